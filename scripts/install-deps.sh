@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev libgl-dev
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
   curl nginx tinyproxy openssl fonts-noto-cjk
+  dbus-daemon gnome-keyring
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/Event.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -8,12 +9,27 @@ namespace rt {
 
 // A cooperative thread of the class library: its body runs on a fiber of its
 // own, resumed from the event loop on the GUI thread, and gives way only where
-// it yields (yieldToLoop, Sleep). No locks are needed anywhere.
+// it yields (yieldToLoop, Sleep, runOnMainStack). No locks are needed anywhere.
+// A fiber never resumes another: every start and every resume comes from the
+// event loop, so a body may create and Run further threads.
 //
 // The body is the OnRun event (the class library's Run event; the start
-// method holds the name Run), or an override of Execute() in a subclass.
+// method holds the name Run), or an override of Execute() in a subclass. A
+// subclass whose Execute uses its own members kills the thread in its own
+// destructor, since ~Thread runs after those members are gone.
+// A body never turns an event loop of its own (QEventLoop::exec, a modal
+// dialog): that must go through runOnMainStack.
+//
+// Kill unwinds the body by throwing ThreadKilled from a yield point. A
+// `catch (...)` in a body that does not rethrow only delays the end: every
+// later yield point throws again. A destructor that yields in a killed thread
+// while the stack is not unwinding ends the program (the throw meets its
+// noexcept), so destructors should not yield.
 class Thread {
 public:
+    // Running covers a body that runs now and one that has yielded and waits
+    // for its turn; Waiting is a body waiting for runOnMainStack. Nothing
+    // suspends a thread explicitly, so Suspended is never reported.
     enum StateValue { Running = 0, Waiting = 1, Suspended = 2, Sleeping = 3, NotRunning = 4 };
 
     Thread();
@@ -28,10 +44,13 @@ public:
     // run); a thread killing itself unwinds at its next yield.
     void Kill();
     int State() const;
-    // Sleeps the current thread (this one, when called from its body).
+    // Sleeps the current thread (this one, when called from its body); on the
+    // main stack it returns at once.
     void Sleep(int ms);
 
-    // Stack size of the fiber in bytes; takes effect at the next Run.
+    // Stack size of the fiber in bytes; takes effect at the next Run. A guard
+    // page below the stack turns an overflow into a crash rather than silent
+    // corruption.
     std::size_t StackSize = 1024 * 1024;
 
     Event<void()> OnRun;
@@ -44,10 +63,24 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Thrown from a yield point of a killed thread; the fiber's entry catches it.
+// Deliberately not a std::exception, so that handlers for those let it pass.
+struct ThreadKilled {};
+
+namespace detail {
+// Set by a timing thread once the running fiber has used up its slice; read on
+// every yield, so the common case is one relaxed load and no clock read.
+extern std::atomic<bool> sliceOver;
+void yieldNow();
+} // namespace detail
+
 // The class library's background-task call. On a thread's fiber it switches
 // back to the event loop once the fiber has run longer than a short slice, so
 // a yield per byte costs next to nothing; on the main stack it does nothing.
-void yieldToLoop();
+inline void yieldToLoop() {
+    if (detail::sliceOver.load(std::memory_order_relaxed)) [[unlikely]]
+        detail::yieldNow();
+}
 
 // Sleeps the current fiber for at least `ms` milliseconds while the event loop
 // runs on; on the main stack it does nothing but return.
@@ -59,7 +92,8 @@ bool onFiber();
 // Runs `fn` on the main stack: directly when called there, else handed to the
 // event loop while the calling fiber waits for it to finish. Exceptions from
 // `fn` reach the caller. Used for whatever needs a deep stack (the script
-// engine) or a modal loop.
+// engine) or a modal loop. A thread killed while it waits for `fn` unwinds
+// without waiting; `fn`, if it has not started yet, then runs first.
 void runOnMainStack(const std::function<void()>& fn);
 
 } // namespace rt

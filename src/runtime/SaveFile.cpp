@@ -1,0 +1,170 @@
+#include "runtime/SaveFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace rt {
+
+namespace {
+
+constexpr std::size_t kBufferLimit = 64 * 1024;
+// Leaves room for the pid and the random part within NAME_MAX (255 bytes).
+constexpr std::size_t kNameStemLimit = 200;
+
+std::string tempPrefix(const fs::path& target) {
+    return "." + target.filename().string().substr(0, kNameStemLimit) + ".";
+}
+
+// Temporary files of this target left by a process that no longer runs. A
+// pid that has been reused keeps its file: leaving litter is the safe error.
+void removeStaleTemporaries(const fs::path& target) {
+    const std::string prefix = tempPrefix(target);
+    const std::string suffix = ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() ||
+            name.compare(0, prefix.size(), prefix) ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+            continue;
+        const std::string middle =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const auto dot = middle.find('.');
+        if (dot == 0 || dot == std::string::npos || middle.find_first_not_of("0123456789") != dot ||
+            dot > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
+    }
+}
+
+std::string randomPart() {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    std::string s(8, '\0');
+    for (char& c : s)
+        c = alphabet[pick(generator)];
+    return s;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+SaveFile::SaveFile(const FolderItem& target, bool ownerOnly) {
+    if (!target.IsValid() || target.Directory() || !target.Parent().IsValid())
+        return;
+    fs::path path = target.Path();
+    // Rewriting through a symbolic link replaces the file it points to, not
+    // the link.
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path resolved = fs::canonical(path, ec);
+        if (!ec)
+            path = resolved;
+    }
+    target_ = FolderItem(path);
+    removeStaleTemporaries(path);
+
+    const std::string stem =
+        (path.parent_path() / tempPrefix(path)).string() + std::to_string(getpid()) + ".";
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tempPath_ = stem + randomPart() + ".tmp";
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     ownerOnly ? 0600 : 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        tempPath_.clear();
+        return;
+    }
+    // Set before any byte is written, so a secret is never readable by others.
+    struct stat st {};
+    if (ownerOnly)
+        failed_ = fchmod(fd_, 0600) != 0;
+    else if (::stat(path.c_str(), &st) == 0)
+        fchmod(fd_, st.st_mode & 07777);
+}
+
+SaveFile::~SaveFile() {
+    discard();
+}
+
+void SaveFile::discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty())
+        ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    buffer_.clear();
+}
+
+bool SaveFile::Write(std::string_view bytes) {
+    if (fd_ < 0 || failed_)
+        return false;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferLimit)
+        return Flush();
+    return true;
+}
+
+bool SaveFile::Flush() {
+    if (fd_ < 0 || failed_)
+        return false;
+    if (!writeAll(fd_, buffer_))
+        failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+bool SaveFile::Commit() {
+    if (!Flush() || fsync(fd_) != 0) {
+        discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || std::rename(tempPath_.c_str(), target_.Path().c_str()) != 0) {
+        discard();
+        return false;
+    }
+    tempPath_.clear();
+    // The rename itself reaches the disk with the folder's entry.
+    const int dir =
+        ::open(target_.Path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOnly) {
+    SaveFile out(file, ownerOnly);
+    return out.Write(bytes) && out.Commit();
+}
+
+} // namespace rt

@@ -1,0 +1,52 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// A file rewritten whole: the bytes go to a temporary file beside the target,
+// which replaces the target by rename only when Commit succeeds, after the
+// data has reached the disk. A crash, a kill or a failed write at any moment
+// leaves the old file as it was; destroying a SaveFile without Commit throws
+// the new bytes away.
+//
+// The temporary file is named "." + name + "." + pid + "." + random + ".tmp",
+// hidden and with an ending no reader of the folder takes for the target's.
+// One left behind by a killed process is removed by the next SaveFile of the
+// same target once that process is gone.
+//
+// ownerOnly gives the new file mode 0600 (the files of the settings folder);
+// otherwise an existing target keeps its mode and a new one gets the usual
+// mode under the umask.
+class SaveFile {
+public:
+    explicit SaveFile(const FolderItem& target, bool ownerOnly = false);
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // False when the temporary file could not be made; every later call fails.
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Write(std::string_view bytes);
+    // Hands the bytes held back to the file (not to the disk).
+    bool Flush();
+    // Syncs and renames over the target. False when any step failed; the old
+    // file is then untouched and the temporary file gone.
+    bool Commit();
+
+private:
+    void discard();
+
+    FolderItem target_;
+    std::string tempPath_;
+    std::string buffer_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+// The whole file in one call, through SaveFile.
+bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOnly = false);
+
+} // namespace rt

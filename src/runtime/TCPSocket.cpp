@@ -1,0 +1,285 @@
+#include "runtime/TCPSocket.h"
+
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QTcpSocket>
+
+namespace rt {
+
+TCPSocket::TCPSocket() = default;
+
+TCPSocket::~TCPSocket() {
+    teardown();
+}
+
+void TCPSocket::Connect() {
+    teardown();
+    buf_.clear();
+    lastErrorCode_ = 0;
+    lastErrorText_.clear();
+    failureText_.clear();
+    if (Port < 1 || Port > 65535) {
+        fail(ErrorInvalidPort, "invalid port " + std::to_string(Port));
+        return;
+    }
+    if (Address.empty()) {
+        fail(ErrorNameNotResolved, "no host name");
+        return;
+    }
+    QTcpSocket* s = newSocket();
+    attach(s);
+    open(s);
+}
+
+QTcpSocket* TCPSocket::newSocket() {
+    return new QTcpSocket;
+}
+
+void TCPSocket::open(QTcpSocket* socket) {
+    socket->connectToHost(QString::fromStdString(Address), static_cast<quint16>(Port));
+}
+
+void TCPSocket::tcpConnected() {
+    markConnected();
+}
+
+bool TCPSocket::allSent() const {
+    return sock_->bytesToWrite() == 0;
+}
+
+void TCPSocket::attach(QTcpSocket* s) {
+    sock_ = s;
+    // Proxies are the engines' business (an https request through a proxy
+    // tunnels with CONNECT over this socket); Qt must not pick one itself.
+    s->setProxy(QNetworkProxy::NoProxy);
+    // The slots only take bytes and note what happened; handlers run later from
+    // the loop, so none of them runs inside a signal of the Qt socket.
+    QObject::connect(s, &QAbstractSocket::connected, &notifier_, [this] { tcpConnected(); });
+    QObject::connect(s, &QIODevice::readyRead, &notifier_, [this] {
+        pull();
+        scheduleNotify();
+    });
+    QObject::connect(s, &QIODevice::bytesWritten, &notifier_, [this](qint64) { checkSent(); });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, &notifier_,
+                     [this](QAbstractSocket::SocketError e) { socketError(e); });
+    // A close by the peer comes as RemoteHostClosedError and then as
+    // `disconnected`; whichever comes first ends the connection.
+    QObject::connect(s, &QAbstractSocket::disconnected, &notifier_,
+                     [this] { fail(ErrorLost, "the peer closed the connection"); });
+}
+
+void TCPSocket::Write(const std::string& bytes) {
+    if (!sock_ || ending_) {
+        lastErrorCode_ = ErrorInvalidState;
+        return;
+    }
+    if (bytes.empty())
+        return;
+    sock_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    sending_ = true;
+}
+
+void TCPSocket::checkSent() {
+    if (sending_ && allSent()) {
+        sending_ = false;
+        sendCompletePending_ = true;
+        scheduleNotify();
+    }
+}
+
+void TCPSocket::Close() {
+    teardown();
+}
+
+void TCPSocket::Disconnect() {
+    pull();
+    teardown();
+    fail(ErrorLost, "closed by Disconnect");
+}
+
+void TCPSocket::Poll() {
+    if (sock_ && !ending_ && sock_->state() == QAbstractSocket::ConnectedState) {
+        // Both wait calls report a zero wait that found nothing as
+        // SocketTimeoutError, which socketError ignores. They are never made
+        // before the connection stands: Qt would block on the host lookup, and
+        // a zero wait for the connection itself abandons it.
+        sock_->waitForReadyRead(0);
+        if (sock_->state() == QAbstractSocket::ConnectedState && sock_->bytesToWrite() > 0)
+            sock_->waitForBytesWritten(0);
+    }
+    deliver(true);
+}
+
+std::string TCPSocket::ReadAll() {
+    std::string out;
+    out.swap(buf_);
+    return out;
+}
+
+std::string TCPSocket::Read(std::size_t n) {
+    if (n >= buf_.size())
+        return ReadAll();
+    std::string out = buf_.substr(0, n);
+    buf_.erase(0, n);
+    return out;
+}
+
+std::string TCPSocket::Lookahead() const {
+    return buf_;
+}
+
+std::size_t TCPSocket::BytesAvailable() const {
+    return buf_.size();
+}
+
+bool TCPSocket::IsConnected() const {
+    return sock_ && ready_ && !ending_ && sock_->state() == QAbstractSocket::ConnectedState;
+}
+
+std::string TCPSocket::RemoteAddress() const {
+    if (!sock_ || sock_->state() != QAbstractSocket::ConnectedState)
+        return {};
+    return sock_->peerAddress().toString().toStdString();
+}
+
+void TCPSocket::markConnected() {
+    ready_ = true;
+    connectedPending_ = true;
+    scheduleNotify();
+}
+
+void TCPSocket::fail(int code, const std::string& text) {
+    if (ending_)
+        return;
+    ending_ = true;
+    endCode_ = code;
+    endText_ = failureText_.empty() ? text : failureText_;
+    scheduleNotify();
+}
+
+void TCPSocket::socketError(int qtError) {
+    const auto e = static_cast<QAbstractSocket::SocketError>(qtError);
+    if (e == QAbstractSocket::SocketTimeoutError)
+        return; // only a zero wait of Poll that found nothing
+    int code = ErrorOther;
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError:
+        code = ErrorRefused;
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        code = ErrorLost;
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        code = ErrorNameNotResolved;
+        break;
+    case QAbstractSocket::AddressInUseError:
+        code = ErrorAddressInUse;
+        break;
+    case QAbstractSocket::NetworkError:
+        // A reset of a connection that stood is a lost connection.
+        code = ready_ ? ErrorLost : ErrorOther;
+        break;
+    default:
+        break;
+    }
+    fail(code, sock_->errorString().toStdString());
+}
+
+void TCPSocket::pull() {
+    if (!sock_ || sock_->bytesAvailable() <= 0)
+        return;
+    const QByteArray data = sock_->readAll();
+    buf_.append(data.constData(), static_cast<std::size_t>(data.size()));
+    newBytes_ = true;
+}
+
+void TCPSocket::scheduleNotify() {
+    if (notifyPending_)
+        return;
+    notifyPending_ = true;
+    const unsigned gen = gen_;
+    QMetaObject::invokeMethod(
+        &notifier_,
+        [this, gen] {
+            if (gen != gen_)
+                return;
+            notifyPending_ = false;
+            deliver(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void TCPSocket::deliver(bool fromPoll) {
+    // Any handler may close, reconnect or destroy this object: after each one,
+    // nothing goes on unless the object and its connection are still there.
+    const std::weak_ptr<int> alive = alive_;
+    const unsigned gen = gen_;
+    auto stop = [&] {
+        return alive.expired() || gen != gen_;
+    };
+
+    if (connectedPending_) {
+        connectedPending_ = false;
+        Connected();
+        if (stop())
+            return;
+    }
+    pull();
+    if (buf_.empty())
+        newBytes_ = false;
+    // Bytes that arrive while the handler runs (it may Poll) are announced
+    // again once it returns, unless it read them.
+    while (newBytes_ && !inDataAvailable_) {
+        newBytes_ = false;
+        inDataAvailable_ = true;
+        DataAvailable();
+        if (alive.expired())
+            return;
+        inDataAvailable_ = false;
+        if (gen != gen_)
+            return;
+        if (buf_.empty())
+            newBytes_ = false;
+    }
+    if (sendCompletePending_) {
+        sendCompletePending_ = false;
+        SendComplete(false);
+        if (stop())
+            return;
+    }
+    if (!ending_ || inDataAvailable_)
+        return; // the DataAvailable being handled goes on to the Error
+    if (fromPoll) {
+        scheduleNotify();
+        return;
+    }
+    const int code = endCode_;
+    const std::string text = endText_;
+    teardown();
+    lastErrorCode_ = code;
+    lastErrorText_ = text;
+    Error();
+}
+
+void TCPSocket::teardown() {
+    ++gen_;
+    notifyPending_ = false;
+    connectedPending_ = false;
+    sendCompletePending_ = false;
+    sending_ = false;
+    newBytes_ = false;
+    ending_ = false;
+    ready_ = false;
+    endCode_ = 0;
+    endText_.clear();
+    if (sock_) {
+        QObject::disconnect(sock_, nullptr, &notifier_, nullptr);
+        sock_->abort();
+        // A handler may run while a signal of the Qt socket is still on the
+        // stack (a nested loop); deleting it later is always safe.
+        sock_->deleteLater();
+        sock_ = nullptr;
+    }
+}
+
+} // namespace rt

@@ -1,0 +1,153 @@
+#pragma once
+#include "runtime/Event.h"
+
+#include <QtCore/QObject>
+#include <memory>
+#include <string>
+
+class QTcpSocket;
+
+namespace rt {
+
+// The class library's TCP socket, over QTcpSocket.
+//
+// Every event is raised from the event loop, never inside a Qt signal and never
+// inside a call on the socket, with one exception: Poll, which may raise
+// Connected, DataAvailable and SendComplete before it returns. Error is always
+// delivered later from the loop, so a handler may call Disconnect or Close and
+// still find the object as it left it. A handler may destroy the socket.
+//
+// Error codes (LastErrorCode), as the class library numbered them:
+//   100 any other failure (a TLS handshake or certificate check among them;
+//       LastErrorText holds the reason for the log)
+//   101 connection refused          102 connection lost or closed by the peer,
+//   103 host name not resolved          and after Disconnect
+//   105 address in use              106 invalid state (Write without a connection)
+//   107 invalid port
+// A connection ends with exactly one Error. When the peer closes, the bytes it
+// sent before closing are all announced by DataAvailable first, and stay
+// readable after the Error until the next Connect. There is no time limit on
+// connecting or reading: time-outs belong to the callers' timers.
+class TCPSocket {
+public:
+    enum {
+        ErrorOther = 100,
+        ErrorRefused = 101,
+        ErrorLost = 102,
+        ErrorNameNotResolved = 103,
+        ErrorAddressInUse = 105,
+        ErrorInvalidState = 106,
+        ErrorInvalidPort = 107,
+    };
+
+    TCPSocket();
+    virtual ~TCPSocket(); // closes silently
+    TCPSocket(const TCPSocket&) = delete;
+    TCPSocket& operator=(const TCPSocket&) = delete;
+
+    // Host name or address literal, and port (1–65535), used by Connect.
+    std::string Address;
+    int Port = 0;
+
+    // Starts connecting and returns at once; Connected or Error follows from
+    // the loop. A connection that is still open is closed silently first.
+    void Connect();
+    // Queues bytes; SendComplete(false) follows once everything queued so far
+    // has been handed to the system. Bytes written while connecting go out
+    // once connected. Without a connection the bytes are dropped and
+    // LastErrorCode becomes 106, with no event.
+    void Write(const std::string& bytes);
+    // Closes at once, dropping unsent bytes. No event of this connection is
+    // raised afterwards, even one that was already on its way.
+    void Close();
+    // Closes like Close, then raises Error with code 102 from the loop.
+    void Disconnect();
+    // Reads what the system has received and sends what is queued, without
+    // waiting and without the event loop, for callers that work synchronously.
+    // Connected (after a TLS handshake), DataAvailable and SendComplete may be
+    // raised before it returns (DataAvailable never inside a DataAvailable
+    // handler: the bytes are then simply readable). Error is left to the loop.
+    // Looking up the host and connecting need the loop: until the TCP
+    // connection stands, Poll does nothing.
+    void Poll();
+
+    // All bytes received and not yet read (raw bytes), removed from the buffer.
+    std::string ReadAll();
+    // At most n bytes from the front of the buffer, removed from it.
+    std::string Read(std::size_t n);
+    // All bytes received and not yet read, left in the buffer.
+    std::string Lookahead() const;
+    std::size_t BytesAvailable() const;
+
+    bool IsConnected() const;
+    // The peer's address as text while connected; empty otherwise.
+    std::string RemoteAddress() const;
+    int LastErrorCode() const { return lastErrorCode_; }
+    const std::string& LastErrorText() const { return lastErrorText_; }
+
+    Event<void()> Connected;
+    Event<void()> DataAvailable;
+    // userAborted is always false here: nothing can cancel a send part way.
+    Event<void(bool userAborted)> SendComplete;
+    Event<void()> Error;
+
+protected:
+    // The Qt socket for a new connection; SSLSocket makes a QSslSocket.
+    virtual QTcpSocket* newSocket();
+    // Starts the connection of a socket made by newSocket.
+    virtual void open(QTcpSocket* socket);
+    // The TCP connection is up; a plain socket is ready now.
+    virtual void tcpConnected();
+    // Whether everything written has been handed to the system.
+    virtual bool allSent() const;
+
+    QTcpSocket* socket() const { return sock_; }
+    // Receiver of the Qt socket's signals; they are cut when it is replaced.
+    QObject* context() { return &notifier_; }
+    // Called when the Qt socket reports bytes written.
+    void checkSent();
+    // Raises Connected from the loop and counts the connection as usable.
+    void markConnected();
+    // Counts the connection as not usable until markConnected (a TLS handshake
+    // on an open connection).
+    void markNotReady() { ready_ = false; }
+    // The reason given with the next failure, when Qt's own text says less.
+    void setFailureText(const std::string& text) { failureText_ = text; }
+    // Notes a failure of the connection; Error follows from the loop.
+    void fail(int code, const std::string& text);
+
+private:
+    void attach(QTcpSocket* s);
+    void teardown();
+    void pull();
+    void scheduleNotify();
+    void deliver(bool fromPoll);
+    void socketError(int qtError);
+
+    QTcpSocket* sock_ = nullptr;
+    // Queued notifications are posted to this object; its destruction drops
+    // those still pending.
+    QObject notifier_;
+    // Lives as long as the socket object; a handler that destroys the object
+    // is noticed through a weak reference to it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Identifies the current connection; a notification posted for an earlier
+    // one, or before Close, finds a different number and does nothing.
+    unsigned gen_ = 0;
+    std::string buf_;
+    std::string lastErrorText_;
+    std::string failureText_;
+    std::string endText_;
+    int lastErrorCode_ = 0;
+    int endCode_ = 0;
+    bool ending_ = false;
+    bool ready_ = false;
+    bool notifyPending_ = false;
+    bool connectedPending_ = false;
+    bool sendCompletePending_ = false;
+    bool sending_ = false;
+    bool newBytes_ = false;
+    bool inDataAvailable_ = false;
+};
+
+} // namespace rt

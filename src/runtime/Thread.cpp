@@ -1,0 +1,360 @@
+#include "runtime/Thread.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <algorithm>
+#include <boost/context/fiber.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cxxabi.h>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace ctx = boost::context;
+using Clock = std::chrono::steady_clock;
+
+namespace rt {
+
+namespace detail {
+std::atomic<bool> sliceOver{false};
+} // namespace detail
+
+namespace {
+
+constexpr auto kSlice = std::chrono::milliseconds(5);
+
+// The C++ runtime keeps the exceptions being handled and the count of those in
+// flight per OS thread. Fibers share the GUI thread, so each switch swaps that
+// record: otherwise a fiber suspended inside a catch block, or unwinding, would
+// mix its exceptions with the main stack's (a `throw;` rethrowing the wrong
+// one, std::uncaught_exceptions() counting another stack's). The layout is
+// the Itanium ABI's __cxa_eh_globals, shared by libsupc++ and libc++abi.
+struct EhGlobals {
+    void* caughtExceptions = nullptr;
+    unsigned int uncaughtExceptions = 0;
+};
+
+EhGlobals& ehGlobals() {
+    return *reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals());
+}
+
+// Raises sliceOver once a fiber has run for a slice. Reading the clock on the
+// fiber would cost a load-modify-store of a counter per yield, which chains
+// every iteration of a per-byte loop to the previous one and makes it several
+// times slower; a flag that another thread raises leaves the loop one load.
+class SliceClock {
+public:
+    static SliceClock& instance() {
+        // Never destroyed: its thread may still wait on it while the process exits.
+        static SliceClock* clock = new SliceClock;
+        return *clock;
+    }
+
+    void arm() {
+        std::unique_lock lock(mutex_);
+        deadline_ = Clock::now() + kSlice;
+        ++generation_;
+        armed_ = true;
+        // A waiter with an earlier deadline wakes by itself and waits again.
+        if (idle_)
+            wake_.notify_one();
+    }
+
+    void disarm() {
+        std::unique_lock lock(mutex_);
+        armed_ = false;
+    }
+
+private:
+    SliceClock() {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!armed_) {
+                idle_ = true;
+                wake_.wait(lock);
+                idle_ = false;
+                continue;
+            }
+            const auto generation = generation_;
+            const auto deadline = deadline_;
+            wake_.wait_until(lock, deadline);
+            // Under the lock, so that once disarm() returns the flag stays down.
+            if (armed_ && generation == generation_ && Clock::now() >= deadline) {
+                detail::sliceOver.store(true, std::memory_order_relaxed);
+                armed_ = false;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Clock::time_point deadline_;
+    unsigned long generation_ = 0;
+    bool armed_ = false;
+    bool idle_ = false;
+};
+
+// One run of a body on its own fiber. Shared by the Thread and by the wake-ups
+// queued on the event loop, and held by the main stack while the fiber runs,
+// so that a body may destroy its Thread: the fiber and its stack are freed
+// only after the body has switched out for good.
+struct Fiber : std::enable_shared_from_this<Fiber> {
+    Thread* owner = nullptr; // null once the Thread object is gone
+    ctx::fiber context;      // the suspended fiber; empty while it runs and once it ended
+    ctx::fiber loop;         // seen from the fiber: the main stack to switch back to
+    int state = Thread::Running;
+    bool killRequested = false;
+    // Bumped at every resume: a queued wake-up that carries an older value is
+    // stale (the fiber was resumed otherwise since, e.g. by Kill).
+    unsigned long serial = 0;
+    EhGlobals eh;
+
+    std::function<void()> pendingCall; // handed over by runOnMainStack, not yet taken
+    bool callDone = false;
+    std::exception_ptr callError;
+};
+
+} // namespace
+
+struct Thread::Impl {
+    std::shared_ptr<Fiber> fiber;
+
+    static ctx::fiber enter(Fiber* f, ctx::fiber&& loop);
+};
+
+namespace {
+
+thread_local Fiber* current = nullptr;
+
+// A yield point of a killed thread throws, unless its stack already unwinds
+// (a destructor that yields): a second exception there would end the program.
+void throwIfKilled(const Fiber* f) {
+    if (f->killRequested && std::uncaught_exceptions() == 0)
+        throw ThreadKilled{};
+}
+
+// Resumes a suspended fiber until it yields, sleeps, waits or ends. Main stack
+// only: a fiber never resumes another.
+void resumeNow(const std::shared_ptr<Fiber>& f) {
+    if (current || !f->context)
+        return;
+    const std::shared_ptr<Fiber> keep = f;
+    ++f->serial;
+    f->state = Thread::Running;
+    current = f.get();
+    std::swap(ehGlobals(), f->eh);
+    // A killed fiber takes the slow path at every yield, so that a kill it
+    // swallowed is thrown again at once.
+    detail::sliceOver.store(f->killRequested, std::memory_order_relaxed);
+    SliceClock::instance().arm();
+    f->context = std::move(f->context).resume();
+    SliceClock::instance().disarm();
+    detail::sliceOver.store(false, std::memory_order_relaxed);
+    std::swap(ehGlobals(), f->eh);
+    current = nullptr;
+    if (!f->context)
+        f->state = Thread::NotRunning;
+}
+
+// Queues a resume of `f` for a later turn of the loop, at once or after
+// `delayMs`. It lapses if the fiber has been resumed otherwise by then.
+void queueResume(Fiber* f, int delayMs) {
+    auto wake = [weak = f->weak_from_this(), serial = f->serial] {
+        if (const auto fiber = weak.lock(); fiber && fiber->serial == serial)
+            resumeNow(fiber);
+    };
+    // A queued call per resume rather than a loop of resumes: everything queued
+    // before it (timers, sockets) is served between two slices.
+    if (delayMs <= 0)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), wake, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, QCoreApplication::instance(), wake);
+}
+
+// From the running fiber back to the loop; returns when something resumes it.
+void switchOut(Fiber* f, int state) {
+    f->state = state;
+    f->loop = std::move(f->loop).resume();
+}
+
+// Runs, on the main stack, the call a fiber has handed over. Returns whether
+// the fiber still waits for its result (nothing resumed it meanwhile).
+bool runPendingCall(const std::shared_ptr<Fiber>& f) {
+    const auto fn = std::move(f->pendingCall);
+    f->pendingCall = nullptr;
+    const auto serial = f->serial;
+    std::exception_ptr error;
+    try {
+        fn();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (f->serial != serial || !f->context)
+        return false;
+    f->callDone = true;
+    f->callError = error;
+    return true;
+}
+
+// Hands `fn` to the loop and suspends the running fiber until it has run.
+// Returns whether it ran; it has not when the thread was killed meanwhile.
+bool waitOnMain(Fiber* f, std::function<void()> fn) {
+    f->pendingCall = std::move(fn);
+    f->callDone = false;
+    f->callError = nullptr;
+    auto call = [weak = f->weak_from_this(), serial = f->serial] {
+        const auto fiber = weak.lock();
+        if (!fiber || fiber->serial != serial || !fiber->pendingCall)
+            return;
+        if (runPendingCall(fiber))
+            resumeNow(fiber);
+    };
+    QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::QueuedConnection);
+    switchOut(f, Thread::Waiting);
+    return f->callDone;
+}
+
+// Unwinds a suspended fiber now. It cannot suspend again while it unwinds
+// except to have a call run on the main stack, which is run here.
+void killOnMain(const std::shared_ptr<Fiber>& f) {
+    f->killRequested = true;
+    while (f->context && !current) {
+        if (f->pendingCall)
+            runPendingCall(f);
+        resumeNow(f);
+    }
+}
+
+} // namespace
+
+ctx::fiber Thread::Impl::enter(Fiber* f, ctx::fiber&& loop) {
+    f->loop = std::move(loop);
+    if (!f->killRequested && f->owner) {
+        try {
+            f->owner->Execute();
+        } catch (const ThreadKilled&) {
+        } catch (const ctx::detail::forced_unwind&) {
+            // Boost unwinds a fiber that is destroyed while suspended; its own
+            // entry must see this exception.
+            throw;
+        } catch (const std::exception& e) {
+            qWarning("rt::Thread: the body ended with an exception: %s", e.what());
+        } catch (...) {
+            qWarning("rt::Thread: the body ended with an exception of unknown type");
+        }
+    }
+    return std::move(f->loop);
+}
+
+Thread::Thread() : d(std::make_unique<Impl>()) {}
+
+Thread::~Thread() {
+    Kill();
+    if (d->fiber)
+        d->fiber->owner = nullptr;
+}
+
+void Thread::Run() {
+    if (d->fiber && d->fiber->state != NotRunning)
+        return;
+    if (!QCoreApplication::instance()) {
+        qWarning("rt::Thread: Run needs a QCoreApplication");
+        return;
+    }
+    auto f = std::make_shared<Fiber>();
+    f->owner = this;
+    const auto size = std::max(StackSize, ctx::stack_traits::minimum_size());
+    f->context = ctx::fiber(
+        std::allocator_arg, ctx::protected_fixedsize_stack(size),
+        [raw = f.get()](ctx::fiber&& loop) { return Impl::enter(raw, std::move(loop)); });
+    d->fiber = f;
+    queueResume(f.get(), 0);
+}
+
+void Thread::Kill() {
+    const auto f = d->fiber;
+    if (!f || f->state == NotRunning)
+        return;
+    f->killRequested = true;
+    if (f.get() == current) {
+        // Sends its next yieldToLoop down the slow path, which throws.
+        detail::sliceOver.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (!current) {
+        killOnMain(f);
+        return;
+    }
+    // From another thread's body: the main stack does it, as it does every
+    // resume.
+    waitOnMain(current, [f] { killOnMain(f); });
+}
+
+int Thread::State() const {
+    return d->fiber ? d->fiber->state : NotRunning;
+}
+
+void Thread::Sleep(int ms) {
+    sleepCurrent(ms);
+}
+
+void detail::yieldNow() {
+    Fiber* f = current;
+    // Off a fiber (the main stack, or another OS thread) the flag is not ours.
+    if (!f)
+        return;
+    if (f->killRequested) {
+        throwIfKilled(f);
+        return;
+    }
+    sliceOver.store(false, std::memory_order_relaxed);
+    queueResume(f, 0);
+    switchOut(f, Thread::Running);
+    throwIfKilled(f);
+}
+
+void sleepCurrent(int ms) {
+    Fiber* f = current;
+    if (!f)
+        return;
+    if (f->killRequested) {
+        throwIfKilled(f);
+        return;
+    }
+    const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    // A timer may fire a fraction of a millisecond early; sleeping on keeps
+    // the promise of "at least".
+    do {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        queueResume(f, static_cast<int>(std::max<long long>(left.count(), 0)));
+        switchOut(f, Thread::Sleeping);
+        throwIfKilled(f);
+        if (f->killRequested)
+            return;
+    } while (Clock::now() < until);
+}
+
+bool onFiber() {
+    return current != nullptr;
+}
+
+void runOnMainStack(const std::function<void()>& fn) {
+    Fiber* f = current;
+    if (!f) {
+        fn();
+        return;
+    }
+    throwIfKilled(f);
+    const bool done = waitOnMain(f, fn);
+    throwIfKilled(f);
+    if (done && f->callError)
+        std::rethrow_exception(std::exchange(f->callError, nullptr));
+}
+
+} // namespace rt

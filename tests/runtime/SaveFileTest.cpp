@@ -1,0 +1,217 @@
+#include "runtime/SaveFile.h"
+#include "runtime/BinaryStream.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using rt::FolderItem;
+
+// The child half of the killed rewrite: run only when the parent test starts
+// this executable again with the target's path in this variable.
+constexpr const char* kChildTargetVariable = "BM_SAVEFILE_CHILD_TARGET";
+constexpr const char* kChildReady = "CHILD-WROTE-HALF";
+constexpr int kChildChunk = 64 * 1024;
+constexpr int kChildChunks = 64;
+
+template <typename P> bool spinUntil(P done, int limitMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+std::string contents(const FolderItem& f) {
+    auto in = f.OpenAsBinaryFile(false);
+    return in ? in->Read(std::int64_t(1) << 30) : std::string("<unreadable>");
+}
+
+std::vector<std::string> names(const FolderItem& folder) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= folder.Count(); ++i)
+        out.push_back(folder.Item(i).Name());
+    return out;
+}
+
+mode_t modeOf(const FolderItem& f) {
+    struct stat st {};
+    return ::stat(f.Path().c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+mode_t currentUmask() {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+}
+
+std::string oldContent() {
+    std::string s;
+    for (int i = 0; s.size() < 300000; ++i)
+        s += "line " + std::to_string(i) + " 古い内容\n";
+    return s;
+}
+
+TEST(SaveFileChildWriter, WritesHalfAFileAndWaitsToBeKilled) {
+    const QByteArray target = qgetenv(kChildTargetVariable);
+    if (target.isEmpty())
+        GTEST_SKIP() << "runs only as the child of SaveFile.AKilledRewriteLeavesTheOldFile";
+    rt::SaveFile out(FolderItem(target.toStdString()));
+    ASSERT_TRUE(out.IsOpen());
+    const std::string chunk(kChildChunk, 'N');
+    for (int i = 0; i < kChildChunks; ++i)
+        ASSERT_TRUE(out.Write(chunk));
+    ASSERT_TRUE(out.Flush());
+    std::cout << kChildReady << std::endl;
+    // Blocks until the parent kills this process; should the parent vanish
+    // first, stdin ends and the rewrite is dropped.
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+TEST(SaveFile, AKilledRewriteLeavesTheOldFile) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const FolderItem folder(tmp.path().toStdString());
+    const FolderItem target = folder.Child("DownloadList");
+    const std::string old = oldContent();
+    ASSERT_TRUE(rt::WriteWholeFile(target, old));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildTargetVariable),
+               QString::fromStdString(target.AbsolutePath()));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SaveFileChildWriter.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    ASSERT_TRUE(spinUntil([&] {
+        output += child.readAllStandardOutput();
+        return output.contains(kChildReady) || child.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(output.contains(kChildReady)) << output.toStdString();
+
+    // The new bytes are on disk beside the target, half way through.
+    std::vector<std::string> during = names(folder);
+    ASSERT_EQ(during.size(), 2u);
+    const FolderItem temp = folder.Child(during[0] == "DownloadList" ? during[1] : during[0]);
+    EXPECT_EQ(temp.Length(), std::int64_t(kChildChunk) * kChildChunks);
+
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_TRUE(contents(target) == old) << "old file damaged";
+    // A killed process cannot clean up: the next rewrite of the target takes
+    // its temporary file away, so the folder holds only the file again.
+    EXPECT_TRUE(temp.Exists());
+    ASSERT_TRUE(rt::WriteWholeFile(target, "new"));
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(names(folder), std::vector<std::string>{"DownloadList"});
+}
+
+TEST(SaveFile, ATemporaryFileOfAProcessStillRunningIsLeftAlone) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    const FolderItem target = folder.Child("f");
+    rt::SaveFile first(target);
+    ASSERT_TRUE(first.Write("first"));
+    ASSERT_TRUE(rt::WriteWholeFile(target, "second"));
+    ASSERT_TRUE(first.Commit());
+    EXPECT_EQ(contents(target), "first");
+    EXPECT_EQ(names(folder), std::vector<std::string>{"f"});
+}
+
+TEST(SaveFile, NothingChangesUntilCommit) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    const FolderItem target = folder.Child("settings");
+    ASSERT_TRUE(rt::WriteWholeFile(target, "old"));
+    const std::string big(300000, 'b');
+    {
+        rt::SaveFile out(target);
+        ASSERT_TRUE(out.Write(big));
+        ASSERT_TRUE(out.Flush());
+        EXPECT_EQ(contents(target), "old");
+    }
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(names(folder), std::vector<std::string>{"settings"});
+
+    rt::SaveFile out(target);
+    ASSERT_TRUE(out.Write(big));
+    ASSERT_TRUE(out.Write("end"));
+    EXPECT_EQ(contents(target), "old");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(contents(target), big + "end");
+    EXPECT_FALSE(out.Write("late"));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(names(folder), std::vector<std::string>{"settings"});
+}
+
+TEST(SaveFile, AFileThatCannotBeWrittenFailsWithoutATrace) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    EXPECT_FALSE(rt::WriteWholeFile(folder.Child("missing").Child("f"), "x"));
+    EXPECT_FALSE(rt::WriteWholeFile(folder, "x"));
+    EXPECT_FALSE(rt::WriteWholeFile(FolderItem(), "x"));
+    rt::SaveFile out(folder.Child("missing").Child("f"));
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(out.Write("x"));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_TRUE(names(folder).empty());
+}
+
+TEST(SaveFile, ModesOfTheNewFile) {
+    const mode_t usual = 0666 & ~currentUmask();
+    struct Row {
+        const char* label;
+        mode_t existing; // 0: no file before
+        bool ownerOnly;
+        mode_t expected;
+    };
+    const Row rows[] = {
+        {"new file", 0, false, usual},
+        {"new owner-only file", 0, true, 0600},
+        {"existing file keeps its mode", 0640, false, 0640},
+        {"owner-only closes an open file", 0644, true, 0600},
+        {"owner-only stays owner-only", 0600, true, 0600},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        QTemporaryDir tmp;
+        const FolderItem target = FolderItem(tmp.path().toStdString()).Child("pref");
+        if (row.existing) {
+            ASSERT_TRUE(rt::WriteWholeFile(target, "old"));
+            ASSERT_EQ(chmod(target.Path().c_str(), row.existing), 0);
+        }
+        ASSERT_TRUE(rt::WriteWholeFile(target, "secret", row.ownerOnly));
+        EXPECT_EQ(modeOf(target), row.expected);
+        EXPECT_EQ(contents(target), "secret");
+    }
+}
+
+TEST(SaveFile, RewritingThroughALinkReplacesTheFileItPointsTo) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    const FolderItem real = folder.Child("real");
+    const FolderItem link = folder.Child("link");
+    ASSERT_TRUE(rt::WriteWholeFile(real, "old"));
+    ASSERT_EQ(symlink("real", link.Path().c_str()), 0);
+    ASSERT_TRUE(rt::WriteWholeFile(link, "new"));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(contents(real), "new");
+}
+
+} // namespace

@@ -1,0 +1,608 @@
+#include "runtime/SSLSocket.h"
+#include "runtime/TCPSocket.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestCertificates.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtNetwork/QTcpServer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+
+const std::string kRequest = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string kReply = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+
+// What a socket raised; the DataAvailable handler reads everything.
+struct Log {
+    int connected = 0;
+    int sendComplete = 0;
+    int errors = 0;
+    int lastError = 0;
+    std::string errorText;
+    std::string data;
+    std::string dataAtError;
+
+    void watch(rt::TCPSocket& s) {
+        s.Connected = [this] {
+            ++connected;
+        };
+        s.DataAvailable = [this, &s] {
+            data += s.ReadAll();
+        };
+        s.SendComplete = [this](bool) {
+            ++sendComplete;
+        };
+        s.Error = [this, &s] {
+            ++errors;
+            lastError = s.LastErrorCode();
+            errorText = s.LastErrorText();
+            dataAtError = data;
+        };
+    }
+};
+
+class TCPSocketTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new ScriptedServer; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(server->port(), 0);
+        server->clear();
+    }
+
+    static void aim(rt::TCPSocket& s) {
+        s.Address = "127.0.0.1";
+        s.Port = server->port();
+    }
+
+    // A whole exchange on a fresh socket. Once it is over, the loop has
+    // delivered everything that was queued before it started, so a test can
+    // tell that an event it forbids did not come.
+    static void roundTrip() {
+        server->enqueue({.name = "round trip", .reply = {"ok"}, .waitForRequest = false});
+        rt::TCPSocket s;
+        Log log;
+        log.watch(s);
+        aim(s);
+        s.Connect();
+        ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+        EXPECT_EQ(log.dataAtError, "ok");
+    }
+
+    static inline ScriptedServer* server = nullptr;
+};
+
+TEST_F(TCPSocketTest, ConnectsWritesAndReadsUntilThePeerCloses) {
+    server->enqueue({.name = "exchange", .reply = {kReply}, .expectRequest = kRequest});
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    std::string remote;
+    s.Connected = [&] {
+        ++log.connected;
+        EXPECT_TRUE(s.IsConnected());
+        remote = s.RemoteAddress();
+        s.Write(kRequest);
+    };
+    aim(s);
+    s.Connect();
+    EXPECT_EQ(log.connected, 0) << "Connect must return before the connection stands";
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    EXPECT_EQ(log.connected, 1);
+    EXPECT_EQ(log.sendComplete, 1);
+    EXPECT_EQ(remote, "127.0.0.1");
+    EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+    EXPECT_EQ(log.dataAtError, kReply);
+    EXPECT_FALSE(s.IsConnected());
+    EXPECT_EQ(server->requests(), std::vector<std::string>{kRequest});
+    roundTrip();
+    EXPECT_EQ(log.errors, 1);
+}
+
+// Different ways of reading the same long reply, sent in many delayed chunks
+// and closed by the peer: every byte arrives in order, and the Error of the
+// peer's close comes only after DataAvailable has announced the last ones.
+struct ReadingStyle {
+    const char* name;
+    // Reads from the socket inside DataAvailable, appending to `got`.
+    std::function<void(rt::TCPSocket&, std::string& got)> read;
+};
+void PrintTo(const ReadingStyle& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ReadingStyle kReadingStyles[] = {
+    {"ReadAll",
+     [](rt::TCPSocket& s, std::string& got) {
+         got += s.ReadAll();
+     }},
+    {"ReadInSmallPieces",
+     [](rt::TCPSocket& s, std::string& got) {
+         while (s.BytesAvailable() > 0) {
+             const std::string ahead = s.Lookahead();
+             const std::string piece = s.Read(997);
+             ASSERT_EQ(piece, ahead.substr(0, piece.size()));
+             got += piece;
+         }
+     }},
+    // Leaves bytes behind each time: DataAvailable must still come for newer
+    // ones, and what is left stays readable when the Error comes.
+    {"ReadHalfEachTime",
+     [](rt::TCPSocket& s, std::string& got) {
+         got += s.Read((s.BytesAvailable() + 1) / 2);
+     }},
+};
+
+class TCPSocketReadingTest : public TCPSocketTest,
+                             public ::testing::WithParamInterface<ReadingStyle> {};
+
+TEST_P(TCPSocketReadingTest, ALongReplyInDelayedChunksArrivesWholeBeforeError102) {
+    std::string reply;
+    std::vector<std::string> chunks;
+    for (int i = 0; i < 80; ++i) {
+        std::string chunk;
+        for (int j = 0; chunk.size() < 4000; ++j)
+            chunk += std::to_string(i) + ":" + std::to_string(j) + ",";
+        reply += chunk;
+        chunks.push_back(chunk);
+    }
+    server->enqueue(
+        {.name = GetParam().name, .reply = chunks, .chunkDelayMs = 2, .waitForRequest = false});
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    int dataEvents = 0;
+    s.DataAvailable = [&] {
+        ++dataEvents;
+        GetParam().read(s, log.data);
+    };
+    std::string leftAtError;
+    s.Error = [&] {
+        ++log.errors;
+        log.lastError = s.LastErrorCode();
+        log.dataAtError = log.data;
+        leftAtError = s.ReadAll();
+    };
+    aim(s);
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+    EXPECT_GT(dataEvents, 1);
+    EXPECT_EQ(log.dataAtError + leftAtError, reply);
+    roundTrip();
+    EXPECT_EQ(log.errors, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, TCPSocketReadingTest, ::testing::ValuesIn(kReadingStyles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Close is silent, even when the peer's close is already on its way;
+// Disconnect raises Error 102 once, from the loop and not inside the call.
+struct Ending {
+    const char* name;
+    ServerCase serverCase;
+    bool inDataAvailable; // else in Connected
+    std::function<void(rt::TCPSocket&)> act;
+    int errors;
+};
+void PrintTo(const Ending& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ServerCase kIdle = {.name = "idle", .idle = true};
+const ServerCase kAnswerAndClose = {
+    .name = "answer and close", .reply = {kReply}, .waitForRequest = false};
+const ServerCase kAnswerAndStay = {
+    .name = "answer and stay", .reply = {kReply}, .waitForRequest = false, .keepOpen = true};
+
+const Ending kEndings[] = {
+    {"CloseWhenConnected", kIdle, false, [](rt::TCPSocket& s) { s.Close(); }, 0},
+    {"CloseWhileThePeerCloses", kAnswerAndClose, true, [](rt::TCPSocket& s) { s.Close(); }, 0},
+    {"DisconnectWhenConnected", kIdle, false, [](rt::TCPSocket& s) { s.Disconnect(); }, 1},
+    {"DisconnectInDataAvailable", kAnswerAndStay, true, [](rt::TCPSocket& s) { s.Disconnect(); },
+     1},
+    {"DisconnectWhileThePeerCloses", kAnswerAndClose, true,
+     [](rt::TCPSocket& s) { s.Disconnect(); }, 1},
+    {"CloseRightAfterDisconnect", kIdle, false,
+     [](rt::TCPSocket& s) {
+         s.Disconnect();
+         s.Close();
+     },
+     0},
+};
+
+class TCPSocketEndingTest : public TCPSocketTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TCPSocketEndingTest, RaisesError102OnlyAfterDisconnect) {
+    const Ending& row = GetParam();
+    server->enqueue(row.serverCase);
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    bool acting = false;
+    bool acted = false;
+    auto act = [&] {
+        if (acted)
+            return;
+        acted = true;
+        acting = true;
+        row.act(s);
+        acting = false;
+    };
+    s.Connected = [&] {
+        ++log.connected;
+        if (!row.inDataAvailable)
+            act();
+    };
+    s.DataAvailable = [&] {
+        log.data += s.ReadAll();
+        if (row.inDataAvailable)
+            act();
+    };
+    s.Error = [&] {
+        EXPECT_FALSE(acting) << "Error raised inside the call";
+        ++log.errors;
+        log.lastError = s.LastErrorCode();
+    };
+    aim(s);
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return acted; }));
+    if (row.errors > 0) {
+        ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    }
+    roundTrip();
+    EXPECT_EQ(log.errors, row.errors);
+    if (row.errors > 0) {
+        EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+    }
+    EXPECT_FALSE(s.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TCPSocketEndingTest, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cut-off and silent answers reach the socket as they were sent, followed by
+// Error 102; a request with a body is answered only once the body is in.
+struct CutOff {
+    const char* name;
+    ServerCase serverCase;
+    std::string request;
+    std::string received;
+};
+
+void PrintTo(const CutOff& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::string kPost = "POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\nbody";
+
+const CutOff kCutOffs[] = {
+    {"CloseAfterHead",
+     {.reply = {kReply}, .closeAfterHead = true},
+     kRequest,
+     kReply.substr(0, kReply.size() - 5)},
+    {"CutBodyAfterTwoBytes",
+     {.reply = {"HTTP/1.0 200 OK\r\n", "\r\nhel", "lo"}, .cutBodyAfter = 2},
+     kRequest,
+     "HTTP/1.0 200 OK\r\n\r\nhe"},
+    {"CloseWithoutAnswer", {.closeWithoutAnswer = true}, kRequest, ""},
+    {"RequestWithBody", {.reply = {kReply}, .expectRequest = kPost}, kPost, kReply},
+};
+
+class TCPSocketCutOffTest : public TCPSocketTest, public ::testing::WithParamInterface<CutOff> {};
+
+TEST_P(TCPSocketCutOffTest, ReceivesWhatThePeerSentBeforeItClosed) {
+    const CutOff& row = GetParam();
+    server->enqueue(row.serverCase);
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    // The body goes out in a write of its own, after the head has been sent.
+    const std::size_t headEnd = row.request.find("\r\n\r\n") + 4;
+    s.Connected = [&] {
+        s.Write(row.request.substr(0, headEnd));
+    };
+    s.SendComplete = [&](bool) {
+        if (++log.sendComplete == 1 && headEnd < row.request.size())
+            s.Write(row.request.substr(headEnd));
+    };
+    aim(s);
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+    EXPECT_EQ(log.dataAtError, row.received);
+    EXPECT_EQ(server->requests(), std::vector<std::string>{row.request});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TCPSocketCutOffTest, ::testing::ValuesIn(kCutOffs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A handler may destroy its socket; nothing of it runs afterwards.
+struct Destruction {
+    const char* name;
+    std::function<void(rt::TCPSocket&, std::function<void()> destroy)> install;
+};
+void PrintTo(const Destruction& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const Destruction kDestructions[] = {
+    {"InConnected",
+     [](rt::TCPSocket& s, auto destroy) {
+         s.Connected = destroy;
+     }},
+    {"InDataAvailable",
+     [](rt::TCPSocket& s, auto destroy) {
+         s.DataAvailable = destroy;
+     }},
+    {"InSendComplete",
+     [](rt::TCPSocket& s, auto destroy) {
+         s.SendComplete = [destroy](bool) {
+             destroy();
+         };
+     }},
+    {"InError",
+     [](rt::TCPSocket& s, auto destroy) {
+         s.Error = destroy;
+     }},
+};
+
+class TCPSocketDestructionTest : public TCPSocketTest,
+                                 public ::testing::WithParamInterface<Destruction> {};
+
+TEST_P(TCPSocketDestructionTest, ASocketDestroyedInItsOwnHandlerStaysQuiet) {
+    server->enqueue({.name = "exchange", .reply = {kReply}});
+    auto s = std::make_unique<rt::TCPSocket>();
+    int calls = 0;
+    rt::TCPSocket& sock = *s;
+    sock.Connected = [&] {
+        sock.Write(kRequest);
+    };
+    sock.DataAvailable = [&] {
+        sock.ReadAll();
+    };
+    GetParam().install(sock, [&] {
+        ++calls;
+        s.reset();
+    });
+    aim(sock);
+    sock.Connect();
+    ASSERT_TRUE(spinUntil([&] { return !s; }));
+    roundTrip();
+    EXPECT_EQ(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, TCPSocketDestructionTest, ::testing::ValuesIn(kDestructions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A port nobody listens on: bound by the system, then released.
+int refusedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+struct Failure {
+    const char* name;
+    const char* address;
+    std::function<int()> port;
+    int code;
+};
+void PrintTo(const Failure& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const Failure kFailures[] = {
+    {"UnknownHost", "no-such-host.invalid", [] { return 80; }, rt::TCPSocket::ErrorNameNotResolved},
+    {"RefusedPort", "127.0.0.1", refusedPort, rt::TCPSocket::ErrorRefused},
+    {"PortZero", "127.0.0.1", [] { return 0; }, rt::TCPSocket::ErrorInvalidPort},
+    {"PortAbove65535", "127.0.0.1", [] { return 65536; }, rt::TCPSocket::ErrorInvalidPort},
+};
+
+class TCPSocketFailureTest : public TCPSocketTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(TCPSocketFailureTest, RaisesOneErrorWithItsCodeAndNeverConnected) {
+    const Failure& row = GetParam();
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    s.Address = row.address;
+    s.Port = row.port();
+    s.Connect();
+    EXPECT_EQ(log.errors, 0) << "Error raised inside Connect";
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    roundTrip();
+    EXPECT_EQ(log.errors, 1);
+    EXPECT_EQ(log.lastError, row.code) << log.errorText;
+    EXPECT_EQ(log.connected, 0);
+    EXPECT_FALSE(s.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, TCPSocketFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TCPSocketTest, WriteWithoutAConnectionIsAnInvalidStateAndRaisesNothing) {
+    rt::TCPSocket s;
+    Log log;
+    log.watch(s);
+    s.Write(kRequest);
+    EXPECT_EQ(s.LastErrorCode(), rt::TCPSocket::ErrorInvalidState);
+    roundTrip();
+    EXPECT_EQ(log.errors + log.sendComplete, 0);
+}
+
+// Connects `s`, already aimed at `server`; then, with the loop standing still,
+// writes a request and Polls until the answer is in. Poll alone must send the
+// request and read the answer, raising DataAvailable before it returns.
+void exchangeByPolling(rt::TCPSocket& s, ScriptedServer& server) {
+    server.enqueue(
+        {.name = "polled", .reply = {kReply}, .keepOpen = true, .expectRequest = kRequest});
+    Log log;
+    log.watch(s);
+    bool polling = false;
+    s.DataAvailable = [&] {
+        EXPECT_TRUE(polling) << "DataAvailable came from the loop, not from Poll";
+        log.data += s.ReadAll();
+    };
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.connected > 0; }));
+    s.Write(kRequest);
+    QElapsedTimer t;
+    t.start();
+    polling = true;
+    while (log.data.size() < kReply.size() && t.elapsed() < 20000)
+        s.Poll();
+    polling = false;
+    EXPECT_EQ(log.data, kReply);
+    EXPECT_EQ(server.requests(), std::vector<std::string>{kRequest});
+    EXPECT_TRUE(s.IsConnected());
+    EXPECT_EQ(log.errors, 0) << log.errorText;
+    s.Close();
+}
+
+TEST_F(TCPSocketTest, PollSendsAndReadsWithoutTheEventLoop) {
+    rt::TCPSocket s;
+    aim(s);
+    exchangeByPolling(s, *server);
+}
+
+// TLS against the scripted server, whose certificates come from a CA made for
+// the test: one for 127.0.0.1 and localhost, one for another host name.
+class SSLSocketTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certs = new bm::test::TestCertificates;
+        if (!certs->ok())
+            return;
+        const auto [otherPem, otherKey] = certs->issue("other", {"DNS:other.example"});
+        server = new ScriptedServer(certs->serverPem(), certs->serverKey());
+        otherServer = new ScriptedServer(otherPem, otherKey);
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete otherServer;
+        delete certs;
+        server = otherServer = nullptr;
+        certs = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(certs->ok()) << certs->error();
+        ASSERT_NE(server->port(), 0);
+        ASSERT_NE(otherServer->port(), 0);
+        server->clear();
+        otherServer->clear();
+    }
+    void TearDown() override { rt::SSLSocket::ResetTrustedCAs(); }
+
+    static inline bm::test::TestCertificates* certs = nullptr;
+    static inline ScriptedServer* server = nullptr;
+    static inline ScriptedServer* otherServer = nullptr;
+};
+
+struct TlsCase {
+    const char* name;
+    bool otherHostName;
+    bool trustTestCA;
+    bool accepted;
+};
+void PrintTo(const TlsCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const TlsCase kTlsCases[] = {
+    {"TestCATrusted", false, true, true},
+    {"TestCANotTrusted", false, false, false},
+    {"CertificateForAnotherHostName", true, true, false},
+};
+
+class SSLSocketCheckTest : public SSLSocketTest, public ::testing::WithParamInterface<TlsCase> {};
+
+TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
+    const TlsCase& row = GetParam();
+    if (row.trustTestCA) {
+        ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    }
+    ScriptedServer* peer = row.otherHostName ? otherServer : server;
+    peer->enqueue({.name = row.name, .reply = {kReply}, .expectRequest = kRequest});
+    rt::SSLSocket s;
+    s.SetSecure(true);
+    Log log;
+    log.watch(s);
+    s.Connected = [&] {
+        ++log.connected;
+        s.Write(kRequest);
+    };
+    s.Address = "127.0.0.1";
+    s.Port = peer->port();
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    if (row.accepted) {
+        EXPECT_EQ(log.connected, 1);
+        EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+        EXPECT_EQ(log.dataAtError, kReply);
+        EXPECT_EQ(peer->requests(), std::vector<std::string>{kRequest});
+    } else {
+        EXPECT_EQ(log.connected, 0);
+        EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorOther);
+        EXPECT_FALSE(log.errorText.empty());
+        EXPECT_EQ(log.data, "");
+        EXPECT_TRUE(peer->requests().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, SSLSocketCheckTest, ::testing::ValuesIn(kTlsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// As through a proxy's CONNECT: a plain connection first, then the handshake
+// on it, checked against the name set in VerifyHost.
+TEST_F(SSLSocketTest, SwitchingSecureOnAnOpenConnectionStartsTLS) {
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    server->enqueue({.name = "tunnel", .reply = {kReply}, .expectRequest = kRequest});
+    rt::SSLSocket s;
+    s.SetConnectionType(rt::SSLSocket::ConnectionTLS);
+    EXPECT_TRUE(s.Secure());
+    s.SetSecure(false);
+    EXPECT_NE(s.ConnectionType(), rt::SSLSocket::ConnectionTLS);
+    Log log;
+    log.watch(s);
+    s.Connected = [&] {
+        if (++log.connected == 1) {
+            s.VerifyHost = "localhost";
+            s.SetSecure(true);
+            EXPECT_FALSE(s.IsConnected()) << "usable before the handshake";
+        } else {
+            s.Write(kRequest);
+        }
+    };
+    s.Address = "127.0.0.1";
+    s.Port = server->port();
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    EXPECT_EQ(log.connected, 2);
+    EXPECT_EQ(log.dataAtError, kReply) << log.errorText;
+    EXPECT_EQ(server->requests(), std::vector<std::string>{kRequest});
+}
+
+TEST_F(SSLSocketTest, PollSendsAndReadsThroughTLSWithoutTheEventLoop) {
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    rt::SSLSocket s;
+    s.SetSecure(true);
+    s.Address = "127.0.0.1";
+    s.Port = server->port();
+    exchangeByPolling(s, *server);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+#include "support/ScriptedServer.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslSocket>
+#include <QtNetwork/QTcpServer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+
+namespace bm::test {
+
+// Shared between the test's thread and the server's.
+struct ScriptedServer::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<ServerCase> queue;
+    std::optional<ServerCase> fallback;
+    std::vector<std::string> requests;
+    int connections = 0;
+
+    std::optional<ServerCase> take() {
+        std::lock_guard lock(mutex);
+        ++connections;
+        if (queue.empty())
+            return fallback;
+        ServerCase c = std::move(queue.front());
+        queue.pop_front();
+        return c;
+    }
+
+    void record(const ServerCase& c, const std::string& request) {
+        if (!c.expectRequest.empty()) {
+            const bool ok =
+                c.expectPrefix ? request.starts_with(c.expectRequest) : request == c.expectRequest;
+            if (!ok)
+                ADD_FAILURE() << "scripted server, case \"" << c.name
+                              << "\": unexpected request\n  expected"
+                              << (c.expectPrefix ? " prefix" : "") << ": "
+                              << ::testing::PrintToString(c.expectRequest)
+                              << "\n  received: " << ::testing::PrintToString(request);
+        }
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(request);
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+// Whether `bytes` hold a whole request: a head ending in CRLFCRLF and, when it
+// names a Content-Length, that many bytes after it.
+bool requestComplete(const std::string& bytes) {
+    const std::size_t headEnd = bytes.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return false;
+    std::string head = bytes.substr(0, headEnd + 2);
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t length = 0;
+    const std::size_t field = head.find("\r\ncontent-length:");
+    if (field != std::string::npos)
+        length = std::strtoull(head.c_str() + field + 17, nullptr, 10);
+    return bytes.size() >= headEnd + 4 + length;
+}
+
+// Plays one case on one connection; a child of its socket, so it goes with it.
+class Session : public QObject {
+public:
+    Session(QTcpSocket* socket, ServerCase c, std::shared_ptr<ScriptedServer::State> state)
+        : QObject(socket), sock_(socket), case_(std::move(c)), state_(std::move(state)) {
+        connect(sock_, &QIODevice::readyRead, this, [this] { received(); });
+        connect(sock_, &QAbstractSocket::disconnected, this, [this] { ended(); });
+        connect(sock_, &QAbstractSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError) { ended(); });
+        if (!case_.waitForRequest)
+            answer();
+    }
+
+private:
+    void received() {
+        const QByteArray data = sock_->readAll();
+        got_.append(data.constData(), static_cast<std::size_t>(data.size()));
+        if (recorded_ || !requestComplete(got_))
+            return;
+        recorded_ = true;
+        state_->record(case_, got_);
+        if (case_.waitForRequest)
+            answer();
+    }
+
+    void ended() {
+        if (ended_)
+            return;
+        ended_ = true;
+        if (!recorded_ && !got_.empty()) {
+            recorded_ = true;
+            state_->record(case_, got_);
+        }
+        sock_->deleteLater();
+    }
+
+    void answer() {
+        if (answered_ || case_.idle)
+            return;
+        answered_ = true;
+        if (case_.closeWithoutAnswer) {
+            sock_->disconnectFromHost();
+            return;
+        }
+        std::string all;
+        for (const std::string& chunk : case_.reply)
+            all += chunk;
+        std::size_t head = all.find("\r\n\r\n");
+        head = head == std::string::npos ? all.size() : head + 4;
+        std::size_t limit = all.size();
+        if (case_.closeAfterHead)
+            limit = head;
+        if (case_.cutBodyAfter >= 0)
+            limit = std::min(limit, head + static_cast<std::size_t>(case_.cutBodyAfter));
+        cut_ = limit < all.size();
+        // The chunks keep their boundaries up to the cut.
+        std::size_t used = 0;
+        for (const std::string& chunk : case_.reply) {
+            if (used >= limit)
+                break;
+            chunks_.push_back(chunk.substr(0, limit - used));
+            used += chunks_.back().size();
+        }
+        writeNext();
+    }
+
+    void writeNext() {
+        while (next_ < chunks_.size()) {
+            const std::string& chunk = chunks_[next_++];
+            sock_->write(chunk.data(), static_cast<qint64>(chunk.size()));
+            if (case_.chunkDelayMs > 0 && next_ < chunks_.size()) {
+                QTimer::singleShot(case_.chunkDelayMs, this, [this] { writeNext(); });
+                return;
+            }
+        }
+        // Sends what is still buffered before it closes.
+        if (cut_ || !case_.keepOpen)
+            sock_->disconnectFromHost();
+    }
+
+    QTcpSocket* sock_;
+    ServerCase case_;
+    std::shared_ptr<ScriptedServer::State> state_;
+    std::string got_;
+    std::vector<std::string> chunks_;
+    std::size_t next_ = 0;
+    bool recorded_ = false;
+    bool answered_ = false;
+    bool ended_ = false;
+    bool cut_ = false;
+};
+
+class Listener : public QTcpServer {
+public:
+    Listener(std::shared_ptr<ScriptedServer::State> state, QSslCertificate cert, QSslKey key,
+             QObject* parent)
+        : QTcpServer(parent), state_(std::move(state)), cert_(std::move(cert)),
+          key_(std::move(key)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        std::optional<ServerCase> c = state_->take();
+        const bool tls = !cert_.isNull();
+        QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
+        if (!s->setSocketDescriptor(descriptor)) {
+            delete s;
+            return;
+        }
+        if (!c) {
+            ADD_FAILURE() << "scripted server: a connection came with no case queued";
+            s->abort();
+            s->deleteLater();
+            return;
+        }
+        if (tls) {
+            auto* ssl = static_cast<QSslSocket*>(s);
+            ssl->setLocalCertificate(cert_);
+            ssl->setPrivateKey(key_);
+            ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+            // Before the session may write: anything written earlier would go
+            // out in clear.
+            ssl->startServerEncryption();
+        }
+        new Session(s, std::move(*c), state_);
+    }
+
+private:
+    std::shared_ptr<ScriptedServer::State> state_;
+    QSslCertificate cert_;
+    QSslKey key_;
+};
+
+QSslKey loadKey(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pem = f.readAll();
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa}) {
+        QSslKey key(pem, algorithm, QSsl::Pem);
+        if (!key.isNull())
+            return key;
+    }
+    return {};
+}
+
+} // namespace
+
+ScriptedServer::ScriptedServer() {
+    start({}, {});
+}
+
+ScriptedServer::ScriptedServer(const std::string& certPem, const std::string& keyPem) {
+    start(certPem, keyPem);
+}
+
+void ScriptedServer::start(const std::string& certPem, const std::string& keyPem) {
+    state_ = std::make_shared<State>();
+    thread_.setObjectName("ScriptedServer");
+    anchor_ = new QObject;
+    anchor_->moveToThread(&thread_);
+    thread_.start();
+    // The listener and every socket live on the server's thread, so they are
+    // made and destroyed there.
+    QMetaObject::invokeMethod(
+        anchor_,
+        [&] {
+            QSslCertificate cert;
+            QSslKey key;
+            if (!certPem.empty()) {
+                const auto certs = QSslCertificate::fromPath(QString::fromStdString(certPem));
+                key = loadKey(keyPem);
+                if (certs.isEmpty() || key.isNull())
+                    return;
+                cert = certs.first();
+            }
+            auto* listener = new Listener(state_, cert, key, anchor_);
+            if (listener->listen(QHostAddress::LocalHost, 0))
+                port_ = listener->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ScriptedServer::~ScriptedServer() {
+    QMetaObject::invokeMethod(
+        anchor_, [this] { qDeleteAll(anchor_->children()); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete anchor_;
+}
+
+void ScriptedServer::enqueue(ServerCase c) {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(c));
+}
+
+void ScriptedServer::setDefaultCase(ServerCase c) {
+    std::lock_guard lock(state_->mutex);
+    state_->fallback = std::move(c);
+}
+
+void ScriptedServer::clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.clear();
+    state_->fallback.reset();
+    state_->requests.clear();
+}
+
+std::vector<std::string> ScriptedServer::requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+bool ScriptedServer::waitForRequests(std::size_t n, int ms) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                    [&] { return state_->requests.size() >= n; });
+}
+
+int ScriptedServer::connectionCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connections;
+}
+
+} // namespace bm::test

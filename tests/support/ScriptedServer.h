@@ -1,0 +1,79 @@
+#pragma once
+#include <QtCore/QThread>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bm::test {
+
+// What the scripted server does with one accepted connection.
+struct ServerCase {
+    // Named in failure messages.
+    std::string name{};
+    // The answer, written one chunk per write.
+    std::vector<std::string> reply{};
+    // Pause between two chunks.
+    int chunkDelayMs = 0;
+    // Answer once the request has fully arrived: the head up to CRLFCRLF and,
+    // when it has a Content-Length, that many body bytes. Off: answer as soon
+    // as the connection is accepted (a peer that talks first or ignores the
+    // request).
+    bool waitForRequest = true;
+    // Never answer; the connection stays open until the client closes it.
+    bool idle = false;
+    // Close instead of answering.
+    bool closeWithoutAnswer = false;
+    // Write the reply up to and including its first CRLFCRLF, then close.
+    bool closeAfterHead = false;
+    // Write the head and this many bytes of the body, then close (-1: off).
+    long long cutBodyAfter = -1;
+    // Leave the connection open after the whole reply (default: close it).
+    bool keepOpen = false;
+    // When not empty, the request must equal this, or with expectPrefix begin
+    // with it; a difference is reported as a test failure.
+    std::string expectRequest{};
+    bool expectPrefix = false;
+};
+
+// A server on 127.0.0.1 and a port the system chooses, running on its own
+// thread, so that it answers while the code under test blocks the test's
+// thread. Each accepted connection takes the next queued case, in order, or
+// the default case when the queue is empty. Optionally TLS, with a certificate
+// and key from PEM files.
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ScriptedServer(const std::string& certPem, const std::string& keyPem);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    // 0 when the server could not listen (or the certificate or key did not load).
+    int port() const { return port_; }
+
+    void enqueue(ServerCase c);
+    // Served whenever the queue is empty.
+    void setDefaultCase(ServerCase c);
+    // Drops the queued cases, the default case and the recorded requests.
+    void clear();
+
+    // Every request received, one per connection, in the order they completed
+    // (a connection that ends early records what it had, if anything).
+    std::vector<std::string> requests() const;
+    // Blocks until at least n requests are recorded or ms pass.
+    bool waitForRequests(std::size_t n, int ms) const;
+    int connectionCount() const;
+
+    struct State;
+
+private:
+    void start(const std::string& certPem, const std::string& keyPem);
+
+    std::shared_ptr<State> state_;
+    QThread thread_;
+    QObject* anchor_ = nullptr;
+    int port_ = 0;
+};
+
+} // namespace bm::test
