@@ -1,0 +1,119 @@
+#include "runtime/ui/BevelButton.h"
+
+#include "runtime/ui/Captions.h"
+
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+namespace rt {
+
+BevelButton::BevelButton(Container& parent, int left, int top, int width, int height,
+                         const std::string& caption)
+    : Control(parent, new QToolButton, left, top, width, height) {
+    button()->setText(toCaption(caption));
+    menu_ = new QMenu(button());
+    QObject::connect(menu_, &QMenu::aboutToShow, eventContext(), [this] { menuValue_ = -1; });
+    QObject::connect(menu_, &QMenu::triggered, eventContext(), [this](QAction* a) {
+        menuValue_ = a->data().toInt();
+        Action();
+    });
+    QObject::connect(button(), &QToolButton::clicked, eventContext(), [this] {
+        if (type_ == TypeSticky && !button()->isChecked())
+            button()->setChecked(true);
+        // With the menu on a click, only a chosen row is an action.
+        if (hasMenu_ == MenuOnClick && !rows_.empty())
+            return;
+        menuValue_ = -1;
+        Action();
+    });
+    applyLook();
+}
+
+QToolButton* BevelButton::button() const {
+    return static_cast<QToolButton*>(widget());
+}
+
+std::string BevelButton::Caption() const {
+    return fromCaption(button()->text());
+}
+
+void BevelButton::SetCaption(const std::string& caption) {
+    button()->setText(toCaption(caption));
+    applyLook();
+}
+
+void BevelButton::SetIcon(const QIcon& icon) {
+    icon_ = icon;
+    button()->setIcon(icon);
+    applyLook();
+}
+
+void BevelButton::SetButtonType(int type) {
+    type_ = type;
+    button()->setCheckable(type == TypeToggles || type == TypeSticky);
+}
+
+bool BevelButton::Value() const {
+    return button()->isChecked();
+}
+
+void BevelButton::SetValue(bool down) {
+    if (button()->isCheckable())
+        button()->setChecked(down);
+}
+
+void BevelButton::applyLook() {
+    const bool hasText = !button()->text().isEmpty();
+    const bool hasIcon = !icon_.isNull();
+    if (hasIcon && hasText)
+        button()->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    else if (hasIcon)
+        button()->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else
+        button()->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (hasIcon) {
+        const int side = std::max(8, std::min(Width(), Height()) - 6);
+        button()->setIconSize(QSize(side, side));
+    }
+}
+
+void BevelButton::SetHasMenu(int kind) {
+    hasMenu_ = kind;
+    applyMenu();
+}
+
+void BevelButton::AddRow(const std::string& text) {
+    const int row = RowCount();
+    rows_.push_back(text);
+    if (text == "-") {
+        menu_->addSeparator()->setData(row);
+    } else {
+        QAction* a = menu_->addAction(toCaption(text));
+        a->setData(row);
+    }
+    applyMenu();
+}
+
+void BevelButton::AddSeparator() {
+    AddRow("-");
+}
+
+void BevelButton::DeleteAllRows() {
+    rows_.clear();
+    menu_->clear();
+    menuValue_ = -1;
+    applyMenu();
+}
+
+std::string BevelButton::Row(int row) const {
+    return row >= 0 && row < RowCount() ? rows_[static_cast<std::size_t>(row)] : std::string();
+}
+
+void BevelButton::applyMenu() {
+    const bool show = hasMenu_ != MenuNone && !rows_.empty();
+    button()->setMenu(show ? menu_ : nullptr);
+    button()->setPopupMode(hasMenu_ == MenuOnArrow ? QToolButton::MenuButtonPopup
+                                                   : QToolButton::InstantPopup);
+}
+
+} // namespace rt

@@ -1,0 +1,53 @@
+#pragma once
+#include "runtime/ui/Control.h"
+
+class QLineEdit;
+
+namespace rt {
+
+// A one-line text field (the class library's EditField with MultiLine off).
+// Selection positions count characters from 0. TextChange is raised whenever
+// the text changes: by typing, and by SetText / SetSelText inside the setting
+// call (once); setting the text it already has raises nothing. KeyDown sees
+// each key before the field does (Return "\r", Enter Chr(3), Backspace
+// Chr(8), see Control::KeyText); true swallows it.
+class TextField : public Control {
+public:
+    TextField(Container& parent, int left, int top, int width, int height);
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int SelStart() const;
+    // Moves the insertion point; the selection becomes empty.
+    void SetSelStart(int pos);
+    int SelLength() const;
+    // Selects `length` characters from SelStart.
+    void SetSelLength(int length);
+    std::string SelText() const;
+    // Replaces the selection (inserts at the insertion point).
+    void SetSelText(const std::string& text);
+    void SelectAll();
+    bool ReadOnly() const;
+    void SetReadOnly(bool on);
+    bool Password() const;
+    void SetPassword(bool on);
+    // Maximum number of characters; 0 is no limit.
+    int LimitText() const { return limit_; }
+    void SetLimitText(int chars);
+    // 0 default (left), 1 left, 2 centre, 3 right.
+    int Alignment() const { return alignment_; }
+    void SetAlignment(int alignment);
+    bool MultiLine() const { return false; }
+
+    Event<void()> TextChange;
+
+private:
+    QLineEdit* edit() const;
+    int limit_ = 0;
+    int alignment_ = 0;
+};
+
+// The class library's older name for the one-line field.
+using EditField = TextField;
+
+} // namespace rt

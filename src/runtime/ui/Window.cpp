@@ -1,0 +1,755 @@
+#include "runtime/ui/Window.h"
+
+#include "runtime/ui/MenuBar.h"
+
+#include "runtime/Thread.h"
+#include "runtime/ui/Control.h"
+#include "runtime/ui/DragItem.h"
+#include "runtime/ui/Fonts.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QMainWindow>
+
+#include <algorithm>
+
+namespace rt {
+
+namespace {
+
+std::vector<Window*>& windowOrder() {
+    static std::vector<Window*> order;
+    return order;
+}
+
+QSize clampToQt(QSize s) {
+    return s.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).expandedTo(QSize(0, 0));
+}
+
+bool isSheetLike(int frame) {
+    return frame == Window::FrameSheet || frame == Window::FrameMovableModal ||
+           frame == Window::FrameModalDialog;
+}
+
+// Frames that the class library showed modal even through Show().
+bool isModalFrame(int frame) {
+    return isSheetLike(frame) || frame == Window::FramePlainBox ||
+           frame == Window::FrameShadowedBox;
+}
+
+} // namespace
+
+class Window::QtFrame : public QMainWindow {
+public:
+    explicit QtFrame(Window* owner) : owner_(owner) {}
+    void disown() { owner_ = nullptr; }
+    Window* owner() const { return owner_; }
+
+protected:
+    bool event(QEvent* e) override {
+        if (owner_) {
+            if (e->type() == QEvent::WindowActivate)
+                owner_->activated(true);
+            else if (e->type() == QEvent::WindowDeactivate)
+                owner_->activated(false);
+        }
+        return QMainWindow::event(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The window hides itself when it really closes; Qt must not close
+        // (and perhaps quit the application) on its own.
+        e->ignore();
+        if (owner_)
+            owner_->Close(false);
+    }
+    void moveEvent(QMoveEvent* e) override {
+        QMainWindow::moveEvent(e);
+        if (owner_)
+            owner_->frameMoved();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (owner_) {
+            const std::string key = Control::KeyText(*e);
+            if ((!key.empty() && owner_->KeyDown(key)) || owner_->windowKey(e->key())) {
+                e->accept();
+                return;
+            }
+        }
+        QMainWindow::keyPressEvent(e);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override { dragMoveEvent(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (owner_ && e->mimeData() && owner_->drops_.Accepts(*e->mimeData()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!owner_ || !e->mimeData() || !owner_->drops_.Accepts(*e->mimeData())) {
+            e->ignore();
+            return;
+        }
+        e->acceptProposedAction();
+        DragItem item = DragItem::FromMimeData(*e->mimeData());
+        owner_->DropObject(item, DropAcceptance::ActionCode(e->dropAction()));
+    }
+
+private:
+    Window* owner_;
+};
+
+class Window::QtContent : public QWidget {
+public:
+    explicit QtContent(Window* owner) : owner_(owner) {}
+    void disown() { owner_ = nullptr; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (owner_)
+            owner_->contentResized();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        captured_ =
+            owner_ && owner_->MouseDown(e->position().toPoint().x(), e->position().toPoint().y());
+        if (!captured_)
+            QWidget::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (captured_ && owner_) {
+            captured_ = false;
+            owner_->MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
+            return;
+        }
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    Window* owner_;
+    bool captured_ = false;
+};
+
+Window::Window(int width, int height, int frame) : frame_(frame) {
+    frame_qt_ = new QtFrame(this);
+    content_ = new QtContent(this);
+    frame_qt_->setCentralWidget(content_);
+    frame_qt_->setFont(uiFont("System", 0));
+    applyFrameFlags(nullptr);
+    size_ = QSize(std::max(0, width), std::max(0, height));
+    syncChrome();
+    windowOrder().push_back(this);
+}
+
+Window::~Window() {
+    *alive_ = false;
+    if (modalLoop_)
+        modalLoop_->quit();
+    leaveOrder();
+    for (Control* c : controls_)
+        c->detachFromWindow();
+    controls_.clear();
+    for (Window* w : std::vector<Window*>(attached_))
+        w->detachFromParent();
+    if (attachedTo_) {
+        auto& list = attachedTo_->attached_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        attachedTo_ = nullptr;
+    }
+    content_->disown();
+    if (frame_qt_) {
+        frame_qt_->disown();
+        delete frame_qt_.data();
+    }
+}
+
+QMainWindow* Window::qtWindow() const {
+    return frame_qt_.data();
+}
+
+QWidget* Window::content() const {
+    return content_;
+}
+
+Window* Window::ForWidget(const QWidget* widget) {
+    auto* frame = widget ? dynamic_cast<const QtFrame*>(widget->window()) : nullptr;
+    return frame ? frame->owner() : nullptr;
+}
+
+void Window::DisposeLater(std::unique_ptr<Window> window) {
+    Window* w = window.release();
+    QTimer::singleShot(0, [w] { delete w; });
+}
+
+// --- controls ---------------------------------------------------------------
+
+void Window::registerControl(Control* c) {
+    controls_.push_back(c);
+}
+
+void Window::unregisterControl(Control* c) {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+}
+
+void Window::rebaseInside(Control* c) {
+    QWidget* w = c->widget();
+    if (!w)
+        return;
+    for (Control* other : controls_)
+        if (other != c && other->widget() && w->isAncestorOf(other->widget()))
+            other->rebase();
+}
+
+void Window::layoutControls() {
+    // Creation order puts containers before what they hold, so a control is
+    // mapped through its container's new place.
+    for (Control* c : controls_)
+        c->applyLocks(size_);
+}
+
+Control* Window::ControlAt(int i) const {
+    return i >= 0 && i < ControlCount() ? controls_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+Control* Window::FindControl(const std::string& name, int index) const {
+    for (Control* c : controls_)
+        if (c->Name() == name && (index < 0 || c->Index() == index))
+            return c;
+    return nullptr;
+}
+
+Control* Window::FocusedControl() const {
+    Control* c = Control::ForWidget(QApplication::focusWidget());
+    return c && c->Window() == this ? c : nullptr;
+}
+
+bool Window::windowKey(int qtKey) {
+    for (Control* c : controls_)
+        if (c->widget() && c->widget()->isVisible() && c->widget()->isEnabled() &&
+            c->handleWindowKey(qtKey))
+            return true;
+    return false;
+}
+
+// --- geometry ---------------------------------------------------------------
+
+void Window::syncChrome() {
+    QMainWindow* f = frame_qt_;
+    // A hidden window's layout runs only when asked: this gives the menu bar
+    // and toolbars their place, and so the room they take from the content.
+    f->ensurePolished();
+    f->layout()->invalidate();
+    f->layout()->activate();
+    chrome_ = f->size() - content_->size();
+    cachedOffset_ = content_->pos();
+    ++settingSize_;
+    applyConstraints();
+    f->resize(clampToQt(size_ + chrome_));
+    --settingSize_;
+}
+
+QPoint Window::contentOffset() const {
+    return frame_qt_->isVisible() ? content_->pos() : cachedOffset_;
+}
+
+int Window::Left() const {
+    return frame_qt_->geometry().left() + contentOffset().x();
+}
+
+int Window::Top() const {
+    return frame_qt_->geometry().top() + contentOffset().y();
+}
+
+void Window::SetLeft(int left) {
+    moveContentTo(QPoint(left, Top()));
+}
+
+void Window::SetTop(int top) {
+    moveContentTo(QPoint(Left(), top));
+}
+
+void Window::moveContentTo(const QPoint& p) {
+    positionSet_ = true;
+    codePos_ = p;
+    if (!frame_qt_->isVisible())
+        syncChrome();
+    QRect g = frame_qt_->geometry();
+    g.moveTopLeft(p - contentOffset());
+    frame_qt_->setGeometry(g);
+    frameMoved();
+}
+
+void Window::SetWidth(int width) {
+    resizeContent(QSize(width, size_.height()));
+}
+
+void Window::SetHeight(int height) {
+    resizeContent(QSize(size_.width(), height));
+}
+
+void Window::resizeContent(const QSize& requested) {
+    const QSize s = requested.expandedTo(QSize(0, 0));
+    const bool changed = s != size_;
+    size_ = s;
+    ++settingSize_;
+    applyConstraints();
+    frame_qt_->resize(clampToQt(size_ + chrome_));
+    if (frame_qt_->isVisible() && content_->size() != size_) {
+        // The menu bar or a toolbar changed since the chrome was measured.
+        chrome_ = frame_qt_->size() - content_->size();
+        applyConstraints();
+        frame_qt_->resize(clampToQt(size_ + chrome_));
+    }
+    --settingSize_;
+    if (!changed)
+        return;
+    layoutControls();
+    placeAttachedChildren();
+    Resized();
+}
+
+void Window::contentResized() {
+    if (settingSize_ || !frame_qt_->isVisible() || content_->size() == size_)
+        return;
+    size_ = content_->size();
+    chrome_ = frame_qt_->size() - content_->size();
+    ++settingSize_;
+    applyConstraints();
+    --settingSize_;
+    layoutControls();
+    placeAttachedChildren();
+    Resized();
+}
+
+void Window::applyConstraints() {
+    QMainWindow* f = frame_qt_;
+    if (!resizable_) {
+        f->setMinimumSize(clampToQt(size_ + chrome_));
+        f->setMaximumSize(clampToQt(size_ + chrome_));
+        return;
+    }
+    // A size set in code below the minimum (or above the maximum) stands: the
+    // user may grow (shrink) the window from there but not undo the limit
+    // once past it.
+    const QSize lo = minSize_.boundedTo(size_);
+    const QSize hi = maxSize_.expandedTo(size_);
+    f->setMinimumSize(clampToQt(lo + chrome_));
+    f->setMaximumSize(clampToQt(hi + chrome_));
+}
+
+void Window::SetMinWidth(int w) {
+    minSize_.setWidth(std::max(0, w));
+    applyConstraints();
+}
+
+void Window::SetMinHeight(int h) {
+    minSize_.setHeight(std::max(0, h));
+    applyConstraints();
+}
+
+void Window::SetMaxWidth(int w) {
+    maxSize_.setWidth(std::max(0, w));
+    applyConstraints();
+}
+
+void Window::SetMaxHeight(int h) {
+    maxSize_.setHeight(std::max(0, h));
+    applyConstraints();
+}
+
+void Window::SetResizable(bool on) {
+    resizable_ = on;
+    applyConstraints();
+}
+
+void Window::SetPlacement(int placement) {
+    placement_ = placement;
+}
+
+void Window::frameMoved() {
+    const QPoint p(Left(), Top());
+    if (p == lastPos_)
+        return;
+    lastPos_ = p;
+    if (frame_qt_->isVisible())
+        codePos_ = p;
+    placeAttachedChildren();
+    Moved();
+}
+
+void Window::placeFirstTime() {
+    if (positionSet_)
+        return;
+    QRect area;
+    if (placement_ == PlacementParent || placement_ == PlacementParentScreen) {
+        Window* front = nullptr;
+        for (Window* w : windowOrder())
+            if (w != this && w->Visible()) {
+                front = w;
+                break;
+            }
+        if (front && placement_ == PlacementParent)
+            area = front->frame_qt_->frameGeometry();
+        else if (front && front->frame_qt_->screen())
+            area = front->frame_qt_->screen()->availableGeometry();
+    }
+    if (area.isEmpty() && placement_ != PlacementDefault && placement_ != PlacementStagger) {
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            area = s->availableGeometry();
+    }
+    if (area.isEmpty())
+        return;
+    const QSize outer = size_ + chrome_;
+    frame_qt_->move(area.left() + (area.width() - outer.width()) / 2,
+                    area.top() + (area.height() - outer.height()) / 2);
+}
+
+// --- frame kinds --------------------------------------------------------------
+
+void Window::SetFrame(int frame) {
+    frame_ = frame;
+    if (!frame_qt_->isVisible())
+        applyFrameFlags(attachedTo_ ? attachedTo_->frame_qt_.data() : nullptr);
+}
+
+void Window::applyFrameFlags(QWidget* qtParent) {
+    Qt::WindowFlags flags = Qt::Window;
+    switch (frame_) {
+    case FrameMovableModal:
+    case FrameModalDialog:
+    case FrameSheet:
+    case FrameModelessDialog:
+        flags = Qt::Dialog;
+        break;
+    case FrameFloating:
+        flags = Qt::Tool;
+        break;
+    case FrameGlobalFloating:
+        flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+        break;
+    case FramePlainBox:
+    case FrameShadowedBox:
+        flags = Qt::Dialog | Qt::FramelessWindowHint;
+        break;
+    case FrameDrawer:
+        flags = Qt::Tool | Qt::FramelessWindowHint;
+        break;
+    default:
+        break;
+    }
+    // A window attached to a parent that is no sheet or drawer floats above
+    // it as its tool window.
+    if (qtParent && !isSheetLike(frame_) && frame_ != FrameDrawer)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+    if (frame_qt_->parentWidget() != qtParent)
+        frame_qt_->setParent(qtParent, flags);
+    else
+        frame_qt_->setWindowFlags(flags);
+}
+
+std::string Window::Title() const {
+    return frame_qt_->windowTitle().toStdString();
+}
+
+void Window::SetTitle(const std::string& title) {
+    frame_qt_->setWindowTitle(QString::fromStdString(title));
+}
+
+// --- showing and closing ----------------------------------------------------
+
+void Window::EnsureOpen() {
+    if (opened_)
+        return;
+    opened_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        Control* c = controls_[i];
+        c->Open();
+        if (!*alive)
+            return;
+        if (i < controls_.size() && controls_[i] == c)
+            c->opened();
+    }
+    Open();
+}
+
+bool Window::Visible() const {
+    return frame_qt_ && frame_qt_->isVisible();
+}
+
+void Window::SetVisible(bool visible) {
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+void Window::Show() {
+    if (closed_)
+        return;
+    const std::shared_ptr<bool> alive = alive_;
+    EnsureOpen();
+    if (!*alive || closed_)
+        return;
+    if (!frame_qt_->isVisible()) {
+        if (!attachedTo_ && isModalFrame(frame_) && !frame_qt_->isModal())
+            frame_qt_->setWindowModality(Qt::ApplicationModal);
+        if (!shownOnce_)
+            showMenuBar();
+        syncChrome();
+        // The menu bar or a toolbar may have come since code placed the
+        // window: the content goes where code put it.
+        if (positionSet_) {
+            QRect g = frame_qt_->geometry();
+            g.moveTopLeft(codePos_ - cachedOffset_);
+            frame_qt_->setGeometry(g);
+        }
+        if (!shownOnce_) {
+            placeFirstTime();
+            shownOnce_ = true;
+        }
+        if (attachedTo_)
+            placeAttached();
+        frame_qt_->show();
+    }
+    // The offscreen and minimal platforms stack nothing (and say so).
+    static const bool stacks = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+    if (stacks)
+        frame_qt_->raise();
+    bringToFront();
+}
+
+void Window::Hide() {
+    if (modalLoop_)
+        modalLoop_->quit();
+    if (!frame_qt_->isVisible())
+        return;
+    hideAttached();
+    frame_qt_->hide();
+    sendToBack();
+}
+
+bool Window::Close(bool appQuitting) {
+    if (closed_)
+        return true;
+    if (closing_)
+        return false;
+    closing_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    const bool keep = CancelClose(appQuitting);
+    if (!*alive)
+        return true;
+    closing_ = false;
+    if (keep)
+        return false;
+    closed_ = true;
+    hideAttached();
+    if (modalLoop_)
+        modalLoop_->quit();
+    frame_qt_->hide();
+    leaveOrder();
+    OnClose();
+    return true;
+}
+
+void Window::runModal() {
+    if (!frame_qt_->isVisible())
+        return;
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    const std::shared_ptr<bool> alive = alive_;
+    loop.exec(QEventLoop::DialogExec);
+    if (*alive)
+        modalLoop_ = nullptr;
+}
+
+void Window::ShowModal() {
+    runOnMainStack([this] {
+        if (closed_)
+            return;
+        if (!frame_qt_->isVisible())
+            frame_qt_->setWindowModality(Qt::ApplicationModal);
+        Show();
+        runModal();
+    });
+}
+
+void Window::ShowWithin(Window& parent, int facing) {
+    if (closed_ || parent.closed_ || &parent == this)
+        return;
+    if (attachedTo_ != &parent) {
+        detachFromParent();
+        attachedTo_ = &parent;
+        parent.attached_.push_back(this);
+    }
+    attachEdge_ = facing;
+    if (!frame_qt_->isVisible()) {
+        applyFrameFlags(parent.frame_qt_);
+        frame_qt_->setWindowModality(isSheetLike(frame_) ? Qt::WindowModal : Qt::NonModal);
+    }
+    Show();
+}
+
+void Window::ShowModalWithin(Window& parent) {
+    runOnMainStack([this, &parent] {
+        ShowWithin(parent);
+        runModal();
+    });
+}
+
+void Window::placeAttached() {
+    if (!attachedTo_ || !(frame_ == FrameDrawer || isSheetLike(frame_)))
+        return;
+    const Window& p = *attachedTo_;
+    const QRect outer = p.frame_qt_->frameGeometry();
+    const QRect content(p.Left(), p.Top(), p.Width(), p.Height());
+    const QSize own =
+        frame_qt_->isVisible() ? frame_qt_->frameGeometry().size() : clampToQt(size_ + chrome_);
+    QPoint at;
+    if (isSheetLike(frame_)) {
+        at = QPoint(content.left() + (content.width() - own.width()) / 2, content.top());
+    } else {
+        switch (attachEdge_) {
+        case EdgeTop:
+            at = QPoint(content.left(), outer.top() - own.height());
+            break;
+        case EdgeLeft:
+            at = QPoint(outer.left() - own.width(), content.top());
+            break;
+        case EdgeBottom:
+            at = QPoint(content.left(), outer.bottom() + 1);
+            break;
+        default:
+            at = QPoint(outer.right() + 1, content.top());
+            break;
+        }
+    }
+    frame_qt_->move(at);
+}
+
+void Window::placeAttachedChildren() {
+    for (Window* w : attached_)
+        w->placeAttached();
+}
+
+void Window::hideAttached() {
+    for (Window* w : std::vector<Window*>(attached_))
+        w->Hide();
+}
+
+void Window::detachFromParent() {
+    if (!attachedTo_)
+        return;
+    auto& list = attachedTo_->attached_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    attachedTo_ = nullptr;
+    const bool wasVisible = frame_qt_->isVisible();
+    applyFrameFlags(nullptr);
+    if (wasVisible)
+        frame_qt_->show();
+}
+
+// --- order and activation -----------------------------------------------------
+
+void Window::activated(bool active) {
+    if (active) {
+        bringToFront();
+        Activate();
+    } else {
+        Deactivate();
+    }
+}
+
+void Window::bringToFront() {
+    if (closed_)
+        return;
+    leaveOrder();
+    windowOrder().insert(windowOrder().begin(), this);
+}
+
+void Window::sendToBack() {
+    if (closed_)
+        return;
+    leaveOrder();
+    windowOrder().push_back(this);
+}
+
+void Window::leaveOrder() {
+    auto& order = windowOrder();
+    order.erase(std::remove(order.begin(), order.end(), this), order.end());
+}
+
+// Document windows show the application's menu bar, as every window did on
+// the old platform where the bar stood at the top of the screen; palettes,
+// dialogs, sheets and drawers have none.
+static bool showsMenuBar(int frame) {
+    return frame == Window::FrameDocument || frame == Window::FrameTextured;
+}
+
+void Window::showMenuBar() {
+    MenuBar* bar = MenuBar::Current();
+    if (!bar || !showsMenuBar(frame_) || attachedTo_ || frame_qt_->menuWidget())
+        return;
+    frame_qt_->setMenuBar(bar->CreateQMenuBar(frame_qt_));
+}
+
+std::vector<MenuTarget*> FrontMenuTargets() {
+    // A floating palette in front does not take menu commands: they go to the
+    // frontmost document window behind it.
+    for (int i = 0; i < WindowCount(); ++i) {
+        Window* w = WindowAt(i);
+        if (!w->Visible() || !showsMenuBar(w->Frame()) || w->AttachedTo())
+            continue;
+        std::vector<MenuTarget*> chain;
+        if (Control* c = w->FocusedControl())
+            chain.push_back(c);
+        chain.push_back(w);
+        return chain;
+    }
+    return {};
+}
+
+Window* WindowAt(int i) {
+    const auto& order = windowOrder();
+    return i >= 0 && i < static_cast<int>(order.size()) ? order[static_cast<std::size_t>(i)]
+                                                        : nullptr;
+}
+
+int WindowCount() {
+    return static_cast<int>(windowOrder().size());
+}
+
+// --- repainting and drops -----------------------------------------------------
+
+void Window::Refresh() {
+    frame_qt_->update();
+}
+
+void Window::UpdateNow() {
+    frame_qt_->repaint();
+}
+
+void Window::AcceptTextDrop() {
+    drops_.AcceptText();
+    frame_qt_->setAcceptDrops(true);
+}
+
+void Window::AcceptFileDrop(const std::string& type) {
+    drops_.AcceptFiles(type);
+    frame_qt_->setAcceptDrops(true);
+}
+
+void Window::AcceptURLDrop() {
+    drops_.AcceptURLs();
+    frame_qt_->setAcceptDrops(true);
+}
+
+} // namespace rt

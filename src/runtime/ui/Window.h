@@ -1,0 +1,244 @@
+#pragma once
+#include "runtime/Event.h"
+#include "runtime/ui/Container.h"
+#include "runtime/ui/DropAcceptance.h"
+#include "runtime/ui/MenuTargetEvents.h"
+
+#include <QtCore/QPoint>
+#include <QtCore/QPointer>
+#include <QtCore/QSize>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+class QMainWindow;
+class QWidget;
+
+namespace rt {
+
+class Control;
+class DragItem;
+
+// A window of the class library on a QMainWindow. Left/Top/Width/Height are
+// those of the content area (below the menu bar and a window toolbar), Left
+// and Top in screen coordinates; controls are placed in content coordinates.
+//
+// Life: a window subclass builds its controls in its constructor and wires
+// their events, then calls Show() (a window visible at creation) or
+// EnsureOpen() (one that opens hidden). Open is raised once, at the first of
+// EnsureOpen/Show/ShowModal/ShowWithin: first each control's Open in creation
+// order, then the window's. Closing (Close(), the close box, the
+// application's quit) raises CancelClose(appQuitting) first, where true keeps
+// the window; then OnClose (the class library's Close event) once, and the
+// window is hidden for good. The owner releases the object after OnClose, not
+// inside it (DisposeLater does that for a window that owns itself).
+//
+// Size: a size set in code takes effect as given, and Resized follows within
+// the setting call; MinWidth/MinHeight/MaxWidth/MaxHeight bound only the
+// user's resizing. Every change of the content size, by code or by the user,
+// first moves and stretches the controls by their locks, then raises Resized.
+//
+// Frame kinds keep the class library's numbers (FrameKind). ShowWithin
+// attaches a window to a parent: a sheet (FrameSheet, and the modal frames)
+// becomes a window-modal dialog over the parent's content; a drawer
+// (FrameDrawer) is a frameless tool window kept against the parent's edge and
+// moved with it; any other frame becomes a tool window of the parent that
+// keeps its own position.
+//
+// Window order: WindowAt(0) is the frontmost of the program's open windows by
+// activation; showing or activating a window brings it to the front, hiding
+// sends it to the back, closing removes it.
+class Window : public MenuTargetEvents, public Container {
+public:
+    enum FrameKind {
+        FrameDocument = 0,
+        FrameMovableModal = 1,
+        FrameModalDialog = 2,
+        FrameFloating = 3,
+        FramePlainBox = 4,
+        FrameShadowedBox = 5,
+        FrameRounded = 6,
+        FrameGlobalFloating = 7,
+        FrameSheet = 8,
+        FrameTextured = 9, // a document window
+        FrameDrawer = 10,
+        FrameModelessDialog = 11,
+    };
+    enum PlacementKind {
+        PlacementDefault = 0,
+        PlacementParent = 1,     // centred on the front window
+        PlacementMainScreen = 2, // centred on the main screen
+        PlacementParentScreen = 3,
+        PlacementStagger = 4,
+    };
+    // The edge a drawer is attached to (ShowWithin's facing argument).
+    enum DrawerEdge { EdgeDefault = -1, EdgeTop = 0, EdgeLeft = 1, EdgeBottom = 2, EdgeRight = 3 };
+
+    explicit Window(int width = 300, int height = 300, int frame = FrameDocument);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    int Left() const;
+    int Top() const;
+    int Width() const { return size_.width(); }
+    int Height() const { return size_.height(); }
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+
+    int MinWidth() const { return minSize_.width(); }
+    int MinHeight() const { return minSize_.height(); }
+    int MaxWidth() const { return maxSize_.width(); }
+    int MaxHeight() const { return maxSize_.height(); }
+    void SetMinWidth(int w);
+    void SetMinHeight(int h);
+    void SetMaxWidth(int w);
+    void SetMaxHeight(int h);
+
+    std::string Title() const;
+    void SetTitle(const std::string& title);
+    int Frame() const { return frame_; }
+    // Takes effect at the next showing; set it before the window is shown.
+    void SetFrame(int frame);
+    bool Resizable() const { return resizable_; }
+    void SetResizable(bool on);
+    int Placement() const { return placement_; }
+    void SetPlacement(int placement);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    void Show();
+    void Hide();
+    // Asks the window to close (see above); true when it closed.
+    bool Close(bool appQuitting = false);
+    bool IsClosed() const { return closed_; }
+    // Shows the window application-modal and returns when it is closed or
+    // hidden. Runs its loop on the main stack (from a cooperative thread the
+    // thread waits meanwhile).
+    void ShowModal();
+    void ShowWithin(Window& parent, int facing = EdgeDefault);
+    // ShowWithin for a sheet, returning when it is closed or hidden.
+    void ShowModalWithin(Window& parent);
+    // The window this one is attached to by ShowWithin, or nullptr.
+    Window* AttachedTo() const { return attachedTo_; }
+    // Raises Open (controls first) unless it has already run.
+    void EnsureOpen();
+    bool Opened() const { return opened_; }
+
+    void Refresh();
+    void UpdateNow();
+
+    void AcceptTextDrop();
+    void AcceptFileDrop(const std::string& type);
+    void AcceptURLDrop();
+
+    // The window's controls in creation order, and lookup by name (and index
+    // within a control array).
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    Control* ControlAt(int i) const;
+    Control* FindControl(const std::string& name, int index = -1) const;
+    // The control holding the keyboard focus in this window, or nullptr.
+    Control* FocusedControl() const;
+
+    // The Qt boundary. The menu layer sets the menu bar on qtWindow(); a
+    // change of the menu bar or toolbars of a shown window is followed by
+    // syncChrome(), which keeps the content size.
+    QMainWindow* qtWindow() const;
+    QWidget* content() const;
+    void syncChrome();
+    // The window a widget belongs to, or nullptr.
+    static Window* ForWidget(const QWidget* widget);
+    // Deletes a window at the next turn of the event loop: for a window
+    // released from its own OnClose handler.
+    static void DisposeLater(std::unique_ptr<Window> window);
+
+    Window* containerWindow() const override { return const_cast<Window*>(this); }
+    QWidget* containerWidget() const override { return content(); }
+    bool HandleMenu(const std::string& name) override { return MenuHandler(name); }
+
+    Event<void()> Open;
+    Event<bool(bool appQuitting)> CancelClose;
+    Event<void()> OnClose;
+    Event<void()> Activate;
+    Event<void()> Deactivate;
+    Event<void()> Resized;
+    Event<void()> Moved;
+    Event<void()> EnableMenuItems;
+    Event<bool(const std::string& name)> MenuHandler;
+    Event<void(DragItem& item, int action)> DropObject;
+    Event<bool(const std::string& key)> KeyDown;
+    Event<bool(int x, int y)> MouseDown;
+    Event<void(int x, int y)> MouseUp;
+
+protected:
+    void raiseEnableMenuItems() override { EnableMenuItems(); }
+
+private:
+    friend class Control;
+    class QtFrame;
+    class QtContent;
+
+    void registerControl(Control* c);
+    void unregisterControl(Control* c);
+    void rebaseInside(Control* c);
+    void layoutControls();
+    void resizeContent(const QSize& size);
+    void moveContentTo(const QPoint& p);
+    void contentResized();
+    void frameMoved();
+    void activated(bool active);
+    bool windowKey(int qtKey);
+    void applyConstraints();
+    void applyFrameFlags(QWidget* qtParent);
+    void placeFirstTime();
+    void placeAttached();
+    void placeAttachedChildren();
+    void detachFromParent();
+    void hideAttached();
+    void bringToFront();
+    void sendToBack();
+    void leaveOrder();
+    void runModal();
+    void showMenuBar();
+    QPoint contentOffset() const;
+
+    QPointer<QtFrame> frame_qt_;
+    QtContent* content_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<Control*> controls_;
+    QSize size_;
+    QSize chrome_;
+    QPoint cachedOffset_;
+    QSize minSize_{64, 64};
+    QSize maxSize_{32000, 32000};
+    QPoint lastPos_{-100000, -100000};
+    QPoint codePos_;
+    int frame_ = FrameDocument;
+    int placement_ = PlacementDefault;
+    bool resizable_ = true;
+    bool opened_ = false;
+    bool shownOnce_ = false;
+    bool positionSet_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+    int settingSize_ = 0;
+    Window* attachedTo_ = nullptr;
+    int attachEdge_ = EdgeDefault;
+    std::vector<Window*> attached_;
+    QEventLoop* modalLoop_ = nullptr;
+    DropAcceptance drops_;
+};
+
+// The program's open windows, front to back (see Window).
+Window* WindowAt(int i);
+int WindowCount();
+
+// The menu chain in front of the application: the focused control of the
+// frontmost document window, then that window (see MenuBar).
+std::vector<MenuTarget*> FrontMenuTargets();
+
+} // namespace rt

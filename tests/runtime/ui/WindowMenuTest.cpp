@@ -1,0 +1,118 @@
+#include "runtime/ui/MenuBar.h"
+#include "runtime/ui/TextField.h"
+#include "runtime/ui/Window.h"
+#include "support/Spin.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using bm::test::spinUntil;
+
+struct AppTarget : rt::MenuTarget {
+    void EnableMenuItems() override { log.push_back("app enables"); }
+    bool HandleMenu(const std::string& name) override {
+        log.push_back("app " + name);
+        return true;
+    }
+    std::vector<std::string>& log;
+    explicit AppTarget(std::vector<std::string>& l) : log(l) {}
+};
+
+// Real program windows wired to the menu model as the application wires them:
+// document windows show the bar, the chain is [focused control, front document
+// window], the application comes last.
+class WindowMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto edit = std::make_unique<rt::MenuItem>("EditMenu", "編集");
+        edit->Append(std::make_unique<rt::MenuItem>("EditCopy", "コピー", "Cmd+C"));
+        edit->Append(std::make_unique<rt::MenuItem>("EditPaste", "ペースト", "Cmd+V"));
+        bar.Append(std::move(edit));
+        bar.SetApplicationTarget(&app);
+        bar.SetFrontTargetProvider(rt::FrontMenuTargets);
+
+        field = std::make_unique<rt::TextField>(doc, 10, 10, 200, 22);
+        doc.EnableMenuItems = [&] {
+            log.push_back("window enables");
+            bar.Item("EditCopy")->SetEnabled(true);
+        };
+        doc.MenuHandler = [&](const std::string& name) {
+            log.push_back("window " + name);
+            return name == "EditCopy";
+        };
+        doc.Show();
+        doc.qtWindow()->activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == doc.qtWindow(); }));
+        field->SetFocus();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field->widget(); }));
+    }
+
+    void press(int key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+        override.ignore();
+        QCoreApplication::sendEvent(focus, &override);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(focus, &up);
+    }
+
+    std::vector<std::string> log;
+    rt::MenuBar bar;
+    AppTarget app{log};
+    rt::Window doc{400, 200, rt::Window::FrameDocument};
+    std::unique_ptr<rt::TextField> field;
+};
+
+TEST_F(WindowMenuTest, DocumentWindowsShowTheMenuBarAndPalettesDoNot) {
+    ASSERT_NE(doc.qtWindow()->menuWidget(), nullptr);
+    auto* shown = qobject_cast<QMenuBar*>(doc.qtWindow()->menuWidget());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->actions().size(), 1);
+    EXPECT_EQ(shown->actions()[0]->text().toStdString(), "編集");
+    rt::Window palette(100, 100, rt::Window::FrameFloating);
+    palette.Show();
+    EXPECT_EQ(palette.qtWindow()->menuWidget(), nullptr);
+    // The content keeps its size below the bar.
+    EXPECT_EQ(doc.content()->height(), 200);
+}
+
+TEST_F(WindowMenuTest, TheFrontWindowTakesTheCommandBeforeTheApplication) {
+    press(Qt::Key_C);
+    const std::vector<std::string> expected = {"window enables", "app enables", "window EditCopy"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(WindowMenuTest, ADisabledItemsShortcutDoesNothing) {
+    // Nobody enables EditPaste: its key reaches neither a handler nor the field.
+    field->SetText("abc");
+    press(Qt::Key_V);
+    const std::vector<std::string> expected = {"window enables", "app enables"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(field->Text(), "abc");
+}
+
+TEST_F(WindowMenuTest, APaletteInFrontLeavesCommandsToTheDocumentWindowBehindIt) {
+    rt::Window palette(100, 100, rt::Window::FrameFloating);
+    palette.MenuHandler = [&](const std::string& name) {
+        log.push_back("palette " + name);
+        return true;
+    };
+    palette.Show();
+    ASSERT_EQ(rt::WindowAt(0), &palette);
+    auto chain = rt::FrontMenuTargets();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0], field.get());
+    EXPECT_EQ(chain[1], &doc);
+    EXPECT_TRUE(bar.Dispatch("EditCopy"));
+    EXPECT_EQ(log.back(), "window EditCopy");
+}
+
+} // namespace

@@ -1,0 +1,522 @@
+#include "runtime/ui/Window.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/DragItem.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TextField.h"
+#include "support/Spin.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::spinUntil;
+
+QSize chromeOf(const rt::Window& w) {
+    return w.qtWindow()->size() - w.content()->size();
+}
+
+TEST(WindowLife, OpenRunsOnceBeforeTheFirstShowingControlsFirst) {
+    rt::Window w;
+    rt::PushButton a(w, 0, 0, 10, 10), b(w, 0, 20, 10, 10);
+    std::vector<std::string> order;
+    bool visibleAtOpen = true;
+    a.Open = [&] {
+        order.push_back("a");
+    };
+    b.Open = [&] {
+        order.push_back("b");
+    };
+    w.Open = [&] {
+        order.push_back("window");
+        visibleAtOpen = w.qtWindow()->isVisible();
+    };
+    EXPECT_TRUE(order.empty()) << "nothing opens at construction";
+    w.Show();
+    w.Hide();
+    w.Show();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "window"}));
+    EXPECT_FALSE(visibleAtOpen);
+    EXPECT_TRUE(w.Visible());
+}
+
+TEST(WindowLife, EnsureOpenOpensAHiddenWindow) {
+    rt::Window w;
+    int opened = 0;
+    w.Open = [&] {
+        ++opened;
+    };
+    w.EnsureOpen();
+    w.EnsureOpen();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(w.Visible());
+}
+
+TEST(WindowLife, CancelCloseTrueKeepsTheWindowAndCloseIsRaisedOnce) {
+    rt::Window w;
+    std::vector<bool> asked;
+    bool keep = true;
+    int closed = 0;
+    w.CancelClose = [&](bool quitting) {
+        asked.push_back(quitting);
+        return keep;
+    };
+    w.OnClose = [&] {
+        ++closed;
+    };
+    w.Show();
+    EXPECT_FALSE(w.Close());
+    EXPECT_TRUE(w.Visible());
+    w.qtWindow()->close(); // the close box
+    EXPECT_TRUE(w.Visible());
+    EXPECT_EQ(closed, 0);
+    keep = false;
+    EXPECT_TRUE(w.Close(true));
+    EXPECT_FALSE(w.Visible());
+    EXPECT_TRUE(w.IsClosed());
+    w.Close();
+    w.Show();
+    EXPECT_FALSE(w.Visible()) << "a closed window stays closed";
+    EXPECT_EQ(asked, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(WindowLife, TheCloseBoxClosesAndTheOwnerMayReleaseTheWindowAfterwards) {
+    struct Probe : rt::Window {
+        bool* gone;
+        explicit Probe(bool* g) : gone(g) {}
+        ~Probe() override { *gone = true; }
+    };
+    bool gone = false;
+    auto owned = std::make_unique<Probe>(&gone);
+    Probe* w = owned.get();
+    w->OnClose = [&owned] {
+        rt::Window::DisposeLater(std::move(owned));
+    };
+    w->Show();
+    const int before = rt::WindowCount();
+    w->qtWindow()->close();
+    EXPECT_EQ(rt::WindowCount(), before - 1);
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(spinUntil([&] { return gone; }));
+}
+
+TEST(WindowActivation, ActivateAndDeactivateFollowTheActiveWindowAndTheOrder) {
+    rt::Window a, b;
+    bool aActive = false, bActive = false;
+    int aDeactivated = 0, bActivated = 0;
+    a.Activate = [&] {
+        aActive = true;
+    };
+    a.Deactivate = [&] {
+        aActive = false;
+        ++aDeactivated;
+    };
+    b.Activate = [&] {
+        bActive = true;
+        ++bActivated;
+    };
+    b.Deactivate = [&] {
+        bActive = false;
+    };
+    a.Show();
+    b.Show();
+    a.qtWindow()->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return aActive && !bActive; }));
+    EXPECT_EQ(rt::WindowAt(0), &a);
+    aDeactivated = bActivated = 0;
+    b.qtWindow()->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return bActive && !aActive; }));
+    EXPECT_EQ(aDeactivated, 1);
+    EXPECT_EQ(bActivated, 1);
+    EXPECT_EQ(rt::WindowAt(0), &b);
+    EXPECT_EQ(rt::WindowAt(1), &a);
+    EXPECT_EQ(rt::WindowCount(), 2);
+    EXPECT_EQ(rt::WindowAt(2), nullptr);
+    b.Hide();
+    EXPECT_EQ(rt::WindowAt(0), &a) << "a hidden window goes to the back";
+    a.Close();
+    EXPECT_EQ(rt::WindowCount(), 1);
+}
+
+TEST(WindowSize, ASizeSetInCodeIgnoresTheLimitsAndRaisesResizedInTheCall) {
+    rt::Window w(300, 200);
+    w.SetMinWidth(250);
+    w.SetMinHeight(150);
+    w.SetMaxWidth(400);
+    w.SetMaxHeight(300);
+    int resized = 0;
+    w.Resized = [&] {
+        ++resized;
+    };
+    w.SetHeight(100);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(w.Height(), 100);
+    w.SetWidth(500);
+    EXPECT_EQ(resized, 2);
+    w.SetWidth(500);
+    EXPECT_EQ(resized, 2) << "the same size";
+    w.Show();
+    EXPECT_EQ(w.content()->size(), QSize(500, 100));
+}
+
+TEST(WindowSize, TheUserResizesOnlyWithinTheLimits) {
+    rt::Window w(300, 200);
+    w.SetMinWidth(250);
+    w.SetMinHeight(150);
+    w.SetMaxWidth(400);
+    w.SetMaxHeight(300);
+    w.Show();
+    int resized = 0;
+    w.Resized = [&] {
+        ++resized;
+    };
+    const QSize chrome = chromeOf(w);
+    w.qtWindow()->resize(QSize(100, 100) + chrome);
+    ASSERT_TRUE(spinUntil([&] { return w.Width() == 250 && w.Height() == 150; }));
+    EXPECT_GE(resized, 1);
+    w.qtWindow()->resize(QSize(1000, 1000) + chrome);
+    ASSERT_TRUE(spinUntil([&] { return w.Width() == 400 && w.Height() == 300; }));
+
+    // Below the minimum by code, the user may grow the window but not shrink it.
+    w.SetHeight(100);
+    w.qtWindow()->resize(QSize(400, 50) + chrome);
+    EXPECT_TRUE(spinUntil([&] { return w.content()->height() == 100; }));
+    EXPECT_EQ(w.Height(), 100);
+    w.qtWindow()->resize(QSize(400, 200) + chrome);
+    ASSERT_TRUE(spinUntil([&] { return w.Height() == 200; }));
+    w.qtWindow()->resize(QSize(400, 120) + chrome);
+    EXPECT_TRUE(spinUntil([&] { return w.Height() == 150; })) << "past the minimum again";
+}
+
+TEST(WindowSize, ANonResizableWindowKeepsItsSizeForTheUserOnly) {
+    rt::Window w(300, 200);
+    w.SetResizable(false);
+    w.Show();
+    w.qtWindow()->resize(QSize(500, 400) + chromeOf(w));
+    spinUntil([&] { return w.Width() != 300; }, 200);
+    EXPECT_EQ(w.Width(), 300);
+    w.SetWidth(320);
+    EXPECT_TRUE(spinUntil([&] { return w.content()->width() == 320; }));
+}
+
+TEST(WindowGeometry, ContentGeometryLiesBelowTheMenuBar) {
+    rt::Window w(320, 240);
+    auto* bar = new QMenuBar;
+    bar->addMenu(QStringLiteral("ファイル"));
+    w.qtWindow()->setMenuBar(bar);
+    w.SetLeft(120);
+    w.SetTop(90);
+    w.Show();
+    ASSERT_TRUE(spinUntil([&] { return w.qtWindow()->isVisible(); }));
+    EXPECT_EQ(w.content()->size(), QSize(320, 240));
+    EXPECT_GT(w.content()->y(), 0) << "the menu bar is above the content";
+    EXPECT_TRUE(
+        spinUntil([&] { return w.content()->mapToGlobal(QPoint(0, 0)) == QPoint(120, 90); }));
+    EXPECT_EQ(w.Left(), 120);
+    EXPECT_EQ(w.Top(), 90);
+    int moved = 0;
+    w.Moved = [&] {
+        ++moved;
+    };
+    w.SetLeft(150);
+    EXPECT_TRUE(spinUntil([&] { return moved >= 1 && w.Left() == 150; }));
+}
+
+TEST(WindowGeometry, MainScreenPlacementCentresTheWindow) {
+    rt::Window w(200, 100);
+    w.SetPlacement(rt::Window::PlacementMainScreen);
+    w.Show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = w.qtWindow()->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screen.center().x()), 3);
+    EXPECT_LE(std::abs(centre.y() - screen.center().y()), 3);
+}
+
+struct DrawerCase {
+    const char* name;
+    int edge;
+    // Whether the drawer sits where it belongs, given both outer frames and
+    // the parent's content rectangle.
+    bool (*placed)(const QRect& drawer, const QRect& parent, const QRect& content);
+};
+
+const DrawerCase kDrawers[] = {
+    {"Right", rt::Window::EdgeRight,
+     [](const QRect& d, const QRect& p, const QRect& c) {
+         return d.left() == p.right() + 1 && d.top() == c.top();
+     }},
+    {"Default", rt::Window::EdgeDefault,
+     [](const QRect& d, const QRect& p, const QRect& c) {
+         return d.left() == p.right() + 1 && d.top() == c.top();
+     }},
+    {"Left", rt::Window::EdgeLeft,
+     [](const QRect& d, const QRect& p, const QRect& c) {
+         return d.right() + 1 == p.left() && d.top() == c.top();
+     }},
+    {"Bottom", rt::Window::EdgeBottom,
+     [](const QRect& d, const QRect& p, const QRect& c) {
+         return d.top() == p.bottom() + 1 && d.left() == c.left();
+     }},
+    {"Top", rt::Window::EdgeTop,
+     [](const QRect& d, const QRect& p, const QRect& c) {
+         return d.bottom() + 1 == p.top() && d.left() == c.left();
+     }},
+};
+
+class Drawer : public ::testing::TestWithParam<DrawerCase> {};
+
+TEST_P(Drawer, SitsAgainstItsParentsEdgeAndMovesWithIt) {
+    rt::Window parent(300, 200);
+    parent.SetLeft(250);
+    parent.SetTop(200);
+    parent.Show();
+    rt::Window drawer(120, 150, rt::Window::FrameDrawer);
+    drawer.ShowWithin(parent, GetParam().edge);
+    EXPECT_EQ(drawer.AttachedTo(), &parent);
+    auto placed = [&] {
+        return drawer.Visible() &&
+               GetParam().placed(
+                   drawer.qtWindow()->frameGeometry(), parent.qtWindow()->frameGeometry(),
+                   QRect(parent.Left(), parent.Top(), parent.Width(), parent.Height()));
+    };
+    EXPECT_TRUE(spinUntil(placed));
+    parent.SetLeft(180);
+    parent.SetTop(260);
+    EXPECT_TRUE(spinUntil([&] { return parent.Left() == 180 && parent.Top() == 260 && placed(); }));
+    parent.SetHeight(260);
+    EXPECT_TRUE(spinUntil(placed)) << "and follows a resize";
+    parent.Hide();
+    EXPECT_FALSE(drawer.Visible()) << "a drawer closes with its parent";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAttach, Drawer, ::testing::ValuesIn(kDrawers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowAttach, ASheetIsAWindowModalDialogOverItsParentsContent) {
+    rt::Window parent(400, 300);
+    parent.SetLeft(100);
+    parent.SetTop(100);
+    parent.Show();
+    rt::Window sheet(200, 120, rt::Window::FrameSheet);
+    sheet.ShowWithin(parent);
+    EXPECT_TRUE(sheet.Visible());
+    EXPECT_EQ(sheet.qtWindow()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet.qtWindow()->parentWidget(), parent.qtWindow());
+    const QRect frame = sheet.qtWindow()->frameGeometry();
+    EXPECT_EQ(frame.top(), parent.Top());
+    EXPECT_LE(std::abs(frame.center().x() - (parent.Left() + parent.Width() / 2)), 2);
+    EXPECT_TRUE(sheet.Close());
+    EXPECT_TRUE(parent.Visible());
+}
+
+TEST(WindowAttach, AWindowOutlivesTheParentItWasAttachedTo) {
+    rt::Window drawer(100, 100, rt::Window::FrameDrawer);
+    {
+        rt::Window parent;
+        parent.Show();
+        drawer.ShowWithin(parent);
+    }
+    EXPECT_EQ(drawer.AttachedTo(), nullptr);
+    EXPECT_NE(drawer.qtWindow(), nullptr);
+    drawer.Show();
+    EXPECT_TRUE(drawer.Visible());
+}
+
+TEST(WindowModal, ShowModalReturnsWhenTheWindowCloses) {
+    rt::Window w(200, 100, rt::Window::FrameMovableModal);
+    bool modalWhileShown = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!w.Visible())
+            return;
+        modalWhileShown = w.qtWindow()->windowModality() == Qt::ApplicationModal;
+        w.Close();
+    });
+    closer.start();
+    w.ShowModal();
+    EXPECT_TRUE(w.IsClosed());
+    EXPECT_TRUE(modalWhileShown);
+}
+
+TEST(WindowModal, ShowModalFromAThreadRunsOnTheMainStackWhileTheThreadWaits) {
+    rt::Window w(200, 100);
+    bool openedOnFiber = true;
+    w.Open = [&] {
+        openedOnFiber = rt::onFiber();
+    };
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (w.Visible())
+            w.Close();
+    });
+    closer.start();
+    rt::Thread t;
+    bool returned = false;
+    t.OnRun = [&] {
+        w.ShowModal();
+        returned = w.IsClosed();
+    };
+    t.Run();
+    ASSERT_TRUE(spinUntil([&] { return returned; }));
+    EXPECT_FALSE(openedOnFiber);
+}
+
+TEST(WindowDrop, AcceptedKindsAreDroppedAsDragItemsAndOthersRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("リスト.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    rt::Window w;
+    w.AcceptFileDrop("text/plain");
+    w.Show();
+    std::vector<std::string> got;
+    int action = -1;
+    w.DropObject = [&](rt::DragItem& item, int a) {
+        action = a;
+        do {
+            if (item.FolderItemAvailable())
+                got.push_back("file " + item.Text());
+            else if (item.URLAvailable())
+                got.push_back("url " + item.URL());
+            else if (item.TextAvailable())
+                got.push_back("text " + item.Text());
+        } while (item.NextItem());
+    };
+    auto drop = [&](QMimeData& mime) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.qtWindow(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.qtWindow(), &dropped);
+        return dropped.isAccepted();
+    };
+
+    QMimeData text;
+    text.setText(QStringLiteral("http://example.jp/a.zip"));
+    EXPECT_FALSE(drop(text)) << "text is not accepted yet";
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(drop(files));
+    EXPECT_EQ(action, 1);
+
+    w.AcceptTextDrop();
+    w.AcceptURLDrop();
+    EXPECT_TRUE(drop(text));
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.jp/b.zip"))});
+    EXPECT_TRUE(drop(link));
+    EXPECT_EQ(
+        got, (std::vector<std::string>{"file " + path.toStdString(), "text http://example.jp/a.zip",
+                                       "url https://example.jp/b.zip"}));
+}
+
+TEST(WindowInput, KeysNoControlTookAndClicksOnTheBackgroundReachTheWindow) {
+    rt::Window w;
+    rt::TextField field(w, 10, 10, 100, 20);
+    std::vector<std::string> keys;
+    w.KeyDown = [&](const std::string& k) {
+        keys.push_back(k);
+        return true;
+    };
+    std::vector<QPoint> clicks;
+    w.MouseDown = [&](int x, int y) {
+        clicks.emplace_back(x, y);
+        return false;
+    };
+    w.Show();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(field.widget(), &typed);
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field.widget(), &ret);
+    EXPECT_EQ(keys, std::vector<std::string>{"\r"}) << "the field took the letter";
+    EXPECT_EQ(field.Text(), "a");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 60),
+                      w.content()->mapToGlobal(QPointF(150, 60)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w.content(), &press);
+    EXPECT_EQ(clicks, std::vector<QPoint>{QPoint(150, 60)});
+}
+
+TEST(WindowMenus, WindowsAndControlsAnswerAsMenuTargets) {
+    rt::Window w;
+    rt::TextField field(w, 0, 0, 100, 20);
+    int windowEnabled = 0, fieldEnabled = 0;
+    w.EnableMenuItems = [&] {
+        ++windowEnabled;
+    };
+    field.EnableMenuItems = [&] {
+        ++fieldEnabled;
+    };
+    w.MenuHandler = [](const std::string& name) {
+        return name == "menu_del";
+    };
+    field.MenuHandler = [](const std::string& name) {
+        return name == "menu_All";
+    };
+    rt::MenuTarget& wt = w;
+    rt::MenuTarget& ft = field;
+    wt.EnableMenuItems();
+    ft.EnableMenuItems();
+    EXPECT_EQ(windowEnabled, 1);
+    EXPECT_EQ(fieldEnabled, 1);
+    EXPECT_TRUE(wt.HandleMenu("menu_del"));
+    EXPECT_FALSE(wt.HandleMenu("menu_All"));
+    EXPECT_TRUE(ft.HandleMenu("menu_All"));
+
+    w.Show();
+    w.qtWindow()->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == w.qtWindow(); }));
+    field.SetFocus();
+    EXPECT_TRUE(spinUntil([&] { return w.FocusedControl() == &field; }));
+    EXPECT_EQ(rt::Window::ForWidget(field.widget()), &w);
+}
+
+TEST(WindowTitle, TitleRoundTripsJapanese) {
+    rt::Window w;
+    w.SetTitle("マルチダウンロード 1");
+    EXPECT_EQ(w.Title(), "マルチダウンロード 1");
+}
+
+TEST(Screenshot, WritesAPngOnlyWhenTheFolderIsNamed) {
+    const QByteArray saved = qgetenv("BM_SCREENSHOT_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("BM_SCREENSHOT_DIR");
+    rt::Window w(120, 80);
+    w.Show();
+    qunsetenv("BM_SCREENSHOT_DIR");
+    EXPECT_FALSE(rt::SaveScreenshot(w, "unused"));
+    QTemporaryDir dir;
+    qputenv("BM_SCREENSHOT_DIR", QDir(dir.path()).filePath(QStringLiteral("shots")).toUtf8());
+    EXPECT_TRUE(rt::SaveScreenshot(w, "small"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("shots/small.png"))));
+    if (wasSet)
+        qputenv("BM_SCREENSHOT_DIR", saved);
+    else
+        qunsetenv("BM_SCREENSHOT_DIR");
+}
+
+} // namespace
