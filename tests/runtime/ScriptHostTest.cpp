@@ -1,5 +1,6 @@
 #include "runtime/ScriptHost.h"
 #include "runtime/Thread.h"
+#include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -13,14 +14,7 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the limit passes.
-template <typename P> bool spinUntil(P done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using bm::test::spinUntil;
 
 } // namespace
 

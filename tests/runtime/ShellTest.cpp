@@ -1,4 +1,5 @@
 #include "runtime/Shell.h"
+#include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -12,14 +13,7 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the limit passes.
-template <typename P> bool spinUntil(P done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using bm::test::spinUntil;
 
 // `sh` here only receives argv: the scripts are fixed text, and data reaches
 // them as positional parameters.

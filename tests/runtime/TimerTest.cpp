@@ -1,4 +1,5 @@
 #include "runtime/Timer.h"
+#include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -7,20 +8,17 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the limit passes.
-template <typename P> bool spinUntil(P done, int limitMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using bm::test::spinUntil;
 
 TEST(Timer, SingleFiresOnceAndRepeatingKeepsFiring) {
     rt::Timer once, many;
     int onceCount = 0, manyCount = 0;
-    once.Action = [&] { ++onceCount; };
-    many.Action = [&] { ++manyCount; };
+    once.Action = [&] {
+        ++onceCount;
+    };
+    many.Action = [&] {
+        ++manyCount;
+    };
     once.SetPeriod(5);
     many.SetPeriod(5);
     once.SetMode(rt::Timer::ModeSingle);
@@ -33,7 +31,9 @@ TEST(Timer, SingleFiresOnceAndRepeatingKeepsFiring) {
 TEST(Timer, SettingModeAgainRearmsTheCountdown) {
     rt::Timer t;
     int fired = 0;
-    t.Action = [&] { ++fired; };
+    t.Action = [&] {
+        ++fired;
+    };
     t.SetPeriod(200);
     t.SetMode(rt::Timer::ModeSingle);
     // Re-arming every 50 ms keeps a 200 ms single-shot timer from firing.
@@ -69,7 +69,9 @@ TEST(Timer, ATimerDestroyedOrSwitchedOffInItsActionNeverFiresAgain) {
     off.SetMode(rt::Timer::ModeMultiple);
     rt::Timer guard;
     bool waited = false;
-    guard.Action = [&] { waited = true; };
+    guard.Action = [&] {
+        waited = true;
+    };
     guard.SetPeriod(100);
     guard.SetMode(rt::Timer::ModeSingle);
     ASSERT_TRUE(spinUntil([&] { return waited; }));
