@@ -25,8 +25,12 @@ bool isPress(QEvent::Type t) {
 
 // Focus moving to a popup (a menu, a combo box list) or away with the whole
 // window is not the control losing the focus, as the class library saw it.
-bool countsAsFocusChange(const QFocusEvent* e) {
-    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+// A control keeps its window's focus while the window is in the background or
+// a pop-up menu is open: those focus-outs are no loss, and the focus-in that
+// ends them no gain. The focus a window hands a control when it first becomes
+// active is a gain like any other.
+bool keepsFocus(const QFocusEvent* e) {
+    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
 }
 
 } // namespace
@@ -43,12 +47,17 @@ public:
             return false;
         switch (event->type()) {
         case QEvent::FocusIn:
-            if (watched == owner_->widget_ && countsAsFocusChange(static_cast<QFocusEvent*>(event)))
+            if (watched == owner_->widget_ && !focused_) {
+                focused_ = true;
                 owner_->GotFocus();
+            }
             return false;
         case QEvent::FocusOut:
-            if (watched == owner_->widget_ && countsAsFocusChange(static_cast<QFocusEvent*>(event)))
+            if (watched == owner_->widget_ && focused_ &&
+                !keepsFocus(static_cast<QFocusEvent*>(event))) {
+                focused_ = false;
                 owner_->LostFocus();
+            }
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -109,6 +118,8 @@ private:
     Control* owner_;
     bool captured_ = false;
     bool swallowContextMenu_ = false;
+    // Whether the control holds its window's focus, as GotFocus/LostFocus told.
+    bool focused_ = false;
 };
 
 Control::Control(Container& parent, QWidget* widget, int left, int top, int width, int height)
