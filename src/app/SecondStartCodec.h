@@ -1,0 +1,54 @@
+#pragma once
+#include "app/SecondStartMessage.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The wire form of the messages a second start hands to the running copy,
+// and its incremental reader. Each record is its length as four bytes, most
+// significant first, then the verb, a TAB and the argument in UTF-8; a record
+// of length 0 ends the batch. The reader takes the bytes in chunks of any
+// size and owns no socket.
+//
+// The running copy accepts only the four verbs of SecondStartMessage, records
+// of at most kMaxRecord bytes, valid UTF-8 without control characters (C0,
+// DEL or C1), and for "odoc" an absolute path. Anything else is refused and
+// ends the reading: the rest of that connection is not looked at.
+class SecondStartCodec {
+public:
+    static constexpr std::size_t kMaxRecord = 64 * 1024;
+
+    static std::string Encode(const SecondStartMessage& message);
+    static std::string EncodeEnd();
+    // Why the running copy refuses the message; empty when it accepts it.
+    static std::string Check(const SecondStartMessage& message);
+
+    enum class Status {
+        NeedMore, // no whole record yet
+        Message,  // Next's message holds a record that passed Check
+        End,      // the batch is complete
+        Refused,  // Next's reason says why; every later call answers Refused
+    };
+    struct Result {
+        Status status = Status::NeedMore;
+        SecondStartMessage message;
+        std::string reason;
+    };
+
+    void Feed(std::string_view bytes);
+    // The next record of what was fed so far.
+    Result Next();
+
+private:
+    Result refuse(std::string reason);
+
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;
+    std::string refusal_;
+};
+
+} // namespace app

@@ -1,0 +1,62 @@
+#include "app/ui/AppWindowFactory.h"
+
+#include "runtime/FolderItem.h"
+#include "runtime/ui/DesktopServices.h"
+#include "runtime/ui/Dialogs.h"
+#include "runtime/ui/Window.h"
+
+namespace app {
+
+AppWindowFactory::AppWindowFactory() = default;
+AppWindowFactory::~AppWindowFactory() = default;
+
+bool AppWindowFactory::Provides(Kind kind) const {
+    return kind == Kind::LogWindow;
+}
+
+LogWindowPort* AppWindowFactory::LogWindow() {
+    return &log_;
+}
+
+WindowPort* AppWindowFactory::AboutWindow() {
+    // A closed window is hidden for good; the next showing needs a new one.
+    if (!about_ || about_->IsClosed())
+        about_ = std::make_unique<app::AboutWindow>();
+    return about_.get();
+}
+
+bool AppWindowFactory::ShowStartupChoice(std::function<void()> chosen) {
+    if (!startup_ || startup_->IsClosed())
+        startup_ = std::make_unique<StartupWindow>();
+    startup_->Chosen = std::move(chosen);
+    startup_->Show();
+    return true;
+}
+
+int AppWindowFactory::WindowCount() const {
+    return rt::WindowCount();
+}
+
+bool AppWindowFactory::CloseWindow(int index) {
+    rt::Window* w = index >= 0 && index < rt::WindowCount() ? rt::WindowAt(index) : nullptr;
+    return w && w->Close();
+}
+
+bool AppWindowFactory::CloseAllWindows() {
+    // A window that closes leaves the order; one that refuses ends the quit.
+    // The bound only guards against a window that reports closing and stays.
+    for (int guard = 0; rt::WindowCount() > 0 && guard < 100000; ++guard)
+        if (!rt::WindowAt(0)->Close(true))
+            return false;
+    return true;
+}
+
+void AppWindowFactory::ShowMessage(const std::string& text) {
+    rt::Dialogs::MsgBox(text);
+}
+
+bool AppWindowFactory::OpenFolder(const std::string& path) {
+    return rt::DesktopServices::OpenFolder(rt::FolderItem(path));
+}
+
+} // namespace app

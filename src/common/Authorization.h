@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace myglobal {
+
+// Finds the user ID and password that Pref->AuthorizationList keeps for url.
+// Each entry is "URL prefix TAB user ID TAB password" (missing fields empty,
+// text after a third TAB ignored). The entry with the longest matching
+// prefix (in bytes) wins, the earliest of equally long ones; an empty prefix
+// never matches. On a match id and pass receive its user ID and password and
+// the result is true; otherwise both keep their values.
+//
+// A prefix matches only within the site it names: scheme, host and port
+// (the scheme's default port when none is written) must equal those of url,
+// letter case ignored, and the rest of url (from the path on) must begin with
+// the rest of the prefix. So "http://host" never hands its password to
+// "http://host.evil.tld/" or "http://host:81/", which a plain comparison of
+// the first bytes would. A prefix or url without "://" matches nothing.
+//
+// The walk yields after each entry and works on a copy of the list, so the
+// preferences window may replace the list meanwhile.
+bool MG_Authorization(const std::string& url, std::string& id, std::string& pass);
+
+} // namespace myglobal

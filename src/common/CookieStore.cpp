@@ -1,0 +1,215 @@
+#include "common/CookieStore.h"
+
+#include "app/myglobal.h"
+#include "common/HeaderValue.h"
+#include "runtime/Text.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace myglobal {
+
+namespace {
+
+constexpr std::size_t kMaxCookies = 21;
+const std::string kFieldSep = "\x01";
+
+bool containsCI(std::string_view text, std::string_view find) {
+    return rt::Lowercase(text).find(rt::Lowercase(find)) != std::string::npos;
+}
+
+std::string setCookieText(const std::string& entry) {
+    return rt::NthFieldB(entry, kFieldSep, 2);
+}
+
+std::string originOf(const std::string& entry) {
+    return rt::NthFieldB(entry, kFieldSep, 1);
+}
+
+std::string nameOf(const std::string& setCookie) {
+    return setCookie.substr(0, setCookie.find('='));
+}
+
+// The value after the first `key` (letter case ignored) up to the next ";",
+// empty when the key is absent: how the merge compares path and domain.
+std::string attributeForMerge(const std::string& setCookie, std::string_view key) {
+    const std::size_t at = rt::Lowercase(setCookie).find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + key.size();
+    const std::size_t end = setCookie.find(';', start);
+    return setCookie.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool sameCookie(const std::string& stored, const std::string& entry) {
+    const std::string storedText = setCookieText(stored);
+    const std::string newText = setCookieText(entry);
+    if (!rt::EqualsCI(nameOf(storedText), nameOf(newText)))
+        return false;
+    if (rt::EqualsCI(originOf(stored), originOf(entry)))
+        return true;
+    return rt::EqualsCI(attributeForMerge(storedText, "path="),
+                        attributeForMerge(newText, "path=")) &&
+           rt::EqualsCI(attributeForMerge(storedText, "domain="),
+                        attributeForMerge(newText, "domain="));
+}
+
+// The text between the first "://" and the next "/"; a port and a user name
+// stay part of it.
+std::string hostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return {};
+    const std::size_t start = scheme + 3;
+    const std::size_t end = url.find('/', start);
+    return std::string(url.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+// A host without the user name and password before it and without its port.
+std::string hostNameOf(std::string_view host) {
+    const std::size_t at = host.rfind('@');
+    if (at != std::string_view::npos)
+        host.remove_prefix(at + 1);
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.find(']');
+        return std::string(host.substr(0, close == std::string_view::npos ? close : close + 1));
+    }
+    return std::string(host.substr(0, host.find(':')));
+}
+
+// The text of a chunk between its first and its second "=".
+std::string valueBetweenEquals(std::string_view chunk) {
+    const std::size_t first = chunk.find('=');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t second = chunk.find('=', first + 1);
+    return std::string(
+        chunk.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+}
+
+// The directory of the origin's path: from the first "/" after "://" through
+// the last "/" of the origin up to its "?", or of the origin less its last
+// character when it has no "?" (so ".../dir/" gives the parent "/").
+std::string defaultPath(const std::string& origin) {
+    const std::size_t scheme = origin.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    const std::size_t query = origin.find('?');
+    std::string_view text(origin);
+    if (query != std::string::npos)
+        text = text.substr(0, query);
+    else if (!text.empty())
+        text.remove_suffix(1);
+    const std::size_t first = text.find('/', scheme + 3);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.rfind('/');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool hostMatches(std::string_view host, std::string_view domain) {
+    if (rt::EqualsCI(host, domain))
+        return true;
+    if (host.size() <= domain.size() || !rt::EndsWithCI(host, domain))
+        return false;
+    if (domain.front() == '.')
+        return true;
+    const char before = host[host.size() - domain.size() - 1];
+    return before == '.' || before == '@';
+}
+
+// A dot with a character on either side, after one leading dot is set aside.
+bool hasInnerDot(std::string_view domain) {
+    if (!domain.empty() && domain.front() == '.')
+        domain.remove_prefix(1);
+    if (domain.size() < 3)
+        return false;
+    return domain.substr(1, domain.size() - 2).find('.') != std::string_view::npos;
+}
+
+} // namespace
+
+void MG_CookieAppend(const std::string& rawEntry) {
+    const std::string entry = StripHeaderBreaks(rawEntry);
+    std::vector<std::string>& list = g_Cookie;
+
+    std::size_t merged = list.size();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (sameCookie(list[i], entry)) {
+            list[i] = entry;
+            merged = i;
+            break;
+        }
+    }
+    if (merged == list.size())
+        list.push_back(entry);
+
+    // Rebuilt in one step without yielding: a cooperative reader never sees
+    // a list half made.
+    std::vector<std::string> rebuilt;
+    rebuilt.reserve(list.size());
+    std::unordered_set<std::string> seen;
+    rebuilt.push_back(list[merged]);
+    seen.insert(rt::Lowercase(list[merged]));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i != merged && seen.insert(rt::Lowercase(list[i])).second)
+            rebuilt.push_back(list[i]);
+    }
+    if (rebuilt.size() > kMaxCookies)
+        rebuilt.resize(kMaxCookies);
+    list = std::move(rebuilt);
+}
+
+bool MG_Cookie(const std::string& url, const std::string& entry) {
+    const std::string origin = originOf(entry);
+    const std::string originHost = hostOf(origin);
+
+    std::string path;
+    std::string domain;
+    bool domainAttribute = false;
+    bool secure = false;
+    // The whole entry is cut at ";", so the first chunk holds the origin,
+    // Chr(1) and the pair; a later attribute overrides an earlier one.
+    const std::vector<std::string> chunks = rt::SplitFieldsB(entry, ";");
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const std::string& chunk = chunks[i];
+        if (containsCI(chunk, "path="))
+            path = valueBetweenEquals(chunk);
+        if (containsCI(chunk, "domain=")) {
+            domain = valueBetweenEquals(chunk);
+            domainAttribute = true;
+        } else if (!domainAttribute) {
+            domain = originHost;
+        }
+        if (i > 0 && rt::EqualsCI(rt::Trim(chunk), "secure"))
+            secure = true;
+    }
+
+    if (domain.empty())
+        return false;
+    if (domainAttribute && (!hasInnerDot(domain) || !hostMatches(hostNameOf(originHost), domain)))
+        return false;
+    if (!hostMatches(hostOf(url), domain))
+        return false;
+    if (secure && !rt::StartsWithCI(url, "https://"))
+        return false;
+
+    // The path is matched against what follows the domain in url.
+    const std::size_t at = rt::Lowercase(url).find(rt::Lowercase(domain));
+    if (at == std::string::npos)
+        return false;
+    const std::string_view rest = std::string_view(url).substr(at + domain.size());
+
+    if (path == "/")
+        return !rest.empty() && rest.front() == '/';
+    if (!path.empty())
+        return path.front() == '/' && rt::StartsWithCI(rest, path);
+    return rt::StartsWithCI(rest, defaultPath(origin));
+}
+
+std::string CookiePair(const std::string& entry) {
+    const std::string text = setCookieText(entry);
+    return StripHeaderBreaks(std::string_view(text).substr(0, text.find(';')));
+}
+
+} // namespace myglobal

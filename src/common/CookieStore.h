@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+// The crawler's cookie store (myglobal::g_Cookie) and the rule that decides
+// whether a stored cookie goes with a request. A cookie entry is one string:
+// the origin URL (the page whose response set the cookie), Chr(1), and the
+// Set-Cookie text as received (name=value, then attributes, each after ";").
+// The download windows and the page-source thread keep lists of their own in
+// the same form and match them with MG_Cookie too.
+//
+// Texts compare without regard to ASCII letter case; splitting at Chr(1), ";"
+// and "=" is byte-wise. Only the path, domain and Secure attributes are read:
+// an expiry date plays no part, so a cookie lives until it is replaced or the
+// list is emptied.
+namespace myglobal {
+
+// Merges one entry into g_Cookie. The first stored entry with the same name
+// whose origin URL, or whose path and domain values, equal those of the new
+// entry is replaced; otherwise the entry is added. Entries equal but for
+// letter case then count as one, and at most 21 entries stay. CR, LF and NUL
+// are removed from the entry before it is stored.
+//
+// The rebuilt list starts with the entry just merged, followed by the others
+// in their previous order, so the 21-entry limit drops the entries merged
+// longest ago rather than the newest one. The rebuild never yields, so a
+// cooperative reader never sees the list half built.
+void MG_CookieAppend(const std::string& entry);
+
+// True when the cookie entry applies to a request for url. Pure.
+//
+// The host of a URL is its text between the first "://" and the next "/"
+// (user name and port included). The domain is the value of a "domain="
+// attribute, else the host of the origin; the path the value of a "path="
+// attribute, else the directory of the origin's path. The URL's host must be
+// the domain or end with it after a "." or the "@" of a user name, and the
+// text of url after the domain must begin with the path.
+//
+// Beyond the plain rule: a "domain=" value must hold a dot between two other
+// characters (".com", "jp" or "localhost" would hand the cookie to every site
+// under that name) and must cover the host of the page that set it; a cookie
+// marked Secure goes only to https URLs.
+bool MG_Cookie(const std::string& url, const std::string& entry);
+
+// What a request sends for an entry: its Set-Cookie text up to the first ";"
+// (name=value), without CR, LF or NUL.
+std::string CookiePair(const std::string& entry);
+
+} // namespace myglobal

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Request header values that the sockets write verbatim come partly from
+// outside: Set-Cookie texts of any server, cookies and referers that user
+// scripts compute from fetched pages, and header lines of the settings
+// folder. A CR or LF inside one would end its line early and let the text add
+// request lines of its own; a NUL cuts the line for some servers. These two
+// functions are the one place that removes them.
+namespace myglobal {
+
+// The text without any CR, LF or NUL byte.
+std::string StripHeaderBreaks(std::string_view value);
+
+// Header lines that may be several (the free-text slot of a header set): the
+// text is cut at every CR, LF and CR LF, NUL bytes are dropped, blank lines
+// (which would end the request head) are left out, and the remaining lines
+// are joined by CR LF, without a line end after the last.
+std::string CleanHeaderLines(std::string_view text);
+
+} // namespace myglobal

@@ -1,0 +1,107 @@
+#include "common/RandomProxy.h"
+
+#include "common/LogModule.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+
+#include <QtCore/QRandomGenerator>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace myglobal {
+
+namespace {
+
+constexpr const char* kProxyListName = "ProxyList";
+
+double systemRandom() {
+    return QRandomGenerator::global()->generateDouble();
+}
+
+RandomSource& randomSource() {
+    static RandomSource source = systemRandom;
+    return source;
+}
+
+ProxyTarget targetOf(const std::string& entry) {
+    ProxyTarget target;
+    target.host = rt::NthFieldB(entry, ":", 1);
+    if (target.host.empty())
+        return target;
+    const double port = rt::Val(rt::NthFieldB(entry, ":", 2));
+    target.port = port >= 1 && port <= 65535 ? static_cast<int>(port) : 80;
+    return target;
+}
+
+} // namespace
+
+RandomSource SetRandomSource(RandomSource source) {
+    if (!source)
+        source = systemRandom;
+    return std::exchange(randomSource(), std::move(source));
+}
+
+double MG_Randomiser(int n) {
+    if (n <= 0)
+        return n;
+    int scale = 10;
+    while (scale < n && scale < 100000)
+        scale *= 10;
+    if (n > scale)
+        return 0;
+    for (;;) {
+        const double u = randomSource()();
+        rt::yieldToLoop();
+        if (!(u >= 0.0 && u < 1.0))
+            continue;
+        const double r = std::round(u * scale);
+        if (r <= n)
+            return r;
+    }
+}
+
+std::string MG_RandomProxy(const std::string& sel) {
+    if (sel != kRandomProxyChoice)
+        return sel;
+    return MG_RandomProxy(sel, SettingsFolder::Resolve());
+}
+
+std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder) {
+    if (sel != kRandomProxyChoice)
+        return sel;
+    if (!folder.Folder.Directory()) {
+        LogModule::MG_ErrorLogPrint("Error<MP_RandomProxyG>");
+        return {};
+    }
+    const rt::FolderItem file = folder.Folder.Child(kProxyListName);
+    if (!file.Exists())
+        return {};
+    const std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
+    if (!in) {
+        LogModule::MG_ErrorLogPrint("Error<MP_RandomProxyG>");
+        return {};
+    }
+    std::vector<std::string> lines;
+    while (!in->EndOfFile()) {
+        std::string line = in->ReadLine();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+        rt::yieldToLoop();
+    }
+    if (lines.empty())
+        return {};
+    const auto k = static_cast<std::size_t>(MG_Randomiser(static_cast<int>(lines.size() - 1)));
+    return lines[k < lines.size() ? k : 0];
+}
+
+ProxyTarget ResolveProxy(const std::string& sel) {
+    return targetOf(MG_RandomProxy(sel));
+}
+
+ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder) {
+    return targetOf(MG_RandomProxy(sel, folder));
+}
+
+} // namespace myglobal

@@ -1,0 +1,49 @@
+#pragma once
+#include "settings/SettingsFolder.h"
+
+#include <functional>
+#include <string>
+
+namespace myglobal {
+
+// The proxy choice that stands for a proxy drawn from "ProxyList" for each
+// request; compared byte for byte.
+inline const std::string kRandomProxyChoice = "ランダム";
+
+// Returns sel unchanged unless it is exactly "ランダム"; then one non-empty
+// line of the file "ProxyList" of the settings folder, drawn with
+// MG_Randomiser, or "" when the file is missing or holds no such line. The
+// file is read at every call, so an edit of the list takes effect at the next
+// request. A file that cannot be read gives "" and the error-log line
+// "Error<MP_RandomProxyG>".
+std::string MG_RandomProxy(const std::string& sel);
+// The same with the settings folder given (tests, tools).
+std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
+
+// For 1 <= n <= 100000 a whole number from 0 to n: u from the random source
+// scaled by the next power of ten from 10 up that is at least n, rounded, and
+// drawn again while it exceeds n; so 0 (and n when it is that power) has half
+// the chance of each other value. n itself for n <= 0, 0 for n > 100000.
+// Yields after each draw.
+double MG_Randomiser(int n);
+
+// Where a request goes for a proxy choice: host and port of the entry that
+// MG_RandomProxy gives for it, split at its first ":", the port being the
+// whole number at the start of the text after that ":". A host without a
+// usable port (none, 0, or outside 1 to 65535) gets port 80; no host means a
+// direct connection, port 0. For "ランダム" the port is that of the drawn
+// line, never that of the choice text itself.
+struct ProxyTarget {
+    std::string host;
+    int port = 0;
+};
+ProxyTarget ResolveProxy(const std::string& sel);
+ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
+
+// The source of u, uniform in [0, 1). The default draws from the system's
+// random generator; tests install their own. Installing an empty function
+// puts the default back. Returns the source that was installed before.
+using RandomSource = std::function<double()>;
+RandomSource SetRandomSource(RandomSource source);
+
+} // namespace myglobal

@@ -1,0 +1,295 @@
+#include "common/URIed.h"
+
+#include "app/myglobal.h"
+#include "common/FieldCursor.h"
+#include "common/HtmlEntities.h"
+#include "common/myNTFCF.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
+
+#include <array>
+
+namespace URIed {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool isAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void appendEscape(std::string& out, unsigned int byte) {
+    out += '%';
+    out += kHex[(byte >> 4) & 0xF];
+    out += kHex[byte & 0xF];
+}
+
+using ByteSet = std::array<bool, 256>;
+
+ByteSet makeSet(std::string_view extra) {
+    ByteSet set{};
+    for (int c = 0; c < 256; ++c)
+        set[c] = isAlnum(static_cast<unsigned char>(c));
+    for (const char c : extra)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+// What the path encoder leaves alone: letters, digits and "*" (the markers
+// below are made of them), "%" so that escapes already in a path survive, and
+// the characters a path, a scheme or an authority may hold, since a proxy
+// request passes a whole URL through it ("[" and "]" for IPv6 hosts).
+const ByteSet& pathSafe() {
+    static const ByteSet set = makeSet("*%-._:@!$&'()+,;=[]");
+    return set;
+}
+
+const ByteSet& componentSafe() {
+    static const ByteSet set = makeSet("-._~*");
+    return set;
+}
+
+std::string percentEncode(std::string_view text, const ByteSet& safe) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (safe[c])
+            out += ch;
+        else
+            appendEscape(out, c);
+    }
+    return out;
+}
+
+// The path is encoded with "/" and "~" hidden behind markers that the
+// encoder passes unchanged, then the markers are put back: "/" as itself and
+// "~" always as "%7E". So a literal "***" in the path also comes back as "/"
+// and a literal "*7E" (either case) as "%7E".
+std::string encodePath(std::string_view path) {
+    std::string marked = rt::ReplaceAllB(path, "/", "***");
+    marked = rt::ReplaceAllB(marked, "~", "*7E");
+    std::string encoded = percentEncode(marked, pathSafe());
+    encoded = rt::ReplaceAll(encoded, "***", "/");
+    return rt::ReplaceAll(encoded, "*7E", "%7E");
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    out += rt::Chr(static_cast<std::int64_t>(c));
+}
+
+} // namespace
+
+std::string MG_URLEncode(std::string_view url) {
+    // Pref exists from start-up to quit; without it the first-run value holds.
+    const int mode = myglobal::Pref ? myglobal::Pref->URLEncodeCheck : 1;
+    switch (mode) {
+    case 1:
+        return rt::ReplaceAllB(url, " ", "%20");
+    case 2:
+        return MG_URLencode_UTF8(url);
+    default:
+        // The settings file may hold any number; an unknown one encodes
+        // nothing rather than sending an empty request target.
+        return std::string(url);
+    }
+}
+
+bool MP_EncodeCheck(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool safe = c == 0x21 || c == 0x24 || c == 0x25 || c == 0x5F || c == 0x7F ||
+                          (c >= 0x27 && c <= 0x3A) || (c >= 0x40 && c <= 0x5A) ||
+                          (c >= 0x61 && c <= 0x7A);
+        if (!safe)
+            return false;
+        rt::yieldToLoop();
+    }
+    return true;
+}
+
+std::string MG_URLencode_UTF8(std::string_view url) {
+    if (MP_EncodeCheck(url))
+        return std::string(url);
+    const std::string head = myNTFCF::MG_nthField(url, "#", 1);
+    const std::string fragment = myNTFCF::MG_nthField(url, "#", 2);
+
+    const bool hasQuery = head.find('?') != std::string::npos;
+    std::string path = head;
+    std::string query;
+    if (hasQuery) {
+        myNTFCF::FieldCursor fields(head, "?");
+        path = std::string(fields.NthFieldView(1));
+        const int count = fields.CountFields();
+        for (int i = 2; i <= count; ++i) {
+            const std::string_view field = fields.NthFieldView(i);
+            if (query.empty()) {
+                query = field;
+            } else if (!field.empty()) {
+                query += '?';
+                query += field;
+            }
+            rt::yieldToLoop();
+        }
+    }
+
+    std::string out = encodePath(path);
+    if (hasQuery) {
+        out += '?';
+        out += query;
+    }
+    if (!fragment.empty()) {
+        out += '#';
+        out += fragment;
+    }
+    return out;
+}
+
+std::string URLencode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t n = rt::CharBytesAt(text, pos);
+        const auto first = static_cast<unsigned char>(text[pos]);
+        const std::int64_t code = rt::Asc(text.substr(pos, n));
+        if (n == 1 &&
+            (isAlnum(first) || first == '*' || first == '-' || first == '.' || first == '_')) {
+            out += static_cast<char>(first);
+        } else if (code == ' ') {
+            out += '+';
+        } else if (code <= 0xFF) {
+            appendEscape(out, static_cast<unsigned int>(code));
+        } else {
+            // Beyond 0xFFFF only the first four hex digits are written.
+            std::int64_t c = code;
+            while (c > 0xFFFF)
+                c >>= 4;
+            appendEscape(out, static_cast<unsigned int>(c >> 8));
+            appendEscape(out, static_cast<unsigned int>(c & 0xFF));
+        }
+        pos += n;
+        rt::yieldToLoop();
+    }
+    return out;
+}
+
+std::string MG_URLDecode2(std::string_view text) {
+    const std::string plus = rt::ReplaceAllB(text, "+", " ");
+    const std::string_view s(plus);
+    std::size_t at = s.find('%');
+    if (at == std::string_view::npos)
+        return plus;
+    std::string out(s.substr(0, at));
+    out.reserve(s.size());
+    while (at != std::string_view::npos) {
+        const std::size_t fieldStart = at + 1;
+        const std::size_t next = s.find('%', fieldStart);
+        const std::string_view field =
+            s.substr(fieldStart,
+                     next == std::string_view::npos ? std::string_view::npos : next - fieldStart);
+        // The hex digits at the start of the field's first two bytes.
+        int code = 0;
+        for (std::size_t i = 0; i < 2 && i < field.size(); ++i) {
+            const int v = hexValue(static_cast<unsigned char>(field[i]));
+            if (v < 0)
+                break;
+            code = code * 16 + v;
+        }
+        // Codes 0x80 to 0xFF decode to the byte itself, so that escaped UTF-8
+        // (and escaped Shift_JIS) comes back as the bytes it was made from.
+        out += static_cast<char>(code);
+        if (field.size() > 2)
+            out.append(field.substr(2));
+        at = next;
+        rt::yieldToLoop();
+    }
+    return out;
+}
+
+std::string MG_URLEncode2(std::string_view text) {
+    return percentEncode(text, componentSafe());
+}
+
+std::string MG_URLDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexValue(static_cast<unsigned char>(text[i + 1]));
+            const int lo = hexValue(static_cast<unsigned char>(text[i + 2]));
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string MG_DecodeEscapeHTML(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t amp = text.find('&', pos);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(pos));
+            break;
+        }
+        out.append(text.substr(pos, amp - pos));
+        pos = amp + 1;
+        // The longest reference name of HTML 4 has 8 letters, and a number
+        // needs no more than 9 digits with its "#" or "#x".
+        const std::size_t nameLen = text.substr(pos, 10).find(';');
+        if (nameLen == std::string_view::npos || nameLen == 0) {
+            out += '&';
+            continue;
+        }
+        const std::size_t semi = pos + nameLen;
+        const std::string_view body = text.substr(pos, nameLen);
+        char32_t code = 0;
+        if (body[0] == '#') {
+            const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+            const std::string_view digits = body.substr(hex ? 2 : 1);
+            std::uint32_t v = 0;
+            bool ok = !digits.empty();
+            for (const char ch : digits) {
+                const int d = hexValue(static_cast<unsigned char>(ch));
+                if (d < 0 || (!hex && d > 9)) {
+                    ok = false;
+                    break;
+                }
+                v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+            }
+            if (ok && v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+                code = v;
+        } else {
+            code = HtmlEntityCodePoint(body);
+        }
+        if (code == 0) {
+            out += '&';
+            continue;
+        }
+        appendUtf8(out, code);
+        pos = semi + 1;
+        rt::yieldToLoop();
+    }
+    return out;
+}
+
+} // namespace URIed

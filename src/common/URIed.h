@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The program's encoders and decoders for URLs and form data. All work on
+// UTF-8 program text (any bytes are accepted) and give way to the event loop
+// (rt::yieldToLoop) as they go, so long texts do not hold up a cooperative
+// thread's neighbours.
+namespace URIed {
+
+// The request target (a path, or a whole URL when a proxy is used) encoded as
+// Pref->URLEncodeCheck says: 1 every space byte as "%20" and nothing else,
+// 2 MG_URLencode_UTF8, 0 (and any other value) unchanged.
+std::string MG_URLEncode(std::string_view url);
+
+// The url with its path percent-encoded as UTF-8, or the url unchanged when
+// MP_EncodeCheck finds it safe. "/" stays, "~" becomes "%7E", letters,
+// digits, "%" and the punctuation that a path or an authority may hold stay
+// (so a whole URL keeps its scheme, host and port, and escapes already in the
+// path survive). The query (the "?" fields after the path, empty ones left
+// out) and the fragment (the text between the first and a second "#") are
+// kept as they are.
+std::string MG_URLencode_UTF8(std::string_view url);
+
+// True when every character of text is one of "!", "$", "%", "_", DEL, the
+// run "'" to ":" (quote, brackets, "*", "+", ",", "-", ".", "/", digits,
+// ":"), "@", "A" to "Z" or "a" to "z"; the empty text is safe.
+bool MP_EncodeCheck(std::string_view text);
+
+// Form encoding: "*", "-", ".", "_", digits and ASCII letters stay, a space
+// becomes "+", and any other character is written as its code in percent
+// escapes of whole bytes with upper-case hex digits: a code up to 0xFF as one
+// escape, a larger one as two (high byte first). The code of a UTF-8
+// character is its code point ("é" gives "%E9"); a byte that starts no UTF-8
+// character is a code of its own (so Shift_JIS bytes come out one escape per
+// byte). For codes past 0xFFFF the escapes hold the first four hex digits.
+std::string URLencode(std::string_view text);
+
+// Form decoding: every "+" becomes a space first; then each "%" and the two
+// bytes after it become the byte whose value the hex digits at the start of
+// those two bytes give (0 when none is a hex digit). Both bytes are always
+// consumed: "%4x" gives the byte 4, a "%" at the end the byte 0.
+std::string MG_URLDecode2(std::string_view text);
+
+// Percent-encoding of the text's bytes for use as one component: letters,
+// digits, "-", ".", "_", "~" and "*" stay, every other byte becomes "%" and
+// two upper-case hex digits.
+std::string MG_URLEncode2(std::string_view text);
+
+// Percent-decoding: every "%" followed by two hex digits becomes that byte;
+// any other "%" and every "+" stay.
+std::string MG_URLDecode(std::string_view text);
+
+// HTML character references replaced by the characters they stand for, in
+// UTF-8: the named references of HTML 4 (and "apos") and the decimal and hex
+// numeric ones, each ended by ";". A reference that names nothing, or a
+// number that is no Unicode scalar value, stays as written.
+std::string MG_DecodeEscapeHTML(std::string_view text);
+
+} // namespace URIed

@@ -1,0 +1,50 @@
+#include "common/ui/EditCMenu.h"
+
+#include "common/InterfaceTexts.h"
+#include "runtime/Text.h"
+#include "runtime/ui/Clipboard.h"
+
+namespace {
+
+// Clipboard text arrives with the other program's line breaks; the program's
+// own is CR.
+std::string withProgramBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+EditCMenu::EditCMenu() {
+    Action = [this](const std::string& row) {
+        rt::TextField* field = CMEditfield;
+        if (!field)
+            return;
+        if (row == S_Menu::Copy()) {
+            rt::Clipboard c;
+            c.SetText(field->SelText());
+            c.Close();
+        } else if (row == S_Menu::Cut()) {
+            rt::Clipboard c;
+            c.SetText(field->SelText());
+            field->SetSelText("");
+            c.Close();
+        } else if (row == S_Menu::Paste()) {
+            rt::Clipboard c;
+            field->SetSelText(withProgramBreaks(c.Text()));
+            field->SetSelStart(static_cast<int>(rt::Len(field->Text())));
+            c.Close();
+        } else if (row == S_Menu::Delete()) {
+            if (!field->ReadOnly())
+                field->SetSelText("");
+        } else if (row == S_Menu::SelAll()) {
+            field->SelectAll();
+        }
+    };
+}

@@ -1,0 +1,260 @@
+#include "common/ui/LogWindow.h"
+
+#include "app/myglobal.h"
+#include "common/InterfaceTexts.h"
+#include "common/LogModule.h"
+#include "common/myNTFCF.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Clipboard.h"
+#include "runtime/ui/Graphics.h"
+#include "runtime/ui/MenuItem.h"
+#include "settings/prefa.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t kStripe = 0xEDF3FE;
+constexpr std::uint32_t kErrorRed = 0xDD0000;
+
+void lockAll(rt::Control& c) {
+    c.SetLocks(true, true, true, true);
+}
+
+} // namespace
+
+LogWindow* LogWindow::instance_ = nullptr;
+
+LogWindow& LogWindow::Instance() {
+    if (!instance_) {
+        instance_ = new LogWindow;
+        instance_->Show();
+    }
+    return *instance_;
+}
+
+LogWindow* LogWindow::Current() {
+    return instance_;
+}
+
+LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
+    SetTitle("");
+    SetResizable(true);
+    SetMinWidth(64);
+    SetMinHeight(64);
+    SetMaxWidth(32000);
+    SetMaxHeight(32000);
+    SetPlacement(PlacementDefault);
+
+    PagePanel1_ = std::make_unique<rt::TabPanel>(*this, -5, 0, 458, 183,
+                                                 std::vector<std::string>{"", "", ""});
+    PagePanel1_->SetName("PagePanel1");
+    PagePanel1_->SetTextFont("Osaka");
+    PagePanel1_->SetTextSize(12);
+    lockAll(*PagePanel1_);
+
+    Listbox1_ = std::make_unique<rt::Listbox>(PagePanel1_->Page(0), -2, 36, 452, 127, 5);
+    rt::Listbox& list = *Listbox1_;
+    list.SetName("Listbox1");
+    list.SetColumnWidths("100,*,35%,80,80");
+    list.SetHasHeading(true);
+    list.SetSelectionType(rt::Listbox::SelectionSingle);
+    list.SetTextFont("Osaka");
+    list.SetTextSize(10);
+    lockAll(list);
+
+    EditField1_ = std::make_unique<ContextTextArea>(PagePanel1_->Page(1), -2, 36, 452, 127);
+    ContextTextArea& errors = *EditField1_;
+    errors.SetName("EditField1");
+    errors.SetStyled(true);
+    errors.SetReadOnly(true);
+    errors.SetTextFont("Osaka");
+    errors.SetTextSize(10);
+    errors.URLencodeCheck = false;
+    errors.URLdecodeCheck = false;
+    lockAll(errors);
+
+    ContextTextArea1_ = std::make_unique<ContextTextArea>(PagePanel1_->Page(2), -2, 36, 452, 127);
+    ContextTextArea& free = *ContextTextArea1_;
+    free.SetName("ContextTextArea1");
+    free.SetStyled(true);
+    free.SetTextFont("System");
+    free.URLencodeCheck = false;
+    free.URLdecodeCheck = false;
+    lockAll(free);
+
+    PagePanel1_->SetValue(0);
+
+    list.CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
+        if (row % 2 == 1) {
+            g.SetForeColor(kStripe);
+            g.FillRect(0, 0, g.Width(), g.Height());
+        }
+        return false;
+    };
+    list.CellTextPaint = [&list](rt::Graphics& g, int row, int, int, int) {
+        if (rt::EqualsCI(rt::LeftB(list.Cell(row, 0), 5), "Error"))
+            g.SetForeColor(kErrorRed);
+        return false;
+    };
+    list.ConstructContextualMenu = [&list](rt::MenuItem& base, int, int) {
+        if (list.SelCount() < 1)
+            return false;
+        const std::string copy = S_Menu::Copy();
+        base.Append(std::make_unique<rt::MenuItem>(copy, copy));
+        return true;
+    };
+    list.ContextualMenuAction = [&list](rt::MenuItem& hit) {
+        if (hit.Text() != S_Menu::Copy())
+            return false;
+        const int row = list.ListIndex();
+        if (row >= 0)
+            rt::Clipboard().SetText(list.Cell(row, 1));
+        return true;
+    };
+    for (ContextTextArea* area : {EditField1_.get(), ContextTextArea1_.get()}) {
+        area->ConstructContextualMenu = [](rt::ContextualMenu&, int, int) {
+            return true;
+        };
+        area->ContextualMenuAction = [](rt::MenuItem&) {
+            return true;
+        };
+    }
+
+    Open = [this] {
+        Event_Open();
+    };
+    CancelClose = [this](bool appQuitting) {
+        return Event_CancelClose(appQuitting);
+    };
+    OnClose = [this] {
+        LogModule::SetLogWindow(nullptr);
+        if (instance_ == this) {
+            instance_ = nullptr;
+            rt::Window::DisposeLater(std::unique_ptr<rt::Window>(this));
+        }
+    };
+}
+
+LogWindow::~LogWindow() {
+    *alive_ = false;
+    if (instance_ == this) {
+        instance_ = nullptr;
+        myglobal::g_LogwindowCheck = false;
+    }
+    if (LogModule::LogWindow() == this)
+        LogModule::SetLogWindow(nullptr);
+}
+
+void LogWindow::Event_Open() {
+    myglobal::g_LogwindowCheck = true;
+    LogModule::SetLogWindow(this);
+    PagePanel1_->SetCaption(0, S_WindowText::LogWindow_DownloadHistory());
+    PagePanel1_->SetCaption(1, S_WindowText::LogWindow_ErrorLog());
+    PagePanel1_->SetCaption(2, S_WindowText::LogWindow_Free());
+    Listbox1_->SetHeading(0, S_WindowText::LogWindow_Result());
+    Listbox1_->SetHeading(1, S_WindowText::LogWindow_URL());
+    Listbox1_->SetHeading(2, S_WindowText::LogWindow_FileName());
+    Listbox1_->SetHeading(3, S_WindowText::LogWindow_Size());
+    Listbox1_->SetHeading(4, S_WindowText::LogWindow_TimeStamp());
+}
+
+bool LogWindow::Event_CancelClose(bool) {
+    myglobal::g_LogwindowCheck = false;
+    if (prefa* pref = myglobal::Pref) {
+        pref->LogwindowLeft = Left();
+        pref->LogwindowTop = Top();
+        pref->LogwindowWidth = Width();
+        pref->LogwindowHeight = Height();
+    }
+    EditField1_->SetText("");
+    Listbox1_->DeleteAllRows();
+    return false;
+}
+
+void LogWindow::MP_print(const std::string& text) {
+    // Debug output carries HTTP exchanges; their credentials are not shown.
+    ContextTextArea1_->AppendText(LogModule::HideSecrets(text) + myglobal::CL);
+}
+
+void LogWindow::MP_print(std::int32_t n) {
+    ContextTextArea1_->AppendText(std::to_string(n) + myglobal::CL);
+}
+
+void LogWindow::MP_LogList(const std::string& result, const std::string& url,
+                           const std::string& fileName, const std::string& time,
+                           const std::string& size) {
+    Listbox1_->AddRow({result, url, fileName, size, time});
+}
+
+void LogWindow::MP_LogRead() {
+    refill(false);
+}
+
+void LogWindow::MP_LogRead2() {
+    refill(true);
+}
+
+std::string LogWindow::MP_SaveTime() const {
+    return LogModule::MP_SaveTime();
+}
+
+std::string LogWindow::MP_zeroset(std::int32_t n) const {
+    return LogModule::MP_zeroset(n);
+}
+
+void LogWindow::AppendErrorLine(const std::string& line) {
+    EditField1_->AppendText(line);
+    // The last line at the top as far as the scroll range goes: the area
+    // shows its end.
+    const std::string text = EditField1_->Text();
+    EditField1_->SetScrollPosition(static_cast<int>(std::count(text.begin(), text.end(), '\r')));
+}
+
+void LogWindow::ScrollHistoryToEnd() {
+    Listbox1_->SetScrollPosition(Listbox1_->ListCount() - 1);
+}
+
+void LogWindow::refill(bool backupFirst) {
+    const std::shared_ptr<bool> alive = alive_;
+    Listbox1_->SetVisible(false);
+    const rt::FolderItem base = LogModule::HistoryBaseFolder();
+    const rt::FolderItem logs = base.Child("logs");
+    if (base.Exists() && logs.Exists()) {
+        bool read = false;
+        if (backupFirst)
+            read = readHistoryFile(logs.Child("backuplog.txt"));
+        if (!*alive)
+            return;
+        if (!read)
+            readHistoryFile(logs.Child(MP_SaveTime() + "_log.txt"));
+        if (!*alive)
+            return;
+        ScrollHistoryToEnd();
+    }
+    Listbox1_->SetVisible(true);
+}
+
+// Fills the list from a history file; false when the file is not there. A
+// line's fields are time, result, file name, URL and size.
+bool LogWindow::readHistoryFile(const rt::FolderItem& file) {
+    if (!file.Exists())
+        return false;
+    auto in = file.OpenAsTextFile();
+    if (!in)
+        return false;
+    const std::shared_ptr<bool> alive = alive_;
+    Listbox1_->DeleteAllRows();
+    while (!in->EndOfFile()) {
+        const std::string line = in->ReadLine();
+        MP_LogList(myNTFCF::MG_nthField(line, "\t", 2), myNTFCF::MG_nthField(line, "\t", 4),
+                   myNTFCF::MG_nthField(line, "\t", 3), myNTFCF::MG_nthField(line, "\t", 1),
+                   myNTFCF::MG_nthField(line, "\t", 5));
+        rt::yieldToLoop();
+        // The window may have been closed and released while the loop ran.
+        if (!*alive)
+            return true;
+    }
+    return true;
+}

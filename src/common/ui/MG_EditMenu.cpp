@@ -1,0 +1,57 @@
+#include "common/ui/MG_EditMenu.h"
+
+#include "common/InterfaceTexts.h"
+#include "common/ui/EditCMenu.h"
+#include "runtime/ui/Clipboard.h"
+#include "runtime/ui/Keyboard.h"
+#include "runtime/ui/TextField.h"
+
+#include <QtGui/QGuiApplication>
+
+namespace myglobal {
+
+namespace {
+
+// The buttons of the press being handled: Qt records them when it takes the
+// press from the window system, before the widget sees it.
+bool isContextualClick() {
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (buttons.testFlag(Qt::RightButton))
+        return true;
+    return buttons.testFlag(Qt::LeftButton) && rt::Keyboard::AsyncControlKey();
+}
+
+} // namespace
+
+bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
+    if (!isContextualClick())
+        return false;
+    menu.DeleteAllRows();
+    const bool selection = field.SelLength() > 0;
+    const bool editable = !field.ReadOnly();
+    bool editRows = false;
+    if (selection && editable)
+        menu.AddRow(S_Menu::Cut());
+    if (selection) {
+        menu.AddRow(S_Menu::Copy());
+        editRows = true;
+    }
+    if (editable && rt::Clipboard().TextAvailable()) {
+        menu.AddRow(S_Menu::Paste());
+        editRows = true;
+    }
+    if (editable && selection) {
+        menu.AddRow(S_Menu::Delete());
+        editRows = true;
+    }
+    const bool hasText = !field.Text().empty();
+    if (hasText && editRows)
+        menu.AddSeparator();
+    if (hasText)
+        menu.AddRow(S_Menu::SelAll());
+    menu.CMEditfield = &field;
+    menu.Open();
+    return true;
+}
+
+} // namespace myglobal

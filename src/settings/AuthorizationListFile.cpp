@@ -1,0 +1,171 @@
+#include "settings/AuthorizationListFile.h"
+
+#include "runtime/SaveFile.h"
+#include "runtime/TextInputStream.h"
+#include "settings/SettingsFolder.h"
+#include "settings/prefa.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace {
+
+struct Entry {
+    std::string Prefix;
+    std::string ID;
+    std::string Password; // as the file line holds it: empty unless in clear
+};
+
+// At most three fields: a TAB after the second one starts an ignored rest.
+Entry splitFields(std::string_view line) {
+    Entry e;
+    std::string* fields[] = {&e.Prefix, &e.ID, &e.Password};
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t tab = line.find('\t');
+        *fields[i] = std::string(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            break;
+        line.remove_prefix(tab + 1);
+    }
+    return e;
+}
+
+std::vector<std::string> fileLines(const rt::FolderItem& file) {
+    std::vector<std::string> lines;
+    auto in = file.Exists() ? file.OpenAsTextFile() : nullptr;
+    if (!in)
+        return lines;
+    const std::string all = in->ReadAll();
+    std::string_view text = all;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (!line.empty())
+            lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
+    return lines;
+}
+
+// Numbers the lines of one prefix and ID from 1, in order.
+class OccurrenceCounter {
+public:
+    int Next(const Entry& e) { return ++seen_[{e.Prefix, e.ID}]; }
+
+private:
+    std::map<std::pair<std::string, std::string>, int> seen_;
+};
+
+std::string joined(const Entry& e) {
+    return e.Prefix + '\t' + e.ID + '\t' + e.Password;
+}
+
+bool acceptable(const std::string& entry) {
+    int tabs = 0;
+    for (const char c : entry) {
+        if (c == '\r' || c == '\n')
+            return false;
+        tabs += c == '\t';
+    }
+    return tabs <= 2;
+}
+
+rt::FolderItem listFile(const rt::FolderItem& folder) {
+    return folder.Child(AuthorizationListFile::kFileName);
+}
+
+} // namespace
+
+std::string AuthorizationListFile::SecretKey(std::string_view prefix, std::string_view id,
+                                             int occurrence) {
+    std::string key = std::string(kFileName) + '\t' + std::string(prefix) + '\t' + std::string(id);
+    if (occurrence > 1)
+        key += '\t' + std::to_string(occurrence);
+    return key;
+}
+
+std::vector<std::string> AuthorizationListFile::ReadLines() {
+    const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
+    rt::CredentialStore store(folder);
+    return ReadLines(folder, store);
+}
+
+std::vector<std::string> AuthorizationListFile::ReadLines(const rt::FolderItem& folder,
+                                                          rt::CredentialStore& store) {
+    std::vector<std::string> result;
+    OccurrenceCounter counter;
+    for (const std::string& line : fileLines(listFile(folder))) {
+        Entry e = splitFields(line);
+        const int n = counter.Next(e);
+        if (e.Password.empty())
+            e.Password = store.Read(SecretKey(e.Prefix, e.ID, n)).value_or(std::string());
+        result.push_back(joined(e));
+    }
+    return result;
+}
+
+void AuthorizationListFile::Read(prefa& pref) {
+    pref.AuthorizationList = ReadLines();
+}
+
+void AuthorizationListFile::Read(prefa& pref, const rt::FolderItem& folder,
+                                 rt::CredentialStore& store) {
+    pref.AuthorizationList = ReadLines(folder, store);
+}
+
+AuthorizationListFile::WriteResult AuthorizationListFile::Write(const prefa& pref) {
+    const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
+    rt::CredentialStore store(folder);
+    return Write(pref.AuthorizationList, folder, store);
+}
+
+AuthorizationListFile::WriteResult
+AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::FolderItem& folder,
+                             rt::CredentialStore& store) {
+    for (const std::string& entry : entries) {
+        if (!acceptable(entry))
+            return WriteResult::Refused;
+    }
+    if (!folder.Directory()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder.Path(), ec);
+    }
+
+    std::set<std::string> oldKeys;
+    {
+        OccurrenceCounter counter;
+        for (const std::string& line : fileLines(listFile(folder))) {
+            const Entry e = splitFields(line);
+            oldKeys.insert(SecretKey(e.Prefix, e.ID, counter.Next(e)));
+        }
+    }
+
+    bool ok = true;
+    std::set<std::string> newKeys;
+    std::string text;
+    OccurrenceCounter counter;
+    for (const std::string& entry : entries) {
+        // An empty entry stays an empty line, which readers skip.
+        if (entry.empty()) {
+            text += '\n';
+            continue;
+        }
+        Entry e = splitFields(entry);
+        const std::string key = SecretKey(e.Prefix, e.ID, counter.Next(e));
+        newKeys.insert(key);
+        ok &= e.Password.empty() ? store.Remove(key) : store.Write(key, e.Password);
+        e.Password.clear();
+        text += joined(e) + '\n';
+    }
+    if (!ok || !rt::WriteWholeFile(listFile(folder), text, true))
+        return WriteResult::Failed;
+    for (const std::string& key : oldKeys) {
+        if (!newKeys.count(key))
+            store.Remove(key);
+    }
+    return WriteResult::Written;
+}

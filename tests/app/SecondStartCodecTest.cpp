@@ -1,0 +1,135 @@
+#include "app/SecondStartCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::SecondStartCodec;
+using app::SecondStartMessage;
+using Status = SecondStartCodec::Status;
+
+// Feeds `bytes` in pieces of `step` bytes and collects what the reader
+// answers, up to the end of the batch or a refusal.
+struct Reading {
+    std::vector<SecondStartMessage> messages;
+    bool ended = false;
+    std::string refusal;
+};
+
+Reading read(const std::string& bytes, std::size_t step) {
+    SecondStartCodec codec;
+    Reading r;
+    for (std::size_t at = 0; at < bytes.size() && !r.ended && r.refusal.empty(); at += step) {
+        codec.Feed(std::string_view(bytes).substr(at, step));
+        for (;;) {
+            SecondStartCodec::Result next = codec.Next();
+            if (next.status == Status::NeedMore)
+                break;
+            if (next.status == Status::Message) {
+                r.messages.push_back(next.message);
+                continue;
+            }
+            r.ended = next.status == Status::End;
+            r.refusal = next.reason;
+            break;
+        }
+    }
+    return r;
+}
+
+TEST(SecondStartCodec, ABatchReadsTheSameWhereverItIsCut) {
+    const std::vector<SecondStartMessage> batch = {
+        {"uasw", "http://127.0.0.1/a"},
+        {"uamw", "https://例え.jp/ファイル 1.zip"},
+        {"extu", ""},
+        {"odoc", "/home/u/URL リスト.txt"},
+    };
+    std::string bytes;
+    for (const auto& m : batch)
+        bytes += SecondStartCodec::Encode(m);
+    bytes += SecondStartCodec::EncodeEnd();
+    for (std::size_t step = 1; step <= bytes.size(); ++step) {
+        const Reading r = read(bytes, step);
+        ASSERT_TRUE(r.ended) << "step " << step;
+        ASSERT_EQ(r.messages, batch) << "step " << step;
+    }
+}
+
+TEST(SecondStartCodec, ARecordOfTheLargestSizeIsAcceptedAndOneByteMoreIsNot) {
+    const std::string verbTab = "uasw\t";
+    SecondStartMessage largest{"uasw",
+                               std::string(SecondStartCodec::kMaxRecord - verbTab.size(), 'a')};
+    EXPECT_EQ(SecondStartCodec::Check(largest), "");
+    Reading r = read(SecondStartCodec::Encode(largest) + SecondStartCodec::EncodeEnd(), 4096);
+    EXPECT_TRUE(r.ended);
+    ASSERT_EQ(r.messages.size(), 1u);
+
+    largest.argument += 'a';
+    EXPECT_EQ(read(SecondStartCodec::Encode(largest), 4096).refusal, "record too long");
+}
+
+TEST(SecondStartCodec, AnOversizedRecordIsRefusedOnItsLengthAlone) {
+    SecondStartCodec codec;
+    codec.Feed(std::string("\x7f\xff\xff\xff", 4));
+    const auto r = codec.Next();
+    EXPECT_EQ(r.status, Status::Refused);
+    EXPECT_EQ(r.reason, "record too long");
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string body; // the record without its length
+    const char* reason;
+};
+
+const RefusedCase kRefused[] = {
+    {"UnknownVerb", "open\thttp://h/", "unknown verb"},
+    {"VerbInOtherCase", "UASW\thttp://h/", "unknown verb"},
+    {"NoTab", "uasw http://h/", "record without a verb"},
+    {"LineFeed", "uasw\thttp://h/\nrm", "control character in argument"},
+    {"CarriageReturn", "uamw\thttp://h/\r", "control character in argument"},
+    {"Nul", std::string("extu\thttp://h/\0x", 16), "control character in argument"},
+    {"TabInArgument", "uasw\thttp://h/\tx", "control character in argument"},
+    {"Delete", "uasw\thttp://h/\x7f", "control character in argument"},
+    {"C1NextLine", "uasw\thttp://h/\xc2\x85", "control character in argument"},
+    {"Escape", "odoc\t/tmp/\x1b[31m", "control character in argument"},
+    {"NotUTF8", "uasw\thttp://h/\xff", "argument is not UTF-8"},
+    {"RelativeDocument", "odoc\tlist.txt", "document path is not absolute"},
+    {"EmptyDocument", "odoc\t", "document path is not absolute"},
+};
+
+class SecondStartRefusal : public ::testing::TestWithParam<RefusedCase> {};
+
+// A record of any body, as a sender that does not check would write it.
+std::string record(const std::string& body) {
+    std::string out(4, '\0');
+    std::size_t n = body.size();
+    for (int i = 3; i >= 0; --i, n >>= 8)
+        out[static_cast<std::size_t>(i)] = static_cast<char>(n & 0xFF);
+    return out + body;
+}
+
+TEST_P(SecondStartRefusal, EndsTheReadingForGood) {
+    const RefusedCase& c = GetParam();
+    std::string bytes = SecondStartCodec::Encode({"uasw", "http://h/before"});
+    bytes += record(c.body);
+    bytes += SecondStartCodec::Encode({"uasw", "http://h/after"}) + SecondStartCodec::EncodeEnd();
+
+    SecondStartCodec codec;
+    codec.Feed(bytes);
+    auto first = codec.Next();
+    ASSERT_EQ(first.status, Status::Message);
+    auto second = codec.Next();
+    EXPECT_EQ(second.status, Status::Refused);
+    EXPECT_EQ(second.reason, c.reason);
+    codec.Feed(SecondStartCodec::Encode({"uasw", "http://h/later"}));
+    EXPECT_EQ(codec.Next().status, Status::Refused) << "nothing after a refusal is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondStartCodec, SecondStartRefusal, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "app/App.h"
+#include "app/AppFakes.h"
+#include "app/IsolatedHome.h"
+#include "app/myglobal.h"
+#include "app/ui/AppMenuBar.h"
+#include "app/ui/AppWindowFactory.h"
+#include "app/ui/QuitOnLastWindow.h"
+#include "common/InterfaceTexts.h"
+#include "common/ui/LogWindow.h"
+#include "runtime/ui/Screenshot.h"
+#include "settings/PrefFile.h"
+#include "settings/prefa.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using bm::test::spinUntil;
+
+std::string readFile(const rt::FolderItem& file) {
+    std::ifstream in(file.Path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StartupWindow, StartsFromTheSettingsAndStoresTheChoice) {
+    bm::test::ScopedPref pref;
+    pref->Kidou_MainWindow = 0;
+    pref->kidou_DropWindow = 1;
+    app::StartupWindow w;
+    w.Show();
+    EXPECT_TRUE(w.ExtractorBox().Value());
+    EXPECT_FALSE(w.SingleBox().Value());
+    EXPECT_FALSE(w.MultiBox().Value());
+    EXPECT_TRUE(w.PaletteBox().Value());
+    rt::SaveScreenshot(w, "app_StartupWindow");
+    int chosen = 0;
+    w.Chosen = [&] {
+        ++chosen;
+    };
+    w.ExtractorBox().SetValue(false);
+    w.MultiBox().SetValue(true);
+    w.OKButton().Push();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(w.IsClosed());
+    EXPECT_EQ(pref->Kidou_MainWindow, 1) << "kept inverted: 0 opens the extractor";
+    EXPECT_EQ(pref->Kidou_SpeedDownloadWindow, 0);
+    EXPECT_EQ(pref->Kidou_DownloadWindow, 1);
+    EXPECT_EQ(pref->kidou_DropWindow, 1);
+}
+
+TEST(AppWindowFactory, AboutWindowIsMadeAgainAfterItClosed) {
+    app::AppWindowFactory factory;
+    app::WindowPort* about = factory.AboutWindow();
+    about->Show();
+    rt::SaveScreenshot(*factory.About(), "app_AboutWindow");
+    EXPECT_EQ(factory.AboutWindow(), about);
+    EXPECT_TRUE(about->Close());
+    app::WindowPort* again = factory.AboutWindow();
+    EXPECT_FALSE(again->IsClosed());
+    factory.CloseAllWindows();
+}
+
+TEST(AppWindowFactory, CloseAllWindowsStopsAtAWindowThatRefuses) {
+    app::AppWindowFactory factory;
+    rt::Window a, b;
+    bool keep = true;
+    b.CancelClose = [&](bool appQuitting) {
+        return appQuitting && keep;
+    };
+    a.Show();
+    b.Show();
+    EXPECT_FALSE(factory.CloseAllWindows());
+    EXPECT_FALSE(b.IsClosed());
+    keep = false;
+    EXPECT_TRUE(factory.CloseAllWindows());
+    EXPECT_TRUE(a.IsClosed());
+    EXPECT_TRUE(b.IsClosed());
+    EXPECT_EQ(factory.WindowCount(), 0);
+}
+
+// The application with its real windows, in a home of its own.
+class AppWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        myglobal::g_LogwindowCheck = false;
+        myglobal::g_ErrorLog.clear();
+    }
+    void TearDown() override {
+        factory.CloseAllWindows();
+        spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
+        myglobal::g_ErrorLog.clear();
+    }
+    void make() {
+        app = std::make_unique<App>(factory, hooks, menus);
+        menus.Attach(*app);
+        app->Terminate = [this](int code) {
+            terminated = code;
+        };
+    }
+
+    app_test::IsolatedHome home;
+    app_test::Log log;
+    app::AppMenuBar menus;
+    app::AppWindowFactory factory;
+    app_test::RecordingHooks hooks{log};
+    std::unique_ptr<App> app;
+    int terminated = -1;
+};
+
+TEST_F(AppWindowsTest, FirstRunShowsAboutThenAsksAndTheQuitWritesTheChoice) {
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    ASSERT_NE(factory.About(), nullptr);
+    EXPECT_TRUE(factory.About()->Visible());
+    ASSERT_TRUE(spinUntil([&] { return factory.Startup() && factory.Startup()->Visible(); }));
+    factory.Startup()->SingleBox().SetValue(true);
+    factory.Startup()->OKButton().Push();
+    app->Quit();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(factory.About()->IsClosed());
+    const std::string written = readFile(home.SettingsFolder().Child(PrefFile::kFileName));
+    EXPECT_NE(written.find("Kidou_SpeedDownloadWindow=1\n"), std::string::npos) << written;
+}
+
+TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
+        << "Kidou_MainWindow=1\nSDLwindowListSave=0\nMDLwindowListSave=0\n";
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    myglobal::g_ErrorLog = "01-10:00:00  Error<Test>\r";
+    app->HandleMenu("menu_Errorlog");
+    LogWindow* w = LogWindow::Current();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(myglobal::g_LogwindowCheck);
+    EXPECT_TRUE(w->Visible());
+    EXPECT_EQ(w->PagePanel1().Value(), 1);
+    EXPECT_EQ(w->EditField1().Text(), myglobal::g_ErrorLog);
+    app->HandleMenu("menu_logwindow");
+    EXPECT_EQ(LogWindow::Current(), w) << "another tab switches in place";
+    EXPECT_EQ(w->PagePanel1().Value(), 0);
+    w->SetLeft(150);
+    w->SetTop(120);
+    app->HandleMenu("menu_logwindow");
+    EXPECT_FALSE(myglobal::g_LogwindowCheck) << "the same tab closes";
+    ASSERT_TRUE(spinUntil([] { return LogWindow::Current() == nullptr; }));
+    EXPECT_GT(myglobal::Pref->LogwindowWidth, 0);
+    app->HandleMenu("menu_logwindow");
+    ASSERT_NE(LogWindow::Current(), nullptr);
+    EXPECT_EQ(LogWindow::Current()->Left(), 150) << "reopened at its stored place";
+    EXPECT_EQ(LogWindow::Current()->Top(), 120);
+}
+
+TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
+    make();
+    ASSERT_TRUE(app->Event_Open()); // a first run: About shown, start-up timer armed
+    app::QuitOnLastWindow watcher(*app);
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    factory.About()->Close();
+    settle();
+    EXPECT_EQ(terminated, -1) << "the start-up choice is still to come";
+    app->StartupTimer().SetMode(rt::Timer::ModeOff);
+    rt::Window a, b;
+    a.Show();
+    b.Show();
+    a.Close();
+    settle();
+    EXPECT_EQ(terminated, -1) << "a window is still open";
+    b.Hide();
+    settle();
+    EXPECT_EQ(terminated, -1) << "a hidden window is still open";
+    b.Show();
+    b.Close();
+    ASSERT_TRUE(spinUntil([&] { return terminated == 0; }));
+    EXPECT_TRUE(home.SettingsFolder().Child(PrefFile::kFileName).Exists());
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include "common/HeaderValue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kNul(1, '\0');
+
+TEST(HeaderValue, StripRemovesEveryCrLfAndNul) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"plain value", "plain value"},
+        {"", ""},
+        {"a\r\nSet-Cookie: x=1", "aSet-Cookie: x=1"},
+        {"\r\r\n\n", ""},
+        {"a" + kNul + "b", "ab"},
+        {"tab\tand space stay", "tab\tand space stay"},
+        {"日本語\r\n", "日本語"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(myglobal::StripHeaderBreaks(c.in), c.out);
+}
+
+TEST(HeaderValue, CleanLinesKeepsNonBlankLinesJoinedByCrLf) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"X-One: 1", "X-One: 1"},
+        {"X-One: 1\r\nX-Two: 2", "X-One: 1\r\nX-Two: 2"},
+        {"X-One: 1\nX-Two: 2\rX-Three: 3", "X-One: 1\r\nX-Two: 2\r\nX-Three: 3"},
+        {"\r\nX-One: 1\r\n\r\n \t\r\nX-Two: 2\r\n", "X-One: 1\r\nX-Two: 2"},
+        {"X-O" + kNul + "ne: 1", "X-One: 1"},
+        {"", ""},
+        {"\r\n\r\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(myglobal::CleanHeaderLines(c.in), c.out);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+#include <QtCore/QPointF>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+#include <string>
+
+// Qt's own entry for mouse input from the window system (what QtTest uses for
+// windows): the press travels as a real one, so QGuiApplication records its
+// buttons and a secondary press brings its context-menu event after it.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+
+namespace bm::test {
+
+// Presses and releases `button` in the middle of `widget`, which must lie on a
+// shown window.
+inline void clickThroughWindow(QWidget* widget, Qt::MouseButton button) {
+    static int timestamp = 1000;
+    QWidget* top = widget->window();
+    QWindow* handle = top->windowHandle();
+    const QPoint centre = widget->rect().center();
+    const QPointF local = widget->mapTo(top, centre);
+    const QPointF global = widget->mapToGlobal(centre);
+    timestamp += 500; // far apart, so two clicks never make a double click
+    qt_handleMouseEvent(handle, local, global, button, button, QEvent::MouseButtonPress, {},
+                        timestamp);
+    qt_handleMouseEvent(handle, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease, {},
+                        timestamp + 1);
+}
+
+// Types `text` into the focus widget, one key a character.
+inline void typeText(const QString& text) {
+    for (const QChar ch : text) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(focus, &up);
+    }
+}
+
+// The clipboard holding `text`, or nothing at all.
+inline void setClipboard(const std::optional<std::string>& text) {
+    if (text)
+        QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+    else
+        QGuiApplication::clipboard()->clear();
+}
+
+} // namespace bm::test
