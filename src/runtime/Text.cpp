@@ -762,6 +762,17 @@ bool EqualsCI(std::string_view a, std::string_view b) {
     return true;
 }
 
+int CompareCI(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = foldByte(static_cast<unsigned char>(a[i]));
+        const unsigned char y = foldByte(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 bool StartsWithCI(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualsCI(s.substr(0, prefix.size()), prefix);
 }

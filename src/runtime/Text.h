@@ -133,6 +133,8 @@ std::string Hex(std::int64_t v);
 bool EqualsCI(std::string_view a, std::string_view b);
 bool StartsWithCI(std::string_view s, std::string_view prefix);
 bool EndsWithCI(std::string_view s, std::string_view suffix);
+// Orders two texts byte by byte with ASCII letters folded: -1, 0 or 1.
+int CompareCI(std::string_view a, std::string_view b);
 
 // 60 per second, from a steady clock with an arbitrary origin.
 std::int64_t Ticks();

@@ -1,5 +1,7 @@
 #include "runtime/ui/Listbox.h"
 
+#include "runtime/Text.h"
+
 #include "runtime/ui/ContextualMenu.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Graphics.h"
@@ -100,21 +102,6 @@ bool parseNumber(const std::string& s, double& value) {
         return false;
     }
     return used == s.size() && std::isfinite(value);
-}
-
-int compareNoCase(const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // Sets a flag for the length of a scope, restoring the value it had.
@@ -1258,7 +1245,7 @@ void Listbox::Sort() {
         return d ? d->text : empty;
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int cmp = compareNoCase(text(a), text(b));
+        const int cmp = rt::CompareCI(text(a), text(b));
         return descending ? cmp > 0 : cmp < 0;
     });
     if (std::is_sorted(order.begin(), order.end()))

@@ -1,5 +1,7 @@
 #include "runtime/ui/MenuItem.h"
 
+#include "runtime/Text.h"
+
 #include "runtime/ui/MenuBar.h"
 
 #include <QtGui/QAction>
@@ -11,22 +13,6 @@
 namespace rt {
 
 namespace {
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // "Cmd+Shift+C" → Ctrl+Shift+C. The old platform's Command key is Ctrl here and
 // its Option key is Alt; Qt's own modifier names are accepted as they are.
@@ -179,7 +165,7 @@ int MenuItem::IndexOf(const MenuItem* child) const {
 }
 
 MenuItem* MenuItem::Find(const std::string& name) {
-    if (!name_.empty() && equalsNoCase(name_, name))
+    if (!name_.empty() && rt::EqualsCI(name_, name))
         return this;
     for (auto& c : children_)
         if (MenuItem* found = c->Find(name))
