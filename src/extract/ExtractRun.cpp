@@ -1,0 +1,35 @@
+#include "extract/ExtractRun.h"
+
+namespace URLALL {
+
+namespace {
+// A weak reference: the owner of a run decides how long it lives.
+std::weak_ptr<ExtractRun>& exclusiveRun() {
+    static std::weak_ptr<ExtractRun> run;
+    return run;
+}
+} // namespace
+
+void ExtractRun::Stop() {
+    if (!running_)
+        return;
+    running_ = false;
+    Stopped();
+}
+
+std::shared_ptr<ExtractRun> ExtractRun::BeginExclusive() {
+    // The old run is stopped before the new one exists, so its Stopped
+    // handler never sees the new run as current.
+    if (const auto old = exclusiveRun().lock())
+        old->Stop();
+    auto run = std::make_shared<ExtractRun>();
+    exclusiveRun() = run;
+    return run;
+}
+
+std::shared_ptr<ExtractRun> ExtractRun::Current() {
+    auto run = exclusiveRun().lock();
+    return run && run->Running() ? run : nullptr;
+}
+
+} // namespace URLALL

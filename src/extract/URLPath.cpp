@@ -1,0 +1,193 @@
+#include "extract/URLPath.h"
+
+#include <string_view>
+
+namespace URLALL {
+
+namespace {
+
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The parts of a URL or reference, each as written; a part that is absent is
+// not "present" (an empty query "?" is present and empty).
+struct Parts {
+    bool hasAuthority = false;
+    std::string_view authority;
+    std::string_view path;
+    bool hasQuery = false;
+    std::string_view query; // without "?"
+    bool hasFragment = false;
+    std::string_view fragment; // without "#"
+};
+
+// Splits what follows the scheme (and, for a URL, its "//") into path, query
+// and fragment; the authority, when present, runs to the first "/", "?" or
+// "#".
+Parts split(std::string_view s, bool withAuthority) {
+    Parts p;
+    if (withAuthority) {
+        const std::size_t end = s.find_first_of("/?#");
+        p.hasAuthority = true;
+        p.authority = s.substr(0, end);
+        s = end == std::string_view::npos ? std::string_view() : s.substr(end);
+    }
+    const std::size_t hash = s.find('#');
+    if (hash != std::string_view::npos) {
+        p.hasFragment = true;
+        p.fragment = s.substr(hash + 1);
+        s = s.substr(0, hash);
+    }
+    const std::size_t question = s.find('?');
+    if (question != std::string_view::npos) {
+        p.hasQuery = true;
+        p.query = s.substr(question + 1);
+        s = s.substr(0, question);
+    }
+    p.path = s;
+    return p;
+}
+
+// Drops the last segment of out and the "/" before it.
+void popSegment(std::string& out) {
+    const std::size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// RFC 3986 section 5.2.4: "." and ".." segments resolved; ".." above the
+// root stays at the root.
+std::string removeDotSegments(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./")) {
+            in.remove_prefix(2);
+        } else if (in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../")) {
+            in.remove_prefix(3);
+            popSegment(out);
+        } else if (in == "/..") {
+            in = "/";
+            popSegment(out);
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const std::size_t next = in.find('/', 1);
+            const std::size_t len = next == std::string_view::npos ? in.size() : next;
+            out.append(in.substr(0, len));
+            in.remove_prefix(len);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool MG_HasScheme(const std::string& text) {
+    if (text.empty() || !isAlpha(text[0]))
+        return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':')
+            return true;
+        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+std::string MP_URLPath(const std::string& base, const std::string& rel) {
+    if (MG_HasScheme(rel))
+        return rel;
+    const std::size_t mark = base.find("://");
+    if (mark == std::string::npos)
+        return rel;
+    const std::string_view scheme = std::string_view(base).substr(0, mark);
+    const Parts b = split(std::string_view(base).substr(mark + 3), true);
+
+    const std::string_view r = rel;
+    Parts t;
+    std::string path;
+    if (r.starts_with("//")) {
+        t = split(r.substr(2), true);
+        path = removeDotSegments(t.path);
+    } else {
+        const Parts p = split(r, false);
+        t.hasAuthority = true;
+        t.authority = b.authority;
+        t.hasFragment = p.hasFragment;
+        t.fragment = p.fragment;
+        if (p.path.empty()) {
+            path = std::string(b.path);
+            t.hasQuery = p.hasQuery || b.hasQuery;
+            t.query = p.hasQuery ? p.query : b.query;
+        } else {
+            if (p.path.starts_with('/')) {
+                path = removeDotSegments(p.path);
+            } else {
+                // Merge: the base's directory, "/" for a base without a path.
+                std::string merged;
+                if (b.path.empty()) {
+                    merged = "/";
+                } else {
+                    const std::size_t slash = b.path.rfind('/');
+                    if (slash != std::string_view::npos)
+                        merged = std::string(b.path.substr(0, slash + 1));
+                }
+                merged.append(p.path);
+                path = removeDotSegments(merged);
+            }
+            t.hasQuery = p.hasQuery;
+            t.query = p.query;
+        }
+    }
+
+    std::string out;
+    out.reserve(base.size() + rel.size());
+    out.append(scheme);
+    out += "://";
+    out.append(t.authority);
+    out += path;
+    if (t.hasQuery) {
+        out += '?';
+        out.append(t.query);
+    }
+    if (t.hasFragment) {
+        out += '#';
+        out.append(t.fragment);
+    }
+    return out;
+}
+
+std::string MG_Domain(const std::string& url) {
+    const std::size_t mark = url.find("://");
+    if (mark == std::string::npos)
+        return {};
+    std::string_view authority = split(std::string_view(url).substr(mark + 3), true).authority;
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        return std::string(
+            authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
+    }
+    return std::string(authority.substr(0, authority.find(':')));
+}
+
+std::string MG_DirectoryURL(const std::string& url) {
+    if (url.find("://") == std::string::npos)
+        return url;
+    return MP_URLPath(url, "./");
+}
+
+} // namespace URLALL

@@ -1,0 +1,81 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Names from outside never lead out of the download folder. File names sent by
+// servers (Content-Disposition), file names computed by site scripts, folder
+// names taken from the parts of a URL's path and folder paths printed by
+// download-folder scripts are all text of someone else's choosing: "../../x",
+// "/etc/x", "a/../../b", a NUL or a symbolic link planted in the download
+// folder would otherwise let a download write anywhere the user may write.
+//
+// Every download engine (the single-stream socket, the segment socket, the
+// probe's file name, the curl downloader) makes its names and folders through
+// these functions and nothing else:
+//   - CleanName for every name before it becomes part of a path;
+//   - EnterFolder for every folder level below the download folder;
+//   - FileInFolder for the item a file is written to, including every name
+//     derived later (a numbered name, a corrected extension, the "~" folder of
+//     a split download).
+//
+// The checks look at the file system as it is at the moment of the call; the
+// download folder is the user's own, so no one else is expected to swap
+// items in it between the check and the write.
+namespace NameSafety {
+
+// The longest name, in bytes, that Linux file systems take for one item.
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// Makes a text from outside usable as one name inside a folder:
+//   1. only the text after the last "/" or "\" is kept, so "../../x" and
+//      "/tmp/x" give "x" and "dir\file" gives "file";
+//   2. control bytes (0 to 31 and 127, NUL included) are dropped;
+//   3. a name longer than kMaxNameBytes is cut to at most that many bytes at
+//      the start of a UTF-8 character, never inside one; an extension of up to
+//      16 bytes (".zip", ".tar.gz" counts from its last dot) is kept at the
+//      end, so the cut name still opens as the same kind of file;
+//   4. what is left when it is "", "." or "..": the empty text, which means
+//      there is no usable name; the caller decides what takes its place (a
+//      folder step makes no step, a file gets no item and fails).
+// The result never holds "/" or a control byte and is never "." or "..".
+// Cleaning a cleaned name changes nothing, so an engine may clean a server's
+// name where it arrives (its events then report the name actually used) and
+// again where the file is made.
+std::string CleanName(std::string_view name);
+
+// True when `item` is `root` or lies inside it once every symbolic link on
+// the way is resolved: an existing item by its real path, a missing one by
+// the real path of its nearest existing parent. A symbolic link whose target
+// does not exist is never inside (opening it would create its target,
+// wherever that is). False when `root` does not exist.
+bool IsInside(const rt::FolderItem& root, const rt::FolderItem& item);
+
+// One folder step of the save-folder rules. `name` is cleaned with CleanName;
+// then the item of that name inside `folder` is taken, created as a folder
+// when nothing of that name exists, and returned. An item that exists is used
+// whatever it is (a file of that name shows later, when the download's file
+// cannot be made in it), and a creation that fails is not reported here: the
+// missing item is returned all the same and the file's creation fails there.
+//
+// The step is refused, and `folder` returned unchanged, when:
+//   - the cleaned name is empty (an empty level, ".", "..", only control
+//     bytes) -- so "a/../b" walks into a and then b, and "//" adds no level;
+//   - the item is a symbolic link, or lies under one, that resolves outside
+//     `root` or to nothing.
+// A refused step is no step: the next step of the same rule goes on from the
+// folder reached so far, which always lies inside `root`.
+rt::FolderItem EnterFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
+                           std::string_view name);
+
+// The item for a file named `fileName` inside `folder`, or an invalid item
+// (callers raise their file error, 4) when the cleaned name is empty or the
+// item would not lie inside `root` (see IsInside; a symbolic link of that name
+// pointing elsewhere is refused). Nothing is created. The item's name is
+// CleanName(fileName), which may differ from `fileName`.
+rt::FolderItem FileInFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
+                            std::string_view fileName);
+
+} // namespace NameSafety

@@ -1,0 +1,229 @@
+#include "extract/LinkScanner.h"
+#include "extract/ExtractRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<std::string>;
+
+Values scanAttributes(const std::string& page, const char* marker, bool targetRule) {
+    URLALL::ExtractRun run;
+    URLALL::LinkScanner scanner(page);
+    Values values;
+    scanner.ScanAttributes(
+        marker, targetRule, run, [&](const std::string& v) { values.push_back(v); }, true);
+    return values;
+}
+
+Values scanFrames(const std::string& page) {
+    URLALL::ExtractRun run;
+    URLALL::LinkScanner scanner(page);
+    Values values;
+    scanner.ScanFrames(run, [&](const std::string& v) { values.push_back(v); });
+    return values;
+}
+
+struct ScanCase {
+    const char* name;
+    const char* page;
+    Values expected;
+};
+
+const ScanCase kHrefCases[] = {
+    {"QuotedThenTarget", R"(<a href="a.html" target="_blank">)", {"a.html"}},
+    {"UnquotedThenQuotedTarget", R"(<a href=a.html target="_blank">)", {"a.html"}},
+    {"UnquotedThenUnquotedTarget", R"(<a href=a.html target=_top>)", {"a.html"}},
+    {"CapitalsAndSpacedEquals", R"(<A HREF = "a.html">)", {"a.html"}},
+    {"SingleQuoted", R"(<a href='a.html'>)", {"a.html"}},
+    {"UnquotedThenTitleGivesTitle", R"(<a href=a.html title="Hello">)", {"Hello"}},
+    {"UnquotedLoneSlashNoLink", R"(<a href=/>)", {}},
+    {"QuotedLoneSlash", R"(<a href="/">)", {"/"}},
+    {"DirectlyClosedNoLink", R"(<a href>x</a>)", {}},
+    {"HreflangCounts", R"(<link hreflang="ja" href="s.css">)", {"ja", "s.css"}},
+    {"QuotedScriptNoLink", R"~(<a href="JavaScript:open('x.html')">)~", {}},
+    {"SingleQuotedScriptNoLink", R"(<a href='javascript:go("a.html")'>)", {}},
+    {"UnquotedScriptIsAWord", R"(<a href=javascript:go()>)", {"javascript:go()"}},
+    {"ApostropheInPathKept", R"(<a href="/it's/d.html">)", {"/it's/d.html"}},
+    {"MarkerWordsInPathKept", R"(<a href="/SRC/HREF/FRAME.html">)", {"/SRC/HREF/FRAME.html"}},
+    {"QuotedValueMissingCloseEndsAtTag",
+     R"(<a href="a.html><a href="b.html">)",
+     {"a.html", "b.html"}},
+    {"QuotedKeepsInnerSpace", R"(<a href="my file.html">)", {"my file.html"}},
+    {"UnquotedEndsAtSpace", R"(<a href=my file.html>)", {"my"}},
+    {"QuotedCutAtGreaterThan", R"(<a href="a>b.html">)", {"a"}},
+    {"MissingClosingQuote", R"(<a href="a.html>)", {"a.html"}},
+    {"Trimmed", R"(<a href=" a.html ">)", {"a.html"}},
+    {"Multibyte", R"(<a href="画像/写真.jpg">日本語</a>)", {"画像/写真.jpg"}},
+    {"HrefInText", R"(<p>the HREF word "here"</p>)", {"here"}},
+};
+
+class HrefScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(HrefScan, TakesTheValue) {
+    EXPECT_EQ(scanAttributes(GetParam().page, "href", true), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HrefScan, testing::ValuesIn(kHrefCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ScanCase kFrameCases[] = {
+    {"CapitalsCutFromPage", R"(<FRAME SRC="Main.HTML">)", {"Main.HTML"}},
+    {"SrcInsideValueGivesTwo", R"(<frame src="/src/top.html">)", {"/src/top.html", "/top.html"}},
+    {"SingleQuoted", R"(<frame src='a.html'>)", {"a.html"}},
+    {"ApostropheInsideDoubleQuotes", R"(<frame src="it's.html">)", {"it's.html"}},
+    {"EndsAfterEquals", R"(<frame src=)", {}},
+    {"EndsAfterEqualsAndQuote", R"(<frame src=")", {}},
+    {"NoSrc", R"(<frameset></frameset>)", {}},
+    {"CommaGivesEmpty", R"(<frame src=,x>)", {""}},
+    {"MultibyteEnds", R"(<frame src=a日本.html>)", {"a"}},
+    {"EverySrcCounts",
+     R"(<frame src="a.html"><img SRC="b.gif"> srcset)",
+     {"a.html", "b.gif", "set"}},
+    {"SpaceEnds", R"(<frame src= a b>)", {"a"}},
+};
+
+class FrameScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(FrameScan, TakesTheRunAfterSrc) {
+    EXPECT_EQ(scanFrames(GetParam().page), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameScan, testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ScanCase kSrcCases[] = {
+    {"QuotedCapitals", R"(<img SRC="Logo.PNG" width=10>)", {"Logo.PNG"}},
+    {"UnquotedFirstWord", R"(<img src=photo.jpg width=100>)", {"photo.jpg"}},
+    {"TargetIsNoCut", R"(<img src="a.gif" target="b">)", {"a.gif"}},
+    {"QuotedScriptNoLink", R"~(<img src="javascript:void(0)">)~", {}},
+    {"OneLetterNameNoLink", R"(<img src=a>)", {}},
+    {"OneLetterThenLongerWord", R"(<img src=a width=1>)", {"width=1"}},
+    {"DataSrcCounts", R"(<img data-src="lazy.jpg">)", {"lazy.jpg"}},
+    {"MarkerInsideQuotedValueKept", R"(<script src="/src/main.js"></script>)", {"/src/main.js"}},
+    {"MarkerInsideUnquotedValueSplits", R"(<script src=/src/main.js></script>)", {"/main.js"}},
+};
+
+class SrcScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(SrcScan, TakesTheValue) {
+    EXPECT_EQ(scanAttributes(GetParam().page, "src", false), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SrcScan, testing::ValuesIn(kSrcCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BaseCase {
+    const char* name;
+    const char* page;
+    const char* expected;
+};
+
+constexpr const char* kPage = "http://host/a/p.html";
+
+const BaseCase kBaseCases[] = {
+    {"QuotedInHead", R"(<head><base href="http://mirror/dir/"></head>)", "http://mirror/dir/"},
+    {"SingleQuoted", R"(<head><base href='http://mirror/dir/'></head>)", "http://mirror/dir/"},
+    {"HrefInCapitals", R"(<head><base HREF="http://m/"></head>)", "http://m/"},
+    {"HeadInCapitalsIgnored", R"(<HEAD><base href="http://m/"></HEAD>)", kPage},
+    {"HeadWithAttributesIgnored", R"(<head lang="ja"><base href="http://m/"></head>)", kPage},
+    {"BaseInCapitalsIgnored", R"(<head><BASE HREF="http://m/"></head>)", kPage},
+    {"OutsideHeadIgnored", R"(<head></head><body><base href="http://m/"></body>)", kPage},
+    {"NoHead", R"(<html><a href="x">)", kPage},
+    {"Unquoted", R"(<head><base href=http://m/d/></head>)", "http://m/d/"},
+    {"RelativeTakenFromPage", R"(<head><base href="/other/"></head>)", "http://host/other/"},
+    {"EmptyGivesPage", R"(<head><base href=""></head>)", kPage},
+    {"CutAtEquals", R"(<head><base href="http://m/?a=b"></head>)", "http://m/?a"},
+    {"ApostropheKept", R"(<head><base href="http://m/it's/"></head>)", "http://m/it's/"},
+    {"OtherSchemeGivesPage", R"(<head><base href="javascript:x"></head>)", kPage},
+};
+
+class BaseURL : public testing::TestWithParam<BaseCase> {};
+
+TEST_P(BaseURL, ReadsTheBaseTag) {
+    const std::string page = GetParam().page;
+    URLALL::LinkScanner scanner(page);
+    EXPECT_EQ(scanner.BaseURL(kPage), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BaseURL, testing::ValuesIn(kBaseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HrefScanProgress, ShowsOneStepPerSegment) {
+    const std::string page = R"(<a href="1.html"><BR><a href="2.html"><br><a href="3.html">)";
+    URLALL::ExtractRun run;
+    std::vector<std::int64_t> maximum, value;
+    run.ProgressMaximum = [&](std::int64_t m) {
+        maximum.push_back(m);
+    };
+    run.ProgressValue = [&](std::int64_t v) {
+        value.push_back(v);
+    };
+    URLALL::LinkScanner scanner(page);
+    Values values;
+    EXPECT_TRUE(scanner.ScanAttributes(
+        "href", true, run, [&](const std::string& v) { values.push_back(v); }, true));
+    EXPECT_EQ(maximum, std::vector<std::int64_t>{3});
+    EXPECT_EQ(value, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(values, (Values{"1.html", "2.html", "3.html"}));
+}
+
+TEST(HrefScanProgress, PageWithoutBreaksIsOneSegment) {
+    URLALL::ExtractRun run;
+    std::int64_t maximum = 0;
+    run.ProgressMaximum = [&](std::int64_t m) {
+        maximum = m;
+    };
+    const std::string page = R"(<a href="1.html"><a href="2.html">)";
+    URLALL::LinkScanner scanner(page);
+    scanner.ScanAttributes(
+        "href", true, run, [](const std::string&) {}, true);
+    EXPECT_EQ(maximum, 1);
+}
+
+TEST(HrefScanStop, EndsBeforeTheNextSegment) {
+    const std::string page = R"(<a href="1.html"><br><a href="2.html"><br><a href="3.html">)";
+    URLALL::ExtractRun run;
+    run.ProgressValue = [&](std::int64_t v) {
+        if (v == 2)
+            run.Stop();
+    };
+    URLALL::LinkScanner scanner(page);
+    Values values;
+    EXPECT_FALSE(scanner.ScanAttributes(
+        "href", true, run, [&](const std::string& v) { values.push_back(v); }, true));
+    EXPECT_EQ(values, Values{"1.html"});
+}
+
+TEST(FrameScanStop, EndsAtTheNextSearch) {
+    URLALL::ExtractRun run;
+    const std::string page = R"(<frame src="a.html"><frame src="b.html">)";
+    URLALL::LinkScanner scanner(page);
+    Values values;
+    scanner.ScanFrames(run, [&](const std::string& v) {
+        values.push_back(v);
+        run.Stop();
+    });
+    EXPECT_EQ(values, Values{"a.html"});
+}
+
+TEST(LinkScannerPaths, TellsHrefFrameAndSrcPages) {
+    const std::string hrefPage = R"(<FRAMESET><A HREF="x">)";
+    const std::string framePage = R"(<FRAMESET><FRAME SRC="x">)";
+    const std::string plainPage = "<p>text</p>";
+    URLALL::LinkScanner withHref(hrefPage);
+    EXPECT_TRUE(withHref.HasHref());
+    URLALL::LinkScanner frames(framePage);
+    EXPECT_FALSE(frames.HasHref());
+    EXPECT_TRUE(frames.HasFrame());
+    EXPECT_TRUE(frames.HasSrc());
+    URLALL::LinkScanner plain(plainPage);
+    EXPECT_FALSE(plain.HasHref());
+    EXPECT_FALSE(plain.HasFrame());
+    EXPECT_FALSE(plain.HasSrc());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "net/NameSafety.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every byte sequence is a whole UTF-8 character: a cut never leaves half of
+// one behind.
+bool wholeUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        if (i + len > s.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// "あ" is three bytes: 100 of them make a 300-byte name.
+const std::string kLongJapanese = repeat("あ", 100);
+
+struct CleanRow {
+    const char* label;
+    std::string in;
+    std::string out;
+};
+
+const CleanRow kCleanRows[] = {
+    {"Empty", "", ""},
+    {"Dot", ".", ""},
+    {"DotDot", "..", ""},
+    {"ThreeDotsIsAName", "...", "..."},
+    {"ParentParentName", "../../x", "x"},
+    {"AbsolutePath", "/tmp/x", "x"},
+    {"Slashes", "a/b/c.zip", "c.zip"},
+    {"TrailingSlash", "dir/", ""},
+    {"SlashDotDot", "a/..", ""},
+    {"Backslashes", "..\\..\\evil.exe", "evil.exe"},
+    {"ControlBytes",
+     "a\x01\x1f\x7f"
+     "b.txt",
+     "ab.txt"},
+    {"Nul", std::string("a\0b.txt", 7), "ab.txt"},
+    {"ControlsAroundDotDot", "\t..\n", ""},
+    {"OnlyControls", "\r\n", ""},
+    {"JapaneseKept", "資料 第1版.zip", "資料 第1版.zip"},
+    {"SpacesAndDotsInsideKept", "a . b..zip", "a . b..zip"},
+    {"Exactly255Kept", repeat("x", 255), repeat("x", 255)},
+    {"LongAsciiCut", repeat("x", 300), repeat("x", 255)},
+    {"LongJapaneseEndingOnABoundary", kLongJapanese, repeat("あ", 85)},
+    {"LongJapaneseCutBeforeASplitCharacter", "x" + kLongJapanese, "x" + repeat("あ", 84)},
+    {"LongJapaneseKeepsExtension", kLongJapanese + ".zip", repeat("あ", 83) + ".zip"},
+    {"LongExtensionIsCutLikeTheName", repeat("x", 250) + "." + repeat("y", 40),
+     repeat("x", 250) + "." + repeat("y", 4)},
+};
+
+class CleanName : public testing::TestWithParam<CleanRow> {};
+
+TEST_P(CleanName, GivesOneSafeName) {
+    const CleanRow& row = GetParam();
+    const std::string out = NameSafety::CleanName(row.in);
+    EXPECT_EQ(out, row.out);
+    EXPECT_LE(out.size(), NameSafety::kMaxNameBytes);
+    EXPECT_TRUE(wholeUtf8(out));
+    EXPECT_EQ(out.find_first_of(std::string("/\0", 2)), std::string::npos);
+    EXPECT_NE(out, ".");
+    EXPECT_NE(out, "..");
+    EXPECT_EQ(NameSafety::CleanName(out), out) << "cleaning twice must change nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CleanName, testing::ValuesIn(kCleanRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A download folder inside a sandbox, with room outside it for what a hostile
+// name or link would reach.
+class FolderGuard : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sandbox.isValid());
+        fs::create_directories(path("dl"));
+        fs::create_directories(path("outside"));
+        root = rt::FolderItem(path("dl"));
+    }
+    fs::path path(const std::string& rel) const {
+        return fs::path(sandbox.path().toStdString()) / rel;
+    }
+    bool outsideIsEmpty() const { return fs::is_empty(path("outside")); }
+
+    QTemporaryDir sandbox;
+    rt::FolderItem root;
+};
+
+TEST_F(FolderGuard, EnterFolderCreatesOneLevelAndReusesIt) {
+    const rt::FolderItem a = NameSafety::EnterFolder(root, root, "a");
+    EXPECT_EQ(a.Path(), path("dl/a"));
+    EXPECT_TRUE(fs::is_directory(path("dl/a")));
+    EXPECT_EQ(NameSafety::EnterFolder(root, root, "a").Path(), path("dl/a"));
+}
+
+TEST_F(FolderGuard, EnterFolderMakesNoStepForUnusableNames) {
+    for (const char* name : {"", ".", "..", "\x01", "a/.."}) {
+        const rt::FolderItem at = NameSafety::EnterFolder(root, root, name);
+        EXPECT_EQ(at.Path(), root.Path()) << "name: " << name;
+    }
+    EXPECT_TRUE(fs::is_empty(path("dl")));
+}
+
+TEST_F(FolderGuard, EnterFolderRefusesALinkLeadingOutside) {
+    fs::create_directory_symlink(path("outside"), path("dl/h"));
+    const rt::FolderItem at = NameSafety::EnterFolder(root, root, "h");
+    EXPECT_EQ(at.Path(), root.Path());
+    EXPECT_EQ(NameSafety::EnterFolder(root, at, "x").Path(), path("dl/x"));
+    EXPECT_TRUE(outsideIsEmpty());
+}
+
+TEST_F(FolderGuard, EnterFolderFollowsALinkThatStaysInside) {
+    fs::create_directories(path("dl/real"));
+    fs::create_directory_symlink(path("dl/real"), path("dl/h"));
+    EXPECT_EQ(NameSafety::EnterFolder(root, root, "h").Path(), path("dl/h"));
+}
+
+TEST_F(FolderGuard, AFolderThatCannotBeMadeIsStillEntered) {
+    // A file of the level's name: the rules use the item whatever it is, and
+    // the download's file fails there later.
+    { std::ofstream(path("dl/h")) << "x"; }
+    const rt::FolderItem at = NameSafety::EnterFolder(root, root, "h");
+    EXPECT_EQ(at.Path(), path("dl/h"));
+    EXPECT_FALSE(NameSafety::FileInFolder(root, at, "f.zip").Exists());
+}
+
+struct FileRow {
+    const char* label;
+    std::string name;
+    std::string expected; // relative to the download folder; "" = refused
+};
+
+const FileRow kFileRows[] = {
+    {"Plain", "f.zip", "f.zip"}, {"ParentParent", "../../x", "x"},
+    {"Absolute", "/tmp/x", "x"}, {"Empty", "", ""},
+    {"DotDot", "..", ""},        {"Nul", std::string("f\0.zip", 6), "f.zip"},
+};
+
+class FileInFolder : public FolderGuard, public testing::WithParamInterface<FileRow> {};
+
+TEST_P(FileInFolder, NamesOneItemInsideTheFolder) {
+    const FileRow& row = GetParam();
+    const rt::FolderItem item = NameSafety::FileInFolder(root, root, row.name);
+    if (row.expected.empty()) {
+        EXPECT_FALSE(item.IsValid());
+        return;
+    }
+    ASSERT_TRUE(item.IsValid());
+    EXPECT_EQ(item.Path(), path("dl/" + row.expected));
+    EXPECT_FALSE(item.Exists()) << "nothing is created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileInFolder, testing::ValuesIn(kFileRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FolderGuard, FileInFolderRefusesLinksLeadingOutsideOrNowhere) {
+    fs::create_symlink(path("outside/target"), path("dl/dangling.zip"));
+    { std::ofstream(path("outside/existing")) << "x"; }
+    fs::create_symlink(path("outside/existing"), path("dl/existing.zip"));
+    EXPECT_FALSE(NameSafety::FileInFolder(root, root, "dangling.zip").IsValid());
+    EXPECT_FALSE(NameSafety::FileInFolder(root, root, "existing.zip").IsValid());
+
+    fs::create_directory_symlink(path("outside"), path("dl/sub"));
+    const rt::FolderItem sub(path("dl/sub"));
+    EXPECT_FALSE(NameSafety::FileInFolder(root, sub, "f.zip").IsValid());
+}
+
+TEST_F(FolderGuard, IsInsideResolvesLinksOfTheRootToo) {
+    fs::create_directory_symlink(path("dl"), path("dl-link"));
+    const rt::FolderItem linkedRoot(path("dl-link"));
+    EXPECT_TRUE(NameSafety::IsInside(linkedRoot, rt::FolderItem(path("dl/a/b"))));
+    EXPECT_TRUE(NameSafety::IsInside(root, root));
+    EXPECT_FALSE(NameSafety::IsInside(root, rt::FolderItem(path("dl2"))));
+    EXPECT_FALSE(NameSafety::IsInside(rt::FolderItem(path("missing")), root));
+}
+
+} // namespace
