@@ -1,13 +1,15 @@
 #include "app/AppMain.h"
 
 #include "app/App.h"
-#include "app/AppHooks.h"
 #include "app/CommandLine.h"
+#include "app/ProgramHooks.h"
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/QuitOnLastWindow.h"
+#include "extract/Renban.h"
+#include "runtime/ui/Keyboard.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QtDebug>
@@ -60,7 +62,10 @@ int AppMain(int argc, char** argv) {
     // The menu bar exists before any window, so that every window shows it.
     AppMenuBar menus;
     AppWindowFactory factory;
-    AppHooks hooks;
+    ProgramHooks hooks;
+    InstallSubsystemHooks();
+    // Holding Shift while URLs arrive inverts the sequence-expansion setting.
+    Renban::SetShiftKeyReader([] { return rt::Keyboard::AsyncShiftKey(); });
     App application(factory, hooks, menus);
     menus.Attach(application);
     application.Terminate = [](int code) {

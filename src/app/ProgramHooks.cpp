@@ -1,0 +1,25 @@
+#include "app/ProgramHooks.h"
+
+#include "extract/ExtractionStart.h"
+#include "extract/FilterModule.h"
+#include "extract/ListIntake.h"
+#include "scripts/ScriptEngineHooks.h"
+#include "scripts/SimpleScriptRunners.h"
+
+namespace app {
+
+void ProgramHooks::FilterSet() {
+    FilterModule::MG_FilterSet();
+}
+
+bool ProgramHooks::MG_Extractor(const std::string& url) {
+    return myglobal::MG_Extractor(url);
+}
+
+void InstallSubsystemHooks() {
+    scripts::InstallEngineHooks();
+    myglobal::SetMainExtractorScript(
+        [](const std::string& url) { return myglobal::MP_ScriptMainExtractor(url); });
+}
+
+} // namespace app

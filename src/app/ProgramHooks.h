@@ -1,0 +1,19 @@
+#pragma once
+#include "scripts/ScriptAppHooks.h"
+
+namespace app {
+
+// The start-up services of the subsystems that exist: the script library
+// (through ScriptAppHooks), the filter presets and the web extraction.
+class ProgramHooks : public ScriptAppHooks {
+public:
+    void FilterSet() override;
+    bool MG_Extractor(const std::string& url) override;
+};
+
+// Connects the engines to the subsystems that serve them: the script runners
+// behind the download-folder hook and the main extractor script of the list
+// intake. Called once, before start-up.
+void InstallSubsystemHooks();
+
+} // namespace app
