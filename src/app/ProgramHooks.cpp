@@ -5,6 +5,7 @@
 #include "extract/ListIntake.h"
 #include "scripts/ScriptEngineHooks.h"
 #include "scripts/SimpleScriptRunners.h"
+#include "transfer/FileCheckHooks.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ bool ProgramHooks::MG_Extractor(const std::string& url) {
 
 void InstallSubsystemHooks() {
     scripts::InstallEngineHooks();
+    transfer::InstallEngineHooks();
     myglobal::SetMainExtractorScript(
         [](const std::string& url) { return myglobal::MP_ScriptMainExtractor(url); });
 }

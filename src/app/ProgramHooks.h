@@ -12,8 +12,9 @@ public:
 };
 
 // Connects the engines to the subsystems that serve them: the script runners
-// behind the download-folder hook and the main extractor script of the list
-// intake. Called once, before start-up.
+// behind the download-folder hook, the checksum checks and file-type
+// detection behind the socket engines, and the main extractor script of the
+// list intake. Called once, before start-up.
 void InstallSubsystemHooks();
 
 } // namespace app

@@ -1,0 +1,274 @@
+// Throughput and memory of the single-stream download engine beside curl -o,
+// both fetching the same file from an nginx on 127.0.0.1 that this program
+// starts in a temporary folder (files of the sizes asked for are made there at
+// run time and removed afterwards).
+//
+//   download_bench [size in MiB ...] [--runs N]       default: 256 1024, 3 runs
+//
+// Each download of the engine runs in a child process of its own, so that the
+// peak resident memory it reports (getrusage) belongs to that one file size.
+// Prints per size: the best and the median time of the engine and of curl,
+// the throughput ratios (engine over curl) of both, and the engine's peak RSS.
+#include "net/DownloadSocket.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Result {
+    bool ok = false;
+    double seconds = 0;
+    long peakRssKiB = 0;
+};
+
+int freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+bool waitForPort(int port, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limitMs) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        if (s.waitForConnected(200))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// A file of `mib` MiB of varied bytes, written in 1 MiB blocks.
+bool makeFile(const std::string& path, int mib) {
+    std::ofstream out(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int m = 0; m < mib; ++m) {
+        for (std::size_t i = 0; i < block.size(); i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(&block[i], &x, 8);
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    return static_cast<bool>(out);
+}
+
+bool sameFiles(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() ||
+            !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
+            return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// nginx serving `root`, with everything it writes under `dir`.
+class Nginx {
+public:
+    bool start(const std::string& dir, const std::string& root) {
+        port_ = freePort();
+        const std::string conf = dir + "/nginx.conf";
+        std::ofstream c(conf);
+        if (getuid() == 0)
+            c << "user root;\n";
+        c << "daemon off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\n"
+          << "error_log " << dir << "/error.log;\n"
+          << "events { worker_connections 64; }\n"
+          << "http {\n  access_log off;\n  sendfile on;\n"
+          << "  client_body_temp_path " << dir << "/body;\n"
+          << "  proxy_temp_path " << dir << "/proxy;\n"
+          << "  fastcgi_temp_path " << dir << "/fastcgi;\n"
+          << "  uwsgi_temp_path " << dir << "/uwsgi;\n"
+          << "  scgi_temp_path " << dir << "/scgi;\n"
+          << "  server { listen 127.0.0.1:" << port_ << "; root " << root << "; }\n}\n";
+        c.close();
+        process_.start("/usr/sbin/nginx",
+                       {"-c", QString::fromStdString(conf), "-p", QString::fromStdString(dir)});
+        return process_.waitForStarted(5000) && waitForPort(port_, 10000);
+    }
+    void stop() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+// In the child: one download with the engine; prints "ok seconds peakKiB".
+int runChild(const std::string& url, const std::string& folder) {
+    DownloadSocket sock;
+    bool ended = false;
+    bool complete = false;
+    sock.DownloadComplete = [&](double, bool) {
+        complete = true;
+    };
+    sock.DownloadError = [&](int code, const std::string&, const std::string&, const std::string&) {
+        std::fprintf(stderr, "download error %d\n", code);
+        ended = true;
+    };
+    sock.Error = [&] {
+        ended = true;
+    };
+    sock.MP_Initialize();
+    sock.TimeOut = 60000;
+    sock.SameFileName = 2;
+    QElapsedTimer t;
+    t.start();
+    sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("%d %.6f %ld\n", complete ? 1 : 0, seconds, ru.ru_maxrss);
+    return complete ? 0 : 1;
+}
+
+Result engineRun(const std::string& self, const std::string& url, const std::string& folder) {
+    QProcess p;
+    p.start(QString::fromStdString(self),
+            {"--child", QString::fromStdString(url), QString::fromStdString(folder)});
+    if (!p.waitForFinished(-1))
+        return {};
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+    if (f.size() != 3)
+        return {};
+    return {f[0].toInt() == 1, f[1].toDouble(), f[2].trimmed().toLong()};
+}
+
+Result curlRun(const std::string& url, const std::string& out) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start("curl", {"-q", "-s", "--noproxy", "*", "-o", QString::fromStdString(out),
+                     QString::fromStdString(url)});
+    if (!p.waitForFinished(-1))
+        return {};
+    return {p.exitCode() == 0, static_cast<double>(t.nsecsElapsed()) / 1e9, 0};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--child")
+        return runChild(argv[2], argv[3]);
+
+    std::vector<int> sizes;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atoi(a.c_str()));
+    }
+    if (sizes.empty())
+        sizes = {256, 1024};
+
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const std::string www = base + "/www";
+    const std::string engineOut = base + "/engine";
+    const std::string curlOut = base + "/curl";
+    QDir().mkpath(QString::fromStdString(www));
+    QDir().mkpath(QString::fromStdString(engineOut));
+    QDir().mkpath(QString::fromStdString(curlOut));
+    Nginx nginx;
+    if (!nginx.start(base, www)) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 2;
+    }
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+
+    std::printf("%6s %6s %10s %10s %10s %10s %7s %7s %14s\n", "MiB", "runs", "engine s", "median s",
+                "curl s", "median s", "ratio", "median", "engine peak RSS");
+    int status = 0;
+    for (const int mib : sizes) {
+        const std::string name = "file" + std::to_string(mib) + ".bin";
+        if (!makeFile(www + "/" + name, mib)) {
+            std::fprintf(stderr, "cannot write the %d MiB file\n", mib);
+            return 2;
+        }
+        std::vector<double> engineTimes;
+        std::vector<double> curlTimes;
+        long peak = 0;
+        // Each run starts without the file it writes and without dirty pages
+        // of an earlier run, so that neither pays for the other's write-back.
+        auto fresh = [&](const std::string& path) {
+            QFile::remove(QString::fromStdString(path));
+            ::sync();
+        };
+        for (int r = 0; r < runs; ++r) {
+            fresh(curlOut + "/" + name);
+            const Result c = curlRun(nginx.url(name), curlOut + "/" + name);
+            fresh(engineOut + "/" + name);
+            const Result e = engineRun(self, nginx.url(name), engineOut);
+            if (!c.ok || !e.ok) {
+                std::fprintf(stderr, "run %d failed (engine %d, curl %d)\n", r, e.ok, c.ok);
+                status = 1;
+                continue;
+            }
+            curlTimes.push_back(c.seconds);
+            engineTimes.push_back(e.seconds);
+            peak = std::max(peak, e.peakRssKiB);
+        }
+        if (engineTimes.empty())
+            continue;
+        const bool same = sameFiles(www + "/" + name, engineOut + "/" + name) &&
+                          sameFiles(www + "/" + name, curlOut + "/" + name);
+        std::sort(engineTimes.begin(), engineTimes.end());
+        std::sort(curlTimes.begin(), curlTimes.end());
+        const double bestE = engineTimes.front();
+        const double bestC = curlTimes.front();
+        const double medE = engineTimes[engineTimes.size() / 2];
+        const double medC = curlTimes[curlTimes.size() / 2];
+        // The ratio is the engine's throughput over curl's: curl's time over
+        // the engine's, of the best runs and of the median runs.
+        std::printf("%6d %6zu %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f %10ld KiB%s\n", mib,
+                    engineTimes.size(), bestE, medE, bestC, medC, bestC / bestE, medC / medE, peak,
+                    same ? "" : "  FILES DIFFER");
+        std::fflush(stdout);
+        if (!same)
+            status = 1;
+        QFile::remove(QString::fromStdString(www + "/" + name));
+        QFile::remove(QString::fromStdString(engineOut + "/" + name));
+        QFile::remove(QString::fromStdString(curlOut + "/" + name));
+    }
+    nginx.stop();
+    return status;
+}

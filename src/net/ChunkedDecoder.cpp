@@ -1,0 +1,95 @@
+#include "net/ChunkedDecoder.h"
+
+#include <algorithm>
+
+namespace {
+
+int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Fifteen hex digits are far beyond any body; more may overflow.
+constexpr std::size_t kMaxSizeDigits = 15;
+
+} // namespace
+
+void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
+    while (!bytes.empty()) {
+        switch (state_) {
+        case State::SizeLine: {
+            const std::size_t lf = bytes.find('\n');
+            const std::size_t take = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            line_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0)
+                sizeLineEnded();
+            else if (line_.size() > kMaxLineBytes)
+                state_ = State::Malformed;
+            break;
+        }
+        case State::Data: {
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+            out.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            remaining_ -= take;
+            if (remaining_ == 0) {
+                state_ = State::DataEnd;
+                endBytes_ = 2;
+            }
+            break;
+        }
+        case State::DataEnd: {
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(endBytes_, bytes.size()));
+            bytes.remove_prefix(take);
+            endBytes_ -= take;
+            if (endBytes_ == 0)
+                state_ = State::SizeLine;
+            break;
+        }
+        case State::Done:
+        case State::Malformed:
+            return;
+        }
+    }
+}
+
+void ChunkedDecoder::sizeLineEnded() {
+    std::uint64_t size = 0;
+    std::size_t digits = 0;
+    for (const char c : line_) {
+        const int v = hexValue(static_cast<unsigned char>(c));
+        if (v < 0)
+            break;
+        if (++digits > kMaxSizeDigits) {
+            state_ = State::Malformed;
+            return;
+        }
+        size = size * 16 + static_cast<std::uint64_t>(v);
+    }
+    line_.clear();
+    if (digits == 0) {
+        state_ = State::Malformed;
+        return;
+    }
+    if (size == 0) {
+        state_ = State::Done;
+        return;
+    }
+    remaining_ = size;
+    state_ = State::Data;
+}
+
+void ChunkedDecoder::Reset() {
+    line_.clear();
+    remaining_ = 0;
+    endBytes_ = 0;
+    state_ = State::SizeLine;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decodes a body in the chunked transfer coding of HTTP/1.1 as its bytes
+// arrive, cut anywhere: each chunk is a size line (hex digits in either letter
+// case, then anything up to CR LF, such as a chunk extension), that many data
+// bytes and the two bytes after them; a size of 0 ends the body, and what
+// follows it (trailer fields) is discarded. Data bytes are handed on as soon
+// as they arrive, so a chunk of any size costs no memory of its own. Owns no
+// socket or file.
+//
+// The body is complete only after its last chunk. A size line that starts
+// with no hex digit, holds a size too large to be one, or runs on past
+// kMaxLineBytes without its CR LF makes the body Malformed: its end cannot be
+// known, so it is never taken as complete.
+class ChunkedDecoder {
+public:
+    enum class State { SizeLine, Data, DataEnd, Done, Malformed };
+
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
+    // Appends the data bytes found in `bytes` to `out`. Bytes after the last
+    // chunk, and all bytes once Malformed, are dropped.
+    void Feed(std::string_view bytes, std::string& out);
+
+    State state() const { return state_; }
+    bool Done() const { return state_ == State::Done; }
+    bool Malformed() const { return state_ == State::Malformed; }
+
+    void Reset();
+
+private:
+    void sizeLineEnded();
+
+    std::string line_;
+    std::uint64_t remaining_ = 0;
+    std::uint64_t endBytes_ = 0;
+    State state_ = State::SizeLine;
+};

@@ -1,0 +1,1093 @@
+#include "net/DownloadSocket.h"
+
+#include "app/PlatformServices.h"
+#include "app/myglobal.h"
+#include "common/HeaderValue.h"
+#include "common/HttpDate.h"
+#include "common/LogModule.h"
+#include "common/MimeTypes.h"
+#include "common/URIed.h"
+#include "common/myNTFCF.h"
+#include "net/ContentDisposition.h"
+#include "net/DownloadErrors.h"
+#include "net/DownloadTarget.h"
+#include "net/FileNameGuess.h"
+#include "net/NameSafety.h"
+#include "net/RedirectResolver.h"
+#include "net/RequestBuilder.h"
+#include "net/URLListup.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
+
+#include <QtNetwork/QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+constexpr int kRetryLimit = 10;
+constexpr int kRedirectLimit = 5;
+constexpr int kNumberedNameLimit = 10000;
+// Bytes Qt may hold for one read (see MP_DownloadStart2).
+constexpr qint64 kReadBufferBytes = 128 * 1024;
+
+// The URL without the user name and password before its host, as a file's
+// comment shows it.
+std::string withoutCredentials(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const std::size_t hostStart = scheme + 3;
+    const std::size_t hostEnd = url.find('/', hostStart);
+    const std::size_t at = url.find('@', hostStart);
+    if (at == std::string::npos || (hostEnd != std::string::npos && at > hostEnd))
+        return url;
+    return url.substr(0, hostStart) + url.substr(at + 1);
+}
+
+// The body bytes of a read that holds a head: those after its first blank
+// line; none when it has none.
+std::string afterHead(const std::string& bytes) {
+    const std::size_t at = bytes.find(kBlankLine);
+    return at == std::string::npos ? std::string() : bytes.substr(at + kBlankLine.size());
+}
+
+std::string take(std::string& s) {
+    std::string out;
+    out.swap(s);
+    return out;
+}
+
+} // namespace
+
+DownloadSocket::DownloadSocket() {
+    TimeOutTimer.SetPeriod(static_cast<int>(TimeOut));
+    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+    TimeOutTimer.Action = [this] {
+        if (TimeOutCheck)
+            MP_Error(DownloadErrors::TimeOut, 0);
+    };
+    rt::TCPSocket::Connected = [this] {
+        Event_Connected();
+    };
+    rt::TCPSocket::DataAvailable = [this] {
+        Event_DataAvailable();
+    };
+    rt::TCPSocket::Error = [this] {
+        Event_Error();
+    };
+}
+
+DownloadSocket::~DownloadSocket() {
+    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+    if (auto cancel = std::move(CRCHashFileCheck))
+        cancel();
+    DownloadDirectoryThread.reset();
+    retired_.clear();
+    DownloadStream.reset();
+}
+
+// --- Reset and errors -------------------------------------------------------
+
+void DownloadSocket::MP_Initialize() {
+    Close();
+    TimeOutCheck = false;
+    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+
+    DownloadItem = {};
+    DownloadFolder = {};
+    if (DownloadStream) {
+        DownloadStream->Close();
+        DownloadStream.reset();
+    }
+    releaseThread();
+    if (auto cancel = std::move(CRCHashFileCheck)) {
+        CRCHashFileCheck = nullptr;
+        cancel();
+    }
+    ModifiedDate.reset();
+    SetCookie.clear();
+
+    DownloadCheck = ResumeCheck = ConnectionCheck = ProxyCheck = TrueDownloadCheck = false;
+    CRCHashCheck = HTTP11Check = HTTP11ZeroResume = ChunkCheck = ChunkFirstCheck = false;
+    KakuchoshiCheck = KakuchoshiHogo = ModifiedDateCheck = SSLcheck = false;
+    SetSecure(false);
+    VerifyHost.clear();
+
+    for (std::string* s :
+         {&kakuchoshi, &Proxy, &GETurl, &OriginalURL, &Host, &FileName, &SaveFilename, &Referer,
+          &ScriptSelDLFolder, &TrueHost, &UserAgent, &AuthorizationID, &AuthorizationPass,
+          &FileBuffer, &CRCHash, &FormSendText, &FirstBuffer, &SecondBuffer})
+        s->clear();
+
+    TruePort = ProxyPort = 0;
+    TotalFileSize = ResumeFileSize = DownloadRestriction = TotalSaveSize = ChunkSize = 0;
+    AuthorizationCount = RedirectKinsi = RedirectCount = DirectorySave = CommentCheck = 0;
+    SameFileName = ReTryCount = 0;
+    AuthorizationOption = -1;
+    FileBufferSize = 65536;
+    CustomHeaderCheck = false;
+    CustomHeader.fill({});
+    CustomHeaderUse.fill(false);
+    CRLF = "\r\n";
+
+    ++serial_;
+    head_.Reset();
+    status_ = 0;
+    range_ = {};
+    chunks_.Reset();
+    tunnel_.Reset();
+    ended_ = false;
+    endedCode_ = 0;
+    saving_ = false;
+    pendingBody_.clear();
+    lengthOf_ = nullptr;
+    streamLength_ = 0;
+    saveRoot_ = {};
+    scope_.Reset();
+}
+
+void DownloadSocket::MP_Error(int code, int status) {
+    const std::string url = OriginalURL;
+    const std::string file = FileName;
+    MP_Initialize();
+    DownloadError(code, file, url, DownloadErrors::StatusReason(status));
+}
+
+// --- Start ------------------------------------------------------------------
+
+void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
+                                      const std::string& proxy, int proxyPort,
+                                      const std::string& referer) {
+    pruneRetired();
+    FirstBuffer.clear();
+    SecondBuffer.clear();
+    if (++ReTryCount >= kRetryLimit) {
+        MP_Error(CRCHashCheck ? DownloadErrors::ChecksumMismatch : DownloadErrors::TooManyRedirects,
+                 0);
+        return;
+    }
+    OriginalURL = url;
+    Proxy = proxy;
+    ProxyPort = proxyPort;
+    Referer = referer;
+
+    const DownloadTarget::Split s = DownloadTarget::Parse(url, proxy, proxyPort, SSLcheck);
+    SSLcheck = s.secure;
+    if (s.error == DownloadErrors::ProxyHalfGiven) {
+        MP_Error(DownloadErrors::ProxyHalfGiven, 0);
+        return;
+    }
+    ProxyCheck = s.proxy;
+    Host = s.host;
+    TrueHost = s.trueHost;
+    TruePort = s.truePort;
+    if (s.error == DownloadErrors::BadURL) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
+
+    // Credentials and cookies go only where they were given for: a redirect
+    // to another scheme, host or port (https to http among them) leaves the
+    // credentials behind, and the owner's cookies stay with their site.
+    if (s.credentials) {
+        AuthorizationID = s.id;
+        AuthorizationPass = s.pass;
+        AuthorizationOption = 1;
+    }
+    if (!scope_.CredentialsStay(origin(), s.credentials)) {
+        AuthorizationID.clear();
+        AuthorizationPass.clear();
+    }
+
+    GETurl = s.target;
+    FileName = SaveFilename.empty() ? MP_FileNameGuess(s.rawFileName) : SaveFilename;
+    FileName = NameSafety::CleanName(FileName);
+    if (FileName.empty() && GETurl.ends_with('/'))
+        FileName = "index.html";
+
+    if (!TrueDownloadCheck) {
+        DownloadFolder = folder;
+        if (!folder.IsValid() || !folder.Directory() || !folder.IsWriteable()) {
+            MP_Error(DownloadErrors::FolderUnusable, 0);
+            return;
+        }
+    }
+    MP_DownloadStart2(folder);
+}
+
+void DownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
+    FirstBuffer.clear();
+    SecondBuffer.clear();
+    // Each connection carries a response of its own: nothing of the last one
+    // (its head, its chunked coding, a close seen while preparing) carries on.
+    head_.Reset();
+    status_ = 0;
+    range_ = {};
+    chunks_.Reset();
+    ChunkCheck = ChunkFirstCheck = false;
+    ChunkSize = 0;
+    ended_ = false;
+    tunnel_.Reset();
+
+    if (ProxyCheck) {
+        Port = ProxyPort;
+    } else if (TruePort > 0) {
+        Port = TruePort;
+    } else if (SSLcheck) {
+        TruePort = 443;
+        Port = 443;
+    } else {
+        Port = 80;
+    }
+    Address = Host;
+    if (SSLcheck && ProxyCheck) {
+        tunnel_.Prepare(*this, TrueHost, originPort());
+    } else {
+        SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
+        VerifyHost.clear();
+    }
+    armTimer();
+    Connect();
+    // Without a bound Qt takes in whatever the system holds at each read, and
+    // each read's buffers are then large enough for malloc to hand them back
+    // to the system when freed, so every byte lands in freshly faulted pages
+    // (a third slower, and memory that grows with the peer's lead over the
+    // disk). Reads of 128 KiB stay in reused heap memory.
+    if (QTcpSocket* s = socket())
+        s->setReadBufferSize(kReadBufferBytes);
+}
+
+void DownloadSocket::Event_Connected() {
+    ConnectionCheck = true;
+    if (tunnel_.OnConnected(*this))
+        return;
+    MP_GET(AuthorizationCount > 0);
+    Connected();
+}
+
+void DownloadSocket::MP_DownloadStartInfo(double total, double resumedFrom,
+                                          const std::string& fileName) {
+    I_DownloadStart(total, resumedFrom, fileName);
+}
+
+// --- Request ----------------------------------------------------------------
+
+void DownloadSocket::MP_GET(bool afterChallenge) {
+    RequestBuilder b;
+    b.Target = URIed::MG_URLEncode(GETurl);
+    b.Resume = ResumeCheck;
+    b.ResumeFrom = ResumeFileSize;
+    b.Http11 = HTTP11Check;
+    b.ZeroRange = HTTP11ZeroResume;
+    b.Host = hostLine();
+    b.UserAgent = UserAgent;
+    b.CustomHeaderCheck = CustomHeaderCheck;
+    b.CustomHeader = CustomHeader;
+    b.CustomHeaderUse = CustomHeaderUse;
+    b.Referer = Referer;
+    b.Cookies = cookiesToSend();
+    b.AuthorizationOption = AuthorizationOption;
+    b.AfterChallenge = afterChallenge;
+    b.AuthorizationID = AuthorizationID;
+    b.AuthorizationPass = AuthorizationPass;
+    b.FormBody = FormSendText;
+    Write(b.Build());
+    FormSendText.clear();
+}
+
+int DownloadSocket::originPort() const {
+    if (TruePort > 0)
+        return TruePort;
+    return SSLcheck ? 443 : 80;
+}
+
+std::string DownloadSocket::origin() const {
+    return OriginScope::Origin(SSLcheck, TrueHost, originPort());
+}
+
+std::string DownloadSocket::hostLine() const {
+    const int defaultPort = SSLcheck ? 443 : 80;
+    if (TruePort > 0 && TruePort != defaultPort)
+        return TrueHost + ":" + std::to_string(TruePort);
+    return TrueHost;
+}
+
+std::vector<std::string> DownloadSocket::cookiesToSend() const {
+    std::vector<std::string> out;
+    const std::string here = origin();
+    for (const std::string& pair : SetCookie)
+        if (scope_.CookieGoes(pair.substr(0, pair.find('=')), here, OriginalURL))
+            out.push_back(pair);
+    return out;
+}
+
+// --- Response ---------------------------------------------------------------
+
+void DownloadSocket::Event_DataAvailable() {
+    std::string data = ReadAll();
+    if (data.empty())
+        return;
+    if (tunnel_.AwaitingAnswer()) {
+        tunnelAnswer(data);
+        return;
+    }
+    if (DownloadCheck) {
+        armTimer();
+        if (!SecondBuffer.empty())
+            data.insert(0, take(SecondBuffer));
+        MP_FileSave(std::move(data));
+        return;
+    }
+    if (TrueDownloadCheck) {
+        SecondBuffer += data;
+        return;
+    }
+    switch (head_.Feed(data)) {
+    case ResponseHead::State::NeedMore:
+        return;
+    case ResponseHead::State::NotHTTP:
+    case ResponseHead::State::TooLong:
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
+    case ResponseHead::State::Complete:
+        dispatch();
+        return;
+    }
+}
+
+void DownloadSocket::dispatch() {
+    const std::string head = head_.Head();
+    status_ = head_.Status();
+    switch (status_) {
+    case 200:
+        FirstBuffer = head + head_.TakeBody();
+        MP_Header200(head);
+        return;
+    case 206:
+        FirstBuffer = head + head_.TakeBody();
+        MP_Header206(head);
+        return;
+    case 400:
+        MP_Error(DownloadErrors::Status400, 400);
+        return;
+    case 401:
+        MP_Header401(head);
+        return;
+    case 403:
+        MP_Error(DownloadErrors::Status403, 403);
+        return;
+    case 404:
+        MP_Error(DownloadErrors::Status404, 404);
+        return;
+    case 416:
+        MP_Error(DownloadErrors::SameNameOrRange, 416);
+        return;
+    default:
+        if (status_ >= 300 && status_ <= 309)
+            MP_Header30X(head);
+        else
+            MP_Error(DownloadErrors::BadStatus, status_);
+    }
+}
+
+void DownloadSocket::tunnelAnswer(const std::string& data) {
+    switch (tunnel_.OnData(*this, data)) {
+    case ProxyTunnel::Answer::NeedMore:
+    case ProxyTunnel::Answer::Open:
+        return;
+    case ProxyTunnel::Answer::NotHTTP:
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
+    case ProxyTunnel::Answer::Refused:
+        break;
+    }
+    const int status = tunnel_.Status();
+    switch (status) {
+    case 400:
+        MP_Error(DownloadErrors::Status400, status);
+        return;
+    case 403:
+        MP_Error(DownloadErrors::Status403, status);
+        return;
+    case 404:
+        MP_Error(DownloadErrors::Status404, status);
+        return;
+    default:
+        MP_Error(DownloadErrors::BadStatus, status);
+    }
+}
+
+void DownloadSocket::MP_Header200(const std::string& head) {
+    armTimer();
+
+    const ContentDisposition::Name disposition = ContentDisposition::FileName(head);
+    if (disposition.found && SaveFilename.empty())
+        FileName = NameSafety::CleanName(disposition.fileName);
+
+    // The extension: from the body's leading bytes, else from the content
+    // type, where an extension the request target itself ends with wins.
+    const std::string ext =
+        EngineHooks::DetectFileType(myNTFCF::MG_nthField(FirstBuffer, kBlankLine, 2));
+    kakuchoshi = ext.empty() ? std::string() : "." + ext;
+    if (kakuchoshi.empty() && HeaderFields::Find(head, "Content-Type:") > 0) {
+        const std::string mime = myglobal::MG_ContentType(HeaderFields::ContentType(head));
+        if (!mime.empty()) {
+            const std::string own = myNTFCF::MG_nthField(rt::RightB(GETurl, 5), ".", 2);
+            kakuchoshi = "." + (own.empty() ? mime : own);
+        }
+    }
+    if (KakuchoshiCheck && !kakuchoshi.empty()) {
+        if (rt::RightB(FileName, 5).find('.') == std::string::npos)
+            FileName += kakuchoshi;
+        else if (!KakuchoshiHogo)
+            FileName = FileName.substr(0, FileName.rfind('.')) + kakuchoshi;
+        FileName = NameSafety::CleanName(FileName);
+    }
+
+    MP_GMT(head);
+
+    const HeaderFields::Number length = HeaderFields::ContentLength(head);
+    if (HeaderFields::Chunked(head)) {
+        ChunkCheck = true;
+        ChunkFirstCheck = true;
+    }
+    if (!length.found && !ChunkCheck) {
+        if (!DownloadItem.IsValid()) {
+            if (!TrueDownloadCheck) {
+                TrueDownloadCheck = true;
+                MP_DirectoryCreate(DownloadFolder, OriginalURL);
+            }
+            return;
+        }
+        // A reconnection on this socket answered with a whole body of unknown
+        // length: the chosen file is written anew.
+        ResumeCheck = false;
+        ResumeFileSize = 0;
+        DownloadStream = DownloadItem.CreateBinaryFile();
+        lengthOf_ = nullptr;
+        if (!DownloadStream) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+        DownloadCheck = true;
+        TotalFileSize = -1;
+        const Watch w = watch();
+        I_DownloadStart(-1, 0, FileName);
+        if (gone(w))
+            return;
+        MP_FileSave(afterHead(take(FirstBuffer)));
+        return;
+    }
+    TotalFileSize = ChunkCheck ? -1 : length.value;
+    if (DownloadRestriction > 0 && TotalFileSize <= DownloadRestriction) {
+        MP_Error(DownloadErrors::SizeRestricted, 0);
+        return;
+    }
+    if (!TrueDownloadCheck) {
+        TrueDownloadCheck = true;
+        MP_DirectoryCreate(DownloadFolder, OriginalURL);
+    }
+}
+
+void DownloadSocket::MP_Header206(const std::string& head) {
+    const HeaderFields::Number length = HeaderFields::ContentLength(head);
+    const HeaderFields::Range range = HeaderFields::ContentRange(head);
+    if (!length.found) {
+        MP_Error(DownloadErrors::NoPartialLength, 0);
+        return;
+    }
+    // The part must begin where it was asked to: at the resume offset (or,
+    // from a server that sends the whole file anyway, at 0, which is then
+    // written anew); a part from anywhere else is never appended.
+    const bool usable = ResumeCheck
+                            ? range.found && (range.first == ResumeFileSize || range.first == 0)
+                            : !range.found || range.first == 0;
+    if (!usable) {
+        MP_Error(DownloadErrors::BadStatus, 206);
+        return;
+    }
+    range_ = range;
+    TotalFileSize = range.total;
+    if (!TrueDownloadCheck) {
+        TrueDownloadCheck = true;
+        MP_DirectoryCreate(DownloadFolder, OriginalURL);
+    }
+}
+
+void DownloadSocket::MP_Header401(const std::string&) {
+    ++AuthorizationCount;
+    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+        MP_Error(DownloadErrors::AuthorizationFailed, 0);
+        return;
+    }
+    Close();
+    MP_DownloadStart(OriginalURL, DownloadFolder, Proxy, ProxyPort, Referer);
+}
+
+void DownloadSocket::MP_Header30X(const std::string& head) {
+    if (RedirectKinsi > 0) {
+        MP_Error(DownloadErrors::RedirectRefused, 0);
+        return;
+    }
+    if (RedirectCount > kRedirectLimit) {
+        MP_Error(DownloadErrors::TooManyRedirects, 0);
+        return;
+    }
+    const HeaderFields::Text location = HeaderFields::Location(head);
+    if (!location.found) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
+    const std::string target =
+        RedirectResolver::Resolve(location.value, MP_URLListup2(OriginalURL), SSLcheck);
+
+    for (const std::string& value : HeaderFields::SetCookieValues(head)) {
+        const std::string pair = myglobal::StripHeaderBreaks(rt::NthFieldB(value, "; ", 1));
+        const std::string name = pair.substr(0, pair.find('='));
+        const auto same =
+            std::find_if(SetCookie.begin(), SetCookie.end(), [&](const std::string& e) {
+                return rt::EqualsCI(e.substr(0, e.find('=')), name);
+            });
+        if (same != SetCookie.end())
+            *same = pair;
+        else
+            SetCookie.push_back(pair);
+        scope_.NoteSetBy(name, OriginalURL, value);
+    }
+
+    ++RedirectCount;
+    Close();
+    if (rt::StartsWithCI(target, "ftp://")) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
+    MP_DownloadStart(target, DownloadFolder, Proxy, ProxyPort, "");
+}
+
+void DownloadSocket::Event_Error() {
+    const int code = LastErrorCode();
+    // A checksum check of the finished file runs: the connection is no
+    // longer needed.
+    if (CRCHashCheck)
+        return;
+    if (DownloadCheck) {
+        connectionEnded(code);
+        return;
+    }
+    if (TrueDownloadCheck) {
+        // The file is being prepared: what arrived is written first, and the
+        // close is handled then (a small file often comes whole with its head
+        // and the close right behind it).
+        SecondBuffer += ReadAll();
+        ended_ = true;
+        endedCode_ = code;
+        return;
+    }
+    if (code == rt::TCPSocket::ErrorLost) {
+        MP_Initialize();
+        Error();
+    } else {
+        MP_Error(DownloadErrors::SocketError, 0);
+    }
+}
+
+void DownloadSocket::connectionEnded(int code) {
+    // The body was complete and its checksum check runs: the close is no news.
+    if (CRCHashCheck)
+        return;
+    const Watch w = watch();
+    std::string rest = take(SecondBuffer);
+    rest += ReadAll();
+    if (!rest.empty()) {
+        MP_FileSave(std::move(rest));
+        if (gone(w))
+            return;
+    }
+    // A body of known length or in chunks that is still open has been cut
+    // short: never a complete file. What came is kept on disk, so a resume
+    // can go on from it.
+    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost) {
+        if (!ChunkCheck)
+            writeOut(take(FileBuffer));
+        if (!gone(w))
+            MP_Error(DownloadErrors::SocketError, 0);
+        return;
+    }
+    // No length was announced: the server's close is the end of the body.
+    if (!MP_LastFileSave()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    FileBuffer.clear();
+    DownloadComplete(TotalSaveSize, false);
+    if (gone(w))
+        return;
+    MP_Initialize();
+    Error();
+}
+
+void DownloadSocket::MP_GMT(const std::string& head) {
+    if (HeaderFields::Find(head, "Last-Modified:") == 0)
+        return;
+    ModifiedDate = myglobal::MG_GetGMT_Date(HeaderFields::LastModified(head));
+}
+
+std::string DownloadSocket::MP_FileNameGuess(const std::string& name) {
+    return FileNameGuess::Clean(name, myglobal::Pref ? myglobal::Pref->GuessFileName : 0);
+}
+
+// --- Folder, same-name policy and the file ----------------------------------
+
+void DownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
+    releaseThread();
+    auto thread = std::make_unique<DirectoryCreateThread>();
+    thread->f = folder;
+    thread->inURL = url;
+    thread->myDirectory = DirectorySave;
+    thread->ScriptSelDLFolder = ScriptSelDLFolder;
+    thread->ResumeCheck = ResumeCheck;
+    thread->FileName = FileName;
+    thread->myDownloadSocket = this;
+    DownloadDirectoryThread = std::move(thread);
+    DownloadDirectoryThread->Run();
+}
+
+void DownloadSocket::MP_DirectoryReady(DirectoryCreateThread& thread) {
+    if (&thread != DownloadDirectoryThread.get())
+        return;
+    // Everything from here on runs on the main stack, as socket events do: no
+    // read is handled in the middle of it, and the owner's handlers run where
+    // they always run. The thread waits meanwhile and ends when this returns.
+    const std::weak_ptr<int> alive = alive_;
+    rt::runOnMainStack([this, &thread, alive] {
+        if (alive.expired() || &thread != DownloadDirectoryThread.get())
+            return;
+        inDirectoryReady_ = true;
+        try {
+            directoryReady(thread);
+        } catch (const std::exception&) {
+            if (!alive.expired()) {
+                LogModule::MG_ErrorLogPrint("DownloadSocket Error<MP_DirectoryReady>");
+                MP_Error(DownloadErrors::FileUnusable, 0);
+            }
+        }
+        if (!alive.expired())
+            inDirectoryReady_ = false;
+    });
+}
+
+void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
+    const Watch w = watch();
+    if (!ResumeCheck) {
+        if (!thread.f.IsValid()) {
+            MP_Error(DownloadErrors::FolderUnusable, 0);
+            return;
+        }
+        saveRoot_ = thread.f;
+        DownloadFolder = thread.SaveFolder;
+        DownloadItem = thread.DownloadItem;
+        if (DownloadItem.IsValid())
+            FileName = DownloadItem.Name();
+    }
+    const bool resume = MP_FileCheck();
+    if (gone(w))
+        return;
+    if (!resume) {
+        ResumeCheck = false;
+    } else if (!ResumeCheck) {
+        // Continue the file on disk: ask again, from its end.
+        ResumeCheck = true;
+        Close();
+        FirstBuffer.clear();
+        SecondBuffer.clear();
+        TrueDownloadCheck = false;
+        MP_DownloadStart2(DownloadFolder);
+        return;
+    }
+    if (!DownloadItem.IsValid()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    DownloadStream =
+        ResumeCheck ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
+    lengthOf_ = nullptr;
+    if (!DownloadStream) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
+    if (gone(w))
+        return;
+    DownloadStream->SetPosition(DownloadStream->Length());
+
+    std::string held = take(FirstBuffer);
+    held += take(SecondBuffer);
+    MP_FileSave(afterHead(held));
+    if (gone(w))
+        return;
+    DownloadCheck = true;
+    // Reads that arrived while the owner's handlers ran are held still.
+    if (!SecondBuffer.empty()) {
+        MP_FileSave(take(SecondBuffer));
+        if (gone(w))
+            return;
+    }
+    if (CommentCheck == 1)
+        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+    if (ended_)
+        connectionEnded(endedCode_);
+}
+
+bool DownloadSocket::MP_FileCheck() {
+    if (ResumeCheck) {
+        // The answer to the range request: append only a part that begins at
+        // the end of the file; a whole body is written anew.
+        if (!DownloadItem.IsValid() || !DownloadItem.Exists()) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return false;
+        }
+        if (status_ == 206 && range_.found && range_.first == ResumeFileSize)
+            return true;
+        ResumeFileSize = 0;
+        return false;
+    }
+    if (!DownloadItem.IsValid() || !DownloadItem.Exists())
+        return false;
+    switch (SameFileName) {
+    case 0:
+        ResumeFileSize = static_cast<double>(DownloadItem.Length());
+        return ResumeFileSize > 0;
+    case 1:
+        MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return false;
+    case 3:
+        MP_SameFileName();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DownloadSocket::MP_SameFileName() {
+    std::string base = FileName;
+    std::string extension;
+    if (const std::size_t dot = FileName.rfind('.'); dot != std::string::npos) {
+        extension = FileName.substr(dot);
+        base = FileName.substr(0, dot);
+    }
+    for (int n = 1; n <= kNumberedNameLimit; ++n) {
+        const rt::FolderItem candidate = NameSafety::FileInFolder(
+            saveRoot_, DownloadFolder, base + std::to_string(n) + extension);
+        if (!candidate.IsValid()) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+        if (!candidate.Exists()) {
+            DownloadItem = candidate;
+            FileName = candidate.Name();
+            return;
+        }
+        rt::yieldToLoop();
+    }
+    // Every numbered name is taken: refused like policy 1, never overwritten.
+    MP_Error(DownloadErrors::SameNameOrRange, 0);
+}
+
+void DownloadSocket::MP_FileSave(std::string data) {
+    // An owner's handler that runs the event loop may bring the next read in
+    // the middle of a call; it waits for its turn, in order.
+    if (saving_) {
+        pendingBody_ += data;
+        return;
+    }
+    const Watch w = watch();
+    saving_ = true;
+    try {
+        saveBytes(std::move(data));
+        while (!gone(w) && !pendingBody_.empty())
+            saveBytes(take(pendingBody_));
+    } catch (const std::exception&) {
+        if (!gone(w)) {
+            LogModule::MG_ErrorLogPrint("DownloadSocket Error<MP_FileSave>");
+            MP_Error(DownloadErrors::FileUnusable, 0);
+        }
+    }
+    if (!gone(w))
+        saving_ = false;
+}
+
+void DownloadSocket::saveBytes(std::string data) {
+    if (!DownloadStream) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    if (ChunkCheck)
+        saveChunked(data);
+    else
+        saveIdentity(std::move(data));
+}
+
+void DownloadSocket::saveIdentity(std::string data) {
+    if (FileBuffer.empty())
+        FileBuffer = std::move(data);
+    else
+        FileBuffer += data;
+    TotalSaveSize = streamLength() + static_cast<double>(FileBuffer.size());
+    if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
+        const Watch w = watch();
+        I_FileSize(TotalFileSize, TotalSaveSize);
+        if (gone(w))
+            return;
+        if (!writeOut(FileBuffer)) {
+            // A full disk or a lost file: the item ends with its error and
+            // the slot is free again.
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+        FileBuffer.clear();
+    }
+    if (TotalFileSize > 0 && TotalSaveSize >= TotalFileSize)
+        bodyComplete();
+}
+
+void DownloadSocket::saveChunked(const std::string& data) {
+    if (ChunkFirstCheck) {
+        ChunkFirstCheck = false;
+        ChunkSize = -1;
+    }
+    std::string decoded;
+    chunks_.Feed(data, decoded);
+    TotalSaveSize = streamLength() + static_cast<double>(decoded.size());
+    const Watch w = watch();
+    I_FileSize(TotalFileSize, TotalSaveSize);
+    if (gone(w))
+        return;
+    if (!writeOut(decoded)) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    if (chunks_.Malformed()) {
+        MP_Error(DownloadErrors::SocketError, 0);
+        return;
+    }
+    if (chunks_.Done()) {
+        ChunkSize = 0;
+        FileBuffer.clear();
+        stopTimer();
+        MP_Final(true);
+    }
+}
+
+void DownloadSocket::bodyComplete() {
+    // The connection has done its part; a long checksum check must not run
+    // into the time-out.
+    stopTimer();
+    if (!MP_LastFileSave()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    const Watch w = watch();
+    I_FileSize(TotalFileSize, TotalSaveSize);
+    if (gone(w))
+        return;
+    FileBuffer.clear();
+    if (CRCHash.empty()) {
+        MP_Final(true);
+        return;
+    }
+    CRCHashCheck = true;
+    auto reported = std::make_shared<bool>(false);
+    EngineHooks::ChecksumCancel cancel = EngineHooks::StartChecksumCheck(
+        DownloadItem, CRCHash, [this, w, reported](EngineHooks::ChecksumVerdict verdict) {
+            if (*reported || gone(w))
+                return;
+            *reported = true;
+            CRCHashFileCheck = nullptr;
+            // A checker may report from a cooperative thread; the owner's
+            // handlers run where socket events run.
+            rt::runOnMainStack([&] { checksumReported(verdict); });
+        });
+    if (!gone(w) && !*reported)
+        CRCHashFileCheck = std::move(cancel);
+}
+
+void DownloadSocket::checksumReported(EngineHooks::ChecksumVerdict verdict) {
+    switch (verdict) {
+    case EngineHooks::ChecksumVerdict::Match:
+        MP_Final(true);
+        return;
+    case EngineHooks::ChecksumVerdict::Mismatch:
+        MP_Final(false);
+        return;
+    case EngineHooks::ChecksumVerdict::CannotCheck:
+        // Nothing was computed, so nothing is known to be wrong: the file
+        // stays and is reported complete, but not verified.
+        LogModule::MG_ErrorLogPrint("DownloadSocket checksum not checked<" + FileName + ">");
+        CRCHashCheck = false;
+        MP_Final(true);
+        return;
+    }
+}
+
+bool DownloadSocket::MP_LastFileSave() {
+    if (!DownloadStream)
+        return false;
+    const bool written = writeOut(FileBuffer);
+    const bool closed = DownloadStream->Close();
+    DownloadStream.reset();
+    return written && closed;
+}
+
+void DownloadSocket::MP_Final(bool ok) {
+    const Watch w = watch();
+    try {
+        finishFile(ok);
+    } catch (const std::exception&) {
+        if (!gone(w)) {
+            LogModule::MG_ErrorLogPrint("DownloadSocket Error<MP_Finalize>");
+            MP_Error(DownloadErrors::FileUnusable, 0);
+        }
+    }
+}
+
+void DownloadSocket::finishFile(bool ok) {
+    const Watch w = watch();
+    if (auto cancel = std::move(CRCHashFileCheck)) {
+        CRCHashFileCheck = nullptr;
+        cancel();
+    }
+    if (!ok) {
+        if (DownloadStream)
+            DownloadStream->Close();
+        if (DownloadItem.IsValid())
+            DownloadItem.Delete();
+        MP_Error(DownloadErrors::ChecksumMismatch, 0);
+        if (!w.alive.expired())
+            Error();
+        return;
+    }
+    // Everything is on disk before the owner hears of it, and before the
+    // dates are set (a later write would move them).
+    if (DownloadStream && !DownloadStream->Close()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    DownloadComplete(TotalSaveSize, CRCHashCheck);
+    if (gone(w))
+        return;
+    if (CommentCheck == 1)
+        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+    if (KakuchoshiCheck && kakuchoshi.empty()) {
+        std::string lead;
+        if (auto in = DownloadItem.OpenAsBinaryFile(false))
+            lead = in->Read(256);
+        kakuchoshi = EngineHooks::DetectFileType(lead);
+        const std::string name = DownloadItem.Name();
+        if (!kakuchoshi.empty() && (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
+            const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
+            if (!renamed.empty() && DownloadItem.SetName(renamed))
+                FileName = renamed;
+        }
+    }
+    if (ModifiedDateCheck && ModifiedDate)
+        DownloadItem.SetModificationDate(
+            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
+    MP_Initialize();
+    Error();
+}
+
+bool DownloadSocket::writeOut(const std::string& bytes) {
+    if (bytes.empty())
+        return true;
+    if (!DownloadStream || !DownloadStream->Write(bytes))
+        return false;
+    streamLength();
+    streamLength_ += static_cast<double>(bytes.size());
+    return true;
+}
+
+double DownloadSocket::streamLength() {
+    // Asking the file for its length at every read costs a flush and a stat;
+    // it is asked once per stream and counted on from there.
+    if (lengthOf_ != DownloadStream.get()) {
+        lengthOf_ = DownloadStream.get();
+        streamLength_ = DownloadStream ? static_cast<double>(DownloadStream->Length()) : 0;
+    }
+    return streamLength_;
+}
+
+// --- Timer and thread -------------------------------------------------------
+
+void DownloadSocket::armTimer() {
+    TimeOutTimer.SetPeriod(static_cast<int>(TimeOut));
+    TimeOutCheck = true;
+    TimeOutTimer.SetMode(rt::Timer::ModeSingle);
+}
+
+void DownloadSocket::stopTimer() {
+    TimeOutCheck = false;
+    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+}
+
+void DownloadSocket::releaseThread() {
+    pruneRetired();
+    if (!DownloadDirectoryThread)
+        return;
+    if (inDirectoryReady_)
+        retired_.push_back(std::move(DownloadDirectoryThread));
+    else
+        DownloadDirectoryThread.reset(); // kills a body that has not called back yet
+}
+
+void DownloadSocket::pruneRetired() {
+    std::erase_if(retired_, [](const std::unique_ptr<DirectoryCreateThread>& t) {
+        return t->State() == rt::Thread::NotRunning;
+    });
+}
+
+// --- Header names and URL list-up -------------------------------------------
+
+std::string DownloadSocket::MP_RegEX_META(const std::string& text) {
+    return HeaderFields::Fold(text, "<META ");
+}
+std::string DownloadSocket::MP_RegEX_contentlength(const std::string& text) {
+    return HeaderFields::Fold(text, "Content-Length:");
+}
+std::string DownloadSocket::MP_RegEX_contentrange(const std::string& text) {
+    return HeaderFields::Fold(text, "Content-Range:");
+}
+std::string DownloadSocket::MP_RegEX_Refresh(const std::string& text) {
+    return HeaderFields::Fold(text, "Refresh");
+}
+std::string DownloadSocket::MP_RegEX_http(const std::string& text) {
+    return HeaderFields::Fold(text, "HTTP://");
+}
+std::string DownloadSocket::MP_RegEX_Content_Disposition(const std::string& text) {
+    return HeaderFields::Fold(text, "Content-Disposition:");
+}
+std::string DownloadSocket::MP_RegEX_SetCookie(const std::string& text) {
+    return HeaderFields::Fold(text, "Set-Cookie:");
+}
+std::string DownloadSocket::MP_RegEX_TransferEncoding(const std::string& text) {
+    return HeaderFields::Fold(text, "Transfer-Encoding: chunked");
+}
+std::string DownloadSocket::MP_RegEX_ContentType(const std::string& text) {
+    return HeaderFields::Fold(text, "Content-Type:");
+}
+
+std::string DownloadSocket::MP_URLListup(const std::string& text) {
+    return URLListup::First(text);
+}
+
+std::string DownloadSocket::MP_URLListup2(const std::string& text) {
+    return URLListup::Address(text, true);
+}
+
+std::string DownloadSocket::MP_URLListupMeta(const std::string& page) const {
+    return URLListup::MetaTargetResolved(page, OriginalURL, SSLcheck);
+}

@@ -1,0 +1,319 @@
+#pragma once
+#include "net/ChunkedDecoder.h"
+#include "net/DirectoryCreateThread.h"
+#include "net/EngineHooks.h"
+#include "net/HeaderFields.h"
+#include "net/OriginScope.h"
+#include "net/ProxyTunnel.h"
+#include "net/ResponseHead.h"
+#include "runtime/BinaryStream.h"
+#include "runtime/Event.h"
+#include "runtime/FolderItem.h"
+#include "runtime/SSLSocket.h"
+#include "runtime/Timer.h"
+
+#include <QtCore/QDateTime>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The single-stream download engine: one URL into one file over one HTTP or
+// HTTPS connection, for a download window. The window resets it
+// (MP_Initialize), sets its inputs, starts it (MP_DownloadStart) and hears of
+// it only through its events; it may stop it at any time with MP_Initialize,
+// after which no event of that transfer follows.
+//
+// One transfer: the request is written when the connection stands; the
+// response head is gathered up to its blank line and dispatched by status
+// (redirects and the one retry after a 401 start again on a new connection);
+// an accepted 200 or 206 starts a DirectoryCreateThread for the save-folder
+// rule, after which the same-name policy is applied (resuming reconnects with
+// a Range request), the file is opened and every body byte written; the end
+// of the body leads to the checksum check or straight to the final steps. An
+// https URL through a proxy goes through a CONNECT tunnel.
+//
+// Events to the owner (each skipped when the owner attached no handler):
+//   Connected        the connection stands and the request is written;
+//   I_DownloadStart  the file is open: total size (-1 chunked or unknown),
+//                    the offset resumed from (0 for a new file), file name;
+//   I_FileSize       progress: total and bytes saved so far;
+//   DownloadComplete the file is complete: bytes saved, and whether an
+//                    expected checksum was computed and matched;
+//   DownloadError    the transfer failed (DownloadErrors codes 0 to 17), with
+//                    the file name and URL of the transfer and the HTTP
+//                    reason text ("404 Not Found") or "";
+//   Error            the connection has ended and the socket is idle: after a
+//                    completed file, or after the server closed the
+//                    connection in the head phase.
+// Every event is raised after the state it reports, and DownloadError and the
+// final Error after the reset, so a handler may start the socket again at
+// once, stop it, or destroy it. Events of the engine's own work (socket
+// events, the folder thread, the checksum check) are raised on the main stack;
+// an error found inside a call of the owner's (MP_DownloadStart refusing a
+// URL) is raised within that call.
+//
+// Engine code never opens a dialog: every failure, a full disk included, ends
+// in DownloadError.
+class DownloadSocket : public rt::SSLSocket, public DirectoryCreateThread::Client {
+public:
+    DownloadSocket();
+    ~DownloadSocket() override;
+
+    // --- State and inputs. "Input" marks what the owner sets after
+    // MP_Initialize and before MP_DownloadStart; MP_Initialize clears them.
+
+    // The file is open and every read goes to the file.
+    bool DownloadCheck = false;
+    // The next request resumes the existing file from ResumeFileSize.
+    bool ResumeCheck = false;
+    // The connection was made; the windows start a slot only while false.
+    bool ConnectionCheck = false;
+    std::unique_ptr<rt::BinaryStream> DownloadStream;
+    // The file being written, once chosen; invalid before.
+    rt::FolderItem DownloadItem;
+    // Request target before encoding.
+    std::string GETurl;
+    // The host connected to (the proxy's in proxy mode).
+    std::string Host;
+    // The name the file is saved as; always one name, never a path.
+    std::string FileName;
+    std::string CRLF = "\r\n";
+    double ResumeFileSize = 0;
+    // Announced total size: Content-Length, or the total of a 206's
+    // Content-Range; -1 for a chunked body; 0 or less when none was announced.
+    double TotalFileSize = 0;
+    rt::FolderItem DownloadFolder;
+    std::string Referer;
+    bool ProxyCheck = false;
+    // Host and port of the URL itself (port 0 when none is written).
+    std::string TrueHost;
+    std::string Proxy;
+    int ProxyPort = 0;
+    // The time-out: no connection, or no data once the body is being written,
+    // within TimeOut milliseconds (input; 10000 after construction, kept by
+    // MP_Initialize) ends in error 11. TimeOutCheck is true while it is armed.
+    rt::Timer TimeOutTimer;
+    bool TimeOutCheck = false;
+    double TimeOut = 10000;
+    // Input: the save-folder rule (SaveFolderRules).
+    int DirectorySave = 0;
+    std::unique_ptr<DirectoryCreateThread> DownloadDirectoryThread;
+    // Input: lower size limit; a file announced at most this size is refused
+    // (error 12), and so is a chunked answer while a limit is set. 0: none.
+    double DownloadRestriction = 0;
+    // Input: the download-folder script's name.
+    std::string ScriptSelDLFolder;
+    int TruePort = 0;
+    // The URL the last start received, credentials included.
+    std::string OriginalURL;
+    // Input: cookie pairs (name=value) sent in the Cookie line; redirects add
+    // and replace pairs. A pair goes only to the scheme, host and port it was
+    // given for; one set by a redirect answer only where its attributes say.
+    std::vector<std::string> SetCookie;
+    // Input: empty sends no User-Agent line.
+    std::string UserAgent;
+    int AuthorizationCount = 0;
+    // Input: Basic credentials, also taken from the URL ("user:pass@host").
+    // They go only to the scheme, host and port they were given for: a
+    // redirect elsewhere drops them. Never logged or shown.
+    std::string AuthorizationID;
+    std::string AuthorizationPass;
+    // The first 200 or 206 has started the folder and file set-up.
+    bool TrueDownloadCheck = false;
+    // Input: above 0, a redirect is error 13.
+    int RedirectKinsi = 0;
+    // Input: when credentials are sent: 0 after a 401 only, 1 always, other
+    // values never; -1 after MP_Initialize.
+    int AuthorizationOption = -1;
+    // Input: 1 writes the URL (without credentials) as the file's comment.
+    int CommentCheck = 0;
+    std::string FileBuffer;
+    // Input: bytes collected before a write; 65536 after MP_Initialize.
+    double FileBufferSize = 65536;
+    double TotalSaveSize = 0;
+    // Input: the name to save as; empty takes it from the URL or response.
+    std::string SaveFilename;
+    // Input: same-name policy: 0 resume, 1 do not download (error 6),
+    // 2 overwrite, 3 the first free numbered name.
+    int SameFileName = 0;
+    // Input: the expected checksum (8 hex digits CRC-32, 32 MD5, 40 SHA-1).
+    std::string CRCHash;
+    // Stops the running checksum check; empty when none runs.
+    EngineHooks::ChecksumCancel CRCHashFileCheck;
+    bool CRCHashCheck = false;
+    // Starts of this transfer; the tenth fails with 16 (15 once a checksum
+    // check has begun).
+    int ReTryCount = 0;
+    int RedirectCount = 0;
+    // Input: the eight header slots (RequestBuilder).
+    std::array<std::string, 8> CustomHeader{};
+    bool CustomHeaderCheck = false;
+    std::array<bool, 8> CustomHeaderUse{};
+    // Input: HTTP/1.1 requests, and a Range from byte 0 on fresh ones.
+    bool HTTP11Check = false;
+    bool HTTP11ZeroResume = false;
+    bool ChunkCheck = false;
+    bool ChunkFirstCheck = false;
+    // -1 while a chunk-size line is expected, 0 once the last chunk is read.
+    double ChunkSize = 0;
+    // Input: a form body to POST with the first request.
+    std::string FormSendText;
+    // Input: correct the file's extension from its content.
+    bool KakuchoshiCheck = false;
+    // The extension found for the response, with its ".", or empty.
+    std::string kakuchoshi;
+    // Input: give the file the response's Last-Modified date.
+    bool ModifiedDateCheck = false;
+    std::optional<QDateTime> ModifiedDate;
+    bool SSLcheck = false;
+    // The response head and the body bytes that came with it, held until the
+    // file is open; SecondBuffer holds the reads that arrive meanwhile.
+    std::string FirstBuffer;
+    std::string SecondBuffer;
+    // Input: keep an extension the name already has.
+    bool KakuchoshiHogo = false;
+
+    // --- Events to the owner.
+    rt::Event<void()> Error;
+    rt::Event<void()> Connected;
+    rt::Event<void(double total, double saved)> I_FileSize;
+    rt::Event<void(double total, double resumedFrom, const std::string& fileName)> I_DownloadStart;
+    rt::Event<void(double saved, bool hashChecked)> DownloadComplete;
+    rt::Event<void(int code, const std::string& fileName, const std::string& url,
+                   const std::string& reason)>
+        DownloadError;
+
+    // --- Methods.
+
+    // Back to idle: closes the connection and the file, stops the timer, the
+    // thread and the checksum check, clears every input and state. No event.
+    void MP_Initialize();
+    // Ends the transfer: reset, then DownloadError(code, file name, URL,
+    // reason of `status`).
+    void MP_Error(int code, int status);
+    // Starts (or, without a reset, restarts) the transfer of `url` into
+    // `folder`, through the proxy when both proxy and proxyPort are given.
+    void MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
+                          const std::string& proxy, int proxyPort, const std::string& referer);
+    // The connect step alone (the argument is not read).
+    void MP_DownloadStart2(const rt::FolderItem& folder);
+    // Raises I_DownloadStart.
+    void MP_DownloadStartInfo(double total, double resumedFrom, const std::string& fileName);
+    // Applies the same-name policy to DownloadItem; true means: resume the
+    // existing file from ResumeFileSize.
+    bool MP_FileCheck();
+    // Moves DownloadItem and FileName to the first free numbered name
+    // (photo.jpg -> photo1.jpg, photo2.jpg, ...).
+    void MP_SameFileName();
+    // Takes the next body bytes (identity or chunked).
+    void MP_FileSave(std::string data);
+    // Writes FileBuffer and closes the file (DownloadStream is released); false
+    // when that failed.
+    bool MP_LastFileSave();
+    // Starts the folder and file set-up for the accepted answer.
+    void MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url);
+    // The end of a completed body: with ok, DownloadComplete, comment,
+    // extension, dates, reset, Error; without, the file is deleted and the
+    // transfer ends with error 15, then Error.
+    void MP_Final(bool ok);
+    // The file name the URL's last part gives, cleaned when
+    // Pref.GuessFileName is 1.
+    static std::string MP_FileNameGuess(const std::string& name);
+    // Sets ModifiedDate from the head's Last-Modified, when it has one.
+    void MP_GMT(const std::string& head);
+
+    // The header names of the engine, folded to lower case (HeaderFields).
+    static std::string MP_RegEX_META(const std::string& text);
+    static std::string MP_RegEX_contentlength(const std::string& text);
+    static std::string MP_RegEX_contentrange(const std::string& text);
+    static std::string MP_RegEX_Refresh(const std::string& text);
+    static std::string MP_RegEX_http(const std::string& text);
+    static std::string MP_RegEX_Content_Disposition(const std::string& text);
+    static std::string MP_RegEX_SetCookie(const std::string& text);
+    static std::string MP_RegEX_TransferEncoding(const std::string& text);
+    static std::string MP_RegEX_ContentType(const std::string& text);
+
+    // One "http://" address out of a text (URLListup).
+    static std::string MP_URLListup(const std::string& text);
+    static std::string MP_URLListup2(const std::string& text);
+    std::string MP_URLListupMeta(const std::string& page) const;
+
+    // DirectoryCreateThread::Client: the folder is ready.
+    void MP_DirectoryReady(DirectoryCreateThread& thread) override;
+
+private:
+    void Event_Connected();
+    void Event_DataAvailable();
+    void Event_Error();
+
+    void MP_GET(bool afterChallenge);
+    void MP_Header200(const std::string& head);
+    void MP_Header206(const std::string& head);
+    void MP_Header30X(const std::string& head);
+    void MP_Header401(const std::string& head);
+
+    void dispatch();
+    void tunnelAnswer(const std::string& data);
+    void directoryReady(DirectoryCreateThread& thread);
+    void saveBytes(std::string data);
+    void saveIdentity(std::string data);
+    void saveChunked(const std::string& data);
+    void bodyComplete();
+    void checksumReported(EngineHooks::ChecksumVerdict verdict);
+    void connectionEnded(int code);
+    void finishFile(bool ok);
+    bool writeOut(const std::string& bytes);
+    double streamLength();
+    void armTimer();
+    void stopTimer();
+    void releaseThread();
+    void pruneRetired();
+    int originPort() const;
+    std::string origin() const;
+    std::string hostLine() const;
+    std::vector<std::string> cookiesToSend() const;
+
+    // A token that dies with the object, and a serial that every reset
+    // raises: a caller that raised an event checks both before it goes on.
+    struct Watch {
+        std::weak_ptr<int> alive;
+        unsigned serial;
+    };
+    Watch watch() const { return {alive_, serial_}; }
+    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
+
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    unsigned serial_ = 0;
+
+    ResponseHead head_;
+    int status_ = 0;
+    HeaderFields::Range range_;
+    ChunkedDecoder chunks_;
+
+    // https through a proxy: plain connection, CONNECT, then TLS.
+    ProxyTunnel tunnel_;
+
+    // The server closed the connection while the file was being prepared;
+    // the close is handled once the held bytes are written.
+    bool ended_ = false;
+    int endedCode_ = 0;
+
+    bool saving_ = false;
+    std::string pendingBody_;
+    const rt::BinaryStream* lengthOf_ = nullptr;
+    double streamLength_ = 0;
+
+    // The download folder the save-folder rule started from: no name of the
+    // transfer leads out of it.
+    rt::FolderItem saveRoot_;
+    // Where the credentials and the cookies of this transfer may go.
+    OriginScope scope_;
+
+    bool inDirectoryReady_ = false;
+    // Threads released while their body was inside MP_DirectoryReady; they
+    // are destroyed once that body has ended.
+    std::vector<std::unique_ptr<DirectoryCreateThread>> retired_;
+};

@@ -1,0 +1,148 @@
+#include "net/HeaderFields.h"
+
+#include "runtime/Text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool equalsAt(std::string_view text, std::size_t at, std::string_view name) {
+    if (text.size() - at < name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(text[at + i]) != lower(name[i]))
+            return false;
+    return true;
+}
+
+// `count` bytes of `s` from the 1-based position `pos` on.
+std::string_view window(std::string_view s, std::size_t pos, std::size_t count) {
+    if (pos < 1 || pos > s.size())
+        return {};
+    return s.substr(pos - 1, count);
+}
+
+// Field `n` of `s` cut at `sep` (n counted from 1; "" past the last field).
+std::string_view field(std::string_view s, std::string_view sep, int n) {
+    for (int i = 1; i < n; ++i) {
+        const std::size_t at = s.find(sep);
+        if (at == std::string_view::npos)
+            return {};
+        s.remove_prefix(at + sep.size());
+    }
+    return s.substr(0, s.find(sep));
+}
+
+std::string valueAfter(std::string_view head, std::string_view name, std::size_t count) {
+    const std::size_t p = HeaderFields::Find(head, name);
+    if (p == 0)
+        return {};
+    return rt::Trim(field(window(head, p + name.size(), count), kCRLF, 1));
+}
+
+} // namespace
+
+std::string HeaderFields::Fold(std::string_view text, std::string_view name) {
+    std::string out(text);
+    if (name.empty())
+        return out;
+    std::size_t at = 0;
+    while (at + name.size() <= out.size()) {
+        if (equalsAt(out, at, name)) {
+            for (std::size_t i = 0; i < name.size(); ++i)
+                out[at + i] = lower(name[i]);
+            at += name.size();
+        } else {
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::size_t HeaderFields::Find(std::string_view head, std::string_view name) {
+    std::string lowerName(name);
+    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), lower);
+    const std::size_t at = Fold(head, name).find(lowerName);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+HeaderFields::Number HeaderFields::ContentLength(std::string_view head) {
+    Number n;
+    const std::size_t p = Find(head, "Content-Length:");
+    if (p == 0)
+        return n;
+    n.found = true;
+    n.value = rt::Val(field(field(window(head, p, 30), " ", 2), kCRLF, 1));
+    return n;
+}
+
+bool HeaderFields::Chunked(std::string_view head) {
+    return Find(head, "Transfer-Encoding: chunked") > 0;
+}
+
+HeaderFields::Range HeaderFields::ContentRange(std::string_view head) {
+    Range r;
+    const std::size_t p = Find(head, "Content-Range:");
+    if (p == 0)
+        return r;
+    r.found = true;
+    const std::string_view rangeText = field(field(window(head, p, 50), " ", 3), kCRLF, 1);
+    r.total = rt::Val(field(rangeText, "/", 2));
+    r.first = rt::Val(field(rangeText, "-", 1));
+    return r;
+}
+
+std::string HeaderFields::ContentType(std::string_view head) {
+    return valueAfter(head, "Content-Type:", 256);
+}
+
+std::string HeaderFields::LastModified(std::string_view head) {
+    return valueAfter(head, "Last-Modified:", 128);
+}
+
+HeaderFields::Text HeaderFields::Location(std::string_view head) {
+    Text t;
+    std::size_t best = std::string_view::npos;
+    for (const std::string_view form : {"Location:", "location:", "LOCATION:"}) {
+        // Only at the start of a header line, so neither "Content-Location:"
+        // nor a word inside another header's value is taken for it.
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = head.find(form, from);
+            if (at == std::string_view::npos)
+                break;
+            if (at >= 2 && head.substr(at - 2, 2) == kCRLF &&
+                (best == std::string_view::npos || at > best))
+                best = at;
+            from = at + 1;
+        }
+    }
+    if (best == std::string_view::npos)
+        return t;
+    t.found = true;
+    t.value = std::string(field(field(head.substr(best, 1024), " ", 2), kCRLF, 1));
+    return t;
+}
+
+std::vector<std::string> HeaderFields::SetCookieValues(std::string_view head) {
+    std::vector<std::string> out;
+    const std::string folded = Fold(head, "Set-Cookie:");
+    std::string_view rest = folded;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(kCRLF);
+        const std::string_view line = rest.substr(0, end);
+        if (line.substr(0, 11) == "set-cookie:")
+            out.emplace_back(line.size() > 12 ? line.substr(12) : std::string_view());
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + kCRLF.size());
+    }
+    return out;
+}

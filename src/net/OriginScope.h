@@ -1,0 +1,47 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+// Where the credentials and cookies of one fetch may go while the fetch is
+// redirected (by a Location, a page refresh or a restart for a cookie) on the
+// same socket. An origin is scheme, host and port ("https://host:443").
+//
+//   - The owner's credentials belong to the origin of the first start; a URL
+//     that carries "user:pass@" gives credentials of the origin it names. A
+//     start at any other origin drops them, so a redirect to another host,
+//     port or scheme (https to http among them) never carries them.
+//   - The owner's cookies go only to the origin of the first start.
+//   - A cookie that an answer of the fetch set goes wherever its Set-Cookie
+//     attributes let it (myglobal::MG_Cookie against the page that set it).
+//
+// The probe and the segment socket keep one each and clear it with their
+// reset; the socket itself holds the values.
+class OriginScope {
+public:
+    // "http://" or "https://", the host in lower case, ":" and the port.
+    static std::string Origin(bool secure, std::string_view host, int port);
+
+    void Reset();
+
+    // Called at every start of the fetch with the origin started. False when
+    // the credentials the socket holds must be dropped now. `fromURL`: the URL
+    // itself carries the credentials, which then belong to `origin`.
+    bool CredentialsStay(const std::string& origin, bool fromURL);
+
+    // A response of the fetch at `pageURL` set this cookie.
+    void NoteSetBy(std::string_view cookieName, const std::string& pageURL,
+                   std::string_view setCookieText);
+
+    // Whether the cookie named `cookieName` goes with a request for `url`,
+    // whose origin is `origin`.
+    bool CookieGoes(std::string_view cookieName, const std::string& origin,
+                    const std::string& url) const;
+
+private:
+    std::string credentialOrigin_;
+    std::string cookieOrigin_;
+    // By lower-case cookie name: the page that set it, Chr(1), the Set-Cookie
+    // text, as myglobal::MG_Cookie reads a cookie entry.
+    std::map<std::string, std::string> setBy_;
+};

@@ -1,0 +1,110 @@
+#include "net/RequestBuilder.h"
+
+#include "common/HeaderValue.h"
+
+#include <QtCore/QByteArray>
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+std::string line(std::string_view name, std::string_view value) {
+    std::string out(name);
+    out += myglobal::StripHeaderBreaks(value);
+    out += kCRLF;
+    return out;
+}
+
+std::string basic(const std::string& id, const std::string& pass) {
+    const std::string pair = id + ":" + pass;
+    const QByteArray b64 = QByteArray(pair.data(), static_cast<qsizetype>(pair.size())).toBase64();
+    return std::string(b64.constData(), static_cast<std::size_t>(b64.size()));
+}
+
+std::string digits(double v) {
+    return std::to_string(v > 0 ? static_cast<long long>(v) : 0LL);
+}
+
+} // namespace
+
+bool RequestBuilder::SendsAuthorization() const {
+    if (AuthorizationPass.empty())
+        return false;
+    return AuthorizationOption == 1 || (AuthorizationOption == 0 && AfterChallenge);
+}
+
+std::string RequestBuilder::Build() const {
+    const std::string target = myglobal::StripHeaderBreaks(Target);
+    const bool post = !FormBody.empty() && !Resume;
+    const std::string method = post ? "POST" : "GET";
+    std::string r;
+    if (Resume) {
+        r += "GET " + target + " HTTP/1.1";
+        r += kCRLF;
+        r += "Range: bytes=" + digits(ResumeFrom) + "-";
+        r += kCRLF;
+        r += "Connection: Close";
+        r += kCRLF;
+    } else if (Http11) {
+        r += method + " " + target + " HTTP/1.1";
+        r += kCRLF;
+        if (ZeroRange) {
+            r += "Range: bytes=0-";
+            r += kCRLF;
+        }
+        r += "Connection: Close";
+        r += kCRLF;
+    } else {
+        r += method + " " + target + " HTTP/1.0";
+        r += kCRLF;
+    }
+    r += line("Host: ", Host);
+
+    auto slotOn = [this](int i) {
+        return CustomHeaderCheck && CustomHeaderUse[static_cast<std::size_t>(i)];
+    };
+    auto slotLine = [this, &r](int i) {
+        // The free-text slot may hold several lines; every other slot is one.
+        const std::string& slot = CustomHeader[static_cast<std::size_t>(i)];
+        const std::string text =
+            i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot);
+        if (!text.empty()) {
+            r += text;
+            r += kCRLF;
+        }
+    };
+    if ((!CustomHeaderCheck || slotOn(0)) && !UserAgent.empty())
+        r += line("User-Agent: ", UserAgent);
+    if (!CustomHeaderCheck) {
+        r += "Accept-Language: ja,en-us";
+        r += kCRLF;
+    } else if (slotOn(3)) {
+        slotLine(3);
+    }
+    for (const int i : {2, 4, 5, 6, 7})
+        if (slotOn(i))
+            slotLine(i);
+    if ((!CustomHeaderCheck || slotOn(1)) && !Referer.empty())
+        r += line("Referer: ", Referer);
+    if (!Cookies.empty()) {
+        r += "Cookie: ";
+        for (const std::string& c : Cookies) {
+            r += myglobal::StripHeaderBreaks(c);
+            r += "; ";
+        }
+        r += kCRLF;
+    }
+    if (SendsAuthorization())
+        r += "Authorization: Basic " + basic(AuthorizationID, AuthorizationPass) +
+             std::string(kCRLF);
+    if (post) {
+        r += "Content-Type: application/x-www-form-urlencoded";
+        r += kCRLF;
+        r += "Content-Length: " + std::to_string(FormBody.size());
+        r += kCRLF;
+    }
+    r += kCRLF;
+    if (post)
+        r += FormBody;
+    return r;
+}

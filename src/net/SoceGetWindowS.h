@@ -1,0 +1,32 @@
+#pragma once
+#include "net/SoceGetOwner.h"
+
+#include <string>
+
+class SplitDownloadTarget;
+
+// What a page-source thread needs of the single-download window (DownloadWindow)
+// besides SoceGetOwner.
+class SoceGetWindowS : public SoceGetOwner {
+public:
+    // Starts the next stage's page-source thread for url.
+    virtual void MP_SourceGetThread(const std::string& url, int splitNo,
+                                    const std::string& scriptName, const std::string& originalURL,
+                                    const std::string& container, bool headerCheck,
+                                    const std::string& formText) = 0;
+    // The window's dispatcher: goes on with the current item, or takes the
+    // next one when the current-URL field holds no URL.
+    virtual void MP_DownloadSelect2(bool startNow) = 0;
+    // p_DownloadStartCheck: the window is downloading its queue.
+    virtual bool DownloadStartCheck() const = 0;
+    // p_StageIndex: the index text of the current item.
+    virtual std::string StageIndex() const = 0;
+    // The current-URL field EditField1.
+    virtual void SetCurrentURL(const std::string& url) = 0;
+    // The busy indicator ChasingArrows1.
+    virtual void SetBusyIndicator(bool visible) = 0;
+    // The window's Title.
+    virtual void SetWindowTitle(const std::string& title) = 0;
+    // What a translation stage may change in the window (S_SplitDownload).
+    virtual SplitDownloadTarget* SplitTarget() { return nullptr; }
+};

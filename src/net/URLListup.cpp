@@ -1,0 +1,92 @@
+#include "net/URLListup.h"
+
+#include "net/HeaderFields.h"
+#include "net/RedirectResolver.h"
+#include "runtime/Text.h"
+
+namespace {
+
+bool endByte(unsigned char c, bool queryEnds) {
+    switch (c) {
+    case ' ':
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 23:
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case '(':
+    case ')':
+    case ',':
+        return true;
+    case '?':
+        return queryEnds;
+    default:
+        return c >= 128;
+    }
+}
+
+// The bytes of `text` from `from` up to its first end byte at or after `scanFrom`.
+std::string scan(std::string_view text, std::size_t from, std::size_t scanFrom, bool queryEnds) {
+    std::size_t i = scanFrom;
+    while (i < text.size() && !endByte(static_cast<unsigned char>(text[i]), queryEnds))
+        ++i;
+    return std::string(text.substr(from, i - from));
+}
+
+std::string addressAt(std::string_view text, std::size_t at, bool queryEnds) {
+    // The scan begins with the occurrence's second "/", which is no end byte.
+    return scan(text, at, at + 6, queryEnds);
+}
+
+std::string firstAddress(std::string_view text, bool queryEnds) {
+    const std::size_t at = text.find("http://");
+    if (at == std::string_view::npos)
+        return {};
+    return addressAt(text, at, queryEnds);
+}
+
+// The page from the byte after its first "<meta " (in any letter case), with
+// every "HTTP://" in lower case; from its sixth byte when it has none.
+std::string afterMeta(std::string_view page) {
+    const std::string t = HeaderFields::Fold(HeaderFields::Fold(page, "<META "), "HTTP://");
+    const std::size_t at = t.find("<meta ");
+    const std::size_t from = at == std::string::npos ? 5 : at + 6;
+    return from < t.size() ? t.substr(from) : std::string();
+}
+
+} // namespace
+
+std::string URLListup::First(std::string_view text) {
+    return firstAddress(text, false);
+}
+
+std::string URLListup::Address(std::string_view text, bool schemeTest) {
+    if (schemeTest && (rt::StartsWithCI(text, "http://") || rt::StartsWithCI(text, "https://")))
+        return std::string(text);
+    return firstAddress(text, true);
+}
+
+std::string URLListup::MetaTarget(std::string_view page) {
+    return firstAddress(afterMeta(page), false);
+}
+
+std::string URLListup::MetaTargetResolved(std::string_view page, std::string_view pageURL,
+                                          bool secure) {
+    std::string r = afterMeta(page);
+    if (const std::size_t eq = r.find('='); eq != std::string::npos)
+        r.erase(0, eq + 1);
+    std::string target;
+    if (r.find("http://") != std::string::npos) {
+        target = firstAddress(r, false);
+    } else {
+        r = HeaderFields::Fold(r, "URL=");
+        if (const std::size_t at = r.find("url="); at != std::string::npos)
+            r.erase(0, at + 4);
+        target = scan(r, 0, 0, false);
+    }
+    return RedirectResolver::Resolve(target, Address(pageURL, true), secure);
+}

@@ -1,0 +1,174 @@
+#include "transfer/CurlArguments.h"
+
+#include "common/HeaderValue.h"
+
+namespace {
+
+constexpr std::string_view kAcceptLanguage = "Accept-Language: ja,en-us";
+constexpr std::string_view kAccept = "Accept: */*";
+
+bool sendsReferer(const CurlArguments::Request& r) {
+    return !r.referer.empty() && (!r.customHeaderCheck || r.customHeaderUse[1]);
+}
+
+bool sendsUserAgent(const CurlArguments::Request& r) {
+    return !r.userAgent.empty() && (!r.customHeaderCheck || r.customHeaderUse[0]);
+}
+
+std::string config(const CurlArguments::Request& r) {
+    std::string out;
+    if (!r.cookies.empty()) {
+        std::string all;
+        for (const std::string& c : r.cookies) {
+            all += myglobal::StripHeaderBreaks(c);
+            all += "; ";
+        }
+        // A Cookie header rather than curl's cookie option: curl sends the
+        // option's cookies to every host a redirect leads to, while it drops
+        // a header of its caller's at a redirect to another host or port.
+        out += "header = " + CurlArguments::ConfigValue("Cookie: " + all) + "\n";
+    }
+    if (r.sendCredentials)
+        out += "user = " + CurlArguments::ConfigValue(r.id + ":" + r.pass) + "\n";
+    return out;
+}
+
+void add(std::vector<std::string>& args, std::string option, std::string value) {
+    args.push_back(std::move(option));
+    args.push_back(std::move(value));
+}
+
+void addProxy(std::vector<std::string>& args, const CurlArguments::Request& r) {
+    if (!r.proxy.empty())
+        add(args, "-x", r.proxy + ":" + std::to_string(r.proxyPort));
+}
+
+void addReferer(std::vector<std::string>& args, const CurlArguments::Request& r) {
+    if (sendsReferer(r))
+        add(args, "-e", myglobal::StripHeaderBreaks(r.referer));
+}
+
+void addUserAgent(std::vector<std::string>& args, const CurlArguments::Request& r) {
+    if (sendsUserAgent(r))
+        add(args, "-A", myglobal::StripHeaderBreaks(r.userAgent));
+}
+
+// The header lines, the configuration and the connect time-out: the options
+// both commands give in the same order.
+void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Request& r) {
+    for (std::string& line : CurlArguments::HeaderLines(r))
+        add(c.args, "-H", std::move(line));
+    c.config = config(r);
+    if (!c.config.empty())
+        add(c.args, "-K", "-");
+    if (r.connectTimeout > 0)
+        add(c.args, "--connect-timeout", std::to_string(r.connectTimeout));
+}
+
+} // namespace
+
+std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
+    std::vector<std::string> lines;
+    auto push = [&lines](std::string_view text) {
+        std::string line = myglobal::StripHeaderBreaks(text);
+        if (!line.starts_with('@'))
+            lines.push_back(std::move(line));
+    };
+    if (!r.customHeaderCheck) {
+        push(kAcceptLanguage);
+        return lines;
+    }
+    if (r.customHeaderUse[3])
+        push(r.customHeader[3].empty() ? kAcceptLanguage : std::string_view(r.customHeader[3]));
+    if (r.customHeaderUse[2])
+        push(r.customHeader[2].empty() ? kAccept : std::string_view(r.customHeader[2]));
+    for (const std::size_t slot : {4u, 5u, 6u})
+        if (r.customHeaderUse[slot])
+            push(r.customHeader[slot]);
+    if (r.customHeaderUse[7]) {
+        std::string_view block = r.customHeader[7];
+        while (true) {
+            const std::size_t end = block.find("\r\n");
+            const std::string_view line = block.substr(0, end);
+            const std::string clean = myglobal::StripHeaderBreaks(line);
+            if (!clean.empty())
+                push(clean);
+            if (end == std::string_view::npos)
+                break;
+            block.remove_prefix(end + 2);
+        }
+    }
+    return lines;
+}
+
+CurlArguments::Command CurlArguments::Probe(const Request& r) {
+    Command c;
+    c.args = {"-q", "-I", "-s"};
+    if (r.followRedirects)
+        c.args.push_back("-L");
+    addReferer(c.args, r);
+    addProxy(c.args, r);
+    addUserAgent(c.args, r);
+    addHeadersAndSecrets(c, r);
+    c.args.push_back("--globoff");
+    add(c.args, "--url", r.url);
+    return c;
+}
+
+CurlArguments::Command CurlArguments::Download(const Request& r) {
+    Command c;
+    c.args = {"-q"};
+    if (!r.range.empty())
+        add(c.args, "-r", r.range);
+    else if (r.resume)
+        add(c.args, "-C", "-");
+    if (!r.form.empty())
+        add(c.args, "--data-raw", r.form);
+    add(c.args, "-o", r.output);
+    if (r.followRedirects)
+        c.args.push_back("-L");
+    addProxy(c.args, r);
+    addReferer(c.args, r);
+    addUserAgent(c.args, r);
+    addHeadersAndSecrets(c, r);
+    if (!r.limitSpeed.empty())
+        add(c.args, "--limit-rate", r.limitSpeed + "K");
+    c.args.push_back("--globoff");
+    c.args.push_back("--fail");
+    if (!r.headerFile.empty())
+        add(c.args, "-D", r.headerFile);
+    add(c.args, "--url", r.url);
+    return c;
+}
+
+std::string CurlArguments::ConfigValue(std::string_view value) {
+    std::string out = "\"";
+    for (const char ch : value) {
+        switch (ch) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '\0':
+            break;
+        default:
+            out += ch;
+        }
+    }
+    out += '"';
+    return out;
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The argument vectors of the curl engine's two commands: the header probe
+// ("curl -I -s ...") and the download. Every option and every value is an
+// argument of its own, handed to curl without a shell, so quotes, "$(...)",
+// backquotes, blanks and line breaks in a value are only text.
+//
+// Secrets never stand in the argument vector, where every user of the
+// machine can read them (/proc/<pid>/cmdline): the Basic credentials and the
+// cookies go into a curl configuration that curl reads from its standard
+// input ("-K -"). The cookies travel as a Cookie header line, which curl,
+// following a redirect itself, does not send to another host or port (as it
+// does with the credentials).
+//
+// Besides the options the engine's settings ask for, both commands carry:
+//   -q          first, so no ~/.curlrc changes what the options say;
+//   --globoff   so "[", "]", "{" and "}" in a URL are sent as they stand
+//               rather than expanded into several URLs;
+//   --url       before the URL, so a URL that begins with "-" is no option;
+// and the download also:
+//   --data-raw  for the form text in place of -d, which would upload a local
+//               file for a text that begins with "@";
+//   --fail      so an HTTP error answer is curl's failure (exit 22) and its
+//               error page never lands in the file (nor is appended to a
+//               file being resumed);
+//   -D <file>   the response heads of the download, read when it ends.
+// A header line that begins with "@" is left out: curl would read header
+// lines from the local file of that name.
+class CurlArguments {
+public:
+    struct Request {
+        // The URL as it is to be sent.
+        std::string url;
+        // -L: redirects followed by curl itself.
+        bool followRedirects = true;
+        std::string referer;
+        std::string userAgent;
+        // -x host:port when the host is not empty.
+        std::string proxy;
+        int proxyPort = 0;
+        // The custom header set: slot 0 switches the user agent, slot 1 the
+        // referer, slot 2 is the Accept line, 3 the Accept-Language line,
+        // 4 to 6 one line each, 7 lines separated by CR LF.
+        bool customHeaderCheck = false;
+        std::array<std::string, 8> customHeader{};
+        std::array<bool, 8> customHeaderUse{};
+        // Each followed by "; " in one Cookie header.
+        std::vector<std::string> cookies;
+        // --connect-timeout in seconds; 0 for none.
+        int connectTimeout = 0;
+        // The Basic credentials; not sent when sendCredentials is false.
+        bool sendCredentials = false;
+        std::string id;
+        std::string pass;
+
+        // The download's own.
+        // -r: a byte range ("0-1000", "4001-"); empty for a whole file.
+        std::string range;
+        // -C -: continue the existing file (whole files only).
+        bool resume = false;
+        // --data-raw: the form text of a POST; empty for a GET.
+        std::string form;
+        // -o: the file's name in the working folder.
+        std::string output;
+        // --limit-rate <n>K; empty for no limit.
+        std::string limitSpeed;
+        // -D: where curl writes the response heads.
+        std::string headerFile;
+    };
+
+    struct Command {
+        std::vector<std::string> args;
+        // The configuration for curl's standard input; empty when nothing
+        // goes that way (and then no "-K -" is given).
+        std::string config;
+    };
+
+    static Command Probe(const Request& r);
+    static Command Download(const Request& r);
+
+    // The header lines the settings ask for, in the order the commands give
+    // them, each without CR, LF or NUL.
+    static std::vector<std::string> HeaderLines(const Request& r);
+    // `value` as one double-quoted value of a curl configuration line, with
+    // curl's escapes for backslash, quote, CR, LF, TAB and VT; NUL bytes,
+    // which the configuration cannot hold, are dropped.
+    static std::string ConfigValue(std::string_view value);
+};

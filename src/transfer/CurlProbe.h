@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the curl engine takes from the output of its header probe
+// ("curl -I -s", redirects followed by curl when allowed): the answer to the
+// request itself (the first response after interim 1xx answers and, through a
+// proxy to an https URL, after the proxy's answer to CONNECT) and its header
+// values, trimmed. Pure.
+class CurlProbe {
+public:
+    struct Answer {
+        // The first answer's status; 0 when the output holds none.
+        int status = 0;
+        // A later response of the output (after a redirect curl followed)
+        // asks for authorisation: 401.
+        bool later401 = false;
+        bool hasLength = false;
+        double length = 0;
+        std::string contentType;
+        // The first answer has a Content-Disposition header, and the file
+        // name it gives: the text after "filename=", quotes removed, cut
+        // before ";", trimmed. The server's text as it stands, not cleaned.
+        bool hasDisposition = false;
+        std::string dispositionName;
+        std::string lastModified;
+        // Each Set-Cookie value up to its first "; " ("name=value").
+        std::vector<std::string> cookies;
+        // The Location value up to its first blank.
+        bool hasLocation = false;
+        std::string location;
+    };
+
+    static Answer Read(std::string_view output, bool tunnel);
+};

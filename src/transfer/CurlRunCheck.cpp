@@ -1,0 +1,159 @@
+#include "transfer/CurlRunCheck.h"
+
+#include "net/DownloadErrors.h"
+#include "runtime/Text.h"
+#include "transfer/CurlHeaders.h"
+
+namespace {
+
+using namespace DownloadErrors;
+
+// A Content-Range value, "bytes 100-199/1000" or "bytes */1000"; first and
+// last are -1 for the second form, total -1 when it is "*" or missing.
+struct ContentRange {
+    bool found = false;
+    double first = -1;
+    double last = -1;
+    double total = -1;
+};
+
+bool isNumber(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (const char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+ContentRange contentRange(std::string_view value) {
+    ContentRange r;
+    if (!rt::StartsWithCI(value, "bytes"))
+        return r;
+    value.remove_prefix(5);
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    const std::size_t slash = value.find('/');
+    if (slash == std::string_view::npos)
+        return r;
+    const std::string_view span = value.substr(0, slash);
+    const std::string_view total = value.substr(slash + 1);
+    if (isNumber(total))
+        r.total = rt::Val(total);
+    if (span == "*") {
+        r.found = true;
+        return r;
+    }
+    const std::size_t dash = span.find('-');
+    if (dash == std::string_view::npos || !isNumber(span.substr(0, dash)) ||
+        !isNumber(span.substr(dash + 1)))
+        return r;
+    r.first = rt::Val(span.substr(0, dash));
+    r.last = rt::Val(span.substr(dash + 1));
+    r.found = true;
+    return r;
+}
+
+CurlRunCheck::Verdict fail(int code, int status, int lastStatus) {
+    CurlRunCheck::Verdict v;
+    v.code = code;
+    v.status = status;
+    v.lastStatus = lastStatus;
+    return v;
+}
+
+} // namespace
+
+int CurlRunCheck::CodeOfStatus(int status) {
+    switch (status) {
+    case 400:
+        return Status400;
+    case 401:
+        return AuthorizationFailed;
+    case 403:
+        return Status403;
+    case 404:
+        return Status404;
+    case 416:
+        return SameNameOrRange;
+    default:
+        return BadStatus;
+    }
+}
+
+int CurlRunCheck::CodeOfExit(int exitCode) {
+    switch (exitCode) {
+    case -1:
+        return FolderUnusable;
+    case 3:
+        return BadURL;
+    case 23:
+        return FileUnusable;
+    case 28:
+        return TimeOut;
+    case 33:
+    case 36:
+        return SameNameOrRange;
+    case 47:
+        return TooManyRedirects;
+    default:
+        return SocketError;
+    }
+}
+
+CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
+    CurlHeaders heads;
+    heads.Feed(run.heads);
+    heads.Finish();
+    const int index = heads.LastAnswer();
+    const CurlHeaders::Response* last =
+        index >= 0 ? &heads.Blocks()[static_cast<std::size_t>(index)] : nullptr;
+    const int status = last ? last->status : 0;
+
+    if (run.exitCode == 22) {
+        if (status == 416 && run.resumed && run.fileExists && run.fileLength > 0 &&
+            contentRange(last->Value("Content-Range")).total == run.fileLength) {
+            Verdict v;
+            v.ok = true;
+            v.lastStatus = status;
+            return v;
+        }
+        const int code = CodeOfStatus(status);
+        return fail(code, code == AuthorizationFailed ? 0 : status, status);
+    }
+    if (run.exitCode != 0)
+        return fail(CodeOfExit(run.exitCode), 0, status);
+
+    if (run.http) {
+        if (!last)
+            return fail(BadURL, 0, status);
+        if (status >= 300 && status <= 399)
+            return fail(run.redirectsForbidden ? RedirectRefused : BadURL, 0, status);
+        if (status < 200 || status > 299)
+            return fail(BadStatus, status, status);
+    }
+    if (!run.fileExists)
+        return fail(FileUnusable, 0, status);
+
+    double expected = -1;
+    if (run.http && run.segment) {
+        const ContentRange range = contentRange(last->Value("Content-Range"));
+        if (status != 206 || !range.found || range.first != run.rangeFirst ||
+            (run.rangeLast >= 0 && range.last != run.rangeLast))
+            return fail(BadStatus, status, status);
+        expected = range.last - range.first + 1;
+    } else if (run.http && status == 206) {
+        expected = contentRange(last->Value("Content-Range")).total;
+    } else if (run.http && last->Has("Content-Length")) {
+        expected = rt::Val(last->Value("Content-Length"));
+    } else if (run.probedLength > 0) {
+        expected = run.probedLength;
+    }
+    if (expected >= 0 && run.fileLength != expected)
+        return fail(SocketError, 0, status);
+
+    Verdict v;
+    v.ok = true;
+    v.lastStatus = status;
+    return v;
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <string>
+
+// Whether a curl run did what it was asked, from curl's exit status, the
+// response heads it wrote ("-D") and the file it left. A run counts as
+// complete only when curl ended without error, the last answer was a success
+// of the kind asked for, and the file holds as many bytes as that answer
+// announced; anything else is one of the download error codes. Pure.
+//
+//   curl's exit status            error
+//   22 (--fail: HTTP 400 or more) 7 for 400, 14 for 401, 8 for 403, 9 for
+//                                 404, 6 for 416, 5 for any other status
+//   28 operation timed out        11
+//   47 too many redirects         16
+//   23 write error (disk full)    4
+//   33, 36 resume refused         6
+//   3 malformed URL               2
+//   -1 curl could not be started  3 (the folder cannot be entered)
+//   any other                     17 (no connection, TLS failure, the
+//                                 answer cut short, ...)
+//
+// The one failure that is a success: a resume of a file that is already
+// whole, which the server answers with 416 and a total equal to the file's
+// length.
+class CurlRunCheck {
+public:
+    struct Run {
+        // curl's exit status; -1 when it could not be started.
+        int exitCode = 0;
+        // What curl wrote with -D; empty for none.
+        std::string heads;
+        // The URL was an HTTP or HTTPS one (other schemes write no status).
+        bool http = true;
+        // Asked with -C - (continue the existing file).
+        bool resumed = false;
+        // Asked for a byte range with -r: from rangeFirst to rangeLast, or to
+        // the end when rangeLast is below 0.
+        bool segment = false;
+        double rangeFirst = 0;
+        double rangeLast = -1;
+        // Redirects were not followed (no -L).
+        bool redirectsForbidden = false;
+        // The length the header probe announced; 0 or less when unknown.
+        double probedLength = 0;
+        // The file after the run.
+        bool fileExists = false;
+        double fileLength = 0;
+    };
+
+    struct Verdict {
+        bool ok = false;
+        // The download error code when not ok.
+        int code = 0;
+        // The HTTP status whose reason text goes with the error; 0 for none.
+        int status = 0;
+        // The status of the last answer, 0 when none was read.
+        int lastStatus = 0;
+    };
+
+    static Verdict Judge(const Run& run);
+    // The download error code of an HTTP error status (400 and above), as
+    // above.
+    static int CodeOfStatus(int status);
+    // The download error code of a failed curl run by its exit status, as
+    // above (22 excepted, which needs the status).
+    static int CodeOfExit(int exitCode);
+};

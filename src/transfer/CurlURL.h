@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// What the curl engine takes out of a download's URL before curl sees it.
+// Pure.
+class CurlURL {
+public:
+    struct Credentials {
+        // The URL carried a user name ("http://user:pass@host/...").
+        bool found = false;
+        std::string id;
+        std::string pass;
+        // The URL without the user name, password and "@"; the scheme written
+        // in lower case when they were removed. Unchanged when none was found.
+        std::string url;
+    };
+
+    // The user information of an "http://", "ftp://" or "https://" URL
+    // (scheme letter case ignored). The host part runs to the first "/", "?"
+    // or "#", so an "@" in the path, query or fragment
+    // ("http://site?r=a@evil/x") never moves the host; within it the user
+    // information runs to its last "@". The user name is the text before the
+    // first ":", the password everything after it (a password may hold ":");
+    // both are percent-decoded. An empty user information, or none, leaves
+    // the URL as it is.
+    static Credentials TakeCredentials(std::string_view url);
+
+    // The text after the last "/" of the URL (query included); all of it when
+    // it holds no "/".
+    static std::string LastPart(std::string_view url);
+
+    // "scheme://host:port" in lower case, the port written out (80, 443 or
+    // 21 when none is given), for telling whether two URLs are answered by
+    // the same server; "" for a URL without "://".
+    static std::string Origin(std::string_view url);
+};

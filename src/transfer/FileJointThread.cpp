@@ -1,0 +1,195 @@
+#include "transfer/FileJointThread.h"
+
+#include "app/PlatformServices.h"
+#include "app/myglobal.h"
+#include "common/LogModule.h"
+#include "net/NameSafety.h"
+#include "settings/prefa.h"
+#include "transfer/FileCheck.h"
+#include "transfer/FileClaims.h"
+#include "transfer/JointModule.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a move or a folder removal is retried, and the pause between two
+// tries; the pause between two looks at a checksum answer.
+constexpr auto kRetryLimit = std::chrono::seconds(5);
+constexpr int kRetryPauseMs = 50;
+constexpr int kPollMs = 10;
+
+const char kMismatch[] = "CRC/MD5不一致";
+const char kVerified[] = "検証完了  CRC/MD5ハッシュ値が一致しました";
+
+bool isFile(const rt::FolderItem& item) {
+    return item.IsValid() && item.Exists() && !item.Directory();
+}
+
+// Cuts segment 0 back to its own bytes unless every append went through, so
+// that a failed or killed join leaves the five segments as they were.
+class SegmentZeroGuard {
+public:
+    explicit SegmentZeroGuard(const rt::FolderItem& file) : file_(file), length_(file.Length()) {}
+    ~SegmentZeroGuard() {
+        if (done)
+            return;
+        std::error_code ec;
+        std::filesystem::resize_file(file_.Path(), static_cast<std::uintmax_t>(length_), ec);
+    }
+    SegmentZeroGuard(const SegmentZeroGuard&) = delete;
+    SegmentZeroGuard& operator=(const SegmentZeroGuard&) = delete;
+
+    bool done = false;
+
+private:
+    const rt::FolderItem& file_;
+    std::int64_t length_;
+};
+
+} // namespace
+
+FileJointThread::~FileJointThread() {
+    Kill();
+}
+
+rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (int n = 0; n <= 10000; ++n) {
+        const rt::FolderItem candidate =
+            folder.Child(n == 0 ? name : base + std::to_string(n) + extension);
+        // A name that another download is writing counts as taken, though its
+        // file may not exist yet.
+        if (candidate.IsValid() && !candidate.Exists() && !FileClaims::Claimed(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+void FileJointThread::Event_Run() {
+    Window* const window = p_DownloadWindow;
+    if (!window)
+        return;
+    const rt::FolderItem downloadFolder = window->DownloadFolder();
+    const rt::FolderItem segmentFolder = p_outF.Parent();
+    if (!downloadFolder.Directory() || NameSafety::CleanName(p_FileName).empty() ||
+        !segmentsReady() || !appendSegments()) {
+        finish(Outcome::Failed);
+        return;
+    }
+    for (int i = 1; i <= 4; ++i) {
+        p_inF[i].Delete();
+        rt::yieldToLoop();
+    }
+    const rt::FolderItem joined = moveIntoDownloadFolder(downloadFolder);
+    if (!joined.IsValid()) {
+        finish(Outcome::Failed);
+        return;
+    }
+    if (segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
+        NameSafety::IsInside(downloadFolder, segmentFolder))
+        removeFolder(segmentFolder);
+    const prefa* pref = myglobal::Pref;
+    if (pref && pref->FileComment == 1)
+        myglobal::MG_Comment(joined, LogModule::HideSecrets(p_OriginalURL));
+    Outcome outcome = Outcome::Joined;
+    if (!p_CRC.empty() && joined.Exists())
+        outcome = checkSum(joined);
+    if (outcome != Outcome::ChecksumMismatch && pref && pref->ModifiedDate == 1 &&
+        joined.Exists()) {
+        if (const auto date = window->ModifiedDate()) {
+            rt::FolderItem dated = joined;
+            dated.SetModificationDate(*date);
+        }
+    }
+    finish(outcome);
+}
+
+bool FileJointThread::segmentsReady() const {
+    for (int i = 0; i <= 4; ++i) {
+        const rt::FolderItem& segment = i == 0 ? p_outF : p_inF[i];
+        if (!isFile(segment))
+            return false;
+        if (p_SegmentLength[i] >= 0 && segment.Length() != p_SegmentLength[i])
+            return false;
+    }
+    return true;
+}
+
+bool FileJointThread::appendSegments() {
+    SegmentZeroGuard guard(p_outF);
+    for (int i = 1; i <= 4; ++i) {
+        if (!JointModule::MG_Joint(p_inF[i], p_outF))
+            return false;
+        rt::yieldToLoop();
+    }
+    guard.done = true;
+    return true;
+}
+
+rt::FolderItem FileJointThread::moveIntoDownloadFolder(const rt::FolderItem& folder) {
+    const std::string name = NameSafety::CleanName(p_FileName);
+    const auto start = Clock::now();
+    for (;;) {
+        const rt::FolderItem target = FreeName(folder, name);
+        // The move never replaces an item: one that appears under the chosen
+        // name meanwhile makes it fail, and the next round picks another.
+        if (target.IsValid() && NameSafety::IsInside(folder, target) && p_outF.MoveFileTo(target))
+            return p_outF;
+        if (Clock::now() - start >= kRetryLimit)
+            return {};
+        rt::sleepCurrent(kRetryPauseMs);
+    }
+}
+
+void FileJointThread::removeFolder(const rt::FolderItem& folder) {
+    const auto start = Clock::now();
+    for (;;) {
+        for (int i = folder.Count(); i >= 1; --i) {
+            folder.Item(i).Delete();
+            rt::yieldToLoop();
+        }
+        rt::FolderItem(folder).Delete();
+        if (!folder.Exists() || Clock::now() - start >= kRetryLimit)
+            return;
+        rt::sleepCurrent(kRetryPauseMs);
+    }
+}
+
+FileJointThread::Outcome FileJointThread::checkSum(const rt::FolderItem& joined) {
+    p_CRCCheck = kCRCPending;
+    {
+        // Leaving this scope, also when the thread is killed while it waits,
+        // abandons the check.
+        FileCheck check;
+        check.p_FileJointThread = this;
+        check.MP_CheckStart(joined, p_CRC);
+        while (p_CRCCheck == kCRCPending)
+            rt::sleepCurrent(kPollMs);
+    }
+    switch (p_CRCCheck) {
+    case kCRCMismatch:
+        rt::FolderItem(joined).Delete();
+        p_DownloadWindow->SetStaticText1Text(kMismatch);
+        LogModule::MG_ErrorLogPrint("Download(S)     " + p_DownloadWindow->EditField1Text() +
+                                    "    " + kMismatch);
+        return Outcome::ChecksumMismatch;
+    case kCRCMatch:
+        p_DownloadWindow->SetStaticText1Text(kVerified);
+        return Outcome::Verified;
+    default:
+        return Outcome::Joined;
+    }
+}
+
+void FileJointThread::finish(Outcome outcome) {
+    Window* const window = p_DownloadWindow;
+    // Nothing of this object is used from here on: the window may release it.
+    rt::runOnMainStack([window, outcome] { window->MP_SegmentJointAllComplete(outcome); });
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "runtime/FolderItem.h"
+#include "runtime/Thread.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The segment joiner of the single-download window, on a cooperative thread.
+// The window fetches a large file as five segment files "segment0" to
+// "segment4" in the folder "~" + p_FileName inside its download folder; once
+// they are complete it fills in a joiner and runs it once. The body:
+//
+//   1. Checks that the five segments exist as files and, where
+//      p_SegmentLength gives one, have that length. A missing or short
+//      segment fails the join before anything is changed.
+//   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint).
+//      A failed append cuts segment 0 back and fails the join: the five
+//      segments stay as they were, and nothing lacking a segment's bytes is
+//      ever passed off as the file. Segments 1 to 4 are deleted only once all
+//      four are appended.
+//   3. Moves the joined file into the download folder under p_FileName, or,
+//      when an item of that name is already there, under the first free
+//      numbered name ("movie.mp4" -> "movie1.mp4", "movie2.mp4", ...): an
+//      existing item is never replaced, deleted or checked. A move that has
+//      not succeeded within 5 s fails the join; the joined file then stays in
+//      the segments' folder.
+//   4. Removes the segments' folder with anything left in it.
+//   5. With Pref.FileComment 1, writes the item's URL (without credentials)
+//      as the file's comment.
+//   6. With a non-empty p_CRC, checks the file (FileCheck) and waits for the
+//      answer in p_CRCCheck: a mismatch deletes the joined file, shows
+//      "CRC/MD5不一致" and logs "Download(S)     " + URL + "    CRC/MD5不一致";
+//      a match shows "検証完了  CRC/MD5ハッシュ値が一致しました"; a checksum that
+//      cannot be checked keeps the file and shows nothing.
+//   7. With Pref.ModifiedDate 1 and a date from the server, gives the joined
+//      file that modification date.
+//   8. Tells the window how it ended (MP_SegmentJointAllComplete), on the main
+//      stack. That call is the body's last act: the window may release the
+//      thread in it.
+class FileJointThread : public rt::Thread {
+public:
+    enum class Outcome {
+        // Joined; no checksum, or one that could not be checked.
+        Joined,
+        // Joined and the checksum matched.
+        Verified,
+        // Joined, but the checksum differed: the file is deleted.
+        ChecksumMismatch,
+        // Not joined: a segment missing, short or unreadable, an append or
+        // the move failed. The segments (or the joined file, when only the
+        // move failed) stay in the segments' folder; the window shows its
+        // segment joining error.
+        Failed,
+    };
+
+    // The single-download window whose current item is joined.
+    class Window {
+    public:
+        virtual ~Window() = default;
+        // p_DownloadFolder: the folder that holds "~" + p_FileName.
+        virtual rt::FolderItem DownloadFolder() const = 0;
+        // p_ModifiedDate: the server's Last-Modified date, if it sent one.
+        virtual std::optional<rt::FolderItem::Date> ModifiedDate() const = 0;
+        // The text of EditField1, the item's URL.
+        virtual std::string EditField1Text() const = 0;
+        // Sets the text of StaticText1, the size and speed label.
+        virtual void SetStaticText1Text(const std::string& text) = 0;
+        // Ends the item and takes the next.
+        virtual void MP_SegmentJointAllComplete(Outcome outcome) = 0;
+    };
+
+    // p_CRCCheck: no answer yet, and the answers a FileCheck gives.
+    enum { kCRCPending = 0, kCRCMatch = 1, kCRCMismatch = 2, kCRCUnchecked = 3 };
+
+    FileJointThread() = default;
+    ~FileJointThread() override;
+
+    Window* p_DownloadWindow = nullptr;
+    // Segment files 1 to 4; slot 0 stays empty.
+    std::array<rt::FolderItem, 5> p_inF;
+    // Segment 0, which receives the others and becomes the joined file. Once
+    // the file is moved it names the joined file in the download folder, whose
+    // name may be a numbered one (the window reads it for its history line).
+    rt::FolderItem p_outF;
+    // The save-as name of the joined file.
+    std::string p_FileName;
+    // The item's URL, for the comment.
+    std::string p_OriginalURL;
+    // The expected CRC-32, MD5 or SHA-1 text; empty for none.
+    std::string p_CRC;
+    // Written by the FileCheck, read by the body.
+    int p_CRCCheck = kCRCPending;
+    // The length in bytes each of segment0 to segment4 must have; -1 takes
+    // any length.
+    std::array<std::int64_t, 5> p_SegmentLength{-1, -1, -1, -1, -1};
+
+    // The first of name, then name with 1, 2, ... 10000 put before its last
+    // "." (at its end when it has none), that names no item in `folder` and
+    // no file another download is writing (FileClaims); an invalid item when
+    // all are taken.
+    static rt::FolderItem FreeName(const rt::FolderItem& folder, const std::string& name);
+
+protected:
+    void Execute() override { Event_Run(); }
+    void Event_Run();
+
+private:
+    bool segmentsReady() const;
+    bool appendSegments();
+    rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
+    void removeFolder(const rt::FolderItem& folder);
+    Outcome checkSum(const rt::FolderItem& joined);
+    void finish(Outcome outcome);
+};

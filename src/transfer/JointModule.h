@@ -1,0 +1,22 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <cstdint>
+
+// The byte copying of the segment joiner.
+namespace JointModule {
+
+// Bytes moved per read and write; a yield follows each.
+inline constexpr std::int64_t kChunkBytes = 262144;
+
+// Appends the bytes of `source` to the end of `dest`, creating `dest` as an
+// empty file first when it does not exist. True when every byte of `source`
+// was written. False when either item is invalid, `source` cannot be opened
+// (nothing is created then) or `dest` cannot be opened or created; and when a
+// read or write fails on the way ("Error<MG_Joint>" goes to the error log),
+// in which case `dest` is cut back to the length it had before (a `dest` made
+// by the call is removed), so that a failed append leaves both files as they
+// were.
+bool MG_Joint(const rt::FolderItem& source, const rt::FolderItem& dest);
+
+} // namespace JointModule

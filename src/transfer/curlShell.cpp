@@ -1,0 +1,727 @@
+#include "transfer/curlShell.h"
+
+#include "app/myglobal.h"
+#include "common/HttpDate.h"
+#include "common/MimeTypes.h"
+#include "common/TextCharset.h"
+#include "common/URIed.h"
+#include "net/DownloadErrors.h"
+#include "net/FileNameGuess.h"
+#include "net/NameSafety.h"
+#include "net/RedirectResolver.h"
+#include "runtime/Text.h"
+#include "settings/prefa.h"
+#include "transfer/CurlDirectoryCreateThread.h"
+#include "transfer/CurlRunCheck.h"
+#include "transfer/CurlURL.h"
+#include "transfer/FileCheck.h"
+#include "transfer/curlTimer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryFile>
+
+namespace {
+
+// Found in PATH: /usr/bin/curl on Debian.
+constexpr const char* kProgram = "curl";
+constexpr int kProgressPeriodMs = 500;
+
+bool isHttp(std::string_view url) {
+    return rt::StartsWithCI(url, "http://") || rt::StartsWithCI(url, "https://");
+}
+
+std::string wholeNumber(double v) {
+    return std::to_string(static_cast<long long>(v));
+}
+
+std::string readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool isStopByte(char c) {
+    static constexpr std::string_view kStops = "\r\"><\\/\n:;*,\t|@&=+$";
+    return kStops.find(c) != std::string_view::npos;
+}
+
+std::string_view field(std::string_view s, char sep, int n) {
+    for (int i = 1; i < n; ++i) {
+        const std::size_t at = s.find(sep);
+        if (at == std::string_view::npos)
+            return {};
+        s.remove_prefix(at + 1);
+    }
+    return s.substr(0, s.find(sep));
+}
+
+// A file name in the query of a script's URL: "dl.cgi?id=1&file=a.zip" gives
+// "a.zip" (the text after the last stop byte before the query's first ".",
+// and an extension of exactly three bytes after it); a query without "."
+// gives the text before the "?".
+std::string nameFromQuery(std::string_view text) {
+    const std::string_view q = field(text, '?', 2);
+    if (q.find('.') == std::string_view::npos)
+        return std::string(field(text, '?', 1));
+    const std::string_view a = field(q, '.', 1);
+    const std::string_view b = field(q, '.', 2);
+    std::size_t start = a.size();
+    while (start > 0 && !isStopByte(a[start - 1]))
+        --start;
+    const std::string_view n = a.substr(start);
+    std::size_t end = 0;
+    while (end < b.size() && !isStopByte(b[end]))
+        ++end;
+    const std::string_view e = b.substr(0, end);
+    return e.size() == 3 ? std::string(n) + "." + std::string(e) : std::string(n);
+}
+
+// The extension the URL itself shows in its last five bytes: the text after
+// the first "." there, up to a second one.
+std::string urlExtension(std::string_view url) {
+    const std::string_view tail = url.size() > 5 ? url.substr(url.size() - 5) : url;
+    const std::size_t dot = tail.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const std::string_view ext = field(tail.substr(dot + 1), '.', 1);
+    // "http://a.b/cd" ends in ".b/cd": a folder, no extension.
+    if (ext.find_first_of("/\\") != std::string_view::npos)
+        return {};
+    return std::string(ext);
+}
+
+} // namespace
+
+curlShell::curlShell() {
+    Mode = ModeAsynchronous;
+    Shell::Completed = [this] {
+        Event_Completed();
+    };
+}
+
+curlShell::~curlShell() {
+    alive_.reset();
+    ++serial_;
+    myCurlDirectoryCreateThread.reset();
+    CRCHashFileCheck.reset();
+    mycURLTimer.reset();
+    Shell::Close();
+}
+
+void curlShell::MP_Initialize() {
+    ++serial_;
+    Shell::Close();
+    Mode = ModeAsynchronous;
+    StartOK = false;
+    DirectorySave = 0;
+    Proxy.clear();
+    ProxyPort = 0;
+    Referer.clear();
+    GetURL.clear();
+    TrueFileName.clear();
+    FileName.clear();
+    SaveFileName.clear();
+    SameFileName = 0;
+    p_RedirectURL.clear();
+    FormSendText.clear();
+    LimitSpeed.clear();
+    DownloadFolder = {};
+    DownloadItem = {};
+    stopTimer();
+    ModifiedDate.reset();
+    RedirectKinsi = 0;
+    ScriptSelDLFolder.clear();
+    UserAgent.clear();
+    AuthorizationID.clear();
+    AuthorizationPass.clear();
+    AuthorizationOption = 0;
+    SetCookie.clear();
+    TimeOut = 0;
+    CommentCheck = 0;
+    CRCHash.clear();
+    LastData.clear();
+    CRCHashFileCheck.reset();
+    SegmentSize = 0;
+    FinalSegmentCheck = false;
+    BunkatuCheck = false;
+    TotalFileSize = 0;
+    CustomHeaderCheck = false;
+    CustomHeader = {};
+    CustomHeaderUse = {};
+    kakuchoshi.clear();
+    KakuchoshiCheck = false;
+    KakuchoshiHogo = false;
+    DirectoryCreateCheck = false;
+    p_Header200OK_Check = false;
+    ModifiedDateCheck = false;
+    CRLF = "\r\n";
+    // A save-folder step still running belongs to the item just ended: it
+    // must neither create its folders nor start a command for the next one.
+    myCurlDirectoryCreateThread.reset();
+    root_ = {};
+    credentialOrigin_.clear();
+    cookieOrigin_.clear();
+    starts_ = 0;
+    resumed_ = false;
+    claim_.Release();
+    heads_.reset();
+}
+
+void curlShell::MP_Error(int code, int status) {
+    const std::string name = FileName;
+    const std::string url = GetURL;
+    MP_Initialize();
+    DownloadError(code, name, url, DownloadErrors::StatusReason(status));
+}
+
+void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
+                                   const std::string& timeLeft, const std::string& speed,
+                                   const std::string& received) {
+    DownloadProcess(percent, sizes, timeLeft, speed, received);
+}
+
+void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
+                                 const std::string& proxy, int proxyPort,
+                                 const std::string& referer) {
+    // A server that redirects in a circle would start the item over forever.
+    if (++starts_ > kMaxStarts) {
+        MP_Error(DownloadErrors::TooManyRedirects, 0);
+        return;
+    }
+    Proxy = proxy;
+    ProxyPort = proxyPort;
+    Referer = referer;
+    const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
+    GetURL = credentials.url;
+    if (credentials.found) {
+        AuthorizationID = credentials.id;
+        AuthorizationPass = credentials.pass;
+        AuthorizationOption = 1;
+        credentialOrigin_ = CurlURL::Origin(GetURL);
+    } else if (credentialOrigin_.empty()) {
+        credentialOrigin_ = CurlURL::Origin(GetURL);
+    }
+    if (cookieOrigin_.empty())
+        cookieOrigin_ = CurlURL::Origin(GetURL);
+    TrueFileName = CurlURL::LastPart(GetURL);
+    if (!BunkatuCheck) {
+        FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
+        if (GetURL.ends_with('/'))
+            FileName = "index.html";
+    }
+    if (NameSafety::CleanName(FileName).empty()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    DownloadFolder = folder;
+    if (!root_.IsValid())
+        root_ = folder;
+    if (!folder.IsValid() || !folder.Directory() || folder.Locked()) {
+        MP_Error(DownloadErrors::FolderUnusable, 0);
+        return;
+    }
+    if (FormSendText.empty()) {
+        MP_cURLstart(GetURL);
+        return;
+    }
+    if (!BunkatuCheck) {
+        const std::string guessed = NameSafety::CleanName(MP_FileNameGuess(FileName));
+        if (!guessed.empty())
+            FileName = guessed;
+    }
+    if (DirectorySave >= 1)
+        MP_DirectoryCreate(DownloadFolder, GetURL);
+    else
+        MP_DownloadStart2("");
+}
+
+void curlShell::MP_cURLstart(const std::string&) {
+    if (IsRunning()) {
+        MP_Error(DownloadErrors::TimeOut, 0);
+        return;
+    }
+    if (rt::StartsWithCI(GetURL, "ftp://")) {
+        if (DirectorySave >= 1)
+            MP_DirectoryCreate(DownloadFolder, GetURL);
+        else
+            MP_DownloadStart2("");
+        return;
+    }
+    const CurlArguments::Command cmd = CurlArguments::Probe(request(URIed::MG_URLEncode(GetURL)));
+    StartOK = false;
+    Mode = ModeAsynchronous;
+    WorkingDirectory.clear();
+    StandardInput = cmd.config;
+    Execute(kProgram, cmd.args);
+}
+
+CurlArguments::Request curlShell::request(const std::string& url) const {
+    CurlArguments::Request r;
+    r.url = url;
+    r.followRedirects = RedirectKinsi == 0;
+    r.referer = Referer;
+    r.userAgent = UserAgent;
+    r.proxy = Proxy;
+    r.proxyPort = ProxyPort;
+    r.customHeaderCheck = CustomHeaderCheck;
+    r.customHeader = CustomHeader;
+    r.customHeaderUse = CustomHeaderUse;
+    // Credentials and cookies go only to the server they were given for, not
+    // to whatever host a redirect names.
+    const std::string origin = CurlURL::Origin(url);
+    if (origin == cookieOrigin_)
+        r.cookies = SetCookie;
+    r.connectTimeout = TimeOut;
+    r.sendCredentials =
+        AuthorizationOption == 1 && !AuthorizationPass.empty() && origin == credentialOrigin_;
+    r.id = AuthorizationID;
+    r.pass = AuthorizationPass;
+    return r;
+}
+
+void curlShell::Event_Completed() {
+    const std::string output = Result();
+    const int exitCode = ExitCode();
+    if (StartOK)
+        downloadEnded(output, exitCode);
+    else
+        probeEnded(output, exitCode);
+}
+
+void curlShell::probeEnded(const std::string& output, int exitCode) {
+    // The probe runs silent (-s): a host that cannot be reached shows only in
+    // curl's exit status.
+    if (exitCode != 0) {
+        MP_Error(exitCode == -1 ? DownloadErrors::SocketError : CurlRunCheck::CodeOfExit(exitCode),
+                 0);
+        return;
+    }
+    const bool tunnel = !Proxy.empty() && rt::StartsWithCI(GetURL, "https://");
+    const CurlProbe::Answer answer = CurlProbe::Read(output, tunnel);
+    const int status = answer.status;
+    if (status == 200) {
+        probe200(answer);
+    } else if (status >= 300 && status <= 309) {
+        probeRedirect(answer);
+    } else if (status == 400) {
+        MP_Error(DownloadErrors::Status400, 400);
+    } else if (status == 401) {
+        if (AuthorizationPass.empty()) {
+            MP_Error(DownloadErrors::AuthorizationFailed, 0);
+            return;
+        }
+        AuthorizationOption = 1;
+        goOnAfterProbe(DirectorySave >= 1);
+    } else if (status == 403) {
+        MP_Error(DownloadErrors::Status403, 403);
+    } else if (status == 404) {
+        MP_Error(DownloadErrors::Status404, 404);
+    } else if (status == 416) {
+        MP_Error(DownloadErrors::SameNameOrRange, 416);
+    } else if (status == 0) {
+        MP_Error(DownloadErrors::BadURL, 0);
+    } else {
+        // The download itself tells whether this answer holds a file.
+        MP_DownloadStart2("");
+    }
+}
+
+void curlShell::goOnAfterProbe(bool folderStep) {
+    if (folderStep)
+        MP_DirectoryCreate(DownloadFolder, GetURL);
+    else
+        MP_DownloadStart2("");
+}
+
+void curlShell::probe200(const CurlProbe::Answer& a) {
+    p_Header200OK_Check = true;
+    TotalFileSize = a.hasLength ? a.length : -1;
+    if (a.hasLength && DownloadRestriction > 0 && TotalFileSize <= DownloadRestriction) {
+        MP_Error(DownloadErrors::SizeRestricted, 0);
+        return;
+    }
+    if (!a.contentType.empty()) {
+        const std::string ext = myglobal::MG_ContentType(a.contentType);
+        if (!ext.empty()) {
+            const std::string own = urlExtension(GetURL);
+            kakuchoshi = "." + (own.empty() ? ext : own);
+        }
+    }
+    if (a.hasDisposition && !BunkatuCheck) {
+        // Servers send the name in the page's encoding, often Shift_JIS.
+        const std::string name =
+            NameSafety::CleanName(MP_FileNameGuess(myglobal::MG_textconUni(a.dispositionName)));
+        if (!name.empty())
+            FileName = name;
+    }
+    if (!a.lastModified.empty())
+        ModifiedDate = myglobal::MG_GetGMT_Date(a.lastModified);
+    if (SetCookie.empty() && !a.cookies.empty()) {
+        SetCookie = a.cookies;
+        cookieOrigin_ = CurlURL::Origin(GetURL);
+    }
+    if (a.later401) {
+        if (AuthorizationPass.empty()) {
+            MP_Error(DownloadErrors::AuthorizationFailed, 0);
+            return;
+        }
+        AuthorizationOption = 1;
+        MP_DownloadStart2("");
+        return;
+    }
+    goOnAfterProbe(DirectorySave >= 1);
+}
+
+void curlShell::probeRedirect(const CurlProbe::Answer& a) {
+    if (RedirectKinsi != 0) {
+        MP_Error(DownloadErrors::RedirectRefused, 0);
+        return;
+    }
+    if (!a.hasLocation || a.location.empty()) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
+    const std::string url =
+        RedirectResolver::Resolve(a.location, GetURL, rt::StartsWithCI(GetURL, "https://"));
+    p_RedirectURL = url;
+    if (!BunkatuCheck) {
+        std::string name;
+        if (SaveFileName.empty()) {
+            TrueFileName = CurlURL::LastPart(url);
+            name = TrueFileName;
+        } else {
+            name = saveName();
+        }
+        name = NameSafety::CleanName(name.substr(0, name.find('?')));
+        if (!name.empty())
+            FileName = name;
+    }
+    if (a.later401) {
+        if (AuthorizationPass.empty()) {
+            MP_Error(DownloadErrors::AuthorizationFailed, 0);
+            return;
+        }
+        AuthorizationOption = 1;
+    }
+    if (DirectorySave <= 0)
+        MP_DownloadStart(url, DownloadFolder, Proxy, ProxyPort, GetURL);
+    else
+        MP_DirectoryCreate(DownloadFolder, url);
+}
+
+void curlShell::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
+    if (DirectoryCreateCheck) {
+        MP_DownloadStart2("");
+        return;
+    }
+    DirectoryCreateCheck = true;
+    auto thread = std::make_unique<CurlDirectoryCreateThread>();
+    thread->f = folder;
+    thread->inURL = url;
+    thread->myDirectory = DirectorySave;
+    thread->ScriptSelDLFolder = ScriptSelDLFolder;
+    thread->myShell = this;
+    thread->myShellAlive = alive_;
+    thread->myRun = serial_;
+    myCurlDirectoryCreateThread = std::move(thread);
+    myCurlDirectoryCreateThread->Run();
+}
+
+void curlShell::MP_DirectoryReady(const rt::FolderItem& folder, unsigned run) {
+    if (run != serial_)
+        return;
+    DownloadFolder = folder;
+    if (!p_Header200OK_Check && !p_RedirectURL.empty())
+        MP_DownloadStart(p_RedirectURL, DownloadFolder, Proxy, ProxyPort, GetURL);
+    else
+        MP_DownloadStart2("");
+}
+
+void curlShell::MP_DownloadStart2(const std::string&) {
+    const Watch w = watch();
+    bool resume = false;
+    // The policy is for the file itself; a segment's name is the program's
+    // own, in a folder of its own.
+    if (!BunkatuCheck) {
+        resume = MP_FileCheck();
+        if (gone(w))
+            return;
+    }
+    if (GetURL.empty())
+        return;
+    DownloadStart(SaveFileName.empty() ? FileName : SaveFileName, DownloadFolder);
+    if (gone(w))
+        return;
+
+    if (BunkatuCheck) {
+        const rt::FolderItem segments = NameSafety::EnterFolder(
+            root_, DownloadFolder,
+            SegmentFolderName(SaveFileName.empty() ? TrueFileName : SaveFileName));
+        if (segments == DownloadFolder) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+        if (!segments.Directory()) {
+            MP_Error(DownloadErrors::FolderUnusable, 0);
+            return;
+        }
+        DownloadFolder = segments;
+    }
+    DownloadItem = NameSafety::FileInFolder(root_, DownloadFolder, FileName);
+    if (!DownloadItem.IsValid()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    FileName = DownloadItem.Name();
+    claim_.Release();
+    claim_ = FileClaims::Take(DownloadItem);
+    if (!claim_.Held()) {
+        MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return;
+    }
+    StartOK = true;
+    if (IsRunning()) {
+        MP_Error(DownloadErrors::TimeOut, 0);
+        return;
+    }
+
+    heads_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/brackenmoore-curl-XXXXXX");
+    if (!heads_->open()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    resumed_ = !BunkatuCheck && resume;
+    CurlArguments::Request r =
+        request(p_RedirectURL.empty() ? URIed::MG_URLEncode(GetURL) : p_RedirectURL);
+    if (BunkatuCheck) {
+        if (ID == 0)
+            r.range = "0-" + wholeNumber(SegmentSize);
+        else if (FinalSegmentCheck)
+            r.range = wholeNumber(StartFileSize) + "-";
+        else
+            r.range =
+                wholeNumber(StartFileSize) + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
+    }
+    r.resume = resumed_;
+    r.form = FormSendText;
+    r.output = FileName;
+    r.limitSpeed = LimitSpeed;
+    r.headerFile = heads_->fileName().toStdString();
+    const CurlArguments::Command cmd = CurlArguments::Download(r);
+
+    Mode = ModeAsynchronous;
+    WorkingDirectory = DownloadFolder.Path().string();
+    StandardInput = cmd.config;
+    Execute(kProgram, cmd.args);
+    mycURLTimer = std::make_unique<curlTimer>();
+    mycURLTimer->mycURLShell = this;
+    mycURLTimer->SetPeriod(kProgressPeriodMs);
+    mycURLTimer->SetMode(rt::Timer::ModeMultiple);
+}
+
+void curlShell::downloadEnded(const std::string& output, int exitCode) {
+    const Watch w = watch();
+    if (mycURLTimer && exitCode == 0) {
+        // The last meter line (100 %) may have come after the last tick.
+        mycURLTimer->Event_Action();
+        if (gone(w))
+            return;
+    }
+    stopTimer();
+    Shell::Close();
+    claim_.Release();
+
+    CurlRunCheck::Run run;
+    run.exitCode = exitCode;
+    if (heads_)
+        run.heads = readWhole(heads_->fileName());
+    heads_.reset();
+    run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
+    run.resumed = resumed_;
+    run.segment = BunkatuCheck;
+    run.rangeFirst = ID == 0 ? 0 : StartFileSize;
+    run.rangeLast = ID == 0             ? SegmentSize
+                    : FinalSegmentCheck ? -1
+                                        : StartFileSize + SegmentSize - 1;
+    run.redirectsForbidden = RedirectKinsi != 0;
+    run.probedLength = TotalFileSize;
+    run.fileExists = DownloadItem.Exists() && !DownloadItem.Directory();
+    run.fileLength = static_cast<double>(DownloadItem.Length());
+    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
+    if (!v.ok) {
+        int code = v.code;
+        // curl could not be started in a folder that is there: no curl.
+        if (exitCode == -1 && DownloadFolder.Directory())
+            code = DownloadErrors::SocketError;
+        MP_Error(code, v.status);
+        return;
+    }
+    finishFile(output);
+}
+
+void curlShell::finishFile(const std::string& output) {
+    if (!BunkatuCheck)
+        correctName();
+    if (ModifiedDateCheck && ModifiedDate && DownloadItem.IsValid())
+        DownloadItem.SetModificationDate(
+            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
+    // An expected text that names no checksum cannot be checked; the file is
+    // kept and reported unverified, never deleted for it.
+    if (!CRCHash.empty() && DownloadItem.IsValid() && FileCheck::KindOf(CRCHash) != 0) {
+        LastData = output;
+        CRCHashFileCheck = std::make_unique<FileCheck>();
+        CRCHashFileCheck->Checked = [this](FileCheck::Verdict v) {
+            checksumChecked(v);
+        };
+        CRCHashFileCheck->MP_CheckStart(DownloadItem, CRCHash);
+        return;
+    }
+    complete(output, false);
+}
+
+void curlShell::correctName() {
+    if (!DownloadItem.IsValid())
+        return;
+    const std::string current = DownloadItem.Name();
+    const std::string save = saveName();
+    std::string target = current;
+    if (!KakuchoshiCheck) {
+        if (!save.empty())
+            target = save;
+    } else {
+        const std::string tail = current.size() > 5 ? current.substr(current.size() - 5) : current;
+        const bool dot = tail.find('.') != std::string::npos;
+        const std::string base = save.empty() ? current : save;
+        if (!dot || (!KakuchoshiHogo && tail.ends_with('.')))
+            target = base + kakuchoshi;
+        else if (!save.empty())
+            target = save;
+    }
+    target = NameSafety::CleanName(target);
+    if (target.empty() || target == current)
+        return;
+    // Renaming never replaces an item, nor takes a name another download is
+    // writing: the file then keeps the name it was written under.
+    const rt::FolderItem renamed = NameSafety::FileInFolder(root_, DownloadFolder, target);
+    if (!renamed.IsValid() || FileClaims::Claimed(renamed))
+        return;
+    if (DownloadItem.SetName(target))
+        FileName = DownloadItem.Name();
+}
+
+void curlShell::checksumChecked(EngineHooks::ChecksumVerdict verdict) {
+    switch (verdict) {
+    case EngineHooks::ChecksumVerdict::Match:
+        MP_Final(true);
+        break;
+    case EngineHooks::ChecksumVerdict::Mismatch:
+        MP_Final(false);
+        break;
+    case EngineHooks::ChecksumVerdict::CannotCheck:
+        complete(LastData, false);
+        break;
+    }
+}
+
+void curlShell::MP_Final(bool ok) {
+    if (!ok) {
+        if (DownloadItem.IsValid())
+            DownloadItem.Delete();
+        MP_Error(DownloadErrors::ChecksumMismatch, 0);
+        return;
+    }
+    // The name was corrected and the dates set before the check began.
+    complete(LastData, true);
+}
+
+void curlShell::complete(const std::string& output, bool hashChecked) {
+    const double total =
+        DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;
+    Completed(output, hashChecked, total, DownloadFolder);
+}
+
+bool curlShell::MP_FileCheck() {
+    if (!DownloadFolder.IsValid())
+        return false;
+    const rt::FolderItem root = root_.IsValid() ? root_ : DownloadFolder;
+    const rt::FolderItem item = NameSafety::FileInFolder(root, DownloadFolder, FileName);
+    const bool exists = item.IsValid() && taken(item);
+    switch (SameFileName) {
+    case 0:
+    case 2:
+    default:
+        // Another download of this program writes that file now: continuing
+        // or replacing it would mix two transfers in one file.
+        if (item.IsValid() && FileClaims::Claimed(item)) {
+            MP_Error(DownloadErrors::SameNameOrRange, 0);
+            return false;
+        }
+        return SameFileName == 0;
+    case 1:
+        if (exists)
+            MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return false;
+    case 3:
+        if (exists) {
+            FileName = MP_SameFileName(FileName);
+            const rt::FolderItem numbered =
+                NameSafety::FileInFolder(root, DownloadFolder, FileName);
+            if (!numbered.IsValid() || taken(numbered))
+                MP_Error(DownloadErrors::SameNameOrRange, 0);
+        }
+        return false;
+    }
+}
+
+std::string curlShell::MP_SameFileName(const std::string& name) {
+    std::string base = name;
+    std::string extension;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        base = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    constexpr int kLast = 10000;
+    std::string candidate;
+    for (int n = 1; n <= kLast; ++n) {
+        candidate = base + std::to_string(n) + extension;
+        if (!DownloadFolder.IsValid())
+            break;
+        const rt::FolderItem item = NameSafety::FileInFolder(
+            root_.IsValid() ? root_ : DownloadFolder, DownloadFolder, candidate);
+        if (!item.IsValid() || !taken(item))
+            break;
+    }
+    return candidate;
+}
+
+std::string curlShell::MP_FileNameGuess(const std::string& name) {
+    if (!myglobal::Pref || myglobal::Pref->GuessFileName != 1)
+        return name;
+    const std::string candidate = name.find('?') == std::string::npos ? name : nameFromQuery(name);
+    return FileNameGuess::Clean(candidate, 1);
+}
+
+std::string curlShell::SegmentFolderName(const std::string& saveFileName) {
+    return "~" + NameSafety::CleanName(rt::ReplaceAllB(saveFileName, "/", "|"));
+}
+
+std::string curlShell::saveName() const {
+    if (SaveFileName.empty())
+        return {};
+    return NameSafety::CleanName(rt::ReplaceAllB(SaveFileName, "/", "|"));
+}
+
+bool curlShell::taken(const rt::FolderItem& item) const {
+    return item.Exists() || FileClaims::Claimed(item);
+}
+
+void curlShell::stopTimer() {
+    if (!mycURLTimer)
+        return;
+    mycURLTimer->SetMode(rt::Timer::ModeOff);
+    mycURLTimer.reset();
+}

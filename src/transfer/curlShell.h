@@ -1,0 +1,257 @@
+#pragma once
+#include "net/EngineHooks.h"
+#include "runtime/Event.h"
+#include "runtime/FolderItem.h"
+#include "runtime/Shell.h"
+#include "transfer/CurlArguments.h"
+#include "transfer/CurlProbe.h"
+#include "transfer/FileClaims.h"
+
+#include <QtCore/QDateTime>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CurlDirectoryCreateThread;
+class FileCheck;
+class QTemporaryFile;
+class curlTimer;
+
+// The curl download engine of the download windows: one URL into one file
+// (or one byte range of a split download into one segment file) by running
+// the curl tool (found in PATH: /usr/bin/curl) as a separate process, with an
+// argument vector (CurlArguments), never a shell command line.
+//
+// Owner protocol: MP_Initialize; set the inputs; MP_DownloadStart(URL,
+// folder, proxy host, proxy port, referer); then hear DownloadStart when the
+// download command starts, DownloadProcess while it runs and, at the end,
+// Completed or DownloadError (which can also come before DownloadStart).
+// MP_Initialize stops a running engine; no event of that run follows.
+//
+// One item: the header probe ("curl -I -s", skipped for ftp URLs and form
+// posts) is read when it ends: an error, a restart at a redirect target (the
+// old address as referer), a retry with credentials after a 401, or on to the
+// save-folder step (once per item, on a CurlDirectoryCreateThread) and the
+// download command, whose progress a curlTimer reads every 500 ms. When curl
+// ends, its exit status, the answer it got and the length of the file decide
+// (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
+// A complete file is renamed to the save-as name and given the corrected
+// extension, dated, and checked against CRCHash when one is expected.
+//
+// Names and folders from outside (the URL, the server's Content-Disposition,
+// the save-as name, redirect targets) never lead out of the download folder
+// given to the first MP_DownloadStart of an item (NameSafety), and two
+// engines of this program never write one file at the same time
+// (FileClaims).
+//
+// Every event is raised after the state it reports; DownloadError comes after
+// the reset, so a handler may start the engine again at once, stop it or
+// destroy it. Events are raised on the main stack.
+class curlShell : public rt::Shell {
+public:
+    curlShell();
+    ~curlShell();
+
+    // --- Inputs, set by the owner after MP_Initialize unless noted, and the
+    // state of a run. MP_Initialize clears everything but StartFileSize, ID
+    // and DownloadRestriction.
+
+    // Save-folder rule: below 1 none, 1 to 9 the rule table, higher a
+    // download-folder script named ScriptSelDLFolder.
+    int DirectorySave = 0;
+    // Proxy host and port (from MP_DownloadStart); an empty host: direct.
+    std::string Proxy;
+    int ProxyPort = 0;
+    // The referer (from MP_DownloadStart).
+    std::string Referer;
+    // The URL of the download, without user name and password.
+    std::string GetURL;
+    // The text after the last "/" of the URL, query included.
+    std::string TrueFileName;
+    // The name of the file in DownloadFolder: always one cleaned name, never
+    // a path. For a segment the owner sets "segment" and its number.
+    std::string FileName;
+    // The folder the file is written into; a rule's folder once the
+    // save-folder step has run, the segment folder during a segment run.
+    rt::FolderItem DownloadFolder;
+    // The progress timer of the running download command.
+    std::unique_ptr<curlTimer> mycURLTimer;
+    // The download command (not the probe) was started.
+    bool StartOK = false;
+    std::unique_ptr<CurlDirectoryCreateThread> myCurlDirectoryCreateThread;
+    // Same-name policy: 0 continue the existing file, 1 do not download
+    // (error 6), 2 replace it, 3 the first free numbered name.
+    int SameFileName = 0;
+    // Above 0: redirects are refused (error 13).
+    int RedirectKinsi = 0;
+    std::string ScriptSelDLFolder;
+    // Empty: no user agent is sent.
+    std::string UserAgent;
+    // Basic credentials, also taken from the URL ("user:pass@host"). Sent
+    // when AuthorizationOption is 1 (after a 401 it becomes 1), only to the
+    // scheme, host and port they were given for, and never on the command
+    // line.
+    std::string AuthorizationID;
+    std::string AuthorizationPass;
+    int AuthorizationOption = 0;
+    // Cookies, each "name=value"; the probe's Set-Cookie values are added
+    // when it is empty. Sent only to the server they were given for.
+    std::vector<std::string> SetCookie;
+    // 1: the owner writes the URL into the file's comment on Completed.
+    int CommentCheck = 0;
+    // The save-as name, empty for none; for a segment, the joined file's.
+    std::string SaveFileName;
+    // The expected CRC-32, MD5 or SHA-1 text, empty for no check.
+    std::string CRCHash;
+    std::unique_ptr<FileCheck> CRCHashFileCheck;
+    // The file being written.
+    rt::FolderItem DownloadItem;
+    // The download command's output, kept while the checksum check runs.
+    std::string LastData;
+    // A segment: planned length, first byte, whether it runs to the end of
+    // the file, and that this engine fetches one.
+    double SegmentSize = 0;
+    double StartFileSize = 0;
+    bool FinalSegmentCheck = false;
+    bool BunkatuCheck = false;
+    // Segment number 0 to 4.
+    int ID = 0;
+    // The absolute redirect target the probe found.
+    std::string p_RedirectURL;
+    // Size limit: a file announced at most this long is refused (error 12);
+    // 0 for none.
+    double DownloadRestriction = 0;
+    // The length the probe announced; -1 when it announced none.
+    double TotalFileSize = 0;
+    // The custom header set (see CurlArguments::Request).
+    std::array<std::string, 8> CustomHeader{};
+    bool CustomHeaderCheck = false;
+    std::array<bool, 8> CustomHeaderUse{};
+    // Form text: a POST without a probe.
+    std::string FormSendText;
+    // Kilobytes per second as a number text; empty for no limit.
+    std::string LimitSpeed;
+    // The extension the probe's Content-Type or the URL gives, with its dot.
+    std::string kakuchoshi;
+    // Correct the file name's extension at the end; keep one it has.
+    bool KakuchoshiCheck = false;
+    bool KakuchoshiHogo = false;
+    std::string CRLF = "\r\n";
+    // The save-folder step has run for this item (it runs once).
+    bool DirectoryCreateCheck = false;
+    // The probe was answered with 200.
+    bool p_Header200OK_Check = false;
+    // The probe's Last-Modified, and whether to give it to the file.
+    std::optional<QDateTime> ModifiedDate;
+    bool ModifiedDateCheck = false;
+
+    // --- Events to the owner.
+
+    // The download command is about to run: the save-as name (else
+    // FileName) and the download folder.
+    rt::Event<void(const std::string& name, const rt::FolderItem& folder)> DownloadStart;
+    // Progress: percent, "received / total", time left, speed, received.
+    rt::Event<void(int percent, const std::string& sizes, const std::string& timeLeft,
+                   const std::string& speed, const std::string& received)>
+        DownloadProcess;
+    // The file is complete: curl's output, whether the checksum was checked
+    // and matched, the file's length, and the folder that holds FileName.
+    // (Hides the base's run-end event, which the engine handles itself.)
+    rt::Event<void(const std::string& output, bool hashChecked, double total,
+                   const rt::FolderItem& folder)>
+        Completed;
+    // The download failed: error code (DownloadErrors), file name, URL and
+    // the reason text of the HTTP status that caused it ("404 Not Found"),
+    // empty when none did.
+    rt::Event<void(int code, const std::string& fileName, const std::string& url,
+                   const std::string& reason)>
+        DownloadError;
+
+    // --- Methods.
+
+    // Back to idle: ends a running command, the save-folder step and the
+    // checksum check; clears inputs and state. No event.
+    void MP_Initialize();
+    // Starts the item, or starts it over at a redirect target.
+    void MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
+                          const std::string& proxy, int proxyPort, const std::string& referer);
+    // Ends the item: reset, then DownloadError(code, file name, URL, reason
+    // of `status`).
+    void MP_Error(int code, int status);
+    // Raises DownloadProcess (called by the progress timer).
+    void MP_DownloadProcess(int percent, const std::string& sizes, const std::string& timeLeft,
+                            const std::string& speed, const std::string& received);
+    // The download command (the argument is not read).
+    void MP_DownloadStart2(const std::string& unused);
+    // The header probe of GetURL (ftp URLs go on without one).
+    void MP_cURLstart(const std::string& url);
+    // The save-folder step, once per item; then the download command, or a
+    // restart at p_RedirectURL when the probe found a redirect.
+    void MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url);
+    // The save-folder thread's report (main stack): the folder it reached.
+    void MP_DirectoryReady(const rt::FolderItem& folder, unsigned run);
+    // The same-name policy for FileName in DownloadFolder; true: continue
+    // the existing file.
+    bool MP_FileCheck();
+    // The first of name1.ext, name2.ext, ... (the number before the last
+    // ".") that no file in DownloadFolder has and no download is writing;
+    // the last number tried (10000) when all are taken.
+    std::string MP_SameFileName(const std::string& name);
+    // The end of the checksum check: match, or mismatch (the file is deleted,
+    // error 15).
+    void MP_Final(bool ok);
+    // A name candidate cleaned as Pref.GuessFileName = 1 asks ("dl.cgi?file=
+    // a.zip" gives "a.zip"; "=", ":", "<", ">", "/", "¥", "*", "?" and the
+    // double quote become blanks); unchanged when guessing is off.
+    static std::string MP_FileNameGuess(const std::string& name);
+
+    // The name of a split download's segment folder in the download folder:
+    // "~" and the cleaned save-as name ("/" written as "|").
+    static std::string SegmentFolderName(const std::string& saveFileName);
+
+    // Starts of one item (the first, then one per redirect it follows); the
+    // start after the last ends the item with error 16, so a server that
+    // redirects in a circle cannot keep it busy.
+    static constexpr int kMaxStarts = 10;
+
+private:
+    void Event_Completed();
+    void probeEnded(const std::string& output, int exitCode);
+    void probe200(const CurlProbe::Answer& answer);
+    void probeRedirect(const CurlProbe::Answer& answer);
+    void downloadEnded(const std::string& output, int exitCode);
+    void finishFile(const std::string& output);
+    void checksumChecked(EngineHooks::ChecksumVerdict verdict);
+    void complete(const std::string& output, bool hashChecked);
+    void goOnAfterProbe(bool folderStep);
+    void correctName();
+    CurlArguments::Request request(const std::string& url) const;
+    std::string saveName() const;
+    bool taken(const rt::FolderItem& item) const;
+    void stopTimer();
+
+    struct Watch {
+        std::weak_ptr<const int> alive;
+        unsigned serial;
+    };
+    Watch watch() const { return {alive_, serial_}; }
+    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
+
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    unsigned serial_ = 0;
+
+    // The download folder of the item's first start: no name of the item
+    // leads out of it.
+    rt::FolderItem root_;
+    // Scheme, host and port the credentials and the cookies were given for.
+    std::string credentialOrigin_;
+    std::string cookieOrigin_;
+    int starts_ = 0;
+    // The download command continues an existing file.
+    bool resumed_ = false;
+    FileClaims::Claim claim_;
+    std::unique_ptr<QTemporaryFile> heads_;
+};

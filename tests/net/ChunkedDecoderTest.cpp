@@ -1,0 +1,79 @@
+#include "net/ChunkedDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using State = ChunkedDecoder::State;
+
+struct ChunkCase {
+    const char* name;
+    std::string encoded;
+    std::string decoded;
+    State end;
+};
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ChunkCase kCases[] = {
+    {"TwoChunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world", State::Done},
+    {"SizeInEitherLetterCase",
+     "1A\r\n" + std::string(26, 'x') + "\r\n1a\r\n" + std::string(26, 'y') + "\r\n0\r\n\r\n",
+     std::string(26, 'x') + std::string(26, 'y'), State::Done},
+    {"ChunkExtensionIgnored", "1a;name=value\r\n" + std::string(26, 'z') + "\r\n0\r\n\r\n",
+     std::string(26, 'z'), State::Done},
+    {"DataHoldsLineBreaks", "4\r\n\r\n\r\n\r\n0\r\n\r\n", "\r\n\r\n", State::Done},
+    {"TrailerFieldsDropped", "3\r\nabc\r\n0\r\nExpires: never\r\n\r\nleftover", "abc", State::Done},
+    {"CutInsideData", "5\r\nhel", "hel", State::Data},
+    {"CutBeforeLastChunk", "5\r\nhello\r\n", "hello", State::SizeLine},
+    {"CutInsideSizeLine", "5\r\nhello\r\n0", "hello", State::SizeLine},
+    {"SizeLineWithoutDigits", "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n", "hello", State::Malformed},
+    {"EmptySizeLine", "\r\n", "", State::Malformed},
+    {"SizeTooLarge", "10000000000000000\r\nx", "", State::Malformed},
+};
+
+class ChunkedDecoderCases : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ChunkedDecoderCases, SameBytesWhereverTheReadsCutTheBody) {
+    const ChunkCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.encoded.size(); ++cut) {
+        ChunkedDecoder d;
+        std::string out;
+        d.Feed(std::string_view(c.encoded).substr(0, cut), out);
+        d.Feed(std::string_view(c.encoded).substr(cut), out);
+        EXPECT_EQ(out, c.decoded) << "cut at " << cut;
+        EXPECT_EQ(d.state(), c.end) << "cut at " << cut;
+    }
+    ChunkedDecoder d;
+    std::string out;
+    for (const char ch : c.encoded)
+        d.Feed(std::string_view(&ch, 1), out);
+    EXPECT_EQ(out, c.decoded) << "byte by byte";
+    EXPECT_EQ(d.state(), c.end) << "byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ChunkedDecoderCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChunkedDecoder, ASizeLineThatNeverEndsIsMalformed) {
+    ChunkedDecoder d;
+    std::string out;
+    d.Feed(std::string(ChunkedDecoder::kMaxLineBytes + 10, '1'), out);
+    EXPECT_TRUE(d.Malformed());
+}
+
+TEST(ChunkedDecoder, DataIsHandedOnBeforeItsChunkIsComplete) {
+    // A chunk of any size costs no memory of its own.
+    ChunkedDecoder d;
+    std::string out;
+    d.Feed("100000\r\n", out);
+    d.Feed(std::string(1000, 'q'), out);
+    EXPECT_EQ(out.size(), 1000u);
+    EXPECT_EQ(d.state(), State::Data);
+}
+
+} // namespace

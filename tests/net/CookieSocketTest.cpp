@@ -1,0 +1,370 @@
+// The cookie and form client against the scripted server: the forms and
+// cookies of a page, form submissions and their redirects, charsets, chunked
+// pages and the numbered failures.
+#include "net/CookieSocket.h"
+#include "net/DownloadErrors.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+
+const std::string kSep("\0\x01", 2);
+
+ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+    ServerCase c;
+    c.name = std::move(name);
+    c.reply = std::move(chunks);
+    c.chunkDelayMs = delayMs;
+    return c;
+}
+
+std::string ok(const std::string& body, const std::string& headers = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+           "\r\n" + body;
+}
+
+// What the socket tells its owner, in order.
+struct CookieRecorder {
+    explicit CookieRecorder(CookieSocket& s) {
+        s.Connected = [this] {
+            events.push_back("Connected");
+        };
+        s.Error = [this] {
+            events.push_back("Error");
+            ended = true;
+        };
+        s.DownloadError = [this](int c, const std::string&) {
+            events.push_back("DownloadError " + std::to_string(c));
+            code = c;
+            ended = true;
+        };
+        s.HTMLform = [this, &s](const std::string& f) {
+            events.push_back("HTMLform");
+            forms = f;
+            charset = s.PageCharset;
+        };
+        s.GetCookie = [this](const std::string& c) {
+            events.push_back("GetCookie");
+            cookies = c;
+            if (events.size() > 1 && events[events.size() - 2] == "HTMLform")
+                ended = true;
+        };
+        s.FormRedirect = [this](const std::string& t, bool r) {
+            events.push_back(r ? "FormRedirect target" : "FormRedirect page");
+            redirectText = t;
+            if (r)
+                ended = true;
+        };
+    }
+    bool waitEnd() {
+        return spinUntil([this] { return ended; }, 20000);
+    }
+    void reset() {
+        events.clear();
+        ended = false;
+        code = -1;
+        forms.clear();
+        cookies.clear();
+        redirectText.clear();
+    }
+
+    std::vector<std::string> events;
+    bool ended = false;
+    int code = -1;
+    std::string forms;
+    std::string cookies;
+    std::string redirectText;
+    std::string charset;
+};
+
+class CookieClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ScriptedServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(server_->port(), 0);
+        server_->clear();
+        pref_->URLEncodeCheck = 0;
+    }
+
+    static ScriptedServer& server() { return *server_; }
+    static std::string hostPort() { return "127.0.0.1:" + std::to_string(server_->port()); }
+    static std::string url(const std::string& path) { return "http://" + hostPort() + path; }
+
+    static ScriptedServer* server_;
+    bm::test::ScopedPref pref_;
+    CookieSocket sock;
+    CookieRecorder rec{sock};
+};
+
+ScriptedServer* CookieClient::server_ = nullptr;
+
+TEST_F(CookieClient, ReportsTheFormsOfAPageAndTheCookiesItSets) {
+    const std::string page = "<html><form action=/x><input name=q></form><p>mid</p>"
+                             "<form method=post>y</form></html>";
+    const std::string answer =
+        ok(page, "Set-Cookie: a=1; path=/\r\nSET-COOKIE: b=2\r\nX: set-cookie: no\r\n");
+    const std::size_t head = answer.find("\r\n\r\n") + 4;
+    // The body comes in two reads: nothing is handed over before the second.
+    ServerCase c = reply("forms", {answer.substr(0, head + 4), answer.substr(head + 4)}, 50);
+    c.expectRequest = "GET /f?k=v HTTP/1.1\r\nHost: " + hostPort() +
+                      "\r\nConnection: close\r\nUser-Agent: UA\r\nAccept-Language: ja,en-us\r\n"
+                      "Referer: http://ref/\r\nAuthorization: Basic dTpw\r\n"
+                      "Cookie: s=1; t=2; \r\n\r\n";
+    server().enqueue(c);
+    sock.UserAgent = "UA";
+    sock.SetCookie = {"s=1", "t=2"};
+    sock.AuthorizationID = "u";
+    sock.AuthorizationPass = "p";
+    sock.AuthorizationOption = 1;
+    sock.MP_DownloadStart(url("/f?k=v"), "", 0, "http://ref/");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "HTMLform", "GetCookie"}));
+    EXPECT_EQ(rec.forms, "<form action=/x><input name=q>" + kSep + "<form method=post>y" + kSep);
+    EXPECT_EQ(rec.cookies, "a=1; path=/\r\nb=2\r\n");
+    // The owner pairs the cookies with the URL, which the reset leaves.
+    EXPECT_EQ(sock.ORiginalURL, url("/f?k=v"));
+    EXPECT_TRUE(sock.SetCookie.empty());
+}
+
+TEST_F(CookieClient, APageWithoutFormsStillReportsBothEvents) {
+    server().enqueue(reply("no forms", {"HTTP/1.1 200 OK\r\n\r\n<p>", "nothing</p>"}, 30));
+    sock.MP_DownloadStart(url("/plain"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "HTMLform", "GetCookie"}));
+    EXPECT_EQ(rec.forms, "");
+    EXPECT_EQ(rec.cookies, "");
+}
+
+struct PageCase {
+    const char* name;
+    std::string head;
+    std::string body;
+    std::string forms;
+    std::string charset;
+};
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PageCase kPages[] = {
+    {"DeclaredCharsetConvertsAndFindsFormTagsInAnyCase",
+     "Content-Type: text/html; charset=Shift_JIS\r\n",
+     "<FORM action=a>\x82\xa0</FORM><Form>b</Form>",
+     "<form action=a>\xe3\x81\x82" + kSep + "<form>b" + kSep, "Shift_JIS"},
+    {"WithoutCharsetOnlyLowerCaseTagsCount", "", "<FORM>a</FORM><form>b</form>", "<form>b" + kSep,
+     "UTF-8"},
+    {"AChunkedPageIsDecodedFirst", "Transfer-Encoding: chunked\r\n",
+     "9\r\n<form>ab<\r\n8\r\n/form>xy\r\n0\r\n\r\n", "<form>ab" + kSep, "UTF-8"},
+};
+
+class CookieClientPage : public CookieClient, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(CookieClientPage, FormsAreReadFromThePageAsItDeclaresItself) {
+    const PageCase& c = GetParam();
+    // No length: the server's close ends the page.
+    server().enqueue(reply(c.name, {"HTTP/1.1 200 OK\r\n" + c.head + "\r\n", c.body}, 30));
+    sock.MP_DownloadStart(url("/page"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.forms, c.forms);
+    EXPECT_EQ(rec.charset, c.charset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CookieClientPage, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
+    ServerCase post = reply("post", {"HTTP/1.1 302 Found\r\nLocation: /done?x=1\r\n"
+                                     "Set-Cookie: c=3\r\nContent-Length: 0\r\n\r\n"});
+    post.expectRequest = "POST /send HTTP/1.1\r\nHost: " + hostPort() +
+                         "\r\nConnection: close\r\nAccept-Language: ja,en-us\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                         "Content-Length: 9\r\nCookie: s=1; \r\n\r\nq=abc&x=1";
+    server().enqueue(post);
+    sock.SetCookie = {"s=1"};
+    sock.FormSendText = "q=abc&x=1";
+    sock.FormURLCheck = true;
+    sock.MP_DownloadStart(url("/send"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"Connected", "GetCookie", "FormRedirect target"}));
+    EXPECT_EQ(rec.cookies, "c=3\r\n");
+    EXPECT_EQ(rec.redirectText, url("/done?x=1"));
+
+    // Nothing went to the target: the next job's request is the second the
+    // server sees.
+    rec.reset();
+    server().enqueue(reply("after", {ok("")}));
+    sock.MP_Initialize();
+    sock.MP_DownloadStart(url("/after"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    const std::vector<std::string> requests = server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].starts_with("GET /after HTTP/1.1\r\n"));
+}
+
+TEST_F(CookieClient, AFormSentForItsPageReportsTheWholeAnswerFirst) {
+    const std::string answer = ok("<form>f</form>", "Set-Cookie: k=1\r\n");
+    server().enqueue(reply("page", {answer}));
+    sock.FormSendText = "a=1";
+    sock.GETCheck = true;
+    sock.FormURLCheck = true;
+    sock.MP_DownloadStart(url("/get"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "FormRedirect page", "HTMLform",
+                                                    "GetCookie"}));
+    EXPECT_EQ(rec.redirectText, answer);
+    const std::vector<std::string> requests = server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /get HTTP/1.1\r\n"));
+    EXPECT_TRUE(requests[0].ends_with("\r\n\r\na=1"));
+}
+
+TEST_F(CookieClient, ARedirectedFormIsSentAgainOnlyFor307) {
+    for (const int status : {303, 307}) {
+        SCOPED_TRACE(status);
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        // Completed by a later read: a 307 in the first read is error 5.
+        server().enqueue(reply("post",
+                               {"HTTP/1.1 " + std::to_string(status) +
+                                    " Moved\r\nLocation: /next\r\nContent-Length: 4\r\n\r\n",
+                                "gone"},
+                               30));
+        server().enqueue(reply("next", {ok("<form>n</form>")}));
+        sock.FormSendText = "q=1";
+        sock.MP_DownloadStart(url("/post"), "", 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.forms, "<form>n" + kSep);
+        const std::vector<std::string> requests = server().requests();
+        ASSERT_EQ(requests.size(), 2u);
+        if (status == 307) {
+            EXPECT_TRUE(requests[1].starts_with("POST /next HTTP/1.1\r\n"));
+            EXPECT_TRUE(requests[1].ends_with("\r\n\r\nq=1"));
+        } else {
+            EXPECT_TRUE(requests[1].starts_with("GET /next HTTP/1.1\r\n"));
+            EXPECT_TRUE(requests[1].ends_with("\r\n\r\n"));
+            EXPECT_EQ(requests[1].find("Content-Length"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CookieClient, CredentialsAndOwnCookiesStayWithTheirSite) {
+    ScriptedServer other;
+    ASSERT_NE(other.port(), 0);
+    server().enqueue(
+        reply("away", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                       std::to_string(other.port()) + "/y\r\nContent-Length: 0\r\n\r\n"}));
+    other.enqueue(reply("other", {ok("")}));
+    sock.SetCookie = {"own=1"};
+    sock.MP_DownloadStart("http://u:p@" + hostPort() + "/x", "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_NE(server().requests()[0].find("Authorization: Basic dTpw"), std::string::npos);
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests()[0].find("Authorization"), std::string::npos);
+    EXPECT_EQ(other.requests()[0].find("own=1"), std::string::npos);
+}
+
+TEST_F(CookieClient, AServerThatClosesWithoutAnAnswerEndsTheJobWithError) {
+    ServerCase c;
+    c.name = "close";
+    c.closeWithoutAnswer = true;
+    server().enqueue(c);
+    sock.MP_DownloadStart(url("/x"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "Error");
+    EXPECT_EQ(rec.code, -1);
+}
+
+struct FailCase {
+    const char* name;
+    std::vector<std::string> reply;
+    int code;
+    bool idle = false;
+    int redirectKinsi = 0;
+};
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FailCase kFailures[] = {
+    {"Status404", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, 9},
+    {"Status403", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"}, 8},
+    {"Status400", {"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"}, 7},
+    {"Status416", {"HTTP/1.1 416 Range\r\nContent-Length: 0\r\n\r\n"}, 6},
+    {"Status206", {"HTTP/1.1 206 Partial\r\nContent-Length: 1\r\n\r\nx"}, 5},
+    {"NotHTTP", {"<html>"}, 5},
+    {"InterimAnswerInTheFirstRead", {"HTTP/1.1 100 Continue\r\n\r\n"}, 5},
+    {"Status307InTheFirstRead",
+     {"HTTP/1.1 307 Temporary\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n"},
+     5},
+    {"RedirectWithoutLocation", {"HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"}, 2},
+    {"RedirectRefused",
+     {"HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n"},
+     13,
+     false,
+     1},
+    {"UnauthorizedWithoutPassword", {"HTTP/1.1 401 No\r\nContent-Length: 0\r\n\r\n"}, 14},
+    {"SilentServerTimesOut", {}, 11, true},
+};
+
+class CookieClientFailure : public CookieClient, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(CookieClientFailure, EndsWithItsCode) {
+    const FailCase& c = GetParam();
+    ServerCase sc = reply(c.name, c.reply);
+    sc.idle = c.idle;
+    server().enqueue(sc);
+    sock.TimeOut = 300;
+    sock.RedirectKinsi = c.redirectKinsi;
+    sock.MP_DownloadStart(url("/fail"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.code, c.code);
+    EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CookieClientFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CookieClient, StartFailuresComeBeforeAnyConnection) {
+    struct Row {
+        const char* url;
+        const char* proxy;
+        int port;
+        int code;
+    };
+    for (const Row& r : {Row{"http://h/x", "proxy", 0, 10}, Row{"http://h/x", "", 8080, 10},
+                         Row{"http://hostonly", "", 0, 2}, Row{"nothing", "", 0, 2}}) {
+        SCOPED_TRACE(r.url);
+        rec.reset();
+        sock.MP_DownloadStart(r.url, r.proxy, r.port, "");
+        EXPECT_EQ(rec.code, r.code);
+    }
+}
+
+TEST_F(CookieClient, TheFourthRedirectOfAJobIsError16) {
+    server().setDefaultCase(
+        reply("loop", {"HTTP/1.1 302 Found\r\nLocation: /r\r\nContent-Length: 0\r\n\r\n"}));
+    sock.MP_DownloadStart(url("/r"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.code, DownloadErrors::TooManyRedirects);
+    EXPECT_EQ(server().requests().size(), 4u);
+}
+
+} // namespace

@@ -1,0 +1,731 @@
+// The single-stream download engine against the scripted server: malformed,
+// cut, chunked, redirected and refused answers, played as data.
+#include "net/DownloadSocket.h"
+#include "net/DownloadErrors.h"
+#include "net/EngineHooks.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+
+#include "DownloadRecorder.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using bm::test::DownloadRecorder;
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+
+std::string ok(const std::string& body, const std::string& headers = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+           "\r\n" + body;
+}
+
+std::string redirect(const std::string& location, const std::string& headers = "") {
+    return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n" + headers +
+           "Content-Length: 0\r\n\r\n";
+}
+
+ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+    ServerCase c;
+    c.name = std::move(name);
+    c.reply = std::move(chunks);
+    c.chunkDelayMs = delayMs;
+    return c;
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class DownloadSocketScripted : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ScriptedServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server_->port(), 0);
+        server_->clear();
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString() + "/downloads";
+        std::filesystem::create_directory(root_);
+        sock.MP_Initialize();
+    }
+
+    void TearDown() override {
+        EngineHooks::SetChecksumChecker(nullptr);
+        EngineHooks::SetFileTypeDetector(nullptr);
+    }
+
+    static ScriptedServer& server() { return *server_; }
+    static std::string url(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
+    }
+    rt::FolderItem folder() const { return rt::FolderItem(root_); }
+    std::string saved(const std::string& name) const {
+        return bm::test::readFileBytes(root_ + "/" + name);
+    }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(root_ + "/" + name);
+    }
+    void start(const std::string& u) { sock.MP_DownloadStart(u, folder(), "", 0, ""); }
+
+    static ScriptedServer* server_;
+    bm::test::ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string root_;
+    DownloadSocket sock;
+    DownloadRecorder rec{sock};
+};
+
+ScriptedServer* DownloadSocketScripted::server_ = nullptr;
+
+TEST_F(DownloadSocketScripted, SmallFileWithTheCloseRightBehindItIsComplete) {
+    const std::string body = bm::test::testBytes(5000);
+    server().enqueue(reply("small", {ok(body)}));
+    start(url("/dir/small.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
+                                                    "DownloadComplete", "Error"}));
+    EXPECT_EQ(rec.saved, 5000);
+    EXPECT_FALSE(rec.hashChecked);
+    EXPECT_EQ(rec.startTotal, 5000);
+    EXPECT_EQ(rec.startResumedFrom, 0);
+    EXPECT_EQ(rec.startName, "small.bin");
+    EXPECT_EQ(saved("small.bin"), body);
+    EXPECT_FALSE(sock.ConnectionCheck);
+}
+
+TEST_F(DownloadSocketScripted, HeadSplitAcrossReadsIsGatheredAndNeverWritten) {
+    server().enqueue(reply("split head",
+                           {"HTTP/1.1 200 OK\r\nContent-Le", "ngth: 10\r\nContent-Disposition: ",
+                            "attachment; filename=named.bin\r", "\n\r\n01234", "56789"},
+                           40));
+    start(url("/x"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(saved("named.bin"), "0123456789");
+}
+
+TEST_F(DownloadSocketScripted, ChunkedBodyCutAtAwkwardReadsIsWrittenWhole) {
+    const std::string a = bm::test::testBytes(26, 7);
+    const std::string b = bm::test::testBytes(300, 8);
+    server().enqueue(
+        reply("chunked",
+              {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", "a\r",
+               "\n" + a.substr(0, 10), a.substr(10) + "\r", "\n12c;ext=1\r\n" + b.substr(0, 150),
+               b.substr(150) + "\r\n0", "\r\nTrailer: x\r\n\r\n"},
+              40));
+    start(url("/c.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "Error");
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(rec.startTotal, -1);
+    EXPECT_EQ(saved("c.bin"), a + b);
+}
+
+struct CutCase {
+    const char* name;
+    std::string reply;
+    long long cutAfter;
+    const char* kept; // what is on disk afterwards
+};
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CutCase kCuts[] = {
+    {"ChunkedBeforeTheLastChunk",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 10, "hello"},
+    {"ChunkedInsideData",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 6, "hel"},
+    {"ChunkedMalformedSize",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n", -1, "hello"},
+    {"LengthNotReached", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 4, "0123"},
+};
+
+class DownloadSocketCut : public DownloadSocketScripted,
+                          public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(DownloadSocketCut, ABodyCutShortIsError17NeverComplete) {
+    const CutCase& c = GetParam();
+    ServerCase sc = reply(c.name, {c.reply});
+    sc.cutBodyAfter = c.cutAfter;
+    server().enqueue(sc);
+    start(url("/cut.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::SocketError);
+    EXPECT_EQ(rec.errorFile, "cut.bin");
+    EXPECT_EQ(saved("cut.bin"), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DownloadSocketCut, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadSocketScripted, BodyWithoutLengthEndsWithTheClose) {
+    const std::string body = bm::test::testBytes(200000, 3);
+    server().enqueue(reply(
+        "no length", {"HTTP/1.0 200 OK\r\n\r\n", body.substr(0, 100000), body.substr(100000)}, 20));
+    start(url("/nolength.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
+                                                    "DownloadComplete", "Error"}));
+    EXPECT_EQ(rec.saved, 200000);
+    EXPECT_EQ(saved("nolength.bin"), body);
+}
+
+TEST_F(DownloadSocketScripted, SixRedirectsAreFollowedAndTheSeventhIsError16) {
+    for (const int hops : {6, 7}) {
+        SCOPED_TRACE(hops);
+        server().clear();
+        sock.MP_Initialize();
+        rec.reset();
+        for (int i = 1; i <= hops; ++i)
+            server().enqueue(reply("hop", {redirect("/hop" + std::to_string(i))}));
+        server().enqueue(reply("file", {ok("done")}));
+        start(url("/hop0"));
+        ASSERT_TRUE(rec.waitEnd());
+        if (hops == 6) {
+            EXPECT_TRUE(rec.complete);
+            EXPECT_EQ(saved("hop6"), "done");
+            EXPECT_EQ(server().requests().size(), 7u);
+        } else {
+            EXPECT_EQ(rec.code, DownloadErrors::TooManyRedirects);
+            EXPECT_EQ(server().requests().size(), 7u);
+        }
+    }
+}
+
+TEST_F(DownloadSocketScripted, RedirectTargetsAndRefusals) {
+    // A relative target against the redirected address, the request after it
+    // without the first request's referer.
+    server().enqueue(reply("relative", {redirect("../b/f.bin")}));
+    server().enqueue(reply("file", {ok("x")}));
+    start(url("/a/s/p.html"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 2u);
+    EXPECT_TRUE(server().requests()[1].starts_with("GET /a/b/f.bin HTTP/1.0\r\n"));
+
+    for (const auto& [location, kinsi, code] :
+         {std::tuple{std::string("ftp://127.0.0.1/f"), 0, int(DownloadErrors::BadURL)},
+          std::tuple{std::string("/f"), 1, int(DownloadErrors::RedirectRefused)}}) {
+        server().clear();
+        sock.MP_Initialize();
+        rec.reset();
+        sock.RedirectKinsi = kinsi;
+        server().enqueue(reply("refused", {redirect(location)}));
+        start(url("/r"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, code) << location;
+        EXPECT_EQ(server().requests().size(), 1u);
+    }
+}
+
+TEST_F(DownloadSocketScripted, LocationIsReadFromTheHeadOnly) {
+    server().enqueue(reply("redirect",
+                           {"HTTP/1.1 302 Found\r\nLocation: /right\r\nContent-Location: /wrong\r\n"
+                            "Content-Length: 22\r\n\r\n",
+                            "\r\nLocation: /evil\r\n\r\n\r\n"},
+                           40));
+    server().enqueue(reply("file", {ok("r")}));
+    start(url("/start"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 2u);
+    EXPECT_TRUE(server().requests()[1].starts_with("GET /right ")) << server().requests()[1];
+}
+
+TEST_F(DownloadSocketScripted, A401IsRetriedOnceWithExactlyOneAuthorizationLine) {
+    const std::string challenge = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                                  "realm=\"t\"\r\nContent-Length: 0\r\n\r\n";
+    server().enqueue(reply("challenge", {challenge}));
+    server().enqueue(reply("file", {ok("secret")}));
+    sock.AuthorizationOption = 0;
+    sock.AuthorizationID = "user";
+    sock.AuthorizationPass = "pass";
+    start(url("/auth.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(countOf(requests[0], "Authorization:"), 0);
+    EXPECT_EQ(countOf(requests[1], "Authorization:"), 1);
+    EXPECT_EQ(countOf(requests[1], "\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"), 1);
+
+    // A second 401 ends it, and so does a 401 with no password to offer.
+    for (const bool withPassword : {true, false}) {
+        server().clear();
+        sock.MP_Initialize();
+        rec.reset();
+        sock.AuthorizationOption = 0;
+        sock.AuthorizationID = "user";
+        sock.AuthorizationPass = withPassword ? "wrong" : "";
+        server().enqueue(reply("challenge", {challenge}));
+        server().enqueue(reply("challenge again", {challenge}));
+        start(url("/auth.bin"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, DownloadErrors::AuthorizationFailed);
+        EXPECT_EQ(rec.reason, "");
+        EXPECT_EQ(server().requests().size(), withPassword ? 2u : 1u);
+    }
+}
+
+struct StatusCase {
+    const char* name;
+    std::string reply;
+    int code;
+    const char* reason;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string status(const std::string& line) {
+    return "HTTP/1.1 " + line + "\r\nContent-Length: 5\r\n\r\nerror";
+}
+
+const StatusCase kStatuses[] = {
+    {"BadRequest", status("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
+    {"Forbidden", status("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
+    {"NotFound", status("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
+    {"RangeNotSatisfiable", status("416 Range Not Satisfiable"), DownloadErrors::SameNameOrRange,
+     "416 Requested Range Not Satisfiable"},
+    {"ServerError", status("500 Internal Server Error"), DownloadErrors::BadStatus,
+     "500 Internal Server Error"},
+    {"Created", status("201 Created"), DownloadErrors::BadStatus, ""},
+    {"RedirectOutsideTheRange", status("310 Odd"), DownloadErrors::BadStatus, ""},
+    {"NotHttp", "<html><body>no</body></html>", DownloadErrors::BadStatus, ""},
+    {"PartWithoutLength", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\n\r\nerror",
+     DownloadErrors::NoPartialLength, ""},
+};
+
+class DownloadSocketStatus : public DownloadSocketScripted,
+                             public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(DownloadSocketStatus, GivesItsCodeAndReason) {
+    const StatusCase& c = GetParam();
+    server().enqueue(reply(c.name, {c.reply}));
+    start(url("/s/file.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
+    EXPECT_EQ(rec.reason, c.reason);
+    EXPECT_EQ(rec.errorFile, "file.bin");
+    EXPECT_EQ(rec.errorUrl, url("/s/file.bin"));
+    EXPECT_FALSE(exists("file.bin"));
+    EXPECT_FALSE(sock.ConnectionCheck);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketStatus, ::testing::ValuesIn(kStatuses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadSocketScripted, ASilentServerEndsInError11AfterTheTimeOut) {
+    ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server().enqueue(silent);
+    sock.TimeOut = 300;
+    start(url("/silent.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "DownloadError 11"}));
+    EXPECT_EQ(rec.reason, "");
+}
+
+TEST_F(DownloadSocketScripted, RequestCarriesTheHostPortAndNoInjectedLine) {
+    server().enqueue(reply("file", {ok("x")}));
+    sock.UserAgent = "Agent\r\nX-Injected: 1";
+    sock.SetCookie = {"a=1\r\nX-Cookie: 2"};
+    sock.MP_DownloadStart(url("/h.bin"), folder(), "", 0, "http://ref/\nX-Referer: 3");
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 1u);
+    const std::string r = server().requests()[0];
+    EXPECT_NE(r.find("\r\nHost: 127.0.0.1:" + std::to_string(server().port()) + "\r\n"),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(r.find("\r\nX-"), std::string::npos) << r;
+    EXPECT_EQ(r.find("\r\n\r\n"), r.size() - 4) << r;
+}
+
+TEST_F(DownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCookiesBehind) {
+    ScriptedServer other;
+    ASSERT_NE(other.port(), 0);
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port()) + "/g.bin";
+    // Same site first: everything goes along.
+    server().enqueue(reply("same site", {redirect("/f.bin", "Set-Cookie: r=1; path=/\r\n")}));
+    server().enqueue(reply("file", {ok("f")}));
+    sock.AuthorizationOption = 1;
+    sock.AuthorizationID = "user";
+    sock.AuthorizationPass = "pass";
+    sock.SetCookie = {"own=1"};
+    start(url("/start"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 2u);
+    EXPECT_NE(server().requests()[1].find("Authorization: Basic"), std::string::npos);
+    EXPECT_NE(server().requests()[1].find("Cookie: own=1; r=1; \r\n"), std::string::npos)
+        << server().requests()[1];
+
+    // Another port is another site.
+    server().clear();
+    sock.MP_Initialize();
+    rec.reset();
+    server().enqueue(
+        reply("elsewhere", {redirect(elsewhere, "Set-Cookie: r=1; path=/\r\nSet-Cookie: d=2; "
+                                                "domain=other.test\r\n")}));
+    other.enqueue(reply("file", {ok("f")}));
+    sock.AuthorizationOption = 1;
+    sock.AuthorizationID = "user";
+    sock.AuthorizationPass = "pass";
+    sock.SetCookie = {"own=1"};
+    start(url("/start"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_NE(server().requests()[0].find("Authorization: Basic"), std::string::npos);
+    ASSERT_EQ(other.requests().size(), 1u);
+    const std::string r = other.requests()[0];
+    EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
+    EXPECT_EQ(r.find("own=1"), std::string::npos) << r;
+    // Cookies set by the redirect belong to the site that set them (its host
+    // and port) or to the domain they name.
+    EXPECT_EQ(r.find("Cookie:"), std::string::npos) << r;
+}
+
+TEST_F(DownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
+    struct TrustedOnlyHere {
+        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
+    } trusted;
+    {
+        ScriptedServer secure(certs.serverPem(), certs.serverKey());
+        ASSERT_NE(secure.port(), 0);
+        secure.enqueue(reply("to plain", {redirect(url("/plain.bin"))}));
+        server().enqueue(reply("file", {ok("p")}));
+        sock.AuthorizationOption = 1;
+        sock.AuthorizationID = "user";
+        sock.AuthorizationPass = "pass";
+        start("https://127.0.0.1:" + std::to_string(secure.port()) + "/s.bin");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete);
+        ASSERT_EQ(secure.requests().size(), 1u);
+        EXPECT_NE(secure.requests()[0].find("Authorization: Basic"), std::string::npos);
+        ASSERT_EQ(server().requests().size(), 1u);
+        EXPECT_EQ(server().requests()[0].find("Authorization"), std::string::npos);
+    }
+}
+
+struct NameCase {
+    const char* name;
+    const char* disposition; // empty: none
+    const char* saveAs;      // empty: none
+    const char* path;
+    const char* expected;
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const NameCase kNames[] = {
+    {"ServerNameClimbing", "attachment; filename=\"../../escape.bin\"", "", "/a.bin", "escape.bin"},
+    {"ServerNameAbsolute", "attachment; filename=/tmp/abs.bin", "", "/a.bin", "abs.bin"},
+    {"ServerNameBackslashes", "attachment; filename=..\\..\\win.bin", "", "/a.bin", "win.bin"},
+    {"SaveAsNameWithPath", "", "../up/saved.bin", "/a.bin", "saved.bin"},
+    {"ServerNameIgnoredForSaveAs", "attachment; filename=server.bin", "mine.bin", "/a.bin",
+     "mine.bin"},
+    {"UrlPathEndingInSlash", "", "", "/dir/", "index.html"},
+};
+
+class DownloadSocketNames : public DownloadSocketScripted,
+                            public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DownloadSocketNames, FileStaysInTheDownloadFolder) {
+    const NameCase& c = GetParam();
+    const std::string headers = std::string(c.disposition).empty()
+                                    ? std::string()
+                                    : "Content-Disposition: " + std::string(c.disposition) + "\r\n";
+    server().enqueue(reply(c.name, {ok("body", headers)}));
+    sock.SaveFilename = c.saveAs;
+    start(url(c.path));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(rec.startName, c.expected);
+    EXPECT_EQ(saved(c.expected), "body");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "only the download folder is in the test folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DownloadSocketNames, ::testing::ValuesIn(kNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadSocketScripted, AFullDiskEndsTheItemWithError4AndFreesTheSocket) {
+    const std::string body = bm::test::testBytes(4 << 20, 5);
+    server().enqueue(reply("big", {ok(body)}));
+    // Files may not grow past 256 KB for a while: writes then fail as on a
+    // full disk (EFBIG instead of ENOSPC), without the signal that would end
+    // the test program.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    start(url("/full.bin"));
+    const bool ended = rec.waitEnd();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
+    EXPECT_FALSE(sock.ConnectionCheck);
+    EXPECT_FALSE(sock.DownloadStream);
+
+    // The slot is free: the next item starts at once.
+    rec.reset();
+    server().enqueue(reply("next", {ok("next")}));
+    start(url("/next.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+}
+
+// A checker that keeps the hook's contract: the length of the expected text
+// names the checksum, and the report comes later, as from a worker.
+EngineHooks::ChecksumCancel fakeChecker(const rt::FolderItem& file, const std::string& expected,
+                                        EngineHooks::ChecksumReport report) {
+    const std::string bytes = bm::test::readFileBytes(file.AbsolutePath());
+    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    std::string computed;
+    if (expected.size() == 40)
+        computed = QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toStdString();
+    else if (expected.size() == 32)
+        computed = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().toStdString();
+    else if (expected.size() == 8)
+        computed = QByteArray::number(static_cast<qulonglong>(
+                                          crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                                static_cast<uInt>(bytes.size()))),
+                                      16)
+                       .rightJustified(8, '0')
+                       .toStdString();
+    EngineHooks::ChecksumVerdict verdict = EngineHooks::ChecksumVerdict::CannotCheck;
+    if (!computed.empty())
+        verdict = QString::fromStdString(computed).compare(QString::fromStdString(expected),
+                                                           Qt::CaseInsensitive) == 0
+                      ? EngineHooks::ChecksumVerdict::Match
+                      : EngineHooks::ChecksumVerdict::Mismatch;
+    auto alive = std::make_shared<bool>(true);
+    QTimer::singleShot(10, [report, verdict, alive] {
+        if (*alive)
+            report(verdict);
+    });
+    return [alive] {
+        *alive = false;
+    };
+}
+
+struct ChecksumCase {
+    const char* name;
+    bool checker;
+    std::string expected;
+    bool complete;
+    bool hashChecked;
+    bool kept;
+};
+void PrintTo(const ChecksumCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kCheckedBody = "checked body";
+
+std::string hexOf(QCryptographicHash::Algorithm a) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(kCheckedBody), a)
+        .toHex()
+        .toStdString();
+}
+
+const ChecksumCase kChecksums[] = {
+    {"Sha1Matches", true, hexOf(QCryptographicHash::Sha1), true, true, true},
+    {"Sha1InCapitalsMatches", true,
+     QString::fromStdString(hexOf(QCryptographicHash::Sha1)).toUpper().toStdString(), true, true,
+     true},
+    {"Sha1Differs", true, std::string(40, '0'), false, false, false},
+    {"Md5Matches", true, hexOf(QCryptographicHash::Md5), true, true, true},
+    {"Md5Differs", true, std::string(32, 'f'), false, false, false},
+    {"LengthNamingNoChecksum", true, "0123456789ab", true, false, true},
+    {"NoCheckerInstalled", false, std::string(40, '0'), true, false, true},
+};
+
+class DownloadSocketChecksum : public DownloadSocketScripted,
+                               public ::testing::WithParamInterface<ChecksumCase> {};
+
+TEST_P(DownloadSocketChecksum, OnlyAComputedMismatchDeletesTheFile) {
+    const ChecksumCase& c = GetParam();
+    if (c.checker)
+        EngineHooks::SetChecksumChecker(fakeChecker);
+    server().enqueue(reply(c.name, {ok(kCheckedBody)}));
+    sock.CRCHash = c.expected;
+    sock.TimeOut = 5000;
+    start(url("/checked.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.complete, c.complete);
+    EXPECT_EQ(rec.hashChecked, c.hashChecked);
+    EXPECT_EQ(exists("checked.bin"), c.kept);
+    if (!c.complete)
+        EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
+                                                        "DownloadError 15", "Error"}));
+    else
+        EXPECT_EQ(rec.events.back(), "Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, DownloadSocketChecksum, ::testing::ValuesIn(kChecksums),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ResumeCase {
+    const char* name;
+    std::string second; // the answer to the range request
+    int code;           // -1: complete
+    std::string result; // the file afterwards
+};
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kWhole = bm::test::testBytes(300, 11);
+
+std::string part(std::size_t first) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(300 - first) +
+           "\r\nContent-Range: bytes " + std::to_string(first) + "-299/300\r\n\r\n" +
+           kWhole.substr(first);
+}
+
+const ResumeCase kResumes[] = {
+    {"PartAtTheOffsetIsAppended", part(100), -1, kWhole},
+    {"PartFromElsewhereIsRefused", part(50), DownloadErrors::BadStatus, kWhole.substr(0, 100)},
+    {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole},
+    {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole},
+    {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole},
+};
+
+class DownloadSocketResume : public DownloadSocketScripted,
+                             public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
+    const ResumeCase& c = GetParam();
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, 100)));
+    server().enqueue(reply("first", {ok(kWhole)}));
+    server().enqueue(reply(c.name, {c.second}));
+    sock.SameFileName = 0;
+    start(url("/r.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].find("\r\nRange: bytes=100-\r\n"), std::string::npos) << requests[1];
+    if (c.code < 0) {
+        EXPECT_TRUE(rec.complete);
+        EXPECT_EQ(rec.saved, 300);
+    } else {
+        EXPECT_EQ(rec.code, c.code);
+    }
+    EXPECT_EQ(saved("r.bin"), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketResume, ::testing::ValuesIn(kResumes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadSocketScripted, AResumeAfterAChunkedAnswerReadsThePartAsItComes) {
+    // The first answer's chunked coding must not carry over to the next
+    // connection's part.
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, 100)));
+    server().enqueue(
+        reply("chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" + kWhole +
+                          "\r\n0\r\n\r\n"}));
+    server().enqueue(reply("part", {part(100)}));
+    start(url("/r.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(saved("r.bin"), kWhole);
+}
+
+TEST_F(DownloadSocketScripted, AChecksumCheckLongerThanTheTimeOutIsNoTimeOut) {
+    EngineHooks::SetChecksumChecker(
+        [](const rt::FolderItem&, const std::string&, EngineHooks::ChecksumReport report) {
+            QTimer::singleShot(400, [report] { report(EngineHooks::ChecksumVerdict::Match); });
+            return EngineHooks::ChecksumCancel();
+        });
+    server().enqueue(reply("checked", {ok(kCheckedBody)}));
+    sock.CRCHash = std::string(40, 'a');
+    sock.TimeOut = 100;
+    start(url("/slowcheck.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete) << rec.code;
+    EXPECT_TRUE(rec.hashChecked);
+}
+
+TEST_F(DownloadSocketScripted, ExtensionFromTheContentTypeAndTheDate) {
+    server().enqueue(
+        reply("typed", {ok("jpegish", "Content-Type: image/jpeg\r\n"
+                                      "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT\r\n")}));
+    sock.KakuchoshiCheck = true;
+    sock.ModifiedDateCheck = true;
+    start(url("/photo"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete);
+    EXPECT_EQ(rec.startName, "photo.jpg");
+    ASSERT_TRUE(exists("photo.jpg"));
+    const auto when = rt::FolderItem(root_ + "/photo.jpg").ModificationDate();
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count(),
+              784887151);
+}
+
+TEST_F(DownloadSocketScripted, AnExtensionGuessedFromTheContentRenamesTheFile) {
+    EngineHooks::SetFileTypeDetector([](std::string_view head) {
+        return head.starts_with("%PDF") ? std::string("pdf") : std::string();
+    });
+    server().enqueue(
+        reply("pdf", {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "%PDF-1.4\n"}, 40));
+    sock.KakuchoshiCheck = true;
+    start(url("/get"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete);
+    EXPECT_EQ(saved("get.pdf"), "%PDF-1.4\n");
+}
+
+TEST_F(DownloadSocketScripted, AHandlerMayStartTheSocketAgainAtOnce) {
+    server().enqueue(reply("missing", {status("404 Not Found")}));
+    server().enqueue(reply("file", {ok("second")}));
+    int errors = 0;
+    sock.DownloadError = [&](int, const std::string&, const std::string&, const std::string&) {
+        ++errors;
+        sock.MP_Initialize();
+        sock.MP_DownloadStart(url("/second.bin"), folder(), "", 0, "");
+    };
+    bool complete = false;
+    sock.DownloadComplete = [&](double, bool) {
+        complete = true;
+    };
+    start(url("/first.bin"));
+    ASSERT_TRUE(bm::test::spinUntil([&] { return complete; }));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(saved("second.bin"), "second");
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "net/HeaderFields.h"
+#include "net/ContentDisposition.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+TEST(HeaderFields, FoldWritesEveryLetterCaseFormInLowerCaseKeepingLengths) {
+    const std::string text = "CONTENT-LENGTH: 1\r\nContent-Length: 2\r\ncontent-LENGTH: 3\r\nX: y";
+    const std::string folded = HeaderFields::Fold(text, "Content-Length:");
+    EXPECT_EQ(folded, "content-length: 1\r\ncontent-length: 2\r\ncontent-length: 3\r\nX: y");
+    EXPECT_EQ(folded.size(), text.size());
+    EXPECT_EQ(HeaderFields::Fold("nothing here", "Set-Cookie:"), "nothing here");
+    EXPECT_EQ(HeaderFields::Fold("<Meta x <META y <META\tz", "<META "), "<meta x <meta y <META\tz");
+}
+
+TEST(HeaderFields, ContentLengthIsReadFromThirtyBytesAfterTheName) {
+    EXPECT_EQ(HeaderFields::ContentLength("HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 5000\r\n\r\n").value,
+              5000);
+    EXPECT_TRUE(HeaderFields::ContentLength("HTTP/1.1 200 OK\r\nContent-length: 0\r\n\r\n").found);
+    EXPECT_FALSE(HeaderFields::ContentLength("HTTP/1.1 200 OK\r\nServer: x\r\n\r\n").found);
+    // Without a space after the colon the next space-separated word is read.
+    const auto noSpace =
+        HeaderFields::ContentLength("HTTP/1.1 200 OK\r\nContent-Length:1000\r\nServer: x\r\n\r\n");
+    EXPECT_TRUE(noSpace.found);
+    EXPECT_EQ(noSpace.value, 0);
+}
+
+TEST(HeaderFields, ContentRangeGivesTheFirstByteAndTheWholeSize) {
+    const auto r = HeaderFields::ContentRange(
+        "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 500-999/1000\r\n\r\n");
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.first, 500);
+    EXPECT_EQ(r.total, 1000);
+    const auto none = HeaderFields::ContentRange("HTTP/1.1 206 Partial Content\r\n\r\n");
+    EXPECT_FALSE(none.found);
+    EXPECT_EQ(none.total, 0);
+}
+
+TEST(HeaderFields, ChunkedTypeDateAndCookies) {
+    const std::string head = "HTTP/1.1 200 OK\r\n"
+                             "TRANSFER-ENCODING: chunked\r\n"
+                             "Content-Type:  image/jpeg \r\n"
+                             "LAST-MODIFIED: Tue, 15 Nov 1994 08:12:31 GMT\r\n"
+                             "Set-Cookie: a=1; path=/\r\n"
+                             "SET-COOKIE: b=2\r\n\r\n";
+    EXPECT_TRUE(HeaderFields::Chunked(head));
+    EXPECT_FALSE(HeaderFields::Chunked("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n"));
+    EXPECT_EQ(HeaderFields::ContentType(head), "image/jpeg");
+    EXPECT_EQ(HeaderFields::LastModified(head), "Tue, 15 Nov 1994 08:12:31 GMT");
+    EXPECT_EQ(HeaderFields::SetCookieValues(head),
+              (std::vector<std::string>{"a=1; path=/", "b=2"}));
+}
+
+struct LocationCase {
+    const char* name;
+    const char* head;
+    bool found;
+    const char* value;
+};
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LocationCase kLocations[] = {
+    {"Plain", "HTTP/1.1 302 Found\r\nLocation: http://h/a\r\n\r\n", true, "http://h/a"},
+    {"LowerCase", "HTTP/1.1 302 Found\r\nlocation: /a\r\n\r\n", true, "/a"},
+    {"UpperCase", "HTTP/1.1 302 Found\r\nLOCATION: a.zip\r\n\r\n", true, "a.zip"},
+    {"ValueEndsAtASpace", "HTTP/1.1 302 Found\r\nLocation: /a.zip extra\r\n\r\n", true, "/a.zip"},
+    {"OtherSpellingIsNotRead", "HTTP/1.1 302 Found\r\nLoCaTiOn: /a\r\n\r\n", false, ""},
+    {"ContentLocationIsNotTheLocation",
+     "HTTP/1.1 302 Found\r\nLocation: /real\r\nContent-Location: /other\r\n\r\n", true, "/real"},
+    {"OnlyContentLocation", "HTTP/1.1 302 Found\r\nContent-Location: /other\r\n\r\n", false, ""},
+    {"WordInsideAnotherValue", "HTTP/1.1 302 Found\r\nX-Note: see Location: /no\r\n\r\n", false,
+     ""},
+};
+
+class HeaderFieldsLocation : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(HeaderFieldsLocation, IsTheValueOfTheLocationLine) {
+    const LocationCase& c = GetParam();
+    const auto t = HeaderFields::Location(c.head);
+    EXPECT_EQ(t.found, c.found);
+    EXPECT_EQ(t.value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HeaderFieldsLocation, ::testing::ValuesIn(kLocations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DispositionCase {
+    const char* name;
+    const char* value;
+    const char* fileName;
+};
+void PrintTo(const DispositionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DispositionCase kDispositions[] = {
+    {"QuotedWithSpaceAndMoreParameters", "attachment; filename=\"my file.zip\"; size=5",
+     "my file.zip"},
+    {"Unquoted", "attachment; filename=a.txt", "a.txt"},
+    {"NameInAnyLetterCase", "attachment; FileName=B.txt", "B.txt"},
+    {"NoFileName", "inline", ""},
+    {"TrimmedAndCutAtTheLineEnd", "attachment; filename=  c.bin  \r\nX-Other: filename=d", "c.bin"},
+    // The server's text as it stands: making it a safe name is the caller's.
+    {"PathKeptForTheCaller", "attachment; filename=\"../../x\"", "../../x"},
+};
+
+class ContentDispositionCases : public ::testing::TestWithParam<DispositionCase> {};
+
+TEST_P(ContentDispositionCases, GivesTheServersFileName) {
+    const DispositionCase& c = GetParam();
+    EXPECT_EQ(ContentDisposition::FileNameOfValue(c.value), c.fileName);
+    const auto n = ContentDisposition::FileName(
+        std::string("HTTP/1.1 200 OK\r\ncontent-DISPOSITION: ") + c.value + "\r\n\r\n");
+    EXPECT_TRUE(n.found);
+    EXPECT_EQ(n.fileName, c.fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ContentDispositionCases, ::testing::ValuesIn(kDispositions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentDisposition, AHeadWithoutTheHeaderHasNone) {
+    EXPECT_FALSE(ContentDisposition::FileName("HTTP/1.1 200 OK\r\n\r\n").found);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The referer rule of the page clients, through both of its callers.
+#include "net/SoceGetThread.h"
+#include "net/myHttpSocket.h"
+#include "support/ScopedPref.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct RefererCase {
+    const char* name;
+    std::string rule;
+    int refererCheck;
+    std::string script;
+    std::string url;
+    std::string pageClient;
+    std::string pageSource;
+};
+void PrintTo(const RefererCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kPage = "http://h.example/d/p.html";
+
+const RefererCase kCases[] = {
+    {"ServerGivesTheFolder", "Server", 0, "", kPage, "h.example/d/", "http://h.example/d/"},
+    {"IndexHtmlFollowsTheFolder", "index.html", 0, "", kPage, "h.example/d/index.html",
+     "http://h.example/d/index.html"},
+    {"KeywordsInAnyCase", "SERVER", 0, "", kPage, "h.example/d/", "http://h.example/d/"},
+    {"IndexKeywordIsWrittenInLowerCase", "Index.HTML", 0, "", kPage, "h.example/d/index.html",
+     "http://h.example/d/index.html"},
+    {"RefererCheckSilencesOnlyThePageClient", "Server", 1, "", kPage, "", "http://h.example/d/"},
+    {"SiteRootServer", "Server", 0, "", "http://h.example", "", "http://"},
+    {"SiteRootIndex", "index.html", 0, "", "http://h.example", "index.html", "http://index.html"},
+    {"FixedText", "http://fixed/", 0, "", kPage, "http://fixed/", "http://fixed/"},
+    {"EmptyFixedText", "", 0, "none", kPage, "", ""},
+    {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kPage, "h.example/d/p.html",
+     kPage},
+    {"SelectedScriptThatPrintsNothing", "http://fixed/", 0, "Silent", kPage, "", ""},
+    {"KeywordWinsOverTheScript", "Server", 0, "echo", kPage, "h.example/d/", "http://h.example/d/"},
+};
+
+class RefererRuleTable : public ::testing::TestWithParam<RefererCase> {
+protected:
+    bm::test::ScopedPref pref_;
+};
+
+TEST_P(RefererRuleTable, BothClientsApplyTheRuleToTheirFormOfTheAddress) {
+    const RefererCase& c = GetParam();
+    pref_->Referer = c.rule;
+    pref_->RefererCheck = c.refererCheck;
+    pref_->ScriptReferer = {"'echo;\nPrint(Input('GetURL'));", "'silent;\nvar x = 1;"};
+    pref_->ScriptSelReferer = c.script;
+    myHttpSocket client;
+    EXPECT_EQ(client.MP_RefererSet(c.url), c.pageClient);
+    EXPECT_EQ(SoceGetThread::MP_RefererSet(c.url), c.pageSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RefererRuleTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

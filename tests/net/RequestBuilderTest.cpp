@@ -1,0 +1,124 @@
+#include "net/RequestBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+RequestBuilder plain() {
+    RequestBuilder b;
+    b.Target = "/dir/a.zip";
+    b.Host = "h.test";
+    b.UserAgent = "UA/1";
+    b.Referer = "http://r.test/";
+    return b;
+}
+
+TEST(RequestBuilder, DefaultRequestHasItsLinesInOrder) {
+    EXPECT_EQ(plain().Build(), "GET /dir/a.zip HTTP/1.0\r\n"
+                               "Host: h.test\r\n"
+                               "User-Agent: UA/1\r\n"
+                               "Accept-Language: ja,en-us\r\n"
+                               "Referer: http://r.test/\r\n"
+                               "\r\n");
+}
+
+TEST(RequestBuilder, RequestLineForms) {
+    RequestBuilder b = plain();
+    b.Http11 = true;
+    EXPECT_TRUE(b.Build().starts_with("GET /dir/a.zip HTTP/1.1\r\nConnection: Close\r\nHost: "));
+    b.ZeroRange = true;
+    EXPECT_TRUE(b.Build().starts_with(
+        "GET /dir/a.zip HTTP/1.1\r\nRange: bytes=0-\r\nConnection: Close\r\nHost: "));
+    b.Http11 = false; // a zero range only with HTTP/1.1
+    EXPECT_TRUE(b.Build().starts_with("GET /dir/a.zip HTTP/1.0\r\nHost: "));
+    b.Resume = true;
+    b.ResumeFrom = 1234567;
+    b.FormBody = "a=1";
+    EXPECT_TRUE(b.Build().starts_with(
+        "GET /dir/a.zip HTTP/1.1\r\nRange: bytes=1234567-\r\nConnection: Close\r\nHost: "));
+    EXPECT_EQ(b.Build().find("Content-Length"), std::string::npos);
+}
+
+TEST(RequestBuilder, CustomSlotsReplaceTheFixedLines) {
+    RequestBuilder b = plain();
+    b.CustomHeaderCheck = true;
+    b.CustomHeader = {"UA slot", "Referer slot",     "Accept: */*",     "Accept-Language: fr", "",
+                      "",        "Pragma: no-cache", "X-A: 1\r\nX-B: 2"};
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\n\r\n");
+    b.CustomHeaderUse = {true, true, true, true, true, true, true, true};
+    // Slot texts 0 and 1 are never sent; empty slots add no line.
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\n"
+                         "Host: h.test\r\n"
+                         "User-Agent: UA/1\r\n"
+                         "Accept-Language: fr\r\n"
+                         "Accept: */*\r\n"
+                         "Pragma: no-cache\r\n"
+                         "X-A: 1\r\nX-B: 2\r\n"
+                         "Referer: http://r.test/\r\n"
+                         "\r\n");
+}
+
+TEST(RequestBuilder, CookiesAuthorizationAndForm) {
+    RequestBuilder b = plain();
+    b.Cookies = {"a=1", "b=2"};
+    b.AuthorizationID = "user";
+    b.AuthorizationPass = "pass";
+    b.AuthorizationOption = 1;
+    b.FormBody = "q=x&r=y";
+    EXPECT_EQ(b.Build(), "POST /dir/a.zip HTTP/1.0\r\n"
+                         "Host: h.test\r\n"
+                         "User-Agent: UA/1\r\n"
+                         "Accept-Language: ja,en-us\r\n"
+                         "Referer: http://r.test/\r\n"
+                         "Cookie: a=1; b=2; \r\n"
+                         "Authorization: Basic dXNlcjpwYXNz\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                         "Content-Length: 7\r\n"
+                         "\r\n"
+                         "q=x&r=y");
+}
+
+TEST(RequestBuilder, CredentialsGoOutAsTheOptionSays) {
+    struct Row {
+        int option;
+        bool afterChallenge;
+        const char* pass;
+        bool sent;
+    };
+    const Row rows[] = {
+        {0, false, "p", false}, {0, true, "p", true},  {1, false, "p", true},
+        {-1, true, "p", false}, {2, true, "p", false}, {1, true, "", false},
+    };
+    for (const Row& r : rows) {
+        RequestBuilder b = plain();
+        b.AuthorizationID = "u";
+        b.AuthorizationPass = r.pass;
+        b.AuthorizationOption = r.option;
+        b.AfterChallenge = r.afterChallenge;
+        EXPECT_EQ(b.Build().find("Authorization:") != std::string::npos, r.sent)
+            << "option " << r.option << ", after 401 " << r.afterChallenge << ", pass \"" << r.pass
+            << "\"";
+    }
+}
+
+TEST(RequestBuilder, NoValueFromOutsideCanAddALine) {
+    RequestBuilder b = plain();
+    b.Target = "/a\r\nX-Target: 1";
+    b.Host = "h.test\r\nX-Host: 1";
+    b.UserAgent = "UA\r\nX-Agent: 1";
+    b.Referer = "http://r/\nX-Referer: 1";
+    b.Cookies = {"a=1\r\nX-Cookie: 1", std::string("b=2\0X", 5)};
+    b.CustomHeaderCheck = true;
+    b.CustomHeaderUse = {true, true, true, false, false, false, false, true};
+    b.CustomHeader[2] = "Accept: */*\r\n\r\nGET /evil HTTP/1.0";
+    b.CustomHeader[7] = "\r\n\r\n";
+    const std::string r = b.Build();
+    EXPECT_EQ(r.find("\r\nX-"), std::string::npos) << r;
+    EXPECT_EQ(r.find('\0'), std::string::npos);
+    // The head ends at its one blank line, the last thing written.
+    EXPECT_EQ(r.find("\r\n\r\n"), r.size() - 4) << r;
+}
+
+} // namespace

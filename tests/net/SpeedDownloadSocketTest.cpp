@@ -1,0 +1,784 @@
+// The segment socket against the scripted server (each segment start takes a
+// first connection and a download connection, so cases come in pairs) and
+// against nginx, whose range answers a split download relies on.
+#include "net/SpeedDownloadSocket.h"
+#include "net/DownloadErrors.h"
+#include "net/InfoDownloadSocket.h"
+#include "net/ScriptHooks.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+#include "support/TinyproxyServer.h"
+
+#include "ProbeRecorder.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+using bm::test::testBytes;
+
+// Records what a SpeedDownloadSocket tells its owner, in order.
+struct SegmentRecorder {
+    SegmentRecorder(const SegmentRecorder&) = delete;
+    SegmentRecorder& operator=(const SegmentRecorder&) = delete;
+    explicit SegmentRecorder(SpeedDownloadSocket& s) {
+        s.Connected = [this] {
+            events.push_back("Connected");
+        };
+        s.I_DownloadStart = [this](double total, double resumedFrom, const std::string& name,
+                                   const rt::FolderItem& folder) {
+            events.push_back("I_DownloadStart");
+            startTotal = total;
+            startResumedFrom = resumedFrom;
+            startName = name;
+            startFolder = folder;
+        };
+        s.I_FileSize = [this](double, double savedBytes) {
+            ++progress;
+            lastSaved = savedBytes;
+        };
+        s.DownloadComplete = [this](double savedBytes) {
+            events.push_back("DownloadComplete");
+            complete = true;
+            saved = savedBytes;
+        };
+        s.DownloadError = [this](int c, const std::string& file, const std::string& url,
+                                 const std::string& why) {
+            events.push_back("DownloadError " + std::to_string(c));
+            code = c;
+            errorFile = file;
+            errorUrl = url;
+            reason = why;
+            ended = true;
+        };
+        s.Error = [this] {
+            events.push_back("Error");
+            ended = true;
+        };
+    }
+
+    void reset() {
+        events.clear();
+        ended = complete = false;
+        code = -1;
+        saved = -1;
+        startTotal = 0;
+        startResumedFrom = -1;
+        startName.clear();
+        startFolder = {};
+        progress = 0;
+        lastSaved = 0;
+    }
+    bool waitEnd(int limitMs = 20000) {
+        return spinUntil([this] { return ended; }, limitMs);
+    }
+
+    std::vector<std::string> events;
+    bool ended = false;
+    bool complete = false;
+    double saved = -1;
+    int code = -1;
+    std::string errorFile;
+    std::string errorUrl;
+    std::string reason;
+    double startTotal = 0;
+    double startResumedFrom = -1;
+    std::string startName;
+    rt::FolderItem startFolder;
+    int progress = 0;
+    double lastSaved = 0;
+};
+
+// The whole file the scripted server plays, and its five segments.
+constexpr std::size_t kFileSize = 1000;
+const std::string kFile = testBytes(kFileSize, 11);
+
+std::string part(std::size_t first, std::size_t last, const std::string& headers = "",
+                 std::size_t sent = 0) {
+    const std::string body = kFile.substr(first, (sent ? sent : last - first + 1));
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + std::to_string(kFileSize) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body;
+}
+
+std::string whole(const std::string& headers = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFileSize) + "\r\n" + headers +
+           "\r\n" + kFile;
+}
+
+std::string html(const std::string& status, const std::string& page) {
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+           "\r\n\r\n" + page;
+}
+
+ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+    ServerCase c;
+    c.name = std::move(name);
+    c.reply = std::move(chunks);
+    c.chunkDelayMs = delayMs;
+    return c;
+}
+
+class SpeedDownloadSocketScripted : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ScriptedServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server_->port(), 0);
+        server_->clear();
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString() + "/downloads";
+        std::filesystem::create_directory(root_);
+    }
+    void TearDown() override { ScriptHooks::SetFolderScriptRunner(nullptr); }
+
+    static ScriptedServer& server() { return *server_; }
+    static std::string url(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
+    }
+    rt::FolderItem folder() const { return rt::FolderItem(root_); }
+    std::string segmentPath(int id, const std::string& sub = "") const {
+        return root_ + sub + "/~file.bin/segment" + std::to_string(id);
+    }
+    std::string segment(int id, const std::string& sub = "") const {
+        return bm::test::readFileBytes(segmentPath(id, sub));
+    }
+
+    // Segment `id` of kFile cut in five: 200 bytes each.
+    void prepare(int id) {
+        sock.MP_Initialize();
+        rec.reset();
+        sock.ID = id;
+        sock.StartFileSize = id * 200.0;
+        sock.SegmentSize = 200;
+        sock.FinalSegmentCheck = id == 4;
+        sock.TrueFileName = "file.bin";
+    }
+    void start(int id, const std::string& path = "/file.bin") {
+        sock.MP_DownloadStart(url(path), folder(), "", 0, "", "segment" + std::to_string(id));
+    }
+    std::string rangeOf(std::size_t request) const {
+        const auto requests = server().requests();
+        if (request >= requests.size())
+            return "(no request)";
+        const std::string& r = requests[request];
+        const std::size_t at = r.find("\r\nRange: ");
+        return at == std::string::npos ? "(none)"
+                                       : r.substr(at + 9, r.find("\r\n", at + 2) - at - 9);
+    }
+
+    static ScriptedServer* server_;
+    bm::test::ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string root_;
+    SpeedDownloadSocket sock;
+    SegmentRecorder rec{sock};
+};
+
+ScriptedServer* SpeedDownloadSocketScripted::server_ = nullptr;
+
+TEST_F(SpeedDownloadSocketScripted, TwoConnectionsWriteExactlyTheRange) {
+    server().enqueue(reply("first", {part(400, 599)}));
+    server().enqueue(reply("download", {part(400, 599)}));
+    prepare(2);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "Connected", "I_DownloadStart",
+                                                    "DownloadComplete", "Error"}));
+    ASSERT_EQ(server().requests().size(), 2u);
+    const std::string expected =
+        "GET /file.bin HTTP/1.1\r\nRange: bytes=400-599\r\nHost: 127.0.0.1:" +
+        std::to_string(server().port()) + "\r\nAccept-Language: ja,en-us\r\n\r\n";
+    EXPECT_EQ(server().requests()[0], expected);
+    EXPECT_EQ(server().requests()[1], expected);
+    EXPECT_EQ(rec.startTotal, 200);
+    EXPECT_EQ(rec.startResumedFrom, 0);
+    EXPECT_EQ(rec.startName, "segment2");
+    EXPECT_EQ(rec.startFolder, folder());
+    EXPECT_EQ(rec.saved, 200);
+    EXPECT_EQ(segment(2), kFile.substr(400, 200));
+    EXPECT_EQ(sock.StartFileSize, 400) << "kept by the reset";
+    EXPECT_EQ(sock.ID, 2);
+}
+
+TEST_F(SpeedDownloadSocketScripted, ARestartResumesFromTheSegmentFileLength) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
+    server().enqueue(reply("first", {part(800, 999)}));
+    server().enqueue(reply("download", {part(850, 999)}));
+    prepare(4);
+    start(4);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(rangeOf(0), "bytes=800-");
+    EXPECT_EQ(rangeOf(1), "bytes=850-");
+    EXPECT_EQ(rec.startTotal, 150);
+    EXPECT_EQ(rec.startResumedFrom, 50);
+    EXPECT_EQ(segment(4), kFile.substr(800, 200));
+}
+
+TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(1), kFile.substr(200, 200)));
+    const int connectionsBefore = server().connectionCount();
+    server().enqueue(reply("first", {part(200, 399)}));
+    prepare(1);
+    start(1);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
+                                                    "DownloadComplete", "Error"}));
+    EXPECT_EQ(rec.startTotal, 200);
+    EXPECT_EQ(rec.startResumedFrom, 0);
+    EXPECT_EQ(rec.lastSaved, 200);
+    EXPECT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(server().connectionCount(), connectionsBefore + 1);
+}
+
+TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
+    struct Row {
+        int policy;
+        const char* outcome;
+    };
+    for (const Row row : {Row{1, "DownloadError 6"}, Row{2, "DownloadComplete"}}) {
+        SCOPED_TRACE(row.policy);
+        server().clear();
+        std::filesystem::create_directories(root_ + "/~file.bin");
+        ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "old bytes"));
+        server().enqueue(reply("first", {part(600, 799)}));
+        server().enqueue(reply("download", {part(600, 799)}));
+        prepare(3);
+        sock.SameFileName = row.policy;
+        start(3);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_NE(std::find(rec.events.begin(), rec.events.end(), row.outcome), rec.events.end());
+        if (row.policy == 1) {
+            EXPECT_EQ(server().requests().size(), 1u);
+            EXPECT_EQ(segment(3), "old bytes");
+        } else {
+            EXPECT_EQ(rangeOf(1), "bytes=600-799");
+            EXPECT_EQ(segment(3), kFile.substr(600, 200));
+        }
+    }
+}
+
+TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
+    struct Row {
+        const char* name;
+        int id;
+        std::string first;
+        std::string download;
+    };
+    const Row rows[] = {
+        // A server that sends more than was asked for.
+        {"LongerPart", 1, part(200, 399), part(200, 399, "", 500)},
+        // One that ignores the range and sends the whole file: right for the
+        // segment that starts at the first byte.
+        {"WholeFileForSegmentZero", 0, whole(), whole()},
+        {"WholeFileWithoutLength", 0, whole(), "HTTP/1.0 200 OK\r\n\r\n" + kFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        std::filesystem::remove_all(root_ + "/~file.bin");
+        server().enqueue(reply("first", {row.first}));
+        server().enqueue(reply("download", {row.download}));
+        prepare(row.id);
+        start(row.id);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete);
+        EXPECT_EQ(rec.saved, 200);
+        EXPECT_EQ(segment(row.id), kFile.substr(row.id * 200, 200));
+    }
+}
+
+TEST_F(SpeedDownloadSocketScripted, AWholeFileForALaterSegmentStoresNothing) {
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst);
+        server().clear();
+        std::filesystem::remove_all(root_ + "/~file.bin");
+        if (!onFirst)
+            server().enqueue(reply("first", {part(400, 599)}));
+        server().enqueue(reply("whole", {whole()}));
+        prepare(2);
+        start(2);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.events.back(), "DownloadError 5");
+        EXPECT_FALSE(std::filesystem::exists(segmentPath(2)));
+    }
+}
+
+struct StatusCase {
+    const char* name;
+    std::string first;
+    int code;
+    const char* reason;
+    // The URL of the start that failed; empty: the segment's own.
+    std::string failedUrl{};
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string status(const std::string& line) {
+    return "HTTP/1.1 " + line + "\r\nContent-Length: 5\r\n\r\nerror";
+}
+
+const StatusCase kStatuses[] = {
+    {"BadRequest", status("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
+    {"Forbidden", status("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
+    {"NotFound", status("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
+    {"RangeNotSatisfiable", status("416 Nope"), DownloadErrors::SameNameOrRange,
+     "416 Requested Range Not Satisfiable"},
+    {"ServerError", status("500 Internal Server Error"), DownloadErrors::BadStatus,
+     "500 Internal Server Error"},
+    {"RedirectOutOfRange", status("310 Odd"), DownloadErrors::BadStatus, ""},
+    {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, ""},
+    {"PartWithoutLength", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\n\r\nx",
+     DownloadErrors::NoPartialLength, ""},
+    {"PartFromElsewhere", part(300, 499), DownloadErrors::BadStatus, ""},
+    {"RedirectToFtp", "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/f\r\n\r\n",
+     DownloadErrors::BadURL, "", "ftp://127.0.0.1/f"},
+    {"ChallengeWithoutPassword", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
+     DownloadErrors::AuthorizationFailed, ""},
+};
+
+class SpeedDownloadSocketStatus : public SpeedDownloadSocketScripted,
+                                  public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(SpeedDownloadSocketStatus, GivesItsCodeAndReason) {
+    const StatusCase& c = GetParam();
+    server().enqueue(reply(c.name, {c.first}));
+    prepare(2);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
+    EXPECT_EQ(rec.reason, c.reason);
+    EXPECT_EQ(rec.errorFile, "segment2");
+    EXPECT_EQ(rec.errorUrl, c.failedUrl.empty() ? url("/file.bin") : c.failedUrl);
+    EXPECT_FALSE(std::filesystem::exists(segmentPath(2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SpeedDownloadSocketStatus, ::testing::ValuesIn(kStatuses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpeedDownloadSocketScripted, FirstCookieStartsTheSegmentAgainWithIt) {
+    server().enqueue(reply("cookie", {part(0, 199,
+                                           "Set-Cookie: sid=abc; path=/\r\n"
+                                           "Set-Cookie: second=2\r\n")}));
+    server().enqueue(reply("first", {part(0, 199, "Set-Cookie: later=3\r\n")}));
+    server().enqueue(reply("download", {part(0, 199)}));
+    prepare(0);
+    start(0);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].find("Cookie"), std::string::npos);
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_NE(
+            requests[i].find("\r\nReferer: " + url("/file.bin") + "\r\nCookie: sid=abc; \r\n"),
+            std::string::npos)
+            << requests[i];
+    }
+    EXPECT_EQ(segment(0), kFile.substr(0, 200));
+}
+
+TEST_F(SpeedDownloadSocketScripted, PageRefreshOnlyOnTheFirstConnectionOfAnHtmlAnswer) {
+    const std::string refresh =
+        "<html><head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=HTTP://127.0.0.1:" +
+        std::to_string(server().port()) + "/real.bin\"></head></html>";
+    server().enqueue(reply("refresh page", {html("200 OK", refresh)}));
+    server().enqueue(reply("first", {part(0, 199)}));
+    server().enqueue(reply("download", {part(0, 199)}));
+    prepare(0);
+    start(0, "/page.html");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[1].starts_with("GET /real.bin HTTP/1.1\r\n")) << requests[1];
+    EXPECT_NE(requests[1].find("\r\nReferer: " + url("/page.html") + "\r\n"), std::string::npos);
+
+    // A segment's own bytes may look like a refresh page: they are stored.
+    server().clear();
+    std::filesystem::remove_all(root_ + "/~file.bin");
+    const std::string meta = "<meta http-equiv=refresh content=\"0;url=http://elsewhere/\">";
+    const std::string bytes = meta + std::string(200 - meta.size(), ' ');
+    const std::string htmlPart =
+        "HTTP/1.1 206 Partial Content\r\nContent-Type: text/html\r\n"
+        "Content-Range: bytes 200-399/1000\r\nContent-Length: 200\r\n\r\n" +
+        bytes;
+    server().enqueue(reply("first", {part(200, 399)}));
+    server().enqueue(reply("download", {htmlPart}));
+    prepare(1);
+    start(1);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(segment(1), bytes);
+
+    // And so are they on the first connection when the answer is no HTML.
+    server().clear();
+    std::filesystem::remove_all(root_ + "/~file.bin");
+    const std::string binaryPart =
+        "HTTP/1.1 206 Partial Content\r\n"
+        "Content-Range: bytes 200-399/1000\r\nContent-Length: 200\r\n\r\n" +
+        bytes;
+    server().enqueue(reply("first", {binaryPart}));
+    server().enqueue(reply("download", {binaryPart}));
+    prepare(1);
+    start(1);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(server().requests().size(), 2u);
+}
+
+TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {
+    // A refresh page whose first address is its own: the 206 rule follows it
+    // every time.
+    const std::string self = html(
+        "206 Partial Content", "<meta http-equiv=refresh content=\"0;url=" + url("/loop") + "\">");
+    ServerCase loop = reply("loop", {self});
+    server().setDefaultCase(loop);
+    prepare(1);
+    start(1, "/loop");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.code, DownloadErrors::TooManyRedirects);
+    EXPECT_EQ(server().requests().size(), 7u);
+}
+
+TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowedOnBothConnections) {
+    server().enqueue(reply("moved", {"HTTP/1.1 301 Moved\r\nLocation: /b/file.bin\r\n\r\n"}));
+    server().enqueue(reply("first", {part(400, 599)}));
+    server().enqueue(reply("moved again", {"HTTP/1.1 302 Found\r\nLocation: ../c/f\r\n\r\n"}));
+    server().enqueue(reply("download", {part(400, 599)}));
+    prepare(2);
+    start(2, "/a/file.bin");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    const auto requests = server().requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_TRUE(requests[1].starts_with("GET /b/file.bin HTTP/1.1\r\nRange: bytes=400-599\r\n"));
+    EXPECT_TRUE(requests[3].starts_with("GET /c/f HTTP/1.1\r\nRange: bytes=400-599\r\n"));
+    EXPECT_EQ(segment(2), kFile.substr(400, 200));
+}
+
+TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookiesBehind) {
+    ScriptedServer other;
+    ASSERT_NE(other.port(), 0);
+    server().enqueue(reply("elsewhere", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                                         std::to_string(other.port()) + "/f\r\n\r\n"}));
+    other.enqueue(reply("first", {part(0, 199)}));
+    other.enqueue(reply("download", {part(0, 199)}));
+    prepare(0);
+    sock.SetCookie = {"own=1"};
+    sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) + "/f",
+                          folder(), "", 0, "", "segment0");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_NE(server().requests()[0].find("Authorization: Basic dXNlcjpwYXNz"), std::string::npos);
+    EXPECT_NE(server().requests()[0].find("Cookie: own=1; "), std::string::npos);
+    for (const std::string& r : other.requests()) {
+        EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
+        EXPECT_EQ(r.find("Cookie"), std::string::npos) << r;
+    }
+}
+
+TEST_F(SpeedDownloadSocketScripted, ASilentServerEndsInError11) {
+    ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server().enqueue(silent);
+    prepare(2);
+    sock.TimeOut = 300;
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "DownloadError 11"}));
+    EXPECT_EQ(rec.reason, "");
+
+    // Silence in the middle of the body as well.
+    server().clear();
+    ServerCase stalls = reply("stalls", {part(400, 599, "", 100)});
+    stalls.keepOpen = true;
+    server().enqueue(reply("first", {part(400, 599)}));
+    server().enqueue(stalls);
+    prepare(2);
+    sock.TimeOut = 300;
+    sock.FileBufferSize = 1;
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError 11");
+    EXPECT_EQ(segment(2), kFile.substr(400, 100)) << "what came stays for the restart";
+}
+
+TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheRestart) {
+    ServerCase cut = reply("cut", {part(400, 599)});
+    cut.cutBodyAfter = 120;
+    server().enqueue(reply("first", {part(400, 599)}));
+    server().enqueue(cut);
+    prepare(2);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "Error");
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(segment(2), kFile.substr(400, 120));
+
+    server().clear();
+    server().enqueue(reply("first", {part(400, 599)}));
+    server().enqueue(reply("rest", {part(520, 599)}));
+    prepare(2);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(rangeOf(1), "bytes=520-599");
+    EXPECT_EQ(segment(2), kFile.substr(400, 200));
+}
+
+TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
+    const std::string host = "127.0.0.1_" + std::to_string(server().port());
+    struct Row {
+        int rule;
+        std::string sub;
+    };
+    ScriptHooks::SetFolderScriptRunner(
+        [](const std::string&, const std::string&) { return std::string("x/../y/"); });
+    pref_->ScriptDLFolder = {"'other;script", "'mine;script"};
+    for (const Row& row : {Row{3, "/" + host}, Row{1, "/" + host + "/a"}, Row{12, "/x/y"}}) {
+        SCOPED_TRACE(row.rule);
+        server().clear();
+        server().enqueue(reply("first", {part(0, 199)}));
+        server().enqueue(reply("download", {part(0, 199)}));
+        prepare(0);
+        sock.DirectorySave = row.rule;
+        sock.ScriptSelDLFolder = "MINE";
+        start(0, "/a/file.bin");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(rec.startFolder.Path(), std::filesystem::path(root_ + row.sub));
+        EXPECT_EQ(segment(0, row.sub), kFile.substr(0, 200));
+    }
+}
+
+TEST_F(SpeedDownloadSocketScripted, SegmentFolderNameStaysInsideTheDownloadFolder) {
+    server().enqueue(reply("first", {part(0, 199)}));
+    server().enqueue(reply("download", {part(0, 199)}));
+    prepare(0);
+    sock.TrueFileName = "../../escape.bin";
+    start(0);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(bm::test::readFileBytes(root_ + "/~escape.bin/segment0"), kFile.substr(0, 200));
+}
+
+TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
+    {
+        ScriptedServer secure(certs.serverPem(), certs.serverKey());
+        ASSERT_NE(secure.port(), 0);
+        bm::test::TinyproxyServer proxy({{secure.port()}});
+        ASSERT_TRUE(proxy.ok()) << proxy.error();
+        secure.enqueue(reply("first", {part(200, 399)}));
+        secure.enqueue(reply("download", {part(200, 399)}));
+        prepare(1);
+        const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
+        sock.MP_DownloadStart("https://" + origin + "/file.bin", folder(), "127.0.0.1",
+                              proxy.port(), "", "segment1");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(segment(1), kFile.substr(200, 200));
+        ASSERT_EQ(secure.requests().size(), 2u);
+        EXPECT_TRUE(secure.requests()[1].starts_with(
+            "GET /file.bin HTTP/1.1\r\nRange: bytes=200-399\r\nHost: " + origin + "\r\n"))
+            << secure.requests()[1];
+        EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"CONNECT " + origin + " HTTP/1.1",
+                                                              "CONNECT " + origin + " HTTP/1.1"}));
+    }
+    rt::SSLSocket::ResetTrustedCAs();
+}
+
+// --- Answers cut into two reads at every byte -------------------------------
+
+TEST_F(SpeedDownloadSocketScripted, HeadAndBodyAreToldApartWhereverTheReadsEnd) {
+    const std::string answer = part(400, 599, "Content-Type: application/octet-stream\r\n");
+    for (std::size_t k = 1; k < answer.size(); ++k) {
+        SCOPED_TRACE(k);
+        server().clear();
+        std::filesystem::remove_all(root_ + "/~file.bin");
+        const std::vector<std::string> split = {answer.substr(0, k), answer.substr(k)};
+        server().enqueue(reply("first", split, 6));
+        server().enqueue(reply("download", split, 6));
+        prepare(2);
+        start(2);
+        ASSERT_TRUE(rec.waitEnd());
+        ASSERT_TRUE(rec.complete) << rec.code;
+        ASSERT_EQ(segment(2), kFile.substr(400, 200));
+    }
+}
+
+// --- Against nginx ----------------------------------------------------------
+
+class SpeedDownloadSocketNginx : public ::testing::Test {
+protected:
+    // Five segments of 4 000 000 bytes and a last one three bytes longer.
+    static constexpr std::size_t kSize = 20'000'003;
+    static constexpr std::uint64_t kSeed = 21;
+
+    static void SetUpTestSuite() {
+        bm::test::NginxOptions o;
+        chain_ = o.redirectChain("/chain", 2, "/big.bin");
+        server_ = std::make_unique<bm::test::NginxServer>(o);
+        bm::test::writeTestFile(server_->root(), "big.bin", kSize, kSeed);
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->ok()) << server_->error();
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+        server_->clearAccessLog();
+        for (auto& s : sockets_)
+            s = std::make_unique<SpeedDownloadSocket>();
+        for (std::size_t i = 0; i < sockets_.size(); ++i)
+            recorders_[i] = std::make_unique<SegmentRecorder>(*sockets_[i]);
+    }
+
+    static double segmentSize(int id) {
+        const double base = static_cast<double>(kSize / 5);
+        return id == 4 ? static_cast<double>(kSize) - 4 * base : base;
+    }
+    void startSegment(int id, const std::string& url, const std::string& name) {
+        SpeedDownloadSocket& s = *sockets_[static_cast<std::size_t>(id)];
+        recorders_[static_cast<std::size_t>(id)]->reset();
+        s.MP_Initialize();
+        s.ID = id;
+        s.StartFileSize = id * static_cast<double>(kSize / 5);
+        s.SegmentSize = segmentSize(id);
+        s.FinalSegmentCheck = id == 4;
+        s.TrueFileName = name;
+        s.SaveFileName = name;
+        s.MP_DownloadStart(url, rt::FolderItem(root_), "", 0, "", "segment" + std::to_string(id));
+    }
+    std::string segmentPath(const std::string& name, int id) const {
+        return root_ + "/~" + name + "/segment" + std::to_string(id);
+    }
+
+    static inline std::unique_ptr<bm::test::NginxServer> server_;
+    static inline std::string chain_;
+    bm::test::ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string root_;
+    std::array<std::unique_ptr<SpeedDownloadSocket>, 5> sockets_;
+    std::array<std::unique_ptr<SegmentRecorder>, 5> recorders_;
+};
+
+TEST_F(SpeedDownloadSocketNginx, FiveSegmentsMakeTheFileByteForByte) {
+    // The probe first, as the single-download window does.
+    InfoDownloadSocket probe;
+    bm::test::ProbeRecorder probed(probe);
+    probe.MP_DownloadStart(server_->url(chain_), {}, "", 0, "");
+    ASSERT_TRUE(probed.waitEnd());
+    ASSERT_TRUE(probed.info);
+    ASSERT_EQ(probed.infoSize, static_cast<double>(kSize));
+    ASSERT_EQ(probed.infoName, "big.bin");
+
+    for (int id = 0; id < 5; ++id)
+        startSegment(id, probed.infoUrl, probed.infoName);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& r : recorders_)
+                if (!r->ended)
+                    return false;
+            return true;
+        },
+        60000));
+    std::string joined;
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        const auto& r = *recorders_[static_cast<std::size_t>(id)];
+        EXPECT_EQ(r.events.back(), "Error");
+        EXPECT_TRUE(r.complete) << r.code;
+        EXPECT_EQ(static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", id))),
+                  segmentSize(id));
+        joined += bm::test::readFileBytes(segmentPath("big.bin", id));
+    }
+    EXPECT_EQ(bm::test::sha1Of(joined), bm::test::sha1OfFile(server_->root() + "/big.bin"));
+
+    // Two requests a segment, each asking for its own range.
+    ASSERT_TRUE(server_->waitForAccessLogLines(13));
+    std::vector<std::string> ranges;
+    for (const auto& e : server_->accessLog())
+        if (e.status == 206)
+            ranges.push_back(e.header("range"));
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::string>{
+                          "bytes=0-3999999", "bytes=0-3999999", "bytes=12000000-15999999",
+                          "bytes=12000000-15999999", "bytes=16000000-", "bytes=16000000-",
+                          "bytes=4000000-7999999", "bytes=4000000-7999999",
+                          "bytes=8000000-11999999", "bytes=8000000-11999999"}));
+}
+
+TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength) {
+    SpeedDownloadSocket& s = *sockets_[2];
+    SegmentRecorder& r = *recorders_[2];
+    const double size = segmentSize(2);
+    bool stopped = false;
+    // The owner stops the segment in the middle of its body.
+    s.I_FileSize = [&](double, double saved) {
+        if (!stopped && saved >= size / 2) {
+            stopped = true;
+            s.MP_Initialize();
+        }
+    };
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    EXPECT_FALSE(r.ended);
+    const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
+    ASSERT_GE(held, size / 2);
+    ASSERT_LT(held, size);
+    const std::string start = bm::test::readFileBytes(segmentPath("big.bin", 2));
+    EXPECT_EQ(start, testBytes(static_cast<std::size_t>(held), kSeed, 8'000'000));
+
+    // Both requests of the first run are logged before the second run starts.
+    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    server_->clearAccessLog();
+    s.I_FileSize = nullptr;
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(r.waitEnd(60000));
+    EXPECT_TRUE(r.complete) << r.code;
+    EXPECT_EQ(r.startResumedFrom, held);
+    EXPECT_EQ(r.startTotal, size - held);
+    EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
+              bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
+    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    std::vector<std::string> ranges;
+    for (const auto& e : server_->accessLog())
+        ranges.push_back(e.header("range"));
+    EXPECT_EQ(ranges, (std::vector<std::string>{
+                          "bytes=8000000-11999999",
+                          "bytes=" + std::to_string(8'000'000 + static_cast<long long>(held)) +
+                              "-11999999"}));
+}
+
+} // namespace

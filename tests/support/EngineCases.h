@@ -1,0 +1,412 @@
+#pragma once
+#include "support/NginxServer.h"
+#include "support/PeerProcess.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The behaviours that the program's two download engines share (the socket
+// engine DownloadSocket and the curl engine curlShell), as one table of named
+// rows that runs against each: whole files, save-as names, the same-name
+// policies with resume, redirects, authorisation, the size limit, status
+// errors, TLS and answers cut short. An engine's test file supplies an
+// EngineAdapter and instantiates a TEST_P over EngineCases(), with the peers
+// of EngineCasePeers started once for its suite:
+//
+//   class MyEngine : public bm::test::EngineCaseSuite {};
+//   TEST_P(MyEngine, BehavesAsShared) { MyAdapter a; RunEngineCase(a, GetParam(), peers(),
+//   folder()); } INSTANTIATE_TEST_SUITE_P(Shared, MyEngine,
+//   ::testing::ValuesIn(bm::test::EngineCases()),
+//                            bm::test::EngineCaseName);
+namespace bm::test {
+
+// One download as a window hands it to an engine.
+struct EngineItem {
+    std::string url;
+    // The download folder (exists).
+    std::string folder;
+    std::string saveFileName;
+    // 0 resume, 1 refuse (error 6), 2 replace, 3 numbered name.
+    int sameFileName = 0;
+    // Above 0: redirects are refused.
+    int redirectKinsi = 0;
+    // Basic credentials, sent after a 401.
+    std::string authorizationID;
+    std::string authorizationPass;
+    // Files announced at most this long are refused; 0 none.
+    double downloadRestriction = 0;
+    int timeOutSeconds = 10;
+    // The PEM file of the CA that signed the TLS peer's certificate.
+    std::string caFile;
+};
+
+// How the engine ended the item.
+struct EngineOutcome {
+    // A final event (completion or error) came within the adapter's limit.
+    bool finished = false;
+    bool completed = false;
+    // The download error code; -1 after a completion.
+    int errorCode = -1;
+    // The reason text of the error ("404 Not Found"), "" for none.
+    std::string reason;
+    // The name of the finished file in the download folder (Completed).
+    std::string fileName;
+};
+
+// One engine under test.
+class EngineAdapter {
+public:
+    virtual ~EngineAdapter() = default;
+    // Runs the item to its end, turning the event loop meanwhile; gives up
+    // (finished false) after a generous limit.
+    virtual EngineOutcome Run(const EngineItem& item) = 0;
+};
+
+// The file every successful row downloads, and its content.
+inline constexpr const char* kEngineCaseFile = "case.bin";
+inline constexpr std::size_t kEngineCaseSize = 300000;
+inline constexpr std::uint64_t kEngineCaseSeed = 11;
+inline constexpr const char* kEngineCaseUser = "bob";
+// Characters a password may hold that a command line would treat specially.
+inline constexpr const char* kEngineCasePassword = "s3 cret:$x'\"";
+
+enum class EnginePeer { Plain, Tls, Scripted, ClosedPort };
+
+// What lies in the download folder under the name before the download.
+enum class Existing {
+    None,
+    // The first third of the file.
+    Truncated,
+    // Other bytes than the file's.
+    Other,
+};
+
+struct EngineCase {
+    const char* name;
+    EnginePeer peer;
+    // The path on the peer (ignored for Scripted and ClosedPort).
+    std::string path;
+    // Item settings beyond the URL and the folder.
+    std::string saveFileName{};
+    int sameFileName = 0;
+    int redirectKinsi = 0;
+    bool credentials = false;
+    bool wrongPassword = false;
+    bool credentialsInURL = false;
+    // Added to the file's size to give the size limit; unset: none.
+    bool sizeLimit = false;
+    double sizeLimitOffset = 0;
+    Existing existing = Existing::None;
+    // The name the existing file has (the file's own name by default).
+    std::string existingName{};
+    // Expected: completion with the file under resultName, or the error.
+    bool completes = true;
+    std::string resultName{};
+    int errorCode = -1;
+    std::string reason{};
+    // For Scripted: what the scripted server answers every connection, and
+    // how many bytes of the file an error leaves on disk.
+    ServerCase scripted{};
+    long long keptBytes = -1;
+};
+
+inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
+    return info.param.name;
+}
+
+inline void PrintTo(const EngineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A head of 100000 bytes announced, 40000 sent, then the connection closed.
+inline ServerCase EngineCaseCutShort() {
+    ServerCase s;
+    s.name = "cut short";
+    s.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+               testBytes(40000, kEngineCaseSeed)};
+    s.cutBodyAfter = 40000;
+    return s;
+}
+
+// No length announced: the server's close ends the file.
+inline ServerCase EngineCaseEndedByClose() {
+    ServerCase s;
+    s.name = "ended by close";
+    s.reply = {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + testBytes(50000, kEngineCaseSeed)};
+    return s;
+}
+
+inline const std::vector<EngineCase>& EngineCases() {
+    static const std::vector<EngineCase> cases = [] {
+        std::vector<EngineCase> v;
+        auto add = [&v](EngineCase c) {
+            if (c.completes && c.resultName.empty())
+                c.resultName = kEngineCaseFile;
+            if (c.existing != Existing::None && c.existingName.empty())
+                c.existingName = kEngineCaseFile;
+            v.push_back(std::move(c));
+        };
+        auto fails = [](EngineCase c, int code, std::string reason = {}) {
+            c.completes = false;
+            c.errorCode = code;
+            c.reason = std::move(reason);
+            return c;
+        };
+        add({.name = "WholeFile", .peer = EnginePeer::Plain, .path = "/case.bin"});
+        add({.name = "SaveAsName",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .saveFileName = "saved copy.bin",
+             .resultName = "saved copy.bin"});
+        add({.name = "ResumeATruncatedCopy",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .sameFileName = 0,
+             .existing = Existing::Truncated});
+        add(fails({.name = "SameNameRefused",
+                   .peer = EnginePeer::Plain,
+                   .path = "/case.bin",
+                   .sameFileName = 1,
+                   .existing = Existing::Other},
+                  6));
+        add({.name = "SameNameReplaced",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .sameFileName = 2,
+             .existing = Existing::Other});
+        add({.name = "SameNameNumbered",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .sameFileName = 3,
+             .existing = Existing::Other,
+             .resultName = "case1.bin"});
+        add({.name = "Redirect", .peer = EnginePeer::Plain, .path = "/moved"});
+        add({.name = "RedirectChain", .peer = EnginePeer::Plain, .path = "/chain/3"});
+        add(fails({.name = "RedirectLoop", .peer = EnginePeer::Plain, .path = "/loop/a"}, 16));
+        add(fails({.name = "RedirectRefused",
+                   .peer = EnginePeer::Plain,
+                   .path = "/moved",
+                   .redirectKinsi = 1},
+                  13));
+        add({.name = "RelativeRedirectOverTls", .peer = EnginePeer::Tls, .path = "/rel/here"});
+        add({.name = "Tls", .peer = EnginePeer::Tls, .path = "/case.bin"});
+        add(fails({.name = "NotFound", .peer = EnginePeer::Plain, .path = "/gone"}, 9,
+                  "404 Not Found"));
+        add(fails({.name = "Forbidden", .peer = EnginePeer::Plain, .path = "/forbidden"}, 8,
+                  "403 Forbidden"));
+        add(fails(
+            {.name = "RangeNotSatisfiable", .peer = EnginePeer::Plain, .path = "/range-error"}, 6,
+            "416 Requested Range Not Satisfiable"));
+        add(fails({.name = "ServerError", .peer = EnginePeer::Plain, .path = "/broken"}, 5,
+                  "500 Internal Server Error"));
+        add(fails({.name = "AuthorisationWithoutPassword",
+                   .peer = EnginePeer::Plain,
+                   .path = "/private/case.bin"},
+                  14));
+        add({.name = "AuthorisationAfterChallenge",
+             .peer = EnginePeer::Plain,
+             .path = "/private/case.bin",
+             .credentials = true});
+        add({.name = "AuthorisationFromTheURL",
+             .peer = EnginePeer::Plain,
+             .path = "/private/case.bin",
+             .credentialsInURL = true});
+        add(fails({.name = "AuthorisationWithWrongPassword",
+                   .peer = EnginePeer::Plain,
+                   .path = "/private/case.bin",
+                   .credentials = true,
+                   .wrongPassword = true},
+                  14));
+        add(fails({.name = "SizeLimitRefusesAFileOfItsSize",
+                   .peer = EnginePeer::Plain,
+                   .path = "/case.bin",
+                   .sizeLimit = true,
+                   .sizeLimitOffset = 0},
+                  12));
+        add({.name = "SizeLimitPassesALongerFile",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .sizeLimit = true,
+             .sizeLimitOffset = -1});
+        add(fails({.name = "AnswerCutShort",
+                   .peer = EnginePeer::Scripted,
+                   .path = "/cut.bin",
+                   .scripted = EngineCaseCutShort(),
+                   .keptBytes = 40000},
+                  17));
+        add({.name = "EndedByTheServersClose",
+             .peer = EnginePeer::Scripted,
+             .path = "/close.bin",
+             .resultName = "close.bin",
+             .scripted = EngineCaseEndedByClose()});
+        add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        return v;
+    }();
+    return cases;
+}
+
+// The site of the rows, on a plain and on a TLS server.
+inline NginxOptions EngineCaseSite(const TestCertificates* certs) {
+    NginxOptions o;
+    if (certs) {
+        o.certPem = certs->serverPem();
+        o.keyPem = certs->serverKey();
+        o.http2 = true;
+    }
+    o.redirect("/moved", 302, "/case.bin");
+    o.redirectChain("/chain", 3, "/case.bin");
+    o.redirectLoop("/loop/a", "/loop/b");
+    // A target that is no absolute path stays relative in the Location.
+    o.redirect("/rel/here", 302, "../case.bin");
+    o.fixedStatus("/gone", 404);
+    o.fixedStatus("/forbidden", 403);
+    o.fixedStatus("/range-error", 416);
+    o.fixedStatus("/broken", 500);
+    o.basicAuth("/private/", kEngineCaseUser, kEngineCasePassword);
+    return o;
+}
+
+// The servers of the table, started once per suite.
+class EngineCasePeers {
+public:
+    EngineCasePeers() {
+        certs_ = std::make_unique<TestCertificates>();
+        plain_ = std::make_unique<NginxServer>(EngineCaseSite(nullptr));
+        if (certs_->ok())
+            tls_ = std::make_unique<NginxServer>(EngineCaseSite(certs_.get()));
+        scripted_ = std::make_unique<ScriptedServer>();
+        for (NginxServer* s : {plain_.get(), tls_.get()})
+            if (s && s->ok())
+                writeTestFile(s->root(), kEngineCaseFile, kEngineCaseSize, kEngineCaseSeed);
+        closedPort_ = PeerProcess::freeLoopbackPort();
+    }
+
+    // Empty when every peer runs, else why not.
+    std::string problem() const {
+        if (!certs_->ok())
+            return certs_->error();
+        if (!plain_->ok())
+            return plain_->error();
+        if (!tls_ || !tls_->ok())
+            return tls_ ? tls_->error() : "no TLS server";
+        if (scripted_->port() == 0)
+            return "the scripted server does not listen";
+        return {};
+    }
+
+    NginxServer& plain() const { return *plain_; }
+    NginxServer& tls() const { return *tls_; }
+    ScriptedServer& scripted() const { return *scripted_; }
+    std::string caFile() const { return certs_->caPem(); }
+
+    std::string url(const EngineCase& c) const {
+        switch (c.peer) {
+        case EnginePeer::Plain:
+            return plain_->url(c.path);
+        case EnginePeer::Tls:
+            return tls_->url(c.path);
+        case EnginePeer::Scripted:
+            return "http://127.0.0.1:" + std::to_string(scripted_->port()) + c.path;
+        case EnginePeer::ClosedPort:
+            return "http://127.0.0.1:" + std::to_string(closedPort_) + c.path;
+        }
+        return {};
+    }
+
+private:
+    std::unique_ptr<TestCertificates> certs_;
+    std::unique_ptr<NginxServer> plain_;
+    std::unique_ptr<NginxServer> tls_;
+    std::unique_ptr<ScriptedServer> scripted_;
+    int closedPort_ = 0;
+};
+
+// A fixture for the table: the peers for the whole suite, a fresh download
+// folder for each row.
+class EngineCaseSuite : public ::testing::TestWithParam<EngineCase> {
+protected:
+    static void SetUpTestSuite() { peers_ = std::make_unique<EngineCasePeers>(); }
+    static void TearDownTestSuite() { peers_.reset(); }
+
+    void SetUp() override {
+        ASSERT_EQ(peers_->problem(), "");
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("downloads"));
+        peers_->scripted().clear();
+    }
+
+    static EngineCasePeers& peers() { return *peers_; }
+    std::string folder() const { return dir_.filePath("downloads").toStdString(); }
+
+private:
+    static inline std::unique_ptr<EngineCasePeers> peers_;
+    QTemporaryDir dir_;
+};
+
+// Runs one row against an engine and checks its outcome and the files it
+// left in `folder`.
+inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const EngineCasePeers& peers,
+                          const std::string& folder) {
+    const std::string whole = testBytes(kEngineCaseSize, kEngineCaseSeed);
+    const std::string other = testBytes(kEngineCaseSize / 2, kEngineCaseSeed + 1);
+    const std::string existingPath = folder + "/" + c.existingName;
+    if (c.existing == Existing::Truncated) {
+        ASSERT_TRUE(writeFileBytes(existingPath, whole.substr(0, kEngineCaseSize / 3)));
+    }
+    if (c.existing == Existing::Other) {
+        ASSERT_TRUE(writeFileBytes(existingPath, other));
+    }
+    if (c.peer == EnginePeer::Scripted)
+        peers.scripted().setDefaultCase(c.scripted);
+
+    EngineItem item;
+    item.url = peers.url(c);
+    if (c.credentialsInURL) {
+        // User information is written percent-encoded, as in a link.
+        const QByteArray pass = QByteArray(kEngineCasePassword).toPercentEncoding();
+        item.url.insert(item.url.find("://") + 3,
+                        std::string(kEngineCaseUser) + ":" + pass.toStdString() + "@");
+    }
+    item.folder = folder;
+    item.saveFileName = c.saveFileName;
+    item.sameFileName = c.sameFileName;
+    item.redirectKinsi = c.redirectKinsi;
+    if (c.credentials) {
+        item.authorizationID = kEngineCaseUser;
+        item.authorizationPass = c.wrongPassword ? "wrong" : kEngineCasePassword;
+    }
+    if (c.sizeLimit)
+        item.downloadRestriction = static_cast<double>(kEngineCaseSize) + c.sizeLimitOffset;
+    item.caFile = peers.caFile();
+
+    const EngineOutcome out = engine.Run(item);
+    ASSERT_TRUE(out.finished) << "no final event";
+    if (c.completes) {
+        ASSERT_TRUE(out.completed) << "error " << out.errorCode << " " << out.reason;
+        EXPECT_EQ(out.fileName, c.resultName);
+        const std::string expected =
+            c.peer == EnginePeer::Scripted ? testBytes(50000, kEngineCaseSeed) : whole;
+        EXPECT_EQ(sha1OfFile(folder + "/" + c.resultName), sha1Of(expected));
+    } else {
+        ASSERT_FALSE(out.completed);
+        EXPECT_EQ(out.errorCode, c.errorCode);
+        EXPECT_EQ(out.reason, c.reason);
+        if (c.keptBytes >= 0) {
+            EXPECT_EQ(readFileBytes(folder + "/" + c.path.substr(1)),
+                      testBytes(static_cast<std::size_t>(c.keptBytes), kEngineCaseSeed));
+        }
+    }
+    if (c.existing == Existing::Other && c.resultName != c.existingName) {
+        EXPECT_EQ(readFileBytes(existingPath), other) << "the existing file was changed";
+    }
+}
+
+} // namespace bm::test

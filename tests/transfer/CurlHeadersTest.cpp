@@ -1,0 +1,183 @@
+#include "transfer/CurlHeaders.h"
+#include "transfer/CurlProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StatusRow {
+    const char* name;
+    const char* line;
+    int status;
+};
+
+void PrintTo(const StatusRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const StatusRow kStatusLines[] = {
+    {"Http11", "HTTP/1.1 200 OK", 200},
+    {"Http10", "HTTP/1.0 404 Not Found", 404},
+    {"Http2WithoutReason", "HTTP/2 200", 200},
+    {"Http2Redirect", "HTTP/2 302 ", 302},
+    {"Http3", "HTTP/3 401", 401},
+    {"LowerCaseName", "http/1.1 206 Partial Content", 206},
+    {"TwoBlanks", "HTTP/1.1  503 Service Unavailable", 503},
+    {"NoVersion", "HTTP/ 200 OK", 0},
+    {"TwoDigits", "HTTP/1.1 20 OK", 0},
+    {"FourDigits", "HTTP/1.1 2000 OK", 0},
+    {"NotHttp", "ICY 200 OK", 0},
+    {"Empty", "", 0},
+};
+
+class CurlHeadersStatus : public ::testing::TestWithParam<StatusRow> {};
+
+TEST_P(CurlHeadersStatus, TheCodeFollowsTheVersion) {
+    EXPECT_EQ(CurlHeaders::StatusOf(GetParam().line), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CurlHeadersStatus, ::testing::ValuesIn(kStatusLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A proxy's tunnel, an interim answer, a redirect curl followed and the file.
+const std::string kChain = "HTTP/1.1 200 Connection established\r\n"
+                           "\r\n"
+                           "HTTP/1.1 100 Continue\r\n"
+                           "\r\n"
+                           "HTTP/2 302\r\n"
+                           "location: /b.zip\r\n"
+                           "\r\n"
+                           "HTTP/2 200\r\n"
+                           "content-length: 1234\r\n"
+                           "content-type:  application/zip \r\n"
+                           "\r\n";
+
+TEST(CurlHeaders, BlocksAreTheSameHoweverTheOutputIsCut) {
+    for (std::size_t cut = 0; cut <= kChain.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        CurlHeaders h;
+        h.Feed(std::string_view(kChain).substr(0, cut));
+        h.Feed(std::string_view(kChain).substr(cut));
+        h.Finish();
+        ASSERT_EQ(h.Blocks().size(), 4u);
+        EXPECT_EQ(h.Blocks()[2].Value("Location"), "/b.zip");
+        EXPECT_EQ(h.Blocks()[3].Value("Content-Type"), "application/zip");
+        EXPECT_EQ(h.Blocks()[3].Value("CONTENT-LENGTH"), "1234");
+    }
+}
+
+TEST(CurlHeaders, TheTunnelAndInterimAnswersAreNotTheAnswer) {
+    CurlHeaders h;
+    h.Feed(kChain);
+    EXPECT_EQ(h.FirstAnswer(true), 2);
+    // Without a tunnel the proxy's line would be the answer.
+    EXPECT_EQ(h.FirstAnswer(false), 0);
+    EXPECT_EQ(h.LastAnswer(), 3);
+
+    // A proxy that refuses the tunnel: its answer is all there is.
+    CurlHeaders refused;
+    refused.Feed("HTTP/1.1 200 Connection established\r\n\r\n");
+    EXPECT_EQ(refused.FirstAnswer(true), 0);
+
+    CurlHeaders interimOnly;
+    interimOnly.Feed("HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_EQ(interimOnly.FirstAnswer(false), -1);
+    EXPECT_EQ(interimOnly.LastAnswer(), -1);
+}
+
+TEST(CurlHeaders, LinesMayEndInLineFeedOrCarriageReturnAlone) {
+    for (const char* text : {"HTTP/1.1 200 OK\nA: 1\n\nHTTP/1.1 404 Not Found\nB: 2\n",
+                             "HTTP/1.1 200 OK\rA: 1\r\rHTTP/1.1 404 Not Found\rB: 2\r",
+                             // No blank line between the blocks.
+                             "HTTP/1.1 200 OK\r\nA: 1\r\nHTTP/1.1 404 Not Found\r\nB: 2"}) {
+        SCOPED_TRACE(text);
+        CurlHeaders h;
+        h.Feed(text);
+        h.Finish();
+        ASSERT_EQ(h.Blocks().size(), 2u);
+        EXPECT_EQ(h.Blocks()[0].Value("a"), "1");
+        EXPECT_FALSE(h.Blocks()[0].Has("B"));
+        EXPECT_EQ(h.Blocks()[1].status, 404);
+        EXPECT_EQ(h.Blocks()[1].Value("b"), "2");
+    }
+}
+
+TEST(CurlHeaders, AnEndlessHeadStopsBeingRead) {
+    CurlHeaders h;
+    h.Feed("HTTP/1.1 200 OK\r\n");
+    const std::string line = "X-Pad: " + std::string(1000, 'p') + "\r\n";
+    for (std::size_t fed = 0; fed < 2 * CurlHeaders::kMaxBytes; fed += line.size())
+        h.Feed(line);
+    ASSERT_EQ(h.Blocks().size(), 1u);
+    EXPECT_LE(h.Blocks()[0].fields.size(), CurlHeaders::kMaxBytes / line.size() + 1);
+}
+
+struct ProbeRow {
+    const char* name;
+    std::string output;
+    bool tunnel;
+    int status;
+    bool later401;
+    bool hasLength;
+    double length;
+    const char* dispositionName;
+    const char* location;
+};
+
+void PrintTo(const ProbeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ProbeRow kProbes[] = {
+    {"LengthWithoutBlank", "HTTP/1.1 200 OK\r\nContent-Length:123\r\n\r\n", false, 200, false, true,
+     123, "", ""},
+    {"LengthWithTwoBlanks", "HTTP/1.1 200 OK\r\ncontent-length:   4567  \r\n\r\n", false, 200,
+     false, true, 4567, "", ""},
+    {"NoLength", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", false, 200, false, false, 0,
+     "", ""},
+    {"QuotedFileNameWithBlank",
+     "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"a b.zip\"\r\n\r\n", false, 200,
+     false, false, 0, "a b.zip", ""},
+    {"FollowedRedirectTakesTheFirstBlocksLocation",
+     "HTTP/1.1 302 Found\r\nLocation: /next/x.zip\r\n\r\nHTTP/1.1 200 OK\r\n"
+     "Content-Length: 9\r\n\r\n",
+     false, 302, false, false, 0, "", "/next/x.zip"},
+    {"LocationCutAtItsFirstBlank", "HTTP/1.1 301 Moved\r\nLOCATION: /a.zip junk\r\n\r\n", false,
+     301, false, false, 0, "", "/a.zip"},
+    {"LaterAnswerAsksForAuthorisation",
+     "HTTP/1.1 302 Found\r\nLocation: /private/\r\n\r\nHTTP/1.1 401 Unauthorized\r\n\r\n", false,
+     302, true, false, 0, "", "/private/"},
+    {"Http2ThroughATunnel",
+     "HTTP/1.1 200 Connection established\r\n\r\nHTTP/2 404\r\ncontent-length: 5\r\n\r\n", true,
+     404, false, true, 5, "", ""},
+    {"NoStatusLine", "curl: (6) Could not resolve host\n", false, 0, false, false, 0, "", ""},
+};
+
+class CurlProbeAnswers : public ::testing::TestWithParam<ProbeRow> {};
+
+TEST_P(CurlProbeAnswers, TheFirstAnswerIsRead) {
+    const ProbeRow& row = GetParam();
+    const CurlProbe::Answer a = CurlProbe::Read(row.output, row.tunnel);
+    EXPECT_EQ(a.status, row.status);
+    EXPECT_EQ(a.later401, row.later401);
+    EXPECT_EQ(a.hasLength, row.hasLength);
+    EXPECT_DOUBLE_EQ(a.length, row.length);
+    EXPECT_EQ(a.dispositionName, row.dispositionName);
+    EXPECT_EQ(a.location, row.location);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CurlProbeAnswers, ::testing::ValuesIn(kProbes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CurlProbe, CookiesInResponseOrderAndTheLastModifiedDate) {
+    const CurlProbe::Answer a = CurlProbe::Read("HTTP/1.1 200 OK\r\n"
+                                                "Set-Cookie: a=1; Path=/\r\n"
+                                                "set-cookie: b=2\r\n"
+                                                "Last-Modified: Sat, 01 Jan 2005 10:00:00 GMT\r\n"
+                                                "\r\n",
+                                                false);
+    EXPECT_EQ(a.cookies, (std::vector<std::string>{"a=1", "b=2"}));
+    EXPECT_EQ(a.lastModified, "Sat, 01 Jan 2005 10:00:00 GMT");
+}
+
+} // namespace

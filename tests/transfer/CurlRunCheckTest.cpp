@@ -1,0 +1,177 @@
+#include "transfer/CurlRunCheck.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Run = CurlRunCheck::Run;
+
+constexpr const char* k200 = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+
+Run whole(int exitCode, const std::string& heads, double fileLength) {
+    Run r;
+    r.exitCode = exitCode;
+    r.heads = heads;
+    r.fileExists = true;
+    r.fileLength = fileLength;
+    return r;
+}
+
+Run segment(const std::string& heads, double first, double last, double fileLength) {
+    Run r = whole(0, heads, fileLength);
+    r.segment = true;
+    r.rangeFirst = first;
+    r.rangeLast = last;
+    return r;
+}
+
+struct Row {
+    const char* name;
+    std::function<Run()> run;
+    bool ok;
+    int code;
+    int status;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const Row kRows[] = {
+    {"WholeFile", [] { return whole(0, k200, 100); }, true, 0, 0},
+    {"FileShorterThanAnnounced", [] { return whole(0, k200, 60); }, false, 17, 0},
+    {"FileMissing",
+     [] {
+         Run r = whole(0, k200, 0);
+         r.fileExists = false;
+         return r;
+     },
+     false, 4, 0},
+    {"AfterARedirect",
+     [] { return whole(0, "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n" + std::string(k200), 100); },
+     true, 0, 0},
+    {"ServerErrorOnTheDownload",
+     [] { return whole(22, "HTTP/1.1 500 Internal Server Error\r\n\r\n", 0); }, false, 5, 500},
+    {"NotFoundOnTheDownload", [] { return whole(22, "HTTP/2 404\r\n\r\n", 0); }, false, 9, 404},
+    {"ForbiddenOnTheDownload", [] { return whole(22, "HTTP/1.1 403 Forbidden\r\n\r\n", 0); }, false,
+     8, 403},
+    {"BadRequestOnTheDownload", [] { return whole(22, "HTTP/1.1 400 Bad Request\r\n\r\n", 0); },
+     false, 7, 400},
+    {"CredentialsRefusedOnTheDownload",
+     [] { return whole(22, "HTTP/1.1 401 Unauthorized\r\n\r\n", 0); }, false, 14, 0},
+    {"ResumeOfAWholeFile",
+     [] {
+         Run r = whole(22,
+                       "HTTP/1.1 416 Requested Range Not Satisfiable\r\n"
+                       "Content-Range: bytes */100\r\n\r\n",
+                       100);
+         r.resumed = true;
+         return r;
+     },
+     true, 0, 0},
+    {"ResumeOfALongerFile",
+     [] {
+         Run r = whole(22,
+                       "HTTP/1.1 416 Requested Range Not Satisfiable\r\n"
+                       "Content-Range: bytes */100\r\n\r\n",
+                       150);
+         r.resumed = true;
+         return r;
+     },
+     false, 6, 416},
+    {"ResumedToTheEnd",
+     [] {
+         Run r = whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n",
+                       100);
+         r.resumed = true;
+         return r;
+     },
+     true, 0, 0},
+    {"ResumedButCutShort",
+     [] {
+         Run r =
+             whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n", 90);
+         r.resumed = true;
+         return r;
+     },
+     false, 17, 0},
+    {"ConnectionRefused", [] { return whole(7, "", 0); }, false, 17, 0},
+    {"HostUnknown", [] { return whole(6, "", 0); }, false, 17, 0},
+    {"AnswerCutShort", [] { return whole(18, k200, 40); }, false, 17, 0},
+    {"DiskFull", [] { return whole(23, k200, 40); }, false, 4, 0},
+    {"TimedOut", [] { return whole(28, "", 0); }, false, 11, 0},
+    {"RedirectLoop", [] { return whole(47, "", 0); }, false, 16, 0},
+    {"ResumeRefusedByTheServer", [] { return whole(33, k200, 40); }, false, 6, 0},
+    {"CurlCouldNotStart", [] { return whole(-1, "", 0); }, false, 3, 0},
+    {"RedirectNotFollowed",
+     [] {
+         Run r = whole(0, "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", 150);
+         r.redirectsForbidden = true;
+         return r;
+     },
+     false, 13, 0},
+    {"NoAnswerAtAll", [] { return whole(0, "", 0); }, false, 2, 0},
+    {"NoLengthAnnounced", [] { return whole(0, "HTTP/1.1 200 OK\r\n\r\n", 12345); }, true, 0, 0},
+    {"NoLengthButTheProbeKnewOne",
+     [] {
+         Run r = whole(0, "HTTP/1.1 200 OK\r\n\r\n", 50);
+         r.probedLength = 100;
+         return r;
+     },
+     false, 17, 0},
+    {"FtpHasNoStatus",
+     [] {
+         Run r = whole(0, "", 10);
+         r.http = false;
+         return r;
+     },
+     true, 0, 0},
+    {"FirstSegment",
+     [] {
+         return segment("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1000/5000\r\n\r\n",
+                        0, 1000, 1001);
+     },
+     true, 0, 0},
+    {"LastSegmentToTheEnd",
+     [] {
+         return segment(
+             "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4001-4999/5000\r\n\r\n", 4001,
+             -1, 999);
+     },
+     true, 0, 0},
+    {"SegmentAnsweredWithTheWholeFile",
+     [] { return segment("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", 1001, 2000, 5000); },
+     false, 5, 200},
+    {"SegmentAnsweredWithAnotherRange",
+     [] {
+         return segment(
+             "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-2000/5000\r\n\r\n", 1001,
+             2000, 1001);
+     },
+     false, 5, 206},
+    {"SegmentCutShort",
+     [] {
+         return segment(
+             "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1001-2000/5000\r\n\r\n", 1001,
+             2000, 700);
+     },
+     false, 17, 0},
+};
+
+class CurlRunCheckTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
+    const Row& row = GetParam();
+    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(row.run());
+    EXPECT_EQ(v.ok, row.ok);
+    if (!row.ok) {
+        EXPECT_EQ(v.code, row.code);
+        EXPECT_EQ(v.status, row.status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CurlRunCheckTable, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,359 @@
+#include "transfer/FileJointThread.h"
+#include "app/myglobal.h"
+#include "runtime/FolderItem.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+#include "transfer/FileClaims.h"
+#include "transfer/JointModule.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using bm::test::spinUntil;
+using Outcome = FileJointThread::Outcome;
+using Date = rt::FolderItem::Date;
+
+const char kName[] = "movie.bin";
+const char kMismatch[] = "CRC/MD5不一致";
+const char kVerified[] = "検証完了  CRC/MD5ハッシュ値が一致しました";
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string pattern(std::size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed) * 17) % 251);
+    return bytes;
+}
+
+std::string crcText(const std::string& bytes) {
+    char text[9];
+    std::snprintf(
+        text, sizeof text, "%08lx",
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return text;
+}
+
+void drainLoop() {
+    bool done = false;
+    QTimer::singleShot(100, [&] { done = true; });
+    spinUntil([&] { return done; });
+}
+
+class FakeWindow : public FileJointThread::Window {
+public:
+    rt::FolderItem DownloadFolder() const override { return folder; }
+    std::optional<Date> ModifiedDate() const override { return modified; }
+    std::string EditField1Text() const override { return url; }
+    void SetStaticText1Text(const std::string& text) override { labels.push_back(text); }
+    void MP_SegmentJointAllComplete(Outcome outcome) override { outcomes.push_back(outcome); }
+
+    rt::FolderItem folder;
+    std::optional<Date> modified;
+    std::string url = "http://user:secret@example.test/movie.bin";
+    std::vector<std::string> labels;
+    std::vector<Outcome> outcomes;
+};
+
+// A split download as the single-download window leaves it: five segments of
+// 100, 100, 100, 100 and 97 bytes in "~movie.bin" inside the download folder.
+class FileJointTest : public ::testing::Test {
+public:
+    FileJointTest() : savedLog_(myglobal::g_ErrorLog) {
+        myglobal::g_ErrorLog.clear();
+        pref->ErrorLogCheck = 1;
+        pref->FileComment = 0;
+        pref->ModifiedDate = 0;
+        prepare("download");
+    }
+    ~FileJointTest() override { myglobal::g_ErrorLog = savedLog_; }
+
+    // A fresh download folder `name` with its segments.
+    void prepare(const std::string& name) {
+        download = dir_.path().toStdString() + "/" + name;
+        std::filesystem::create_directories(segmentFolder());
+        window = FakeWindow();
+        window.folder = rt::FolderItem(download);
+        whole.clear();
+        for (int i = 0; i <= 4; ++i) {
+            segments[i] = pattern(i == 4 ? 97 : 100, i);
+            whole += *segments[i];
+            writeFile(segmentPath(i), *segments[i]);
+        }
+    }
+    std::string segmentFolder() const { return download + "/~" + kName; }
+    std::string segmentPath(int i) const {
+        return segmentFolder() + "/segment" + std::to_string(i);
+    }
+    std::string inDownload(const std::string& name) const { return download + "/" + name; }
+
+    void fill(FileJointThread& joiner) {
+        joiner.p_DownloadWindow = &window;
+        joiner.p_outF = rt::FolderItem(segmentPath(0));
+        for (int i = 1; i <= 4; ++i)
+            joiner.p_inF[i] = rt::FolderItem(segmentPath(i));
+        joiner.p_FileName = kName;
+        joiner.p_OriginalURL = window.url;
+    }
+
+    Outcome join(FileJointThread& joiner) {
+        joiner.Run();
+        EXPECT_TRUE(spinUntil([&] { return !window.outcomes.empty(); }));
+        drainLoop();
+        EXPECT_EQ(window.outcomes.size(), 1u);
+        return window.outcomes.empty() ? Outcome::Failed : window.outcomes.front();
+    }
+
+    Outcome join(const std::string& crc = "") {
+        FileJointThread joiner;
+        fill(joiner);
+        joiner.p_CRC = crc;
+        return join(joiner);
+    }
+
+    std::vector<std::string> namesInDownload() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(download))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bm::test::ScopedPref pref;
+    QTemporaryDir dir_;
+    std::string download;
+    FakeWindow window;
+    // nullopt for a segment a case has removed.
+    std::optional<std::string> segments[5];
+    std::string whole;
+
+private:
+    std::string savedLog_;
+};
+
+TEST_F(FileJointTest, FiveSegmentsBecomeTheirConcatenationUnderTheSaveAsName) {
+    FileJointThread joiner;
+    fill(joiner);
+    joiner.p_SegmentLength = {100, 100, 100, 100, 97};
+    EXPECT_EQ(join(joiner), Outcome::Joined);
+    EXPECT_EQ(readFile(inDownload(kName)).size(), 497u);
+    EXPECT_EQ(readFile(inDownload(kName)), whole);
+    // Neither the segments nor their folder are left; nothing was shown.
+    EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
+    EXPECT_TRUE(window.labels.empty());
+    EXPECT_TRUE(myglobal::g_ErrorLog.empty());
+}
+
+TEST_F(FileJointTest, AStrayFileGoesWithTheSegmentsFolder) {
+    writeFile(segmentFolder() + "/segment9.part", "left over");
+    EXPECT_EQ(join(), Outcome::Joined);
+    EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
+}
+
+TEST_F(FileJointTest, AFailedSegmentStopsTheJoinAndKeepsEverySegment) {
+    const struct {
+        const char* name;
+        void (*spoil)(FileJointTest&, FileJointThread&);
+    } cases[] = {
+        {"segment 2 missing",
+         [](FileJointTest& t, FileJointThread&) {
+             std::filesystem::remove(t.segmentPath(2));
+             t.segments[2].reset();
+         }},
+        {"segment 2 short",
+         [](FileJointTest& t, FileJointThread& j) {
+             j.p_SegmentLength = {100, 100, 100, 100, 97};
+             t.segments[2]->resize(60);
+             writeFile(t.segmentPath(2), *t.segments[2]);
+         }},
+        {"segment 2 a folder",
+         [](FileJointTest& t, FileJointThread&) {
+             std::filesystem::remove(t.segmentPath(2));
+             std::filesystem::create_directory(t.segmentPath(2));
+             t.segments[2].reset();
+         }},
+        {"segment 4 missing",
+         [](FileJointTest& t, FileJointThread&) {
+             std::filesystem::remove(t.segmentPath(4));
+             t.segments[4].reset();
+         }},
+        {"save-as name unusable",
+         [](FileJointTest&, FileJointThread& j) {
+             j.p_FileName = "..";
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("case" + std::to_string(++n));
+        FileJointThread joiner;
+        fill(joiner);
+        c.spoil(*this, joiner);
+        EXPECT_EQ(join(joiner), Outcome::Failed);
+        // The segments are as they were, in their folder; no joined file.
+        EXPECT_EQ(namesInDownload(), std::vector<std::string>{std::string("~") + kName});
+        for (int i = 0; i <= 4; ++i)
+            if (segments[i])
+                EXPECT_EQ(readFile(segmentPath(i)), *segments[i]) << "segment" << i;
+        EXPECT_TRUE(window.labels.empty());
+    }
+}
+
+TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
+    const struct {
+        const char* name;
+        std::vector<std::string> taken;
+        std::string crc;
+        Outcome outcome;
+        const char* joinedAs; // nullptr: no joined file is left
+        bool claimedByADownload = false;
+    } cases[] = {
+        {"no checksum", {kName}, "", Outcome::Joined, "movie1.bin"},
+        {"first numbered name taken too", {kName, "movie1.bin"}, "", Outcome::Joined, "movie2.bin"},
+        {"checksum matches", {kName}, "match", Outcome::Verified, "movie1.bin"},
+        {"checksum differs", {kName}, "00000000", Outcome::ChecksumMismatch, nullptr},
+        {"name being written by another download", {}, "", Outcome::Joined, "movie1.bin", true},
+    };
+    const Date old = std::chrono::sys_days{std::chrono::year{2001} / 2 / 3};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("case" + std::to_string(++n));
+        for (const auto& name : c.taken) {
+            writeFile(inDownload(name), "the user's own " + name);
+            rt::FolderItem(inDownload(name)).SetModificationDate(old);
+        }
+        FileClaims::Claim claim;
+        if (c.claimedByADownload)
+            claim = FileClaims::Take(rt::FolderItem(inDownload(kName)));
+        EXPECT_EQ(join(c.crc == "match" ? crcText(whole) : c.crc), c.outcome);
+        for (const auto& name : c.taken) {
+            EXPECT_EQ(readFile(inDownload(name)), "the user's own " + name);
+            EXPECT_EQ(rt::FolderItem(inDownload(name)).ModificationDate(), old);
+        }
+        if (c.joinedAs)
+            EXPECT_EQ(readFile(inDownload(c.joinedAs)), whole);
+        std::vector<std::string> expected = c.taken;
+        if (c.joinedAs)
+            expected.push_back(c.joinedAs);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesInDownload(), expected);
+    }
+}
+
+TEST_F(FileJointTest, TheJoinedFileIsCheckedAgainstTheItemsChecksum) {
+    const struct {
+        const char* name;
+        std::string crc;
+        Outcome outcome;
+        bool kept;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"CRC-32 in small letters", crcText(whole), Outcome::Verified, true, {kVerified}},
+        {"differing CRC-32", "0BADF00D", Outcome::ChecksumMismatch, false, {kMismatch}},
+        {"differing SHA-1", std::string(40, 'A'), Outcome::ChecksumMismatch, false, {kMismatch}},
+        {"16-bit CRC, which cannot be checked", "ABCD", Outcome::Joined, true, {}},
+        {"none", "", Outcome::Joined, true, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("case" + std::to_string(++n));
+        myglobal::g_ErrorLog.clear();
+        EXPECT_EQ(join(c.crc), c.outcome);
+        EXPECT_EQ(std::filesystem::exists(inDownload(kName)), c.kept);
+        EXPECT_EQ(window.labels, c.labels);
+        if (c.outcome == Outcome::ChecksumMismatch)
+            // The URL as the log shows it, without its credentials.
+            EXPECT_NE(myglobal::g_ErrorLog.find(
+                          "  Download(S)     http://example.test/movie.bin    CRC/MD5不一致\r"),
+                      std::string::npos)
+                << myglobal::g_ErrorLog;
+        else
+            EXPECT_EQ(myglobal::g_ErrorLog, "");
+    }
+}
+
+TEST_F(FileJointTest, TheJoinedFileTakesTheServersDateAndTheURLAsComment) {
+    const Date lastModified =
+        std::chrono::sys_days{std::chrono::year{2005} / 1 / 1} + std::chrono::hours(10);
+    pref->ModifiedDate = 1;
+    pref->FileComment = 1;
+    window.modified = lastModified;
+    EXPECT_EQ(join(), Outcome::Joined);
+    const rt::FolderItem joined(inDownload(kName));
+    EXPECT_EQ(joined.ModificationDate(), lastModified);
+    rt::FolderItem probe(dir_.path().toStdString() + "/probe");
+    writeFile(probe.Path(), "x");
+    if (probe.SetComment("x"))
+        EXPECT_EQ(joined.Comment(), "http://example.test/movie.bin");
+
+    // Without a date from the server the file keeps its own.
+    prepare("undated");
+    window.modified.reset();
+    const auto before = std::chrono::system_clock::now() - std::chrono::hours(1);
+    EXPECT_EQ(join(), Outcome::Joined);
+    EXPECT_GT(rt::FolderItem(inDownload(kName)).ModificationDate(), before);
+}
+
+struct AppendCase {
+    const char* name;
+    std::optional<std::string> dest;   // nullopt: no destination file
+    std::optional<std::string> source; // nullopt: no source file
+    bool result;
+};
+
+TEST(JointModule, MG_JointAppendsTheSourceToTheEndOfTheDestination) {
+    const AppendCase cases[] = {
+        {"missing destination is created", std::nullopt, pattern(300, 1), true},
+        {"existing destination grows", std::string("head:"), pattern(300, 2), true},
+        {"exactly one chunk", std::string("head:"), pattern(262144, 3), true},
+        {"one byte past a chunk", std::string("head:"), pattern(262145, 4), true},
+        {"empty source", std::string("head:"), std::string(), true},
+        {"missing source", std::string("head:"), std::nullopt, false},
+        {"missing source, missing destination", std::nullopt, std::nullopt, false},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.path().toStdString() + "/" + std::to_string(++n);
+        if (c.source)
+            writeFile(base + ".src", *c.source);
+        if (c.dest)
+            writeFile(base + ".dst", *c.dest);
+        const rt::FolderItem source(base + ".src"), dest(base + ".dst");
+        EXPECT_EQ(JointModule::MG_Joint(source, dest), c.result);
+        if (c.result)
+            EXPECT_EQ(readFile(dest.Path()), c.dest.value_or("") + *c.source);
+        else if (c.dest)
+            EXPECT_EQ(readFile(dest.Path()), *c.dest);
+        else
+            EXPECT_FALSE(dest.Exists());
+        if (c.source)
+            EXPECT_EQ(readFile(source.Path()), *c.source);
+    }
+    EXPECT_FALSE(JointModule::MG_Joint(rt::FolderItem(),
+                                       rt::FolderItem(dir.path().toStdString() + "/nothing")));
+}
+
+} // namespace

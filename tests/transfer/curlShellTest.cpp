@@ -1,0 +1,573 @@
+#include "transfer/curlShell.h"
+#include "net/ScriptHooks.h"
+#include "runtime/Thread.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+#include "transfer/CurlRecorder.h"
+#include "transfer/FileJointThread.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace bm::test;
+
+constexpr std::size_t kBigSize = 20 * 1024 * 1024;
+constexpr std::uint64_t kBigSeed = 3;
+constexpr std::size_t kSmallSize = 200000;
+constexpr std::uint64_t kSmallSeed = 5;
+// Slow enough for several progress ticks of a 20 MB file.
+constexpr int kSlowRate = 8 * 1024 * 1024;
+
+NginxOptions site() {
+    NginxOptions o;
+    o.slow("/slow/", kSlowRate);
+    o.slow("/crawl/", 256 * 1024);
+    o.fixedStatus("/broken", 500);
+    o.redirect("/moved", 302, "/small.bin");
+    for (const auto& [path, value] : std::vector<std::pair<std::string, std::string>>{
+             {"/cd/up", "attachment; filename=\"../../x.bin\""},
+             {"/cd/absolute", "attachment; filename=/tmp/evil.bin"},
+             {"/cd/sub", "attachment; filename=a/b.bin"},
+             {"/cd/dots", "attachment; filename=.."},
+             {"/cd/query", "attachment; filename=\"dl.cgi?id=1&file=report.pdf\""},
+             {"/cd/sjis", "attachment; filename=\"\x95\xF1\x8D\x90.bin\""}}) {
+        o.at(path).file = "small.bin";
+        o.contentDisposition(path, value);
+    }
+    return o;
+}
+
+// One nginx for the suite, serving a 20 MB and a 200 kB file.
+class CurlShellDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<NginxServer>(site());
+        if (server_->ok()) {
+            writeTestFile(server_->root(), "big.bin", kBigSize, kBigSeed);
+            writeTestFile(server_->root(), "small.bin", kSmallSize, kSmallSeed);
+            writeTestFile(server_->root(), "pic.txt", 1000, 7);
+            writeTestFile(server_->root(), "photo.jpeg", 1000, 7);
+            writeTestFile(server_->root(), "x.tar.gz", 1000, 7);
+        }
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->ok()) << server_->error();
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("downloads"));
+        server_->clearAccessLog();
+    }
+
+    std::string folder() const { return dir_.filePath("downloads").toStdString(); }
+    std::string inFolder(const std::string& name) const { return folder() + "/" + name; }
+    static std::string url(const std::string& path) { return server_->url(path); }
+
+    // Starts `e` on `path` and waits for its end.
+    void run(curlShell& e, CurlEvents& ev, const std::string& path) {
+        record(e, ev);
+        e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
+        ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    }
+
+    static inline std::unique_ptr<NginxServer> server_;
+    QTemporaryDir dir_;
+    ScopedPref pref_;
+};
+
+TEST_F(CurlShellDownload, ATwentyMegabyteFileArrivesWholeWithProgressThatOnlyRises) {
+    curlShell e;
+    CurlEvents ev;
+    run(e, ev, "/slow/big.bin");
+    ASSERT_TRUE(ev.completed) << ev.error << " " << ev.reason;
+    EXPECT_EQ(sha1OfFile(inFolder("big.bin")), sha1Of(testBytes(kBigSize, kBigSeed)));
+    EXPECT_EQ(ev.total, static_cast<double>(kBigSize));
+    EXPECT_FALSE(ev.hashChecked);
+    EXPECT_EQ(ev.fileName, "big.bin");
+    EXPECT_EQ(ev.folder, rt::FolderItem(folder()));
+    EXPECT_TRUE(ev.started);
+    EXPECT_EQ(ev.startName, "big.bin");
+
+    ASSERT_GE(ev.percents.size(), 2u);
+    for (std::size_t i = 1; i < ev.percents.size(); ++i) {
+        EXPECT_LE(ev.percents[i - 1], ev.percents[i]) << "tick " << i;
+    }
+    EXPECT_EQ(ev.percents.back(), 100);
+    EXPECT_EQ(ev.sizes.back(), "20.0MB / 20.0MB");
+    EXPECT_EQ(ev.received.back(), "20.0MB");
+}
+
+TEST_F(CurlShellDownload, ATruncatedCopyIsResumedFromItsEnd) {
+    const std::size_t have = kSmallSize / 4;
+    ASSERT_TRUE(writeFileBytes(inFolder("small.bin"), testBytes(have, kSmallSeed)));
+    curlShell e;
+    e.SameFileName = 0;
+    CurlEvents ev;
+    run(e, ev, "/small.bin");
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_EQ(sha1OfFile(inFolder("small.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+
+    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    const auto log = server_->accessLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].method, "HEAD");
+    EXPECT_EQ(log[1].header("Range"), "bytes=" + std::to_string(have) + "-");
+    EXPECT_EQ(log[1].bytesSent, static_cast<long long>(kSmallSize - have));
+}
+
+TEST_F(CurlShellDownload, AWholeCopyResumedIsCompleteAndUnchanged) {
+    ASSERT_TRUE(writeFileBytes(inFolder("small.bin"), testBytes(kSmallSize, kSmallSeed)));
+    curlShell e;
+    CurlEvents ev;
+    run(e, ev, "/small.bin");
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_EQ(sha1OfFile(inFolder("small.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+}
+
+TEST_F(CurlShellDownload, AnErrorAnswerOfTheDownloadNeverBecomesTheFile) {
+    // The probe's 500 lets the download run, which fails on the same answer:
+    // no error page is saved, and a copy being resumed keeps its bytes.
+    const std::string partial = testBytes(1000, 9);
+    ASSERT_TRUE(writeFileBytes(inFolder("broken"), partial));
+    curlShell e;
+    CurlEvents ev;
+    run(e, ev, "/broken");
+    EXPECT_FALSE(ev.completed);
+    EXPECT_EQ(ev.error, 5);
+    EXPECT_EQ(ev.reason, "500 Internal Server Error");
+    EXPECT_EQ(readFileBytes(inFolder("broken")), partial);
+}
+
+// The split plan of the single-download window: five ranges that meet.
+struct Plan {
+    double chunk;
+    std::array<double, 5> segment;
+    std::array<double, 5> start;
+    std::array<std::int64_t, 5> length;
+};
+
+Plan planFor(double size) {
+    Plan p;
+    p.chunk = std::round(size / 5);
+    for (int i = 0; i < 4; ++i)
+        p.segment[i] = p.chunk;
+    p.segment[4] = size - 4 * p.chunk - 4;
+    for (int i = 0; i < 5; ++i)
+        p.start[i] = i * p.chunk + 1;
+    p.length = {static_cast<std::int64_t>(p.chunk + 1), static_cast<std::int64_t>(p.chunk),
+                static_cast<std::int64_t>(p.chunk), static_cast<std::int64_t>(p.chunk),
+                static_cast<std::int64_t>(size - 4 * p.chunk - 1)};
+    return p;
+}
+
+class JoinWindow : public FileJointThread::Window {
+public:
+    explicit JoinWindow(rt::FolderItem folder) : folder_(std::move(folder)) {}
+    rt::FolderItem DownloadFolder() const override { return folder_; }
+    std::optional<rt::FolderItem::Date> ModifiedDate() const override { return std::nullopt; }
+    std::string EditField1Text() const override { return "http://example/big.bin"; }
+    void SetStaticText1Text(const std::string& text) override { label = text; }
+    void MP_SegmentJointAllComplete(FileJointThread::Outcome o) override {
+        outcome = o;
+        done = true;
+    }
+
+    std::string label;
+    FileJointThread::Outcome outcome{};
+    bool done = false;
+
+private:
+    rt::FolderItem folder_;
+};
+
+class CurlShellSegments : public CurlShellDownload {
+protected:
+    // Starts segment i of `plan` on `path`, as the single-download window does.
+    void startSegment(curlShell& e, CurlEvents& ev, const Plan& plan, int i,
+                      const std::string& path, int sameFileName = 0) {
+        record(e, ev);
+        e.MP_Initialize();
+        e.SameFileName = sameFileName;
+        e.ID = i;
+        e.StartFileSize = plan.start[static_cast<std::size_t>(i)];
+        e.SegmentSize = plan.segment[static_cast<std::size_t>(i)];
+        e.FinalSegmentCheck = i == 4;
+        e.SaveFileName = "big.bin";
+        e.BunkatuCheck = true;
+        e.FileName = "segment" + std::to_string(i);
+        e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
+    }
+
+    std::unique_ptr<FileJointThread> joiner(JoinWindow& window, const Plan& plan) {
+        const rt::FolderItem segments =
+            rt::FolderItem(folder()).Child(curlShell::SegmentFolderName("big.bin"));
+        auto j = std::make_unique<FileJointThread>();
+        j->p_DownloadWindow = &window;
+        j->p_FileName = "big.bin";
+        j->p_OriginalURL = url("/big.bin");
+        j->p_outF = segments.Child("segment0");
+        for (int i = 1; i <= 4; ++i)
+            j->p_inF[static_cast<std::size_t>(i)] = segments.Child("segment" + std::to_string(i));
+        j->p_SegmentLength = plan.length;
+        return j;
+    }
+};
+
+TEST_F(CurlShellSegments, FiveSegmentRunsAndTheJoinerGiveTheFile) {
+    const Plan plan = planFor(kBigSize);
+    std::array<curlShell, 5> engines;
+    std::array<CurlEvents, 5> events;
+    for (int i = 0; i < 5; ++i)
+        startSegment(engines[i], events[i], plan, i, "/big.bin");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(events.begin(), events.end(),
+                               [](const auto& e) { return e.ended(); });
+        },
+        60000));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(events[i].completed) << events[i].error;
+        // Each reports the window's save folder and the segment's own folder.
+        EXPECT_EQ(events[i].startName, "big.bin");
+        EXPECT_EQ(events[i].startFolder, rt::FolderItem(folder()));
+        EXPECT_EQ(events[i].folder.Name(), "~big.bin");
+        EXPECT_EQ(events[i].total, static_cast<double>(plan.length[static_cast<std::size_t>(i)]));
+    }
+
+    // The five ranges meet without gap or overlap.
+    std::set<std::string> ranges;
+    for (const NginxAccessEntry& entry : server_->accessLog())
+        if (entry.method == "GET")
+            ranges.insert(entry.header("Range"));
+    const auto c = static_cast<long long>(plan.chunk);
+    EXPECT_EQ(ranges, (std::set<std::string>{
+                          "bytes=0-" + std::to_string(c),
+                          "bytes=" + std::to_string(c + 1) + "-" + std::to_string(2 * c),
+                          "bytes=" + std::to_string(2 * c + 1) + "-" + std::to_string(3 * c),
+                          "bytes=" + std::to_string(3 * c + 1) + "-" + std::to_string(4 * c),
+                          "bytes=" + std::to_string(4 * c + 1) + "-",
+                      }));
+
+    JoinWindow window{rt::FolderItem(folder())};
+    auto j = joiner(window, plan);
+    j->Run();
+    ASSERT_TRUE(spinUntil([&] { return window.done; }, 60000));
+    EXPECT_EQ(window.outcome, FileJointThread::Outcome::Joined);
+    EXPECT_EQ(sha1OfFile(inFolder("big.bin")), sha1Of(testBytes(kBigSize, kBigSeed)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("~big.bin"))));
+}
+
+TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
+    const Plan plan = planFor(kBigSize);
+    std::array<curlShell, 5> engines;
+    std::array<CurlEvents, 5> events;
+    for (int i = 0; i < 5; ++i)
+        startSegment(engines[i], events[i], plan, i, i == 2 ? "/broken" : "/big.bin");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(events.begin(), events.end(),
+                               [](const auto& e) { return e.ended(); });
+        },
+        60000));
+    EXPECT_FALSE(events[2].completed);
+    EXPECT_EQ(events[2].error, 5);
+    EXPECT_EQ(events[2].errorName, "segment2");
+    // The window restarts a failed segment at its own offset.
+    EXPECT_EQ(engines[2].StartFileSize, plan.start[2]);
+    for (int i : {0, 1, 3, 4}) {
+        EXPECT_TRUE(events[i].completed) << i;
+    }
+
+    JoinWindow window{rt::FolderItem(folder())};
+    auto j = joiner(window, plan);
+    j->Run();
+    ASSERT_TRUE(spinUntil([&] { return window.done; }, 60000));
+    EXPECT_EQ(window.outcome, FileJointThread::Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("big.bin"))));
+    for (int i : {0, 1, 3, 4})
+        EXPECT_EQ(rt::FolderItem(inFolder("~big.bin/segment" + std::to_string(i))).Length(),
+                  plan.length[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(CurlShellSegments, ASegmentNeverTakesTheSameNamePolicy) {
+    // A file named like a segment in the download folder is nothing to the
+    // segment, which lives in a folder of its own.
+    ASSERT_TRUE(writeFileBytes(inFolder("segment1"), "unrelated"));
+    const Plan plan = planFor(kSmallSize);
+    curlShell e;
+    CurlEvents ev;
+    startSegment(e, ev, plan, 1, "/small.bin", 1);
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_EQ(readFileBytes(inFolder("~big.bin/segment1")),
+              testBytes(static_cast<std::size_t>(plan.length[1]), kSmallSeed,
+                        static_cast<std::uint64_t>(plan.start[1])));
+    EXPECT_EQ(readFileBytes(inFolder("segment1")), "unrelated");
+}
+
+TEST_F(CurlShellDownload, TwoEnginesNeverWriteOneFile) {
+    curlShell first, second;
+    CurlEvents a, b;
+    for (curlShell* e : {&first, &second}) {
+        e->SaveFileName = "same.bin";
+        e->SameFileName = 2;
+    }
+    record(first, a);
+    record(second, b);
+    first.MP_DownloadStart(url("/crawl/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(spinUntil([&] { return !a.percents.empty(); }));
+    second.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(b));
+    EXPECT_EQ(b.error, 6);
+    ASSERT_TRUE(waitForEnd(a));
+    ASSERT_TRUE(a.completed) << a.error;
+    EXPECT_EQ(sha1OfFile(inFolder("same.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+
+    // With numbered names the second takes the next free one.
+    curlShell third, fourth;
+    CurlEvents c, d;
+    for (curlShell* e : {&third, &fourth}) {
+        e->SaveFileName = "other.bin";
+        e->SameFileName = 3;
+    }
+    record(third, c);
+    record(fourth, d);
+    third.MP_DownloadStart(url("/crawl/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(spinUntil([&] { return !c.percents.empty(); }));
+    fourth.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(d));
+    ASSERT_TRUE(waitForEnd(c));
+    ASSERT_TRUE(c.completed && d.completed) << c.error << " " << d.error;
+    EXPECT_EQ(c.fileName, "other.bin");
+    EXPECT_EQ(d.fileName, "other1.bin");
+    for (const char* name : {"other.bin", "other1.bin"}) {
+        EXPECT_EQ(sha1OfFile(inFolder(name)), sha1Of(testBytes(kSmallSize, kSmallSeed))) << name;
+    }
+}
+
+std::string md5Of(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+TEST_F(CurlShellDownload, TheChecksumDecidesBetweenCompleteAndError15) {
+    struct Row {
+        const char* name;
+        std::string expected;
+        bool completes;
+        bool hashChecked;
+    };
+    const std::string content = testBytes(kSmallSize, kSmallSeed);
+    const Row rows[] = {
+        {"MatchingMD5InLowerCase", md5Of(content), true, true},
+        {"OtherMD5", md5Of("other"), false, false},
+        {"NoKnownChecksum", "ABCD", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(QString::fromStdString(folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder()));
+        curlShell e;
+        e.CRCHash = row.expected;
+        CurlEvents ev;
+        run(e, ev, "/small.bin");
+        EXPECT_EQ(ev.completed, row.completes);
+        if (row.completes) {
+            EXPECT_EQ(ev.hashChecked, row.hashChecked);
+            EXPECT_EQ(ev.total, static_cast<double>(kSmallSize));
+            EXPECT_EQ(sha1OfFile(inFolder("small.bin")), sha1Of(content));
+        } else {
+            EXPECT_EQ(ev.error, 15);
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("small.bin"))));
+        }
+    }
+}
+
+TEST_F(CurlShellDownload, TheServersDateBecomesTheFilesDate) {
+    curlShell e;
+    e.ModifiedDateCheck = true;
+    CurlEvents ev;
+    run(e, ev, "/small.bin");
+    ASSERT_TRUE(ev.completed);
+    const QDateTime served =
+        QFileInfo(QString::fromStdString(server_->root() + "/small.bin")).lastModified();
+    const QDateTime saved = QFileInfo(QString::fromStdString(inFolder("small.bin"))).lastModified();
+    EXPECT_EQ(saved.toSecsSinceEpoch(), served.toSecsSinceEpoch());
+}
+
+TEST_F(CurlShellDownload, TheExtensionIsCorrectedOnce) {
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string saveAs;
+        bool hogo;
+        std::string result;
+    };
+    const Row rows[] = {
+        {"SaveAsNameWithoutExtension", "/pic.txt", "report", false, "report.txt"},
+        {"NameWithItsOwnExtension", "/photo.jpeg", "", false, "photo.jpeg"},
+        {"NameEndingInADot", "/pic.txt", "file.", false, "file..txt"},
+        {"NameEndingInADotProtected", "/pic.txt", "file.", true, "file."},
+        {"TheURLsExtensionWins", "/x.tar.gz", "archive", false, "archive.gz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        curlShell e;
+        e.KakuchoshiCheck = true;
+        e.KakuchoshiHogo = row.hogo;
+        e.SaveFileName = row.saveAs;
+        e.SameFileName = 2;
+        CurlEvents ev;
+        run(e, ev, row.path);
+        ASSERT_TRUE(ev.completed) << ev.error;
+        EXPECT_EQ(ev.fileName, row.result);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(inFolder(row.result))));
+    }
+}
+
+TEST_F(CurlShellDownload, NamesFromTheServerStayInTheDownloadFolder) {
+    struct Row {
+        const char* path;
+        int guess;
+        std::string result;
+    };
+    const Row rows[] = {
+        {"/cd/up", 0, "x.bin"},          {"/cd/up", 1, ".. .. x.bin"},
+        {"/cd/absolute", 0, "evil.bin"}, {"/cd/absolute", 1, " tmp evil.bin"},
+        {"/cd/sub", 0, "b.bin"},         {"/cd/sub", 1, "a b.bin"},
+        {"/cd/dots", 0, "dots"},         {"/cd/query", 1, "report.pdf"},
+        {"/cd/sjis", 0, "報告.bin"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " guess " + std::to_string(row.guess));
+        pref_->GuessFileName = row.guess;
+        curlShell e;
+        e.SameFileName = 2;
+        CurlEvents ev;
+        run(e, ev, row.path);
+        ASSERT_TRUE(ev.completed) << ev.error;
+        EXPECT_EQ(ev.fileName, row.result);
+        EXPECT_EQ(sha1OfFile(inFolder(row.result)), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+    }
+    // Nothing was made beside the download folder.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"downloads"});
+    EXPECT_FALSE(QFileInfo::exists("/tmp/evil.bin"));
+}
+
+TEST_F(CurlShellDownload, FolderRulesStayInTheDownloadFolder) {
+    const std::string hostFolder = "127.0.0.1_" + std::to_string(server_->port());
+    struct Row {
+        const char* name;
+        int rule;
+        std::string path;
+        std::string result;
+    };
+    const Row rows[] = {
+        {"HostAfterARedirect", 3, "/moved", hostFolder + "/small.bin"},
+        {"AllLevelsSkipDotDot", 1, "/d/../../small.bin", hostFolder + "/d/small.bin"},
+        {"ParentDotDotMakesNoFolder", 2, "/d/../small.bin", "small.bin"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(QString::fromStdString(folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder()));
+        curlShell e;
+        e.DirectorySave = row.rule;
+        CurlEvents ev;
+        run(e, ev, row.path);
+        ASSERT_TRUE(ev.completed) << ev.error;
+        EXPECT_EQ(sha1OfFile(inFolder(row.result)), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"downloads"});
+    }
+}
+
+TEST_F(CurlShellDownload, AScriptsFolderStaysInTheDownloadFolder) {
+    pref_->ScriptDLFolder = {"'other;x", "'byhost;Folder by host"};
+    std::string seenURL;
+    ScriptHooks::SetFolderScriptRunner([&](const std::string& script, const std::string& u) {
+        seenURL = u;
+        return script.starts_with("'byhost") ? std::string("../../up/site/") : std::string();
+    });
+    curlShell e;
+    e.DirectorySave = 10;
+    e.ScriptSelDLFolder = "ByHost";
+    CurlEvents ev;
+    run(e, ev, "/small.bin");
+    ScriptHooks::SetFolderScriptRunner(nullptr);
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_EQ(seenURL, url("/small.bin"));
+    EXPECT_EQ(sha1OfFile(inFolder("up/site/small.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"downloads"});
+}
+
+TEST_F(CurlShellDownload, AResetDuringTheFolderStepCreatesAndStartsNothing) {
+    pref_->ScriptDLFolder = {"'slow;x"};
+    bool entered = false;
+    bool released = false;
+    ScriptHooks::SetFolderScriptRunner([&](const std::string&, const std::string&) {
+        entered = true;
+        while (!released)
+            rt::sleepCurrent(5);
+        return std::string("late/");
+    });
+    curlShell e;
+    e.DirectorySave = 10;
+    e.ScriptSelDLFolder = "slow";
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(spinUntil([&] { return entered; }));
+    e.MP_Initialize();
+    released = true;
+    // The step is gone with the reset: nothing of it runs any more.
+    EXPECT_EQ(e.myCurlDirectoryCreateThread, nullptr);
+    ScriptHooks::SetFolderScriptRunner(nullptr);
+    EXPECT_FALSE(ev.started);
+    EXPECT_FALSE(ev.ended());
+    EXPECT_TRUE(curlChildren().empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("late"))));
+}
+
+TEST_F(CurlShellDownload, AResetStopsCurlAndNothingFollows) {
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart(url("/crawl/big.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(spinUntil([&] { return !ev.percents.empty(); }));
+    ASSERT_FALSE(curlChildren().empty());
+    e.MP_Initialize();
+    ASSERT_TRUE(spinUntil([] { return curlChildren().empty(); }));
+    // No timer is left to report progress and no command to end.
+    EXPECT_EQ(e.mycURLTimer, nullptr);
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_FALSE(ev.ended());
+    EXPECT_TRUE(e.GetURL.empty());
+}
+
+TEST_F(CurlShellDownload, ASecondStartWhileCurlRunsIsError11) {
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart(url("/crawl/big.bin"), rt::FolderItem(folder()), "", 0, "");
+    e.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    EXPECT_EQ(ev.error, 11);
+    EXPECT_EQ(ev.errorURL, url("/small.bin"));
+    EXPECT_TRUE(spinUntil([] { return curlChildren().empty(); }));
+}
+
+} // namespace
