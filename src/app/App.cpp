@@ -12,7 +12,7 @@
 #include "common/CustomHeader.h"
 #include "common/InterfaceTexts.h"
 #include "common/LogModule.h"
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "settings/PrefFile.h"

@@ -1,6 +1,6 @@
 #include "common/InterfaceTexts.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "app/myglobal.h"
 #include "common/LogWindowFeed.h"
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 

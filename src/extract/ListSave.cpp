@@ -1,7 +1,7 @@
 #include "extract/ListSave.h"
 
 #include "runtime/SaveFile.h"
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "runtime/Thread.h"
 
 namespace myglobal {

@@ -1,7 +1,7 @@
 #include "runtime/FolderItem.h"
 
 #include "runtime/BinaryStream.h"
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "runtime/TextInputStream.h"
 #include "runtime/TextOutputStream.h"
 

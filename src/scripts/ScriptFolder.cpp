@@ -1,6 +1,6 @@
 #include "scripts/ScriptFolder.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "settings/SettingsFolder.h"
 
 namespace {

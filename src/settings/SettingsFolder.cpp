@@ -1,6 +1,6 @@
 #include "settings/SettingsFolder.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 
 #include <filesystem>
 #include <system_error>

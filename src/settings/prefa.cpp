@@ -1,6 +1,6 @@
 #include "settings/prefa.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 
 std::string prefa::FirstRunDownloadFolder() {
     return rt::SpecialFolder::Documents().Child("Brackenmoore Downloads").Path().string();

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "settings/PrefFile.h"
 #include "settings/PrefProperty.h"
 #include "settings/prefa.h"

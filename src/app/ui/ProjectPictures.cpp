@@ -1,6 +1,6 @@
 #include "app/ui/ProjectPictures.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "runtime/ui/Dialogs.h"
 
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/MenuItem.h"
 

@@ -3,7 +3,8 @@
 
 namespace rt {
 
-// The class library's SpecialFolder, mapped to the XDG folders of Linux.
+// The standard folders of the class library's SpecialFolder, mapped to the
+// XDG folders of Linux.
 class SpecialFolder {
 public:
     // $XDG_CONFIG_HOME when it holds an absolute path (the XDG rule), else

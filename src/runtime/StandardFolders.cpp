@@ -1,4 +1,4 @@
-#include "runtime/SpecialFolder.h"
+#include "runtime/StandardFolders.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
