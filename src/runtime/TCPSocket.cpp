@@ -188,9 +188,15 @@ void TCPSocket::socketError(int qtError) {
 void TCPSocket::pull() {
     if (!sock_ || sock_->bytesAvailable() <= 0)
         return;
-    const QByteArray data = sock_->readAll();
-    buf_.append(data.constData(), static_cast<std::size_t>(data.size()));
-    newBytes_ = true;
+    // Straight into our buffer: a readAll() copy first would cost a second
+    // pass over every byte of a download.
+    const auto available = static_cast<std::size_t>(sock_->bytesAvailable());
+    const std::size_t old = buf_.size();
+    buf_.resize(old + available);
+    const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
+    buf_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got > 0)
+        newBytes_ = true;
 }
 
 void TCPSocket::scheduleNotify() {
