@@ -1,5 +1,7 @@
 #include "net/DownloadTarget.h"
 
+#include "common/URIed.h"
+
 #include "runtime/Text.h"
 
 namespace {
@@ -35,11 +37,14 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
             const std::string_view cred = field1(hostPart, '@');
             if (!cred.empty()) {
                 s.credentials = true;
-                s.id = std::string(field1(cred, ':'));
+                // A URL carries its user information percent-encoded (a
+                // password may hold ":", "@" or blanks only that way): send
+                // what it stands for, as curl does.
+                s.id = URIed::MG_URLDecode(field1(cred, ':'));
                 const std::size_t colon = cred.find(':');
                 s.pass = colon == std::string_view::npos
                              ? std::string()
-                             : std::string(field1(cred.substr(colon + 1), ':'));
+                             : URIed::MG_URLDecode(field1(cred.substr(colon + 1), ':'));
                 s.work = std::string(prefix) + std::string(behind(tail, "@"));
             }
         }

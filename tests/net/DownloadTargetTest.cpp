@@ -76,7 +76,7 @@ TEST(DownloadTarget, CredentialsBeforeTheHost) {
     auto s = DownloadTarget::Parse("http://user:pa%3As@h.test/d/a.zip", "", 0, false);
     EXPECT_TRUE(s.credentials);
     EXPECT_EQ(s.id, "user");
-    EXPECT_EQ(s.pass, "pa%3As");
+    EXPECT_EQ(s.pass, "pa:s");
     EXPECT_EQ(s.work, "http://h.test/d/a.zip");
     EXPECT_EQ(s.trueHost, "h.test");
     EXPECT_EQ(s.target, "/d/a.zip");

@@ -179,9 +179,9 @@ TEST_F(InfoDownloadSocketScripted, CredentialsGoToTheServerButNotIntoGet) {
     const std::string r = server().requests()[0];
     EXPECT_TRUE(r.starts_with("GET /p/a@b.zip HTTP/1.0\r\n")) << r;
     EXPECT_EQ(rec.infoName, "a@b.zip");
-    EXPECT_NE(r.find("\r\nAuthorization: Basic dXNlcjpwYSUzQXNz\r\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("\r\nAuthorization: Basic dXNlcjpwYTpzcw==\r\n"), std::string::npos) << r;
     ASSERT_EQ(rec.gets.size(), 1u);
-    EXPECT_EQ(rec.gets[0].find("dXNlcjpwYSUzQXNz"), std::string::npos);
+    EXPECT_EQ(rec.gets[0].find("dXNlcjpwYTpzcw=="), std::string::npos);
     EXPECT_NE(rec.gets[0].find("Authorization: Basic ****"), std::string::npos);
     EXPECT_EQ(sock.AuthorizationOption, 0) << "reset after the fetch";
 }
