@@ -62,4 +62,23 @@ std::string StatusReason(int status) {
     return {};
 }
 
+Code ForStatus(int status) {
+    switch (status) {
+    case 400:
+        return Status400;
+    case 403:
+        return Status403;
+    case 404:
+        return Status404;
+    case 416:
+        return SameNameOrRange;
+    default:
+        return BadStatus;
+    }
+}
+
+Code ForProxyRefusal(int status) {
+    return status == 416 ? BadStatus : ForStatus(status);
+}
+
 } // namespace DownloadErrors

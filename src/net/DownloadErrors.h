@@ -49,6 +49,13 @@ enum Code : int {
 inline constexpr int kFirstCode = NoPartialLength;
 inline constexpr int kLastCode = SocketError;
 
+// The code an answer's status ends a download with: 400, 403 and 404 have
+// their own, 416 (a range the file does not have) is SameNameOrRange, any
+// other status BadStatus. A proxy refusing a tunnel answers with the same
+// codes, except that its 416 is no statement about the file (BadStatus).
+Code ForStatus(int status);
+Code ForProxyRefusal(int status);
+
 // A short English description of the code, for logs and test messages; ""
 // for a number outside 0 to 17.
 std::string Meaning(int code);

@@ -372,26 +372,14 @@ void DownloadSocket::dispatch() {
         FirstBuffer = head + head_.TakeBody();
         MP_Header206(head);
         return;
-    case 400:
-        MP_Error(DownloadErrors::Status400, 400);
-        return;
     case 401:
         MP_Header401(head);
-        return;
-    case 403:
-        MP_Error(DownloadErrors::Status403, 403);
-        return;
-    case 404:
-        MP_Error(DownloadErrors::Status404, 404);
-        return;
-    case 416:
-        MP_Error(DownloadErrors::SameNameOrRange, 416);
         return;
     default:
         if (status_ >= 300 && status_ <= 309)
             MP_Header30X(head);
         else
-            MP_Error(DownloadErrors::BadStatus, status_);
+            MP_Error(DownloadErrors::ForStatus(status_), status_);
     }
 }
 
@@ -406,20 +394,7 @@ void DownloadSocket::tunnelAnswer(const std::string& data) {
     case ProxyTunnel::Answer::Refused:
         break;
     }
-    const int status = tunnel_.Status();
-    switch (status) {
-    case 400:
-        MP_Error(DownloadErrors::Status400, status);
-        return;
-    case 403:
-        MP_Error(DownloadErrors::Status403, status);
-        return;
-    case 404:
-        MP_Error(DownloadErrors::Status404, status);
-        return;
-    default:
-        MP_Error(DownloadErrors::BadStatus, status);
-    }
+    MP_Error(DownloadErrors::ForProxyRefusal(tunnel_.Status()), tunnel_.Status());
 }
 
 void DownloadSocket::MP_Header200(const std::string& head) {

@@ -58,19 +58,6 @@ std::string cookieName(const std::string& entry) {
 }
 
 // The download error of a proxy that refuses the tunnel.
-int proxyRefusal(int status) {
-    switch (status) {
-    case 400:
-        return DownloadErrors::Status400;
-    case 403:
-        return DownloadErrors::Status403;
-    case 404:
-        return DownloadErrors::Status404;
-    default:
-        return DownloadErrors::BadStatus;
-    }
-}
-
 } // namespace
 
 InfoDownloadSocket::InfoDownloadSocket() {
@@ -352,26 +339,14 @@ void InfoDownloadSocket::headComplete() {
     case 206:
         MP_Header200(HeaderSoce, static_cast<int>(rt::Val(rt::MidB(HeaderSoce, 8, 1))), status_);
         return;
-    case 400:
-        MP_Error(DownloadErrors::Status400, 400);
-        return;
     case 401:
         MP_Header401(HeaderSoce);
-        return;
-    case 403:
-        MP_Error(DownloadErrors::Status403, 403);
-        return;
-    case 404:
-        MP_Error(DownloadErrors::Status404, 404);
-        return;
-    case 416:
-        MP_Error(DownloadErrors::SameNameOrRange, 416);
         return;
     default:
         if (status_ >= 300 && status_ <= 309)
             MP_Header30X(HeaderSoce);
         else
-            MP_Error(DownloadErrors::BadStatus, status_);
+            MP_Error(DownloadErrors::ForStatus(status_), status_);
     }
 }
 
@@ -384,7 +359,7 @@ void InfoDownloadSocket::tunnelAnswer(const std::string& data) {
         MP_Error(DownloadErrors::BadStatus, 0);
         return;
     case ProxyTunnel::Answer::Refused:
-        MP_Error(proxyRefusal(tunnel_.Status()), tunnel_.Status());
+        MP_Error(DownloadErrors::ForProxyRefusal(tunnel_.Status()), tunnel_.Status());
         return;
     }
 }
