@@ -145,8 +145,7 @@ void DownloadSocket::MP_Initialize() {
     endedCode_ = 0;
     saving_ = false;
     pendingBody_.clear();
-    lengthOf_ = nullptr;
-    streamLength_ = 0;
+    written_.Reset();
     saveRoot_ = {};
     scope_.Reset();
 }
@@ -444,7 +443,7 @@ void DownloadSocket::MP_Header200(const std::string& head) {
         ResumeCheck = false;
         ResumeFileSize = 0;
         DownloadStream = DownloadItem.CreateBinaryFile();
-        lengthOf_ = nullptr;
+        written_.Forget();
         if (!DownloadStream) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
@@ -690,7 +689,7 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     }
     DownloadStream =
         ResumeCheck ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
-    lengthOf_ = nullptr;
+    written_.Forget();
     if (!DownloadStream) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -977,23 +976,11 @@ void DownloadSocket::finishFile(bool ok) {
 }
 
 bool DownloadSocket::writeOut(const std::string& bytes) {
-    if (bytes.empty())
-        return true;
-    if (!DownloadStream || !DownloadStream->Write(bytes))
-        return false;
-    streamLength();
-    streamLength_ += static_cast<double>(bytes.size());
-    return true;
+    return written_.Write(DownloadStream.get(), bytes);
 }
 
 double DownloadSocket::streamLength() {
-    // Asking the file for its length at every read costs a flush and a stat;
-    // it is asked once per stream and counted on from there.
-    if (lengthOf_ != DownloadStream.get()) {
-        lengthOf_ = DownloadStream.get();
-        streamLength_ = DownloadStream ? static_cast<double>(DownloadStream->Length()) : 0;
-    }
-    return streamLength_;
+    return written_.Of(DownloadStream.get());
 }
 
 // --- Timer and thread -------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "net/OriginScope.h"
 #include "net/ProxyTunnel.h"
 #include "net/ResponseHead.h"
+#include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
@@ -303,8 +304,7 @@ private:
 
     bool saving_ = false;
     std::string pendingBody_;
-    const rt::BinaryStream* lengthOf_ = nullptr;
-    double streamLength_ = 0;
+    StreamLength written_;
 
     // The download folder the save-folder rule started from: no name of the
     // transfer leads out of it.

@@ -107,8 +107,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     tunnel_.Reset();
     scope_.Reset();
     saveRoot_ = {};
-    lengthOf_ = nullptr;
-    streamLength_ = 0;
+    written_.Reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -552,7 +551,7 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         return;
     }
     DownloadStream = append ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
-    lengthOf_ = nullptr;
+    written_.Forget();
     if (!DownloadStream || !DownloadStream->SetPosition(DownloadStream->Length())) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -622,22 +621,11 @@ void SpeedDownloadSocket::complete() {
 }
 
 bool SpeedDownloadSocket::writeOut(const std::string& bytes) {
-    if (bytes.empty())
-        return true;
-    if (!DownloadStream || !DownloadStream->Write(bytes))
-        return false;
-    streamLength();
-    streamLength_ += static_cast<double>(bytes.size());
-    return true;
+    return written_.Write(DownloadStream.get(), bytes);
 }
 
 double SpeedDownloadSocket::streamLength() {
-    // Asked of the file once per stream and counted on from there.
-    if (lengthOf_ != DownloadStream.get()) {
-        lengthOf_ = DownloadStream.get();
-        streamLength_ = DownloadStream ? static_cast<double>(DownloadStream->Length()) : 0;
-    }
-    return streamLength_;
+    return written_.Of(DownloadStream.get());
 }
 
 void SpeedDownloadSocket::Event_Error() {

@@ -3,6 +3,7 @@
 #include "net/ProxyTunnel.h"
 #include "net/ResponseHead.h"
 #include "net/SpeedDirectoryCreateThread.h"
+#include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
@@ -251,6 +252,5 @@ private:
     // The folder given at the first start: no name of the segment leads out
     // of it.
     rt::FolderItem saveRoot_;
-    const rt::BinaryStream* lengthOf_ = nullptr;
-    double streamLength_ = 0;
+    StreamLength written_;
 };
