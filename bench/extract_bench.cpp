@@ -4,7 +4,7 @@
 // and the peak of heap memory in use during the extraction should both grow
 // with the page, not faster: the scanner cuts values at positions instead of
 // re-splitting the rest of the page, and the lists are reworked in one pass.
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkExtractor.h"
 #include "extract/LinkStore.h"

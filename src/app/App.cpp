@@ -8,7 +8,7 @@
 #include "app/LogWindowPort.h"
 #include "app/MenuPort.h"
 #include "app/WindowFactory.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/CustomHeader.h"
 #include "common/InterfaceTexts.h"
 #include "common/LogModule.h"
@@ -59,9 +59,14 @@ App::App(app::WindowFactory& factory, app::AppHooks& hooks, app::MenuPort& menus
     dispatchTimer_->Action = [this] {
         dispatchPending();
     };
+    // Lower code (a script's debug switch) opens the log window through this.
+    LogModule::SetLogWindowOpener([this] {
+        factory_.LogWindow();
+    });
 }
 
 App::~App() {
+    LogModule::SetLogWindowOpener(nullptr);
     if (myglobal::g_ClipboardTimer == clipboardTimer_.get())
         myglobal::g_ClipboardTimer = nullptr;
     if (pref_ && myglobal::Pref == pref_.get())

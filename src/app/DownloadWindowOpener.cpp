@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/DownloadWindowPort.h"
 #include "app/WindowFactory.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"

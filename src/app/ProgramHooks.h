@@ -1,5 +1,5 @@
 #pragma once
-#include "scripts/ScriptAppHooks.h"
+#include "app/ScriptAppHooks.h"
 
 namespace app {
 

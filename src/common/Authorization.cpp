@@ -1,6 +1,6 @@
 #include "common/Authorization.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"

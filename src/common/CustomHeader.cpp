@@ -1,6 +1,6 @@
 #include "common/CustomHeader.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/LogModule.h"
 #include "runtime/SaveFile.h"

@@ -1,6 +1,6 @@
 #include "common/LogModule.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogWindowFeed.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
@@ -227,6 +227,22 @@ void SetLogWindow(LogWindowFeed* window) {
 
 LogWindowFeed* LogWindow() {
     return g_window;
+}
+
+namespace {
+std::function<void()>& logWindowOpener() {
+    static std::function<void()> opener;
+    return opener;
+}
+} // namespace
+
+void SetLogWindowOpener(std::function<void()> opener) {
+    logWindowOpener() = std::move(opener);
+}
+
+void OpenLogWindow() {
+    if (logWindowOpener())
+        logWindowOpener()();
 }
 
 std::string HideSecrets(const std::string& text) {

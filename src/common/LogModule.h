@@ -60,6 +60,11 @@ rt::FolderItem HistoryBaseFolder();
 void SetLogWindow(LogWindowFeed* window);
 LogWindowFeed* LogWindow();
 
+// Opens the log window (or brings it forward). The application installs the
+// opener at start-up; without one (tests, tools) nothing opens.
+void SetLogWindowOpener(std::function<void()> opener);
+void OpenLogWindow();
+
 // The text with the user information of every URL in it removed
 // ("ftp://u:p@host/" becomes "ftp://host/") and the credentials of
 // "Authorization:" and "Proxy-Authorization:" lines replaced by "****".

@@ -1,6 +1,6 @@
 #include "common/URIed.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/FieldCursor.h"
 #include "common/HtmlEntities.h"
 #include "common/myNTFCF.h"

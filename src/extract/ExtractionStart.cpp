@@ -1,6 +1,6 @@
 #include "extract/ExtractionStart.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/myNTFCF.h"
 #include "extract/ExtractRun.h"
 #include "extract/FilterModule.h"

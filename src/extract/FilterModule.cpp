@@ -1,6 +1,6 @@
 #include "extract/FilterModule.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"

@@ -1,6 +1,6 @@
 #include "extract/LinkList.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkStore.h"

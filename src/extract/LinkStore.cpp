@@ -1,6 +1,6 @@
 #include "extract/LinkStore.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 
 namespace URLALL {
 

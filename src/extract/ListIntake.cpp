@@ -1,6 +1,6 @@
 #include "extract/ListIntake.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "extract/ExtractorList.h"
 #include "extract/FilterModule.h"
 #include "settings/prefa.h"

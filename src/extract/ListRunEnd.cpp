@@ -1,6 +1,6 @@
 #include "extract/ListRunEnd.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractorList.h"
 #include "runtime/Thread.h"

@@ -1,6 +1,6 @@
 #include "extract/Renban.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "extract/RomanRenban.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"

@@ -1,6 +1,6 @@
 #include "net/CookieSocket.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"

@@ -1,6 +1,6 @@
 #include "net/DirCreateClass.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "settings/prefa.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "net/DownloadSocket.h"
 
-#include "app/PlatformServices.h"
-#include "app/myglobal.h"
+#include "common/PlatformServices.h"
+#include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/HttpDate.h"
 #include "common/LogModule.h"

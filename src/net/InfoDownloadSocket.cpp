@@ -1,6 +1,6 @@
 #include "net/InfoDownloadSocket.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/HttpDate.h"
 #include "common/MimeTypes.h"

@@ -1,6 +1,6 @@
 #include "net/RefererRule.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/SimpleScriptRunners.h"

@@ -1,6 +1,6 @@
 #include "net/SoceGetThread.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
 #include "common/LogModule.h"

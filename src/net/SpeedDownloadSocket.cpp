@@ -1,6 +1,6 @@
 #include "net/SpeedDownloadSocket.h"
 
-#include "app/PlatformServices.h"
+#include "common/PlatformServices.h"
 #include "common/HeaderValue.h"
 #include "common/URIed.h"
 #include "net/DownloadErrors.h"

@@ -1,6 +1,6 @@
 #include "net/myHTTPTimeOutTimer.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "net/DownloadErrors.h"
 #include "net/myHttpSocket.h"
 #include "settings/prefa.h"

@@ -1,6 +1,6 @@
 #include "net/myHttpSocket.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"

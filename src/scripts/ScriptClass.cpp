@@ -1,6 +1,6 @@
 #include "scripts/ScriptClass.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/LogWindowFeed.h"
 #include "common/TextCharset.h"

@@ -1,6 +1,6 @@
 #include "scripts/ScriptLoader.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/TextCharset.h"
 #include "common/myNTFCF.h"

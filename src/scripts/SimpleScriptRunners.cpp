@@ -1,6 +1,6 @@
 #include "scripts/SimpleScriptRunners.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/Thread.h"
 #include "scripts/DLFolderScript.h"
 #include "scripts/ExtractorScript.h"

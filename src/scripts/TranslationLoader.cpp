@@ -1,6 +1,6 @@
 #include "scripts/TranslationLoader.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"

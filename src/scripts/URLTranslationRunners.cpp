@@ -1,8 +1,6 @@
 #include "scripts/URLTranslationRunners.h"
 
-#include "app/App.h"
-#include "app/WindowFactory.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/LogWindowFeed.h"
 #include "common/TextCharset.h"
@@ -57,8 +55,7 @@ void printDebugSource(const std::string& scriptName, const std::string& url,
     // The block opens the log window when it is closed, as the debug switch
     // of a script asks for.
     if (!LogModule::LogWindow())
-        if (App* app = App::Current())
-            app->Factory().LogWindow();
+        LogModule::OpenLogWindow();
     if (LogWindowFeed* w = LogModule::LogWindow())
         w->MP_print("---DebugSource---------------------------------------" + CL + scriptName + CL +
                     "URL: " + url + CL + source);

@@ -1,7 +1,7 @@
 #include "transfer/FileJointThread.h"
 
-#include "app/PlatformServices.h"
-#include "app/myglobal.h"
+#include "common/PlatformServices.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"

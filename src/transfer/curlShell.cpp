@@ -1,6 +1,6 @@
 #include "transfer/curlShell.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/HttpDate.h"
 #include "common/MimeTypes.h"
 #include "common/TextCharset.h"

@@ -7,7 +7,7 @@
 #include "app/LogWindowPort.h"
 #include "app/MenuPort.h"
 #include "app/WindowFactory.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/Timer.h"
 #include "settings/prefa.h"
 

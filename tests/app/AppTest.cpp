@@ -3,7 +3,7 @@
 #include "app/AppMenuTable.h"
 #include "app/DownloadWindowOpener.h"
 #include "app/IsolatedHome.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"

@@ -1,7 +1,7 @@
-#include "app/PlatformServices.h"
+#include "common/PlatformServices.h"
 
 #include "app/FileTypes.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/FolderItem.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"

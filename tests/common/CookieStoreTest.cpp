@@ -1,6 +1,6 @@
 #include "common/CookieStore.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 
 #include <gtest/gtest.h>
 

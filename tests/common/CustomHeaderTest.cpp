@@ -1,6 +1,6 @@
 #include "common/CustomHeader.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "support/ScopedPref.h"
 
 #include <QtCore/QTemporaryDir>

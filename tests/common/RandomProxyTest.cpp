@@ -1,6 +1,6 @@
 #include "common/RandomProxy.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "support/ScopedPref.h"
 
 #include <QtCore/QTemporaryDir>

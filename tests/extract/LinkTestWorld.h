@@ -1,5 +1,5 @@
 #pragma once
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
 #include "runtime/Dictionary.h"

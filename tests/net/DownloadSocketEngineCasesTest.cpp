@@ -1,4 +1,4 @@
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "net/DownloadSocket.h"
 #include "settings/prefa.h"
 #include "support/EngineCases.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "settings/prefa.h"
 
 #include <memory>

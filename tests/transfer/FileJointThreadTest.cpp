@@ -1,5 +1,5 @@
 #include "transfer/FileJointThread.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "runtime/FolderItem.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"

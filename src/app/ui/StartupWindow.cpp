@@ -1,6 +1,6 @@
 #include "app/ui/StartupWindow.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "settings/prefa.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #include "common/ui/LogWindow.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/LogModule.h"
 #include "common/myNTFCF.h"

@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/AppFakes.h"
 #include "app/IsolatedHome.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "app/ui/AppWindowFactory.h"
 #include "runtime/ui/Window.h"
 #include "settings/PrefFile.h"

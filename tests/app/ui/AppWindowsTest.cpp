@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "app/AppFakes.h"
 #include "app/IsolatedHome.h"
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/QuitOnLastWindow.h"

@@ -1,6 +1,6 @@
-#include "app/PlatformServices.h"
+#include "common/PlatformServices.h"
 
-#include "app/myglobal.h"
+#include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "runtime/FolderItem.h"
 #include "settings/prefa.h"

@@ -1,4 +1,4 @@
-#include "scripts/ScriptAppHooks.h"
+#include "app/ScriptAppHooks.h"
 
 #include "app/App.h"
 #include "scripts/ScriptLoader.h"
