@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, only the Debian packages that are missing for building,
 # testing and running Brackenmoore. Works as root, or through sudo otherwise.
+# Recommended packages are left out, so whatever the program and the tests
+# rely on is named here: ca-certificates, for one, gives curl and the
+# program's own TLS sockets the system's trusted certificates.
 set -euo pipefail
 
 packages=(
@@ -8,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-declarative-dev libgl-dev
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
-  curl nginx tinyproxy openssl fonts-noto-cjk
+  curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
   dbus-daemon gnome-keyring
 )
 

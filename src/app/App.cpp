@@ -60,9 +60,7 @@ App::App(app::WindowFactory& factory, app::AppHooks& hooks, app::MenuPort& menus
         dispatchPending();
     };
     // Lower code (a script's debug switch) opens the log window through this.
-    LogModule::SetLogWindowOpener([this] {
-        factory_.LogWindow();
-    });
+    LogModule::SetLogWindowOpener([this] { factory_.LogWindow(); });
 }
 
 App::~App() {
@@ -94,6 +92,8 @@ bool App::Event_Open() {
         return false;
     MP_AuthorizationListRead();
     hooks_.FilterSet();
+    // A start-up window may look up an account or a filter as it opens.
+    openStartupWindows();
     clipboardTimer_ = hooks_.NewClipboardTimer();
     if (clipboardTimer_) {
         clipboardTimer_->SetPeriod(1000);
@@ -136,7 +136,8 @@ void App::MP_MenuText() {
 }
 
 bool App::MP_PrefRead() {
-    const PrefFile::ReadResult read = PrefFile::Read(*myglobal::Pref);
+    std::string problem;
+    const PrefFile::ReadResult read = PrefFile::Read(*myglobal::Pref, &problem);
     // MG_CustomHeaderSet answers false only for a locked settings folder,
     // which the read has already found then.
     if (read == PrefFile::ReadResult::Locked || !myglobal::MG_CustomHeaderSet()) {
@@ -144,8 +145,14 @@ bool App::MP_PrefRead() {
         return false;
     }
     firstRun_ = read == PrefFile::ReadResult::FirstRun;
+    settingsKept_ = read == PrefFile::ReadResult::Unreadable;
+    if (settingsKept_) {
+        const std::string path =
+            SettingsFolder::Resolve().Folder.Child(PrefFile::kFileName).Path().string();
+        LogModule::MG_ErrorLogPrint("Settings file not read (" + problem + "): " + path);
+        factory_.ShowMessage(S_ErrorText::Error_SettingsUnreadable() + "\n" + path);
+    }
     myglobal::Pref->BunkatsuMaeCheck = 1;
-    openStartupWindows();
     return true;
 }
 
@@ -179,22 +186,31 @@ void App::startupTimerAction() {
         openChosenWindows();
 }
 
-void App::openChosenWindows() {
+bool App::openChosenWindows() {
     const prefa& p = *myglobal::Pref;
+    bool opened = false;
+    auto show = [&opened](app::WindowPort* w) {
+        if (w) {
+            w->Show();
+            opened = true;
+        }
+    };
     if (p.Kidou_MainWindow == 0)
-        if (app::ExtractorWindowPort* e = factory_.ExtractorWindow())
-            e->Show();
+        show(factory_.ExtractorWindow());
     if (p.Kidou_SpeedDownloadWindow == 1)
-        if (app::DownloadWindowPort* w = app::DownloadWindowOpener::NewSingle(factory_))
-            w->Show();
+        show(app::DownloadWindowOpener::NewSingle(factory_));
     if (p.Kidou_DownloadWindow == 1)
-        if (app::DownloadWindowPort* w = app::DownloadWindowOpener::NewMulti(factory_))
-            w->Show();
-    if (p.kidou_DropWindow == 1)
+        show(app::DownloadWindowOpener::NewMulti(factory_));
+    if (p.kidou_DropWindow == 1) {
         openDropPalette(false);
+        opened = opened || factory_.Provides(WindowFactory::Kind::DropPalette);
+    }
+    return opened;
 }
 
 void App::MP_AuthorizationListRead() {
+    SettingsFolder::TightenFile(
+        SettingsFolder::Resolve().Folder.Child(AuthorizationListFile::kFileName));
     AuthorizationListFile::Read(*myglobal::Pref);
 }
 
@@ -203,7 +219,7 @@ AuthorizationListFile::WriteResult App::MP_AuthorizationListWrite() {
 }
 
 void App::MP_AppClose() {
-    if (myglobal::Pref)
+    if (myglobal::Pref && !settingsKept_)
         PrefFile::Write(*myglobal::Pref, p_OpenCheck);
 }
 
@@ -264,8 +280,32 @@ bool App::Event_CancelClose() {
 }
 
 void App::Quit() {
-    if (Event_CancelClose())
+    // A quit signal may come while a window asks whether it may close.
+    if (quitting_ || quitDone_)
+        return;
+    quitting_ = true;
+    quitDone_ = Event_CancelClose();
+    quitting_ = false;
+    if (quitDone_)
         Terminate(0);
+}
+
+void App::BringForward() {
+    if (!p_OpenCheck || quitting_ || quitDone_)
+        return;
+    if (factory_.WindowCount() > 0) {
+        factory_.ShowWindow(0);
+        return;
+    }
+    if (openChosenWindows())
+        return;
+    if (app::WindowPort* about = factory_.AboutWindow())
+        about->Show();
+}
+
+void App::EnsureWindow() {
+    if (p_OpenCheck && factory_.WindowCount() == 0 && startupTimer_->Mode() == rt::Timer::ModeOff)
+        BringForward();
 }
 
 void App::MP_BackuplogDelete() {

@@ -31,16 +31,19 @@ class WindowFactory;
 // subsystems, and tests make their own with fakes of those.
 //
 // Start-up (Event_Open), in this order: the menu texts; the local offset from
-// GMT; a new Pref; the user scripts; the settings file and the start-up
-// windows (MP_PrefRead, which ends the start on a locked settings folder);
-// the authorisation list; the filter presets; the clipboard watcher; on a
-// first run the About window and the start-up timer. Only then does
-// p_OpenCheck become true: messages of a second start and documents wait
-// until then, and the settings file is never written before.
+// GMT; a new Pref; the user scripts; the settings file (MP_PrefRead, which
+// ends the start on a locked settings folder); the authorisation list; the
+// filter presets; the start-up windows, which may use both at once; the
+// clipboard watcher; on a first run the About window and the start-up timer.
+// Only then does p_OpenCheck become true: messages of a second start and
+// documents wait until then, and the settings file is never written before.
+// A settings file that is there but cannot be read whole is reported once
+// and is never written over in that run (SettingsKept).
 //
 // Quit (Event_CancelClose): every window is asked to close first, since the
 // windows store their bounds and queues into Pref as they close; then the
-// backup history file is deleted; then the settings file is written.
+// backup history file is deleted; then the settings file is written. The Quit
+// menu, the quit signals and the end of the session all take this one path.
 class App {
 public:
     App(app::WindowFactory& factory, app::AppHooks& hooks, app::MenuPort& menus);
@@ -62,8 +65,18 @@ public:
     // the backup history deleted, the settings written).
     bool Event_CancelClose();
     // Quits through Event_CancelClose and then Terminate(0), unless a window
-    // refused to close.
+    // refused to close. A call while a quit runs, or after one has finished,
+    // does nothing.
     void Quit();
+    // True once a quit has got through Event_CancelClose.
+    bool HasQuit() const { return quitDone_; }
+    // A second start without arguments: shows the front window; with none,
+    // opens the windows the start-up choice names; when none of those exists
+    // either, the About window, so that the program is never running unseen.
+    void BringForward();
+    // After start-up: brings the program forward when no window is open and
+    // the first-run question is not still to come.
+    void EnsureWindow();
     // Enables the items that the application answers (the menu layer has
     // disabled every item before).
     void Event_EnableMenuItems();
@@ -87,11 +100,15 @@ public:
     bool p_OpenCheck = false;
     // True when no settings file was read at this start.
     bool FirstRun() const { return firstRun_; }
+    // True when the settings file could not be read whole at this start: it
+    // is left as it is and MP_AppClose writes nothing.
+    bool SettingsKept() const { return settingsKept_; }
 
     void MP_MenuText();
     bool MP_PrefRead();
     // Writes the settings file (nothing before start-up has finished, nothing
-    // into a locked settings folder).
+    // into a locked settings folder, nothing over a file that could not be
+    // read).
     void MP_AppClose();
     void MP_AuthorizationListRead();
     // Errors are the caller's to handle.
@@ -132,7 +149,7 @@ private:
     void refillHistory(app::LogWindowPort& w);
     void openDropPalette(bool atStoredPlace);
     void openStartupWindows();
-    void openChosenWindows();
+    bool openChosenWindows();
     void reopenSaved(const char* prefix, bool multi);
     void toggleChatLink(app::ChatLinkWindowPort& w);
     void startupTimerAction();
@@ -151,4 +168,7 @@ private:
     app::WindowRef<app::DownloadWindowPort> downloaderM_;
     std::deque<app::SecondStartMessage> pending_;
     bool firstRun_ = false;
+    bool settingsKept_ = false;
+    bool quitting_ = false;
+    bool quitDone_ = false;
 };

@@ -1,22 +1,120 @@
 #include "app/CommandLine.h"
 
+#include <array>
 #include <filesystem>
 
 namespace app {
+
+namespace {
+
+bool isVerb(const std::string& a) {
+    return a == "--uamw" || a == "--uasw" || a == "--extu";
+}
+
+bool isOption(const std::string& a) {
+    return a.size() > 1 && a[0] == '-';
+}
+
+bool asciiLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+bool schemeCharacter(char c) {
+    return asciiLower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+} // namespace
+
+bool CommandLine::HasURLScheme(std::string_view arg) {
+    const std::size_t colon = arg.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const std::string_view scheme = arg.substr(0, colon);
+    const char first = scheme[0];
+    if (!asciiLower(first) && !(first >= 'A' && first <= 'Z'))
+        return false;
+    for (char c : scheme)
+        if (!schemeCharacter(c))
+            return false;
+    if (arg.substr(colon + 1).starts_with("//"))
+        return true;
+    std::string lower;
+    for (char c : scheme)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    static constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "ftp", "file"};
+    for (std::string_view s : kSchemes)
+        if (lower == s)
+            return true;
+    return false;
+}
+
+std::vector<std::string> CommandLine::WithoutQtOptions(const std::vector<std::string>& args) {
+    // QGuiApplication and QApplication take these in either "-name" or
+    // "--name" form; those with a value take the next argument, or "=value".
+    static constexpr std::array<std::string_view, 16> kWithValue = {"platform",
+                                                                    "platformpluginpath",
+                                                                    "platformtheme",
+                                                                    "plugin",
+                                                                    "qwindowgeometry",
+                                                                    "qwindowicon",
+                                                                    "qwindowtitle",
+                                                                    "session",
+                                                                    "display",
+                                                                    "geometry",
+                                                                    "name",
+                                                                    "title",
+                                                                    "visual",
+                                                                    "style",
+                                                                    "stylesheet",
+                                                                    "qmljsdebugger"};
+    static constexpr std::array<std::string_view, 5> kFlags = {"reverse", "widgetcount", "nograb",
+                                                               "dograb", "sync"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (!isVerb(args[i]) && isOption(args[i])) {
+            a.remove_prefix(a.starts_with("--") ? 2 : 1);
+            const std::size_t eq = a.find('=');
+            const std::string_view name = a.substr(0, eq);
+            bool known = false;
+            for (std::string_view o : kWithValue)
+                if (name == o) {
+                    known = true;
+                    if (eq == std::string_view::npos)
+                        ++i;
+                }
+            for (std::string_view o : kFlags)
+                known = known || (name == o && eq == std::string_view::npos);
+            if (known)
+                continue;
+        }
+        out.push_back(args[i]);
+    }
+    return out;
+}
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args,
                                        const std::string& currentFolder) {
     Result r;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--uamw" || a == "--uasw" || a == "--extu") {
-            if (i + 1 >= args.size()) {
+        if (isVerb(a)) {
+            const std::string verb = a.substr(2);
+            std::size_t taken = 0;
+            while (i + 1 < args.size() && !isOption(args[i + 1])) {
+                r.messages.push_back({verb, args[++i]});
+                ++taken;
+            }
+            if (taken == 0) {
                 r.error = a + " needs a URL";
                 return r;
             }
-            r.messages.push_back({a.substr(2), args[++i]});
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (isOption(a)) {
             r.error = "unknown option " + a;
+            return r;
+        } else if (HasURLScheme(a)) {
+            r.error = "a URL needs --uamw, --uasw or --extu before it: " + a;
             return r;
         } else if (!a.empty()) {
             std::filesystem::path p(a);
@@ -29,7 +127,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args,
 }
 
 const char* CommandLine::Usage() {
-    return "usage: brackenmoore [--uamw URL | --uasw URL | --extu URL | FILE]...";
+    return "usage: brackenmoore [FILE]... [--uamw URL... | --uasw URL... | --extu URL...]...";
 }
 
 } // namespace app

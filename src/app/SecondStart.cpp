@@ -45,22 +45,36 @@ private:
             case SecondStartCodec::Status::NeedMore:
                 return;
             case SecondStartCodec::Status::Message:
-                owner_.Received(r.message);
+                batch_.push_back(std::move(r.message));
                 continue;
             case SecondStartCodec::Status::End:
-                finish(kAccepted);
+                finish(std::string(1, kAccepted));
+                apply();
                 return;
             case SecondStartCodec::Status::Refused:
-                finish(kRefused);
+                batch_.clear();
+                finish(kRefused + r.reason);
                 owner_.Refused(r.reason);
                 return;
             }
         }
     }
 
-    void finish(char answer) {
+    void apply() {
+        // The owner may go while a handler runs (a message that quits).
+        const std::vector<SecondStartMessage> batch = std::move(batch_);
+        batch_.clear();
+        if (batch.empty()) {
+            owner_.Activated();
+            return;
+        }
+        for (const SecondStartMessage& m : batch)
+            owner_.Received(m);
+    }
+
+    void finish(const std::string& answer) {
         done_ = true;
-        socket_->write(&answer, 1);
+        socket_->write(answer.data(), static_cast<qint64>(answer.size()));
         socket_->flush();
         socket_->disconnectFromServer();
     }
@@ -68,6 +82,7 @@ private:
     SecondStart& owner_;
     QLocalSocket* socket_;
     SecondStartCodec codec_;
+    std::vector<SecondStartMessage> batch_;
     bool done_ = false;
 };
 
@@ -87,7 +102,7 @@ std::string SecondStart::SocketPath() {
 }
 
 SecondStart::Handoff SecondStart::SendToRunning(const std::vector<SecondStartMessage>& messages,
-                                                int timeoutMs) {
+                                                int timeoutMs, std::string* reason) {
     const QString path = socketPathQ();
     const QFileInfo info(path);
     // In a shared temporary folder another user could have made the socket:
@@ -98,6 +113,11 @@ SecondStart::Handoff SecondStart::SendToRunning(const std::vector<SecondStartMes
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return Handoff::NoRunningCopy;
+    auto refused = [reason](const char* why) {
+        if (reason)
+            *reason = why;
+        return Handoff::Refused;
+    };
     std::string bytes;
     for (const SecondStartMessage& m : messages)
         bytes += SecondStartCodec::Encode(m);
@@ -105,13 +125,25 @@ SecondStart::Handoff SecondStart::SendToRunning(const std::vector<SecondStartMes
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(timeoutMs))
-            return Handoff::Refused;
+            return refused("the running copy did not take the arguments");
     if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs))
-        return Handoff::Refused;
+        return refused("the running copy did not answer");
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != kAccepted)
-        return Handoff::Refused;
-    return Handoff::Delivered;
+    if (socket.read(&answer, 1) != 1)
+        return refused("the running copy did not answer");
+    if (answer == kAccepted)
+        return Handoff::Delivered;
+    // The reason follows the refusal until the running copy closes; it is
+    // short, and bounded here in case it is not.
+    QByteArray why = socket.readAll();
+    while (why.size() < 4096 && socket.state() == QLocalSocket::ConnectedState &&
+           socket.waitForReadyRead(timeoutMs))
+        why += socket.readAll();
+    if (reason)
+        *reason = answer == kRefused && !why.isEmpty()
+                      ? "the running copy refused the arguments: " + why.left(4096).toStdString()
+                      : std::string("the running copy refused the arguments");
+    return Handoff::Refused;
 }
 
 bool SecondStart::Listen() {
@@ -137,6 +169,12 @@ bool SecondStart::Listen() {
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(),
                      [this] { accept(); });
     return true;
+}
+
+void SecondStart::Close() {
+    // QLocalServer::close removes the socket file it made.
+    if (server_)
+        server_->close();
 }
 
 bool SecondStart::IsListening() const {

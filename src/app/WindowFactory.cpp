@@ -43,6 +43,7 @@ int WindowFactory::WindowCount() const {
 bool WindowFactory::CloseWindow(int) {
     return false;
 }
+void WindowFactory::ShowWindow(int) {}
 bool WindowFactory::CloseAllWindows() {
     return true;
 }

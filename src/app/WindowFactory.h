@@ -66,6 +66,8 @@ public:
     virtual int WindowCount() const;
     // Asks window `index` of that order to close; true when it closed.
     virtual bool CloseWindow(int index);
+    // Shows window `index` of that order and brings it to the front.
+    virtual void ShowWindow(int index);
     // Asks every window to close for the quit, front first; false when one
     // refused (the quit is then called off).
     virtual bool CloseAllWindows();

@@ -35,6 +35,9 @@
     X(S_Menu, DownloadByBrowser, "Download by a Browser")                                          \
     X(S_ErrorText, Error_Startup,                                                                  \
       "Media are locked. Since initial setting cannot be made, it cannot start.")                  \
+    X(S_ErrorText, Error_SettingsUnreadable,                                                       \
+      "The settings file cannot be read. It is kept as it is, and the settings of this run will "  \
+      "not be saved.")                                                                             \
     X(S_WindowText, DownloadWindow_PushButton, "Download")                                         \
     X(S_WindowText, DownloadWindow_FileName, "File Name :")                                        \
     X(S_WindowText, DownloadWindow_Status, "Status")                                               \

@@ -80,6 +80,7 @@ std::string DownloadByBrowser();
 
 namespace S_ErrorText {
 std::string Error_Startup();
+std::string Error_SettingsUnreadable();
 } // namespace S_ErrorText
 
 namespace S_WindowText {

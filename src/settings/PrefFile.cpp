@@ -2,13 +2,16 @@
 
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
-#include "runtime/TextInputStream.h"
+#include "runtime/TextEncoding.h"
 #include "settings/PrefProperty.h"
 #include "settings/prefa.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 #include <type_traits>
@@ -221,35 +224,76 @@ void PrefFile::ApplyFirstRun(prefa& pref) {
     std::filesystem::create_directories(std::filesystem::path(pref.DLFolder), ec);
 }
 
-PrefFile::ReadResult PrefFile::Read(prefa& pref) {
+PrefFile::ReadResult PrefFile::Read(prefa& pref, std::string* problem) {
     const SettingsFolder::Resolution folder = SettingsFolder::Resolve();
     if (folder.Locked)
         return ReadResult::Locked;
     rt::CredentialStore store(folder.Folder);
-    return Read(pref, folder, store);
+    return Read(pref, folder, store, problem);
 }
 
+namespace {
+
+enum class FileState { Missing, Whole, Damaged };
+
+// The file's bytes, and whether they can be taken as a whole settings file.
+// `usable` is what may still be applied: every whole line of a cut file,
+// nothing of a file that could not be read or is not UTF-8 text.
+FileState readSettingsFile(const rt::FolderItem& file, std::string& usable, std::string& problem) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file.Path(), ec)))
+        return FileState::Missing;
+    SettingsFolder::TightenFile(file);
+    std::ifstream in(file.Path(), std::ios::binary);
+    if (!in) {
+        problem = std::strerror(errno);
+        return FileState::Damaged;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || std::filesystem::is_directory(file.Path(), ec)) {
+        problem = "it cannot be read";
+        return FileState::Damaged;
+    }
+    if (bytes.find('\0') != std::string::npos || !rt::IsValidUTF8(bytes)) {
+        problem = "it is not UTF-8 text";
+        return FileState::Damaged;
+    }
+    if (bytes.empty() || (bytes.back() != '\n' && bytes.back() != '\r')) {
+        problem = "it is cut short";
+        usable = bytes.substr(0, bytes.find_last_of("\r\n") + 1);
+        return FileState::Damaged;
+    }
+    usable = std::move(bytes);
+    return FileState::Whole;
+}
+
+} // namespace
+
 PrefFile::ReadResult PrefFile::Read(prefa& pref, const SettingsFolder::Resolution& folder,
-                                    rt::CredentialStore& store) {
+                                    rt::CredentialStore& store, std::string* problem) {
     if (folder.Locked)
         return ReadResult::Locked;
-    ReadResult result = ReadResult::FirstRun;
-    const rt::FolderItem file = settingsFile(folder);
-    std::unique_ptr<rt::TextInputStream> in;
-    if (file.Exists())
-        in = file.OpenAsTextFile();
-    if (in) {
+    std::string text;
+    std::string why;
+    const FileState state = readSettingsFile(settingsFile(folder), text, why);
+    ReadResult result = ReadResult::Read;
+    if (state == FileState::Missing) {
+        ApplyFirstRun(pref);
+        result = ReadResult::FirstRun;
+    } else {
         pref.SetDefaults();
-        const bool clearSecrets = Apply(in->ReadAll(), pref);
+        const bool clearSecrets = Apply(text, pref);
         for (const PrefProperty& p : PrefProperty::All()) {
             if (p.Kept != PrefProperty::Storage::CredentialStore || clearSecrets)
                 continue;
             if (auto* member = std::get_if<std::string prefa::*>(&p.Field))
                 pref.*(*member) = store.Read(p.Name).value_or(std::string());
         }
-        result = ReadResult::Read;
-    } else {
-        ApplyFirstRun(pref);
+        if (state == FileState::Damaged) {
+            result = ReadResult::Unreadable;
+            if (problem)
+                *problem = why;
+        }
     }
     pref.BunkatsuMaeCheck = 1;
     return result;

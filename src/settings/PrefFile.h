@@ -23,6 +23,14 @@ class prefa;
 // setting not kept in the file are ignored; an unknown escape is kept as it
 // stands.
 //
+// A file that is there but cannot be taken as a whole — it cannot be read
+// (its permissions, an I/O error), it is not UTF-8 text (a NUL byte, invalid
+// UTF-8), or it is cut short (empty, or its last line has no line break,
+// which every written file has) — is Unreadable: the run goes on with the
+// first-run values and whatever whole lines of it could be read, and the
+// caller must not write the file over in that run, since that would put the
+// first-run values in place of the user's settings for good.
+//
 // Secrets (AuthorizationPass) never go to the file: they are kept in the
 // credential store under the setting's name. A file that holds one in clear
 // (an older or hand-edited file) is read, and the next Write moves it into
@@ -32,9 +40,10 @@ public:
     static constexpr const char* kFileName = "Brackenmoore_41.pref";
 
     enum class ReadResult {
-        Read,     // the file was read over the first-run values
-        FirstRun, // no file (or none readable): the first-run values apply
-        Locked,   // the settings folder is locked; nothing was set
+        Read,       // the file was read over the first-run values
+        FirstRun,   // no file: the first-run values apply
+        Locked,     // the settings folder is locked; nothing was set
+        Unreadable, // the file is there but unreadable or damaged; see above
     };
     enum class WriteResult {
         Written,
@@ -47,9 +56,12 @@ public:
     // then the values of the file; on a first run creates the first-run
     // download folder when it is missing. BunkatsuMaeCheck is 1 after every
     // read. The caller shows the start-up error and quits on Locked.
-    static ReadResult Read(prefa& pref);
+    //
+    // The file loses its group and other permission bits before it is read.
+    // On Unreadable, `problem` (when given) receives what is wrong with it.
+    static ReadResult Read(prefa& pref, std::string* problem = nullptr);
     static ReadResult Read(prefa& pref, const SettingsFolder::Resolution& folder,
-                           rt::CredentialStore& store);
+                           rt::CredentialStore& store, std::string* problem = nullptr);
 
     // Replaces the whole file (atomically, owner-only) with every setting
     // kept in it, and the secrets in the store; only once start-up has

@@ -150,6 +150,7 @@ public:
         log_.push_back("close window " + std::to_string(index));
         return true;
     }
+    void ShowWindow(int index) override { log_.push_back("show window " + std::to_string(index)); }
     bool CloseAllWindows() override {
         log_.push_back("close all windows");
         if (onCloseAll)

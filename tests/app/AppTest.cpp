@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -95,7 +98,7 @@ TEST_F(AppTest, FirstRunLoadsScriptsBeforeSettingsAndAsksForTheStartupWindowsLat
     EXPECT_TRUE(home.SettingsFolder().Directory());
     // First-run settings: the extractor opens (Kidou_MainWindow 0) and the
     // saved queues are looked for, none being there.
-    EXPECT_EQ(entries(), (Log{"scripts open=0 errorlog=0", "extractor Show", "filters accounts=0",
+    EXPECT_EQ(entries(), (Log{"scripts open=0 errorlog=0", "filters accounts=0", "extractor Show",
                               "clipboard timer", "about Show"}));
     EXPECT_EQ(pref().ErrorLogCheck, 1);
     EXPECT_EQ(pref().BunkatsuMaeCheck, 1);
@@ -123,7 +126,7 @@ TEST_F(AppTest, FirstRunLoadsScriptsBeforeSettingsAndAsksForTheStartupWindowsLat
     EXPECT_EQ(app->Downloader(), nullptr) << "only the settings reader sets it";
 }
 
-TEST_F(AppTest, TheSettingsChooseTheStartupWindowsBeforeAccountsFiltersAndWatcher) {
+TEST_F(AppTest, AccountsAndFiltersAreLoadedBeforeTheSettingsOpenTheStartupWindows) {
     settings("Kidou_MainWindow=1\nKidou_SpeedDownloadWindow=1\nKidou_DownloadWindow=1\n"
              "kidou_DropWindow=1\nDropWindowWidth=50\nDropWindowLeft=7\nDropWindowTop=8\n"
              "KidouLink=1\nDownloadWindowWidth=300\nDownloadWindowTop=20\n"
@@ -134,6 +137,7 @@ TEST_F(AppTest, TheSettingsChooseTheStartupWindowsBeforeAccountsFiltersAndWatche
     start();
     EXPECT_FALSE(app->FirstRun());
     EXPECT_EQ(entries(), (Log{"scripts open=0 errorlog=0",
+                              "filters accounts=2",
                               "single1 new",
                               "single1 Hide",
                               "single1 Top 20",
@@ -151,7 +155,6 @@ TEST_F(AppTest, TheSettingsChooseTheStartupWindowsBeforeAccountsFiltersAndWatche
                               "DropWindow Visible",
                               "DropWindow Show",
                               "chat Show",
-                              "filters accounts=2",
                               "clipboard timer"}));
     EXPECT_EQ(hooks.clipboardTimer->Mode(), rt::Timer::ModeMultiple);
     EXPECT_EQ(app->StartupTimer().Mode(), rt::Timer::ModeOff);
@@ -405,6 +408,124 @@ TEST_F(AppTest, ADocumentWaitsForNoExtractionToRun) {
     myglobal::g_stop = false;
     app->Event_OpenDocument("/tmp/b.txt");
     EXPECT_EQ(entries(mark), (Log{"extractor OpenDocument /tmp/b.txt"}));
+}
+
+// ------------------------------------- a settings file that cannot be read
+
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+    bool needsNonRoot = false; // made unreadable by its permissions
+    int timeOutRead = 30;      // what the run goes on with (30 is the first-run value)
+};
+
+const DamagedCase kDamagedCases[] = {
+    {"CutInsideALine", "TimeOut=45\nRetry=3\nSaveFol", false, 45},
+    {"Empty", "", false, 30},
+    {"NotUTF8", "TimeOut=45\nUserAgent=\xff\xfe\n", false, 30},
+    {"ANulByte", std::string("TimeOut=45\n\0\n", 13), false, 30},
+    {"NotReadableByItsOwner", "TimeOut=45\n", true, 30},
+};
+
+class DamagedSettingsTest : public AppTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSettingsTest, IsReportedOnceAndNeverWrittenOver) {
+    const DamagedCase& c = GetParam();
+    if (c.needsNonRoot && ::getuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    settings(c.bytes);
+    if (c.needsNonRoot) {
+        ASSERT_EQ(::chmod(settingsFile().Path().c_str(), 0), 0);
+    }
+    start();
+    EXPECT_TRUE(app->SettingsKept());
+    EXPECT_FALSE(app->FirstRun()) << "no first-run questions over a damaged file";
+    EXPECT_EQ(pref().TimeOut, c.timeOutRead);
+    const std::string message = "message " + S_ErrorText::Error_SettingsUnreadable() + "\n" +
+                                settingsFile().Path().string();
+    EXPECT_EQ(std::count(log.begin(), log.end(), message), 1) << ::testing::PrintToString(log);
+    EXPECT_NE(myglobal::g_ErrorLog.find("Settings file not read"), std::string::npos);
+
+    pref().TimeOut = 99;
+    app->Quit();
+    EXPECT_EQ(terminated, 0) << "the quit goes on";
+    if (c.needsNonRoot) {
+        ASSERT_EQ(::chmod(settingsFile().Path().c_str(), 0600), 0);
+    }
+    EXPECT_EQ(readFile(settingsFile()), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, DamagedSettingsTest, ::testing::ValuesIn(kDamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppTest, AQuitAskedForWhileTheQuitRunsRunsOnce) {
+    start();
+    int closes = 0;
+    factory.onCloseAll = [&] {
+        ++closes;
+        app->Quit(); // a quit signal while a window asks whether it may close
+    };
+    app->Quit();
+    app->Quit();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(app->HasQuit());
+    EXPECT_EQ(terminated, 0);
+}
+
+// --------------------------------------------------- coming to the front
+
+struct ForwardCase {
+    const char* name;
+    int openWindows;
+    std::set<Kind> provided;
+    Log expected;
+};
+
+const ForwardCase kForwardCases[] = {
+    {"TheFrontWindow", 2, {Kind::Extractor}, {"show window 0"}},
+    {"TheWindowsTheStartupChoiceNames",
+     0,
+     {Kind::Extractor, Kind::SingleDownload},
+     {"extractor Show", "single1 new", "single1 Hide", "single1 FirstSetupCheck", "single1 Show"}},
+    {"TheAboutWindowWhenNoneOfThemExists", 0, {}, {"about Show"}},
+};
+
+class BringForwardTest : public AppTest, public ::testing::WithParamInterface<ForwardCase> {};
+
+TEST_P(BringForwardTest, ShowsAWindow) {
+    const ForwardCase& c = GetParam();
+    settings("Kidou_MainWindow=1\nKidou_SpeedDownloadWindow=0\nSDLwindowListSave=0\n"
+             "MDLwindowListSave=0\n");
+    factory.provided = c.provided;
+    start();
+    pref().Kidou_MainWindow = 0;
+    pref().Kidou_SpeedDownloadWindow = 1;
+    factory.windowCount = c.openWindows;
+    const std::size_t mark = log.size();
+    app->BringForward();
+    EXPECT_EQ(entries(mark), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, BringForwardTest, ::testing::ValuesIn(kForwardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppTest, AStartThatOpenedNoWindowShowsOneUnlessTheFirstRunQuestionIsToCome) {
+    factory.provided.clear();
+    start(); // a first run: About, then the start-up question
+    std::size_t mark = log.size();
+    app->EnsureWindow();
+    EXPECT_EQ(entries(mark), Log{});
+
+    app.reset();
+    settings("SDLwindowListSave=0\nMDLwindowListSave=0\n");
+    start();
+    mark = log.size();
+    app->EnsureWindow();
+    EXPECT_EQ(entries(mark), (Log{"about Show"}));
+    factory.windowCount = 1;
+    mark = log.size();
+    app->EnsureWindow();
+    EXPECT_EQ(entries(mark), Log{});
 }
 
 // ------------------------------------------------------------ menu commands

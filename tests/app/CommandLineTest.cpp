@@ -22,14 +22,44 @@ const Case kCases[] = {
      {{"uasw", "http://h/a"}, {"uamw", "http://h/b"}, {"extu", "http://h/c"}},
      ""},
     {"FilesBecomeAbsoluteInOrder",
-     {"list.txt", "--uasw", "http://h/a", "../x/y.txt", "/abs/z.txt"},
+     {"list.txt", "../x/y.txt", "/abs/z.txt", "--uasw", "http://h/a"},
      {{"odoc", "/work/dir/list.txt"},
-      {"uasw", "http://h/a"},
       {"odoc", "/work/x/y.txt"},
-      {"odoc", "/abs/z.txt"}},
+      {"odoc", "/abs/z.txt"},
+      {"uasw", "http://h/a"}},
      ""},
-    {"AURLMayLookLikeAnOption", {"--uasw", "--extu"}, {{"uasw", "--extu"}}, ""},
-    {"VerbWithoutURL", {"http://h/", "--uasw"}, {}, "--uasw needs a URL"},
+    {"EachVerbTakesEveryURLUpToTheNextOption",
+     {"--uamw", "http://h/1", "http://h/2", "--uasw", "http://h/3", "--uamw", "http://h/4"},
+     {{"uamw", "http://h/1"},
+      {"uamw", "http://h/2"},
+      {"uasw", "http://h/3"},
+      {"uamw", "http://h/4"}},
+     ""},
+    {"AfterAVerbEvenAFileNameIsAURL",
+     {"--extu", "http://h/a", "list.txt"},
+     {{"extu", "http://h/a"}, {"extu", "list.txt"}},
+     ""},
+    {"AVerbFollowedByAnOptionHasNoURL",
+     {"--uasw", "--extu", "http://h/"},
+     {},
+     "--uasw needs a URL"},
+    {"VerbWithoutURL", {"--uasw"}, {}, "--uasw needs a URL"},
+    {"ABareURLIsNoFile",
+     {"http://h/a"},
+     {},
+     "a URL needs --uamw, --uasw or --extu before it: http://h/a"},
+    {"ABareURLOfAnySchemeWithSlashes",
+     {"list.txt", "sftp://h/a"},
+     {},
+     "a URL needs --uamw, --uasw or --extu before it: sftp://h/a"},
+    {"AKnownSchemeWithoutSlashes",
+     {"HTTP:h/a"},
+     {},
+     "a URL needs --uamw, --uasw or --extu before it: HTTP:h/a"},
+    {"AFileWithAColonIsAFile",
+     {"notes:2024.txt", "./http:x"},
+     {{"odoc", "/work/dir/notes:2024.txt"}, {"odoc", "/work/dir/http:x"}},
+     ""},
     {"UnknownOption", {"--open", "x"}, {}, "unknown option --open"},
 };
 
@@ -46,5 +76,13 @@ TEST_P(CommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(App, CommandLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineQtOptions, TheOptionsOfTheWindowLayerAreLeftOut) {
+    const std::vector<std::string> args = {
+        "-platform", "offscreen",  "--uamw", "http://h/a", "--style=fusion",
+        "-reverse",  "--geometry", "10x10",  "list.txt",   "-open"};
+    EXPECT_EQ(CommandLine::WithoutQtOptions(args),
+              (std::vector<std::string>{"--uamw", "http://h/a", "list.txt", "-open"}));
+}
 
 } // namespace

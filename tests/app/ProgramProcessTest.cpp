@@ -6,11 +6,17 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtNetwork/QLocalSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,12 +43,26 @@ protected:
         }
     }
 
+    // The environment of every copy: the isolated home, and the trace of
+    // what the running copy takes on.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
+        return env;
+    }
+    std::string tracePath() const { return home.root + "/trace.txt"; }
+    std::string traced() const {
+        std::ifstream in(tracePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     // Starts the first copy and waits until it listens for second starts.
-    void startFirst() {
+    void startFirst(const QStringList& args = {}) {
         first = std::make_unique<QProcess>();
+        first->setProcessEnvironment(environment());
         QObject::connect(first.get(), &QProcess::readyReadStandardError,
                          [this] { firstErrors += first->readAllStandardError(); });
-        first->start(kProgram, {});
+        first->start(kProgram, args);
         ASSERT_TRUE(first->waitForStarted(10000));
         ASSERT_TRUE(spinUntil(
             [] { return QFile::exists(QString::fromStdString(SecondStart::SocketPath())); }, 30000))
@@ -53,8 +73,9 @@ protected:
         int exitCode = -1;
         std::string errors;
     };
-    static Run run(const QStringList& args) {
+    Run run(const QStringList& args) const {
         QProcess p;
+        p.setProcessEnvironment(environment());
         p.start(kProgram, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -125,9 +146,184 @@ TEST_F(ProgramProcessTest, RefusedRecordsLeaveTheRunningCopyServing) {
 }
 
 TEST_F(ProgramProcessTest, BadArgumentsEndTheStartWithUsage) {
-    const Run r = run({"--uasw"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.errors.find("usage: brackenmoore"), std::string::npos) << r.errors;
+    const QStringList bad[] = {{"--uasw"}, {"http://127.0.0.1/a"}, {"--uamw", "--extu"}};
+    for (const QStringList& args : bad) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Run r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.errors.find("usage: brackenmoore"), std::string::npos) << r.errors;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(home.root + "/home/http:")))
+        << "nothing made of a URL";
+}
+
+TEST_F(ProgramProcessTest, AHandOverNeedsNoDisplay) {
+    startFirst();
+    QProcess p;
+    QProcessEnvironment env = environment();
+    // A platform that cannot start: only a start that makes no window works.
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {"--uasw", "http://127.0.0.1/nodisplay"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(spinUntil(
+        [&] { return traced().find("uasw\thttp://127.0.0.1/nodisplay\n") != std::string::npos; },
+        30000));
+}
+
+TEST_F(ProgramProcessTest, EveryURLAfterAVerbIsHandedOver) {
+    startFirst();
+    const Run second =
+        run({"--uamw", "http://127.0.0.1/1", "http://127.0.0.1/2", "--extu", "http://127.0.0.1/3"});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return traced().find("uamw\thttp://127.0.0.1/1\nuamw\thttp://127.0.0.1/2\n"
+                                 "extu\thttp://127.0.0.1/3\n") != std::string::npos;
+        },
+        30000))
+        << traced();
+}
+
+TEST_F(ProgramProcessTest, ASecondStartWithoutArgumentsBringsTheRunningCopyForward) {
+    startFirst();
+    const Run second = run({});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    ASSERT_TRUE(spinUntil([&] { return traced().find("forward\t") != std::string::npos; }, 30000));
+    const std::string t = traced();
+    const int shown = std::atoi(t.c_str() + t.find("forward\t") + 8);
+    EXPECT_GE(shown, 1) << t;
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramProcessTest, TwentySimultaneousStartsMakeOneRunningCopy) {
+    constexpr int kStarts = 20;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->start(kProgram, {"--uamw", QStringLiteral("http://127.0.0.1/%1/a").arg(i),
+                            QStringLiteral("http://127.0.0.1/%1/b").arg(i)});
+        starts.push_back(std::move(p));
+    }
+    auto finished = [&] {
+        return std::count_if(starts.begin(), starts.end(),
+                             [](const auto& p) { return p->state() == QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(spinUntil([&] { return finished() == kStarts - 1; }, 120000))
+        << finished() << " of " << kStarts << " ended";
+    int running = -1;
+    for (int i = 0; i < kStarts; ++i) {
+        if (starts[i]->state() != QProcess::NotRunning) {
+            running = i;
+            continue;
+        }
+        EXPECT_EQ(starts[i]->exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_EQ(starts[i]->exitCode(), 0) << i << starts[i]->readAllStandardError().toStdString();
+    }
+    ASSERT_NE(running, -1);
+    auto delivered = [&] {
+        const std::string t = traced();
+        return std::count(t.begin(), t.end(), '\n');
+    };
+    ASSERT_TRUE(spinUntil([&] { return delivered() >= 2 * kStarts; }, 60000)) << traced();
+    const std::string t = traced();
+    EXPECT_EQ(delivered(), 2 * kStarts) << t;
+    for (int i = 0; i < kStarts; ++i)
+        for (const char* end : {"a", "b"}) {
+            const std::string line =
+                "uamw\thttp://127.0.0.1/" + std::to_string(i) + "/" + end + "\n";
+            const std::size_t at = t.find(line);
+            EXPECT_NE(at, std::string::npos) << line;
+            EXPECT_EQ(t.find(line, at + 1), std::string::npos) << "twice: " << line;
+        }
+    EXPECT_EQ(starts[running]->state(), QProcess::Running) << "the running copy stays";
+    starts[running]->terminate();
+    EXPECT_TRUE(starts[running]->waitForFinished(30000));
+    EXPECT_EQ(starts[running]->exitCode(), 0);
+}
+
+// ------------------------------------------------------ the orderly quit
+
+struct QuitCase {
+    const char* name;
+    int signal;
+};
+
+class QuitSignalTest : public ProgramProcessTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitSignalTest, WritesTheSettingsAndRemovesTheSocket) {
+    const rt::FolderItem folder = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const rt::FolderItem file = folder.Child("Brackenmoore_41.pref");
+    // Every read sets BunkatsuMaeCheck to 1: the quit must write that back.
+    std::ofstream(file.Path()) << "BunkatsuMaeCheck=0\nTimeOut=45\nSDLwindowListSave=0\n"
+                                  "MDLwindowListSave=0\n";
+    startFirst();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), GetParam().signal), 0);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit) << firstErrors.toStdString();
+    EXPECT_EQ(first->exitCode(), 0);
+    std::ifstream in(file.Path(), std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(written.find("\nBunkatsuMaeCheck=1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nTimeOut=45\n"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(SecondStart::SocketPath())));
+}
+
+const QuitCase kQuitCases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+INSTANTIATE_TEST_SUITE_P(App, QuitSignalTest, ::testing::ValuesIn(kQuitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramProcessTest, ATruncatedSettingsFileSurvivesAStartAndAQuitByteForByte) {
+    const rt::FolderItem folder = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const rt::FolderItem file = folder.Child("Brackenmoore_41.pref");
+    const std::string cut = "BunkatsuMaeCheck=0\nTimeOut=45\nSDLwindowListSave=0\nMDLwindowLi";
+    std::ofstream(file.Path(), std::ios::binary) << cut;
+    startFirst();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_NE(firstErrors.indexOf(S_ErrorText::Error_SettingsUnreadable().c_str()), -1)
+        << firstErrors.toStdString();
+    std::ifstream in(file.Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cut);
+}
+
+TEST_F(ProgramProcessTest, TheSettingsFolderAndItsFilesAreTheOwnersAlone) {
+    startFirst();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(30000));
+    const rt::FolderItem folder = home.SettingsFolder();
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(folder.Path()), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 1);
+
+    // Files copied in with looser modes are tightened when the next run reads them.
+    for (const char* name : {"Brackenmoore_41.pref", "AuthorizationList"}) {
+        std::ofstream(folder.Child(name).Path(), std::ios::app) << "";
+        ASSERT_EQ(::chmod(folder.Child(name).Path().c_str(), 0644), 0);
+    }
+    std::ofstream(folder.Child("AuthorizationList").Path()) << "http://h/\tid\t\n";
+    startFirst();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(30000));
+    for (const char* name : {"Brackenmoore_41.pref", "AuthorizationList"})
+        EXPECT_EQ(mode(folder.Child(name).Path()), 0600u) << name;
 }
 
 struct LockCase {

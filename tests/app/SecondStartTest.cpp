@@ -4,6 +4,7 @@
 #include "app/SecondStartCodec.h"
 #include "support/Spin.h"
 
+#include <QtCore/QFile>
 #include <QtNetwork/QLocalSocket>
 #include <gtest/gtest.h>
 
@@ -32,13 +33,16 @@ protected:
         server.Refused = [this](const std::string& r) {
             refusals.push_back(r);
         };
+        server.Activated = [this] {
+            ++activations;
+        };
     }
 
-    SecondStart::Handoff handOff(const Messages& messages) {
+    SecondStart::Handoff handOff(const Messages& messages, std::string* reason = nullptr) {
         std::atomic<bool> done = false;
         SecondStart::Handoff result = SecondStart::Handoff::Refused;
         std::thread second([&] {
-            result = SecondStart::SendToRunning(messages, 5000);
+            result = SecondStart::SendToRunning(messages, 5000, reason);
             done = true;
         });
         EXPECT_TRUE(spinUntil([&] { return done.load(); }));
@@ -65,6 +69,7 @@ protected:
     SecondStart server;
     Messages received;
     std::vector<std::string> refusals;
+    int activations = 0;
 };
 
 TEST_F(SecondStartTest, WithNothingListeningThisStartIsTheRunningCopy) {
@@ -80,21 +85,64 @@ TEST_F(SecondStartTest, MessagesArriveInOrderAndTheSocketIsTheOwnersAlone) {
     const Messages batch = {{"uasw", "http://127.0.0.1/a"}, {"odoc", "/tmp/リスト.txt"}};
     EXPECT_EQ(handOff(batch), SecondStart::Handoff::Delivered);
     EXPECT_EQ(received, batch);
+    EXPECT_EQ(activations, 0);
     EXPECT_EQ(handOff({}), SecondStart::Handoff::Delivered) << "a start without arguments";
+    EXPECT_EQ(activations, 1) << "comes forward";
+    EXPECT_EQ(received, batch);
     EXPECT_TRUE(refusals.empty());
 }
 
 TEST_F(SecondStartTest, ARefusedMessageFailsTheHandOffAndTheNextStartIsServed) {
     ASSERT_TRUE(server.Listen());
-    EXPECT_EQ(handOff({{"uasw", "http://h/1"}, {"uasw", "http://h/2\nx"}, {"uasw", "http://h/3"}}),
+    std::string reason;
+    EXPECT_EQ(handOff({{"uasw", "http://h/1"}, {"uasw", "http://h/2\nx"}, {"uasw", "http://h/3"}},
+                      &reason),
               SecondStart::Handoff::Refused);
-    EXPECT_EQ(received, (Messages{{"uasw", "http://h/1"}}));
+    EXPECT_EQ(received, Messages{}) << "a partly refused batch applies nothing";
     EXPECT_EQ(refusals, (std::vector<std::string>{"control character in argument"}));
+    EXPECT_EQ(reason, "the running copy refused the arguments: control character in argument");
     EXPECT_EQ(rawHandOff(std::string("\x00\x10\x00\x01", 4)), 'R') << "oversized";
     EXPECT_EQ(rawHandOff(SecondStartCodec::Encode({"uasw", "http://h/4"}) +
                          SecondStartCodec::EncodeEnd()),
               'A');
     EXPECT_EQ(received.back(), (SecondStartMessage{"uasw", "http://h/4"}));
+}
+
+TEST_F(SecondStartTest, ABatchCutBeforeItsEndRecordAppliesNothing) {
+    ASSERT_TRUE(server.Listen());
+    const std::string whole = SecondStartCodec::Encode({"uamw", "http://h/1"}) +
+                              SecondStartCodec::Encode({"uamw", "http://h/2"}) +
+                              SecondStartCodec::EncodeEnd();
+    struct Cut {
+        const char* name;
+        std::size_t length;
+    };
+    const Cut cuts[] = {{"AfterTheRecords", whole.size() - 4},
+                        {"InsideTheEndRecord", whole.size() - 1},
+                        {"InsideARecord", whole.size() - 8}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        {
+            QLocalSocket socket;
+            socket.connectToServer(QString::fromStdString(SecondStart::SocketPath()));
+            ASSERT_TRUE(spinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+            socket.write(whole.data(), static_cast<qint64>(c.length));
+            ASSERT_TRUE(spinUntil([&] { return socket.bytesToWrite() == 0; }));
+        }
+        // The next start is served, so the cut one has been looked at.
+        EXPECT_EQ(handOff({{"uasw", "http://h/next"}}), SecondStart::Handoff::Delivered);
+        EXPECT_EQ(received, (Messages{{"uasw", "http://h/next"}}));
+        received.clear();
+    }
+}
+
+TEST_F(SecondStartTest, ClosingRemovesTheSocketFile) {
+    ASSERT_TRUE(server.Listen());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(SecondStart::SocketPath())));
+    server.Close();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(SecondStart::SocketPath())));
+    EXPECT_EQ(SecondStart::SendToRunning({{"uasw", "http://h/"}}, 1000),
+              SecondStart::Handoff::NoRunningCopy);
 }
 
 TEST_F(SecondStartTest, ASocketFileLeftByACopyThatEndedIsReplaced) {

@@ -18,6 +18,9 @@
 #include <set>
 #include <variant>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using settings_test::Mode;
@@ -297,7 +300,7 @@ TEST_P(LenientReadTest, ReadsWhatItCan) {
 INSTANTIATE_TEST_SUITE_P(Lines, LenientReadTest, ::testing::ValuesIn(kLenientCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PrefFileTest, TruncatedFileKeepsFirstRunValuesForWhatIsCut) {
+TEST_F(PrefFileTest, TruncatedFileIsUnreadableAndKeepsFirstRunValuesForWhatIsCut) {
     prefa written;
     DistinctValues().Fill(written);
     const std::string full = PrefFile::Format(written);
@@ -308,7 +311,9 @@ TEST_F(PrefFileTest, TruncatedFileKeepsFirstRunValuesForWhatIsCut) {
 
     prefa read;
     auto store = Store();
-    ASSERT_EQ(PrefFile::Read(read, folder, store), PrefFile::ReadResult::Read);
+    std::string problem;
+    ASSERT_EQ(PrefFile::Read(read, folder, store, &problem), PrefFile::ReadResult::Unreadable);
+    EXPECT_EQ(problem, "it is cut short");
     const prefa defaults = firstRunValues();
     const std::string lines = "\n" + full;
     int kept = 0, cutOff = 0;
@@ -330,6 +335,68 @@ TEST_F(PrefFileTest, TruncatedFileKeepsFirstRunValuesForWhatIsCut) {
     }
     EXPECT_GT(kept, 50);
     EXPECT_GT(cutOff, 50);
+}
+
+struct WholeCase {
+    const char* name;
+    std::string bytes;
+    PrefFile::ReadResult result;
+    const char* problem;
+};
+
+const WholeCase kWholeCases[] = {
+    {"EndsInLF", "TimeOut=45\n", PrefFile::ReadResult::Read, ""},
+    {"EndsInCR", "TimeOut=45\r", PrefFile::ReadResult::Read, ""},
+    {"WithAByteOrderMark", "\xEF\xBB\xBFTimeOut=45\r\n", PrefFile::ReadResult::Read, ""},
+    {"LastLineWithoutBreak", "TimeOut=45\nRetry=3", PrefFile::ReadResult::Unreadable,
+     "it is cut short"},
+    {"Empty", "", PrefFile::ReadResult::Unreadable, "it is cut short"},
+    {"InvalidUTF8", "TimeOut=45\nProxy=\xC3\n", PrefFile::ReadResult::Unreadable,
+     "it is not UTF-8 text"},
+    {"NulByte", std::string("TimeOut=45\n\0\n", 13), PrefFile::ReadResult::Unreadable,
+     "it is not UTF-8 text"},
+};
+
+class WholeFileTest : public SettingsFixture, public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholeFileTest, OnlyAWholeUTF8FileIsRead) {
+    const WholeCase& c = GetParam();
+    WriteText(folder.Folder.Child(PrefFile::kFileName), c.bytes);
+    prefa read;
+    auto store = Store();
+    std::string problem;
+    EXPECT_EQ(PrefFile::Read(read, folder, store, &problem), c.result);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(read.BunkatsuMaeCheck, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WholeFileTest, ::testing::ValuesIn(kWholeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefFileTest, AFileItsOwnerMayNotReadIsUnreadableAndStaysSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const rt::FolderItem file = folder.Folder.Child(PrefFile::kFileName);
+    WriteText(file, "TimeOut=45\n");
+    ASSERT_EQ(::chmod(file.Path().c_str(), 0040), 0);
+    prefa read;
+    auto store = Store();
+    std::string problem;
+    EXPECT_EQ(PrefFile::Read(read, folder, store, &problem), PrefFile::ReadResult::Unreadable);
+    EXPECT_EQ(problem, "Permission denied");
+    EXPECT_EQ(read.TimeOut, firstRunValues().TimeOut);
+    EXPECT_EQ(Mode(file), 0000u) << "tightened, never opened up";
+}
+
+TEST_F(PrefFileTest, ReadingTakesTheGroupAndOtherBitsOffTheFile) {
+    const rt::FolderItem file = folder.Folder.Child(PrefFile::kFileName);
+    WriteText(file, "TimeOut=45\n");
+    ASSERT_EQ(::chmod(file.Path().c_str(), 0664), 0);
+    prefa read;
+    auto store = Store();
+    ASSERT_EQ(PrefFile::Read(read, folder, store), PrefFile::ReadResult::Read);
+    EXPECT_EQ(read.TimeOut, 45);
+    EXPECT_EQ(Mode(file), 0600u);
 }
 
 TEST_F(PrefFileTest, PasswordInClearInAnOlderFileMovesToTheStore) {

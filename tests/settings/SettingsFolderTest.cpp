@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
+
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +126,57 @@ TEST(SettingsFolderBesideTest, PreferencesFolderIsNotCreatedWhenPrefApplies) {
         SettingsFolder::Resolve(root.Child("app"), root.Child("config"));
     EXPECT_TRUE(r.Beside);
     EXPECT_FALSE(root.Child("config").Exists());
+}
+
+class SettingsFileLinkTest : public SettingsFixture {};
+
+TEST(SettingsFolderModeTest, TheFolderIsMadeForItsOwnerOnlyItsParentsAsUsual) {
+    QTemporaryDir tmp;
+    const rt::FolderItem root(tmp.path().toStdString());
+    const mode_t old = ::umask(022);
+    const SettingsFolder::Resolution r =
+        SettingsFolder::Resolve(root.Child("app"), root.Child("config"));
+    ::umask(old);
+    ASSERT_FALSE(r.Locked);
+    EXPECT_EQ(Mode(r.Folder), 0700u);
+    EXPECT_EQ(Mode(root.Child("config")), 0755u);
+}
+
+struct TightenCase {
+    const char* name;
+    unsigned before;
+    unsigned after;
+};
+
+const TightenCase kTightenCases[] = {
+    {"ReadableByAll", 0644, 0600},  {"WritableByTheGroup", 0660, 0600},
+    {"ExecutableBits", 0755, 0700}, {"AlreadyTheOwnersAlone", 0600, 0600},
+    {"NoBitIsAdded", 0044, 0000},
+};
+
+class TightenFileTest : public SettingsFixture,
+                        public ::testing::WithParamInterface<TightenCase> {};
+
+TEST_P(TightenFileTest, TakesOffTheGroupAndOtherBits) {
+    const TightenCase& c = GetParam();
+    const rt::FolderItem file = folder.Folder.Child("AuthorizationList");
+    WriteText(file, "x");
+    ASSERT_EQ(::chmod(file.Path().c_str(), c.before), 0);
+    EXPECT_TRUE(SettingsFolder::TightenFile(file));
+    EXPECT_EQ(Mode(file), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TightenFileTest, ::testing::ValuesIn(kTightenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFileLinkTest, ALinkAndWhatItPointsToAreLeftAlone) {
+    const rt::FolderItem target = root.Child("shared.txt");
+    WriteText(target, "x");
+    ASSERT_EQ(::chmod(target.Path().c_str(), 0644), 0);
+    const rt::FolderItem link = folder.Folder.Child("AuthorizationList");
+    ASSERT_EQ(::symlink(target.Path().c_str(), link.Path().c_str()), 0);
+    EXPECT_TRUE(SettingsFolder::TightenFile(link));
+    EXPECT_EQ(Mode(target), 0644u);
 }
 
 } // namespace

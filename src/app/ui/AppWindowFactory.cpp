@@ -42,6 +42,11 @@ bool AppWindowFactory::CloseWindow(int index) {
     return w && w->Close();
 }
 
+void AppWindowFactory::ShowWindow(int index) {
+    if (index >= 0 && index < rt::WindowCount())
+        rt::WindowAt(index)->Show();
+}
+
 bool AppWindowFactory::CloseAllWindows() {
     // A window that closes leaves the order; one that refuses ends the quit.
     // The bound only guards against a window that reports closing and stays.

@@ -24,6 +24,7 @@ public:
 
     int WindowCount() const override;
     bool CloseWindow(int index) override;
+    void ShowWindow(int index) override;
     bool CloseAllWindows() override;
     void ShowMessage(const std::string& text) override;
     bool OpenFolder(const std::string& path) override;

@@ -1,10 +1,11 @@
 #include "app/App.h"
 #include "app/AppFakes.h"
 #include "app/IsolatedHome.h"
-#include "base/myglobal.h"
+#include "app/SecondStart.h"
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/QuitOnLastWindow.h"
+#include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
 #include "runtime/ui/Screenshot.h"
@@ -16,7 +17,9 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -181,6 +184,43 @@ TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
     b.Close();
     ASSERT_TRUE(spinUntil([&] { return terminated == 0; }));
     EXPECT_TRUE(home.SettingsFolder().Child(PrefFile::kFileName).Exists());
+}
+
+TEST_F(AppWindowsTest, ASecondStartWithoutArgumentsShowsAHiddenCopysWindowOrTheAboutWindow) {
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
+        << "Kidou_MainWindow=1\nSDLwindowListSave=0\nMDLwindowListSave=0\n";
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    app::SecondStart bridge;
+    ASSERT_TRUE(bridge.Listen());
+    bridge.Activated = [this] {
+        app->BringForward();
+    };
+    auto handOffNothing = [] {
+        std::atomic<bool> done = false;
+        std::thread second([&] {
+            EXPECT_EQ(app::SecondStart::SendToRunning({}, 5000),
+                      app::SecondStart::Handoff::Delivered);
+            done = true;
+        });
+        EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+        second.join();
+    };
+
+    rt::Window hidden;
+    hidden.Show();
+    hidden.Hide();
+    ASSERT_FALSE(hidden.Visible());
+    handOffNothing();
+    EXPECT_TRUE(spinUntil([&] { return hidden.Visible(); })) << "the front window comes forward";
+    hidden.Close();
+
+    // No window at all: none of the windows the start-up choice names exists
+    // in the program yet, so the About window stands in.
+    ASSERT_EQ(rt::WindowCount(), 0);
+    handOffNothing();
+    ASSERT_TRUE(spinUntil([&] { return factory.About() && factory.About()->Visible(); }));
 }
 
 } // namespace
