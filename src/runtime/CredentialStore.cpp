@@ -2,6 +2,7 @@
 
 #include "runtime/SaveFile.h"
 #include "runtime/TextInputStream.h"
+#include "runtime/Thread.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
@@ -11,9 +12,9 @@
 #include <QtDBus/QDBusMessage>
 #include <qt6keychain/keychain.h>
 
+#include <functional>
 #include <map>
 #include <sys/stat.h>
-#include <type_traits>
 
 namespace rt {
 
@@ -48,41 +49,8 @@ bool secretServiceAnswers() {
            ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(kSecretService);
 }
 
-struct JobResult {
-    bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QByteArray data;
-};
-
-// Runs a QtKeychain job to its end or to the time-out. A job that outlives
-// the wait deletes itself when it finishes; its answer is then dropped.
-template <typename JobT> JobResult runJob(JobT* job) {
-    JobResult result;
-    job->setAutoDelete(true);
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
-        result.finished = true;
-        result.error = job->error();
-        result.errorText = job->errorString();
-        if constexpr (std::is_same_v<JobT, QKeychain::ReadPasswordJob>) {
-            if (result.error == QKeychain::NoError)
-                result.data = job->binaryData();
-        }
-        loop.quit();
-    });
-    QTimer::singleShot(CredentialStore::kKeyringTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result.finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!result.finished)
-        result.errorText = QStringLiteral("no answer from the keyring in time");
-    return result;
-}
-
-bool noBackend(const JobResult& r) {
-    return r.finished &&
-           (r.error == QKeychain::NoBackendAvailable || r.error == QKeychain::NotImplemented);
+bool noBackend(QKeychain::Error e) {
+    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented;
 }
 
 // The file: one line per key, key and secret percent-encoded and separated by
@@ -124,9 +92,26 @@ bool writeEntries(const FolderItem& file, const Entries& entries) {
 
 } // namespace
 
+struct CredentialStore::Answer {
+    bool answered = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QByteArray data;
+};
+
 CredentialStore::CredentialStore(FolderItem settingsFolder, Backend backend)
     : folder_(std::move(settingsFolder)),
       keyring_(backend == Backend::FileOnly ? KeyringState::Unavailable : KeyringState::Unknown) {}
+
+CredentialStore& CredentialStore::ForFolder(const FolderItem& settingsFolder) {
+    // Never destroyed: a job that outlived its wait may still report to a
+    // store while the program exits.
+    static auto* stores = new std::map<std::string, std::unique_ptr<CredentialStore>>;
+    auto& store = (*stores)[settingsFolder.AbsolutePath()];
+    if (!store)
+        store = std::make_unique<CredentialStore>(settingsFolder);
+    return *store;
+}
 
 bool CredentialStore::UsesKeyring() {
     if (keyring_ == KeyringState::Unknown) {
@@ -138,76 +123,202 @@ bool CredentialStore::UsesKeyring() {
     return keyring_ == KeyringState::Available;
 }
 
-std::optional<std::string> CredentialStore::Read(const std::string& key) {
-    if (UsesKeyring()) {
-        auto* job = new QKeychain::ReadPasswordJob(QString::fromUtf8(kService));
-        job->setKey(QString::fromStdString(key));
-        const JobResult r = runJob(job);
-        if (r.finished && r.error == QKeychain::NoError)
-            return r.data.toStdString();
-        if (noBackend(r))
-            keyring_ = KeyringState::Unavailable;
-        else if (!r.finished || r.error != QKeychain::EntryNotFound)
-            qCWarning(lcCredentials)
-                << "keyring read of" << QString::fromStdString(key) << "failed:" << r.errorText;
+std::vector<CredentialStore::Answer> CredentialStore::keyringRound(const std::vector<Change>& steps,
+                                                                   bool reading) {
+    std::vector<Answer> answers(steps.size());
+    if (*stalledJobs_ > 0 || steps.empty())
+        return answers;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    std::size_t next = 0;
+    bool over = false;
+    QKeychain::Job* inFlight = nullptr;
+    std::function<void()> startNext = [&] {
+        if (next == steps.size()) {
+            over = true;
+            loop.quit();
+            return;
+        }
+        const std::size_t i = next++;
+        const Change& step = steps[i];
+        const QString service = QString::fromUtf8(kService);
+        QKeychain::Job* job = nullptr;
+        if (reading) {
+            job = new QKeychain::ReadPasswordJob(service);
+        } else if (step.secret) {
+            auto* write = new QKeychain::WritePasswordJob(service);
+            write->setBinaryData(QByteArray::fromStdString(*step.secret));
+            job = write;
+        } else {
+            job = new QKeychain::DeletePasswordJob(service);
+        }
+        job->setAutoDelete(true);
+        job->setKey(QString::fromStdString(step.key));
+        inFlight = job;
+        QObject::connect(job, &QKeychain::Job::finished, &loop, [&, i, job](QKeychain::Job*) {
+            inFlight = nullptr;
+            Answer& a = answers[i];
+            a.answered = true;
+            a.error = job->error();
+            a.errorText = job->errorString();
+            if (reading && a.error == QKeychain::NoError)
+                a.data = static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData();
+            if (a.error != QKeychain::NoError && a.error != QKeychain::EntryNotFound) {
+                // The keyring refuses or is missing: asking on would cost
+                // another wait for the same answer.
+                over = true;
+                loop.quit();
+                return;
+            }
+            startNext();
+        });
+        deadline.start(kKeyringTimeoutMs);
+        job->start();
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        over = true;
+        loop.quit();
+    });
+    startNext();
+    if (!over)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (inFlight) {
+        // It keeps QtKeychain's queue until it ends; the store stays off the
+        // keyring until then.
+        ++*stalledJobs_;
+        QObject::connect(inFlight, &QKeychain::Job::finished, inFlight,
+                         [stalled = std::weak_ptr<int>(stalledJobs_)](QKeychain::Job*) {
+                             if (const auto count = stalled.lock())
+                                 --*count;
+                         });
+        qCWarning(lcCredentials) << "no answer from the keyring in time";
     }
+    return answers;
+}
+
+std::optional<std::string> CredentialStore::Read(const std::string& key) {
+    return ReadMany({key})[key];
+}
+
+std::map<std::string, std::optional<std::string>>
+CredentialStore::ReadMany(const std::vector<std::string>& keys) {
+    std::map<std::string, std::optional<std::string>> result;
+    runOnMainStack([&] { result = readManyHere(keys); });
+    return result;
+}
+
+std::map<std::string, std::optional<std::string>>
+CredentialStore::readManyHere(const std::vector<std::string>& keys) {
+    std::map<std::string, std::optional<std::string>> result;
+    std::vector<Change> wanted;
+    for (const std::string& key : keys) {
+        if (!result.emplace(key, std::nullopt).second || key.empty())
+            continue;
+        wanted.push_back({key, std::nullopt});
+    }
+    if (!wanted.empty() && UsesKeyring()) {
+        const std::vector<Answer> answers = keyringRound(wanted, true);
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const Answer& a = answers[i];
+            if (a.answered && a.error == QKeychain::NoError)
+                result[wanted[i].key] = a.data.toStdString();
+            else if (a.answered && noBackend(a.error))
+                keyring_ = KeyringState::Unavailable;
+            else if (a.answered && a.error != QKeychain::EntryNotFound)
+                qCWarning(lcCredentials)
+                    << "keyring read of" << QString::fromStdString(wanted[i].key)
+                    << "failed:" << a.errorText;
+        }
+    }
+    // The file answers for every key the keyring did not: secrets saved while
+    // no keyring answered stay readable.
+    bool missing = false;
+    for (const Change& w : wanted)
+        missing = missing || !result[w.key];
+    if (!missing)
+        return result;
     Entries entries;
     if (!readEntries(File(), entries))
-        return std::nullopt;
-    const auto it = entries.find(key);
-    if (it == entries.end())
-        return std::nullopt;
-    return it->second;
+        return result;
+    for (const Change& w : wanted) {
+        if (result[w.key])
+            continue;
+        if (const auto it = entries.find(w.key); it != entries.end())
+            result[w.key] = it->second;
+    }
+    return result;
 }
 
 bool CredentialStore::Write(const std::string& key, const std::string& secret) {
-    if (key.empty())
-        return false;
-    if (UsesKeyring()) {
-        auto* job = new QKeychain::WritePasswordJob(QString::fromUtf8(kService));
-        job->setKey(QString::fromStdString(key));
-        job->setBinaryData(QByteArray::fromStdString(secret));
-        const JobResult r = runJob(job);
-        if (r.finished && r.error == QKeychain::NoError) {
-            // An older copy in the file would otherwise outlive a change.
-            Entries entries;
-            if (readEntries(File(), entries) && entries.erase(key))
-                writeEntries(File(), entries);
-            return true;
-        }
-        if (!noBackend(r)) {
-            qCWarning(lcCredentials)
-                << "keyring write of" << QString::fromStdString(key) << "failed:" << r.errorText;
-            return false;
-        }
-        keyring_ = KeyringState::Unavailable;
-    }
-    Entries entries;
-    if (!readEntries(File(), entries))
-        return false;
-    entries[key] = secret;
-    return writeEntries(File(), entries);
+    return Apply({{key, secret}});
 }
 
 bool CredentialStore::Remove(const std::string& key) {
+    return Apply({{key, std::nullopt}});
+}
+
+bool CredentialStore::Apply(const std::vector<Change>& changes) {
+    bool ok = false;
+    runOnMainStack([&] { ok = applyHere(changes); });
+    return ok;
+}
+
+bool CredentialStore::applyHere(const std::vector<Change>& changes) {
     bool ok = true;
-    if (UsesKeyring()) {
-        auto* job = new QKeychain::DeletePasswordJob(QString::fromUtf8(kService));
-        job->setKey(QString::fromStdString(key));
-        const JobResult r = runJob(job);
-        if (noBackend(r)) {
-            keyring_ = KeyringState::Unavailable;
-        } else if (!r.finished ||
-                   (r.error != QKeychain::NoError && r.error != QKeychain::EntryNotFound)) {
-            qCWarning(lcCredentials)
-                << "keyring removal of" << QString::fromStdString(key) << "failed:" << r.errorText;
+    std::vector<Change> valid;
+    for (const Change& c : changes) {
+        if (c.key.empty())
             ok = false;
+        else
+            valid.push_back(c);
+    }
+    // Per change: whether the keyring took it.
+    std::vector<bool> inKeyring(valid.size(), false);
+    if (!valid.empty() && UsesKeyring()) {
+        const std::vector<Answer> answers = keyringRound(valid, false);
+        for (std::size_t i = 0; i < valid.size(); ++i) {
+            const Answer& a = answers[i];
+            const bool removal = !valid[i].secret;
+            if (a.answered &&
+                (a.error == QKeychain::NoError || (removal && a.error == QKeychain::EntryNotFound)))
+                inKeyring[i] = true;
+            else if (a.answered && noBackend(a.error))
+                keyring_ = KeyringState::Unavailable;
         }
     }
+    const bool keyring = keyring_ == KeyringState::Available;
     Entries entries;
-    if (!readEntries(File(), entries))
-        return false;
-    if (entries.erase(key))
+    if (!readEntries(File(), entries)) {
+        // Only what the keyring alone has done stands.
+        for (std::size_t i = 0; i < valid.size(); ++i)
+            ok = ok && inKeyring[i] && valid[i].secret;
+        return ok;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const Change& c = valid[i];
+        if (inKeyring[i] || !c.secret) {
+            // An older copy in the file would otherwise outlive a change; a
+            // removal clears the file whatever the keyring said.
+            changed = entries.erase(c.key) > 0 || changed;
+            if (!inKeyring[i] && keyring) {
+                qCWarning(lcCredentials)
+                    << "keyring removal of" << QString::fromStdString(c.key) << "failed";
+                ok = false;
+            }
+            continue;
+        }
+        if (keyring) {
+            qCWarning(lcCredentials)
+                << "keyring write of" << QString::fromStdString(c.key) << "failed";
+            ok = false;
+            continue;
+        }
+        entries[c.key] = *c.secret;
+        changed = true;
+    }
+    if (changed)
         ok = writeEntries(File(), entries) && ok;
     return ok;
 }

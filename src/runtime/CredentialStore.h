@@ -1,8 +1,11 @@
 #pragma once
 #include "runtime/FolderItem.h"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -20,12 +23,21 @@ namespace rt {
 // stays readable; a secret written to the keyring leaves the file.
 //
 // Keyring calls wait for QtKeychain's asynchronous jobs in a local event loop
-// bounded by a time-out. The store is used at start-up and when the user
-// confirms settings, where a wait of a few seconds is what any synchronous
-// settings read costs; user input is held back meanwhile, timers and sockets
-// go on. Call it from the main stack, not from a cooperative thread.
+// on the main stack; a call from a cooperative thread is handed there
+// (runOnMainStack), since a fiber never turns a loop of its own. The store is
+// used at start-up and when the user confirms settings, where a wait of a few
+// seconds is what any synchronous settings read costs; user input is held
+// back meanwhile, timers and sockets go on. Several secrets are read or
+// written in one round (ReadMany, Apply): the jobs run one after another and
+// the round ends at the first that shows the keyring will not serve (no
+// answer in time, access refused, no backend), so a locked or absent keyring
+// costs one wait per round, not one per secret. A job that got no answer in
+// time still holds QtKeychain's queue; until it ends, the store asks the
+// keyring nothing more: reads come from the file, writes fail at once.
 //
-// Secrets never appear in a log line or an error text.
+// The program keeps one store for the run (ForFolder), so the keyring is
+// probed once and what the store learnt of it holds for every caller.
+//
 class CredentialStore {
 public:
     enum class Backend {
@@ -35,13 +47,32 @@ public:
     static constexpr const char* kService = "Brackenmoore";
     static constexpr int kKeyringTimeoutMs = 5000;
 
+    // A change of one secret for Apply: nullopt removes it.
+    struct Change {
+        std::string key;
+        std::optional<std::string> secret;
+    };
+
     explicit CredentialStore(FolderItem settingsFolder, Backend backend = Backend::Automatic);
+    CredentialStore(const CredentialStore&) = delete;
+    CredentialStore& operator=(const CredentialStore&) = delete;
+
+    // The store of the run for a settings folder: made at the first call and
+    // kept until the program ends.
+    static CredentialStore& ForFolder(const FolderItem& settingsFolder);
 
     std::optional<std::string> Read(const std::string& key);
+    // The secrets of `keys` in one round; a key without a secret maps to
+    // nullopt.
+    std::map<std::string, std::optional<std::string>>
+    ReadMany(const std::vector<std::string>& keys);
     // An empty key is refused.
     bool Write(const std::string& key, const std::string& secret);
     // True when the key is absent afterwards, whether or not it was there.
     bool Remove(const std::string& key);
+    // The changes in one round, in their order; true when every one of them
+    // took effect as Write and Remove would report it.
+    bool Apply(const std::vector<Change>& changes);
 
     // Asks the session bus on the first call; the answer is kept.
     bool UsesKeyring();
@@ -50,8 +81,17 @@ public:
 private:
     enum class KeyringState { Unknown, Available, Unavailable };
 
+    struct Answer;
+    // Runs one keyring round; an entry per change, in order.
+    std::vector<Answer> keyringRound(const std::vector<Change>& steps, bool reading);
+    std::map<std::string, std::optional<std::string>>
+    readManyHere(const std::vector<std::string>& keys);
+    bool applyHere(const std::vector<Change>& changes);
+
     FolderItem folder_;
     KeyringState keyring_;
+    // Jobs that outlived their wait and have not ended yet.
+    std::shared_ptr<int> stalledJobs_ = std::make_shared<int>(0);
 };
 
 } // namespace rt

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -191,19 +192,62 @@ FolderItem::Date FolderItem::CreationDate() const {
     return toDate(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
 }
 
+struct FolderItem::Listing {
+    std::vector<std::string> names;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    // Taken too close to the folder's last change to tell a later change
+    // from it by the modification time.
+    bool racy = true;
+};
+
+namespace {
+
+// File systems stamp a change with a coarse clock (a kernel tick; whole
+// seconds on some); a change within that much of a listing may leave the
+// modification time as it was.
+constexpr std::int64_t kStampGrainNs = 2'000'000'000;
+
+std::int64_t nanoseconds(const timespec& t) {
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+} // namespace
+
+std::shared_ptr<const FolderItem::Listing> FolderItem::listing(bool fresh) const {
+    struct stat st {};
+    if (!valid_ || ::stat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        listing_.reset();
+        return nullptr;
+    }
+    if (!fresh && listing_ && !listing_->racy && listing_->device == st.st_dev &&
+        listing_->inode == st.st_ino && nanoseconds(listing_->modified) == nanoseconds(st.st_mtim))
+        return listing_;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto l = std::make_shared<Listing>();
+    l->names = sortedNames(path_);
+    l->device = st.st_dev;
+    l->inode = st.st_ino;
+    l->modified = st.st_mtim;
+    l->racy = nanoseconds(now) - nanoseconds(st.st_mtim) < kStampGrainNs;
+    listing_ = l;
+    return l;
+}
+
 int FolderItem::Count() const {
-    if (!Directory())
-        return 0;
-    return static_cast<int>(sortedNames(path_).size());
+    const auto l = listing(true);
+    return l ? static_cast<int>(l->names.size()) : 0;
 }
 
 FolderItem FolderItem::Item(int index) const {
-    if (index < 1 || !Directory())
+    if (index < 1)
         return {};
-    const auto names = sortedNames(path_);
-    if (static_cast<std::size_t>(index) > names.size())
+    const auto l = listing(false);
+    if (!l || static_cast<std::size_t>(index) > l->names.size())
         return {};
-    return FolderItem(path_ / names[index - 1]);
+    return FolderItem(path_ / l->names[index - 1]);
 }
 
 fs::path FolderItem::targetIn(const FolderItem& destination) const {

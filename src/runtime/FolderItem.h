@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -71,8 +72,12 @@ public:
     Date CreationDate() const;
 
     // The items of a folder, numbered from 1 in byte order of their names.
-    // The folder is read again at every call, so a loop that deletes items
-    // from Count() down to 1 sees what is left.
+    // Count() lists the folder and keeps the listing with this value; Item(i)
+    // answers from the kept listing while the folder is unchanged since (its
+    // identity and modification time say so; a listing taken within a moment
+    // of a change is not trusted), else lists it again. So a loop
+    // `for i = 1 to f.Count()` lists the folder once, and one that deletes
+    // items from Count() down to 1 still finds each item it asks for.
     int Count() const;
     FolderItem Item(int index) const;
 
@@ -111,8 +116,15 @@ public:
 private:
     std::filesystem::path targetIn(const FolderItem& destination) const;
 
+    struct Listing;
+    // The listing when it may serve Item(i); else a fresh one, now kept.
+    std::shared_ptr<const Listing> listing(bool fresh) const;
+
     std::filesystem::path path_;
     bool valid_ = false;
+    // Shared by copies of this value; a new listing replaces it, never
+    // changes it.
+    mutable std::shared_ptr<const Listing> listing_;
 };
 
 // An absolute path as it is; a relative one resolved against the application

@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
+#include <algorithm>
+#include <climits>
 
 namespace rt {
 
@@ -50,6 +52,8 @@ void Shell::Execute(const std::string& program, const std::vector<std::string>& 
         arguments << QString::fromStdString(a);
 
     if (Mode != ModeAsynchronous) {
+        const int limitMs =
+            TimeOut > 0 ? static_cast<int>(std::min<qint64>(qint64(TimeOut) * 1000, INT_MAX)) : -1;
         p->start(QString::fromStdString(program), arguments);
         if (!p->waitForStarted(-1)) {
             failedToStart();
@@ -58,7 +62,17 @@ void Shell::Execute(const std::string& program, const std::vector<std::string>& 
         p->write(StandardInput.data(), static_cast<qint64>(StandardInput.size()));
         p->closeWriteChannel();
         // Reads the pipes and feeds stdin while it waits; events stay queued.
-        p->waitForFinished(-1);
+        p->waitForFinished(limitMs);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(-1);
+            takeOutput();
+            errorText_ = "timed out after " + std::to_string(TimeOut) + " s";
+            announced_ = output_.size();
+            exitCode_ = -1;
+            ended_ = true;
+            return;
+        }
         takeOutput();
         announced_ = output_.size();
         exitCode_ = exitCodeOf(*p);

@@ -27,14 +27,17 @@ public:
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Synchronous (0): Execute returns when the child has ended; no event is
-    // raised. It blocks in QProcess::waitFor*, which waits on the child's pipes
-    // without dispatching events, so no timer, socket or fiber of the program
-    // runs meanwhile.
+    // Synchronous (0): Execute returns when the child has ended, or has been
+    // killed at its time-out; no event is raised. It blocks in
+    // QProcess::waitFor*, which waits on the child's pipes without dispatching
+    // events, so no timer, socket or fiber of the program runs meanwhile.
     // Asynchronous (1): Execute returns at once; DataAvailable reports output
     // and Completed the end, both from the event loop.
     int Mode = ModeSynchronous;
-    // Seconds; stored for the caller, the child is never stopped for it.
+    // Seconds; 0 or less for none. Synchronous mode kills a child still
+    // running after that long: ExitCode -1, ErrorText says so, Result keeps
+    // its output. Asynchronous mode only stores it for the caller (the curl
+    // engine passes it on as curl's own connect time-out).
     int TimeOut = 0;
     // Folder the child starts in; empty keeps the program's own.
     std::string WorkingDirectory;
@@ -61,7 +64,8 @@ public:
     // a child killed by a signal, as shells report it; -1 while it runs, after
     // Close and when it could not be started.
     int ExitCode() const { return exitCode_; }
-    // Why the program could not be started; empty otherwise.
+    // Why the program could not be started, or that it ran past its
+    // time-out; empty otherwise.
     const std::string& ErrorText() const { return errorText_; }
 
     Event<void()> DataAvailable;

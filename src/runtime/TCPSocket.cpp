@@ -3,6 +3,8 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QTcpSocket>
+#include <algorithm>
+#include <cstdint>
 
 namespace rt {
 
@@ -52,11 +54,14 @@ void TCPSocket::attach(QTcpSocket* s) {
     // Proxies are the engines' business (an https request through a proxy
     // tunnels with CONNECT over this socket); Qt must not pick one itself.
     s->setProxy(QNetworkProxy::NoProxy);
+    // Qt stops reading from the system when its buffer is full (and takes up
+    // reading again once we read from it).
+    s->setReadBufferSize(static_cast<qint64>(kMaxUnread));
     // The slots only take bytes and note what happened; handlers run later from
     // the loop, so none of them runs inside a signal of the Qt socket.
     QObject::connect(s, &QAbstractSocket::connected, &notifier_, [this] { tcpConnected(); });
     QObject::connect(s, &QIODevice::readyRead, &notifier_, [this] {
-        pull();
+        pull(ending_);
         scheduleNotify();
     });
     QObject::connect(s, &QIODevice::bytesWritten, &notifier_, [this](qint64) { checkSent(); });
@@ -92,7 +97,7 @@ void TCPSocket::Close() {
 }
 
 void TCPSocket::Disconnect() {
-    pull();
+    pull(true);
     teardown();
     fail(ErrorLost, "closed by Disconnect");
 }
@@ -113,6 +118,7 @@ void TCPSocket::Poll() {
 std::string TCPSocket::ReadAll() {
     std::string out;
     out.swap(buf_);
+    madeRoom();
     return out;
 }
 
@@ -121,7 +127,15 @@ std::string TCPSocket::Read(std::size_t n) {
         return ReadAll();
     std::string out = buf_.substr(0, n);
     buf_.erase(0, n);
+    madeRoom();
     return out;
+}
+
+void TCPSocket::madeRoom() {
+    // Bytes that waited in the Qt socket raise no new readyRead: announce
+    // them from the loop, where deliver takes them in.
+    if (sock_ && sock_->bytesAvailable() > 0 && buf_.size() < kMaxUnread)
+        scheduleNotify();
 }
 
 std::string TCPSocket::Lookahead() const {
@@ -185,12 +199,16 @@ void TCPSocket::socketError(int qtError) {
     fail(code, sock_->errorString().toStdString());
 }
 
-void TCPSocket::pull() {
+void TCPSocket::pull(bool everything) {
     if (!sock_ || sock_->bytesAvailable() <= 0)
+        return;
+    const std::size_t room =
+        everything ? SIZE_MAX : (buf_.size() < kMaxUnread ? kMaxUnread - buf_.size() : 0);
+    if (room == 0)
         return;
     // Straight into our buffer: a readAll() copy first would cost a second
     // pass over every byte of a download.
-    const auto available = static_cast<std::size_t>(sock_->bytesAvailable());
+    const auto available = std::min(static_cast<std::size_t>(sock_->bytesAvailable()), room);
     const std::size_t old = buf_.size();
     buf_.resize(old + available);
     const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
@@ -230,7 +248,9 @@ void TCPSocket::deliver(bool fromPoll) {
         if (stop())
             return;
     }
-    pull();
+    // Once the connection ends there is nothing left to hold back, and the Qt
+    // socket goes with what it holds.
+    pull(ending_);
     if (buf_.empty())
         newBytes_ = false;
     // Bytes that arrive while the handler runs (it may Poll) are announced

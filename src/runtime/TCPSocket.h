@@ -28,6 +28,12 @@ namespace rt {
 // sent before closing are all announced by DataAvailable first, and stay
 // readable after the Error until the next Connect. There is no time limit on
 // connecting or reading: time-outs belong to the callers' timers.
+//
+// Received bytes the owner has not read are held up to kMaxUnread here and as
+// much again in the Qt socket; beyond that the socket stops reading, so the
+// system's receive window fills and TCP holds the peer back. Reading (ReadAll,
+// Read) makes room, and DataAvailable follows for what waited. After the peer
+// has closed, everything it sent is taken in (at most twice kMaxUnread).
 class TCPSocket {
 public:
     enum {
@@ -39,6 +45,8 @@ public:
         ErrorInvalidState = 106,
         ErrorInvalidPort = 107,
     };
+
+    static constexpr std::size_t kMaxUnread = 1024 * 1024;
 
     TCPSocket();
     virtual ~TCPSocket(); // closes silently
@@ -119,7 +127,11 @@ protected:
 private:
     void attach(QTcpSocket* s);
     void teardown();
-    void pull();
+    // Takes what the Qt socket holds into buf_: up to kMaxUnread, or
+    // everything.
+    void pull(bool everything = false);
+    // After a read: lets the bytes that wait in the Qt socket in.
+    void madeRoom();
     void scheduleNotify();
     void deliver(bool fromPoll);
     void socketError(int qtError);

@@ -12,6 +12,18 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_FIBER_ASAN 1
+#endif
+#endif
+#ifdef BM_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace ctx = boost::context;
 using Clock = std::chrono::steady_clock;
 
@@ -24,6 +36,60 @@ std::atomic<bool> sliceOver{false};
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(5);
+
+// AddressSanitizer keeps the bounds of the stack it believes the thread runs
+// on; a switch it is not told of makes it misjudge every stack access (and the
+// unwinding of a throw) on the other stack. Each switch announces the stack
+// it goes to and, once there, confirms it; a fiber leaving for good passes no
+// place to keep its fake stack, so that one is freed.
+struct StackBounds {
+    const void* bottom = nullptr;
+    std::size_t size = 0;
+};
+
+#ifdef BM_FIBER_ASAN
+void startSwitch(void** fakeStackSave, const StackBounds& to) {
+    __sanitizer_start_switch_fiber(fakeStackSave, to.bottom, to.size);
+}
+void finishSwitch(void* fakeStack, StackBounds* from) {
+    __sanitizer_finish_switch_fiber(fakeStack, from ? &from->bottom : nullptr,
+                                    from ? &from->size : nullptr);
+}
+// A freed fiber stack may keep the poisoned red zones of frames that never
+// returned (a fiber ends by switching away); a later allocation at the same
+// place would report them.
+void forgetStack(void* bottom, std::size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(bottom, size);
+}
+#else
+void startSwitch(void**, const StackBounds&) {}
+void finishSwitch(void*, StackBounds*) {}
+void forgetStack(void*, std::size_t) {}
+#endif
+
+// The stack of every fiber resumes from: the GUI thread's own.
+thread_local StackBounds mainStack;
+
+// Boost's guarded stack, which also tells the fiber its own bounds.
+class FiberStack {
+public:
+    FiberStack(std::size_t size, StackBounds& bounds) : stack_(size), bounds_(&bounds) {}
+
+    ctx::stack_context allocate() {
+        ctx::stack_context sctx = stack_.allocate();
+        *bounds_ = {static_cast<char*>(sctx.sp) - sctx.size, sctx.size};
+        return sctx;
+    }
+
+    void deallocate(ctx::stack_context& sctx) noexcept {
+        forgetStack(static_cast<char*>(sctx.sp) - sctx.size, sctx.size);
+        stack_.deallocate(sctx);
+    }
+
+private:
+    ctx::protected_fixedsize_stack stack_;
+    StackBounds* bounds_;
+};
 
 // The C++ runtime keeps the exceptions being handled and the count of those in
 // flight per OS thread. Fibers share the GUI thread, so each switch swaps that
@@ -116,8 +182,15 @@ struct Fiber : std::enable_shared_from_this<Fiber> {
     EhGlobals eh;
 
     std::function<void()> pendingCall; // handed over by runOnMainStack, not yet taken
+    // The handed-over call runs on the main stack now. It may use the fiber's
+    // frame (a dialog writes its answer there), so nothing resumes the fiber,
+    // not even a kill, until the call has returned.
+    bool callRunning = false;
     bool callDone = false;
     std::exception_ptr callError;
+
+    StackBounds stack;
+    void* fakeStack = nullptr; // the sanitizer's, kept while the fiber is suspended
 };
 
 } // namespace
@@ -142,7 +215,7 @@ void throwIfKilled(const Fiber* f) {
 // Resumes a suspended fiber until it yields, sleeps, waits or ends. Main stack
 // only: a fiber never resumes another.
 void resumeNow(const std::shared_ptr<Fiber>& f) {
-    if (current || !f->context)
+    if (current || !f->context || f->callRunning)
         return;
     const std::shared_ptr<Fiber> keep = f;
     ++f->serial;
@@ -153,7 +226,10 @@ void resumeNow(const std::shared_ptr<Fiber>& f) {
     // swallowed is thrown again at once.
     detail::sliceOver.store(f->killRequested, std::memory_order_relaxed);
     SliceClock::instance().arm();
+    void* fakeStack = nullptr;
+    startSwitch(&fakeStack, f->stack);
     f->context = std::move(f->context).resume();
+    finishSwitch(fakeStack, nullptr);
     SliceClock::instance().disarm();
     detail::sliceOver.store(false, std::memory_order_relaxed);
     std::swap(ehGlobals(), f->eh);
@@ -180,30 +256,31 @@ void queueResume(Fiber* f, int delayMs) {
 // From the running fiber back to the loop; returns when something resumes it.
 void switchOut(Fiber* f, int state) {
     f->state = state;
+    startSwitch(&f->fakeStack, mainStack);
     f->loop = std::move(f->loop).resume();
+    finishSwitch(f->fakeStack, &mainStack);
 }
 
-// Runs, on the main stack, the call a fiber has handed over. Returns whether
-// the fiber still waits for its result (nothing resumed it meanwhile).
-bool runPendingCall(const std::shared_ptr<Fiber>& f) {
+// Runs, on the main stack, the call a fiber has handed over. The fiber stays
+// suspended meanwhile, whatever happens to its Thread; afterwards it can be
+// resumed (to go on, or to unwind when it was killed meanwhile).
+void runPendingCall(const std::shared_ptr<Fiber>& f) {
     const auto fn = std::move(f->pendingCall);
     f->pendingCall = nullptr;
-    const auto serial = f->serial;
+    f->callRunning = true;
     std::exception_ptr error;
     try {
         fn();
     } catch (...) {
         error = std::current_exception();
     }
-    if (f->serial != serial || !f->context)
-        return false;
+    f->callRunning = false;
     f->callDone = true;
     f->callError = error;
-    return true;
 }
 
 // Hands `fn` to the loop and suspends the running fiber until it has run.
-// Returns whether it ran; it has not when the thread was killed meanwhile.
+// Returns whether it ran.
 bool waitOnMain(Fiber* f, std::function<void()> fn) {
     f->pendingCall = std::move(fn);
     f->callDone = false;
@@ -212,8 +289,8 @@ bool waitOnMain(Fiber* f, std::function<void()> fn) {
         const auto fiber = weak.lock();
         if (!fiber || fiber->serial != serial || !fiber->pendingCall)
             return;
-        if (runPendingCall(fiber))
-            resumeNow(fiber);
+        runPendingCall(fiber);
+        resumeNow(fiber);
     };
     QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::QueuedConnection);
     switchOut(f, Thread::Waiting);
@@ -221,10 +298,13 @@ bool waitOnMain(Fiber* f, std::function<void()> fn) {
 }
 
 // Unwinds a suspended fiber now. It cannot suspend again while it unwinds
-// except to have a call run on the main stack, which is run here.
+// except to have a call run on the main stack, which is run here. A fiber
+// whose handed-over call runs now (this kill comes from within that call, or
+// from the loop that call turns) unwinds when the call returns: the queued
+// step that ran the call resumes it then.
 void killOnMain(const std::shared_ptr<Fiber>& f) {
     f->killRequested = true;
-    while (f->context && !current) {
+    while (f->context && !current && !f->callRunning) {
         if (f->pendingCall)
             runPendingCall(f);
         resumeNow(f);
@@ -234,6 +314,7 @@ void killOnMain(const std::shared_ptr<Fiber>& f) {
 } // namespace
 
 ctx::fiber Thread::Impl::enter(Fiber* f, ctx::fiber&& loop) {
+    finishSwitch(nullptr, &mainStack);
     f->loop = std::move(loop);
     if (!f->killRequested && f->owner) {
         try {
@@ -249,6 +330,7 @@ ctx::fiber Thread::Impl::enter(Fiber* f, ctx::fiber&& loop) {
             qWarning("rt::Thread: the body ended with an exception of unknown type");
         }
     }
+    startSwitch(nullptr, mainStack);
     return std::move(f->loop);
 }
 
@@ -271,7 +353,7 @@ void Thread::Run() {
     f->owner = this;
     const auto size = std::max(StackSize, ctx::stack_traits::minimum_size());
     f->context = ctx::fiber(
-        std::allocator_arg, ctx::protected_fixedsize_stack(size),
+        std::allocator_arg, FiberStack(size, f->stack),
         [raw = f.get()](ctx::fiber&& loop) { return Impl::enter(raw, std::move(loop)); });
     d->fiber = f;
     queueResume(f.get(), 0);

@@ -41,7 +41,10 @@ public:
     // call while the thread runs is ignored.
     void Run();
     // Ends the thread: a suspended body is unwound at once (its destructors
-    // run); a thread killing itself unwinds at its next yield.
+    // run); a thread killing itself unwinds at its next yield. A body that
+    // waits for a call it handed to the main stack (runOnMainStack) while that
+    // call runs (a modal dialog, from whose loop the kill comes) unwinds as
+    // soon as the call has returned: the call may still use the body's frame.
     void Kill();
     int State() const;
     // Sleeps the current thread (this one, when called from its body); on the
@@ -92,8 +95,10 @@ bool onFiber();
 // Runs `fn` on the main stack: directly when called there, else handed to the
 // event loop while the calling fiber waits for it to finish. Exceptions from
 // `fn` reach the caller. Used for whatever needs a deep stack (the script
-// engine) or a modal loop. A thread killed while it waits for `fn` unwinds
-// without waiting; `fn`, if it has not started yet, then runs first.
+// engine) or a modal loop. `fn` may use the caller's frame: a thread killed
+// while it waits unwinds only after `fn` has returned (if `fn` has not started
+// yet, it runs first), and then runOnMainStack throws ThreadKilled instead of
+// returning.
 void runOnMainStack(const std::function<void()>& fn);
 
 } // namespace rt

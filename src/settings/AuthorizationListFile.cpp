@@ -90,20 +90,36 @@ std::string AuthorizationListFile::SecretKey(std::string_view prefix, std::strin
 
 std::vector<std::string> AuthorizationListFile::ReadLines() {
     const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
-    rt::CredentialStore store(folder);
-    return ReadLines(folder, store);
+    return ReadLines(folder, rt::CredentialStore::ForFolder(folder));
 }
 
 std::vector<std::string> AuthorizationListFile::ReadLines(const rt::FolderItem& folder,
                                                           rt::CredentialStore& store) {
-    std::vector<std::string> result;
+    std::vector<Entry> entries;
+    std::vector<std::string> keys; // per entry; empty where the line holds its password
     OccurrenceCounter counter;
     for (const std::string& line : fileLines(listFile(folder))) {
         Entry e = splitFields(line);
         const int n = counter.Next(e);
-        if (e.Password.empty())
-            e.Password = store.Read(SecretKey(e.Prefix, e.ID, n)).value_or(std::string());
-        result.push_back(joined(e));
+        keys.push_back(e.Password.empty() ? SecretKey(e.Prefix, e.ID, n) : std::string());
+        entries.push_back(std::move(e));
+    }
+    std::vector<std::string> wanted;
+    for (const std::string& key : keys) {
+        if (!key.empty())
+            wanted.push_back(key);
+    }
+    // One round for the whole list: a keyring that does not answer costs one
+    // wait, not one per account.
+    const auto secrets = store.ReadMany(wanted);
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!keys[i].empty()) {
+            const auto it = secrets.find(keys[i]);
+            if (it != secrets.end() && it->second)
+                entries[i].Password = *it->second;
+        }
+        result.push_back(joined(entries[i]));
     }
     return result;
 }
@@ -119,8 +135,7 @@ void AuthorizationListFile::Read(prefa& pref, const rt::FolderItem& folder,
 
 AuthorizationListFile::WriteResult AuthorizationListFile::Write(const prefa& pref) {
     const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
-    rt::CredentialStore store(folder);
-    return Write(pref.AuthorizationList, folder, store);
+    return Write(pref.AuthorizationList, folder, rt::CredentialStore::ForFolder(folder));
 }
 
 AuthorizationListFile::WriteResult
@@ -144,7 +159,7 @@ AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::
         }
     }
 
-    bool ok = true;
+    std::vector<rt::CredentialStore::Change> changes;
     std::set<std::string> newKeys;
     std::string text;
     OccurrenceCounter counter;
@@ -157,15 +172,21 @@ AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::
         Entry e = splitFields(entry);
         const std::string key = SecretKey(e.Prefix, e.ID, counter.Next(e));
         newKeys.insert(key);
-        ok &= e.Password.empty() ? store.Remove(key) : store.Write(key, e.Password);
+        if (e.Password.empty())
+            changes.push_back({key, std::nullopt});
+        else
+            changes.push_back({key, e.Password});
         e.Password.clear();
         text += joined(e) + '\n';
     }
-    if (!ok || !rt::WriteWholeFile(listFile(folder), text, true))
+    // One round each, as for reading.
+    if (!store.Apply(changes) || !rt::WriteWholeFile(listFile(folder), text, true))
         return WriteResult::Failed;
+    std::vector<rt::CredentialStore::Change> removals;
     for (const std::string& key : oldKeys) {
         if (!newKeys.count(key))
-            store.Remove(key);
+            removals.push_back({key, std::nullopt});
     }
+    store.Apply(removals);
     return WriteResult::Written;
 }

@@ -1,6 +1,8 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/SaveFile.h"
 #include "runtime/TextInputStream.h"
+#include "runtime/Thread.h"
+#include "support/SessionBus.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -11,10 +13,16 @@
 #include <QtDBus/QDBusServiceWatcher>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
+using bm::test::runChildCases;
+using bm::test::SessionBus;
+using bm::test::stopProcess;
 using rt::CredentialStore;
 using rt::FolderItem;
 
@@ -86,6 +94,47 @@ TEST_F(CredentialStoreTest, FileStoreRoundTripsAndRemoves) {
     EXPECT_EQ(later.Read("proxy"), "changed");
     EXPECT_TRUE(later.Remove("never stored"));
     EXPECT_EQ(store.Read("サーバー/ユーザー"), std::nullopt);
+}
+
+TEST_F(CredentialStoreTest, ManySecretsAreReadAndChangedInOneCall) {
+    CredentialStore store(folder, CredentialStore::Backend::FileOnly);
+    ASSERT_TRUE(store.Write("gone", "old"));
+    EXPECT_TRUE(store.Apply({{"proxy", secret},
+                             {"サーバー/ユーザー", japaneseSecret},
+                             {"gone", std::nullopt},
+                             {"never stored", std::nullopt}}));
+    const auto read = store.ReadMany({"proxy", "サーバー/ユーザー", "gone", "proxy"});
+    const std::map<std::string, std::optional<std::string>> expected = {
+        {"proxy", secret}, {"サーバー/ユーザー", japaneseSecret}, {"gone", std::nullopt}};
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(store.ReadMany({}).size(), 0u);
+
+    // An empty key fails the call; the other changes still take effect.
+    EXPECT_FALSE(store.Apply({{"", secret}, {"kept", "yes"}}));
+    EXPECT_EQ(store.Read("kept"), "yes");
+}
+
+// Calls from a cooperative thread are run on the main stack; the thread gets
+// the same answers.
+TEST_F(CredentialStoreTest, ACooperativeThreadGetsTheSameAnswers) {
+    CredentialStore store(folder, CredentialStore::Backend::FileOnly);
+    rt::Thread thread;
+    std::optional<std::string> read;
+    bool written = false;
+    thread.OnRun = [&] {
+        written = store.Write("proxy", secret);
+        read = store.Read("proxy");
+    };
+    thread.Run();
+    ASSERT_TRUE(spinUntil([&] { return thread.State() == rt::Thread::NotRunning; }));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read, secret);
+}
+
+TEST_F(CredentialStoreTest, OneStoreServesTheWholeRunForAFolder) {
+    CredentialStore& store = CredentialStore::ForFolder(folder);
+    EXPECT_EQ(&CredentialStore::ForFolder(FolderItem(folder.AbsolutePath())), &store);
+    EXPECT_NE(&CredentialStore::ForFolder(folder.Child("other")), &store);
 }
 
 TEST_F(CredentialStoreTest, TheFileIsReadableByItsOwnerOnly) {
@@ -191,45 +240,60 @@ TEST_F(CredentialStoreKeyringChild, ASecretSavedWhileNoKeyringAnsweredMovesToThe
     EXPECT_TRUE(store.Remove("old"));
 }
 
-// Stops a helper daemon started by the test, by its pid.
-void stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(10000))
-        p.kill();
-    p.waitForFinished();
+TEST_F(CredentialStoreKeyringChild, ManySecretsGoToTheKeyringInOneCall) {
+    CredentialStore store(folder);
+    ASSERT_TRUE(store.UsesKeyring());
+    EXPECT_TRUE(store.Apply({{"a", secret}, {"b", japaneseSecret}, {"c", std::nullopt}}));
+    const std::map<std::string, std::optional<std::string>> expected = {
+        {"a", secret}, {"b", japaneseSecret}, {"c", std::nullopt}};
+    EXPECT_EQ(store.ReadMany({"a", "b", "c"}), expected);
+    EXPECT_FALSE(store.File().Exists());
+    EXPECT_TRUE(store.Apply({{"a", std::nullopt}, {"b", std::nullopt}}));
+    EXPECT_EQ(store.Read("a"), std::nullopt);
+}
+
+// The keyring's answers come through an event loop. Turned on a thread's
+// fiber, that loop would swallow the wake-ups of every other thread.
+TEST_F(CredentialStoreKeyringChild, AThreadWaitingForTheKeyringLeavesTheOthersRunning) {
+    CredentialStore store(folder);
+    ASSERT_TRUE(store.UsesKeyring());
+    rt::Thread asker, ticker;
+    int ticks = 0;
+    bool stop = false, written = true;
+    std::optional<std::string> read;
+    ticker.OnRun = [&] {
+        while (!stop) {
+            ++ticks;
+            rt::sleepCurrent(1);
+        }
+    };
+    asker.OnRun = [&] {
+        for (int i = 0; i < 5; ++i)
+            written = store.Write("thread", secret + std::to_string(i)) && written;
+        read = store.Read("thread");
+    };
+    ticker.Run();
+    asker.Run();
+    ASSERT_TRUE(spinUntil([&] { return asker.State() == rt::Thread::NotRunning; }));
+    const int atEnd = ticks;
+    EXPECT_TRUE(spinUntil([&] { return ticks > atEnd + 3; }))
+        << "another thread stopped while one waited for the keyring";
+    stop = true;
+    ASSERT_TRUE(spinUntil([&] { return ticker.State() == rt::Thread::NotRunning; }));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read, secret + "4");
+    EXPECT_TRUE(store.Remove("thread"));
 }
 
 TEST(CredentialStoreKeyring, StoresInARealSecretService) {
-    const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     const QString keyringDaemon =
         QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (dbusDaemon.isEmpty() || keyringDaemon.isEmpty())
+    if (!SessionBus::Installed() || keyringDaemon.isEmpty())
         GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString root = tmp.path();
-
-    QFile config(root + QStringLiteral("/bus.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    // The policy of Debian's session.conf; a bus without it drops replies.
-    config.write(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
-        "<busconfig><type>session</type><listen>unix:dir=" +
-        root.toUtf8() +
-        "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-        "<allow own=\"*\"/></policy></busconfig>");
-    config.close();
-
-    QProcess bus;
-    bus.start(dbusDaemon, {QStringLiteral("--config-file=") + config.fileName(),
-                           QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return bus.canReadLine(); }));
-    const QString address = QString::fromUtf8(bus.readLine().trimmed());
+    SessionBus bus;
+    const QString address = bus.address();
+    ASSERT_FALSE(address.isEmpty());
+    const QString root = bus.folder();
 
     // A connection of the test's own, apart from the process's session bus.
     const QString connectionName = QStringLiteral("bm-keyring-test");
@@ -240,9 +304,8 @@ TEST(CredentialStoreKeyring, StoresInARealSecretService) {
                                 QDBusServiceWatcher::WatchForRegistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { registered = true; });
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    QProcessEnvironment keyringEnv = env;
+    QProcessEnvironment keyringEnv = QProcessEnvironment::systemEnvironment();
+    keyringEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     keyringEnv.insert(QStringLiteral("HOME"), root);
     keyringEnv.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     keyringEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), root);
@@ -258,24 +321,57 @@ TEST(CredentialStoreKeyring, StoresInARealSecretService) {
     // its name.
     spinUntil([&] { return registered; });
     QDBusConnection::disconnectFromBus(connectionName);
+    if (registered)
+        runChildCases(address, kKeyringChildVariable,
+                      QStringLiteral("CredentialStoreKeyringChild.*"), 4);
+    stopProcess(keyring);
+    EXPECT_TRUE(registered) << "gnome-keyring-daemon did not come up on the private bus";
+}
 
-    QProcess child;
-    env.insert(QString::fromLatin1(kKeyringChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=CredentialStoreKeyringChild.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = spinUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
-    const QByteArray output = child.readAll();
-    stop(child);
-    stop(keyring);
-    stop(bus);
-    ASSERT_TRUE(registered) << "gnome-keyring-daemon did not come up on the private bus";
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
+constexpr const char* kSilentChildVariable = "BM_CREDENTIAL_SILENT_CHILD";
+
+class CredentialStoreSilentChild : public CredentialStoreTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty(kSilentChildVariable))
+            GTEST_SKIP() << "runs only as the child of CredentialStoreKeyring";
+        CredentialStoreTest::SetUp();
+    }
+};
+
+TEST_F(CredentialStoreSilentChild, AKeyringThatDoesNotAnswerCostsOneWait) {
+    {
+        CredentialStore fileOnly(folder, CredentialStore::Backend::FileOnly);
+        ASSERT_TRUE(fileOnly.Apply({{"one", "1"}, {"two", "2"}, {"three", "3"}}));
+    }
+    CredentialStore store(folder);
+    ASSERT_TRUE(store.UsesKeyring());
+    auto waits = [] {
+        return std::count_if(g_messages.begin(), g_messages.end(), [](const std::string& m) {
+            return m.find("no answer from the keyring in time") != std::string::npos;
+        });
+    };
+    // What the keyring did not answer, the file does.
+    const std::map<std::string, std::optional<std::string>> expected = {
+        {"one", "1"}, {"two", "2"}, {"three", "3"}, {"four", std::nullopt}};
+    EXPECT_EQ(store.ReadMany({"one", "two", "three", "four"}), expected);
+    EXPECT_EQ(waits(), 1);
+    // While the unanswered call holds the keyring, nothing waits for it again:
+    // reads come from the file, changes fail at once rather than landing in
+    // the file behind the keyring's back.
+    EXPECT_EQ(store.Read("two"), "2");
+    EXPECT_FALSE(store.Apply({{"one", "changed"}, {"five", "5"}}));
+    EXPECT_EQ(store.Read("one"), "1");
+    EXPECT_EQ(waits(), 1);
+}
+
+TEST(CredentialStoreKeyring, ASilentKeyringCostsOneWait) {
+    if (!SessionBus::Installed())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    SessionBus bus;
+    ASSERT_TRUE(bus.HoldSilentSecretService());
+    runChildCases(bus.address(), kSilentChildVariable,
+                  QStringLiteral("CredentialStoreSilentChild.*"), 1);
 }
 
 } // namespace

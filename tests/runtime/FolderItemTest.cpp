@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -190,6 +192,39 @@ TEST_F(FolderItemTest, CountAndItemListChildrenInByteOrderOfTheirNames) {
     for (int i = root.Count(); i >= 1; --i)
         EXPECT_TRUE(root.Item(i).Delete()) << i;
     EXPECT_EQ(root.Count(), 0);
+}
+
+// Sets the folder's modification time, as if it had last changed then.
+void stampFolder(const FolderItem& folder, const timespec& when) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.Path().c_str(), times, 0), 0);
+}
+
+// Item(i) in a loop up to Count() must not list the folder at every call (a
+// loop over a folder of thousands would list it thousands of times), yet must
+// see a change the folder's modification time shows.
+TEST_F(FolderItemTest, ALoopOfItemCallsUsesTheListingCountTookUntilTheFolderChanges) {
+    for (const char* name : {"b", "a", "c"})
+        makeFile(name, "");
+    const timespec anHourAgo{::time(nullptr) - 3600, 0};
+    stampFolder(root, anHourAgo);
+    ASSERT_EQ(root.Count(), 3);
+
+    // A change the modification time does not show: a listing taken again
+    // would see it, the one Count() took does not.
+    makeFile("0", "");
+    stampFolder(root, anHourAgo);
+    std::vector<std::string> seen;
+    for (int i = 1; i <= 4; ++i)
+        seen.push_back(root.Item(i).IsValid() ? root.Item(i).Name() : "<none>");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "<none>"}))
+        << "Item(i) listed the folder again";
+
+    // A change it does show is seen without a new Count().
+    makeFile("d", "");
+    EXPECT_EQ(root.Item(1).Name(), "0");
+    EXPECT_EQ(root.Item(5).Name(), "d");
+    EXPECT_EQ(root.Count(), 5);
 }
 
 TEST_F(FolderItemTest, MoveAndCopyIntoAFolderOrToAPathButNeverOverAnItem) {

@@ -94,6 +94,27 @@ TEST(Shell, SynchronousModeWaitsWithoutRunningTheEventLoop) {
     EXPECT_FALSE(raised);
 }
 
+// The time-out is the only bound on a synchronous wait: without it a child
+// that hangs would hold the whole program.
+TEST(Shell, SynchronousModeKillsAChildStillRunningAtItsTimeOut) {
+    rt::Shell sh;
+    sh.TimeOut = 1;
+    sh.Execute(kSh, {"-c", "echo $$; exec sleep 600"});
+    EXPECT_FALSE(sh.IsRunning());
+    EXPECT_EQ(sh.ExitCode(), -1);
+    EXPECT_FALSE(sh.ErrorText().empty());
+    ASSERT_NE(sh.Result().find('\n'), std::string::npos) << sh.Result();
+    const pid_t pid = std::stoi(sh.Result());
+    EXPECT_EQ(::kill(pid, 0), -1) << "the child outlived its time-out";
+    EXPECT_EQ(errno, ESRCH);
+
+    // One that ends in time is not touched.
+    sh.Execute(kSh, {"-c", "echo done; exit 5"});
+    EXPECT_EQ(sh.ExitCode(), 5);
+    EXPECT_EQ(sh.Result(), "done\n");
+    EXPECT_TRUE(sh.ErrorText().empty());
+}
+
 TEST(Shell, AChildKilledByASignalReportsItAsAShellWould) {
     rt::Shell sh;
     sh.Execute(kSh, {"-c", "kill -TERM $$"});

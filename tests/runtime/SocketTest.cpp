@@ -6,9 +6,15 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtNetwork/QTcpServer>
+#include <arpa/inet.h>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -477,6 +483,114 @@ TEST_F(TCPSocketTest, PollSendsAndReadsWithoutTheEventLoop) {
     rt::TCPSocket s;
     aim(s);
     exchangeByPolling(s, *server);
+}
+
+// A peer that sends a fixed number of bytes as fast as the connection takes
+// them, then closes: blocking sends on a thread of its own, so that it stalls
+// exactly when TCP flow control holds it back.
+class FloodingPeer {
+public:
+    explicit FloodingPeer(std::size_t total) : total_(total) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodingPeer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+
+    int port() const { return port_; }
+    std::size_t sent() const { return sent_.load(); }
+    bool done() const { return done_.load(); }
+    // The byte at `offset` of what it sends.
+    static char byteAt(std::size_t offset) { return static_cast<char>('a' + offset % 23); }
+
+private:
+    void serve() {
+        const int peer = ::accept(listener_, nullptr, nullptr);
+        if (peer < 0) {
+            done_ = true;
+            return;
+        }
+        std::string block(64 * 1024, '\0');
+        while (sent_ < total_) {
+            const std::size_t at = sent_;
+            const std::size_t n = std::min(block.size(), total_ - at);
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = byteAt(at + i);
+            const ssize_t w = ::send(peer, block.data(), n, MSG_NOSIGNAL);
+            if (w <= 0)
+                break;
+            sent_ += static_cast<std::size_t>(w);
+        }
+        ::close(peer);
+        done_ = true;
+    }
+
+    std::size_t total_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<std::size_t> sent_{0};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// An owner that does not read holds the peer back instead of filling memory;
+// once it reads, every byte arrives, in order, before the Error of the close.
+TEST(TCPSocketFlowTest, UnreadBytesAreBoundedAndThePeerWaitsForTheOwner) {
+    // Far more than the system's socket buffers on both sides can hold.
+    constexpr std::size_t kTotal = 96 * 1024 * 1024;
+    FloodingPeer peer(kTotal);
+    ASSERT_NE(peer.port(), 0);
+    rt::TCPSocket s;
+    bool reading = false;
+    std::size_t got = 0, mostUnread = 0;
+    bool inOrder = true;
+    int errors = 0;
+    s.DataAvailable = [&] {
+        mostUnread = std::max(mostUnread, s.BytesAvailable());
+        if (!reading)
+            return;
+        const std::string bytes = s.ReadAll();
+        for (std::size_t i = 0; i < bytes.size() && inOrder; ++i)
+            inOrder = bytes[i] == FloodingPeer::byteAt(got + i);
+        got += bytes.size();
+    };
+    s.Error = [&] {
+        ++errors;
+    };
+    s.Address = "127.0.0.1";
+    s.Port = peer.port();
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return s.BytesAvailable() >= rt::TCPSocket::kMaxUnread; }));
+    // What the peer could still send now fills the system's buffers, and then
+    // it has to wait: give it the time to send everything if nothing held it.
+    spinUntil([&] { return peer.done() || s.BytesAvailable() > rt::TCPSocket::kMaxUnread; }, 3000);
+    EXPECT_FALSE(peer.done()) << "the peer was never held back";
+    EXPECT_LE(s.BytesAvailable(), rt::TCPSocket::kMaxUnread);
+    EXPECT_LT(peer.sent(), kTotal / 2);
+
+    reading = true;
+    got = s.BytesAvailable();
+    const std::string first = s.ReadAll();
+    for (std::size_t i = 0; i < first.size() && inOrder; ++i)
+        inOrder = first[i] == FloodingPeer::byteAt(i);
+    ASSERT_TRUE(spinUntil([&] { return errors > 0; }, 60000));
+    EXPECT_EQ(s.LastErrorCode(), rt::TCPSocket::ErrorLost);
+    EXPECT_EQ(got + s.ReadAll().size(), kTotal);
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(mostUnread, 2 * rt::TCPSocket::kMaxUnread);
 }
 
 // TLS against the scripted server, whose certificates come from a CA made for

@@ -2,6 +2,9 @@
 #include "runtime/Timer.h"
 #include "support/Spin.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -170,10 +173,26 @@ TEST(Thread, RunOnMainStackRunsADeepCallForASmallFiberAndComesBack) {
     EXPECT_EQ(error, "from the main stack");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BM_TEST_ASAN 1
+#endif
+#endif
+
 // The guard page below a fiber's stack turns an overflow into a crash instead
-// of silently overwriting whatever lies below.
+// of silently overwriting whatever lies below. AddressSanitizer catches the
+// fault itself, reports it and exits.
 TEST(ThreadDeathTest, OverflowingTheFiberStackHitsTheGuardPage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef BM_TEST_ASAN
+    const auto crashed = testing::ExitedWithCode(1);
+    const char* const report = "AddressSanitizer";
+#else
+    const auto crashed = testing::KilledBySignal(SIGSEGV);
+    const char* const report = "";
+#endif
     EXPECT_EXIT(
         {
             rt::Thread t;
@@ -185,7 +204,7 @@ TEST(ThreadDeathTest, OverflowingTheFiberStackHitsTheGuardPage) {
             spinUntil([&] { return t.State() == rt::Thread::NotRunning; });
             std::exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        crashed, report);
 }
 
 TEST(Thread, AnEscapingExceptionEndsOnlyItsThread) {
@@ -416,6 +435,8 @@ TEST_P(ThreadKill, UnwindsTheBodyAndRunsItsDestructors) {
     EXPECT_EQ(destroyed, 1);
     if (killedOnItsOwnFiber) {
         EXPECT_TRUE(codeBetweenKillAndYieldRan);
+    } else if (c.killedBy == KilledBy::TheCallItWaitsFor) {
+        EXPECT_EQ(destroyedWhenKillReturned, 0) << "unwound under the call it waits for";
     } else {
         EXPECT_EQ(destroyedWhenKillReturned, 1) << "a suspended thread unwinds at once";
     }
@@ -427,6 +448,95 @@ TEST_P(ThreadKill, UnwindsTheBodyAndRunsItsDestructors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadKill, testing::ValuesIn(kKillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A call handed to the main stack may turn a loop of its own (a modal dialog)
+// and write its answer into the waiting body's frame when it returns. A kill
+// that comes meanwhile, from the loop that call turns, must leave that frame
+// in place until the call has returned; the body then unwinds without going on.
+enum class KillDuringCall { FromTheLoop, ByDestroyingTheObject, FromAnotherThread };
+
+struct DuringCallCase {
+    const char* name;
+    KillDuringCall how;
+};
+
+const DuringCallCase kDuringCallCases[] = {
+    {"KilledFromTheLoop", KillDuringCall::FromTheLoop},
+    {"ItsObjectDestroyedFromTheLoop", KillDuringCall::ByDestroyingTheObject},
+    {"KilledByAnotherThread", KillDuringCall::FromAnotherThread},
+};
+
+class ThreadKillDuringCall : public testing::TestWithParam<DuringCallCase> {};
+
+TEST_P(ThreadKillDuringCall, UnwindsOnlyAfterTheCallHasWrittenItsAnswer) {
+    const DuringCallCase& c = GetParam();
+    auto thread = std::make_unique<rt::Thread>();
+    rt::Thread* const raw = thread.get();
+    rt::Thread killer;
+    int destroyed = 0, destroyedWhenKillReturned = -1, destroyedWhenCallReturned = -1;
+    int stateAfterKill = -1, answerSeenByBody = 0;
+    bool killDone = false, wentOnAfterCall = false;
+
+    auto kill = [&] {
+        switch (c.how) {
+        case KillDuringCall::FromTheLoop:
+            raw->Kill();
+            stateAfterKill = raw->State();
+            break;
+        case KillDuringCall::ByDestroyingTheObject:
+            thread.reset();
+            break;
+        case KillDuringCall::FromAnotherThread:
+            killer.OnRun = [&] {
+                raw->Kill();
+                stateAfterKill = raw->State();
+                destroyedWhenKillReturned = destroyed;
+                killDone = true;
+            };
+            killer.Run();
+            return;
+        }
+        destroyedWhenKillReturned = destroyed;
+        killDone = true;
+    };
+
+    thread->OnRun = [&] {
+        Sentinel sentinel{destroyed};
+        // A dialog's answer lives in the frame of the body that asked.
+        volatile int answer = 0;
+        rt::runOnMainStack([&] {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, kill);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (killDone && killer.State() == rt::Thread::NotRunning)
+                    loop.quit();
+            });
+            poll.start(1);
+            loop.exec();
+            answer = 42;
+            destroyedWhenCallReturned = destroyed;
+        });
+        wentOnAfterCall = true;
+        answerSeenByBody = answer;
+    };
+    thread->Run();
+    ASSERT_TRUE(spinUntil([&] { return destroyed > 0; }));
+
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(destroyedWhenKillReturned, 0) << "unwound under the running call";
+    EXPECT_EQ(destroyedWhenCallReturned, 0) << "unwound before the call returned";
+    EXPECT_FALSE(wentOnAfterCall) << "a killed body went on after the call";
+    EXPECT_EQ(answerSeenByBody, 0);
+    if (c.how != KillDuringCall::ByDestroyingTheObject) {
+        EXPECT_EQ(stateAfterKill, rt::Thread::Waiting);
+        ASSERT_TRUE(thread);
+        EXPECT_EQ(thread->State(), rt::Thread::NotRunning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadKillDuringCall, testing::ValuesIn(kDuringCallCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

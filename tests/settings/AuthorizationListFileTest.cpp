@@ -2,7 +2,9 @@
 
 #include "settings/AuthorizationListFile.h"
 #include "settings/prefa.h"
+#include "support/SessionBus.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,6 +135,66 @@ TEST_F(AuthorizationListFileTest, MissingFolderIsCreatedAndLockedOneFails) {
 TEST_F(AuthorizationListFileTest, NoFileReadsAsNoEntries) {
     auto store = Store();
     EXPECT_TRUE(AuthorizationListFile::ReadLines(folder.Folder, store).empty());
+}
+
+// A keyring that never answers (locked behind a prompt nobody sees) costs
+// the list one wait to read and one to write, however many entries it holds.
+constexpr const char* kSilentChildVariable = "BM_AUTHORIZATION_SILENT_CHILD";
+
+std::vector<std::string> g_messages;
+
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_messages.push_back(text.toStdString());
+}
+
+class AuthorizationListSilentKeyringChild : public AuthorizationListFileTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty(kSilentChildVariable))
+            GTEST_SKIP() << "runs only as the child of AuthorizationListSilentKeyring";
+        AuthorizationListFileTest::SetUp();
+        previous_ = qInstallMessageHandler(collectMessage);
+    }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+
+    static long waits() {
+        return std::count_if(g_messages.begin(), g_messages.end(), [](const std::string& m) {
+            return m.find("no answer from the keyring in time") != std::string::npos;
+        });
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(AuthorizationListSilentKeyringChild, ReadingOrWritingTheListCostsOneWait) {
+    {
+        auto fileStore = Store();
+        ASSERT_EQ(AuthorizationListFile::Write(entries, folder.Folder, fileStore),
+                  AuthorizationListFile::WriteResult::Written);
+    }
+    const std::string before = ReadText(File());
+    rt::CredentialStore reader(folder.Folder);
+    ASSERT_TRUE(reader.UsesKeyring());
+    // The passwords the keyring did not give come from where they were saved.
+    const Lines expected = {entries[0], entries[1], entries[3], entries[4]};
+    EXPECT_EQ(AuthorizationListFile::ReadLines(folder.Folder, reader), expected);
+    EXPECT_EQ(waits(), 1);
+
+    rt::CredentialStore writer(folder.Folder);
+    ASSERT_TRUE(writer.UsesKeyring());
+    EXPECT_EQ(AuthorizationListFile::Write(entries, folder.Folder, writer),
+              AuthorizationListFile::WriteResult::Failed);
+    EXPECT_EQ(waits(), 2);
+    EXPECT_EQ(ReadText(File()), before);
+}
+
+TEST(AuthorizationListSilentKeyring, ReadingOrWritingTheListCostsOneWait) {
+    if (!bm::test::SessionBus::Installed())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    bm::test::SessionBus bus;
+    ASSERT_TRUE(bus.HoldSilentSecretService());
+    bm::test::runChildCases(bus.address(), kSilentChildVariable,
+                            QStringLiteral("AuthorizationListSilentKeyringChild.*"), 1);
 }
 
 } // namespace
