@@ -107,7 +107,11 @@ CredentialStore& CredentialStore::ForFolder(const FolderItem& settingsFolder) {
     // Never destroyed: a job that outlived its wait may still report to a
     // store while the program exits.
     static auto* stores = new std::map<std::string, std::unique_ptr<CredentialStore>>;
-    auto& store = (*stores)[settingsFolder.AbsolutePath()];
+    // By path alone: a folder's AbsolutePath gains a "/" once it exists.
+    std::string key = settingsFolder.Path().string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    auto& store = (*stores)[key];
     if (!store)
         store = std::make_unique<CredentialStore>(settingsFolder);
     return *store;

@@ -135,6 +135,10 @@ TEST_F(CredentialStoreTest, OneStoreServesTheWholeRunForAFolder) {
     CredentialStore& store = CredentialStore::ForFolder(folder);
     EXPECT_EQ(&CredentialStore::ForFolder(FolderItem(folder.AbsolutePath())), &store);
     EXPECT_NE(&CredentialStore::ForFolder(folder.Child("other")), &store);
+    // The same before and after the folder is made.
+    CredentialStore& later = CredentialStore::ForFolder(folder.Child("later"));
+    ASSERT_TRUE(folder.Child("later").CreateAsFolder());
+    EXPECT_EQ(&CredentialStore::ForFolder(folder.Child("later")), &later);
 }
 
 TEST_F(CredentialStoreTest, TheFileIsReadableByItsOwnerOnly) {
