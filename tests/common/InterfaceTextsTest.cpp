@@ -49,6 +49,9 @@ const DefaultCase kDefaults[] = {
     {"S_Menu.DownloadByBrowser", &S_Menu::DownloadByBrowser, "Download by a Browser"},
     {"S_ErrorText.Error_Startup", &S_ErrorText::Error_Startup,
      "Media are locked. Since initial setting cannot be made, it cannot start."},
+    {"S_ErrorText.Error_SettingsUnreadable", &S_ErrorText::Error_SettingsUnreadable,
+     "The settings file cannot be read. It is kept as it is, and the settings of this run will "
+     "not be saved."},
     {"S_WindowText.DownloadWindow_PushButton", &S_WindowText::DownloadWindow_PushButton,
      "Download"},
     {"S_WindowText.DownloadWindow_FileName", &S_WindowText::DownloadWindow_FileName, "File Name :"},

@@ -89,7 +89,9 @@ Decision decide(int argc, char** argv, StartLock& lock, CommandLine::Result& com
         qWarning("brackenmoore: cannot hold %s; starting without it",
                  StartLock::LockPath().c_str());
     std::string reason;
-    switch (SecondStart::SendToRunning(command.messages, 10000, &reason)) {
+    // Generous: a copy that has just become the running one answers only once
+    // its start-up is over, which a busy machine can draw out.
+    switch (SecondStart::SendToRunning(command.messages, 20000, &reason)) {
     case SecondStart::Handoff::Delivered:
         exitCode = 0;
         return Decision::HandedOver;
