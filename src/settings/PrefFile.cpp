@@ -228,7 +228,7 @@ PrefFile::ReadResult PrefFile::Read(prefa& pref, std::string* problem) {
     const SettingsFolder::Resolution folder = SettingsFolder::Resolve();
     if (folder.Locked)
         return ReadResult::Locked;
-    rt::CredentialStore store(folder.Folder);
+    rt::CredentialStore& store = rt::CredentialStore::ForFolder(folder.Folder);
     return Read(pref, folder, store, problem);
 }
 
@@ -305,7 +305,7 @@ PrefFile::WriteResult PrefFile::Write(const prefa& pref, bool openCheck) {
     const SettingsFolder::Resolution folder = SettingsFolder::Resolve();
     if (folder.Locked)
         return WriteResult::Locked;
-    rt::CredentialStore store(folder.Folder);
+    rt::CredentialStore& store = rt::CredentialStore::ForFolder(folder.Folder);
     return Write(pref, openCheck, folder, store);
 }
 
