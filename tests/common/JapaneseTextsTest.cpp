@@ -26,6 +26,8 @@ public:
                 qputenv(name, QByteArray::fromStdString(it->second));
         }
     }
+    LanguageEnv(const LanguageEnv&) = delete;
+    LanguageEnv& operator=(const LanguageEnv&) = delete;
     ~LanguageEnv() {
         for (const auto& [name, value] : saved_)
             value ? qputenv(name.c_str(), *value) : qunsetenv(name.c_str());
@@ -37,7 +39,7 @@ private:
 };
 
 TEST(JapaneseTexts, EveryKeyHasAJapaneseText) {
-    LanguageEnv env({{"LANG", "ja_JP.UTF-8"}});
+    LanguageEnv env(std::map<std::string, std::string>{{"LANG", "ja_JP.UTF-8"}});
     InterfaceTexts::LoadTable("", kShipped, InterfaceTexts::UserLanguages());
     ASSERT_EQ(InterfaceTexts::All().size(), 53u);
     for (const auto& e : InterfaceTexts::All()) {
