@@ -2,10 +2,10 @@
 
 #include "runtime/StandardFolders.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -85,10 +85,26 @@ std::map<std::string, std::map<std::string, std::string>>& tables() {
     return t;
 }
 
+// Read at every table load rather than through Qt's system locale, which is
+// fixed once made, as gettext reads them.
 std::vector<std::string> preferredLanguages() {
     std::vector<std::string> out;
-    for (const QString& tag : QLocale::system().uiLanguages())
-        out.push_back(tag.toStdString());
+    auto add = [&out](std::string tag) {
+        tag = tag.substr(0, tag.find_first_of(".@"));
+        std::replace(tag.begin(), tag.end(), '_', '-');
+        if (!tag.empty() && tag != "C" && tag != "POSIX")
+            out.push_back(tag);
+    };
+    if (const char* list = std::getenv("LANGUAGE"))
+        for (const QString& tag : QString::fromLocal8Bit(list).split(QLatin1Char(':')))
+            add(tag.toStdString());
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value) {
+            add(value);
+            break;
+        }
+    }
     return out;
 }
 
@@ -119,7 +135,7 @@ const std::map<std::string, std::string>& tableFor(const std::string& tableName)
     auto it = all.find(tableName);
     if (it == all.end()) {
         auto folder = rt::SpecialFolder::ApplicationFolder().Child("translations");
-        InterfaceTexts::LoadTable(tableName, folder.Path(), preferredLanguages());
+        InterfaceTexts::LoadTable(tableName, folder.Path(), InterfaceTexts::UserLanguages());
         it = all.find(tableName);
     }
     return it->second;
@@ -157,6 +173,10 @@ void InterfaceTexts::LoadTable(const std::string& tableName, const std::filesyst
         }
     }
     tables()[tableName] = std::move(entries);
+}
+
+std::vector<std::string> InterfaceTexts::UserLanguages() {
+    return preferredLanguages();
 }
 
 void InterfaceTexts::Reset() {

@@ -37,6 +37,10 @@ public:
     // file in `folder`; a table without any file is empty.
     static void LoadTable(const std::string& tableName, const std::filesystem::path& folder,
                           const std::vector<std::string>& languages);
+    // The user's languages as the environment names them, preferred first:
+    // the list in LANGUAGE, then the first of LC_ALL, LC_MESSAGES and LANG
+    // ("ja_JP.UTF-8" gives "ja-JP"; "C" and "POSIX" give nothing).
+    static std::vector<std::string> UserLanguages();
     // Forgets every table read; the next lookup reads them again from beside
     // the program in the system's preferred languages.
     static void Reset();

@@ -108,13 +108,12 @@ protected:
 
 TEST_F(ProgramProcessTest, ASecondStartHandsItsURLToTheRunningCopyAndExits) {
     startFirst();
-    const Run second = run({"--uasw", "http://127.0.0.1/a"});
+    // The messages are handled in order; the web extraction, not built yet,
+    // names its URL on the diagnostic output once the window has opened.
+    const Run second = run({"--uasw", "http://127.0.0.1/a", "--extu", "http://127.0.0.1/e"});
     EXPECT_EQ(second.exitCode, 0) << second.errors;
-    // With no single-download window built yet, the opener names the URL it
-    // could not open on the diagnostic output.
-    EXPECT_TRUE(firstSaw("MG_OpenSingleDownloadWindow: no window of this kind exists in the "
-                         "program yet; not opened: http://127.0.0.1/a"))
-        << firstErrors.toStdString();
+    EXPECT_TRUE(firstSaw("not started: http://127.0.0.1/e")) << firstErrors.toStdString();
+    EXPECT_FALSE(firstErrors.contains("not opened")) << firstErrors.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -137,9 +136,9 @@ TEST_F(ProgramProcessTest, RefusedRecordsLeaveTheRunningCopyServing) {
     }
     const Run refused = run({"--uamw", QStringLiteral("http://127.0.0.1/c\x01")});
     EXPECT_EQ(refused.exitCode, 1) << refused.errors;
-    const Run second = run({"--uasw", "http://127.0.0.1/b"});
+    const Run second = run({"--extu", "http://127.0.0.1/b"});
     EXPECT_EQ(second.exitCode, 0) << second.errors;
-    EXPECT_TRUE(firstSaw("not opened: http://127.0.0.1/b")) << firstErrors.toStdString();
+    EXPECT_TRUE(firstSaw("not started: http://127.0.0.1/b")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("http://127.0.0.1/x")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("http://127.0.0.1/c")) << firstErrors.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);

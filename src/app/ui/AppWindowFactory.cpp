@@ -4,6 +4,7 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Window.h"
+#include "single/ui/DownloadWindow.h"
 
 namespace app {
 
@@ -11,7 +12,12 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow;
+    return kind == Kind::LogWindow || kind == Kind::SingleDownload;
+}
+
+DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
+    // The window owns itself and is released after it has closed.
+    return DownloadWindow::New();
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {

@@ -18,6 +18,7 @@ public:
     ~AppWindowFactory() override;
 
     bool Provides(Kind kind) const override;
+    DownloadWindowPort* NewSingleDownloadWindow() override;
     LogWindowPort* LogWindow() override;
     WindowPort* AboutWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;

@@ -139,10 +139,11 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
                            "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo"})
         EXPECT_TRUE(enabled(on)) << on;
     for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_OneTouch", "menu_yomikomi",
-                            "menu_webtorikomi", "menu_quillbeck", "menu_pref", "menu_SDLwindowOpen",
+                            "menu_webtorikomi", "menu_quillbeck", "menu_pref",
                             "menu_MDLwindowOpen", "menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
     EXPECT_TRUE(enabled("menu_WindowClose")) << "the first-run About window is open";
+    EXPECT_TRUE(enabled("menu_SDLwindowOpen")) << "single-download windows exist";
 
     rt::Window doc(300, 200);
     doc.Show();

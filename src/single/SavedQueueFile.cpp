@@ -1,0 +1,97 @@
+#include "single/SavedQueueFile.h"
+
+#include <cstdlib>
+
+namespace {
+
+const std::string kSeparator("\0\1", 2);
+
+std::string withoutPassword(const std::string& field9) {
+    const auto first = field9.find('\2');
+    if (first == std::string::npos)
+        return field9;
+    const auto second = field9.find('\2', first + 1);
+    if (second == std::string::npos)
+        return field9.substr(0, first + 1);
+    return field9.substr(0, first + 1) + field9.substr(second);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+int flag(const std::string& line) {
+    const int v = std::atoi(line.c_str());
+    return v == 0 || v == 1 ? v : -1;
+}
+
+} // namespace
+
+std::string SavedQueueFile::FileName(int number) {
+    return "SDLlist_" + std::to_string(number);
+}
+
+std::string SavedQueueFile::EncodeItem(const Item& item) {
+    std::string line;
+    for (int k = 0; k < kFields; ++k)
+        line +=
+            (k == 9 ? withoutPassword(item[9]) : item[static_cast<std::size_t>(k)]) + kSeparator;
+    return line;
+}
+
+SavedQueueFile::Item SavedQueueFile::DecodeItem(const std::string& line) {
+    Item item;
+    std::size_t pos = 0;
+    for (int k = 0; k < kFields && pos <= line.size(); ++k) {
+        auto end = line.find(kSeparator, pos);
+        if (end == std::string::npos) {
+            item[static_cast<std::size_t>(k)] = line.substr(pos);
+            break;
+        }
+        item[static_cast<std::size_t>(k)] = line.substr(pos, end - pos);
+        pos = end + kSeparator.size();
+    }
+    return item;
+}
+
+std::string SavedQueueFile::Encode(const Content& c) {
+    std::string out;
+    for (int v : {c.top, c.left, c.width, c.height, c.split ? 1 : 0, c.curl ? 1 : 0})
+        out += std::to_string(v) + "\n";
+    for (int i = 0; i < kReservedLines; ++i)
+        out += "\n";
+    out += EncodeItem(c.current) + "\n";
+    for (const Item& row : c.rows)
+        out += EncodeItem(row) + "\n";
+    return out;
+}
+
+SavedQueueFile::Content SavedQueueFile::Decode(const std::string& text) {
+    const std::vector<std::string> lines = splitLines(text);
+    auto line = [&](std::size_t i) {
+        return i < lines.size() ? lines[i] : std::string();
+    };
+    Content c;
+    c.top = std::atoi(line(0).c_str());
+    c.left = std::atoi(line(1).c_str());
+    c.width = std::atoi(line(2).c_str());
+    c.height = std::atoi(line(3).c_str());
+    c.split = flag(line(4));
+    c.curl = flag(line(5));
+    const std::size_t currentLine = 6 + kReservedLines;
+    c.current = DecodeItem(line(currentLine));
+    for (std::size_t i = currentLine + 1; i < lines.size(); ++i)
+        c.rows.push_back(DecodeItem(lines[i]));
+    return c;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+// The text of a single-download window's saved queue, "SDLlist_" + the
+// window's number in the settings folder: the window's top, left, width and
+// height, its split and curl check boxes ("1"/"0"), 20 reserved empty lines,
+// the current item, then one line per queued row. An item line holds the 24
+// record fields #0 to #23, each followed by the bytes 0x00 0x01.
+//
+// The password part of field #9 (ID, Chr(2), password, Chr(2), mode) is
+// never written: a queue file is plain text in the settings folder.
+class SavedQueueFile {
+public:
+    static constexpr int kFields = 24;
+    static constexpr int kReservedLines = 20;
+    using Item = std::array<std::string, kFields>;
+
+    struct Content {
+        int top = 0, left = 0, width = 0, height = 0;
+        // 1 on, 0 off; on reading, -1 for a line that is neither.
+        int split = 0, curl = 0;
+        Item current;
+        std::vector<Item> rows;
+    };
+
+    static std::string FileName(int number);
+    static std::string Encode(const Content& c);
+    // Lines past the end of a short text read as empty lines; CR, LF and
+    // CR LF all end a line.
+    static Content Decode(const std::string& text);
+    static std::string EncodeItem(const Item& item);
+    static Item DecodeItem(const std::string& line);
+};

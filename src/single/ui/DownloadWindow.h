@@ -1,0 +1,276 @@
+#pragma once
+#include "app/DownloadWindowPort.h"
+#include "app/ui/PortWindow.h"
+#include "runtime/Dictionary.h"
+#include "runtime/FolderItem.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class allEditfield;
+class curlShell;
+class DownloadSocket;
+class EditCMenu;
+class ExtractorThread;
+class InfoDownloadSocket;
+class myHttpSocket;
+class SelListBox;
+class SoceGetHTTPSocket;
+class SpeedDownloadSocket;
+class TimerInterval;
+namespace rt {
+class BevelButton;
+class Canvas;
+class CheckBox;
+class Control;
+class DisclosureTriangle;
+class DragItem;
+class PopupMenu;
+class ProgressBar;
+class ProgressWheel;
+class PushButton;
+class StaticText;
+class Thread;
+class Timer;
+} // namespace rt
+
+// The single-download window: one queue of URLs downloaded one item at a
+// time, over one connection or as five byte-range segments. Any number may
+// be open; each has its own controls, item records and number.
+//
+// This file is the window's shell: its properties, its controls (the layout
+// is data, DownloadWindowControls) and its non-visual members, reached by
+// accessors named after them, and the binding of their events to the
+// handlers, which live in files by concern beside it: the life of the window
+// (opening, the registries of myglobal, closing), its layout passes and side
+// panels, its menus and texts, and the queue and engine handlers.
+//
+// A window owns itself: New() makes one and runs its Open; after it has
+// closed it is released at the next turn of the event loop, so nothing may
+// keep a plain pointer to it past its close (the registries of myglobal are
+// cleared by the close; the application holds it through app::WindowRef).
+class DownloadWindow : public app::PortWindow<app::DownloadWindowPort> {
+public:
+    // A new window, its Open run, not shown yet.
+    static DownloadWindow* New();
+    ~DownloadWindow() override;
+
+    // --- The application's port.
+    void SetFirstSetupCheck(bool on) override { p_FirstSetupCheck = on; }
+    void ReadURL(const std::string& url, const std::string& referer) override;
+    void MP_ListRead(const std::string& number) override;
+
+    // --- Controls, by the names of the layout.
+    allEditfield& EditField1() const;
+    rt::PushButton& PushButton1() const;
+    rt::ProgressBar& ProgressBar1() const;
+    rt::StaticText& StaticText1() const;
+    rt::StaticText& StaticText2() const;
+    rt::StaticText& StaticText3() const;
+    rt::StaticText& StaticText4() const;
+    rt::StaticText& StaticText5() const;
+    rt::StaticText& StaticText6() const;
+    rt::ProgressWheel& ChasingArrows1() const;
+    rt::Canvas& StopCanvas() const;
+    SelListBox& ListBox1() const;
+    allEditfield& EditField2() const;
+    rt::DisclosureTriangle& DisclosureTriangle1() const;
+    rt::DisclosureTriangle& DisclosureTriangle2() const;
+    rt::BevelButton& BevelButton1() const;
+    rt::BevelButton& BevelButton2() const;
+    rt::BevelButton& BevelButton3() const;
+    rt::BevelButton& BevelButton6() const;
+    rt::BevelButton& BevelButton7() const;
+    // Members 0 to 4; nullptr outside that range.
+    rt::ProgressBar* ProgressBar2(int i) const;
+    rt::PopupMenu& PopupMenu1() const;
+    rt::CheckBox& CheckBox1() const;
+    rt::CheckBox& CheckBox2() const;
+    EditCMenu& EditCMenu1() const { return *EditCMenu1_; }
+
+    // --- Non-visual members (sockets, shells, the link-import thread, timers).
+    SpeedDownloadSocket* SpeedDownloadSocket1(int i) const;
+    InfoDownloadSocket& InfoDownloadSocket1() const { return *InfoDownloadSocket1_; }
+    InfoDownloadSocket& InfoDownloadSocket2() const { return *InfoDownloadSocket2_; }
+    DownloadSocket& DownloadSocket1() const { return *DownloadSocket1_; }
+    curlShell& curlShell1() const { return *curlShell1_; }
+    curlShell* SpeedcurlShell(int i) const;
+    SoceGetHTTPSocket* SoceGetHTTPSocket1(int i) const;
+    myHttpSocket& myHttpSocket1() const { return *myHttpSocket1_; }
+    ExtractorThread& ExtractorThread1() const { return *ExtractorThread1_; }
+    rt::Timer& SegmentCheckTimer() const { return *SegmentCheckTimer_; }
+    rt::Timer& AutoDownloadTimer() const { return *AutoDownloadTimer_; }
+    TimerInterval& Timer_Interval() const { return *Timer_Interval_; }
+    rt::Timer& BackgroundTimer() const { return *BackgroundTimer_; }
+    rt::Timer& WindowCloseTimer() const { return *WindowCloseTimer_; }
+    rt::Timer& DownloadWindowRetryTimer() const { return *DownloadWindowRetryTimer_; }
+
+    // --- Properties.
+    bool p_DownloadComplete = false;
+    bool p_DownloadStartCheck = false;
+    std::array<double, 5> p_Segment{};
+    double p_FileSize = 0;
+    std::array<bool, 5> p_SegmentDLcomplete{};
+    std::string p_FileName;
+    std::array<double, 5> p_DownloadSize{};
+    rt::FolderItem p_DownloadFolder;
+    double p_SpeedTicks = 0;
+    std::array<double, 5> p_SpeedResumeSize{};
+    double p_AllSpeedResumeSize = 0;
+    double p_AllSpeedSize = 0;
+    int p_ModeCheck = 0;
+    // This window stores its bounds into Pref when it closes.
+    bool p_FirstSetupCheck = false;
+    double p_Label = 0;
+    bool p_DragCheck = false;
+    int p_WindowWidth = 0;
+    int p_WindowChangeSize = 0;
+    std::vector<std::string> p_SetCookie;
+    // 0: split downloads allowed; 1: one connection only.
+    int p_bunkatuDL = 0;
+    bool p_OS9check = false;
+    // The item records, key id + "#" + field; made by the Open.
+    std::unique_ptr<rt::Dictionary> p_ListInfo;
+    double LabelCount = 0;
+    std::string p_StageIndex;
+    std::string p_CRC;
+    // This window's number within the run.
+    int p_SDLwindowCount = 0;
+    int p_SegmentCheckTimerCount = 0;
+    std::vector<std::string> p_Cookie;
+    std::string p_BunkatsumaeHash;
+    bool p_BunkatsuMaeKakunin = false;
+    bool p_itijiBunkatsuDLStop = false;
+    int p_RetryCount = 0;
+    int p_TotalItemCount = 0;
+    int p_WindowIndex = 0;
+    std::string p_OriginalURL;
+    bool p_AddresshenkanStartCheck = false;
+    rt::FolderItem p_DownloadFolder2;
+    bool p_BackgroundMode = false;
+    rt::FolderItem p_SegmentDownloadFolder;
+    // The script window the triangle opened and this window still holds; it
+    // may have been closed by its own close box meanwhile.
+    rt::Window* ScriptWindowHeld() const { return p_ScriptWindow.get(); }
+
+    // The script windows of the URL translation scripts are another part of
+    // the program: it installs here how one is made (a floating window that
+    // stores its bounds into Pref.ScriptWindow* as it closes). Without a
+    // maker the triangle opens nothing.
+    static std::function<std::unique_ptr<rt::Window>()> NewScriptWindow;
+
+    // Cooperative threads the window started (the link import, page-source
+    // steps): the close kills those still running, since they call the
+    // window's methods and the window is released after its close.
+    void AdoptWorker(std::weak_ptr<rt::Thread> worker);
+
+    // --- Window events.
+    void Event_Open();
+    void Event_Activate();
+    void Event_Moved();
+    bool Event_MouseDown(int x, int y);
+    bool Event_CancelClose(bool appQuitting);
+    void Event_Close();
+    void Event_Resized();
+    void Event_EnableMenuItems();
+    void Event_DropObject(rt::DragItem& item, int action);
+
+    // --- Lifecycle and the shell's own controls.
+    bool EditField1_MouseDown(allEditfield& field, int x, int y);
+    void EditField1_Open(allEditfield& field);
+    void BevelButton6_Action(rt::BevelButton& button);
+    void MP_DLfolderOpen();
+    void MP_Browser();
+
+    // --- Layout and side panels.
+    void DisclosureTriangle1_Action(rt::DisclosureTriangle& triangle);
+    void DisclosureTriangle2_Action(rt::DisclosureTriangle& triangle);
+
+    // --- Menus and texts.
+    void AddMenuHandlers();
+    void MP_WindowText();
+    bool _EditPaste_Action();
+    bool _menu_URLListExport_Action();
+    bool _menu_SelDel_Action();
+    bool _menu_del_Action();
+    bool _menu_All_Action();
+    bool _menu_urlcopy_Action();
+    bool _EditCopy_Action();
+    bool _menu_CRCListRead_Action();
+    bool _menu_ItemInfo_Action();
+
+    // --- The queue (its full behaviour comes with the queue's own work).
+    void MP_AddDownloadItem(const std::string& url, const std::string& referer,
+                            const std::string& fileName, const std::string& cookie);
+    void MP_ReadDownloadList(const std::string& text, const std::string& referer,
+                             bool translateNow);
+    void MP_TotalCountInfo(bool recount);
+    void MP_ListSave();
+    void MP_SelDelete();
+    void MP_SelectItemInfo();
+    void MP_CRCListRead(const std::string& text, const std::string& separator);
+    void BevelButton1_Action(rt::BevelButton& button);
+    void BevelButton2_Open(rt::BevelButton& button);
+    void BevelButton2_Action(rt::BevelButton& button);
+    void BevelButton3_Action(rt::BevelButton& button);
+    void BevelButton7_Open(rt::BevelButton& button);
+    void BevelButton7_Action(rt::BevelButton& button);
+    bool EditField2_KeyDown(allEditfield& field, const std::string& key);
+    bool EditField2_MouseDown(allEditfield& field, int x, int y);
+    void EditField2_Open(allEditfield& field);
+    void ExtractorThread1_Run(ExtractorThread& thread);
+    void ListBox1_DoubleClick(SelListBox& list);
+    bool ListBox1_KeyDown(SelListBox& list, const std::string& key);
+    bool ListBox1_MouseDown(SelListBox& list, int x, int y);
+    void ListBox1_DropObject(SelListBox& list, rt::DragItem& item, int action);
+    bool ListBox1_DragRow(SelListBox& list, rt::DragItem& item, int row);
+    void ListBox1_Open(SelListBox& list);
+    void PopupMenu1_Change(rt::PopupMenu& popup);
+    bool StopCanvas_MouseDown(rt::Canvas& canvas, int x, int y);
+    void BackgroundTimer_Action(rt::Timer& timer);
+
+    // --- The engine (its full behaviour comes with the engine's own work).
+    void MP_Stop();
+    void MP_BunkatuCheck(bool split);
+    void MP_StartPush();
+    void CheckBox1_Action(rt::CheckBox& box);
+    void PushButton1_Action(rt::PushButton& button);
+    void AutoDownloadTimer_Action(rt::Timer& timer);
+    void SegmentCheckTimer_Action(rt::Timer& timer);
+    void Timer_Interval_Action(TimerInterval& timer);
+    void WindowCloseTimer_Action(rt::Timer& timer);
+    void DownloadWindowRetryTimer_Action(rt::Timer& timer);
+
+private:
+    DownloadWindow();
+    void createMembers();
+    void bindEvents();
+    bool handleMenu(const std::string& name);
+    template <typename C> C& control(const char* name, int index = -1) const;
+
+    std::vector<std::unique_ptr<rt::Control>> controls_;
+    std::unique_ptr<EditCMenu> EditCMenu1_;
+    std::array<std::unique_ptr<SpeedDownloadSocket>, 5> SpeedDownloadSocket1_;
+    std::unique_ptr<InfoDownloadSocket> InfoDownloadSocket1_;
+    std::unique_ptr<DownloadSocket> DownloadSocket1_;
+    std::unique_ptr<rt::Timer> SegmentCheckTimer_;
+    std::unique_ptr<InfoDownloadSocket> InfoDownloadSocket2_;
+    std::unique_ptr<curlShell> curlShell1_;
+    std::array<std::unique_ptr<curlShell>, 5> SpeedcurlShell_;
+    std::array<std::unique_ptr<SoceGetHTTPSocket>, 10> SoceGetHTTPSocket1_;
+    std::unique_ptr<myHttpSocket> myHttpSocket1_;
+    std::unique_ptr<ExtractorThread> ExtractorThread1_;
+    std::unique_ptr<rt::Timer> AutoDownloadTimer_;
+    std::unique_ptr<TimerInterval> Timer_Interval_;
+    std::unique_ptr<rt::Timer> BackgroundTimer_;
+    std::unique_ptr<rt::Timer> WindowCloseTimer_;
+    std::unique_ptr<rt::Timer> DownloadWindowRetryTimer_;
+
+    std::unique_ptr<rt::Window> p_ScriptWindow;
+    std::vector<std::weak_ptr<rt::Thread>> workers_;
+    std::map<std::string, bool (DownloadWindow::*)()> menuHandlers_;
+};
