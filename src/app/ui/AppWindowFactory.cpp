@@ -1,5 +1,6 @@
 #include "app/ui/AppWindowFactory.h"
 
+#include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -11,7 +12,11 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow;
+    return kind == Kind::LogWindow || kind == Kind::Preferences;
+}
+
+WindowPort* AppWindowFactory::PreferencesWindow() {
+    return &Kankyou::Instance();
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {

@@ -20,6 +20,7 @@ public:
     bool Provides(Kind kind) const override;
     LogWindowPort* LogWindow() override;
     WindowPort* AboutWindow() override;
+    WindowPort* PreferencesWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;
 
     int WindowCount() const override;
