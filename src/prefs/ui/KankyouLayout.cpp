@@ -38,7 +38,10 @@ std::unique_ptr<rt::Control> make(const ControlSpec& s, rt::Container& parent) {
         // Compact tabs, as the old small tabs were: all ten fit in the
         // panel's width without scroll arrows.
         if (auto* bar = tabs->widget()->findChild<QTabBar*>())
-            bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+            bar->setStyleSheet(
+                QStringLiteral("QTabBar::tab { padding: 3px 6px; border: 1px solid palette(mid);"
+                               " border-bottom: none; background: palette(button); }"
+                               "QTabBar::tab:selected { background: palette(base); }"));
         return tabs;
     }
     case Kind::Group:
@@ -127,7 +130,6 @@ std::vector<std::unique_ptr<rt::Control>> BuildControls(rt::Window& window,
         // The layout's pixel widths were made for a narrower font: a caption
         // that would be cut takes a point or two less instead.
         const bool captioned = s.kind == Kind::Check || s.kind == Kind::Radio ||
-                               s.kind == Kind::Push ||
                                (s.kind == Kind::Label && !(s.flags & Multiline) && s.text);
         while (captioned && size > 8 && c->widget()->sizeHint().width() > s.width)
             c->SetTextSize(--size);

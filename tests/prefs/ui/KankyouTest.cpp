@@ -1,5 +1,6 @@
 #include "../PrefsTestServices.h"
 #include "../PrefsTestValues.h"
+#include "common/ui/TestInput.h"
 
 #include "prefs/PrefsListFile.h"
 #include "prefs/ui/Kankyou.h"
@@ -20,6 +21,7 @@
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -441,6 +443,21 @@ TEST_F(KankyouTest, APresetFillsTheUserAgentAndTheMenuKeepsNoChoice) {
     w.Get<rt::TextField>("allEditfield7").SetText("");
     ok(w);
     EXPECT_EQ(pref->UserAgent, "Brackenmoore test agent") << "an empty field keeps it";
+}
+
+TEST_F(KankyouTest, TypingLimitsBindTheUserOnly) {
+    Kankyou& w = open();
+    auto& speed = w.Get<rt::TextField>("allEditfield13");
+    EXPECT_EQ(speed.Text(), "2500") << "a stored text longer than the limit is shown whole";
+    w.Show();
+    w.TabPanel1().SetValue(1);
+    w.qtWindow()->activateWindow();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return QApplication::activeWindow() == w.qtWindow(); }));
+    speed.SetText("");
+    speed.SetFocus();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return speed.HasFocus(); }));
+    bm::test::typeText("12345");
+    EXPECT_EQ(speed.Text(), "123");
 }
 
 TEST_F(KankyouTest, TheLayoutHasTenPagesAndEveryPageIsSavedAsAPicture) {
