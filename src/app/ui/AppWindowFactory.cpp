@@ -1,5 +1,6 @@
 #include "app/ui/AppWindowFactory.h"
 
+#include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -12,12 +13,16 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow || kind == Kind::SingleDownload;
+    return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::Preferences;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
     // The window owns itself and is released after it has closed.
     return DownloadWindow::New();
+}
+
+WindowPort* AppWindowFactory::PreferencesWindow() {
+    return &Kankyou::Instance();
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {

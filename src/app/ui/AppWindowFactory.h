@@ -21,6 +21,7 @@ public:
     DownloadWindowPort* NewSingleDownloadWindow() override;
     LogWindowPort* LogWindow() override;
     WindowPort* AboutWindow() override;
+    WindowPort* PreferencesWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;
 
     int WindowCount() const override;

@@ -26,6 +26,8 @@ EditCMenu::EditCMenu() {
         rt::TextField* field = CMEditfield;
         if (!field)
             return;
+        if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && field->Password())
+            return;
         if (row == S_Menu::Copy()) {
             rt::Clipboard c;
             c.SetText(field->SelText());

@@ -29,10 +29,12 @@ bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
     menu.DeleteAllRows();
     const bool selection = field.SelLength() > 0;
     const bool editable = !field.ReadOnly();
+    // A masked field's text never reaches the clipboard.
+    const bool secret = field.Password();
     bool editRows = false;
-    if (selection && editable)
+    if (selection && editable && !secret)
         menu.AddRow(S_Menu::Cut());
-    if (selection) {
+    if (selection && !secret) {
         menu.AddRow(S_Menu::Copy());
         editRows = true;
     }

@@ -3,8 +3,8 @@
 #include "app/App.h"
 #include "app/AppFakes.h"
 #include "app/IsolatedHome.h"
-#include "base/myglobal.h"
 #include "app/ui/AppWindowFactory.h"
+#include "base/myglobal.h"
 #include "runtime/ui/Window.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
@@ -136,10 +136,10 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
         return menus.Bar().Item(name)->Enabled();
     };
     for (const char* on : {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit",
-                           "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo"})
+                           "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo", "menu_pref"})
         EXPECT_TRUE(enabled(on)) << on;
     for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_OneTouch", "menu_yomikomi",
-                            "menu_webtorikomi", "menu_quillbeck", "menu_pref",
+                            "menu_webtorikomi", "menu_quillbeck",
                             "menu_MDLwindowOpen", "menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
     EXPECT_TRUE(enabled("menu_WindowClose")) << "the first-run About window is open";

@@ -8,6 +8,8 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
+#include "prefs/ui/Kankyou.h"
+#include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
@@ -157,6 +159,28 @@ TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     ASSERT_NE(LogWindow::Current(), nullptr);
     EXPECT_EQ(LogWindow::Current()->Left(), 150) << "reopened at its stored place";
     EXPECT_EQ(LogWindow::Current()->Top(), 120);
+}
+
+TEST_F(AppWindowsTest, ThePreferencesItemOpensTheOneWindowAndItsOKSavesTheSettings) {
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
+        << "Kidou_MainWindow=1\nSDLwindowListSave=0\nMDLwindowListSave=0\nTimeOut=41\n";
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    app->HandleMenu("menu_pref");
+    Kankyou* w = Kankyou::Existing();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible());
+    app->HandleMenu("menu_pref");
+    EXPECT_EQ(Kankyou::Existing(), w) << "one window";
+    auto& timeOut = w->Get<rt::TextField>("allEditfield5");
+    EXPECT_EQ(timeOut.Text(), "41");
+    timeOut.SetText("42");
+    w->Get<rt::PushButton>("PushButton1").Push();
+    EXPECT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_EQ(myglobal::Pref->TimeOut, 42);
+    const std::string written = readFile(home.SettingsFolder().Child(PrefFile::kFileName));
+    EXPECT_NE(written.find("TimeOut=42\n"), std::string::npos) << written;
 }
 
 TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {

@@ -120,6 +120,20 @@ TEST_F(EditMenuWindow, AContextualClickOffersTheRowsThatFitTheField) {
     EXPECT_TRUE(dialogs.Errors().empty());
 }
 
+TEST_F(EditMenuWindow, AMaskedFieldsTextNeverReachesTheClipboard) {
+    field->SetPassword(true);
+    prepare("secret", 0, 6, false, "x");
+    dialogs.AnswerPopupMenu(std::nullopt);
+    clickThroughWindow(field->widget(), Qt::RightButton);
+    EXPECT_EQ(rowsOf(menu), (std::vector<std::string>{"Paste", "Delete", "-", "Select All"}));
+    // Nor through the menu's own rows, should one be asked for.
+    field->SelectAll();
+    menu.Action(S_Menu::Copy());
+    menu.Action(S_Menu::Cut());
+    EXPECT_EQ(rt::Clipboard().Text(), "x");
+    EXPECT_EQ(field->Text(), "secret");
+}
+
 TEST_F(EditMenuWindow, AnOrdinaryClickLeavesTheMenuAloneAndAControlClickOpensIt) {
     prepare("hello", 0, 5, false, std::nullopt);
     menu.AddRow("kept");

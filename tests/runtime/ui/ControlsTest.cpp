@@ -7,6 +7,7 @@
 #include "runtime/ui/Fonts.h"
 #include "runtime/ui/GroupBox.h"
 #include "runtime/ui/PagePanel.h"
+#include "runtime/ui/Placard.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/ProgressBar.h"
 #include "runtime/ui/ProgressWheel.h"
@@ -686,6 +687,21 @@ TEST(Control, HelpTagVisibleAndEnabledAreTheControlsOwn) {
     EXPECT_FALSE(c.widget()->isEnabled()) << "the group disables what it holds";
     c.SetVisible(false);
     EXPECT_FALSE(c.Visible());
+}
+
+TEST(Placard, HoldsControlsAtWindowCoordinatesAndHidesThemWithItself) {
+    rt::Window w(300, 300);
+    rt::Placard p(w, 33, 57, 200, 100);
+    rt::CheckBox c(p, 43, 67, 100, 20);
+    EXPECT_EQ(c.Left(), 43);
+    EXPECT_EQ(c.Top(), 67);
+    EXPECT_EQ(c.widget()->parentWidget(), p.widget());
+    EXPECT_EQ(c.widget()->pos(), QPoint(10, 10));
+    p.SetEnabled(false);
+    EXPECT_FALSE(c.widget()->isEnabled());
+    p.SetVisible(false);
+    EXPECT_TRUE(c.Visible());
+    EXPECT_FALSE(c.widget()->isVisibleTo(w.content()));
 }
 
 TEST(ProgressBar, MaximumZeroIsBusyAndValuesAreClamped) {

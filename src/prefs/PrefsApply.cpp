@@ -1,0 +1,98 @@
+#include "prefs/PrefsApply.h"
+
+#include "common/CustomHeader.h"
+#include "prefs/PrefsListFile.h"
+#include "prefs/PrefsServices.h"
+#include "runtime/SaveFile.h"
+#include "settings/AuthorizationListFile.h"
+#include "settings/PrefFile.h"
+#include "settings/prefa.h"
+
+namespace prefs {
+
+namespace {
+
+Refusal notWritten(const std::string& file) {
+    return Refusal{"設定を保存できませんでした（" + file +
+                       "）。設定フォルダに書き込めるか確かめてください。",
+                   "", -1};
+}
+
+} // namespace
+
+PrefsLists ReadPrefsLists(PrefsServices& services) {
+    const SettingsFolder::Resolution folder = services.Folder();
+    PrefsLists lists;
+    lists.Folders = PrefsListFile::Read(folder.Folder, PrefsListFile::kDownloadFolderList);
+    lists.Proxies = PrefsListFile::Read(folder.Folder, PrefsListFile::kProxyList);
+    lists.Referers = PrefsListFile::Read(folder.Folder, PrefsListFile::kRefererList);
+    lists.FilterSets = PrefsListFile::Read(folder.Folder, PrefsListFile::kFilterPref);
+    // A locked settings folder only keeps the reader from creating the file:
+    // the window goes on with what was read (the default set at least).
+    myglobal::MG_CustomHeaderRead(lists.HeaderSets, folder);
+    return lists;
+}
+
+ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services) {
+    ApplyResult result;
+    if ((result.refusal = PrefsMap::Validate(form)))
+        return result;
+    const SettingsFolder::Resolution folder = services.Folder();
+    if (folder.Locked) {
+        result.refusal = notWritten(folder.Folder.Path().string());
+        return result;
+    }
+
+    prefa next = pref;
+    PrefsMap::Store(form, next);
+
+    std::vector<std::string> proxies = form.Rows("PopupMenu4");
+    if (!proxies.empty())
+        proxies.erase(proxies.begin()); // "ランダム" is no entry of the list
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+    } lists[] = {
+        {PrefsListFile::kDownloadFolderList, form.Rows("PopupMenu3")},
+        {PrefsListFile::kProxyList, proxies},
+        {PrefsListFile::kRefererList, form.Rows("PopupMenu5")},
+    };
+    // The list files are written aside first and take their places only
+    // once the account list and the settings file are written: a failure on
+    // the way leaves them as they were.
+    std::vector<std::pair<const char*, std::unique_ptr<rt::SaveFile>>> pending;
+    for (const auto& list : lists) {
+        auto file = std::make_unique<rt::SaveFile>(folder.Folder.Child(list.name), true);
+        if (!file->Write(PrefsListFile::Format(list.rows)) || !file->Flush()) {
+            result.refusal = notWritten(list.name);
+            return result;
+        }
+        pending.emplace_back(list.name, std::move(file));
+    }
+    const std::unique_ptr<rt::CredentialStore> store = services.Store(folder.Folder);
+    if (AuthorizationListFile::Write(next.AuthorizationList, folder.Folder, *store) !=
+        AuthorizationListFile::WriteResult::Written) {
+        result.refusal = notWritten(AuthorizationListFile::kFileName);
+        return result;
+    }
+    if (PrefFile::Write(next, true, folder, *store) != PrefFile::WriteResult::Written) {
+        result.refusal = notWritten(PrefFile::kFileName);
+        return result;
+    }
+    for (auto& [name, file] : pending) {
+        if (!file->Commit()) {
+            result.refusal = notWritten(name);
+            return result;
+        }
+    }
+
+    pref = std::move(next);
+    services.ClipboardWatch(pref.ClipboardURL == 1);
+    services.CustomHeaderSet(folder);
+    services.ExtractorRefresh();
+    services.FilterSetReload(folder.Folder);
+    result.applied = true;
+    return result;
+}
+
+} // namespace prefs

@@ -1,0 +1,33 @@
+#pragma once
+#include "prefs/PrefsForm.h"
+#include "prefs/PrefsMap.h"
+
+#include <optional>
+#include <string>
+
+class prefa;
+
+namespace prefs {
+
+class PrefsServices;
+
+// The lists read for the opening of the preferences window; a list file that
+// cannot be read counts as empty.
+PrefsLists ReadPrefsLists(PrefsServices& services);
+
+// OK of the preferences window. Refuses values that would stop or flood
+// downloads (PrefsMap::Validate) and a settings folder it cannot write;
+// otherwise stores the form into a copy of `pref` and writes the list files,
+// the authorisation list and the settings file, each whole and atomically
+// (the list files aside first, put in place last). Only when every file is
+// written does the copy replace `pref` in one step, and the watcher, header
+// set, extractor window and filter sets follow it. On a refusal or a failed
+// write `pref` is unchanged, the list files keep their old content, and the
+// result says why (the window shows it and stays open).
+struct ApplyResult {
+    bool applied = false;
+    std::optional<Refusal> refusal;
+};
+ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services);
+
+} // namespace prefs

@@ -1,0 +1,111 @@
+#pragma once
+#include "app/WindowPort.h"
+#include "app/ui/PortWindow.h"
+#include "common/ui/EditCMenu.h"
+#include "runtime/Dictionary.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/ControlArray.h"
+#include "runtime/ui/PopupMenu.h"
+#include "runtime/ui/StaticText.h"
+#include "runtime/ui/TextField.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rt {
+class TabPanel;
+}
+
+namespace prefs {
+class PrefsServices;
+struct FormOp;
+} // namespace prefs
+
+// The preferences window: the settings of Pref on ten pages, edited on
+// copies that reach Pref, the list files and the settings file only when OK
+// is pressed (prefs::ConfirmPrefs); Cancel and the close box drop them.
+//
+// One window at most: Instance() returns it, creating and loading a new one
+// (hidden) when none is open; a closed window is released and the next
+// Instance() loads everything afresh. The controls come from the inventory
+// table (KankyouControls.cpp) and are reached by name (Get); their handlers
+// live in KankyouLists.cpp (the list editors) and KankyouSwitches.cpp
+// (dependents, edit menus, path choices, presets).
+class Kankyou : public app::PortWindow<app::WindowPort> {
+public:
+    // The accessor: the open window, or a new one, loaded and hidden.
+    static Kankyou& Instance();
+    // The open window, or nullptr.
+    static Kankyou* Existing();
+    // What the window uses outside itself; nullptr puts the program's own
+    // back. Set it while no window is open.
+    static void SetServices(prefs::PrefsServices* services);
+
+    ~Kankyou() override;
+
+    // The control of that name (and index, for a control array member),
+    // typed; throws when there is none of that class.
+    template <typename T> T& Get(const std::string& name) const {
+        if (auto* c = dynamic_cast<T*>(FindControl(name)))
+            return *c;
+        throw std::logic_error("no such control: " + name);
+    }
+    rt::TabPanel& TabPanel1() const;
+
+    // Rebuilds the header-set popup and chooses the stored set; the custom
+    // header editor calls it when it closes.
+    void MP_CustomHeaderSetup();
+
+    // Working copies.
+    std::string p_DLFolder;
+    std::string p_AppLaunchPath;
+    std::string p_LogFolder;
+    std::vector<std::string> p_FilterSet;
+    std::vector<std::string> p_CustomHeader;
+    rt::Dictionary p_URLTranslationOption;
+
+    EditCMenu EditCMenu1;
+    // The script option panel's controls, parked outside the window.
+    rt::ControlArray<rt::PopupMenu> PopupMenuOption;
+    rt::ControlArray<rt::StaticText> StaticTextOption;
+    rt::ControlArray<rt::TextField> EditFieldOption;
+    rt::ControlArray<rt::CheckBox> CheckBoxOption;
+
+    // What the password column shows: a fixed run of bullets, which tells
+    // nothing of the password's length. The password itself is the cell's tag.
+    static constexpr const char* kPasswordMask = "••••••••";
+
+    static constexpr int kWidth = 607;
+    static constexpr int kHeight = 465;
+
+private:
+    Kankyou();
+
+    prefs::PrefsServices& services() const;
+    void Event_Open();
+    void apply(const prefs::FormOp& op);
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void makeOptionArrays();
+
+    // KankyouLists.cpp
+    void wireFolders();
+    void wireProxies();
+    void wireReferers();
+    void wireAuthorization();
+    // KankyouSwitches.cpp
+    void wireSwitches();
+    void wireEditMenus();
+    void wirePaths();
+    void wirePresets();
+    // Every dependent takes the state of its switch (also when loading left
+    // the switch as laid out, so that no handler ran).
+    void followSwitches();
+    void refreshRefererLabel();
+
+    std::vector<std::unique_ptr<rt::Control>> controls_;
+    bool opening_ = false;
+    friend class KankyouForm;
+};

@@ -1,0 +1,315 @@
+#include "prefs/ui/KankyouLayout.h"
+
+#include <array>
+
+namespace prefs_ui {
+
+namespace {
+
+using K = Kind;
+
+constexpr const char* kGenevaCY = "Geneva CY";
+constexpr const char* kGenevaCE = "Geneva CE";
+constexpr const char* kSystem = "System";
+constexpr const char* kFilterApplied = "適用フィルタ ：";
+constexpr const char* kScriptUse = "スクリプトを使用";
+constexpr const char* kUse = "使用する";
+constexpr const char* kStringsHelp =
+    "複数の文字列の\"or\"指定は\",\"区切り\r複数の文字列の\"and\"指定は\";\"区切り";
+
+// Positions are window content coordinates, also inside group boxes.
+const auto kControls = std::to_array<ControlSpec>({
+    {"TabPanel1", K::Tab, "", 12, 14, 583, 400,
+     "抽出\nダウンロード\nフィルタ\n認証\n特殊\nシステム\nスクリプト1\nスクリプト2\nログ\nエクスト"
+     "ラ"},
+
+    // ---- Page 1 "抽出"
+    {"GroupBox1", K::Group, "P1", 26, 50, 176, 152, "抽出方法"},
+    {"CheckBox1", K::Check, "GroupBox1", 35, 176, 162, 20, "URL重複を許可(File抽出時)"},
+    {"CheckBox2", K::Check, "GroupBox1", 35, 156, 151, 20, "リストをクリアせずに追加"},
+    {"CheckBox3", K::Check, "GroupBox1", 35, 69, 116, 20, "\"HTTP\" を抽出", On},
+    {"CheckBox4", K::Check, "GroupBox1", 35, 109, 116, 20, "\"FTP\" を抽出"},
+    {"Separator2", K::Line, "GroupBox1", 35, 151, 158, 2},
+    {"CheckBox51", K::Check, "GroupBox1", 35, 89, 116, 20, "\"HTTPS\" を抽出"},
+    {"CheckBox49", K::Check, "GroupBox1", 35, 129, 113, 20, "\"mailto\" を抽出"},
+    {"GroupBox3", K::Group, "P1", 210, 137, 372, 65, "ダウンロード登録"},
+    {"CheckBox13", K::Check, "GroupBox3", 219, 156, 195, 20,
+     "シングルダウンロードウインドウへ登録"},
+    {"CheckBox14", K::Check, "GroupBox3", 219, 176, 195, 20, "マルチダウンロードウインドウへ登録",
+     On},
+    {"CheckBox50", K::Check, "GroupBox3", 423, 156, 155, 20, "Refererをセットして登録", On},
+    {"GroupBox15", K::Group, "P1", 26, 207, 556, 91, "WEB抽出"},
+    {"CheckBox9", K::Check, "GroupBox15", 35, 228, 162, 20, "HREFタグをチェック", On},
+    {"CheckBox10", K::Check, "GroupBox15", 35, 249, 162, 20, "SRCタグをチェック", On},
+    {"CheckBox11", K::Check, "GroupBox15", 35, 270, 174, 20, "特殊（JavaScript/文中URL）", On},
+    {"CheckBox12", K::Check, "GroupBox15", 219, 270, 190, 20, "抽出完了後DLウインドウへ自動登録"},
+    {"CheckBox15", K::Check, "GroupBox15", 219, 228, 180, 20, "同一ホスト内へのリンクのみ抽出", On},
+    {"PopupMenu7", K::Popup, "GroupBox15", 300, 250, 80, 18},
+    {"Separator3", K::Line, "GroupBox15", 411, 226, 14, 64},
+    {"StaticText16", K::Label, "GroupBox15", 540, 228, 18, 20, "秒"},
+    {"allEditfield9", K::Edit, "GroupBox15", 488, 229, 46, 20, "30", 0, kGenevaCY},
+    {"StaticText17", K::Label, "GroupBox15", 530, 260, 18, 20, "回"},
+    {"allEditfield10", K::Edit, "GroupBox15", 489, 261, 35, 20, "5", 0, kGenevaCY},
+    {"StaticText18", K::Label, "GroupBox15", 423, 228, 60, 20, "タイムアウト", AlignRight},
+    {"StaticText19", K::Label, "GroupBox15", 432, 260, 50, 20, "リトライ", AlignRight},
+    {"CheckBox19", K::Check, "GroupBox15", 219, 249, 77, 20, "リンク追跡"},
+    {"GroupBox39", K::Group, "P1", 26, 307, 556, 95, "フィルタリング"},
+    {"CheckBox63", K::Check, "GroupBox39", 35, 326, 172, 20, "リンク追跡先をフィルタリング"},
+    {"PopupMenu19", K::Popup, "GroupBox39", 300, 327, 267, 18, nullptr, Disabled},
+    {"CheckBox64", K::Check, "GroupBox39", 35, 349, 178, 20, "リストアップ/更新でフィルタリング"},
+    {"PopupMenu20", K::Popup, "GroupBox39", 300, 350, 267, 18, nullptr, Disabled},
+    {"StaticText10", K::Label, "GroupBox39", 219, 325, 71, 20, kFilterApplied, AlignRight},
+    {"StaticText20", K::Label, "GroupBox39", 219, 348, 71, 20, kFilterApplied, AlignRight},
+    {"GroupBox41", K::Group, "P1", 210, 50, 372, 83, "クリップボード監視"},
+    {"PopupMenu23", K::Popup, "GroupBox41", 300, 101, 267, 18, nullptr, Disabled},
+    {"CheckBox6", K::Check, "GroupBox41", 219, 72, 339, 20,
+     "クリップボードを監視してURLがあればダウンロードウインドウへ登録"},
+    {"StaticText24", K::Label, "GroupBox41", 219, 99, 71, 20, kFilterApplied, AlignRight},
+    // An unused pair, laid out invisible.
+    {"StaticText26", K::Label, "P1", 219, 380, 71, 20, nullptr, Hidden},
+    {"PopupMenu24", K::Popup, "P1", 300, 380, 100, 18, nullptr, Hidden},
+
+    // ---- Page 2 "ダウンロード"
+    {"GroupBox7", K::Group, "P2", 26, 50, 167, 51, "自動ダウンロード"},
+    {"CheckBox23", K::Check, "GroupBox7", 36, 71, 115, 21, "リスト追加時に開始"},
+    {"GroupBox9", K::Group, "P2", 432, 163, 149, 84, "リトライ"},
+    {"StaticText2", K::Label, "GroupBox9", 481, 187, 18, 20, "回"},
+    {"allEditfield6", K::Edit, "GroupBox9", 442, 187, 35, 21, "5", 0, kGenevaCY},
+    {"EditField3", K::Edit, "GroupBox9", 502, 187, 35, 21, "5", 0, kGenevaCY},
+    {"StaticText8", K::Label, "GroupBox9", 541, 187, 34, 20, "秒間隔"},
+    {"CheckBox62", K::Check, "GroupBox9", 440, 214, 134, 21, "後回しにする(MD)", On},
+    {"GroupBox10", K::Group, "P2", 432, 105, 149, 54, "タイムアウト"},
+    {"StaticText3", K::Label, "GroupBox10", 508, 129, 18, 20, "秒"},
+    {"allEditfield5", K::Edit, "GroupBox10", 442, 129, 57, 21, "30", 0, kGenevaCY},
+    {"GroupBox8", K::Group, "P2", 201, 163, 223, 239, "保存"},
+    {"RadioButton3", K::Radio, "GroupBox8", 210, 187, 104, 20, "選択先自動保存", On},
+    {"RadioButton4", K::Radio, "GroupBox8", 315, 187, 85, 20, "毎回選択"},
+    {"PushButton3", K::Push, "GroupBox8", 213, 321, 114, 20, "フォルダ選択..."},
+    {"StaticText4", K::Label, "GroupBox8", 213, 349, 201, 42, "場所:", Multiline, nullptr, 9},
+    {"PopupMenu3", K::Popup, "GroupBox8", 336, 322, 20, 20, nullptr, 0, kSystem, 12},
+    {"CheckBox7", K::Check, "GroupBox8", 210, 215, 86, 20, "フォルダ作成"},
+    // PopupMenu6, PopupMenu7 and PopupMenu8 take their rows from the
+    // settings map (PrefsMap), whose row numbers the settings are.
+    {"PopupMenu8", K::Popup, "GroupBox8", 299, 216, 114, 20, nullptr, Disabled},
+    {"CheckBox58", K::Check, "GroupBox8", 210, 271, 93, 20, "ファイル名推測", On},
+    {"CheckBox72", K::Check, "GroupBox8", 210, 293, 116, 20, "更新日時の取得"},
+    {"CheckBox67", K::Check, "GroupBox8", 315, 271, 93, 20, "拡張子推測", On},
+    {"CheckBox73", K::Check, "GroupBox8", 315, 293, 105, 20, "元拡張子を保護", On},
+    {"GroupBox11", K::Group, "P2", 26, 221, 167, 181, "ダウンロード後処理"},
+    {"CheckBox68", K::Check, "GroupBox11", 36, 352, 103, 21, "アプリ(Script)実行"},
+    {"CheckBox59", K::Check, "GroupBox11", 36, 334, 152, 21, "ウインドウを閉じる"},
+    {"CheckBox39", K::Check, "GroupBox11", 36, 316, 152, 21, "ファイルコメントにURL記入"},
+    {"CheckBox30", K::Check, "GroupBox11", 36, 298, 152, 21, "ダウンロードフォルダを開く"},
+    {"CheckBox29", K::Check, "GroupBox11", 36, 280, 152, 21, "終了音を鳴らす"},
+    {"CheckBox24", K::Check, "GroupBox11", 36, 262, 152, 21, "全DL後URL削除(MD)"},
+    {"CheckBox44", K::Check, "GroupBox11", 36, 244, 152, 21, "DL後URL削除(MD)"},
+    {"PushButton14", K::Push, "GroupBox11", 144, 353, 42, 14, "選択...", 0, kSystem},
+    {"GroupBox14", K::Group, "P2", 26, 105, 167, 54, "ダウンロードエンジン"},
+    {"CheckBox45", K::Check, "GroupBox14", 36, 128, 57, 21, "cURL"},
+    {"CheckBox66", K::Check, "GroupBox14", 98, 128, 87, 21, "分割DL(SD)"},
+    {"GroupBox16", K::Group, "P2", 201, 105, 223, 54, "ダウンロードサイズ制限"},
+    {"EditField2", K::Edit, "GroupBox16", 213, 129, 77, 20, "0", 0, kGenevaCE, 0, 9},
+    {"StaticText1", K::Label, "GroupBox16", 299, 129, 86, 20, "Byte以下は無視"},
+    {"GroupBox29", K::Group, "P2", 432, 50, 149, 51, "リダイレクト制限"},
+    {"CheckBox42", K::Check, "GroupBox29", 442, 71, 109, 21, "リダイレクトを禁止"},
+    {"GroupBox30", K::Group, "P2", 432, 251, 149, 56, "バッファサイズ"},
+    {"StaticText14", K::Label, "GroupBox30", 489, 275, 21, 20, "KB"},
+    {"allEditfield8", K::Edit, "GroupBox30", 442, 275, 42, 20, "64", 0, kGenevaCE, 0, 3},
+    {"GroupBox32", K::Group, "P2", 26, 163, 167, 54, "同時ダウンロード数(MD)"},
+    {"PopupMenu6", K::Popup, "GroupBox32", 36, 187, 144, 20},
+    {"GroupBox38", K::Group, "P2", 201, 50, 223, 51, "HTTPプロトコル"},
+    {"CheckBox61", K::Check, "GroupBox38", 340, 71, 79, 21, "0 Resume", Disabled},
+    {"CheckBox60", K::Check, "GroupBox38", 213, 71, 123, 21, "常にHTTP1.1を使用"},
+    {"GroupBox40", K::Group, "P2", 432, 311, 149, 91, "速度制限(cURL)"},
+    {"StaticText21", K::Label, "GroupBox40", 494, 364, 80, 20, "KB/s以下に制限"},
+    {"CheckBox5", K::Check, "GroupBox40", 441, 335, 134, 21, "DL速度を制限する"},
+    {"allEditfield13", K::Edit, "GroupBox40", 441, 365, 49, 20, "1000", 0, kGenevaCE, 0, 3},
+    {"PopupMenu16", K::Popup, "P2", 213, 245, 200, 20,
+     "同名ファイルはレジュームする\n同名ファイルはダウンロードしない\n同名ファイルは上書きする\n"
+     "同名ファイルは連番名を付ける"},
+    {"StaticText23", K::Label, "P2", 36, 371, 152, 20, "", 0, kSystem},
+
+    // ---- Page 3 "フィルタ"
+    {"GroupBox2", K::Group, "P3", 26, 50, 555, 346, "フィルタマネージャ"},
+    {"GroupBox35", K::Group, "GroupBox2", 37, 140, 533, 50, "拡張子フィルタ"},
+    {"PopupMenu21", K::Popup, "GroupBox35", 537, 161, 22, 20,
+     "---選択タイプ---\nリンクファイル\n画像\n圧縮ファイル\nサウンド\nムービー\n書類"},
+    {"allEditfield12", K::Edit, "GroupBox35", 228, 161, 302, 20},
+    {"RadioButton15", K::Radio, "GroupBox35", 161, 161, 55, 20, "なし"},
+    {"RadioButton14", K::Radio, "GroupBox35", 103, 161, 55, 20, "除外"},
+    {"RadioButton13", K::Radio, "GroupBox35", 45, 161, 55, 20, "抽出", On},
+    {"PushButton13", K::Push, "GroupBox2", 406, 108, 74, 18, "変更保存", Disabled},
+    {"PushButton12", K::Push, "GroupBox2", 493, 108, 74, 18, "削除"},
+    {"PushButton10", K::Push, "GroupBox2", 493, 80, 74, 18, "登録", Disabled},
+    {"PopupMenu17", K::Popup, "GroupBox2", 164, 80, 316, 20},
+    {"EditField4", K::Edit, "GroupBox2", 164, 108, 231, 20},
+    {"StaticText15", K::Label, "GroupBox2", 37, 108, 119, 20, "フィルタセット名編集 :", AlignRight},
+    {"StaticText7", K::Label, "GroupBox2", 37, 79, 119, 20, "フィルタセット :", AlignRight},
+    {"PopupMenu22", K::Popup, "GroupBox2", 202, 204, 202, 20,
+     "拡張子フィルタ\u3000AND\u3000文字列フィルタ\n拡張子フィルタ\u3000OR\u3000文字列フィルタ"},
+    {"GroupBox36", K::Group, "P3", 37, 226, 533, 160, "文字列フィルタ"},
+    {"allEditfield11", K::Edit, "GroupBox36", 48, 338, 511, 38, nullptr, 0, nullptr, 0, 0,
+     kStringsHelp},
+    {"CheckBox69", K::Check, "GroupBox36", 136, 314, 80, 20, "正規表現", Disabled},
+    {"CheckBox54", K::Check, "GroupBox36", 46, 314, 80, 20, "除外文字列"},
+    {"allEditfield1", K::Edit, "GroupBox36", 48, 271, 511, 38, nullptr, 0, nullptr, 0, 0,
+     kStringsHelp},
+    {"CheckBox70", K::Check, "GroupBox36", 136, 247, 80, 20, "正規表現", Disabled},
+    {"CheckBox53", K::Check, "GroupBox36", 46, 247, 80, 20, "抽出文字列"},
+
+    // ---- Page 4 "認証"
+    {"GroupBox27", K::Group, "P4", 26, 50, 555, 346, "BASIC認証マネージャ"},
+    {"ListBox1", K::List, "GroupBox27", 38, 211, 533, 173, "登録サイトURL\nID\nPASS", 0, nullptr, 0,
+     3, "認証リストです"},
+    {"PushButton9", K::Push, "GroupBox27", 493, 174, 75, 18, "削除"},
+    {"PushButton8", K::Push, "GroupBox27", 493, 146, 75, 18, "登録"},
+    {"allEditfield4", K::Edit, "GroupBox27", 128, 118, 343, 20, nullptr, 0, nullptr, 0, 0,
+     "サイト名（登録名）入力欄"},
+    {"allEditfield2", K::Edit, "GroupBox27", 128, 146, 343, 20, nullptr, 0, nullptr, 0, 0,
+     "ユーザID/ログイン 入力欄"},
+    {"allEditfield3", K::Edit, "GroupBox27", 128, 173, 343, 20, nullptr, Password, nullptr, 0, 0,
+     "パスワード入力欄"},
+    {"StaticText12", K::Label, "GroupBox27", 81, 173, 42, 20, "PASS :", AlignRight},
+    {"StaticText11", K::Label, "GroupBox27", 97, 146, 26, 20, "ID :", AlignRight},
+    {"StaticText13", K::Label, "GroupBox27", 38, 117, 85, 20, "登録サイトURL:", AlignRight, nullptr,
+     0, 0,
+     "認証を行うサイトのURLを登録します。\r"
+     "登録されたURLと前方一致する全てのURLに認証を行います。\r"
+     "例えばhttp://www.example.com/というURLを登録した場合\r"
+     "http://www.example.com/以下の全てのアドレスに認証を行います。"},
+    {"PopupMenu2", K::Popup, "GroupBox27", 128, 81, 343, 20,
+     "サーバから認証リクエストがあれば送信する\n認証リクエストがなくても毎回送信する"},
+    {"CheckBox40", K::Check, "GroupBox27", 36, 81, 82, 20, "認証を行う"},
+
+    // ---- Page 5 "特殊"
+    {"GroupBox12", K::Group, "P5", 26, 50, 555, 98, "プロキシ"},
+    {"CheckBox27", K::Check, "GroupBox12", 40, 71, 82, 20, kUse},
+    {"PopupMenu4", K::Popup, "GroupBox12", 134, 72, 380, 20},
+    {"PushButton4", K::Push, "GroupBox12", 56, 101, 61, 18, "登録"},
+    {"EditField6", K::Edit, "GroupBox12", 134, 101, 431, 20},
+    {"PushButton6", K::Push, "GroupBox12", 526, 72, 39, 18, "削除"},
+    {"StaticText5", K::Label, "GroupBox12", 56, 124, 511, 20, "プロキシ :"},
+    {"GroupBox13", K::Group, "P5", 26, 152, 555, 126, "Referer"},
+    {"CheckBox28", K::Check, "GroupBox13", 40, 173, 82, 20, kUse, On},
+    {"PopupMenu5", K::Popup, "GroupBox13", 56, 201, 458, 20, nullptr, Disabled},
+    {"PushButton5", K::Push, "GroupBox13", 56, 230, 61, 18, "登録", Disabled},
+    {"EditField7", K::Edit, "GroupBox13", 134, 230, 431, 20, nullptr, Disabled},
+    {"PushButton7", K::Push, "GroupBox13", 526, 201, 39, 18, "削除", Disabled},
+    {"StaticText6", K::Label, "GroupBox13", 56, 253, 509, 20, "Referer :"},
+    {"RadioButton5", K::Radio, "GroupBox13", 134, 174, 69, 20, "Server", On},
+    {"RadioButton6", K::Radio, "GroupBox13", 209, 174, 88, 20, "index.html"},
+    {"RadioButton7", K::Radio, "GroupBox13", 300, 174, 59, 20, "User"},
+    {"RadioButton12", K::Radio, "GroupBox13", 360, 174, 59, 20, "Script"},
+    {"GroupBox28", K::Group, "P5", 26, 282, 555, 58, "User Agent"},
+    {"allEditfield7", K::Edit, "GroupBox28", 134, 308, 406, 20},
+    {"CheckBox41", K::Check, "GroupBox28", 40, 308, 71, 20, kUse},
+    {"PopupMenu1", K::Popup, "GroupBox28", 549, 308, 20, 20},
+    {"GroupBox37", K::Group, "P5", 26, 344, 555, 58, "Custom Header"},
+    {"PushButton11", K::Push, "GroupBox37", 526, 370, 39, 18, "編集"},
+    {"CheckBox57", K::Check, "GroupBox37", 40, 369, 71, 20, kUse},
+    {"PopupMenu18", K::Popup, "GroupBox37", 134, 370, 380, 20},
+
+    // ---- Page 6 "システム"
+    {"GroupBox5", K::Group, "P6", 26, 50, 275, 118, "起動時 表示ウインドウ"},
+    {"CheckBox21", K::Check, "GroupBox5", 34, 70, 163, 20, "URL抽出ウインドウ", On},
+    {"CheckBox22", K::Check, "GroupBox5", 34, 114, 193, 21, "マルチダウンロードウインドウ"},
+    {"CheckBox8", K::Check, "GroupBox5", 34, 92, 193, 21, "シングルダウンロードウインドウ"},
+    {"CheckBox16", K::Check, "GroupBox5", 34, 136, 147, 21, "ドロップウインドウ"},
+    {"GroupBox17", K::Group, "P6", 26, 275, 275, 64, "連番展開"},
+    {"CheckBox17", K::Check, "GroupBox17", 52, 315, 172, 20, "桁揃えをする", On},
+    {"CheckBox55", K::Check, "GroupBox17", 34, 293, 190, 20, "連番フォーマットURLを展開する", On},
+    {"GroupBox18", K::Group, "P6", 313, 50, 269, 72, "ドロップウインドウ"},
+    {"RadioButton8", K::Radio, "GroupBox18", 320, 70, 70, 20, "横タイプ", On},
+    {"RadioButton9", K::Radio, "GroupBox18", 394, 70, 70, 20, "縦タイプ"},
+    {"CheckBox32", K::Check, "GroupBox18", 321, 93, 172, 20, "ドロップ時 新規ウインドウで開く"},
+    {"GroupBox20", K::Group, "P6", 313, 126, 269, 42, "URL抽出ウインドウ"},
+    {"CheckBox26", K::Check, "GroupBox20", 321, 144, 107, 20, "URLリストを記憶", On},
+    {"CheckBox80", K::Check, "GroupBox20", 443, 144, 130, 20, "ツールバーの文字表示", On},
+    {"GroupBox31", K::Group, "P6", 313, 275, 269, 126, "マルチダウンロードウインドウ"},
+    {"CheckBox43", K::Check, "GroupBox31", 321, 315, 169, 20, "リスト画面で経過を表示", On},
+    {"CheckBox46", K::Check, "GroupBox31", 321, 293, 169, 20, "ウィンドウの内容を記憶", On},
+    {"CheckBox52", K::Check, "GroupBox31", 321, 337, 172, 20, "リスト画面でエラー詳細を表示"},
+    {"GroupBox33", K::Group, "P6", 313, 172, 269, 96, "シングルダウンロードウインドウ"},
+    {"CheckBox47", K::Check, "GroupBox33", 321, 190, 169, 20, "ウィンドウの内容を記憶", On},
+    {"CheckBox71", K::Check, "GroupBox33", 321, 211, 169, 20, "常にURLリストパネルを展開"},
+    {"CheckBox79", K::Check, "GroupBox33", 321, 233, 246, 20,
+     "1アイテムごとにウインドウクッキーをクリア", On},
+    {"GroupBox43", K::Group, "P6", 26, 344, 275, 57, "デフォルトブラウザ"},
+    {"PopupMenu9", K::Popup, "GroupBox43", 39, 369, 244, 18,
+     "Safari\nInternet Explorer\nCamino\nMozilla\nOmniWeb\niCab\nOpera\nNetscape "
+     "Communicator\nFirefox"},
+    {"GroupBox44", K::Group, "P6", 26, 172, 275, 96, "URLエンコード"},
+    {"PopupMenu25", K::Popup, "GroupBox44", 34, 199, 257, 18,
+     "URLエンコードなし\nURLエンコード《モード1》（ブラウザ互換）\nURLエンコード《モード2》"},
+
+    // ---- Page 7 "スクリプト1"
+    {"GroupBox21", K::Group, "P7", 311, 50, 270, 100, "DLウインドウURL登録フィルタ", 0, nullptr, 0,
+     0, "ダウンロードウインドウにURLを登録する時に\rフィルタリングするスクリプトです"},
+    {"CheckBox33", K::Check, "GroupBox21", 323, 72, 169, 20, kScriptUse},
+    {"PopupMenu10", K::Popup, "GroupBox21", 323, 102, 245, 20},
+    {"GroupBox22", K::Group, "P7", 311, 161, 270, 100, "DLフォルダ作成", 0, nullptr, 0, 0,
+     "ダウンロード時にフォルダを作成する\rスクリプトです"},
+    {"PopupMenu11", K::Popup, "GroupBox22", 323, 213, 245, 20, nullptr, Disabled},
+    {"CheckBox34", K::Check, "GroupBox22", 323, 183, 169, 20, "選択メニューに追加", On | Disabled},
+    {"GroupBox23", K::Group, "P7", 26, 161, 270, 100, "抽出URLリスト更新フィルタ", 0, nullptr, 0, 0,
+     "URL抽出ウィンドウにでURLリストを\r更新するときにフィルタリングする\rスクリプトです"},
+    {"PopupMenu12", K::Popup, "GroupBox23", 38, 213, 245, 20},
+    {"CheckBox35", K::Check, "GroupBox23", 38, 183, 169, 20, kScriptUse},
+    {"GroupBox24", K::Group, "P7", 311, 272, 270, 100, "Referer", 0, nullptr, 0, 0,
+     "独自のReferer設定を追加するスクリプトです"},
+    {"PopupMenu13", K::Popup, "GroupBox24", 323, 324, 245, 20},
+    {"CheckBox36", K::Check, "GroupBox24", 323, 294, 169, 20, "選択メニューに追加", On | Disabled},
+    {"GroupBox25", K::Group, "P7", 26, 272, 270, 100, "URLリスト URL追加（連番展開など）", 0,
+     nullptr, 0, 0,
+     "DLウインドウやスクラップウインドウで\rURLリストにURLを追加する時に使用する\rスクリプトです"},
+    {"PopupMenu14", K::Popup, "GroupBox25", 38, 324, 245, 20},
+    {"CheckBox37", K::Check, "GroupBox25", 38, 294, 169, 20, kScriptUse},
+    {"GroupBox26", K::Group, "P7", 26, 50, 270, 100, "抽出フィルタ", 0, nullptr, 0, 0,
+     "URL抽出ウィンドウでURL抽出時に\rフィルタリングするスクリプトです"},
+    {"PopupMenu15", K::Popup, "GroupBox26", 38, 102, 245, 20},
+    {"CheckBox38", K::Check, "GroupBox26", 38, 72, 169, 20, kScriptUse},
+    {"StaticText25", K::Label, "P7", 26, 380, 100, 20, nullptr, Hidden},
+
+    // ---- Page 8 "スクリプト2"
+    {"GroupBox45", K::Group, "P8", 26, 50, 298, 351, "アドレス変換"},
+    {"StaticText27", K::Label, "GroupBox45", 39, 217, 273, 36, "", Multiline},
+    {"CheckBox74", K::Check, "GroupBox45", 39, 92, 169, 20, "ダウンロード直前に変換"},
+    {"ListBox2", K::List, "GroupBox45", 38, 118, 274, 95, nullptr, 0, kSystem, 11, 5,
+     "登録スクリプト一覧"},
+    {"CheckBox65", K::Check, "GroupBox45", 39, 69, 169, 20, "アドレス変換スクリプトを使用"},
+    {"PushButton15", K::Push, "GroupBox45", 220, 92, 90, 18, "再読込", 0, kSystem},
+    {"Placard1", K::Placard, "GroupBox45", 33, 257, 284, 137, nullptr, Hidden},
+    {"CheckBox75", K::Check, "GroupBox45", 220, 69, 92, 20, "デバッグ", 0, nullptr, 0, 0,
+     "アドレス変換スクリプトの開発用です。\r通常チェックを入れる必要はありません。\r"
+     "デバッグモードではログウインドウのフリーの部分に\r通信ログを出力します。"},
+
+    // ---- Page 9 "ログ"
+    {"CheckBox48", K::Check, "P9", 27, 55, 248, 20, "エラーログを記録", On},
+    {"CheckBox77", K::Check, "P9", 27, 77, 248, 20, "ダウンロード履歴を記録", On},
+    {"CheckBox78", K::Check, "P9", 45, 99, 230, 20, "ダウンロード履歴をファイルに保存"},
+    {"PushButton16", K::Push, "P9", 45, 126, 114, 20, "フォルダ選択..."},
+    {"StaticText28", K::Label, "P9", 45, 158, 273, 56, "場所:", Multiline, nullptr, 9},
+
+    // ---- Page 10 "エクストラ"
+    {"GroupBox19", K::Group, "P10", 26, 50, 272, 113, "Quillbeck"},
+    {"CheckBox18", K::Check, "GroupBox19", 36, 72, 173, 20, "起動時にQuillbeckとリンク"},
+    {"CheckBox25", K::Check, "GroupBox19", 54, 96, 175, 20, "抽出したURLを自動で登録"},
+    {"RadioButton10", K::Radio, "GroupBox19", 68, 120, 80, 20, "シングルDL", On | Disabled},
+    {"RadioButton11", K::Radio, "GroupBox19", 158, 120, 84, 20, "マルチDL", Disabled},
+
+    // ---- The window itself; the two groups lie below its visible area.
+    {"GroupBox4", K::Group, "", 6, 556, 372, 51, "抽出時表示"},
+    {"CheckBox20", K::Check, "GroupBox4", 15, 578, 195, 20, "抽出時リンク抽出ウインドウ非表示"},
+    {"GroupBox6", K::Group, "", 6, 480, 275, 64, "編集フィールド"},
+    {"CheckBox31", K::Check, "GroupBox6", 14, 498, 156, 20, "クリッカブルURLを有効にする"},
+    {"PushButton1", K::Push, "", 505, 426, 90, 20, "設 定", DefaultButton, nullptr, 12},
+    {"PushButton2", K::Push, "", 401, 426, 90, 20, "キャンセル", CancelButton, nullptr, 12},
+});
+
+} // namespace
+
+std::span<const ControlSpec> KankyouControls() {
+    return kControls;
+}
+
+} // namespace prefs_ui

@@ -1,0 +1,483 @@
+#include "../PrefsTestServices.h"
+#include "../PrefsTestValues.h"
+#include "common/ui/TestInput.h"
+
+#include "prefs/PrefsListFile.h"
+#include "prefs/ui/Kankyou.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/GroupBox.h"
+#include "runtime/ui/Keyboard.h"
+#include "runtime/ui/Listbox.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/RadioButton.h"
+#include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TabPanel.h"
+#include "runtime/ui/TestDialogs.h"
+#include "settings/AuthorizationListFile.h"
+#include "settings/PrefFile.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using prefs_test::Differences;
+
+std::map<std::string, std::string> filesOf(const rt::FolderItem& folder) {
+    std::map<std::string, std::string> files;
+    for (int i = 1; i <= folder.Count(); ++i) {
+        const rt::FolderItem item = folder.Item(i);
+        if (!item.Directory())
+            files[item.Name()] = bm::test::readFileBytes(item.Path().string());
+    }
+    return files;
+}
+
+class KankyouTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefs_test::FillConsistent(*pref);
+        const prefs::PrefsLists lists = prefs_test::TestLists();
+        prefs::PrefsListFile::Write(env.folder, "DownloadFolderList", lists.Folders);
+        prefs::PrefsListFile::Write(env.folder, "ProxyList", lists.Proxies);
+        prefs::PrefsListFile::Write(env.folder, "RefererList", lists.Referers);
+        prefs::PrefsListFile::Write(env.folder, "FilterPref", lists.FilterSets);
+        std::string headers;
+        for (const std::string& set : lists.HeaderSets)
+            headers += set + "\n";
+        bm::test::writeFileBytes(env.File("CustomHeader"), headers);
+        rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+        AuthorizationListFile::Write(pref->AuthorizationList, env.folder, store);
+        PrefFile::Write(*pref, true, {env.folder, false, false}, store);
+        Kankyou::SetServices(&env);
+    }
+    void TearDown() override {
+        if (Kankyou* w = Kankyou::Existing())
+            w->Close();
+        Kankyou::SetServices(nullptr);
+        EXPECT_TRUE(dialogs.Errors().empty());
+    }
+
+    Kankyou& open() { return Kankyou::Instance(); }
+    void ok(Kankyou& w) { w.Get<rt::PushButton>("PushButton1").Push(); }
+    template <typename T> T& get(const std::string& name) { return open().Get<T>(name); }
+
+    bm::test::ScopedPref pref;
+    prefs_test::TestServices env;
+    rt::TestDialogs dialogs;
+};
+
+TEST_F(KankyouTest, OpenThenOKGivesEverySettingBackAndClosesTheWindow) {
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) // every switch the other way round
+            for (const prefs::PrefsMap::Row& r : prefs::PrefsMap::Rows())
+                if (r.integer && r.rule != prefs::PrefsMap::Rule::Row &&
+                    r.rule != prefs::PrefsMap::Rule::Number)
+                    (*pref).*r.integer = 1 - (*pref).*r.integer;
+        const prefa stored = *pref;
+        Kankyou& w = open();
+        EXPECT_FALSE(w.Visible()) << "made hidden";
+        ok(w);
+        EXPECT_EQ(Kankyou::Existing(), nullptr);
+        // OK loads the chosen header set into the request settings, which the
+        // window does not show.
+        EXPECT_EQ(Differences(stored, *pref),
+                  pass == 0 ? (std::vector<std::string>{"CustomHeader", "CustomHeaderUse"})
+                            : std::vector<std::string>{});
+        EXPECT_EQ(pref->CustomHeader[0], "y");
+        EXPECT_EQ(env.calls.back(), "filter sets");
+    }
+    EXPECT_TRUE(dialogs.Questions().empty());
+}
+
+struct WindowNormalisation {
+    const char* name;
+    std::function<void(prefa&)> stored;
+    std::function<void(const prefa&)> expect;
+};
+
+const WindowNormalisation kWindowNormalisations[] = {
+    {"InvertedSwitchOtherThan1", [](prefa& p) { p.HTTPlink = 5; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.HTTPlink, 0);
+     }},
+    {"ChatLinkOutOfRange", [](prefa& p) { p.QBLKDLtoroku = 7; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.QBLKDLtoroku, 0);
+     }},
+    {"ChatLinkOneKeepsItsChoice", [](prefa& p) { p.QBLKDLtoroku = 1; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.QBLKDLtoroku, 1);
+     }},
+    {"RefererRuleOutOfRange", [](prefa& p) { p.RefererSelect = 9; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.Referer, "Server");
+     }},
+    {"ExTimeOutZero", [](prefa& p) { p.ExTimeOut = 0; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.ExTimeOut, 30);
+     }},
+    {"EmptyHistoryFolder", [](prefa& p) { p.DownloadRirekiFolder.clear(); },
+     [](const prefa& p) {
+         EXPECT_NE(p.DownloadRirekiFolder.find("/Documents/Brackenmoore"), std::string::npos);
+     }},
+    {"RegistrationTargetOutOfRange", [](prefa& p) { p.DLlistAddWindow = 3; },
+     [](const prefa& p) {
+         EXPECT_EQ(p.DLlistAddWindow, 0);
+     }},
+    {"FolderScriptFollowsTheFolderMode",
+     [](prefa& p) {
+         p.DirectoryDownload = 10;
+         p.ScriptSelDLFolder = "FolderB";
+     },
+     [](const prefa& p) {
+         EXPECT_EQ(p.ScriptSelDLFolder, "FolderA");
+     }},
+};
+
+class KankyouNormalisation : public KankyouTest,
+                             public ::testing::WithParamInterface<WindowNormalisation> {};
+
+TEST_P(KankyouNormalisation, OpenThenOK) {
+    GetParam().stored(*pref);
+    ok(open());
+    ASSERT_EQ(Kankyou::Existing(), nullptr);
+    GetParam().expect(*pref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KankyouNormalisation, ::testing::ValuesIn(kWindowNormalisations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KankyouTest, CancelAndTheCloseBoxLeavePrefAndEveryFileAsTheyWere) {
+    const prefa stored = *pref;
+    const auto files = filesOf(env.folder);
+    for (int closeBox = 0; closeBox < 2; ++closeBox) {
+        Kankyou& w = open();
+        w.Get<rt::CheckBox>("CheckBox1").SetValue(!w.Get<rt::CheckBox>("CheckBox1").Value());
+        w.Get<rt::TextField>("EditField6").SetText("added:1\rother:2");
+        w.Get<rt::PushButton>("PushButton4").Push();
+        w.Get<rt::RadioButton>("RadioButton7").SetValue(true);
+        w.Get<rt::TextField>("EditField7").SetText("http://added/");
+        w.Get<rt::PushButton>("PushButton5").Push();
+        dialogs.AnswerFolder("/tmp/chosen");
+        w.Get<rt::PushButton>("PushButton3").Push();
+        w.Get<rt::TextField>("allEditfield2").SetText("id");
+        w.Get<rt::TextField>("allEditfield3").SetText("pw");
+        w.Get<rt::PushButton>("PushButton8").Push();
+        w.Get<rt::TextField>("allEditfield9").SetText("99");
+        if (closeBox)
+            w.Close();
+        else
+            w.Get<rt::PushButton>("PushButton2").Push();
+        EXPECT_EQ(Kankyou::Existing(), nullptr);
+        EXPECT_EQ(Differences(stored, *pref), std::vector<std::string>{});
+        EXPECT_EQ(filesOf(env.folder), files);
+    }
+    EXPECT_TRUE(env.calls.empty());
+    // The next opening shows the stored values, not the dropped edits.
+    EXPECT_EQ(get<rt::TextField>("allEditfield9").Text(), "17");
+    EXPECT_EQ(get<rt::PopupMenu>("PopupMenu4").ListCount(), 3);
+}
+
+TEST_F(KankyouTest, ListFilesRoundTripAndLoseOnlyTheirEmptyLines) {
+    bm::test::writeFileBytes(env.File("ProxyList"), "\r\na:1\r\n\r\n b:2 \r\nc:3");
+    bm::test::writeFileBytes(env.File("RefererList"), "http://r/1\rhttp://r/2\r");
+    bm::test::writeFileBytes(env.File("DownloadFolderList"), "/d/1\n\n/d/1\n");
+    pref->ProxyListNo = 1;
+    pref->Proxy = "a:1";
+    ok(open());
+    EXPECT_EQ(bm::test::readFileBytes(env.File("ProxyList")), "a:1\n b:2 \nc:3\n");
+    EXPECT_EQ(bm::test::readFileBytes(env.File("RefererList")), "http://r/1\nhttp://r/2\n");
+    EXPECT_EQ(bm::test::readFileBytes(env.File("DownloadFolderList")), "/d/1\n/d/1\n");
+    const auto files = filesOf(env.folder);
+    ok(open());
+    for (const char* n : {"ProxyList", "RefererList", "DownloadFolderList", "AuthorizationList"})
+        EXPECT_EQ(filesOf(env.folder)[n], files.at(n)) << n;
+}
+
+TEST_F(KankyouTest, EditedListsReachTheirFilesAtOK) {
+    Kankyou& w = open();
+    auto& proxies = w.Get<rt::PopupMenu>("PopupMenu4");
+    w.Get<rt::TextField>("EditField6").SetText("n1:1\r\r\nn2:2\n");
+    w.Get<rt::PushButton>("PushButton4").Push();
+    EXPECT_EQ(w.Get<rt::TextField>("EditField6").Text(), "");
+    proxies.SetListIndex(0);
+    w.Get<rt::PushButton>("PushButton6").Push(); // "ランダム" stays
+    proxies.SetListIndex(1);
+    w.Get<rt::PushButton>("PushButton6").Push();
+    EXPECT_EQ(w.Get<rt::StaticText>("StaticText5").Text(), "Proxy : ランダム");
+    dialogs.AnswerFolder("/srv/new\nline");
+    w.Get<rt::PushButton>("PushButton3").Push();
+    dialogs.AnswerFolder("/srv/new");
+    w.Get<rt::PushButton>("PushButton3").Push();
+    EXPECT_EQ(w.p_DLFolder, "/srv/new");
+    EXPECT_EQ(w.Get<rt::StaticText>("StaticText4").Text(), "場所:/srv/new");
+    ok(w);
+    EXPECT_EQ(bm::test::readFileBytes(env.File("ProxyList")), "proxy2.example:3128\nn1:1\nn2:2\n");
+    EXPECT_EQ(bm::test::readFileBytes(env.File("DownloadFolderList")),
+              "/srv/ダウンロード\n /spaced path/ \n/srv/new\n");
+    EXPECT_EQ(pref->Proxy, "ランダム");
+    EXPECT_EQ(pref->DLFolder, "/srv/new");
+    EXPECT_EQ(pref->DLFolderListNo, 1) << "an added folder is not chosen";
+}
+
+// Each switch with its dependents and the setting that loads it.
+struct Switch {
+    const char* control;
+    std::vector<const char*> dependents;
+    std::function<void(prefa&, bool)> store;
+};
+
+const Switch kSwitches[] = {
+    {"CheckBox63",
+     {"PopupMenu19"},
+     [](prefa& p, bool on) {
+         p.FilterLink[0] = on;
+     }},
+    {"CheckBox64",
+     {"PopupMenu20"},
+     [](prefa& p, bool on) {
+         p.FilterPickUp[0] = on;
+     }},
+    {"CheckBox6",
+     {"PopupMenu23"},
+     [](prefa& p, bool on) {
+         p.ClipboardURL = on;
+     }},
+    {"CheckBox7",
+     {"PopupMenu8"},
+     [](prefa& p, bool on) {
+         p.DirectoryDownload = on ? 4 : 0;
+     }},
+    {"CheckBox45",
+     {"GroupBox40"},
+     [](prefa& p, bool on) {
+         p.cURLengine = on;
+     }},
+    {"CheckBox60",
+     {"CheckBox61"},
+     [](prefa& p, bool on) {
+         p.HTTP11Connection = on;
+     }},
+    {"CheckBox40",
+     {"PopupMenu2"},
+     [](prefa& p, bool on) {
+         p.AuthorizationCheck = on;
+     }},
+    {"CheckBox55",
+     {"CheckBox17"},
+     [](prefa& p, bool on) {
+         p.Renbantenkai = on;
+     }},
+    {"CheckBox65",
+     {"CheckBox74", "CheckBox75", "ListBox2", "PushButton15", "Placard1"},
+     [](prefa& p, bool on) {
+         p.URLTranslation = on;
+     }},
+    {"CheckBox78",
+     {"PushButton16", "StaticText28"},
+     [](prefa& p, bool on) {
+         p.Log_hozon = on;
+     }},
+    {"CheckBox25",
+     {"RadioButton10", "RadioButton11"},
+     [](prefa& p, bool on) {
+         p.QBLKDLtoroku = on ? 3 : 1;
+     }},
+};
+
+TEST_F(KankyouTest, DependentsFollowTheirSwitchesFromTheOpeningOn) {
+    for (const Switch& s : kSwitches) {
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(s.control) + (stored ? " on" : " off"));
+            s.store(*pref, stored);
+            Kankyou& w = open();
+            auto& box = w.Get<rt::CheckBox>(s.control);
+            EXPECT_EQ(box.Value(), stored);
+            for (const char* d : s.dependents)
+                EXPECT_EQ(w.FindControl(d)->Enabled(), stored) << d;
+            box.SetValue(!stored);
+            for (const char* d : s.dependents)
+                EXPECT_EQ(w.FindControl(d)->Enabled(), !stored) << d;
+            w.Close();
+        }
+    }
+    // A disabled group disables what it holds.
+    pref->cURLengine = 0;
+    EXPECT_FALSE(get<rt::CheckBox>("CheckBox5").widget()->isEnabled());
+}
+
+TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
+    pref->ScriptReferer = {"'RefOne;", "'RefTwo;"};
+    pref->ScriptSelReferer = "RefOne";
+    Kankyou& w = open();
+    auto& label = w.Get<rt::StaticText>("StaticText6");
+    EXPECT_EQ(label.Text(), "Referer : http://ref.example/b ");
+    EXPECT_TRUE(w.FindControl("PopupMenu5")->Enabled());
+    w.Get<rt::RadioButton>("RadioButton5").SetValue(true);
+    EXPECT_EQ(label.Text(), "Referer : Server");
+    EXPECT_FALSE(w.FindControl("EditField7")->Enabled());
+    w.Get<rt::PopupMenu>("PopupMenu13").SetListIndex(1);
+    EXPECT_EQ(label.Text(), "Referer : Server");
+    w.Get<rt::RadioButton>("RadioButton12").SetValue(true);
+    EXPECT_EQ(label.Text(), "Referer : RefTwo");
+    ok(w);
+    EXPECT_EQ(pref->RefererSelect, 3);
+    EXPECT_EQ(pref->Referer, "RefTwo");
+    EXPECT_EQ(pref->ScriptSelReferer, "RefTwo");
+    EXPECT_EQ(pref->RefererListNo, 1);
+}
+
+TEST_F(KankyouTest, AccountsKeepTheirPasswordsOutOfEveryCell) {
+    Kankyou& w = open();
+    auto& list = w.Get<rt::Listbox>("ListBox1");
+    auto& pass = w.Get<rt::TextField>("allEditfield3");
+    EXPECT_TRUE(pass.Password());
+    ASSERT_EQ(list.ListCount(), 2);
+    for (int r = 0; r < list.ListCount(); ++r)
+        for (int c = -1; c < 3; ++c)
+            EXPECT_EQ(list.Cell(r, c).find("pw"), std::string::npos);
+    list.SetListIndex(1);
+    EXPECT_EQ(w.Get<rt::TextField>("allEditfield4").Text(), "https://b.example/");
+    EXPECT_EQ(pass.Text(), "pw b");
+    // Register needs an ID and a password; fields keep their text otherwise.
+    w.Get<rt::TextField>("allEditfield2").SetText("");
+    w.Get<rt::PushButton>("PushButton8").Push();
+    EXPECT_EQ(list.ListCount(), 2);
+    EXPECT_EQ(pass.Text(), "pw b");
+    // A pasted TAB or line break cannot shift or split the entry.
+    w.Get<rt::TextField>("allEditfield4").SetText("https://c.example/\t");
+    w.Get<rt::TextField>("allEditfield2").SetText("c\tid");
+    pass.SetText("new\rpw");
+    w.Get<rt::PushButton>("PushButton8").Push();
+    EXPECT_EQ(pass.Text(), "");
+    list.SetListIndex(0);
+    w.Get<rt::PushButton>("PushButton9").Push();
+    ok(w);
+    EXPECT_EQ(pref->AuthorizationList,
+              (std::vector<std::string>{"https://b.example/\tbob\tpw b",
+                                        "https://c.example/\tcid\tnewpw"}));
+    EXPECT_EQ(bm::test::readFileBytes(env.File("AuthorizationList")).find("newpw"),
+              std::string::npos);
+}
+
+TEST_F(KankyouTest, AValueThatWouldStopDownloadsIsRefusedAndTheWindowStays) {
+    const prefa stored = *pref;
+    const auto files = filesOf(env.folder);
+    Kankyou& w = open();
+    w.TabPanel1().SetValue(5);
+    w.Get<rt::TextField>("EditField3").SetText("0");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    ok(w);
+    ASSERT_EQ(Kankyou::Existing(), &w);
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_NE(dialogs.Questions()[0].text.find("リトライ間隔"), std::string::npos);
+    EXPECT_EQ(w.TabPanel1().Value(), 1);
+    EXPECT_EQ(Differences(stored, *pref), std::vector<std::string>{});
+    EXPECT_EQ(filesOf(env.folder), files);
+    w.Get<rt::TextField>("EditField3").SetText("0.5");
+    ok(w);
+    EXPECT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_EQ(pref->ReTryTimerTicks, 500);
+}
+
+TEST_F(KankyouTest, ASettingsFolderThatCannotBeWrittenIsReportedAndNothingChanges) {
+    const prefa stored = *pref;
+    const auto files = filesOf(env.folder);
+    env.locked = true;
+    Kankyou& w = open();
+    w.Get<rt::TextField>("EditField6").SetText("new:1");
+    w.Get<rt::PushButton>("PushButton4").Push();
+    w.Get<rt::CheckBox>("CheckBox22").SetValue(!w.Get<rt::CheckBox>("CheckBox22").Value());
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    ok(w);
+    ASSERT_EQ(Kankyou::Existing(), &w) << "the edits stay for another try";
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_NE(dialogs.Questions()[0].text.find("保存できませんでした"), std::string::npos);
+    EXPECT_EQ(Differences(stored, *pref), std::vector<std::string>{});
+    EXPECT_EQ(filesOf(env.folder), files);
+    env.locked = false;
+    ok(w);
+    EXPECT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_NE(bm::test::readFileBytes(env.File("ProxyList")).find("new:1"), std::string::npos);
+}
+
+TEST_F(KankyouTest, OneWindowKeepsItsUnconfirmedEditsUntilItCloses) {
+    Kankyou& w = open();
+    w.Show();
+    w.Get<rt::TextField>("allEditfield7").SetText("edited");
+    EXPECT_EQ(&open(), &w);
+    EXPECT_EQ(get<rt::TextField>("allEditfield7").Text(), "edited");
+    w.Get<rt::PushButton>("PushButton2").Push();
+    EXPECT_EQ(get<rt::TextField>("allEditfield7").Text(), "Brackenmoore test agent");
+}
+
+TEST_F(KankyouTest, TheShiftKeyRemovesARememberedFolderOnlyOnTheUsersChoice) {
+    rt::Keyboard::Hold shift(rt::Keyboard::Shift);
+    Kankyou& w = open();
+    auto& folders = w.Get<rt::PopupMenu>("PopupMenu3");
+    ASSERT_EQ(folders.ListCount(), 2);
+    EXPECT_EQ(folders.ListIndex(), 1);
+    static_cast<QComboBox*>(folders.widget())->setCurrentIndex(0);
+    EXPECT_EQ(folders.ListCount(), 1);
+    EXPECT_EQ(w.p_DLFolder, "/tmp/保存 先") << "the download folder stays";
+}
+
+TEST_F(KankyouTest, APresetFillsTheUserAgentAndTheMenuKeepsNoChoice) {
+    Kankyou& w = open();
+    auto& presets = w.Get<rt::PopupMenu>("PopupMenu1");
+    ASSERT_EQ(presets.ListCount(), 5);
+    EXPECT_EQ(presets.ListIndex(), -1);
+    presets.SetListIndex(4);
+    EXPECT_EQ(w.Get<rt::TextField>("allEditfield7").Text(), "Brackenmoore 5.0.2");
+    EXPECT_EQ(presets.ListIndex(), -1);
+    w.Get<rt::TextField>("allEditfield7").SetText("");
+    ok(w);
+    EXPECT_EQ(pref->UserAgent, "Brackenmoore test agent") << "an empty field keeps it";
+}
+
+TEST_F(KankyouTest, TypingLimitsBindTheUserOnly) {
+    Kankyou& w = open();
+    auto& speed = w.Get<rt::TextField>("allEditfield13");
+    EXPECT_EQ(speed.Text(), "2500") << "a stored text longer than the limit is shown whole";
+    w.Show();
+    w.TabPanel1().SetValue(1);
+    w.qtWindow()->activateWindow();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return QApplication::activeWindow() == w.qtWindow(); }));
+    speed.SetText("");
+    speed.SetFocus();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return speed.HasFocus(); }));
+    bm::test::typeText("12345");
+    EXPECT_EQ(speed.Text(), "123");
+}
+
+TEST_F(KankyouTest, TheLayoutHasTenPagesAndEveryPageIsSavedAsAPicture) {
+    Kankyou& w = open();
+    EXPECT_EQ(w.Width(), 607);
+    EXPECT_EQ(w.Height(), 465);
+    EXPECT_FALSE(w.Resizable());
+    auto& tabs = w.TabPanel1();
+    ASSERT_EQ(tabs.PanelCount(), 10);
+    EXPECT_EQ(tabs.Caption(0), "抽出");
+    EXPECT_EQ(tabs.Caption(9), "エクストラ");
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu7").ListCount(), 100);
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu6").List(0), "最大  1");
+    EXPECT_EQ(w.FindControl("CheckBoxOption", 4)->Enabled(), false);
+    w.Show();
+    for (int page = 0; page < 10; ++page) {
+        tabs.SetValue(page);
+        QApplication::processEvents();
+        rt::SaveScreenshot(w, "prefs_page_" + std::to_string(page + 1));
+    }
+}
+
+} // namespace
