@@ -71,6 +71,15 @@ public:
     // connection stands, Poll does nothing.
     void Poll();
 
+    // While reading is paused, received bytes are left to the system (beyond a
+    // bounded read buffer of the Qt socket), so TCP flow control holds the
+    // peer, and no DataAvailable is raised. A close by the peer is still
+    // reported by Error, with the bytes that came before it readable. Resuming
+    // announces the bytes that wait with DataAvailable from the loop. Every
+    // Connect starts unpaused.
+    void SetReadPaused(bool paused);
+    bool ReadPaused() const { return readPaused_; }
+
     // All bytes received and not yet read (raw bytes), removed from the buffer.
     std::string ReadAll();
     // At most n bytes from the front of the buffer, removed from it.
@@ -120,6 +129,7 @@ private:
     void attach(QTcpSocket* s);
     void teardown();
     void pull();
+    void pullAll();
     void scheduleNotify();
     void deliver(bool fromPoll);
     void socketError(int qtError);
@@ -148,6 +158,9 @@ private:
     bool sending_ = false;
     bool newBytes_ = false;
     bool inDataAvailable_ = false;
+    bool readPaused_ = false;
+    // The Qt socket's read buffer bound before a pause set one.
+    long long boundBeforePause_ = -1;
 };
 
 } // namespace rt
