@@ -126,9 +126,11 @@ std::string decodeExtended(std::string_view value) {
             bytes += encoded[i];
         }
     }
+    // A server that declares UTF-8 for bytes that are none (a cut escape, a
+    // Shift_JIS name) gets the guess that a legacy name gets.
     if (equalsCI(charset, "UTF-8"))
-        return bytes;
-    return rt::ToUTF8(bytes, charset);
+        return rt::IsValidUTF8(bytes) ? bytes : NameSafety::ValidUTF8(rt::ConvertToUTF8(bytes));
+    return NameSafety::ValidUTF8(rt::ToUTF8(bytes, charset));
 }
 
 bool usable(const std::string& name) {
@@ -152,7 +154,7 @@ std::string ContentDisposition::FileNameOfValue(std::string_view value) {
     std::string_view line = value.substr(0, value.find("\r\n"));
     std::string converted;
     if (!rt::IsValidUTF8(line)) {
-        converted = rt::ConvertToUTF8(line);
+        converted = NameSafety::ValidUTF8(rt::ConvertToUTF8(line));
         line = converted;
     }
     const Parameters p = parse(line);

@@ -107,6 +107,23 @@ std::string CleanName(std::string_view name) {
     return cut;
 }
 
+std::string ValidUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        const std::size_t len = decodeOne(text, cp);
+        if (len == 0) {
+            out += kReplacement;
+            text.remove_prefix(1);
+        } else {
+            out.append(text.substr(0, len));
+            text.remove_prefix(len);
+        }
+    }
+    return out;
+}
+
 std::string NumberedName(std::string_view name, int n) {
     const std::string number = std::to_string(n);
     std::string_view stem = name;
@@ -119,7 +136,12 @@ std::string NumberedName(std::string_view name, int n) {
         stem = name;
         extension = {};
     }
-    std::string out(cutAtCharacter(stem, kMaxNameBytes - number.size() - extension.size()));
+    std::string_view kept = cutAtCharacter(stem, kMaxNameBytes - number.size() - extension.size());
+    // A cut that took off exactly what the number puts back ("...x1" as the
+    // first numbered form of itself) takes one character more.
+    if (kept.size() < stem.size() && stem.substr(kept.size()) == number && !kept.empty())
+        kept = cutAtCharacter(kept, kept.size() - 1);
+    std::string out(kept);
     out += number;
     out += extension;
     return out;

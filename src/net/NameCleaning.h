@@ -35,13 +35,18 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // actually used) and again where the file is made.
 std::string CleanName(std::string_view name);
 
+// The text with every byte that starts no valid UTF-8 character replaced by
+// U+FFFD (step 1 of CleanName); valid UTF-8 comes back unchanged.
+std::string ValidUTF8(std::string_view text);
+
 // The n-th numbered form of a file name, for the "first free numbered name"
 // of a same-name policy: the number goes between the stem and the extension
 // (from the last dot: "movie.mp4", 2 gives "movie2.mp4"; "README" gives
 // "README2"). When the result would pass kMaxNameBytes the stem is shortened
 // (at a character start) so the number and the extension still fit; an
 // extension too long to leave any room is treated as part of the stem. The
-// result is a cleaned name (CleanName leaves it unchanged) when `name` is.
+// result is never `name` itself, and it is a cleaned name (CleanName leaves it
+// unchanged) when `name` is.
 std::string NumberedName(std::string_view name, int n);
 
 } // namespace NameSafety

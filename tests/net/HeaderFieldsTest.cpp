@@ -1,5 +1,6 @@
 #include "net/HeaderFields.h"
 #include "net/ContentDisposition.h"
+#include "runtime/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,9 @@ const DispositionCase kDispositions[] = {
     {"ExtendedCleaningToNothingFallsBack", "attachment; filename=f.zip; filename*=UTF-8''%2E%2E",
      "f.zip"},
     {"ExtendedAlone", "attachment; filename*=UTF-8''a%20b.txt", "a b.txt"},
+    // Bytes that are no UTF-8 under a UTF-8 label are guessed like a legacy
+    // name; what is left undecodable becomes U+FFFD, never invalid UTF-8.
+    {"ExtendedUtf8LabelOnShiftJis", "attachment; filename*=UTF-8''%8E%91%97%BF.zip", "資料.zip"},
     // A name in a Japanese legacy encoding is read as UTF-8.
     {"ShiftJisName", "attachment; filename=\"" + kShiftJisName + "\"", "資料.zip"},
     {"ShiftJisNameUnquoted", "attachment; filename=" + kShiftJisName, "資料.zip"},
@@ -202,6 +206,18 @@ INSTANTIATE_TEST_SUITE_P(Values, ContentDispositionCases, ::testing::ValuesIn(kD
 
 TEST(ContentDisposition, AHeadWithoutTheHeaderHasNone) {
     EXPECT_FALSE(ContentDisposition::FileName("HTTP/1.1 200 OK\r\n\r\n").found);
+}
+
+// Whatever the bytes, the name is UTF-8: a cut escape under a UTF-8 label
+// gave invalid UTF-8.
+TEST(ContentDisposition, TheNameIsAlwaysUtf8) {
+    for (const std::string value :
+         {"attachment; filename*=UTF-8''%E8%B3.zip", "attachment; filename*=UTF-8''%C3%28.zip",
+          "attachment; filename=\"\xE8\xB3.zip\"", "attachment; filename=\x80\xFF.zip"}) {
+        const std::string name = ContentDisposition::FileNameOfValue(value);
+        EXPECT_TRUE(rt::IsValidUTF8(name)) << value;
+        EXPECT_TRUE(name.ends_with(".zip")) << value;
+    }
 }
 
 // Only 256 bytes were read: a long Japanese name was cut inside a character

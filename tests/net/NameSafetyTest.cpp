@@ -124,6 +124,8 @@ const NumberedRow kNumberedRows[] = {
      repeat("あ", 83) + "12.zip"},
     {"JapaneseStemNeverSplit", repeat("あ", 84) + ".zip", 1, repeat("あ", 83) + "1.zip"},
     {"ExtensionTooLongForAnyStem", "a." + repeat("y", 254), 7, "a." + repeat("y", 252) + "7"},
+    // The cut would take off exactly the number it then adds back.
+    {"CutNeverGivesTheNameItself", repeat("x", 254) + "1", 1, repeat("x", 253) + "1"},
 };
 
 class NumberedName : public testing::TestWithParam<NumberedRow> {};
