@@ -4,12 +4,23 @@
 // run time and removed afterwards).
 //
 //   download_bench [size in MiB ...] [--runs N]       default: 256 1024, 3 runs
+//   download_bench --held [MiB] [--hold-ms N]          default: 200 MiB, 3000 ms
 //
 // Each download of the engine runs in a child process of its own, so that the
 // peak resident memory it reports (getrusage) belongs to that one file size.
 // Prints per size: the best and the median time of the engine and of curl,
 // the throughput ratios (engine over curl) of both, and the engine's peak RSS.
+//
+// --held: a server on 127.0.0.1 (a thread of this program) sends a file of the
+// given size as fast as it can while the engine's save-folder step is held by
+// a download-folder script that takes --hold-ms; prints the engine's peak RSS,
+// which must stay under 64 MiB (reading pauses during the step, so TCP flow
+// control holds the server), and exits 1 when it does not.
+#include "base/myglobal.h"
 #include "net/DownloadSocket.h"
+#include "net/ScriptHooks.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -23,12 +34,16 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +173,134 @@ int runChild(const std::string& url, const std::string& folder) {
     return complete ? 0 : 1;
 }
 
+// In the child: one download whose save-folder step a script holds for
+// holdMs; prints "ok seconds peakKiB".
+int runHeldChild(const std::string& url, const std::string& folder, int holdMs) {
+    prefa pref;
+    myglobal::Pref = &pref;
+    pref.ScriptDLFolder = {"'Hold;script"};
+    ScriptHooks::SetFolderScriptRunner([holdMs](const std::string&, const std::string&) {
+        rt::sleepCurrent(holdMs);
+        return std::string();
+    });
+    DownloadSocket sock;
+    bool ended = false;
+    bool complete = false;
+    sock.DownloadComplete = [&](double, bool) {
+        complete = true;
+    };
+    sock.DownloadError = [&](int code, const std::string&, const std::string&, const std::string&) {
+        std::fprintf(stderr, "download error %d\n", code);
+        ended = true;
+    };
+    sock.Error = [&] {
+        ended = true;
+    };
+    sock.MP_Initialize();
+    sock.TimeOut = 1000;
+    sock.SameFileName = 2;
+    sock.DirectorySave = 10;
+    sock.ScriptSelDLFolder = "Hold";
+    QElapsedTimer t;
+    t.start();
+    sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("%d %.6f %ld\n", complete ? 1 : 0, static_cast<double>(t.nsecsElapsed()) / 1e9,
+                ru.ru_maxrss);
+    return complete ? 0 : 1;
+}
+
+// A server thread that answers one request with `mib` MiB as fast as the
+// connection takes them.
+class PushServer {
+public:
+    explicit PushServer(int mib) : mib_(mib) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 1);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PushServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0)
+            return;
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(c, buf, sizeof buf, 0);
+            if (got <= 0)
+                break;
+            request.append(buf, static_cast<std::size_t>(got));
+        }
+        const std::uint64_t total = static_cast<std::uint64_t>(mib_) << 20;
+        std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) +
+                          "\r\nConnection: close\r\n\r\n";
+        send(c, out);
+        const std::string block(1 << 20, 'x');
+        for (int m = 0; m < mib_; ++m)
+            if (!send(c, block))
+                break;
+        ::close(c);
+    }
+    static bool send(int c, const std::string& bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::send(c, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            at += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int mib_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+int runHeld(const std::string& self, int mib, int holdMs) {
+    QTemporaryDir dir;
+    PushServer server(mib);
+    QProcess p;
+    p.start(
+        QString::fromStdString(self),
+        {"--held-child",
+         QString::fromStdString("http://127.0.0.1:" + std::to_string(server.port()) + "/held.bin"),
+         dir.path(), QString::number(holdMs)});
+    if (!p.waitForFinished(-1))
+        return 2;
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+    if (f.size() != 3) {
+        std::fprintf(stderr, "the engine's run failed\n");
+        return 2;
+    }
+    const long peak = f[2].trimmed().toLong();
+    const bool ok = f[0].toInt() == 1;
+    const bool under = peak < 64 * 1024;
+    std::printf(
+        "held %d MiB for %d ms: %s in %.3f s, engine peak RSS %ld KiB (bound 65536 KiB)%s\n", mib,
+        holdMs, ok ? "complete" : "FAILED", f[1].toDouble(), peak, under ? "" : "  OVER");
+    return ok && under ? 0 : 1;
+}
+
 Result engineRun(const std::string& self, const std::string& url, const std::string& folder) {
     QProcess p;
     p.start(QString::fromStdString(self),
@@ -187,6 +330,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--child")
         return runChild(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--held-child")
+        return runHeldChild(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc >= 2 && std::string(argv[1]) == "--held") {
+        int mib = 200;
+        int holdMs = 3000;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--hold-ms" && i + 1 < argc)
+                holdMs = std::atoi(argv[++i]);
+            else
+                mib = std::atoi(a.c_str());
+        }
+        return runHeld(QCoreApplication::applicationFilePath().toStdString(), mib, holdMs);
+    }
 
     std::vector<int> sizes;
     int runs = 3;

@@ -13,6 +13,7 @@ packages=(
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
   dbus-daemon gnome-keyring
+  clang libclang-rt-14-dev
 )
 
 missing=()

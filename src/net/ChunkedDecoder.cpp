@@ -23,14 +23,18 @@ void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
     while (!bytes.empty()) {
         switch (state_) {
         case State::SizeLine: {
+            // At most one byte past the limit is kept, and the limit is
+            // judged before the line's end: a line too long is refused
+            // whether it comes in one read or byte by byte.
             const std::size_t lf = bytes.find('\n');
-            const std::size_t take = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            const std::size_t toEnd = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            const std::size_t take = std::min(toEnd, kMaxLineBytes + 1 - line_.size());
             line_.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
-            if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0)
-                sizeLineEnded();
-            else if (line_.size() > kMaxLineBytes)
+            if (line_.size() > kMaxLineBytes)
                 state_ = State::Malformed;
+            else if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0)
+                sizeLineEnded();
             break;
         }
         case State::Data: {

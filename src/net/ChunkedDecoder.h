@@ -14,7 +14,8 @@
 // The body is complete only after its last chunk. A size line that starts
 // with no hex digit, holds a size too large to be one, or runs on past
 // kMaxLineBytes without its CR LF makes the body Malformed: its end cannot be
-// known, so it is never taken as complete.
+// known, so it is never taken as complete. A size line counts with its CR LF,
+// and the verdict on its length is the same however the reads cut it.
 class ChunkedDecoder {
 public:
     enum class State { SizeLine, Data, DataEnd, Done, Malformed };

@@ -9,7 +9,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
-#include "net/RedirectResolver.h"
+#include "net/PageAnswer.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
 #include "runtime/Text.h"
@@ -25,13 +25,10 @@ namespace {
 
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr std::string_view kCRLF = "\r\n";
-constexpr std::size_t kLengthWindow = 2048;
-// A connection reset by the peer: it ends a page without length like a close.
-constexpr int kConnectionReset = 104;
 constexpr double kDefaultTimeOutMs = 30000;
 
 int statusOf(std::string_view response) {
-    return static_cast<int>(rt::Val(rt::MidB(response, 10, 3)));
+    return ResponseHead::StatusOf(response);
 }
 
 std::string basic(const std::string& id, const std::string& pass) {
@@ -48,20 +45,11 @@ CookieSocket::CookieSocket() {
         if (running_)
             MP_Error(DownloadErrors::TimeOut);
     };
-    rt::TCPSocket::Connected = [this] {
-        Event_Connected();
-    };
-    rt::TCPSocket::DataAvailable = [this] {
-        Event_DataAvailable();
-    };
-    rt::TCPSocket::Error = [this] {
-        Event_Error();
-    };
+    exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
+                    [this] { Event_Error(); });
 }
 
-CookieSocket::~CookieSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-}
+CookieSocket::~CookieSocket() = default;
 
 // --- Reset and errors -------------------------------------------------------
 
@@ -83,11 +71,10 @@ void CookieSocket::MP_Initialize() {
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);
     CRLF = "\r\n";
-    tunnel_.Reset();
+    exchange_.Reset();
     running_ = false;
-    ++serial_;
+    life_.Bump();
     currentURL_.clear();
-    scope_.Reset();
 }
 
 void CookieSocket::MP_Error(int code) {
@@ -110,78 +97,26 @@ void CookieSocket::MP_DownloadStart(const std::string& url, const std::string& p
     NonLengthCheck = false;
     CLength = 0;
     running_ = true;
-    ++serial_;
+    life_.Bump();
 
-    const DownloadTarget::Split s = DownloadTarget::Parse(url, proxy, proxyPort, SSLcheck);
-    SSLcheck = s.secure;
-    if (s.error == DownloadErrors::ProxyHalfGiven) {
-        MP_Error(DownloadErrors::ProxyHalfGiven);
-        return;
-    }
-    ProxyCheck = s.proxy;
-    Host = s.host;
-    TrueHost = s.trueHost;
-    TruePort = s.truePort;
-    if (s.error == DownloadErrors::BadURL) {
-        MP_Error(DownloadErrors::BadURL);
+    DownloadTarget::Split s;
+    if (const int error = exchange_.Start(*this, url, proxy, proxyPort, false, s)) {
+        MP_Error(error);
         return;
     }
     currentURL_ = s.work;
-
-    // Credentials and the owner's cookies go only where they were given for:
-    // a redirect to another scheme, host or port leaves them behind.
-    if (s.credentials) {
-        AuthorizationID = s.id;
-        AuthorizationPass = s.pass;
-        AuthorizationOption = 1;
-    }
-    if (!scope_.CredentialsStay(origin(), s.credentials)) {
-        AuthorizationID.clear();
-        AuthorizationPass.clear();
-    }
 
     GETurl = s.target;
     MP_DownloadStart2();
 }
 
 void CookieSocket::MP_DownloadStart2() {
-    if (ProxyCheck) {
-        Port = ProxyPort;
-    } else if (TruePort > 0) {
-        Port = TruePort;
-    } else if (SSLcheck) {
-        TruePort = 443;
-        Port = 443;
-    } else {
-        Port = 80;
-    }
-    Address = Host;
-    tunnel_.Reset();
-    if (SSLcheck && ProxyCheck) {
-        tunnel_.Prepare(*this, TrueHost, originPort());
-    } else {
-        VerifyHost.clear();
-        SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
-    }
     armTimer();
-    Connect();
-}
-
-int CookieSocket::originPort() const {
-    if (TruePort > 0)
-        return TruePort;
-    return SSLcheck ? 443 : 80;
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
 }
 
 std::string CookieSocket::origin() const {
-    return OriginScope::Origin(SSLcheck, TrueHost, originPort());
-}
-
-std::string CookieSocket::hostLine() const {
-    const int defaultPort = SSLcheck ? 443 : 80;
-    if (TruePort > 0 && TruePort != defaultPort)
-        return TrueHost + ":" + std::to_string(TruePort);
-    return TrueHost;
+    return HttpExchange::Origin(SSLcheck, TrueHost, TruePort);
 }
 
 void CookieSocket::armTimer() {
@@ -200,12 +135,12 @@ void CookieSocket::stopTimer() {
 // --- Request ----------------------------------------------------------------
 
 void CookieSocket::Event_Connected() {
-    if (tunnel_.OnConnected(*this)) {
+    if (!exchange_.OnConnected()) {
         armTimer();
         return;
     }
     CRLF = "\r\n";
-    const std::weak_ptr<int> alive = alive_;
+    const std::weak_ptr<int> alive = life_.alive();
     MP_GET(AuthorizationCount > 0);
     if (!alive.expired())
         Connected();
@@ -214,15 +149,14 @@ void CookieSocket::Event_Connected() {
 void CookieSocket::MP_GET(bool afterChallenge) {
     // The header slots, user agent and referer in the reference form; its
     // request line, HTTP/1.0 form and blank line are replaced below.
-    RequestBuilder b;
-    b.Target = URIed::MG_URLEncode(GETurl);
-    b.Host = hostLine();
-    b.UserAgent = UserAgent;
-    b.CustomHeaderCheck = CustomHeaderCheck;
-    b.CustomHeader = CustomHeader;
-    b.CustomHeaderUse = CustomHeaderUse;
+    RequestBuilder b = HttpExchange::Request(*this, URIed::MG_URLEncode(GETurl),
+                                             HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+                                             {}, afterChallenge);
     b.Referer = Referer;
-    const std::string reference = b.Build();
+    RequestBuilder withoutCredentials = b;
+    // The credentials go in below, in this client's own order.
+    withoutCredentials.AuthorizationOption = -1;
+    const std::string reference = withoutCredentials.Build();
     const std::size_t requestLineEnd = reference.find(kCRLF) + kCRLF.size();
     const std::size_t hostLineEnd = reference.find(kCRLF, requestLineEnd) + kCRLF.size();
     const std::string hostLineText = reference.substr(requestLineEnd, hostLineEnd - requestLineEnd);
@@ -238,10 +172,6 @@ void CookieSocket::MP_GET(bool afterChallenge) {
     r += kCRLF;
     r += slotLines;
 
-    b.AuthorizationOption = AuthorizationOption;
-    b.AfterChallenge = afterChallenge;
-    b.AuthorizationID = AuthorizationID;
-    b.AuthorizationPass = AuthorizationPass;
     if (b.SendsAuthorization()) {
         r += "Authorization: Basic " + basic(AuthorizationID, AuthorizationPass);
         r += kCRLF;
@@ -253,12 +183,9 @@ void CookieSocket::MP_GET(bool afterChallenge) {
         r += kCRLF;
     }
     std::string cookies;
-    const std::string here = origin();
-    for (const std::string& c : SetCookie) {
-        if (scope_.CookieGoes(c.substr(0, c.find('=')), here, currentURL_))
-            cookies += myglobal::StripHeaderBreaks(c) + "; ";
-        rt::yieldToLoop();
-    }
+    for (const std::string& c :
+         exchange_.CookiesFor(SetCookie, origin(), currentURL_, HttpExchange::CookieForm::Whole))
+        cookies += myglobal::StripHeaderBreaks(c) + "; ";
     if (!cookies.empty()) {
         r += "Cookie: " + cookies;
         r += kCRLF;
@@ -270,85 +197,32 @@ void CookieSocket::MP_GET(bool afterChallenge) {
 
 // --- Response ---------------------------------------------------------------
 
-double CookieSocket::announcedLength() const {
-    std::string_view lead = std::string_view(Buffer).substr(0, kLengthWindow);
-    lead = lead.substr(0, lead.find(kBlankLine));
-    const std::string h = MP_RegEX_contentlength(std::string(lead));
-    const std::size_t p = h.find("content-length: ");
-    if (p == std::string::npos)
-        return 0;
-    return rt::Val(rt::NthFieldB(h.substr(p + 16, 20), kBlankLine, 1));
-}
-
-std::size_t CookieSocket::bodyLength() const {
-    const std::size_t at = Buffer.find(kBlankLine);
-    if (at == std::string::npos)
-        return Buffer.size() > 3 ? Buffer.size() - 3 : 0;
-    return Buffer.size() - at - kBlankLine.size();
-}
-
 void CookieSocket::Event_DataAvailable() {
     std::string data = ReadAll();
     if (data.empty())
         return;
-    if (tunnel_.AwaitingAnswer()) {
-        switch (tunnel_.OnData(*this, data)) {
-        case ProxyTunnel::Answer::NeedMore:
-        case ProxyTunnel::Answer::Open:
-            return;
-        case ProxyTunnel::Answer::NotHTTP:
-            MP_Error(DownloadErrors::BadStatus);
-            return;
-        case ProxyTunnel::Answer::Refused:
-            switch (tunnel_.Status()) {
-            case 400:
-                MP_Error(DownloadErrors::Status400);
-                return;
-            case 403:
-                MP_Error(DownloadErrors::Status403);
-                return;
-            case 404:
-                MP_Error(DownloadErrors::Status404);
-                return;
-            default:
-                MP_Error(DownloadErrors::BadStatus);
-                return;
-            }
-        }
+    if (exchange_.TunnelAwaitingAnswer()) {
+        // A proxy's refusal of the tunnel ends the job with its status's code.
+        if (const HttpExchange::Read read = exchange_.ReadHead(data); HttpExchange::Failed(read))
+            MP_Error(exchange_.ReadError(read));
+        return;
     }
     if (!running_ || HeaderActionCheck)
         return;
     armTimer();
-    Buffer += data;
-
-    if (!HeaderCheck) {
-        const std::size_t n = std::min<std::size_t>(Buffer.size(), 4);
-        if (!rt::EqualsCI(std::string_view(Buffer).substr(0, n), std::string_view("HTTP", n))) {
-            MP_Error(DownloadErrors::BadStatus);
-            return;
-        }
-        // The head is read once it is whole, however the reads cut it.
-        if (Buffer.find(kBlankLine) == std::string::npos && Buffer.size() < kLengthWindow)
-            return;
-        CLength = announcedLength();
-        HeaderCheck = true;
-        if (CLength <= 0) {
-            NonLengthCheck = true;
-            return;
-        }
-        if (CLength <= static_cast<double>(bodyLength()))
-            dispatch(Phase::FirstRead);
+    switch (PageAnswer::Take({Buffer, HeaderCheck, NonLengthCheck, CLength}, data)) {
+    case PageAnswer::State::NeedMore:
+        return;
+    case PageAnswer::State::Unusable:
+        MP_Error(DownloadErrors::BadStatus);
+        return;
+    case PageAnswer::State::CompleteWithHead:
+        dispatch(Phase::FirstRead);
+        return;
+    case PageAnswer::State::Complete:
+        dispatch(Phase::LaterRead);
         return;
     }
-
-    if (CLength > 0)
-        CLength = announcedLength();
-    else
-        NonLengthCheck = true;
-    if (NonLengthCheck)
-        CLength = static_cast<double>(bodyLength()) + 1;
-    if (CLength <= static_cast<double>(bodyLength()) || (NonLengthCheck && bodyLength() == 0))
-        dispatch(Phase::LaterRead);
 }
 
 void CookieSocket::dispatch(Phase phase) {
@@ -385,8 +259,8 @@ void CookieSocket::Event_Error() {
     if (!running_)
         return;
     const int code = LastErrorCode();
-    if ((code == rt::TCPSocket::ErrorLost || code == kConnectionReset) && !HeaderActionCheck &&
-        NonLengthCheck && !tunnel_.SettingUp()) {
+    if (!HeaderActionCheck &&
+        PageAnswer::EndsAnswer(code, NonLengthCheck, exchange_.TunnelSettingUp())) {
         Buffer += ReadAll();
         dispatch(Phase::ConnectionEnd);
         return;
@@ -428,13 +302,13 @@ void CookieSocket::MP_Header200(const std::string& data) {
     // The events go on after each reset, as the owner expects all three;
     // an owner's handler that started a new job or destroyed the socket ends
     // the resets here.
-    const std::weak_ptr<int> alive = alive_;
+    const std::weak_ptr<int> alive = life_.alive();
     if (FormURLCheck) {
-        const unsigned before = serial_;
+        const LifeWatch::Token before = life_.watch();
         FormRedirect(page, false);
         if (alive.expired())
             return;
-        if (serial_ == before)
+        if (!life_.gone(before))
             MP_Initialize();
     }
 
@@ -446,11 +320,11 @@ void CookieSocket::MP_Header200(const std::string& data) {
         rt::yieldToLoop();
     }
     {
-        const unsigned before = serial_;
+        const LifeWatch::Token before = life_.watch();
         HTMLform(forms);
         if (alive.expired())
             return;
-        if (serial_ == before)
+        if (!life_.gone(before))
             MP_Initialize();
     }
 
@@ -467,31 +341,24 @@ void CookieSocket::MP_Header30X(const std::string& header) {
     if (HeaderActionCheck)
         return;
     HeaderActionCheck = true;
-    if (RedirectKinsi > 0) {
-        MP_Error(DownloadErrors::RedirectRefused);
-        return;
-    }
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects);
-        return;
-    }
     const std::string head = rt::NthFieldB(header, kBlankLine, 1);
-    const HeaderFields::Text location = HeaderFields::Location(head);
-    if (!location.found) {
-        MP_Error(DownloadErrors::BadURL);
+    const HttpExchange::Redirect redirect = HttpExchange::RedirectTarget(
+        head, RedirectKinsi, RedirectCount, currentURL_, SSLcheck, false, kRedirectLimit);
+    if (redirect.error != 0) {
+        MP_Error(redirect.error);
         return;
     }
-    const std::string target = RedirectResolver::Resolve(location.value, currentURL_, SSLcheck);
+    const std::string& target = redirect.target;
 
     std::string cookies;
     for (const std::string& value : HeaderFields::SetCookieValues(head)) {
         cookies += myglobal::StripHeaderBreaks(value);
         cookies += kCRLF;
     }
-    const std::weak_ptr<int> alive = alive_;
-    const unsigned before = serial_;
+    const std::weak_ptr<int> alive = life_.alive();
+    const LifeWatch::Token before = life_.watch();
     GetCookie(cookies);
-    if (alive.expired() || serial_ != before)
+    if (alive.expired() || life_.gone(before))
         return;
 
     ++RedirectCount;
@@ -518,8 +385,7 @@ void CookieSocket::MP_Header401(const std::string&) {
     if (HeaderActionCheck)
         return;
     HeaderActionCheck = true;
-    ++AuthorizationCount;
-    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed);
         return;
     }

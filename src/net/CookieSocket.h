@@ -1,6 +1,6 @@
 #pragma once
-#include "net/OriginScope.h"
-#include "net/ProxyTunnel.h"
+#include "net/HttpExchange.h"
+#include "net/LifeWatch.h"
 #include "runtime/Event.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Timer.h"
@@ -154,21 +154,16 @@ private:
     void Event_Error();
 
     void dispatch(Phase phase);
-    double announcedLength() const;
-    std::size_t bodyLength() const;
     std::string origin() const;
-    std::string hostLine() const;
-    int originPort() const;
     void armTimer();
     void stopTimer();
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Raised by every reset and every start.
-    unsigned serial_ = 0;
+    LifeWatch life_;
     bool running_ = false;
     // The URL of the current request without credentials.
     std::string currentURL_;
-    // Where the owner's credentials and cookies may go.
-    OriginScope scope_;
-    ProxyTunnel tunnel_;
+    // The connection, the tunnel, where the owner's credentials and cookies
+    // may go.
+    HttpExchange exchange_{*this};
 };

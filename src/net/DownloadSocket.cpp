@@ -1,11 +1,11 @@
 #include "net/DownloadSocket.h"
 
-#include "common/PlatformServices.h"
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/HttpDate.h"
 #include "common/LogModule.h"
 #include "common/MimeTypes.h"
+#include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
 #include "net/ContentDisposition.h"
@@ -30,24 +30,9 @@ namespace {
 
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr int kRetryLimit = 10;
-constexpr int kRedirectLimit = 5;
 constexpr int kNumberedNameLimit = 10000;
 // Bytes Qt may hold for one read (see MP_DownloadStart2).
 constexpr qint64 kReadBufferBytes = 128 * 1024;
-
-// The URL without the user name and password before its host, as a file's
-// comment shows it.
-std::string withoutCredentials(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    const std::size_t hostStart = scheme + 3;
-    const std::size_t hostEnd = url.find('/', hostStart);
-    const std::size_t at = url.find('@', hostStart);
-    if (at == std::string::npos || (hostEnd != std::string::npos && at > hostEnd))
-        return url;
-    return url.substr(0, hostStart) + url.substr(at + 1);
-}
 
 // The body bytes of a read that holds a head: those after its first blank
 // line; none when it has none.
@@ -65,25 +50,13 @@ std::string take(std::string& s) {
 } // namespace
 
 DownloadSocket::DownloadSocket() {
-    TimeOutTimer.SetPeriod(static_cast<int>(TimeOut));
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-    TimeOutTimer.Action = [this] {
-        if (TimeOutCheck)
-            MP_Error(DownloadErrors::TimeOut, 0);
-    };
-    rt::TCPSocket::Connected = [this] {
-        Event_Connected();
-    };
-    rt::TCPSocket::DataAvailable = [this] {
-        Event_DataAvailable();
-    };
-    rt::TCPSocket::Error = [this] {
-        Event_Error();
-    };
+    HttpExchange::OnTimeOut(TimeOutTimer, TimeOutCheck,
+                            [this] { MP_Error(DownloadErrors::TimeOut, 0); });
+    exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
+                    [this] { Event_Error(); });
 }
 
 DownloadSocket::~DownloadSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
     if (auto cancel = std::move(CRCHashFileCheck))
         cancel();
     DownloadDirectoryThread.reset();
@@ -135,19 +108,18 @@ void DownloadSocket::MP_Initialize() {
     CustomHeaderUse.fill(false);
     CRLF = "\r\n";
 
-    ++serial_;
-    head_.Reset();
+    SetReadPaused(false);
+    life_.Bump();
+    exchange_.Reset();
+    body_.Reset();
     status_ = 0;
     range_ = {};
-    chunks_.Reset();
-    tunnel_.Reset();
     ended_ = false;
     endedCode_ = 0;
     saving_ = false;
     pendingBody_.clear();
     written_.Reset();
     saveRoot_ = {};
-    scope_.Reset();
 }
 
 void DownloadSocket::MP_Error(int code, int status) {
@@ -175,32 +147,10 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
     ProxyPort = proxyPort;
     Referer = referer;
 
-    const DownloadTarget::Split s = DownloadTarget::Parse(url, proxy, proxyPort, SSLcheck);
-    SSLcheck = s.secure;
-    if (s.error == DownloadErrors::ProxyHalfGiven) {
-        MP_Error(DownloadErrors::ProxyHalfGiven, 0);
+    DownloadTarget::Split s;
+    if (const int error = exchange_.Start(*this, url, proxy, proxyPort, false, s)) {
+        MP_Error(error, 0);
         return;
-    }
-    ProxyCheck = s.proxy;
-    Host = s.host;
-    TrueHost = s.trueHost;
-    TruePort = s.truePort;
-    if (s.error == DownloadErrors::BadURL) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
-
-    // Credentials and cookies go only where they were given for: a redirect
-    // to another scheme, host or port (https to http among them) leaves the
-    // credentials behind, and the owner's cookies stay with their site.
-    if (s.credentials) {
-        AuthorizationID = s.id;
-        AuthorizationPass = s.pass;
-        AuthorizationOption = 1;
-    }
-    if (!scope_.CredentialsStay(origin(), s.credentials)) {
-        AuthorizationID.clear();
-        AuthorizationPass.clear();
     }
 
     GETurl = s.target;
@@ -224,34 +174,14 @@ void DownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
     SecondBuffer.clear();
     // Each connection carries a response of its own: nothing of the last one
     // (its head, its chunked coding, a close seen while preparing) carries on.
-    head_.Reset();
     status_ = 0;
     range_ = {};
-    chunks_.Reset();
+    body_.Reset();
     ChunkCheck = ChunkFirstCheck = false;
     ChunkSize = 0;
     ended_ = false;
-    tunnel_.Reset();
-
-    if (ProxyCheck) {
-        Port = ProxyPort;
-    } else if (TruePort > 0) {
-        Port = TruePort;
-    } else if (SSLcheck) {
-        TruePort = 443;
-        Port = 443;
-    } else {
-        Port = 80;
-    }
-    Address = Host;
-    if (SSLcheck && ProxyCheck) {
-        tunnel_.Prepare(*this, TrueHost, originPort());
-    } else {
-        SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
-        VerifyHost.clear();
-    }
     armTimer();
-    Connect();
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
     // Without a bound Qt takes in whatever the system holds at each read, and
     // each read's buffers are then large enough for malloc to hand them back
     // to the system when freed, so every byte lands in freshly faulted pages
@@ -263,8 +193,9 @@ void DownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
 
 void DownloadSocket::Event_Connected() {
     ConnectionCheck = true;
-    if (tunnel_.OnConnected(*this))
+    if (!exchange_.OnConnected())
         return;
+    armTimer();
     MP_GET(AuthorizationCount > 0);
     Connected();
 }
@@ -277,52 +208,22 @@ void DownloadSocket::MP_DownloadStartInfo(double total, double resumedFrom,
 // --- Request ----------------------------------------------------------------
 
 void DownloadSocket::MP_GET(bool afterChallenge) {
-    RequestBuilder b;
-    b.Target = URIed::MG_URLEncode(GETurl);
+    RequestBuilder b = HttpExchange::Request(
+        *this, URIed::MG_URLEncode(GETurl), HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+        exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
+        afterChallenge);
     b.Resume = ResumeCheck;
     b.ResumeFrom = ResumeFileSize;
     b.Http11 = HTTP11Check;
     b.ZeroRange = HTTP11ZeroResume;
-    b.Host = hostLine();
-    b.UserAgent = UserAgent;
-    b.CustomHeaderCheck = CustomHeaderCheck;
-    b.CustomHeader = CustomHeader;
-    b.CustomHeaderUse = CustomHeaderUse;
     b.Referer = Referer;
-    b.Cookies = cookiesToSend();
-    b.AuthorizationOption = AuthorizationOption;
-    b.AfterChallenge = afterChallenge;
-    b.AuthorizationID = AuthorizationID;
-    b.AuthorizationPass = AuthorizationPass;
     b.FormBody = FormSendText;
     Write(b.Build());
     FormSendText.clear();
 }
 
-int DownloadSocket::originPort() const {
-    if (TruePort > 0)
-        return TruePort;
-    return SSLcheck ? 443 : 80;
-}
-
 std::string DownloadSocket::origin() const {
-    return OriginScope::Origin(SSLcheck, TrueHost, originPort());
-}
-
-std::string DownloadSocket::hostLine() const {
-    const int defaultPort = SSLcheck ? 443 : 80;
-    if (TruePort > 0 && TruePort != defaultPort)
-        return TrueHost + ":" + std::to_string(TruePort);
-    return TrueHost;
-}
-
-std::vector<std::string> DownloadSocket::cookiesToSend() const {
-    std::vector<std::string> out;
-    const std::string here = origin();
-    for (const std::string& pair : SetCookie)
-        if (scope_.CookieGoes(pair.substr(0, pair.find('=')), here, OriginalURL))
-            out.push_back(pair);
-    return out;
+    return HttpExchange::Origin(SSLcheck, TrueHost, TruePort);
 }
 
 // --- Response ---------------------------------------------------------------
@@ -331,11 +232,11 @@ void DownloadSocket::Event_DataAvailable() {
     std::string data = ReadAll();
     if (data.empty())
         return;
-    if (tunnel_.AwaitingAnswer()) {
-        tunnelAnswer(data);
-        return;
-    }
     if (DownloadCheck) {
+        // The body is complete and its checksum is being checked: the
+        // connection has nothing more to give.
+        if (CRCHashCheck)
+            return;
         armTimer();
         if (!SecondBuffer.empty())
             data.insert(0, take(SecondBuffer));
@@ -343,32 +244,30 @@ void DownloadSocket::Event_DataAvailable() {
         return;
     }
     if (TrueDownloadCheck) {
+        // The save-folder step runs with reading paused; a read that was on
+        // its way waits with the head.
         SecondBuffer += data;
         return;
     }
-    switch (head_.Feed(data)) {
-    case ResponseHead::State::NeedMore:
-        return;
-    case ResponseHead::State::NotHTTP:
-    case ResponseHead::State::TooLong:
-        MP_Error(DownloadErrors::BadStatus, 0);
-        return;
-    case ResponseHead::State::Complete:
+    armTimer();
+    const HttpExchange::Read read = exchange_.ReadHead(data);
+    if (read == HttpExchange::Read::Head)
         dispatch();
-        return;
-    }
+    else if (read != HttpExchange::Read::NeedMore)
+        MP_Error(exchange_.ReadError(read), exchange_.ReadErrorStatus(read));
 }
 
 void DownloadSocket::dispatch() {
-    const std::string head = head_.Head();
-    status_ = head_.Status();
+    ResponseHead& answer = exchange_.Answer();
+    const std::string head = answer.Head();
+    status_ = answer.Status();
     switch (status_) {
     case 200:
-        FirstBuffer = head + head_.TakeBody();
+        FirstBuffer = head + answer.TakeBody();
         MP_Header200(head);
         return;
     case 206:
-        FirstBuffer = head + head_.TakeBody();
+        FirstBuffer = head + answer.TakeBody();
         MP_Header206(head);
         return;
     case 401:
@@ -380,20 +279,6 @@ void DownloadSocket::dispatch() {
         else
             MP_Error(DownloadErrors::ForStatus(status_), status_);
     }
-}
-
-void DownloadSocket::tunnelAnswer(const std::string& data) {
-    switch (tunnel_.OnData(*this, data)) {
-    case ProxyTunnel::Answer::NeedMore:
-    case ProxyTunnel::Answer::Open:
-        return;
-    case ProxyTunnel::Answer::NotHTTP:
-        MP_Error(DownloadErrors::BadStatus, 0);
-        return;
-    case ProxyTunnel::Answer::Refused:
-        break;
-    }
-    MP_Error(DownloadErrors::ForProxyRefusal(tunnel_.Status()), tunnel_.Status());
 }
 
 void DownloadSocket::MP_Header200(const std::string& head) {
@@ -425,12 +310,17 @@ void DownloadSocket::MP_Header200(const std::string& head) {
 
     MP_GMT(head);
 
-    const HeaderFields::Number length = HeaderFields::ContentLength(head);
-    if (HeaderFields::Chunked(head)) {
-        ChunkCheck = true;
-        ChunkFirstCheck = true;
+    const HttpExchange::Framing framing = HttpExchange::BodyFraming(head);
+    if (framing.invalid) {
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
     }
-    if (!length.found && !ChunkCheck) {
+    ChunkCheck = ChunkFirstCheck = framing.chunked;
+    body_.Start(framing.chunked     ? BodyReader::Framing::Chunked
+                : framing.hasLength ? BodyReader::Framing::Length
+                                    : BodyReader::Framing::UntilClose,
+                framing.length);
+    if (!framing.hasLength && !ChunkCheck) {
         if (!DownloadItem.IsValid()) {
             if (!TrueDownloadCheck) {
                 TrueDownloadCheck = true;
@@ -457,7 +347,7 @@ void DownloadSocket::MP_Header200(const std::string& head) {
         MP_FileSave(afterHead(take(FirstBuffer)));
         return;
     }
-    TotalFileSize = ChunkCheck ? -1 : length.value;
+    TotalFileSize = ChunkCheck ? -1 : framing.length;
     if (DownloadRestriction > 0 && TotalFileSize <= DownloadRestriction) {
         MP_Error(DownloadErrors::SizeRestricted, 0);
         return;
@@ -469,9 +359,13 @@ void DownloadSocket::MP_Header200(const std::string& head) {
 }
 
 void DownloadSocket::MP_Header206(const std::string& head) {
-    const HeaderFields::Number length = HeaderFields::ContentLength(head);
+    const HttpExchange::Framing framing = HttpExchange::BodyFraming(head);
     const HeaderFields::Range range = HeaderFields::ContentRange(head);
-    if (!length.found) {
+    if (framing.invalid) {
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
+    }
+    if (!framing.hasLength) {
         MP_Error(DownloadErrors::NoPartialLength, 0);
         return;
     }
@@ -486,6 +380,7 @@ void DownloadSocket::MP_Header206(const std::string& head) {
         return;
     }
     range_ = range;
+    body_.Start(BodyReader::Framing::Length, framing.length);
     TotalFileSize = range.total;
     if (!TrueDownloadCheck) {
         TrueDownloadCheck = true;
@@ -494,8 +389,7 @@ void DownloadSocket::MP_Header206(const std::string& head) {
 }
 
 void DownloadSocket::MP_Header401(const std::string&) {
-    ++AuthorizationCount;
-    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }
@@ -504,43 +398,23 @@ void DownloadSocket::MP_Header401(const std::string&) {
 }
 
 void DownloadSocket::MP_Header30X(const std::string& head) {
-    if (RedirectKinsi > 0) {
-        MP_Error(DownloadErrors::RedirectRefused, 0);
+    const HttpExchange::Redirect redirect = HttpExchange::RedirectTarget(
+        head, RedirectKinsi, RedirectCount, MP_URLListup2(OriginalURL), SSLcheck, false);
+    if (redirect.error != 0) {
+        MP_Error(redirect.error, 0);
         return;
     }
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects, 0);
-        return;
-    }
-    const HeaderFields::Text location = HeaderFields::Location(head);
-    if (!location.found) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
-    const std::string target =
-        RedirectResolver::Resolve(location.value, MP_URLListup2(OriginalURL), SSLcheck);
-
-    for (const std::string& value : HeaderFields::SetCookieValues(head)) {
-        const std::string pair = myglobal::StripHeaderBreaks(rt::NthFieldB(value, "; ", 1));
-        const std::string name = pair.substr(0, pair.find('='));
-        const auto same =
-            std::find_if(SetCookie.begin(), SetCookie.end(), [&](const std::string& e) {
-                return rt::EqualsCI(e.substr(0, e.find('=')), name);
-            });
-        if (same != SetCookie.end())
-            *same = pair;
-        else
-            SetCookie.push_back(pair);
-        scope_.NoteSetBy(name, OriginalURL, value);
-    }
+    for (const std::string& value : HeaderFields::SetCookieValues(head))
+        exchange_.KeepCookie(SetCookie, myglobal::StripHeaderBreaks(rt::NthFieldB(value, "; ", 1)),
+                             OriginalURL, value, true);
 
     ++RedirectCount;
     Close();
-    if (rt::StartsWithCI(target, "ftp://")) {
+    if (rt::StartsWithCI(redirect.target, "ftp://")) {
         MP_Error(DownloadErrors::BadURL, 0);
         return;
     }
-    MP_DownloadStart(target, DownloadFolder, Proxy, ProxyPort, "");
+    MP_DownloadStart(redirect.target, DownloadFolder, Proxy, ProxyPort, "");
 }
 
 void DownloadSocket::Event_Error() {
@@ -587,7 +461,7 @@ void DownloadSocket::connectionEnded(int code) {
     // can go on from it.
     if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost) {
         if (!ChunkCheck)
-            writeOut(take(FileBuffer));
+            written_.Write(DownloadStream.get(), take(FileBuffer));
         if (!gone(w))
             MP_Error(DownloadErrors::SocketError, 0);
         return;
@@ -618,6 +492,10 @@ std::string DownloadSocket::MP_FileNameGuess(const std::string& name) {
 // --- Folder, same-name policy and the file ----------------------------------
 
 void DownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
+    // A download-folder script may take longer than the time-out; the server
+    // waits meanwhile, held by TCP flow control.
+    stopTimer();
+    SetReadPaused(true);
     releaseThread();
     auto thread = std::make_unique<DirectoryCreateThread>();
     thread->f = folder;
@@ -637,7 +515,7 @@ void DownloadSocket::MP_DirectoryReady(DirectoryCreateThread& thread) {
     // Everything from here on runs on the main stack, as socket events do: no
     // read is handled in the middle of it, and the owner's handlers run where
     // they always run. The thread waits meanwhile and ends when this returns.
-    const std::weak_ptr<int> alive = alive_;
+    const std::weak_ptr<int> alive = life_.alive();
     rt::runOnMainStack([this, &thread, alive] {
         if (alive.expired() || &thread != DownloadDirectoryThread.get())
             return;
@@ -711,8 +589,11 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         if (gone(w))
             return;
     }
+    if (!CRCHashCheck)
+        armTimer();
+    SetReadPaused(false);
     if (CommentCheck == 1)
-        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+        myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
     if (ended_)
         connectionEnded(endedCode_);
 }
@@ -748,15 +629,11 @@ bool DownloadSocket::MP_FileCheck() {
 }
 
 void DownloadSocket::MP_SameFileName() {
-    std::string base = FileName;
-    std::string extension;
-    if (const std::size_t dot = FileName.rfind('.'); dot != std::string::npos) {
-        extension = FileName.substr(dot);
-        base = FileName.substr(0, dot);
-    }
     for (int n = 1; n <= kNumberedNameLimit; ++n) {
+        // The stem gives way to the number, so a name at the length limit
+        // still finds a free numbered one.
         const rt::FolderItem candidate = NameSafety::FileInFolder(
-            saveRoot_, DownloadFolder, base + std::to_string(n) + extension);
+            saveRoot_, DownloadFolder, NameSafety::NumberedName(FileName, n));
         if (!candidate.IsValid()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
@@ -807,17 +684,19 @@ void DownloadSocket::saveBytes(std::string data) {
 }
 
 void DownloadSocket::saveIdentity(std::string data) {
+    // Bytes past the announced length are no part of the file.
+    body_.Take(data);
     if (FileBuffer.empty())
         FileBuffer = std::move(data);
     else
         FileBuffer += data;
-    TotalSaveSize = streamLength() + static_cast<double>(FileBuffer.size());
+    TotalSaveSize = written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size());
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
         const Watch w = watch();
         I_FileSize(TotalFileSize, TotalSaveSize);
         if (gone(w))
             return;
-        if (!writeOut(FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
             // A full disk or a lost file: the item ends with its error and
             // the slot is free again.
             MP_Error(DownloadErrors::FileUnusable, 0);
@@ -825,7 +704,7 @@ void DownloadSocket::saveIdentity(std::string data) {
         }
         FileBuffer.clear();
     }
-    if (TotalFileSize > 0 && TotalSaveSize >= TotalFileSize)
+    if (body_.Done() && (TotalFileSize <= 0 || TotalSaveSize >= TotalFileSize))
         bodyComplete();
 }
 
@@ -835,21 +714,21 @@ void DownloadSocket::saveChunked(const std::string& data) {
         ChunkSize = -1;
     }
     std::string decoded;
-    chunks_.Feed(data, decoded);
-    TotalSaveSize = streamLength() + static_cast<double>(decoded.size());
+    body_.Feed(data, decoded);
+    TotalSaveSize = written_.Of(DownloadStream.get()) + static_cast<double>(decoded.size());
     const Watch w = watch();
     I_FileSize(TotalFileSize, TotalSaveSize);
     if (gone(w))
         return;
-    if (!writeOut(decoded)) {
+    if (!written_.Write(DownloadStream.get(), decoded)) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    if (chunks_.Malformed()) {
+    if (body_.Malformed()) {
         MP_Error(DownloadErrors::SocketError, 0);
         return;
     }
-    if (chunks_.Done()) {
+    if (body_.Done()) {
         ChunkSize = 0;
         FileBuffer.clear();
         stopTimer();
@@ -911,7 +790,7 @@ void DownloadSocket::checksumReported(EngineHooks::ChecksumVerdict verdict) {
 bool DownloadSocket::MP_LastFileSave() {
     if (!DownloadStream)
         return false;
-    const bool written = writeOut(FileBuffer);
+    const bool written = written_.Write(DownloadStream.get(), FileBuffer);
     const bool closed = DownloadStream->Close();
     DownloadStream.reset();
     return written && closed;
@@ -955,7 +834,7 @@ void DownloadSocket::finishFile(bool ok) {
     if (gone(w))
         return;
     if (CommentCheck == 1)
-        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+        myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
     if (KakuchoshiCheck && kakuchoshi.empty()) {
         std::string lead;
         if (auto in = DownloadItem.OpenAsBinaryFile(false))
@@ -975,25 +854,14 @@ void DownloadSocket::finishFile(bool ok) {
     Error();
 }
 
-bool DownloadSocket::writeOut(const std::string& bytes) {
-    return written_.Write(DownloadStream.get(), bytes);
-}
-
-double DownloadSocket::streamLength() {
-    return written_.Of(DownloadStream.get());
-}
-
 // --- Timer and thread -------------------------------------------------------
 
 void DownloadSocket::armTimer() {
-    TimeOutTimer.SetPeriod(static_cast<int>(TimeOut));
-    TimeOutCheck = true;
-    TimeOutTimer.SetMode(rt::Timer::ModeSingle);
+    HttpExchange::ArmTimeOut(TimeOutTimer, TimeOutCheck, TimeOut);
 }
 
 void DownloadSocket::stopTimer() {
-    TimeOutCheck = false;
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+    HttpExchange::StopTimeOut(TimeOutTimer, TimeOutCheck);
 }
 
 void DownloadSocket::releaseThread() {

@@ -1,11 +1,10 @@
 #pragma once
-#include "net/ChunkedDecoder.h"
+#include "net/BodyReader.h"
 #include "net/DirectoryCreateThread.h"
 #include "net/EngineHooks.h"
 #include "net/HeaderFields.h"
-#include "net/OriginScope.h"
-#include "net/ProxyTunnel.h"
-#include "net/ResponseHead.h"
+#include "net/HttpExchange.h"
+#include "net/LifeWatch.h"
 #include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
 #include "runtime/Event.h"
@@ -93,9 +92,13 @@ public:
     std::string TrueHost;
     std::string Proxy;
     int ProxyPort = 0;
-    // The time-out: no connection, or no data once the body is being written,
-    // within TimeOut milliseconds (input; 10000 after construction, kept by
-    // MP_Initialize) ends in error 11. TimeOutCheck is true while it is armed.
+    // The time-out: no connection, no byte of the head, or no byte of the body
+    // once the file is open, within TimeOut milliseconds (input; 10000 after
+    // construction, kept by MP_Initialize; 0 or less counts as 10000) ends in
+    // error 11. It pauses while the save-folder step runs (a download-folder
+    // script may take its time), and reading pauses with it: the server is
+    // held by TCP flow control instead of its bytes piling up here.
+    // TimeOutCheck is true while it is armed.
     rt::Timer TimeOutTimer;
     bool TimeOutCheck = false;
     double TimeOut = 10000;
@@ -171,7 +174,8 @@ public:
     std::optional<QDateTime> ModifiedDate;
     bool SSLcheck = false;
     // The response head and the body bytes that came with it, held until the
-    // file is open; SecondBuffer holds the reads that arrive meanwhile.
+    // file is open; SecondBuffer holds what the last read before the pause
+    // and the close of the connection brought meanwhile.
     std::string FirstBuffer;
     std::string SecondBuffer;
     // Input: keep an extension the name already has.
@@ -257,7 +261,6 @@ private:
     void MP_Header401(const std::string& head);
 
     void dispatch();
-    void tunnelAnswer(const std::string& data);
     void directoryReady(DirectoryCreateThread& thread);
     void saveBytes(std::string data);
     void saveIdentity(std::string data);
@@ -266,36 +269,23 @@ private:
     void checksumReported(EngineHooks::ChecksumVerdict verdict);
     void connectionEnded(int code);
     void finishFile(bool ok);
-    bool writeOut(const std::string& bytes);
-    double streamLength();
     void armTimer();
     void stopTimer();
     void releaseThread();
     void pruneRetired();
-    int originPort() const;
     std::string origin() const;
-    std::string hostLine() const;
-    std::vector<std::string> cookiesToSend() const;
 
-    // A token that dies with the object, and a serial that every reset
-    // raises: a caller that raised an event checks both before it goes on.
-    struct Watch {
-        std::weak_ptr<int> alive;
-        unsigned serial;
-    };
-    Watch watch() const { return {alive_, serial_}; }
-    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
+    // A caller that raised an event checks the watch before it goes on.
+    using Watch = LifeWatch::Token;
+    Watch watch() const { return life_.watch(); }
+    bool gone(const Watch& w) const { return life_.gone(w); }
+    LifeWatch life_;
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    unsigned serial_ = 0;
-
-    ResponseHead head_;
+    // The connection, the head, where credentials and cookies may go.
+    HttpExchange exchange_{*this};
+    BodyReader body_;
     int status_ = 0;
     HeaderFields::Range range_;
-    ChunkedDecoder chunks_;
-
-    // https through a proxy: plain connection, CONNECT, then TLS.
-    ProxyTunnel tunnel_;
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.
@@ -309,8 +299,6 @@ private:
     // The download folder the save-folder rule started from: no name of the
     // transfer leads out of it.
     rt::FolderItem saveRoot_;
-    // Where the credentials and the cookies of this transfer may go.
-    OriginScope scope_;
 
     bool inDirectoryReady_ = false;
     // Threads released while their body was inside MP_DirectoryReady; they

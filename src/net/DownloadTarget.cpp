@@ -18,6 +18,20 @@ std::string_view behind(std::string_view s, std::string_view sep) {
 
 } // namespace
 
+int DownloadTarget::PortOf(std::string_view digits) {
+    if (digits.empty())
+        return 0;
+    int port = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        port = port * 10 + (c - '0');
+        if (port > kMaxPort)
+            return -1;
+    }
+    return port == 0 ? -1 : port;
+}
+
 DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_view proxy,
                                             int proxyPort, bool wasSecure) {
     Split s;
@@ -61,11 +75,6 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
         s.host = std::string(field1(field1(rest, '/'), ':'));
     }
     const std::string_view hostPort = field1(rest, '/');
-    const std::size_t colon = hostPort.find(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view port = field1(hostPort.substr(colon + 1), ':');
-        s.truePort = static_cast<int>(rt::Val(port));
-    }
     s.trueHost = std::string(field1(hostPort, ':'));
     if (s.host.empty())
         s.host = rest;
@@ -74,6 +83,15 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
     if (s.trueHost.size() >= rest.size()) {
         s.error = 2;
         return s;
+    }
+    const std::size_t colon = hostPort.find(':');
+    if (colon != std::string_view::npos) {
+        s.truePort = PortOf(field1(hostPort.substr(colon + 1), ':'));
+        if (s.truePort < 0) {
+            s.truePort = 0;
+            s.error = 2;
+            return s;
+        }
     }
     const std::size_t slash = rest.find('/');
     const std::string path = slash == std::string::npos ? std::string("/") : rest.substr(slash);

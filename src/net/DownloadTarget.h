@@ -16,7 +16,8 @@ public:
     struct Split {
         // 0 when the URL can be used; else the download error code: 10 when
         // exactly one of proxy host and proxy port (above 0) is given, 2 when
-        // nothing stands behind the host (or the URL has no "://").
+        // nothing stands behind the host (or the URL has no "://") or the
+        // port written after the host is no port (see PortOf).
         int error = 0;
         // The URL begins with "http://" or "https://".
         bool schemeKnown = false;
@@ -31,8 +32,7 @@ public:
         bool proxy = false;
         // The host connected to: the proxy's, else the URL's without port.
         std::string host;
-        // The URL's host without port, and its port (0 when none is written or
-        // it is no number).
+        // The URL's host without port, and its port (0 when none is written).
         std::string trueHost;
         int truePort = 0;
         // The request target: the URL's path with its query, from the first
@@ -43,6 +43,16 @@ public:
         // The text behind the last "/" of the path, query included.
         std::string rawFileName;
     };
+
+    static constexpr int kMaxPort = 65535;
+
+    // The port written in a URL or a Location ("8080"): its value when it is
+    // decimal digits only naming 1 to 65535; 0 for the empty text (no port
+    // written, the scheme's own applies); -1 for anything else
+    // ("99999999999", "1e400", "-1", "0", "80x"), which a client refuses as
+    // an unusable URL. The digits are read one by one, so no length of text
+    // overflows. The one port reader of the program's URL splitting.
+    static int PortOf(std::string_view digits);
 
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.

@@ -47,6 +47,54 @@ std::string valueAfter(std::string_view head, std::string_view name, std::size_t
     return rt::Trim(field(window(head, p + name.size(), count), kCRLF, 1));
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Whether every Content-Length line of the head names one and the same
+// length in decimal digits (see HeaderFields::Number::invalid).
+bool lengthsAgree(std::string_view head) {
+    constexpr std::string_view kName = "content-length:";
+    std::string seen;
+    bool any = false;
+    std::size_t at = head.find(kCRLF);
+    while (at != std::string_view::npos) {
+        const std::size_t start = at + kCRLF.size();
+        const std::size_t end = head.find(kCRLF, start);
+        const std::string_view line = head.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        at = end;
+        if (!equalsAt(line, 0, kName))
+            continue;
+        std::string_view values = line.substr(kName.size());
+        while (true) {
+            const std::size_t comma = values.find(',');
+            std::string_view v = trimBlanks(values.substr(0, comma));
+            if (v.empty() ||
+                !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            while (v.size() > 1 && v.front() == '0')
+                v.remove_prefix(1);
+            if (any && v != seen)
+                return false;
+            seen = std::string(v);
+            any = true;
+            if (comma == std::string_view::npos)
+                break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string HeaderFields::Fold(std::string_view text, std::string_view name) {
@@ -80,6 +128,7 @@ HeaderFields::Number HeaderFields::ContentLength(std::string_view head) {
         return n;
     n.found = true;
     n.value = rt::Val(field(field(window(head, p, 30), " ", 2), kCRLF, 1));
+    n.invalid = !lengthsAgree(head);
     return n;
 }
 

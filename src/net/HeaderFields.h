@@ -27,9 +27,16 @@ public:
     // after the first space up to a second one, cut at CR LF, read as a number
     // (0 when it is none: "Content-Length:5" without a space reads the next
     // space-separated word). `found` is false when the head names no length.
+    //
+    // `invalid`: the head's length cannot be believed, and the answer is to
+    // be refused (error 5): a Content-Length line (name in any letter case at
+    // the start of a header line) whose value is not decimal digits (a
+    // negative one, "1e3", empty), or two such lines, or a list in one line,
+    // naming different lengths. The same length written twice is no fault.
     struct Number {
         bool found = false;
         double value = 0;
+        bool invalid = false;
     };
     static Number ContentLength(std::string_view head);
 

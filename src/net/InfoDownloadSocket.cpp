@@ -22,11 +22,7 @@
 
 namespace {
 
-// Milliseconds, when no time-out above 0 is set.
-constexpr int kDefaultTimeOut = 10000;
 constexpr std::string_view kBlankLine = "\r\n\r\n";
-// Redirects followed in one fetch before the next one is error 16.
-constexpr int kRedirectLimit = 5;
 // A page source without a length is taken up to the read that passes this.
 constexpr std::size_t kPageLimit = 102400;
 constexpr std::string_view kMaskedCredentials = "********";
@@ -45,43 +41,16 @@ std::string masked(const std::string& request) {
     return out;
 }
 
-// The part of a cookie entry that a request sends: an entry holding "; " is a
-// Set-Cookie text, sent up to its first ";"; any other entry whole.
-std::string cookieToSend(const std::string& entry) {
-    if (entry.find("; ") == std::string::npos)
-        return entry;
-    return entry.substr(0, entry.find(';'));
-}
-
-std::string cookieName(const std::string& entry) {
-    return entry.substr(0, entry.find('='));
-}
-
-// The download error of a proxy that refuses the tunnel.
 } // namespace
 
 InfoDownloadSocket::InfoDownloadSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-    TimeOutTimer.Action = [this] {
-        if (TimeOutCheck) {
-            TimeOutCheck = false;
-            MP_Error(DownloadErrors::TimeOut, 0);
-        }
-    };
-    rt::TCPSocket::Connected = [this] {
-        Event_Connected();
-    };
-    rt::TCPSocket::DataAvailable = [this] {
-        Event_DataAvailable();
-    };
-    rt::TCPSocket::Error = [this] {
-        Event_Error();
-    };
+    HttpExchange::OnTimeOut(TimeOutTimer, TimeOutCheck,
+                            [this] { MP_Error(DownloadErrors::TimeOut, 0); });
+    exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
+                    [this] { Event_Error(); });
 }
 
-InfoDownloadSocket::~InfoDownloadSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-}
+InfoDownloadSocket::~InfoDownloadSocket() = default;
 
 // --- Reset and errors -------------------------------------------------------
 
@@ -110,14 +79,12 @@ void InfoDownloadSocket::MP_Initialize() {
     CustomHeaderUse.fill(false);
     CRLF = "\r\n";
 
-    ++serial_;
-    head_.Reset();
+    life_.Bump();
+    exchange_.Reset();
     status_ = 0;
-    chunks_.Reset();
+    chunks_.Start(BodyReader::Framing::Chunked);
     lengthKnown_ = false;
     bodyExpected_ = bodyBytes_ = 0;
-    tunnel_.Reset();
-    scope_.Reset();
 }
 
 void InfoDownloadSocket::MP_Error(int code, int status) {
@@ -147,32 +114,10 @@ void InfoDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fold
     Proxy = std::string(proxy);
     ORiginalURL = given;
     ProxyPort = proxyPort;
-    if (!rt::StartsWithCI(given, "http://") && !rt::StartsWithCI(given, "https://")) {
-        MP_Error(DownloadErrors::BadURL, 0);
+    DownloadTarget::Split s;
+    if (const int error = exchange_.Start(*this, given, Proxy, ProxyPort, true, s)) {
+        MP_Error(error, 0);
         return;
-    }
-    const DownloadTarget::Split s = DownloadTarget::Parse(given, Proxy, ProxyPort, SSLcheck);
-    SSLcheck = s.secure;
-    if (s.credentials) {
-        AuthorizationID = s.id;
-        AuthorizationPass = s.pass;
-        AuthorizationOption = 1;
-    }
-    if (s.error == DownloadErrors::ProxyHalfGiven) {
-        MP_Error(DownloadErrors::ProxyHalfGiven, 0);
-        return;
-    }
-    ProxyCheck = s.proxy;
-    Host = s.host;
-    TrueHost = s.trueHost;
-    TruePort = s.truePort;
-    if (s.error == DownloadErrors::BadURL) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
-    if (!scope_.CredentialsStay(origin(), s.credentials)) {
-        AuthorizationID.clear();
-        AuthorizationPass.clear();
     }
     GETurl = s.target;
     FileName = NameSafety::CleanName(SaveFileName.empty() ? MP_FileNameGuess(s.rawFileName)
@@ -185,38 +130,18 @@ void InfoDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fold
 void InfoDownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
     // Each connection carries an answer of its own; only the page text and
     // the redirect texts of the fetch carry on.
-    head_.Reset();
     status_ = 0;
-    chunks_.Reset();
+    chunks_.Start(BodyReader::Framing::Chunked);
     ChunkCheck = ChunkFirstCheck = false;
     ChunkSize = 0;
     lengthKnown_ = false;
     bodyExpected_ = bodyBytes_ = 0;
-
-    if (ProxyCheck) {
-        Port = ProxyPort;
-    } else if (TruePort > 0) {
-        Port = TruePort;
-    } else if (SSLcheck) {
-        TruePort = 443;
-        Port = 443;
-    } else {
-        Port = 80;
-    }
-    Address = Host;
-    tunnel_.Reset();
-    if (SSLcheck && ProxyCheck) {
-        tunnel_.Prepare(*this, TrueHost, originPort());
-    } else {
-        SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
-        VerifyHost.clear();
-    }
     armTimer();
-    Connect();
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
 }
 
 void InfoDownloadSocket::Event_Connected() {
-    if (tunnel_.OnConnected(*this))
+    if (!exchange_.OnConnected())
         return;
     const Watch w = watch();
     armTimer();
@@ -232,19 +157,11 @@ void InfoDownloadSocket::Event_Connected() {
 
 void InfoDownloadSocket::MP_GET(bool sendAuthorization) {
     const std::string target = URIed::MG_URLEncode(GETurl);
-    RequestBuilder b;
-    b.Target = target;
-    b.Host = hostLine();
-    b.UserAgent = UserAgent;
-    b.CustomHeaderCheck = CustomHeaderCheck;
-    b.CustomHeader = CustomHeader;
-    b.CustomHeaderUse = CustomHeaderUse;
+    RequestBuilder b = HttpExchange::Request(
+        *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+        exchange_.CookiesFor(SetCookie, origin(), ORiginalURL, HttpExchange::CookieForm::Pair),
+        sendAuthorization);
     b.Referer = Referer;
-    b.Cookies = cookiesToSend();
-    b.AuthorizationOption = AuthorizationOption;
-    b.AfterChallenge = sendAuthorization;
-    b.AuthorizationID = AuthorizationID;
-    b.AuthorizationPass = AuthorizationPass;
     // The form lines and the body go with whatever method the request has.
     b.FormBody = FormSendText;
     const std::string request = RequestLine::Replace(
@@ -258,29 +175,8 @@ void InfoDownloadSocket::MP_GET(bool sendAuthorization) {
     Write(request);
 }
 
-int InfoDownloadSocket::originPort() const {
-    if (TruePort > 0)
-        return TruePort;
-    return SSLcheck ? 443 : 80;
-}
-
 std::string InfoDownloadSocket::origin() const {
-    return OriginScope::Origin(SSLcheck, TrueHost, originPort());
-}
-
-std::string InfoDownloadSocket::hostLine() const {
-    if (TruePort > 0 && TruePort != (SSLcheck ? 443 : 80))
-        return TrueHost + ":" + std::to_string(TruePort);
-    return TrueHost;
-}
-
-std::vector<std::string> InfoDownloadSocket::cookiesToSend() const {
-    std::vector<std::string> out;
-    const std::string here = origin();
-    for (const std::string& entry : SetCookie)
-        if (scope_.CookieGoes(cookieName(entry), here, ORiginalURL))
-            out.push_back(cookieToSend(entry));
-    return out;
+    return HttpExchange::Origin(SSLcheck, TrueHost, TruePort);
 }
 
 // --- Response ---------------------------------------------------------------
@@ -291,8 +187,8 @@ void InfoDownloadSocket::Event_DataAvailable() {
         return;
     const Watch w = watch();
     armTimer();
-    if (tunnel_.AwaitingAnswer()) {
-        tunnelAnswer(data);
+    if (exchange_.TunnelAwaitingAnswer()) {
+        headFailed(exchange_.ReadHead(data));
         return;
     }
     if (p_ContentsCheck) {
@@ -303,23 +199,20 @@ void InfoDownloadSocket::Event_DataAvailable() {
     GotData(data);
     if (gone(w))
         return;
-    if (head_.Complete()) {
+    if (exchange_.Answer().Complete()) {
         if (!ChunkCheck)
             bodyBytes_ += static_cast<double>(data.size());
     } else {
-        switch (head_.Feed(data)) {
-        case ResponseHead::State::NeedMore:
+        const HttpExchange::Read read = exchange_.ReadHead(data);
+        // A whole head with a status that is no three digits is still shown
+        // with the error.
+        if (read == HttpExchange::Read::NotHTTP && exchange_.Answer().Head().ends_with(kBlankLine))
+            HeaderSoce = exchange_.Answer().Head() + exchange_.Answer().Body();
+        if (read == HttpExchange::Read::NeedMore || headFailed(read))
             return;
-        case ResponseHead::State::NotHTTP:
-        case ResponseHead::State::TooLong:
-            MP_Error(DownloadErrors::BadStatus, 0);
+        headComplete();
+        if (gone(w) || (status_ != 200 && status_ != 206))
             return;
-        case ResponseHead::State::Complete:
-            headComplete();
-            if (gone(w) || (status_ != 200 && status_ != 206))
-                return;
-            break;
-        }
     }
     if (!p_ContentsCheck) {
         // The head has been read and reported; the rest is not wanted.
@@ -332,8 +225,9 @@ void InfoDownloadSocket::Event_DataAvailable() {
 }
 
 void InfoDownloadSocket::headComplete() {
-    HeaderSoce = head_.Head() + head_.Body();
-    status_ = head_.Status();
+    const ResponseHead& answer = exchange_.Answer();
+    HeaderSoce = answer.Head() + answer.Body();
+    status_ = answer.Status();
     switch (status_) {
     case 200:
     case 206:
@@ -350,22 +244,21 @@ void InfoDownloadSocket::headComplete() {
     }
 }
 
-void InfoDownloadSocket::tunnelAnswer(const std::string& data) {
-    switch (tunnel_.OnData(*this, data)) {
-    case ProxyTunnel::Answer::NeedMore:
-    case ProxyTunnel::Answer::Open:
-        return;
-    case ProxyTunnel::Answer::NotHTTP:
-        MP_Error(DownloadErrors::BadStatus, 0);
-        return;
-    case ProxyTunnel::Answer::Refused:
-        MP_Error(DownloadErrors::ForProxyRefusal(tunnel_.Status()), tunnel_.Status());
-        return;
-    }
+bool InfoDownloadSocket::headFailed(HttpExchange::Read read) {
+    if (!HttpExchange::Failed(read))
+        return false;
+    MP_Error(exchange_.ReadError(read), exchange_.ReadErrorStatus(read));
+    return true;
 }
 
 void InfoDownloadSocket::MP_Header200(const std::string& block, int, int status) {
-    const std::string& head = head_.Head();
+    const ResponseHead& answer = exchange_.Answer();
+    const std::string& head = answer.Head();
+    const HttpExchange::Framing framing = HttpExchange::BodyFraming(head);
+    if (framing.invalid) {
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
+    }
     for (const std::string& value : HeaderFields::SetCookieValues(head))
         p_NewCookie = myglobal::StripHeaderBreaks(rt::NthFieldB(value, "; ", 1));
 
@@ -396,19 +289,15 @@ void InfoDownloadSocket::MP_Header200(const std::string& block, int, int status)
 
     MP_GMT(head);
 
-    const HeaderFields::Number length = HeaderFields::ContentLength(head);
-    if (HeaderFields::Chunked(head)) {
-        ChunkCheck = true;
-        ChunkFirstCheck = true;
-    }
+    ChunkCheck = ChunkFirstCheck = framing.chunked;
     const int minor = block.starts_with("HTTP/1.1") ? 1 : 0;
     const std::string header = p_RedirectSoce + HeaderSoce;
     const Watch w = watch();
-    if (!length.found && !ChunkCheck) {
+    if (!framing.hasLength && !ChunkCheck) {
         DownloadInfo(-1, FileName, minor, ORiginalURL, header, ModifiedDate);
         return;
     }
-    TotalFileSize = ChunkCheck ? -1 : length.value;
+    TotalFileSize = ChunkCheck ? -1 : framing.length;
     if (DownloadRestriction > 0 && TotalFileSize <= DownloadRestriction) {
         MP_Error(DownloadErrors::SizeRestricted, 0);
         return;
@@ -417,7 +306,7 @@ void InfoDownloadSocket::MP_Header200(const std::string& block, int, int status)
         lengthKnown_ = true;
         // A HEAD answer states the length of a body it does not send.
         bodyExpected_ = HeaderCheck && !ResumeCheck ? 0 : TotalFileSize;
-        bodyBytes_ = static_cast<double>(head_.Body().size());
+        bodyBytes_ = static_cast<double>(answer.Body().size());
     }
     DownloadInfo(TotalFileSize, FileName, minor, ORiginalURL, header, ModifiedDate);
     if (gone(w) || !ChunkCheck || !p_ContentsCheck)
@@ -427,7 +316,7 @@ void InfoDownloadSocket::MP_Header200(const std::string& block, int, int status)
     p_Buffer.clear();
     ChunkFirstCheck = false;
     ChunkSize = -1;
-    decodeChunks(head_.Body());
+    decodeChunks(answer.Body());
 }
 
 void InfoDownloadSocket::MP_GMT(const std::string& head) {
@@ -466,6 +355,13 @@ void InfoDownloadSocket::pageProgress() {
 }
 
 void InfoDownloadSocket::finishPage() {
+    // Bytes past the announced length are no part of the page; they are the
+    // last ones collected.
+    if (!ChunkCheck && lengthKnown_ && bodyBytes_ > bodyExpected_) {
+        const auto extra = static_cast<std::size_t>(bodyBytes_ - bodyExpected_);
+        p_Buffer.resize(p_Buffer.size() - std::min(extra, p_Buffer.size()));
+        bodyBytes_ = bodyExpected_;
+    }
     const Watch w = watch();
     p_SoceEventCheck = true;
     p_SoceComplete = true;
@@ -486,35 +382,17 @@ bool InfoDownloadSocket::pageCutShort() const {
 
 void InfoDownloadSocket::MP_Header30X(const std::string& block) {
     p_RedirectSoce += block;
-    if (RedirectKinsi > 0) {
-        MP_Error(DownloadErrors::RedirectRefused, 0);
+    const std::string& head = exchange_.Answer().Head();
+    const HttpExchange::Redirect redirect = HttpExchange::RedirectTarget(
+        head, RedirectKinsi, RedirectCount, MP_URLListup2(ORiginalURL), SSLcheck, true);
+    if (redirect.error != 0) {
+        MP_Error(redirect.error, 0);
         return;
     }
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects, 0);
-        return;
-    }
-    const std::string& head = head_.Head();
-    const HeaderFields::Text location = HeaderFields::Location(head);
-    if (!location.found || location.value.empty()) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
-    const std::string target =
-        RedirectResolver::Resolve(location.value, MP_URLListup2(ORiginalURL), SSLcheck);
-
+    const std::string& target = redirect.target;
     for (const std::string& value : HeaderFields::SetCookieValues(head)) {
         const std::string text = myglobal::StripHeaderBreaks(value);
-        const std::string name = cookieName(text);
-        const auto same =
-            std::find_if(SetCookie.begin(), SetCookie.end(), [&](const std::string& entry) {
-                return rt::EqualsCI(cookieName(entry), name);
-            });
-        if (same != SetCookie.end())
-            *same = text;
-        else
-            SetCookie.push_back(text);
-        scope_.NoteSetBy(name, ORiginalURL, text);
+        exchange_.KeepCookie(SetCookie, text, ORiginalURL, text, true);
         p_NewCookie = rt::NthFieldB(text, "; ", 1);
     }
 
@@ -533,8 +411,7 @@ void InfoDownloadSocket::MP_Header30X(const std::string& block) {
 }
 
 void InfoDownloadSocket::MP_Header401(const std::string&) {
-    ++AuthorizationCount;
-    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }
@@ -566,15 +443,11 @@ void InfoDownloadSocket::Event_Error() {
 // --- Timer and helpers ------------------------------------------------------
 
 void InfoDownloadSocket::armTimer() {
-    // A time-out of 0 would end every connection at once.
-    TimeOutTimer.SetPeriod(TimeOut > 0 ? static_cast<int>(TimeOut) : kDefaultTimeOut);
-    TimeOutCheck = true;
-    TimeOutTimer.SetMode(rt::Timer::ModeSingle);
+    HttpExchange::ArmTimeOut(TimeOutTimer, TimeOutCheck, TimeOut);
 }
 
 void InfoDownloadSocket::stopTimer() {
-    TimeOutCheck = false;
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+    HttpExchange::StopTimeOut(TimeOutTimer, TimeOutCheck);
 }
 
 std::string InfoDownloadSocket::MP_FileNameGuess(const std::string& name) {

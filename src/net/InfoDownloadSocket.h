@@ -1,8 +1,7 @@
 #pragma once
-#include "net/ChunkedDecoder.h"
-#include "net/OriginScope.h"
-#include "net/ProxyTunnel.h"
-#include "net/ResponseHead.h"
+#include "net/BodyReader.h"
+#include "net/HttpExchange.h"
+#include "net/LifeWatch.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -213,34 +212,24 @@ private:
     void finishPage();
     bool pageCutShort() const;
     void decodeChunks(std::string_view bytes);
-    void tunnelAnswer(const std::string& data);
+    bool headFailed(HttpExchange::Read read);
     void armTimer();
     void stopTimer();
-    int originPort() const;
     std::string origin() const;
-    std::string hostLine() const;
-    std::vector<std::string> cookiesToSend() const;
 
-    // A token that dies with the object and a serial that every reset
-    // raises: after raising an event, a method goes on only if both stand.
-    struct Watch {
-        std::weak_ptr<int> alive;
-        unsigned serial;
-    };
-    Watch watch() const { return {alive_, serial_}; }
-    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
+    using Watch = LifeWatch::Token;
+    Watch watch() const { return life_.watch(); }
+    bool gone(const Watch& w) const { return life_.gone(w); }
+    LifeWatch life_;
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    unsigned serial_ = 0;
-
-    ResponseHead head_;
+    // The connection, the head, where credentials and cookies may go.
+    HttpExchange exchange_{*this};
     int status_ = 0;
-    ChunkedDecoder chunks_;
+    // A chunked page source.
+    BodyReader chunks_;
     // Page source: the body of the final answer is complete at bodyExpected_
     // bytes when lengthKnown_; bodyBytes_ counted so far.
     bool lengthKnown_ = false;
     double bodyExpected_ = 0;
     double bodyBytes_ = 0;
-    ProxyTunnel tunnel_;
-    OriginScope scope_;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/NameCleaning.h"
 #include "runtime/FolderItem.h"
 
 #include <cstddef>
@@ -15,7 +16,9 @@
 // Every download engine (the single-stream socket, the segment socket, the
 // probe's file name, the curl downloader) makes its names and folders through
 // these functions and nothing else:
-//   - CleanName for every name before it becomes part of a path;
+//   - CleanName for every name before it becomes part of a path, and
+//     NumberedName for the numbered names of a same-name policy
+//     (net/NameCleaning.h);
 //   - EnterFolder for every folder level below the download folder;
 //   - FileInFolder for the item a file is written to, including every name
 //     derived later (a numbered name, a corrected extension, the "~" folder of
@@ -25,26 +28,6 @@
 // download folder is the user's own, so no one else is expected to swap
 // items in it between the check and the write.
 namespace NameSafety {
-
-// The longest name, in bytes, that Linux file systems take for one item.
-inline constexpr std::size_t kMaxNameBytes = 255;
-
-// Makes a text from outside usable as one name inside a folder:
-//   1. only the text after the last "/" or "\" is kept, so "../../x" and
-//      "/tmp/x" give "x" and "dir\file" gives "file";
-//   2. control bytes (0 to 31 and 127, NUL included) are dropped;
-//   3. a name longer than kMaxNameBytes is cut to at most that many bytes at
-//      the start of a UTF-8 character, never inside one; an extension of up to
-//      16 bytes (".zip", ".tar.gz" counts from its last dot) is kept at the
-//      end, so the cut name still opens as the same kind of file;
-//   4. what is left when it is "", "." or "..": the empty text, which means
-//      there is no usable name; the caller decides what takes its place (a
-//      folder step makes no step, a file gets no item and fails).
-// The result never holds "/" or a control byte and is never "." or "..".
-// Cleaning a cleaned name changes nothing, so an engine may clean a server's
-// name where it arrives (its events then report the name actually used) and
-// again where the file is made.
-std::string CleanName(std::string_view name);
 
 // True when `item` is `root` or lies inside it once every symbolic link on
 // the way is resolved: an existing item by its real path, a missing one by

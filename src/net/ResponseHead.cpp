@@ -1,7 +1,5 @@
 #include "net/ResponseHead.h"
 
-#include "runtime/Text.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -18,6 +16,10 @@ bool prefixMatches(std::string_view head) {
     return true;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
 
 ResponseHead::State ResponseHead::Feed(std::string_view bytes) {
@@ -27,7 +29,12 @@ ResponseHead::State ResponseHead::Feed(std::string_view bytes) {
     }
     if (state_ != State::NeedMore)
         return state_;
-    head_.append(bytes);
+    // Never more than one byte past the limit is kept as head: enough to tell
+    // a head that is too long, whatever the size of the read that brought it.
+    const std::size_t room = kMaxHeadBytes + 1 - head_.size();
+    const std::string_view part = bytes.substr(0, room);
+    const std::string_view rest = bytes.substr(part.size());
+    head_.append(part);
     if (!prefixMatches(head_)) {
         state_ = State::NotHTTP;
         return state_;
@@ -43,9 +50,14 @@ ResponseHead::State ResponseHead::Feed(std::string_view bytes) {
         return state_;
     }
     const std::size_t headSize = end + kBlankLine.size();
+    if (headSize > kMaxHeadBytes) {
+        state_ = State::TooLong;
+        return state_;
+    }
     body_.assign(head_, headSize);
+    body_.append(rest);
     head_.resize(headSize);
-    state_ = State::Complete;
+    state_ = StatusOf(head_) == 0 ? State::NotHTTP : State::Complete;
     return state_;
 }
 
@@ -56,9 +68,21 @@ std::string ResponseHead::TakeBody() {
 }
 
 int ResponseHead::Status() const {
-    if (head_.size() < 10)
+    return StatusOf(head_);
+}
+
+int ResponseHead::StatusOf(std::string_view response) {
+    if (response.size() < 12)
         return 0;
-    return static_cast<int>(rt::Val(std::string_view(head_).substr(9, 3)));
+    const std::string_view code = response.substr(9, 3);
+    if (!std::all_of(code.begin(), code.end(), isDigit))
+        return 0;
+    if (response.size() > 12) {
+        const char after = response[12];
+        if (after != ' ' && after != '\r' && after != '\n')
+            return 0;
+    }
+    return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
 }
 
 void ResponseHead::Reset() {

@@ -9,8 +9,10 @@
 // object per response (Reset for the next).
 //
 // An answer whose first bytes are not "HTTP" (letter case ignored) is told as
-// soon as they arrive, and a head that goes on past kMaxHeadBytes without its
-// blank line is refused, so a peer cannot make the head grow without bound.
+// soon as they arrive; a complete head whose status is not three digits is
+// no HTTP answer either. A head longer than kMaxHeadBytes (its blank line
+// included) is refused, so a peer cannot make the head grow without bound;
+// the verdict is the same whether the head comes in one read or byte by byte.
 class ResponseHead {
 public:
     enum class State { NeedMore, Complete, NotHTTP, TooLong };
@@ -31,9 +33,15 @@ public:
     const std::string& Body() const { return body_; }
     std::string TakeBody();
 
-    // The status: the three bytes at positions 10 to 12 of the head read as a
-    // number, truncated to a whole number; 0 when they are no number.
+    // The status of the head so far (see StatusOf).
     int Status() const;
+
+    // The status of a response that begins with its status line: the three
+    // bytes at positions 10 to 12 ("HTTP/1.1 404 Not Found" gives 404) when
+    // they are three decimal digits followed by a space, CR, LF or the end of
+    // the text; 0 otherwise ("HTTP/1.1 9e9", "HTTP/1.1 20 OK", "HTTP/1.1
+    // 2000"), which is never read as a number of some other form.
+    static int StatusOf(std::string_view response);
 
     void Reset();
 

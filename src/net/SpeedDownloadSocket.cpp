@@ -1,7 +1,7 @@
 #include "net/SpeedDownloadSocket.h"
 
-#include "common/PlatformServices.h"
 #include "common/HeaderValue.h"
+#include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
@@ -13,57 +13,16 @@
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
-namespace {
-
-// Milliseconds, when no time-out above 0 is set.
-constexpr int kDefaultTimeOut = 10000;
-// Redirects, refreshes and cookie restarts followed in one segment start
-// before the next one is error 16.
-constexpr int kRedirectLimit = 5;
-
-// The URL without the user name and password before its host, as a file's
-// comment shows it.
-std::string withoutCredentials(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    const std::size_t hostStart = scheme + 3;
-    const std::size_t hostEnd = url.find('/', hostStart);
-    const std::size_t at = url.find('@', hostStart);
-    if (at == std::string::npos || (hostEnd != std::string::npos && at > hostEnd))
-        return url;
-    return url.substr(0, hostStart) + url.substr(at + 1);
-}
-
-std::string cookieName(std::string_view entry) {
-    return std::string(entry.substr(0, entry.find('=')));
-}
-
-// The download error of a proxy that refuses the tunnel.
-} // namespace
+namespace {} // namespace
 
 SpeedDownloadSocket::SpeedDownloadSocket() {
-    TimeOutTimer.SetPeriod(static_cast<int>(TimeOut));
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-    TimeOutTimer.Action = [this] {
-        if (TimeOutCheck) {
-            TimeOutCheck = false;
-            MP_Error(DownloadErrors::TimeOut, 0);
-        }
-    };
-    rt::TCPSocket::Connected = [this] {
-        Event_Connected();
-    };
-    rt::TCPSocket::DataAvailable = [this] {
-        Event_DataAvailable();
-    };
-    rt::TCPSocket::Error = [this] {
-        Event_Error();
-    };
+    HttpExchange::OnTimeOut(TimeOutTimer, TimeOutCheck,
+                            [this] { MP_Error(DownloadErrors::TimeOut, 0); });
+    exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
+                    [this] { Event_Error(); });
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
     DownloadDirectoryThread.reset();
     DownloadStream.reset();
 }
@@ -77,7 +36,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     DownloadFolder = {};
     if (DownloadStream) {
         // What came is the segment's own: kept, so a restart resumes after it.
-        writeOut(FileBuffer);
+        written_.Write(DownloadStream.get(), FileBuffer);
         DownloadStream->Close();
         DownloadStream.reset();
     }
@@ -101,11 +60,10 @@ void SpeedDownloadSocket::MP_Initialize() {
     CustomHeaderUse.fill(false);
     CRLF = "\r\n";
 
-    ++serial_;
-    head_.Reset();
+    life_.Bump();
+    exchange_.Reset();
+    body_.Reset();
     status_ = 0;
-    tunnel_.Reset();
-    scope_.Reset();
     saveRoot_ = {};
     written_.Reset();
 }
@@ -130,30 +88,12 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
     FileName = std::string(fileName);
     OriginalURL = given;
     ProxyPort = proxyPort;
-    const DownloadTarget::Split s = DownloadTarget::Parse(given, Proxy, ProxyPort, SSLcheck);
-    if (s.error == DownloadErrors::ProxyHalfGiven) {
-        MP_Error(DownloadErrors::ProxyHalfGiven, 0);
-        return;
-    }
     // Anything but http and https (an ftp:// redirect among them) would be
     // asked for over HTTP at port 80 of its host.
-    if (!s.schemeKnown || s.error == DownloadErrors::BadURL) {
-        MP_Error(DownloadErrors::BadURL, 0);
+    DownloadTarget::Split s;
+    if (const int error = exchange_.Start(*this, given, Proxy, ProxyPort, true, s)) {
+        MP_Error(error, 0);
         return;
-    }
-    SSLcheck = s.secure;
-    if (s.credentials) {
-        AuthorizationID = s.id;
-        AuthorizationPass = s.pass;
-        AuthorizationOption = 1;
-    }
-    ProxyCheck = s.proxy;
-    Host = s.host;
-    TrueHost = s.trueHost;
-    TruePort = s.truePort;
-    if (!scope_.CredentialsStay(origin(), s.credentials)) {
-        AuthorizationID.clear();
-        AuthorizationPass.clear();
     }
     GETurl = s.target;
     if (NameSafety::CleanName(FileName).empty()) {
@@ -172,28 +112,10 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
 }
 
 void SpeedDownloadSocket::connect() {
-    head_.Reset();
     status_ = 0;
-    if (ProxyCheck) {
-        Port = ProxyPort;
-    } else if (TruePort > 0) {
-        Port = TruePort;
-    } else if (SSLcheck) {
-        TruePort = 443;
-        Port = 443;
-    } else {
-        Port = 80;
-    }
-    Address = Host;
-    tunnel_.Reset();
-    if (SSLcheck && ProxyCheck) {
-        tunnel_.Prepare(*this, TrueHost, originPort());
-    } else {
-        SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
-        VerifyHost.clear();
-    }
+    body_.Reset();
     armTimer();
-    Connect();
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
 }
 
 void SpeedDownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
@@ -203,7 +125,7 @@ void SpeedDownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const
     thread->myDirectory = DirectorySave;
     thread->ScriptSelDLFolder = ScriptSelDLFolder;
     thread->myDownloadSocket = this;
-    thread->myDownloadSocketAlive = alive_;
+    thread->myDownloadSocketAlive = life_.alive();
     thread->myRun = ++directoryRun_;
     DownloadDirectoryThread = std::move(thread);
     DownloadDirectoryThread->Run();
@@ -281,7 +203,7 @@ void SpeedDownloadSocket::completeOnDisk() {
 }
 
 void SpeedDownloadSocket::Event_Connected() {
-    if (tunnel_.OnConnected(*this))
+    if (!exchange_.OnConnected())
         return;
     ConnectionCheck = true;
     armTimer();
@@ -296,47 +218,18 @@ void SpeedDownloadSocket::Event_Connected() {
 
 void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
     const std::string target = URIed::MG_URLEncode(GETurl);
-    RequestBuilder b;
-    b.Target = target;
-    b.Host = hostLine();
-    b.UserAgent = UserAgent;
-    b.CustomHeaderCheck = CustomHeaderCheck;
-    b.CustomHeader = CustomHeader;
-    b.CustomHeaderUse = CustomHeaderUse;
+    RequestBuilder b = HttpExchange::Request(
+        *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+        exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
+        sendAuthorization);
     b.Referer = Referer;
-    b.Cookies = cookiesToSend();
-    b.AuthorizationOption = AuthorizationOption;
-    b.AfterChallenge = sendAuthorization;
-    b.AuthorizationID = AuthorizationID;
-    b.AuthorizationPass = AuthorizationPass;
     const std::string range = RequestLine::SegmentRange(ResumeCheck, ID, FinalSegmentCheck,
                                                         StartFileSize, SegmentSize, ResumeFileSize);
     Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range)));
 }
 
-int SpeedDownloadSocket::originPort() const {
-    if (TruePort > 0)
-        return TruePort;
-    return SSLcheck ? 443 : 80;
-}
-
 std::string SpeedDownloadSocket::origin() const {
-    return OriginScope::Origin(SSLcheck, TrueHost, originPort());
-}
-
-std::string SpeedDownloadSocket::hostLine() const {
-    if (TruePort > 0 && TruePort != (SSLcheck ? 443 : 80))
-        return TrueHost + ":" + std::to_string(TruePort);
-    return TrueHost;
-}
-
-std::vector<std::string> SpeedDownloadSocket::cookiesToSend() const {
-    std::vector<std::string> out;
-    const std::string here = origin();
-    for (const std::string& entry : SetCookie)
-        if (scope_.CookieGoes(cookieName(entry), here, OriginalURL))
-            out.push_back(entry);
-    return out;
+    return HttpExchange::Origin(SSLcheck, TrueHost, TruePort);
 }
 
 // --- Response ---------------------------------------------------------------
@@ -346,30 +239,21 @@ void SpeedDownloadSocket::Event_DataAvailable() {
     if (data.empty())
         return;
     armTimer();
-    if (tunnel_.AwaitingAnswer()) {
-        tunnelAnswer(data);
-        return;
-    }
     if (DownloadCheck) {
         MP_FileSave(std::move(data));
         return;
     }
-    switch (head_.Feed(data)) {
-    case ResponseHead::State::NeedMore:
-        return;
-    case ResponseHead::State::NotHTTP:
-    case ResponseHead::State::TooLong:
-        MP_Error(DownloadErrors::BadStatus, 0);
-        return;
-    case ResponseHead::State::Complete:
+    const HttpExchange::Read read = exchange_.ReadHead(data);
+    if (read == HttpExchange::Read::Head)
         dispatch();
-        return;
-    }
+    else if (read != HttpExchange::Read::NeedMore)
+        MP_Error(exchange_.ReadError(read), exchange_.ReadErrorStatus(read));
 }
 
 void SpeedDownloadSocket::dispatch() {
-    const std::string block = head_.Head() + head_.Body();
-    status_ = head_.Status();
+    const ResponseHead& answer = exchange_.Answer();
+    const std::string block = answer.Head() + answer.Body();
+    status_ = answer.Status();
     switch (status_) {
     case 200:
         MP_Header200(block);
@@ -388,22 +272,26 @@ void SpeedDownloadSocket::dispatch() {
     }
 }
 
-void SpeedDownloadSocket::tunnelAnswer(const std::string& data) {
-    switch (tunnel_.OnData(*this, data)) {
-    case ProxyTunnel::Answer::NeedMore:
-    case ProxyTunnel::Answer::Open:
-        return;
-    case ProxyTunnel::Answer::NotHTTP:
-        MP_Error(DownloadErrors::BadStatus, 0);
-        return;
-    case ProxyTunnel::Answer::Refused:
-        MP_Error(DownloadErrors::ForProxyRefusal(tunnel_.Status()), tunnel_.Status());
-        return;
-    }
+bool SpeedDownloadSocket::htmlAnswer() const {
+    return rt::StartsWithCI(HeaderFields::ContentType(exchange_.Answer().Head()), "text/html");
 }
 
-bool SpeedDownloadSocket::htmlAnswer() const {
-    return rt::StartsWithCI(HeaderFields::ContentType(head_.Head()), "text/html");
+bool SpeedDownloadSocket::takeLength(bool partial) {
+    const HttpExchange::Framing framing = HttpExchange::BodyFraming(exchange_.Answer().Head());
+    if (framing.invalid) {
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return false;
+    }
+    if (!framing.hasLength && partial) {
+        MP_Error(DownloadErrors::NoPartialLength, 0);
+        return false;
+    }
+    // The answer's length bounds what is written of it, as the segment's end
+    // does.
+    body_.Start(framing.hasLength ? BodyReader::Framing::Length : BodyReader::Framing::UntilClose,
+                framing.length);
+    TotalFileSize = framing.hasLength ? framing.length : -1;
+    return true;
 }
 
 void SpeedDownloadSocket::MP_Header200(const std::string& block) {
@@ -428,18 +316,17 @@ void SpeedDownloadSocket::MP_Header200(const std::string& block) {
         MP_Error(DownloadErrors::BadStatus, 200);
         return;
     }
-    const HeaderFields::Number length = HeaderFields::ContentLength(head_.Head());
-    if (!length.found) {
+    if (!takeLength(false))
+        return;
+    if (body_.framing() != BodyReader::Framing::Length) {
         if (!TrueDownloadCheck) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        TotalFileSize = -1;
         ResumeCheck = false;
         startBody(false, -1, 0, false);
         return;
     }
-    TotalFileSize = length.value;
     if (!TrueDownloadCheck) {
         goOn();
         return;
@@ -456,19 +343,14 @@ void SpeedDownloadSocket::MP_Header206(const std::string& block) {
     }
     if (takeFirstCookie())
         return;
-    const std::string& head = head_.Head();
-    const HeaderFields::Number length = HeaderFields::ContentLength(head);
-    if (!length.found) {
-        MP_Error(DownloadErrors::NoPartialLength, 0);
+    if (!takeLength(true))
         return;
-    }
     // A part from elsewhere than asked would land at the wrong place.
-    const HeaderFields::Range range = HeaderFields::ContentRange(head);
+    const HeaderFields::Range range = HeaderFields::ContentRange(exchange_.Answer().Head());
     if (range.found && range.first != requestedStart()) {
         MP_Error(DownloadErrors::BadStatus, 206);
         return;
     }
-    TotalFileSize = length.value;
     if (!TrueDownloadCheck) {
         goOn();
         return;
@@ -483,19 +365,20 @@ double SpeedDownloadSocket::requestedStart() const {
 bool SpeedDownloadSocket::takeFirstCookie() {
     if (!SetCookie.empty())
         return false;
-    const std::vector<std::string> values = HeaderFields::SetCookieValues(head_.Head());
+    const std::vector<std::string> values =
+        HeaderFields::SetCookieValues(exchange_.Answer().Head());
     if (values.empty())
         return false;
-    const std::string pair = myglobal::StripHeaderBreaks(rt::NthFieldB(values.front(), "; ", 1));
-    SetCookie.push_back(pair);
-    scope_.NoteSetBy(cookieName(pair), OriginalURL, values.front());
+    exchange_.KeepCookie(SetCookie,
+                         myglobal::StripHeaderBreaks(rt::NthFieldB(values.front(), "; ", 1)),
+                         OriginalURL, values.front(), false);
     restartAt(OriginalURL, OriginalURL);
     return true;
 }
 
 void SpeedDownloadSocket::restartAt(const std::string& url, const std::string& referer) {
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects, 0);
+    if (const int refusal = HttpExchange::RedirectRefusal(0, RedirectCount)) {
+        MP_Error(refusal, 0);
         return;
     }
     ++RedirectCount;
@@ -513,29 +396,20 @@ void SpeedDownloadSocket::goOn() {
 }
 
 void SpeedDownloadSocket::MP_Header30X(const std::string&) {
-    if (RedirectKinsi > 0) {
-        MP_Error(DownloadErrors::RedirectRefused, 0);
+    const HttpExchange::Redirect redirect =
+        HttpExchange::RedirectTarget(exchange_.Answer().Head(), RedirectKinsi, RedirectCount,
+                                     MP_URLListup2(OriginalURL), SSLcheck, true);
+    if (redirect.error != 0) {
+        MP_Error(redirect.error, 0);
         return;
     }
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects, 0);
-        return;
-    }
-    const HeaderFields::Text location = HeaderFields::Location(head_.Head());
-    if (!location.found || location.value.empty()) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
-    const std::string target =
-        RedirectResolver::Resolve(location.value, MP_URLListup2(OriginalURL), SSLcheck);
     ++RedirectCount;
     Close();
-    MP_DownloadStart(target, DownloadFolder, Proxy, ProxyPort, "", FileName);
+    MP_DownloadStart(redirect.target, DownloadFolder, Proxy, ProxyPort, "", FileName);
 }
 
 void SpeedDownloadSocket::MP_Header401(const std::string&) {
-    ++AuthorizationCount;
-    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }
@@ -561,11 +435,11 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
     I_DownloadStart(total, resumedFrom, FileName, DownloadFolder);
     if (gone(w))
         return;
-    MP_FileSave(head_.TakeBody());
+    MP_FileSave(exchange_.Answer().TakeBody());
     if (gone(w))
         return;
     if (comment && CommentCheck == 1)
-        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+        myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
 }
 
 void SpeedDownloadSocket::MP_FileSave(std::string data) {
@@ -573,9 +447,11 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    // Bytes past the segment's end belong to the next segment (a server that
-    // sends more than asked, or the whole file): never written here.
-    const double held = streamLength() + static_cast<double>(FileBuffer.size());
+    // Bytes past the answer's length are no part of the file, and bytes past
+    // the segment's end belong to the next segment (a server that sends more
+    // than asked, or the whole file): neither is written here.
+    body_.Take(data);
+    const double held = written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size());
     const double room = std::max(0.0, SegmentSize - held);
     if (static_cast<double>(data.size()) > room)
         data.resize(static_cast<std::size_t>(room));
@@ -586,7 +462,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     if (gone(w))
         return;
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
-        if (!writeOut(FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
@@ -597,7 +473,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
 }
 
 bool SpeedDownloadSocket::MP_LastFileSave() {
-    return writeOut(FileBuffer);
+    return written_.Write(DownloadStream.get(), FileBuffer);
 }
 
 void SpeedDownloadSocket::complete() {
@@ -615,17 +491,9 @@ void SpeedDownloadSocket::complete() {
     if (gone(w))
         return;
     if (CommentCheck == 1)
-        myglobal::MG_Comment(DownloadItem, withoutCredentials(OriginalURL));
+        myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
     MP_Initialize();
     Error();
-}
-
-bool SpeedDownloadSocket::writeOut(const std::string& bytes) {
-    return written_.Write(DownloadStream.get(), bytes);
-}
-
-double SpeedDownloadSocket::streamLength() {
-    return written_.Of(DownloadStream.get());
 }
 
 void SpeedDownloadSocket::Event_Error() {
@@ -633,14 +501,14 @@ void SpeedDownloadSocket::Event_Error() {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.
-        if (!writeOut(FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
         FileBuffer.clear();
         DownloadStream->Flush();
-        if (streamLength() >= SegmentSize) {
-            TotalSaveSize = streamLength();
+        if (written_.Of(DownloadStream.get()) >= SegmentSize) {
+            TotalSaveSize = written_.Of(DownloadStream.get());
             complete();
             return;
         }
@@ -654,15 +522,11 @@ void SpeedDownloadSocket::Event_Error() {
 // --- Timer and list-up ------------------------------------------------------
 
 void SpeedDownloadSocket::armTimer() {
-    // A time-out of 0 would end every connection at once.
-    TimeOutTimer.SetPeriod(TimeOut > 0 ? static_cast<int>(TimeOut) : kDefaultTimeOut);
-    TimeOutCheck = true;
-    TimeOutTimer.SetMode(rt::Timer::ModeSingle);
+    HttpExchange::ArmTimeOut(TimeOutTimer, TimeOutCheck, TimeOut);
 }
 
 void SpeedDownloadSocket::stopTimer() {
-    TimeOutCheck = false;
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
+    HttpExchange::StopTimeOut(TimeOutTimer, TimeOutCheck);
 }
 
 std::string SpeedDownloadSocket::MP_URLListup(const std::string& text) {

@@ -1,7 +1,7 @@
 #pragma once
-#include "net/OriginScope.h"
-#include "net/ProxyTunnel.h"
-#include "net/ResponseHead.h"
+#include "net/BodyReader.h"
+#include "net/HttpExchange.h"
+#include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
@@ -214,8 +214,8 @@ private:
 
     void connect();
     void dispatch();
-    void tunnelAnswer(const std::string& data);
     bool htmlAnswer() const;
+    bool takeLength(bool partial);
     bool takeFirstCookie();
     void restartAt(const std::string& url, const std::string& referer);
     void goOn();
@@ -223,32 +223,22 @@ private:
     void completeOnDisk();
     void complete();
     double requestedStart() const;
-    bool writeOut(const std::string& bytes);
-    double streamLength();
     void armTimer();
     void stopTimer();
-    int originPort() const;
     std::string origin() const;
-    std::string hostLine() const;
-    std::vector<std::string> cookiesToSend() const;
 
-    struct Watch {
-        std::weak_ptr<int> alive;
-        unsigned serial;
-    };
-    Watch watch() const { return {alive_, serial_}; }
-    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
-
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    unsigned serial_ = 0;
+    using Watch = LifeWatch::Token;
+    Watch watch() const { return life_.watch(); }
+    bool gone(const Watch& w) const { return life_.gone(w); }
+    LifeWatch life_;
     // Numbers the save-folder threads, so that a report of a thread that was
     // replaced or stopped is ignored.
     unsigned directoryRun_ = 0;
 
-    ResponseHead head_;
+    // The connection, the head, where credentials and cookies may go.
+    HttpExchange exchange_{*this};
+    BodyReader body_;
     int status_ = 0;
-    ProxyTunnel tunnel_;
-    OriginScope scope_;
     // The folder given at the first start: no name of the segment leads out
     // of it.
     rt::FolderItem saveRoot_;

@@ -7,7 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
-#include "net/RedirectResolver.h"
+#include "net/PageAnswer.h"
 #include "net/RefererRule.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
@@ -21,12 +21,6 @@
 namespace {
 
 constexpr std::string_view kBlankLine = "\r\n\r\n";
-constexpr int kRedirectLimit = 5;
-// The length is looked for in this much of the response, as the head of a
-// page ends long before it.
-constexpr std::size_t kLengthWindow = 2048;
-// A connection reset by the peer: it ends a page without length like a close.
-constexpr int kConnectionReset = 104;
 
 std::function<std::int64_t()>& ticksSource() {
     static std::function<std::int64_t()> source;
@@ -44,20 +38,11 @@ std::string hostPart(const std::string& work) {
 
 myHttpSocket::myHttpSocket() {
     TimeOutTimer.p_myHttpSocket = this;
-    rt::TCPSocket::Connected = [this] {
-        Event_Connected();
-    };
-    rt::TCPSocket::DataAvailable = [this] {
-        Event_DataAvailable();
-    };
-    rt::TCPSocket::Error = [this] {
-        Event_Error();
-    };
+    exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
+                    [this] { Event_Error(); });
 }
 
-myHttpSocket::~myHttpSocket() {
-    TimeOutTimer.SetMode(rt::Timer::ModeOff);
-}
+myHttpSocket::~myHttpSocket() = default;
 
 std::int64_t myHttpSocket::Ticks() {
     const auto source = ticksSource();
@@ -83,7 +68,7 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     NonLengthCheck = false;
     CLength = 0;
     running_ = true;
-    ++serial_;
+    life_.Bump();
     currentURL_ = DownloadTarget::Parse(url, "", 0, SSLcheck).work;
     TimeOutTicks = static_cast<double>(Ticks());
     armTimeOut();
@@ -116,68 +101,48 @@ void myHttpSocket::takeCredentials(const std::string& url) {
     // any others stay with the origin they were given for, so a redirect or
     // refresh to another scheme, host or port leaves them behind.
     const DownloadTarget::Split s = DownloadTarget::Parse(url, "", 0, SSLcheck);
-    if (s.credentials) {
-        AuthorizationID = s.id;
-        AuthorizationPass = s.pass;
-        AuthorizationOption = 1;
+    exchange_.ScopeCredentials(s.credentials, s.id, s.pass, origin(), AuthorizationID,
+                               AuthorizationPass, AuthorizationOption);
+}
+
+bool myHttpSocket::setOrigin(const std::string& url) {
+    const std::string hostport = meso_HttpHost(url);
+    // A port past 65535 ("host:99999999999") names no server: never some
+    // other port.
+    const int port = DownloadTarget::PortOf(myNTFCF::MG_nthField(hostport, ":", 2));
+    if (port < 0) {
+        MP_Error(DownloadErrors::BadURL, "Unknown Error");
+        return false;
     }
-    if (!scope_.CredentialsStay(origin(), s.credentials)) {
-        AuthorizationID.clear();
-        AuthorizationPass.clear();
-    }
+    originHost_ = myNTFCF::MG_nthField(hostport, ":", 1);
+    originPort_ = HttpExchange::OriginPort(SSLcheck, port);
+    takeCredentials(url);
+    return true;
 }
 
 void myHttpSocket::meso_http(const std::string& url) {
     CRLF = "\r\n";
-    const std::string hostport = meso_HttpHost(url);
-    const int port = static_cast<int>(rt::Val(myNTFCF::MG_nthField(hostport, ":", 2)));
-    p_HostName = myNTFCF::MG_nthField(hostport, ":", 1);
+    if (!setOrigin(url))
+        return;
+    p_HostName = originHost_;
     p_Address = meso_address(url);
-    originHost_ = p_HostName;
-    originPort_ = port > 0 ? port : (SSLcheck ? 443 : 80);
-    takeCredentials(url);
-    tunnel_.Reset();
-    VerifyHost.clear();
-    SetConnectionType(SSLcheck ? rt::SSLSocket::ConnectionTLS : 0);
-    Port = originPort_;
-    Address = p_HostName;
-    Connect();
+    exchange_.Open(SSLcheck, false, p_HostName, 0, originHost_, originPort_);
 }
 
 void myHttpSocket::meso_Proxy(const std::string& url) {
     ProxyCheck = true;
     CRLF = "\r\n";
-    const std::string hostport = meso_HttpHost(url);
-    const int port = static_cast<int>(rt::Val(myNTFCF::MG_nthField(hostport, ":", 2)));
-    originHost_ = myNTFCF::MG_nthField(hostport, ":", 1);
-    originPort_ = port > 0 ? port : (SSLcheck ? 443 : 80);
-    takeCredentials(url);
+    if (!setOrigin(url))
+        return;
     p_HostName = GetProxyName;
-    tunnel_.Reset();
-    if (SSLcheck) {
-        // An https page goes through a tunnel and is asked for by its path,
-        // so nothing of the request crosses the proxy in the clear.
-        tunnel_.Prepare(*this, originHost_, originPort_);
-        p_Address = meso_address(url);
-    } else {
-        VerifyHost.clear();
-        SetSecure(false);
-        p_Address = DownloadTarget::Parse(url, "", 0, SSLcheck).work;
-    }
-    Port = GetProxyPort;
-    Address = GetProxyName;
-    Connect();
+    // An https page goes through a tunnel and is asked for by its path, so
+    // nothing of the request crosses the proxy in the clear.
+    p_Address = SSLcheck ? meso_address(url) : DownloadTarget::Parse(url, "", 0, SSLcheck).work;
+    exchange_.Open(SSLcheck, true, GetProxyName, GetProxyPort, originHost_, originPort_);
 }
 
 std::string myHttpSocket::origin() const {
     return OriginScope::Origin(SSLcheck, originHost_, originPort_);
-}
-
-std::string myHttpSocket::hostLine() const {
-    const int defaultPort = SSLcheck ? 443 : 80;
-    if (originPort_ > 0 && originPort_ != defaultPort)
-        return originHost_ + ":" + std::to_string(originPort_);
-    return originHost_;
 }
 
 void myHttpSocket::armTimeOut() {
@@ -189,7 +154,7 @@ void myHttpSocket::armTimeOut() {
 // --- Request ----------------------------------------------------------------
 
 void myHttpSocket::Event_Connected() {
-    if (tunnel_.OnConnected(*this))
+    if (!exchange_.OnConnected())
         return;
     const Watch w = watch();
     Connected();
@@ -206,117 +171,54 @@ void myHttpSocket::Event_Connected() {
 
 void myHttpSocket::MP_Get(bool withCredentials) {
     CRLF = "\r\n";
-    RequestBuilder b;
-    b.Target = URIed::MG_URLEncode(p_Address);
-    b.Host = hostLine();
-    b.UserAgent = UserAgent;
-    b.CustomHeaderCheck = CustomHeaderCheck;
-    b.CustomHeader = CustomHeader;
-    b.CustomHeaderUse = CustomHeaderUse;
+    RequestBuilder b = HttpExchange::Request(
+        *this, URIed::MG_URLEncode(p_Address),
+        HttpExchange::HostLine(SSLcheck, originHost_, originPort_),
+        exchange_.CookiesFor(SetCookie, origin(), currentURL_, HttpExchange::CookieForm::Pair),
+        withCredentials);
     if (!myglobal::Pref || myglobal::Pref->RefererCheck == 0)
         b.Referer = Referer;
-    b.Cookies = cookiesToSend();
-    b.AuthorizationOption = AuthorizationOption;
-    b.AfterChallenge = withCredentials;
-    b.AuthorizationID = AuthorizationID;
-    b.AuthorizationPass = AuthorizationPass;
     Write(b.Build());
 }
 
-std::vector<std::string> myHttpSocket::cookiesToSend() const {
-    std::vector<std::string> out;
-    const std::string here = origin();
-    for (const std::string& entry : SetCookie) {
-        if (!scope_.CookieGoes(entry.substr(0, entry.find('=')), here, currentURL_))
-            continue;
-        out.push_back(entry.find("; ") != std::string::npos ? entry.substr(0, entry.find(';'))
-                                                            : entry);
-        rt::yieldToLoop();
-    }
-    return out;
-}
-
 // --- Response ---------------------------------------------------------------
-
-double myHttpSocket::announcedLength() const {
-    // Only the head counts: a body that spells the header name is never read
-    // as one.
-    std::string_view lead = std::string_view(Buffer).substr(0, kLengthWindow);
-    lead = lead.substr(0, lead.find(kBlankLine));
-    const std::string h = MP_RegEX_contentlength(std::string(lead));
-    const std::size_t p = h.find("content-length: ");
-    if (p == std::string::npos)
-        return 0;
-    return rt::Val(rt::NthFieldB(h.substr(p + 16, 20), kBlankLine, 1));
-}
-
-std::size_t myHttpSocket::bodyLength() const {
-    const std::size_t at = Buffer.find(kBlankLine);
-    if (at == std::string::npos)
-        return Buffer.size() > 3 ? Buffer.size() - 3 : 0;
-    return Buffer.size() - at - kBlankLine.size();
-}
 
 void myHttpSocket::Event_DataAvailable() {
     std::string data = ReadAll();
     if (data.empty())
         return;
-    if (tunnel_.AwaitingAnswer()) {
-        switch (tunnel_.OnData(*this, data)) {
-        case ProxyTunnel::Answer::NeedMore:
-        case ProxyTunnel::Answer::Open:
-            return;
-        case ProxyTunnel::Answer::NotHTTP:
-            MP_Error(DownloadErrors::BadStatus, "Unknown Error");
-            return;
-        case ProxyTunnel::Answer::Refused:
-            MP_Error(DownloadErrors::BadStatus, DownloadErrors::StatusReason(tunnel_.Status()));
-            return;
-        }
+    if (exchange_.TunnelAwaitingAnswer()) {
+        // Every failure of the tunnel is error 5, told by the proxy's reason.
+        if (const HttpExchange::Read read = exchange_.ReadHead(data); HttpExchange::Failed(read))
+            MP_Error(DownloadErrors::BadStatus,
+                     read == HttpExchange::Read::TunnelRefused
+                         ? DownloadErrors::StatusReason(exchange_.TunnelStatus())
+                         : "Unknown Error");
+        return;
     }
     if (!running_)
         return;
-    Buffer += data;
     TimeOutTicks = static_cast<double>(Ticks());
-    bool over = Buffer.size() > kMaxResponseBytes;
-
-    if (!HeaderCheck) {
-        const std::size_t n = std::min<std::size_t>(Buffer.size(), 4);
-        if (!rt::EqualsCI(std::string_view(Buffer).substr(0, n), std::string_view("HTTP", n))) {
-            MP_Error(DownloadErrors::BadStatus, "Unknown Error");
-            return;
-        }
-        // The head is read once it is whole, however the reads cut it.
-        if (Buffer.find(kBlankLine) == std::string::npos && Buffer.size() < kLengthWindow && !over)
-            return;
-        CLength = announcedLength();
-        HeaderCheck = true;
-        if (CLength <= 0) {
-            NonLengthCheck = true;
-            return;
-        }
-        if (CLength <= static_cast<double>(bodyLength()))
-            dispatch(303);
+    switch (
+        PageAnswer::Take({Buffer, HeaderCheck, NonLengthCheck, CLength}, data, kMaxResponseBytes)) {
+    case PageAnswer::State::NeedMore:
+        return;
+    case PageAnswer::State::Unusable:
+        MP_Error(DownloadErrors::BadStatus, "Unknown Error");
+        return;
+    case PageAnswer::State::CompleteWithHead:
+        dispatch(303);
+        return;
+    case PageAnswer::State::Complete:
+        dispatch(309);
         return;
     }
-
-    if (CLength > 0)
-        CLength = announcedLength();
-    else
-        NonLengthCheck = true;
-    if (NonLengthCheck) {
-        if (bodyLength() == 0)
-            over = true;
-        CLength = static_cast<double>(bodyLength()) + 1;
-    }
-    if (CLength <= static_cast<double>(bodyLength()) || over)
-        dispatch(309);
 }
 
 void myHttpSocket::dispatch(int lastRedirect) {
     // The handlers start new requests, which empty Buffer.
     const std::string response = Buffer;
-    const int status = static_cast<int>(rt::Val(rt::MidB(response, 10, 3)));
+    const int status = ResponseHead::StatusOf(response);
     if (status == 200)
         MP_Header200(response);
     else if (status >= 300 && status <= lastRedirect)
@@ -332,9 +234,7 @@ void myHttpSocket::Event_Error() {
     Error();
     if (gone(w) || !running_)
         return;
-    const int code = LastErrorCode();
-    if ((code == rt::TCPSocket::ErrorLost || code == kConnectionReset) && NonLengthCheck &&
-        !tunnel_.SettingUp()) {
+    if (PageAnswer::EndsAnswer(LastErrorCode(), NonLengthCheck, exchange_.TunnelSettingUp())) {
         Buffer += ReadAll();
         dispatch(303);
         return;
@@ -346,19 +246,7 @@ void myHttpSocket::Event_Error() {
 
 void myHttpSocket::keepCookie(const std::string& value, bool replaceSameName) {
     const std::string clean = myglobal::StripHeaderBreaks(value);
-    const std::string name = clean.substr(0, clean.find('='));
-    scope_.NoteSetBy(name, currentURL_, clean);
-    if (replaceSameName) {
-        const auto same =
-            std::find_if(SetCookie.begin(), SetCookie.end(), [&](const std::string& e) {
-                return rt::EqualsCI(e.substr(0, e.find('=')), name);
-            });
-        if (same != SetCookie.end()) {
-            *same = clean;
-            return;
-        }
-    }
-    SetCookie.push_back(clean);
+    exchange_.KeepCookie(SetCookie, clean, currentURL_, clean, replaceSameName);
 }
 
 void myHttpSocket::MP_Header200(const std::string& response) {
@@ -396,12 +284,9 @@ void myHttpSocket::MP_Header200(const std::string& response) {
 }
 
 void myHttpSocket::MP_Header30X(const std::string& header) {
-    if (RedirectKinsi > 0) {
-        MP_Error(DownloadErrors::RedirectRefused, "RedirectError");
-        return;
-    }
-    if (RedirectCount > kRedirectLimit) {
-        MP_Error(DownloadErrors::TooManyRedirects, "Redirect over count");
+    if (const int refusal = HttpExchange::RedirectRefusal(RedirectKinsi, RedirectCount)) {
+        MP_Error(refusal, refusal == DownloadErrors::TooManyRedirects ? "Redirect over count"
+                                                                      : "RedirectError");
         return;
     }
     const std::string head = rt::NthFieldB(header, kBlankLine, 1);
@@ -409,12 +294,13 @@ void myHttpSocket::MP_Header30X(const std::string& header) {
         keepCookie(value, true);
         rt::yieldToLoop();
     }
-    const HeaderFields::Text location = HeaderFields::Location(head);
-    if (!location.found) {
+    const HttpExchange::Redirect redirect =
+        HttpExchange::RedirectTarget(head, 0, 0, currentURL_, SSLcheck, false);
+    if (redirect.error != 0) {
         MP_Error(DownloadErrors::BadURL, "RedirectError");
         return;
     }
-    const std::string target = RedirectResolver::Resolve(location.value, currentURL_, SSLcheck);
+    const std::string& target = redirect.target;
     ++RedirectCount;
     Close();
     if (!rt::StartsWithCI(target, "http://") && !rt::StartsWithCI(target, "https://")) {
@@ -428,8 +314,7 @@ void myHttpSocket::MP_Header30X(const std::string& header) {
 
 void myHttpSocket::MP_Header401(const std::string&) {
     AuthorizationCheck = true;
-    ++AuthorizationCount;
-    if (AuthorizationPass.empty() || AuthorizationCount > 1) {
+    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, "401 Unauthorized");
         return;
     }
@@ -467,15 +352,14 @@ void myHttpSocket::MP_Initialize() {
     CustomHeaderUse.fill(false);
     SetSecure(false);
     VerifyHost.clear();
-    tunnel_.Reset();
+    exchange_.Reset();
 
     running_ = false;
-    ++serial_;
+    life_.Bump();
     refreshCount_ = 0;
     originHost_.clear();
     originPort_ = 0;
     currentURL_.clear();
-    scope_.Reset();
 }
 
 // --- Referer, header names and URL list-up ----------------------------------

@@ -1,6 +1,6 @@
 #pragma once
-#include "net/OriginScope.h"
-#include "net/ProxyTunnel.h"
+#include "net/HttpExchange.h"
+#include "net/LifeWatch.h"
 #include "net/myHTTPTimeOutTimer.h"
 #include "runtime/Event.h"
 #include "runtime/SSLSocket.h"
@@ -191,23 +191,15 @@ private:
     void takeCredentials(const std::string& url);
     void dispatch(int lastRedirect);
     void keepCookie(const std::string& value, bool replaceSameName);
-    std::vector<std::string> cookiesToSend() const;
+    bool setOrigin(const std::string& url);
     std::string origin() const;
-    std::string hostLine() const;
-    double announcedLength() const;
-    std::size_t bodyLength() const;
     void armTimeOut();
 
-    struct Watch {
-        std::weak_ptr<int> alive;
-        unsigned serial;
-    };
-    Watch watch() const { return {alive_, serial_}; }
-    bool gone(const Watch& w) const { return w.alive.expired() || serial_ != w.serial; }
-
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Raised by every reset and every start: an event's caller checks it.
-    unsigned serial_ = 0;
+    using Watch = LifeWatch::Token;
+    Watch watch() const { return life_.watch(); }
+    bool gone(const Watch& w) const { return life_.gone(w); }
+    LifeWatch life_;
     bool running_ = false;
     int refreshCount_ = 0;
     // The host and port of the URL of the current request.
@@ -215,7 +207,6 @@ private:
     int originPort_ = 0;
     // The URL of the current request without credentials.
     std::string currentURL_;
-    // Where the credentials and cookies of the fetch may go.
-    OriginScope scope_;
-    ProxyTunnel tunnel_;
+    // The connection, the tunnel, where credentials and cookies may go.
+    HttpExchange exchange_{*this};
 };

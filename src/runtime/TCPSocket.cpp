@@ -8,6 +8,11 @@
 
 namespace rt {
 
+namespace {
+// The bound of a paused connection's buffer in the Qt socket.
+constexpr qint64 kPausedReadBuffer = 64 * 1024;
+} // namespace
+
 TCPSocket::TCPSocket() = default;
 
 TCPSocket::~TCPSocket() {
@@ -17,6 +22,8 @@ TCPSocket::~TCPSocket() {
 void TCPSocket::Connect() {
     teardown();
     buf_.clear();
+    readPaused_ = false;
+    boundBeforePause_ = -1;
     lastErrorCode_ = 0;
     lastErrorText_.clear();
     failureText_.clear();
@@ -102,8 +109,32 @@ void TCPSocket::Disconnect() {
     fail(ErrorLost, "closed by Disconnect");
 }
 
+void TCPSocket::SetReadPaused(bool paused) {
+    if (paused == readPaused_)
+        return;
+    readPaused_ = paused;
+    if (!sock_)
+        return;
+    if (paused) {
+        // An unbounded Qt socket would go on taking everything the peer sends.
+        if (sock_->readBufferSize() == 0) {
+            boundBeforePause_ = 0;
+            sock_->setReadBufferSize(kPausedReadBuffer);
+        }
+        return;
+    }
+    if (boundBeforePause_ >= 0) {
+        sock_->setReadBufferSize(boundBeforePause_);
+        boundBeforePause_ = -1;
+    }
+    pull();
+    if (!buf_.empty())
+        newBytes_ = true;
+    scheduleNotify();
+}
+
 void TCPSocket::Poll() {
-    if (sock_ && !ending_ && sock_->state() == QAbstractSocket::ConnectedState) {
+    if (sock_ && !ending_ && !readPaused_ && sock_->state() == QAbstractSocket::ConnectedState) {
         // Both wait calls report a zero wait that found nothing as
         // SocketTimeoutError, which socketError ignores. They are never made
         // before the connection stands: Qt would block on the host lookup, and
@@ -200,6 +231,15 @@ void TCPSocket::socketError(int qtError) {
 }
 
 void TCPSocket::pull(bool everything) {
+    if (!readPaused_)
+        take(everything);
+}
+
+void TCPSocket::pullAll() {
+    take(true);
+}
+
+void TCPSocket::take(bool everything) {
     if (!sock_ || sock_->bytesAvailable() <= 0)
         return;
     const std::size_t room =
@@ -279,6 +319,10 @@ void TCPSocket::deliver(bool fromPoll) {
         scheduleNotify();
         return;
     }
+    // The bytes a paused connection holds stay readable after its end.
+    if (readPaused_)
+        pullAll();
+    newBytes_ = false;
     const int code = endCode_;
     const std::string text = endText_;
     teardown();

@@ -79,6 +79,15 @@ public:
     // connection stands, Poll does nothing.
     void Poll();
 
+    // While reading is paused, received bytes are left to the system (beyond a
+    // bounded read buffer of the Qt socket), so TCP flow control holds the
+    // peer, and no DataAvailable is raised. A close by the peer is still
+    // reported by Error, with the bytes that came before it readable. Resuming
+    // announces the bytes that wait with DataAvailable from the loop. Every
+    // Connect starts unpaused.
+    void SetReadPaused(bool paused);
+    bool ReadPaused() const { return readPaused_; }
+
     // All bytes received and not yet read (raw bytes), removed from the buffer.
     std::string ReadAll();
     // At most n bytes from the front of the buffer, removed from it.
@@ -127,9 +136,12 @@ protected:
 private:
     void attach(QTcpSocket* s);
     void teardown();
-    // Takes what the Qt socket holds into buf_: up to kMaxUnread, or
-    // everything.
+    // Takes what the Qt socket holds into buf_ unless reading is paused: up
+    // to kMaxUnread, or everything.
     void pull(bool everything = false);
+    // Takes everything, paused or not (a paused connection that ended).
+    void pullAll();
+    void take(bool everything);
     // After a read: lets the bytes that wait in the Qt socket in.
     void madeRoom();
     void scheduleNotify();
@@ -160,6 +172,9 @@ private:
     bool sending_ = false;
     bool newBytes_ = false;
     bool inDataAvailable_ = false;
+    bool readPaused_ = false;
+    // The Qt socket's read buffer bound before a pause set one.
+    long long boundBeforePause_ = -1;
 };
 
 } // namespace rt

@@ -5,6 +5,7 @@
 #include "common/LogWindowFeed.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"
+#include "extract/URLPath.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "scripts/HTMLTAGmodule.h"
@@ -320,36 +321,9 @@ std::string ScriptClass::FileName(std::string_view name) {
 }
 
 std::string ScriptClass::ConvertURLPath(std::string_view baseURL, std::string_view link) {
-    const std::string path = rt::NthFieldB(baseURL, "://", 2);
-    const std::int64_t count = rt::CountFieldsB(path, "/");
-    std::int64_t keep = 0;
-    std::string rest;
-    if (rt::StartsWithCI(link, "../")) {
-        const std::int64_t u = rt::CountFieldsB(link, "../");
-        keep = count - u;
-        rest = rt::MidB(link, (u - 1) * 3 + 1);
-    } else if (rt::StartsWithCI(link, "/")) {
-        keep = 1;
-        rest = rt::MidB(link, 2);
-    } else if (rt::StartsWithCI(link, "./")) {
-        keep = count - 1;
-        rest = rt::MidB(link, 3);
-    } else if (rt::StartsWithCI(link, "http://") || rt::StartsWithCI(link, "https://")) {
-        return std::string(link);
-    } else {
-        keep = count - 1;
-        rest = std::string(link);
-    }
-    if (keep < 1)
-        keep = 1;
-    const std::vector<std::string> fields = rt::SplitFieldsB(path, "/");
-    std::string prefix;
-    for (std::int64_t k = 0; k < keep; ++k) {
-        if (k < static_cast<std::int64_t>(fields.size()))
-            prefix += fields[static_cast<std::size_t>(k)];
-        prefix += '/';
-    }
-    return rt::NthFieldB(baseURL, "://", 1) + "://" + prefix + rest;
+    // The extractor's resolver: a link resolves the same in a user script as
+    // in the extraction of its page.
+    return URLALL::MP_URLPath(std::string(baseURL), std::string(link));
 }
 
 std::string ScriptClass::MD5(std::string_view data) {

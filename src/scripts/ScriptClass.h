@@ -135,6 +135,8 @@ public:
 
     // The byte-level functions behind the MS_ functions, for C++ callers.
     static std::string FileName(std::string_view name);
+    // The absolute form of a link found on the page at baseURL, resolved as
+    // the extractor resolves links (URLALL::MP_URLPath).
     static std::string ConvertURLPath(std::string_view baseURL, std::string_view link);
     static std::string MD5(std::string_view bytes);
     static std::string ConvertEncoding(std::string_view bytes, std::string_view name);

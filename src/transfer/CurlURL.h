@@ -30,6 +30,13 @@ public:
     // it holds no "/".
     static std::string LastPart(std::string_view url);
 
+    // Whether the port written in the URL's authority, if any, is a port
+    // (DownloadTarget::PortOf): false for "http://h:99999999999/" or
+    // "http://h:1e400/", which the engine refuses as an unusable URL (error
+    // 2) before curl sees it. A URL without "://" or without a port is fine
+    // here.
+    static bool PortUsable(std::string_view url);
+
     // "scheme://host:port" in lower case, the port written out (80, 443 or
     // 21 when none is given), for telling whether two URLs are answered by
     // the same server; "" for a URL without "://".

@@ -1,8 +1,8 @@
 #include "transfer/FileJointThread.h"
 
-#include "common/PlatformServices.h"
 #include "base/myglobal.h"
 #include "common/LogModule.h"
+#include "common/PlatformServices.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"
 #include "transfer/FileCheck.h"
@@ -58,12 +58,9 @@ FileJointThread::~FileJointThread() {
 }
 
 rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     for (int n = 0; n <= 10000; ++n) {
         const rt::FolderItem candidate =
-            folder.Child(n == 0 ? name : base + std::to_string(n) + extension);
+            folder.Child(n == 0 ? name : NameSafety::NumberedName(name, n));
         // A name that another download is writing counts as taken, though its
         // file may not exist yet.
         if (candidate.IsValid() && !candidate.Exists() && !FileClaims::Claimed(candidate))

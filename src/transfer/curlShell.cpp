@@ -194,6 +194,12 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Proxy = proxy;
     ProxyPort = proxyPort;
     Referer = referer;
+    // The socket engine refuses such a URL as well; curl would stop with a
+    // code of its own, after the folder steps.
+    if (!CurlURL::PortUsable(url)) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
     if (credentials.found) {
@@ -677,17 +683,10 @@ bool curlShell::MP_FileCheck() {
 }
 
 std::string curlShell::MP_SameFileName(const std::string& name) {
-    std::string base = name;
-    std::string extension;
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        base = name.substr(0, dot);
-        extension = name.substr(dot);
-    }
     constexpr int kLast = 10000;
     std::string candidate;
     for (int n = 1; n <= kLast; ++n) {
-        candidate = base + std::to_string(n) + extension;
+        candidate = NameSafety::NumberedName(name, n);
         if (!DownloadFolder.IsValid())
             break;
         const rt::FolderItem item = NameSafety::FileInFolder(

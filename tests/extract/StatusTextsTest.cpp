@@ -1,4 +1,5 @@
 #include "extract/StatusTexts.h"
+#include "net/DownloadErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,11 @@ TEST(StatusTextsTest, ReasonTextsOfRejectedStatuses) {
 TEST(StatusTextsTest, OtherStatusesGiveNothing) {
     for (int status : {200, 206, 302, 399, 418, 499, 506, 0, -404})
         EXPECT_EQ(URLALL::MG_ErrorCode(status), "") << status;
+}
+
+TEST(StatusTextsTest, OneTableWithTheEngines) {
+    for (int status = -1; status < 1000; ++status)
+        EXPECT_EQ(URLALL::MG_ErrorCode(status), DownloadErrors::StatusReason(status)) << status;
 }
 
 } // namespace

@@ -66,6 +66,56 @@ TEST(ChunkedDecoder, ASizeLineThatNeverEndsIsMalformed) {
     EXPECT_TRUE(d.Malformed());
 }
 
+// The size-line limit holds however the reads cut the line: a line past it
+// that arrives in one read is refused like one that arrives byte by byte.
+struct LineLimitCase {
+    const char* name;
+    std::size_t lineBytes;
+    State end;
+};
+void PrintTo(const LineLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LineLimitCase kLineLimits[] = {
+    {"AtTheLimit", ChunkedDecoder::kMaxLineBytes, State::Done},
+    {"OneByteOver", ChunkedDecoder::kMaxLineBytes + 1, State::Malformed},
+    {"FiveThousandBytes", 5000, State::Malformed},
+};
+
+class ChunkedDecoderLineLimit : public ::testing::TestWithParam<LineLimitCase> {};
+
+TEST_P(ChunkedDecoderLineLimit, SameVerdictInOneReadAndByteByByte) {
+    const LineLimitCase& c = GetParam();
+    // "3;" and a chunk extension filling the line to its size with its CR LF.
+    const std::string body = "3;" + std::string(c.lineBytes - 4, 'e') + "\r\nabc\r\n0\r\n\r\n";
+    const std::string decoded = c.end == State::Done ? "abc" : "";
+    {
+        ChunkedDecoder d;
+        std::string out;
+        d.Feed(body, out);
+        EXPECT_EQ(d.state(), c.end) << "one read";
+        EXPECT_EQ(out, decoded) << "one read";
+    }
+    for (const std::size_t cut : {std::size_t{1}, c.lineBytes - 1, c.lineBytes}) {
+        ChunkedDecoder d;
+        std::string out;
+        d.Feed(std::string_view(body).substr(0, cut), out);
+        d.Feed(std::string_view(body).substr(cut), out);
+        EXPECT_EQ(d.state(), c.end) << "cut at " << cut;
+        EXPECT_EQ(out, decoded) << "cut at " << cut;
+    }
+    ChunkedDecoder d;
+    std::string out;
+    for (const char ch : body)
+        d.Feed(std::string_view(&ch, 1), out);
+    EXPECT_EQ(d.state(), c.end) << "byte by byte";
+    EXPECT_EQ(out, decoded) << "byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ChunkedDecoderLineLimit, ::testing::ValuesIn(kLineLimits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ChunkedDecoder, DataIsHandedOnBeforeItsChunkIsComplete) {
     // A chunk of any size costs no memory of its own.
     ChunkedDecoder d;

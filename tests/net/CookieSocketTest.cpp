@@ -141,6 +141,17 @@ TEST_F(CookieClient, ReportsTheFormsOfAPageAndTheCookiesItSets) {
     EXPECT_TRUE(sock.SetCookie.empty());
 }
 
+TEST_F(CookieClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
+    const std::string page = "<html><form action=/in>a</form></html>";
+    const std::string extra = "<form action=/beyond>b</form>";
+    ServerCase c = reply("extra", {ok(page) + extra});
+    c.keepOpen = true;
+    server().enqueue(c);
+    sock.MP_DownloadStart(url("/f"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.forms, "<form action=/in>a" + kSep);
+}
+
 TEST_F(CookieClient, APageWithoutFormsStillReportsBothEvents) {
     server().enqueue(reply("no forms", {"HTTP/1.1 200 OK\r\n\r\n<p>", "nothing</p>"}, 30));
     sock.MP_DownloadStart(url("/plain"), "", 0, "");
@@ -322,6 +333,11 @@ const FailCase kFailures[] = {
      1},
     {"UnauthorizedWithoutPassword", {"HTTP/1.1 401 No\r\nContent-Length: 0\r\n\r\n"}, 14},
     {"SilentServerTimesOut", {}, 11, true},
+    {"TwoDifferentLengths",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"},
+     5},
+    {"NegativeLength", {"HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabc"}, 5},
+    {"StatusNotThreeDigits", {"HTTP/1.1 9e9 OK\r\nContent-Length: 3\r\n\r\nabc"}, 5},
 };
 
 class CookieClientFailure : public CookieClient, public ::testing::WithParamInterface<FailCase> {};

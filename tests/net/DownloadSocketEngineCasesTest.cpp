@@ -66,6 +66,8 @@ protected:
 };
 
 TEST_P(DownloadSocketShared, BehavesAsBothEnginesDo) {
+    if (!(GetParam().engines & SocketEngine))
+        GTEST_SKIP();
     DownloadSocketAdapter socket;
     RunEngineCase(socket, GetParam(), peers(), folder());
 }

@@ -3,6 +3,8 @@
 #include "net/DownloadSocket.h"
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
+#include "net/ScriptHooks.h"
+#include "runtime/Thread.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
@@ -316,6 +318,19 @@ const StatusCase kStatuses[] = {
     {"NotHttp", "<html><body>no</body></html>", DownloadErrors::BadStatus, ""},
     {"PartWithoutLength", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\n\r\nerror",
      DownloadErrors::NoPartialLength, ""},
+    // Where the body ends cannot be known: nothing is written.
+    {"TwoDifferentLengths",
+     "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 16\r\n\r\nhelloEXTRA-BYTES",
+     DownloadErrors::BadStatus, ""},
+    {"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello",
+     DownloadErrors::BadStatus, ""},
+    {"PartWithTwoLengths",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\nContent-Length: "
+     "5\r\nContent-Length: 4\r\n\r\nerror",
+     DownloadErrors::BadStatus, ""},
+    // A status is three digits, never a number of some other form.
+    {"StatusNotThreeDigits", "HTTP/1.1 9e9 OK\r\nContent-Length: 5\r\n\r\nerror",
+     DownloadErrors::BadStatus, ""},
 };
 
 class DownloadSocketStatus : public DownloadSocketScripted,
@@ -347,6 +362,85 @@ TEST_F(DownloadSocketScripted, ASilentServerEndsInError11AfterTheTimeOut) {
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "DownloadError 11"}));
     EXPECT_EQ(rec.reason, "");
+}
+
+TEST_F(DownloadSocketScripted, BytesPastTheAnnouncedLengthAreNeverWritten) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+    struct Row {
+        const char* name;
+        std::vector<std::string> reads;
+    };
+    const Row rows[] = {
+        {"one read", {head + "helloEXTRA-BYTES"}},
+        {"two reads", {head + "hel", "loEXTRA-BYTES"}},
+        {"head apart", {head, "helloEXTRA-BYTES"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        std::filesystem::remove(root_ + "/extra.bin");
+        server().enqueue(reply(row.name, row.reads, 30));
+        start(url("/extra.bin"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(rec.saved, 5);
+        EXPECT_EQ(saved("extra.bin"), "hello");
+    }
+}
+
+TEST_F(DownloadSocketScripted, APortPastTheLastIsRefusedInTheURLAndInALocation) {
+    for (const char* port : {"99999999999", "1e400", "65536"}) {
+        SCOPED_TRACE(port);
+        rec.reset();
+        sock.MP_Initialize();
+        start("http://127.0.0.1:" + std::string(port) + "/p.bin");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, DownloadErrors::BadURL);
+        EXPECT_TRUE(server().requests().empty());
+
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        server().enqueue(reply("away", {redirect("http://127.0.0.1:" + std::string(port) + "/p")}));
+        start(url("/p.bin"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, DownloadErrors::BadURL);
+        EXPECT_EQ(server().requests().size(), 1u);
+        server().clear();
+    }
+}
+
+TEST_F(DownloadSocketScripted, ATimeOutOfZeroDownloadsNormally) {
+    const std::string body = bm::test::testBytes(3000, 4);
+    server().enqueue(reply("slowish", {ok(body).substr(0, 100), ok(body).substr(100)}, 50));
+    sock.TimeOut = 0;
+    start(url("/zero.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(saved("zero.bin"), body);
+}
+
+// A download-folder script slower than the time-out: the time-out pauses
+// while the folder is chosen, and so does reading; the download goes on
+// once the file is open.
+TEST_F(DownloadSocketScripted, ADownloadFolderScriptSlowerThanTheTimeOutIsNoTimeOut) {
+    ScriptHooks::SetFolderScriptRunner([](const std::string&, const std::string&) {
+        rt::sleepCurrent(900);
+        return std::string("slow/");
+    });
+    pref_->ScriptDLFolder = {"'Slow;script"};
+    const std::string body = bm::test::testBytes(400000, 5);
+    server().enqueue(reply("after the script", {ok(body)}));
+    sock.TimeOut = 200;
+    sock.DirectorySave = 10;
+    sock.ScriptSelDLFolder = "Slow";
+    start(url("/slow.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    ScriptHooks::SetFolderScriptRunner(nullptr);
+    EXPECT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(bm::test::readFileBytes(root_ + "/slow/slow.bin"), body);
 }
 
 TEST_F(DownloadSocketScripted, RequestCarriesTheHostPortAndNoInjectedLine) {

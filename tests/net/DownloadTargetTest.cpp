@@ -47,6 +47,23 @@ const TargetCase kTargets[] = {
     {"PortWithoutProxy", "http://h.test/a", "", 8080, DownloadErrors::ProxyHalfGiven, false, "", "",
      0, "", ""},
     {"NoScheme", "h.test/a", "", 0, DownloadErrors::BadURL, false, "", "", 0, "", ""},
+    {"EmptyPortTakesTheSchemes", "http://h.test:/a", "", 0, 0, false, "h.test", "h.test", 0, "/a",
+     "a"},
+    {"HighestPort", "http://h.test:65535/a", "", 0, 0, false, "h.test", "h.test", 65535, "/a", "a"},
+    // A port past 65535 or of another form is refused, never converted from
+    // a double to an int.
+    {"PortPast65535", "http://h.test:65536/a", "", 0, DownloadErrors::BadURL, false, "h.test",
+     "h.test", 0, "", ""},
+    {"PortOfElevenDigits", "http://h.test:99999999999/a", "", 0, DownloadErrors::BadURL, false,
+     "h.test", "h.test", 0, "", ""},
+    {"PortInExponentForm", "http://h.test:1e400/a", "", 0, DownloadErrors::BadURL, false, "h.test",
+     "h.test", 0, "", ""},
+    {"PortZero", "http://h.test:0/a", "", 0, DownloadErrors::BadURL, false, "h.test", "h.test", 0,
+     "", ""},
+    {"PortWithLetters", "http://h.test:80x/a", "", 0, DownloadErrors::BadURL, false, "h.test",
+     "h.test", 0, "", ""},
+    {"BadPortThroughAProxy", "http://h.test:99999999999/a", "proxy.test", 3128,
+     DownloadErrors::BadURL, false, "proxy.test", "h.test", 0, "", ""},
     // Another scheme is used as written, over plain HTTP.
     {"Ftp", "ftp://f.test/a.zip", "", 0, 0, false, "f.test", "f.test", 0, "/a.zip", "a.zip"},
 };
@@ -87,6 +104,18 @@ TEST(DownloadTarget, CredentialsBeforeTheHost) {
     EXPECT_EQ(s.pass, "");
     s = DownloadTarget::Parse("http://h.test/mail@x/a", "", 0, false);
     EXPECT_FALSE(s.credentials);
+}
+
+TEST(DownloadTarget, PortOfReadsOnlyAPort) {
+    EXPECT_EQ(DownloadTarget::PortOf(""), 0);
+    EXPECT_EQ(DownloadTarget::PortOf("80"), 80);
+    EXPECT_EQ(DownloadTarget::PortOf("0080"), 80);
+    EXPECT_EQ(DownloadTarget::PortOf("65535"), 65535);
+    const std::string bads[] = {"65536", "99999999999", "1e400", "1e3",
+                                "-1",    "+80",         "0",     " 80",
+                                "80 ",   "8 0",         "0x50",  std::string(400, '9')};
+    for (const std::string& bad : bads)
+        EXPECT_EQ(DownloadTarget::PortOf(bad), -1) << bad;
 }
 
 TEST(DownloadTarget, AnotherSchemeKeepsTheSecurityOfTheLastStart) {

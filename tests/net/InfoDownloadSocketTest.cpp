@@ -284,6 +284,12 @@ const StatusCase kStatuses[] = {
     {"RedirectToNowhere", "HTTP/1.1 301 Moved\r\nLocation: \r\n\r\n", DownloadErrors::BadURL, ""},
     {"ChallengeWithoutPassword", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
      DownloadErrors::AuthorizationFailed, ""},
+    {"StatusNotThreeDigits", "HTTP/1.1 9e9 OK\r\nContent-Length: 0\r\n\r\n",
+     DownloadErrors::BadStatus, ""},
+    {"TwoDifferentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+     DownloadErrors::BadStatus, ""},
+    {"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", DownloadErrors::BadStatus,
+     ""},
 };
 
 class InfoDownloadSocketStatus : public InfoDownloadSocketScripted,
@@ -362,8 +368,9 @@ const NameCase kNames[] = {
      false, "x.gif"},
     {"TypeWhereTheUrlsIsLonger", "/x.jpeg", "", "Content-Type: image/png\r\n", "data", true, false,
      "x.png"},
+    // A disposition that names no file keeps the URL's name.
     {"DispositionWithoutFilename", "/a.zip", "", "Content-Disposition: inline\r\n", "data", false,
-     false, ""},
+     false, "a.zip"},
     {"DispositionClimbingOut", "/a.zip", "",
      "Content-Disposition: attachment; filename=\"../../x.zip\"\r\n", "data", false, false,
      "x.zip"},
@@ -571,6 +578,24 @@ TEST_F(InfoDownloadSocketScripted, PageWithLengthIsHandedOverOnceWhenComplete) {
     EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "DownloadInfo", "Soce", "Error"}));
     EXPECT_EQ(rec.soce, page);
     EXPECT_TRUE(rec.soceComplete);
+}
+
+TEST_F(InfoDownloadSocketScripted, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
+    const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{page + "EXTRA-BYTES"},
+          std::vector<std::string>{page.substr(0, page.size() - 2), "loEXTRA-BYTES"}}) {
+        SCOPED_TRACE(reads.size());
+        again();
+        ServerCase c = reply("extra", reads, 30);
+        c.keepOpen = true;
+        server().enqueue(c);
+        sock.p_ContentsCheck = true;
+        start(url("/page.html"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.soce, page);
+        EXPECT_TRUE(rec.soceComplete);
+    }
 }
 
 TEST_F(InfoDownloadSocketScripted, PageWithoutLengthEndsWithTheCloseOrPastTheLimit) {

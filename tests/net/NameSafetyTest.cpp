@@ -71,6 +71,20 @@ const CleanRow kCleanRows[] = {
     {"LongJapaneseKeepsExtension", kLongJapanese + ".zip", repeat("あ", 83) + ".zip"},
     {"LongExtensionIsCutLikeTheName", repeat("x", 250) + "." + repeat("y", 40),
      repeat("x", 250) + "." + repeat("y", 4)},
+    // Invalid UTF-8 becomes U+FFFD, so every name is valid UTF-8.
+    {"StrayContinuationByte", "a\x80.txt", "a\uFFFD.txt"},
+    {"CutSequenceAtTheEnd", "a\xE3\x81", "a\uFFFD\uFFFD"},
+    {"OverlongSlash", "a\xC0\xAF..", "a\uFFFD\uFFFD.."},
+    {"Surrogate", "\xED\xA0\x80.txt", "\uFFFD\uFFFD\uFFFD.txt"},
+    {"ShiftJisBytesAreNoSeparators", "\x83\x5C.txt", ".txt"},
+    {"C1Controls", "a\u0085b\u009F.txt", "ab.txt"},
+    // Bidirectional overrides make "evil\u202Etxt.exe" show as "evilexe.txt".
+    {"BidiOverride", "evil\u202Etxt.exe", "eviltxt.exe"},
+    {"BidiEmbeddingsAndIsolates", "\u202A\u202Ba\u202C\u202D\u2066b\u2067\u2068\u2069", "ab"},
+    {"OtherFormatCharactersKept", "a\u200Eb", "a\u200Eb"},
+    {"DotDotAfterDroppedOverride", ".\u202E.", ""},
+    {"LongInvalidBytesCutAtACharacter", repeat("\xFF", 100) + ".zip",
+     repeat("\uFFFD", 83) + ".zip"},
 };
 
 class CleanName : public testing::TestWithParam<CleanRow> {};
@@ -88,6 +102,45 @@ TEST_P(CleanName, GivesOneSafeName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CleanName, testing::ValuesIn(kCleanRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct NumberedRow {
+    const char* label;
+    std::string in;
+    int n;
+    std::string out;
+};
+
+const NumberedRow kNumberedRows[] = {
+    {"BeforeTheExtension", "movie.mp4", 2, "movie2.mp4"},
+    {"NoExtension", "README", 10, "README10"},
+    {"LastDotCounts", "a.tar.gz", 1, "a.tar1.gz"},
+    {"DotFile", ".profile", 3, "3.profile"},
+    // A 255-byte name had no numbered form: each was cut back to the name
+    // itself, and the download ended in error 6.
+    {"FullLengthNameShortensItsStem", repeat("x", 251) + ".zip", 1, repeat("x", 250) + "1.zip"},
+    {"BigNumberShortensMore", repeat("x", 251) + ".zip", 10000, repeat("x", 246) + "10000.zip"},
+    {"FullLengthJapaneseCutAtACharacter", repeat("あ", 83) + "x.zip", 12,
+     repeat("あ", 83) + "12.zip"},
+    {"JapaneseStemNeverSplit", repeat("あ", 84) + ".zip", 1, repeat("あ", 83) + "1.zip"},
+    {"ExtensionTooLongForAnyStem", "a." + repeat("y", 254), 7, "a." + repeat("y", 252) + "7"},
+    // The cut would take off exactly the number it then adds back.
+    {"CutNeverGivesTheNameItself", repeat("x", 254) + "1", 1, repeat("x", 253) + "1"},
+};
+
+class NumberedName : public testing::TestWithParam<NumberedRow> {};
+
+TEST_P(NumberedName, FitsTheNumberIntoOneName) {
+    const NumberedRow& row = GetParam();
+    const std::string out = NameSafety::NumberedName(row.in, row.n);
+    EXPECT_EQ(out, row.out);
+    EXPECT_LE(out.size(), NameSafety::kMaxNameBytes);
+    EXPECT_TRUE(wholeUtf8(out));
+    EXPECT_EQ(NameSafety::CleanName(out), out);
+    EXPECT_NE(out, row.in);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NumberedName, testing::ValuesIn(kNumberedRows),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A download folder inside a sandbox, with room outside it for what a hostile

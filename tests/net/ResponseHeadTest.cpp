@@ -35,9 +35,16 @@ const HeadCase kCases[] = {
     {"NoBlankLineYet", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", State::NeedMore,
      "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", "", 200},
     {"NotHttp", "<html><body>hi</body></html>", State::NotHTTP, "", "", 0},
-    {"StatusNotANumber", "HTTP/1.1 abc OK\r\n\r\n", State::Complete, "HTTP/1.1 abc OK\r\n\r\n", "",
-     0},
-    {"ShortStatusLine", "HTTP/1.1\r\n\r\n", State::Complete, "HTTP/1.1\r\n\r\n", "", 0},
+    {"StatusWithoutReason", "HTTP/1.0 204\r\n\r\n", State::Complete, "HTTP/1.0 204\r\n\r\n", "",
+     204},
+    // A status is three digits or the answer is no HTTP: never a number of
+    // another form converted from a double.
+    {"StatusNotANumber", "HTTP/1.1 abc OK\r\n\r\n", State::NotHTTP, "", "", 0},
+    {"StatusInExponentForm", "HTTP/1.1 9e9 OK\r\n\r\nbody", State::NotHTTP, "", "", 0},
+    {"StatusOfTwoDigits", "HTTP/1.1 20 OK\r\n\r\n", State::NotHTTP, "", "", 0},
+    {"StatusOfFourDigits", "HTTP/1.1 2000 OK\r\n\r\n", State::NotHTTP, "", "", 0},
+    {"StatusWithSign", "HTTP/1.1 -20 OK\r\n\r\n", State::NotHTTP, "", "", 0},
+    {"ShortStatusLine", "HTTP/1.1\r\n\r\n", State::NotHTTP, "", "", 0},
 };
 
 class ResponseHeadCases : public ::testing::TestWithParam<HeadCase> {};
@@ -90,6 +97,73 @@ TEST(ResponseHead, RefusesAHeadWithoutEnd) {
         s = r.Feed(line);
     EXPECT_EQ(s, State::TooLong);
     EXPECT_LE(r.Head().size(), ResponseHead::kMaxHeadBytes + line.size());
+}
+
+// The head limit holds however the reads cut the head: a head past it that
+// arrives in one read is refused like one that arrives byte by byte.
+struct LimitCase {
+    const char* name;
+    std::size_t headBytes;
+    State state;
+};
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LimitCase kLimits[] = {
+    {"AtTheLimit", ResponseHead::kMaxHeadBytes, State::Complete},
+    {"OneByteOver", ResponseHead::kMaxHeadBytes + 1, State::TooLong},
+    {"BlankLineStraddlesTheLimit", ResponseHead::kMaxHeadBytes + 2, State::TooLong},
+    {"SeventyKilobytes", 70 * 1000, State::TooLong},
+};
+
+// A head of exactly `size` bytes, its blank line included, then a body.
+std::string headOfSize(std::size_t size) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Filler: ";
+    return start + std::string(size - start.size() - 4, 'a') + "\r\n\r\nbody";
+}
+
+class ResponseHeadLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ResponseHeadLimit, SameVerdictInOneReadAndByteByByte) {
+    const LimitCase& c = GetParam();
+    const std::string bytes = headOfSize(c.headBytes);
+    const std::size_t head = c.headBytes;
+    const auto checkBody = [&](const ResponseHead& r, const char* how) {
+        if (c.state == State::Complete) {
+            EXPECT_EQ(r.Head().size(), head) << how;
+            EXPECT_EQ(r.Body(), "body") << how;
+        }
+    };
+    {
+        ResponseHead r;
+        EXPECT_EQ(r.Feed(bytes), c.state) << "one read";
+        checkBody(r, "one read");
+    }
+    for (const std::size_t cut : {std::size_t{1}, head - 3, head - 1, head, head + 2}) {
+        ResponseHead r;
+        r.Feed(std::string_view(bytes).substr(0, cut));
+        EXPECT_EQ(r.Feed(std::string_view(bytes).substr(cut)), c.state) << "cut at " << cut;
+        checkBody(r, "cut");
+    }
+    ResponseHead r;
+    for (const char ch : bytes)
+        r.Feed(std::string_view(&ch, 1));
+    EXPECT_EQ(r.state(), c.state) << "byte by byte";
+    checkBody(r, "byte by byte");
+    EXPECT_LE(r.Head().size(), ResponseHead::kMaxHeadBytes + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, ResponseHeadLimit, ::testing::ValuesIn(kLimits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResponseHead, StatusOfAWholeResponse) {
+    EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 302 Found\r\nLocation: x\r\n\r\n"), 302);
+    EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 200"), 200);
+    EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 9e9\r\n\r\n"), 0);
+    EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 1e400\r\n\r\n"), 0);
+    EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 20"), 0);
+    EXPECT_EQ(ResponseHead::StatusOf(""), 0);
 }
 
 TEST(ResponseHead, BytesAfterTheHeadAreBodyAndCanBeTaken) {

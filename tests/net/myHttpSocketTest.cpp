@@ -105,6 +105,39 @@ TEST_F(PageClient, FollowsAMetaRefreshAndARedirectAndDeliversTheWholeBody) {
     EXPECT_TRUE(sock.SetCookie.empty());
 }
 
+TEST_F(PageClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n";
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{head + "helloEXTRA-BYTES"},
+          std::vector<std::string>{head + "hel", "loEXTRA-BYTES"}}) {
+        SCOPED_TRACE(reads.size());
+        server().clear();
+        rec.ended = false;
+        rec.code = -1;
+        rec.body.clear();
+        ServerCase c = reply("extra", reads, 30);
+        c.keepOpen = true;
+        server().enqueue(c);
+        sock.meso_HttpGet(url("/extra"), 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        ASSERT_EQ(rec.code, -1) << rec.text;
+        EXPECT_EQ(rec.body, "hello");
+    }
+}
+
+TEST_F(PageClient, APortPastTheLastIsRefused) {
+    for (const char* port : {"99999999999", "1e400"}) {
+        SCOPED_TRACE(port);
+        rec.ended = false;
+        rec.code = -1;
+        sock.meso_HttpGet("http://127.0.0.1:" + std::string(port) + "/x", 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, 2);
+        EXPECT_FALSE(sock.Busy());
+    }
+    EXPECT_TRUE(server().requests().empty());
+}
+
 TEST_F(PageClient, WritesAnHttp10GetWithItsHeaderLinesInOrder) {
     pref_->URLEncodeCheck = 0;
     for (const int refererCheck : {0, 1}) {
@@ -276,6 +309,14 @@ const FailCase kFailures[] = {
      17,
      "Unknown Error",
      true},
+    // Where the page ends cannot be known, or the status is no three digits.
+    {"TwoDifferentLengths",
+     {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"},
+     0,
+     5,
+     "Unknown Error"},
+    {"NegativeLength", {"HTTP/1.0 200 OK\r\nContent-Length: -3\r\n\r\nabc"}, 0, 5, "Unknown Error"},
+    {"StatusNotThreeDigits", {"HTTP/1.0 9e9 OK\r\nContent-Length: 3\r\n\r\nabc"}, 0, 5, ""},
 };
 
 class PageClientFailure : public PageClient, public ::testing::WithParamInterface<FailCase> {};

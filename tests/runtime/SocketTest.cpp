@@ -5,6 +5,7 @@
 #include "support/TestCertificates.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <arpa/inet.h>
 #include <atomic>
@@ -113,6 +114,49 @@ TEST_F(TCPSocketTest, ConnectsWritesAndReadsUntilThePeerCloses) {
     EXPECT_EQ(server->requests(), std::vector<std::string>{kRequest});
     roundTrip();
     EXPECT_EQ(log.errors, 1);
+}
+
+// A paused socket announces nothing; the peer's close still ends the
+// connection, and what it sent before is readable then. A resumed one
+// announces what waits.
+TEST_F(TCPSocketTest, APausedSocketAnnouncesNothingButStillHearsTheClose) {
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resumed" : "paused to the end");
+        server->clear();
+        ServerCase c{.name = "paused", .reply = {kReply}, .waitForRequest = false};
+        c.keepOpen = resume;
+        server->enqueue(c);
+        rt::TCPSocket s;
+        Log log;
+        log.watch(s);
+        s.Connected = [&] {
+            ++log.connected;
+            s.SetReadPaused(true);
+            if (resume)
+                QTimer::singleShot(100, [&] { s.SetReadPaused(false); });
+        };
+        aim(s);
+        s.Connect();
+        if (resume) {
+            ASSERT_TRUE(spinUntil([&] { return log.data == kReply; }));
+            EXPECT_EQ(log.errors, 0);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+            EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorLost);
+            EXPECT_EQ(log.data, "");
+            EXPECT_EQ(s.ReadAll(), kReply);
+        }
+        s.Close();
+    }
+    // A port that is none: the connection fails at once, and no peer hears
+    // of it.
+    rt::TCPSocket s;
+    s.SetReadPaused(true);
+    s.Address = "127.0.0.1";
+    s.Port = 0;
+    s.Connect();
+    EXPECT_FALSE(s.ReadPaused()) << "every Connect starts unpaused";
+    s.Close();
 }
 
 // Different ways of reading the same long reply, sent in many delayed chunks

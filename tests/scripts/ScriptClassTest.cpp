@@ -1,6 +1,7 @@
 #include "ScriptTestEnvironment.h"
 
 #include "common/LogWindowFeed.h"
+#include "extract/URLPath.h"
 #include "runtime/ScriptHost.h"
 #include "scripts/ScriptClass.h"
 #include "scripts/ScriptText.h"
@@ -59,11 +60,17 @@ const PathCase kPaths[] = {
     {"dot", "http://h/a/b/c.html", "./x", "http://h/a/b/x"},
     {"plain", "http://h/a/b/c.html", "x", "http://h/a/b/x"},
     {"absolute_any_case", "http://h/a/b/c.html", "HTTPS://o/y", "HTTPS://o/y"},
-    {"empty_link", "http://h/a/b/c.html", "", "http://h/a/b/"},
+    // The extractor's resolution: the empty link is the page itself, and a
+    // "/" in the base's query is no folder.
+    {"empty_link_is_the_page", "http://h/a/b/c.html", "", "http://h/a/b/c.html"},
     {"base_without_path", "http://h", "x", "http://h/x"},
     {"https_base", "https://h:8443/d/p", "q?a=1", "https://h:8443/d/q?a=1"},
-    {"slash_in_query_counts", "http://h/d/p?x=a/b", "y", "http://h/d/p?x=a/y"},
+    {"slash_in_query_is_no_folder", "http://h/d/p?x=a/b", "y", "http://h/d/y"},
     {"port_and_user_kept", "http://u@h:81/a/b", "../c", "http://u@h:81/c"},
+    {"other_host_same_scheme", "https://h/a/b", "//cdn/x.js", "https://cdn/x.js"},
+    {"query_only", "http://h/a/b.html?p=1", "?p=2", "http://h/a/b.html?p=2"},
+    {"dots_inside_the_link", "http://h/a/b/c.html", "x/../y/./z", "http://h/a/b/y/z"},
+    {"other_scheme_unchanged", "http://h/a/", "mailto:a@h", "mailto:a@h"},
 };
 
 class ConvertURLPathTest : public ::testing::TestWithParam<PathCase> {};
@@ -71,6 +78,8 @@ class ConvertURLPathTest : public ::testing::TestWithParam<PathCase> {};
 TEST_P(ConvertURLPathTest, Resolves) {
     const auto& c = GetParam();
     EXPECT_EQ(ScriptClass::ConvertURLPath(c.base, c.link), c.expected);
+    // One resolver: a link resolves the same in a script as in the extractor.
+    EXPECT_EQ(ScriptClass::ConvertURLPath(c.base, c.link), URLALL::MP_URLPath(c.base, c.link));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertURLPathTest, ::testing::ValuesIn(kPaths),

@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
-// The behaviours that the program's two download engines share (the socket
-// engine DownloadSocket and the curl engine curlShell), as one table of named
-// rows that runs against each: whole files, save-as names, the same-name
-// policies with resume, redirects, authorisation, the size limit, status
-// errors, TLS and answers cut short. An engine's test file supplies an
-// EngineAdapter and instantiates a TEST_P over EngineCases(), with the peers
-// of EngineCasePeers started once for its suite:
+// The behaviours that the program's download engines share (the socket
+// engine DownloadSocket, the segment socket SpeedDownloadSocket fetching the
+// whole file as one range, and the curl engine curlShell), as one table of
+// named rows that runs against each: whole files, save-as names, the
+// same-name policies with resume, redirects, authorisation, the size limit,
+// status errors, TLS, answers cut short and hostile answers. A row names the
+// engines it applies to (the segment socket has no save-as name, same-name
+// numbering or size limit of its own: its window does that). An engine's test
+// file supplies an EngineAdapter and instantiates a TEST_P over EngineCases(),
+// with the peers of EngineCasePeers started once for its suite:
 //
 //   class MyEngine : public bm::test::EngineCaseSuite {};
 //   TEST_P(MyEngine, BehavesAsShared) { MyAdapter a; RunEngineCase(a, GetParam(), peers(),
@@ -46,6 +49,8 @@ struct EngineItem {
     int timeOutSeconds = 10;
     // The PEM file of the CA that signed the TLS peer's certificate.
     std::string caFile;
+    // The file's size, as the probe before a split download would learn it.
+    std::size_t size = 0;
 };
 
 // How the engine ended the item.
@@ -80,6 +85,14 @@ inline constexpr const char* kEngineCasePassword = "s3 cret:$x'\"";
 
 enum class EnginePeer { Plain, Tls, Scripted, ClosedPort };
 
+// The engines a row applies to.
+enum EngineKind : unsigned {
+    SocketEngine = 1,
+    SegmentEngine = 2,
+    CurlEngine = 4,
+    AllEngines = 7,
+};
+
 // What lies in the download folder under the name before the download.
 enum class Existing {
     None,
@@ -92,6 +105,7 @@ enum class Existing {
 struct EngineCase {
     const char* name;
     EnginePeer peer;
+    unsigned engines = AllEngines;
     // The path on the peer (ignored for Scripted and ClosedPort).
     std::string path;
     // Item settings beyond the URL and the folder.
@@ -116,6 +130,10 @@ struct EngineCase {
     // how many bytes of the file an error leaves on disk.
     ServerCase scripted{};
     long long keptBytes = -1;
+    // For Scripted rows that complete: the file's size.
+    std::size_t scriptedSize = 50000;
+    // A URL of its own (the port written in it) in place of the peer's.
+    std::string url{};
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -144,6 +162,22 @@ inline ServerCase EngineCaseEndedByClose() {
     return s;
 }
 
+// The file and then bytes the server sends past the announced length.
+inline ServerCase EngineCaseBytesPastTheLength() {
+    ServerCase s;
+    s.name = "bytes past the length";
+    s.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n" +
+               testBytes(50000, kEngineCaseSeed) + "EXTRA-BYTES"};
+    return s;
+}
+
+inline ServerCase EngineCaseHead(const std::string& name, const std::string& head) {
+    ServerCase s;
+    s.name = name;
+    s.reply = {head + "\r\n" + testBytes(5000, kEngineCaseSeed)};
+    return s;
+}
+
 inline const std::vector<EngineCase>& EngineCases() {
     static const std::vector<EngineCase> cases = [] {
         std::vector<EngineCase> v;
@@ -163,27 +197,32 @@ inline const std::vector<EngineCase>& EngineCases() {
         add({.name = "WholeFile", .peer = EnginePeer::Plain, .path = "/case.bin"});
         add({.name = "SaveAsName",
              .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
              .saveFileName = "saved copy.bin",
              .resultName = "saved copy.bin"});
         add({.name = "ResumeATruncatedCopy",
              .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
              .sameFileName = 0,
              .existing = Existing::Truncated});
         add(fails({.name = "SameNameRefused",
                    .peer = EnginePeer::Plain,
+                   .engines = SocketEngine | CurlEngine,
                    .path = "/case.bin",
                    .sameFileName = 1,
                    .existing = Existing::Other},
                   6));
         add({.name = "SameNameReplaced",
              .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
              .sameFileName = 2,
              .existing = Existing::Other});
         add({.name = "SameNameNumbered",
              .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
              .sameFileName = 3,
              .existing = Existing::Other,
@@ -227,27 +266,65 @@ inline const std::vector<EngineCase>& EngineCases() {
                   14));
         add(fails({.name = "SizeLimitRefusesAFileOfItsSize",
                    .peer = EnginePeer::Plain,
+                   .engines = SocketEngine | CurlEngine,
                    .path = "/case.bin",
                    .sizeLimit = true,
                    .sizeLimitOffset = 0},
                   12));
         add({.name = "SizeLimitPassesALongerFile",
              .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
              .sizeLimit = true,
              .sizeLimitOffset = -1});
         add(fails({.name = "AnswerCutShort",
                    .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
                    .path = "/cut.bin",
                    .scripted = EngineCaseCutShort(),
                    .keptBytes = 40000},
                   17));
         add({.name = "EndedByTheServersClose",
              .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
              .path = "/close.bin",
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // Hostile answers: the body ends at the announced length however the
+        // reads split; a length that cannot be known, a status that is no
+        // three digits and a port past the last are refused.
+        add({.name = "BytesPastTheAnnouncedLength",
+             .peer = EnginePeer::Scripted,
+             .path = "/extra.bin",
+             .resultName = "extra.bin",
+             .scripted = EngineCaseBytesPastTheLength()});
+        add(fails({.name = "TwoDifferentLengths",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | SegmentEngine,
+                   .path = "/two.bin",
+                   .scripted = EngineCaseHead("two lengths", "HTTP/1.1 200 OK\r\nContent-Length: "
+                                                             "5000\r\nContent-Length: 4000\r\n")},
+                  5));
+        add(fails({.name = "NegativeLength",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | SegmentEngine,
+                   .path = "/negative.bin",
+                   .scripted = EngineCaseHead("negative length",
+                                              "HTTP/1.1 200 OK\r\nContent-Length: -5000\r\n")},
+                  5));
+        add(fails({.name = "StatusNotThreeDigits",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | SegmentEngine,
+                   .path = "/status.bin",
+                   .scripted =
+                       EngineCaseHead("status 9e9", "HTTP/1.1 9e9 OK\r\nContent-Length: 5000\r\n")},
+                  5));
+        add(fails({.name = "PortPastTheLast",
+                   .peer = EnginePeer::ClosedPort,
+                   .path = "/case.bin",
+                   .url = "http://127.0.0.1:99999999999/case.bin"},
+                  2));
         return v;
     }();
     return cases;
@@ -368,7 +445,8 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         peers.scripted().setDefaultCase(c.scripted);
 
     EngineItem item;
-    item.url = peers.url(c);
+    item.url = c.url.empty() ? peers.url(c) : c.url;
+    item.size = c.peer == EnginePeer::Scripted ? c.scriptedSize : kEngineCaseSize;
     if (c.credentialsInURL) {
         // User information is written percent-encoded, as in a link.
         const QByteArray pass = QByteArray(kEngineCasePassword).toPercentEncoding();
@@ -393,7 +471,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         ASSERT_TRUE(out.completed) << "error " << out.errorCode << " " << out.reason;
         EXPECT_EQ(out.fileName, c.resultName);
         const std::string expected =
-            c.peer == EnginePeer::Scripted ? testBytes(50000, kEngineCaseSeed) : whole;
+            c.peer == EnginePeer::Scripted ? testBytes(c.scriptedSize, kEngineCaseSeed) : whole;
         EXPECT_EQ(sha1OfFile(folder + "/" + c.resultName), sha1Of(expected));
     } else {
         ASSERT_FALSE(out.completed);

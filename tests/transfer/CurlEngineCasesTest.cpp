@@ -46,6 +46,8 @@ protected:
 };
 
 TEST_P(CurlShellShared, BehavesAsBothEnginesDo) {
+    if (!(GetParam().engines & CurlEngine))
+        GTEST_SKIP();
     CurlAdapter curl;
     RunEngineCase(curl, GetParam(), peers(), folder());
 }

@@ -52,6 +52,15 @@ TEST_P(CurlURLCredentials, AreTakenOutOfTheHostPartOnly) {
 INSTANTIATE_TEST_SUITE_P(Table, CurlURLCredentials, ::testing::ValuesIn(kCredentials),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CurlURL, APortPast65535IsNoPort) {
+    for (const char* good : {"http://h/a", "http://h:8080/a", "https://u:p@h:443/", "http://h:/a",
+                             "http://[::1]/a", "http://[::1]:81/a", "http://h/a:99999999999"})
+        EXPECT_TRUE(CurlURL::PortUsable(good)) << good;
+    for (const char* bad : {"http://h:99999999999/a", "http://h:1e400/a", "http://h:65536",
+                            "http://u:p@h:0/", "http://[::1]:70000/a", "http://h:80x?q"})
+        EXPECT_FALSE(CurlURL::PortUsable(bad)) << bad;
+}
+
 TEST(CurlURL, LastPartAndOrigin) {
     EXPECT_EQ(CurlURL::LastPart("http://h/a/b.zip?x=1"), "b.zip?x=1");
     EXPECT_EQ(CurlURL::LastPart("http://h/a/"), "");

@@ -1,0 +1,150 @@
+#include "net/NameCleaning.h"
+
+#include <cstdint>
+
+namespace NameSafety {
+
+namespace {
+
+// An extension longer than this is more likely part of the name than a file
+// type, and is cut like the rest.
+constexpr std::size_t kMaxKeptExtension = 16;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 character at the start of `s` and its code
+// point; 0 when `s` starts with no valid character.
+std::size_t decodeOne(std::string_view s, char32_t& cp) {
+    const auto b = [&](std::size_t i) {
+        return static_cast<unsigned char>(s[i]);
+    };
+    const unsigned char c = b(0);
+    std::size_t len = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < len)
+        return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if (!isContinuation(b(i)))
+            return 0;
+        cp = (cp << 6) | (b(i) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool dropped(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// The longest start of `s` of at most `limit` bytes that ends before a
+// character begins, so no UTF-8 sequence is split.
+std::string_view cutAtCharacter(std::string_view s, std::size_t limit) {
+    if (s.size() <= limit)
+        return s;
+    std::size_t end = limit;
+    while (end > 0 && isContinuation(static_cast<unsigned char>(s[end])))
+        --end;
+    return s.substr(0, end);
+}
+
+} // namespace
+
+std::string CleanName(std::string_view name) {
+    std::string clean;
+    clean.reserve(name.size());
+    while (!name.empty()) {
+        char32_t cp = 0;
+        const std::size_t len = decodeOne(name, cp);
+        if (len == 0) {
+            clean += kReplacement;
+            name.remove_prefix(1);
+            continue;
+        }
+        if (cp == '/' || cp == '\\')
+            clean.clear();
+        else if (!dropped(cp))
+            clean.append(name.substr(0, len));
+        name.remove_prefix(len);
+    }
+    if (clean == "." || clean == "..")
+        return {};
+    if (clean.size() <= kMaxNameBytes)
+        return clean;
+
+    const auto dot = clean.rfind('.');
+    std::string_view extension;
+    if (dot != std::string::npos && dot > 0 && clean.size() - dot <= kMaxKeptExtension)
+        extension = std::string_view(clean).substr(dot);
+    const std::string_view stem =
+        std::string_view(clean).substr(0, clean.size() - extension.size());
+    std::string cut(cutAtCharacter(stem, kMaxNameBytes - extension.size()));
+    cut += extension;
+    return cut;
+}
+
+std::string ValidUTF8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        const std::size_t len = decodeOne(text, cp);
+        if (len == 0) {
+            out += kReplacement;
+            text.remove_prefix(1);
+        } else {
+            out.append(text.substr(0, len));
+            text.remove_prefix(len);
+        }
+    }
+    return out;
+}
+
+std::string NumberedName(std::string_view name, int n) {
+    const std::string number = std::to_string(n);
+    std::string_view stem = name;
+    std::string_view extension;
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    if (number.size() + extension.size() > kMaxNameBytes) {
+        stem = name;
+        extension = {};
+    }
+    std::string_view kept = cutAtCharacter(stem, kMaxNameBytes - number.size() - extension.size());
+    // A cut that took off exactly what the number puts back ("...x1" as the
+    // first numbered form of itself) takes one character more.
+    if (kept.size() < stem.size() && stem.substr(kept.size()) == number && !kept.empty())
+        kept = cutAtCharacter(kept, kept.size() - 1);
+    std::string out(kept);
+    out += number;
+    out += extension;
+    return out;
+}
+
+} // namespace NameSafety
