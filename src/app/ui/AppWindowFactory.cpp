@@ -1,5 +1,6 @@
 #include "app/ui/AppWindowFactory.h"
 
+#include "multi/ui/DownloadWindowM.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -11,7 +12,14 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow;
+    return kind == Kind::LogWindow || kind == Kind::MultiDownload;
+}
+
+DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
+    auto* w = new DownloadWindowM();
+    w->OwnSelf();
+    w->EnsureOpen();
+    return w;
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {

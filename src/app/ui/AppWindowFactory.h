@@ -18,6 +18,9 @@ public:
     ~AppWindowFactory() override;
 
     bool Provides(Kind kind) const override;
+    // A new multi-download window, opened and hidden; it releases itself
+    // after its close.
+    DownloadWindowPort* NewMultiDownloadWindow() override;
     LogWindowPort* LogWindow() override;
     WindowPort* AboutWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;
