@@ -60,6 +60,7 @@ DownloadWindowM::DownloadWindowM()
 DownloadWindowM::~DownloadWindowM() {
     // A window released without a close (a test, the quit) still stops its
     // workers before its members go, and leaves no reference behind.
+    killThreads();
     stopWorkers();
     forgetWindow();
 }
@@ -134,6 +135,9 @@ bool DownloadWindowM::Event_CancelClose(bool) {
 
 void DownloadWindowM::Event_Close() {
     forgetWindow();
+    // Last, since the close may come from a slot thread, which then ends at
+    // its next yield.
+    killThreads();
     if (ownSelf_) {
         ownSelf_ = false;
         rt::Window::DisposeLater(std::unique_ptr<rt::Window>(this));
@@ -149,12 +153,16 @@ void DownloadWindowM::MP_Browser() {
 
 // ------------------------------------------------------------ leaving for good
 
-void DownloadWindowM::stopWorkers() {
-    // The slot threads go first: they drive the sockets and timers below.
+void DownloadWindowM::killThreads() {
     for (const auto& t : mdlThread1_)
         t->Kill();
     for (const auto& t : mdlCheckThread1_)
         t->Kill();
+}
+
+void DownloadWindowM::stopWorkers() {
+    // No timer fires and no socket or shell reports once this has run, so a
+    // slot thread that still runs until the close ends finds nothing to do.
     for (const auto& t : dlsTimer_)
         t->SetMode(rt::Timer::ModeOff);
     for (const auto& t : p_ErrorNextTimer)

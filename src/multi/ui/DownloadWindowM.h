@@ -52,10 +52,11 @@ class Graphics;
 // ...Settings.cpp and ...Queue.cpp.
 //
 // Life: the constructor builds and wires everything; EnsureOpen (or Show)
-// runs the open event. Closing stops the slots and every worker, takes the
-// window out of the module registries and keeps no reference to it; the
-// object is released by its owner after the close (OwnSelf makes the window
-// release itself).
+// runs the open event. Closing stops the slots, their timers, sockets and
+// shells, takes the window out of the module registries, ends the slot
+// threads (a close from a slot thread ends that thread at its next yield) and
+// leaves no reference to the window anywhere; the object is released by its
+// owner after the close (OwnSelf makes the window release itself).
 class DownloadWindowM : public app::PortWindow<app::DownloadWindowPort>,
                         public MultiWindowState,
                         public ErrorNextOwner {
@@ -210,7 +211,7 @@ public:
     void BevelButton6_Action();
     void DisclosureTriangle1_Action();
     void PushButton6_Open();
-    // Shows page 0, 1 or 2 as its page button does.
+    // Clicks the page button of page 0, 1 or 2.
     void ShowPage(int page);
 
     // ===== engine (slots, workers, start and stop) =====
@@ -353,8 +354,10 @@ private:
     void wireSettingsControls();
     void wireQueueControls();
     void stopWorkers();
+    void killThreads();
     void forgetWindow();
     void setPagePictures(int page);
+    void pageButtonClicked(int page);
 
     // The visible controls, in creation order.
     std::vector<std::unique_ptr<rt::Control>> controls_;

@@ -26,18 +26,25 @@ QIcon picture(const char* name) {
 } // namespace
 
 void DownloadWindowM::BevelButton1_Action() {
-    ShowPage(multi::ListPage);
+    pageButtonClicked(multi::ListPage);
 }
 
 void DownloadWindowM::BevelButton2_Action() {
-    ShowPage(multi::ProgressPage);
+    pageButtonClicked(multi::ProgressPage);
 }
 
 void DownloadWindowM::BevelButton5_Action() {
-    ShowPage(multi::SettingsPage);
+    pageButtonClicked(multi::SettingsPage);
 }
 
 void DownloadWindowM::ShowPage(int page) {
+    // As a click: the toggle flips, then its handler runs.
+    rt::BevelButton& b = pageButton(*this, page);
+    b.SetValue(!b.Value());
+    b.Action();
+}
+
+void DownloadWindowM::pageButtonClicked(int page) {
     // The click has already flipped the toggle: a button that came up was the
     // shown page's own, and goes down again; the page stays.
     rt::BevelButton& clicked = pageButton(*this, page);
