@@ -5,7 +5,9 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "multi/CountDownTimer.h"
+#include "multi/MQueue.h"
 #include "multi/MultiWindowState.h"
+#include "multi/ui/MQueueGlue.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
@@ -339,6 +341,30 @@ public:
     bool _menu_ItemInfo_Action();
     void MP_ReadDownloadList(const std::string& text, const std::string& referer, bool noAutoStart,
                              bool translateNow);
+    // Items, their maintenance and the checksum lists; the logic is MQueue's.
+    void MP_AddDownloadItem(const std::string& url, const std::string& referer,
+                            const std::string& saveName, const std::string& cookies);
+    void MP_SelectDelete();
+    void MP_CompleteDelete();
+    void MP_ErrorDelete();
+    void MP_SelectInitialize();
+    void MP_AllInitialize();
+    void MP_CountDisplay();
+    void MP_ListStatus();
+    void MP_CRCListRead(const std::string& text, const std::string& separator, bool hashFirst);
+    // The item settings sheet for the selected rows; nothing until the sheet
+    // exists.
+    virtual void MP_SelectItemInfo();
+    // URL translation of url for the item index in slot ("" and -1 at
+    // intake); the URL unchanged until translation is wired to the window.
+    virtual std::string MP_URLhenkan(const std::string& url, std::string& fileName,
+                                     const std::string& referer, const std::string& index,
+                                     int slot);
+    MQueue& Queue() { return queue_; }
+
+private:
+    MQueueGlue queueGlue_{*this};
+    MQueue queue_{*this, queueGlue_, queueGlue_};
     // ===== end queue =====
 
 private:
