@@ -1,6 +1,7 @@
 #include "app/ui/AppWindowFactory.h"
 
 #include "prefs/ui/Kankyou.h"
+#include "multi/ui/DownloadWindowM.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -13,12 +14,20 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::Preferences;
+    return kind == Kind::LogWindow || kind == Kind::SingleDownload ||
+           kind == Kind::MultiDownload || kind == Kind::Preferences;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
     // The window owns itself and is released after it has closed.
     return DownloadWindow::New();
+}
+
+DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
+    auto* w = new DownloadWindowM();
+    w->OwnSelf();
+    w->EnsureOpen();
+    return w;
 }
 
 WindowPort* AppWindowFactory::PreferencesWindow() {

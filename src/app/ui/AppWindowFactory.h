@@ -19,6 +19,9 @@ public:
 
     bool Provides(Kind kind) const override;
     DownloadWindowPort* NewSingleDownloadWindow() override;
+    // A new multi-download window, opened and hidden; it releases itself
+    // after its close.
+    DownloadWindowPort* NewMultiDownloadWindow() override;
     LogWindowPort* LogWindow() override;
     WindowPort* AboutWindow() override;
     WindowPort* PreferencesWindow() override;

@@ -10,21 +10,17 @@
 
 namespace myglobal {
 
-namespace {
-
 // The buttons of the press being handled: Qt records them when it takes the
 // press from the window system, before the widget sees it.
-bool isContextualClick() {
+bool IsContextualClick() {
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     if (buttons.testFlag(Qt::RightButton))
         return true;
     return buttons.testFlag(Qt::LeftButton) && rt::Keyboard::AsyncControlKey();
 }
 
-} // namespace
-
 bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
-    if (!isContextualClick())
+    if (!IsContextualClick())
         return false;
     menu.DeleteAllRows();
     const bool selection = field.SelLength() > 0;

@@ -17,4 +17,8 @@ namespace myglobal {
 // the field keeps its own behaviour.
 bool MG_EditMenu(rt::TextField& field, EditCMenu& menu);
 
+// Whether the mouse press being handled is a contextual click: the secondary
+// button, or the primary one with the Control key.
+bool IsContextualClick();
+
 } // namespace myglobal

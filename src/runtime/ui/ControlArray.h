@@ -10,7 +10,9 @@ namespace rt {
 // A control array of the class library: members of one name, each knowing
 // its Index (its position here). The array owns its members. Bind gives one
 // handler to an event of every member present; the handler receives the
-// member's index before the event's own arguments:
+// member's index before the event's own arguments. Members need not be
+// controls: sockets, shells, threads and timers of a window form arrays too,
+// and a member without SetIndex is known by its position alone.
 //
 //   ControlArray<PushButton> stop;
 //   for (int i = 0; i < 10; ++i) stop.Emplace(page, 627, 62 + 43 * i, 40, 18, "中止");
@@ -18,7 +20,8 @@ namespace rt {
 template <typename T> class ControlArray {
 public:
     T& Add(std::unique_ptr<T> member) {
-        member->SetIndex(Count());
+        if constexpr (requires(T & m) { m.SetIndex(0); })
+            member->SetIndex(Count());
         members_.push_back(std::move(member));
         return *members_.back();
     }
@@ -33,9 +36,9 @@ public:
 
     template <typename C, typename R, typename... Args, typename F>
     void Bind(Event<R(Args...)> C::*event, F handler) {
-        for (const auto& m : members_) {
-            const int index = m->Index();
-            (m.get()->*event) = [handler, index](Args... args) -> R {
+        for (int index = 0; index < Count(); ++index) {
+            T* m = members_[static_cast<std::size_t>(index)].get();
+            (m->*event) = [handler, index](Args... args) -> R {
                 return handler(index, std::forward<Args>(args)...);
             };
         }

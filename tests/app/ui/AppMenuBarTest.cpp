@@ -140,8 +140,9 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
         EXPECT_TRUE(enabled(on)) << on;
     for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_OneTouch", "menu_yomikomi",
                             "menu_webtorikomi", "menu_quillbeck",
-                            "menu_MDLwindowOpen", "menu_HP", "EditCopy", "menu_URLListExport"})
+                            "menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
+    EXPECT_TRUE(enabled("menu_MDLwindowOpen")) << "multi-download windows exist";
     EXPECT_TRUE(enabled("menu_WindowClose")) << "the first-run About window is open";
     EXPECT_TRUE(enabled("menu_SDLwindowOpen")) << "single-download windows exist";
 

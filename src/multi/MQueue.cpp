@@ -1,0 +1,434 @@
+#include "multi/MQueue.h"
+
+#include "base/myglobal.h"
+#include "common/LogModule.h"
+#include "common/TextCharset.h"
+#include "extract/Renban.h"
+#include "multi/ChecksumList.h"
+#include "multi/ListInfoRecord.h"
+#include "multi/MQueueOwner.h"
+#include "multi/MQueueRows.h"
+#include "multi/MultiWindowState.h"
+#include "runtime/FolderItem.h"
+#include "runtime/Text.h"
+#include "runtime/TextInputStream.h"
+#include "runtime/Thread.h"
+#include "scripts/SimpleScriptRunners.h"
+#include "settings/prefa.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int kURLColumn = 0;
+constexpr int kStatusColumn = 2;
+constexpr int kIndexColumn = 3;
+
+const std::string kWaitingText = "待機";
+
+int prefValue(std::int32_t prefa::*field) {
+    return myglobal::Pref ? myglobal::Pref->*field : 0;
+}
+
+} // namespace
+
+MQueue::MQueue(MultiWindowState& state, MQueueRows& rows, MQueueOwner& owner)
+    : state_(state), rows_(rows), owner_(owner) {}
+
+// --- items -------------------------------------------------------------------
+
+bool MQueue::MP_AddDownloadItem(const std::string& url, const std::string& referer,
+                                const std::string& saveName, const std::string& cookies) {
+    const std::string u = myglobal::MG_textcon(url);
+    if (u.empty())
+        return false;
+    if (rows_.ListCount() == 0)
+        rows_.AlignColumns();
+    state_.LabelCount += 1;
+    const std::string index = ListInfoRecord::IndexText(state_.LabelCount);
+    rows_.AddRow({u, "", kWaitingText, index});
+    ListInfoRecord rec(state_.p_ListInfo, index);
+    rec.Set(ListInfoRecord::URL, u);
+    rec.Set(ListInfoRecord::StatusText, kWaitingText);
+    rec.Set(ListInfoRecord::Index, index);
+    rec.Set(ListInfoRecord::Status, std::string(ListInfoRecord::kWaiting));
+    if (!referer.empty())
+        rec.Set(ListInfoRecord::Referer, referer);
+    if (!saveName.empty())
+        rec.Set(ListInfoRecord::SaveName, saveName);
+    if (!cookies.empty())
+        rec.Set(ListInfoRecord::Cookies, cookies);
+    owner_.SetCounterText(CounterText());
+    return true;
+}
+
+void MQueue::RaiseLabelCount(double restoredIndex) {
+    const double whole = std::floor(restoredIndex);
+    if (whole > state_.LabelCount)
+        state_.LabelCount = whole;
+}
+
+int MQueue::RowOfIndex(double index) const {
+    const int count = rows_.ListCount();
+    for (int row = 0; row < count; ++row)
+        if (rt::Val(rows_.Cell(row, kIndexColumn)) == index)
+            return row;
+    return -1;
+}
+
+std::string MQueue::statusOf(int row) const {
+    return state_.p_ListInfo.Value(
+        ListInfoRecord::Key(rows_.Cell(row, kIndexColumn), ListInfoRecord::Status));
+}
+
+// --- intake --------------------------------------------------------------------
+
+std::string MQueue::ToProgramLineBreaks(const std::string& text) {
+    return rt::ReplaceAllB(rt::ReplaceAllB(text, "\r\n", "\r"), "\n", "\r");
+}
+
+std::string MQueue::SchemeRule(const std::string& url) {
+    if (rt::StartsWithCI(url, "http:"))
+        return url;
+    if (rt::StartsWithCI(url, "ttp:"))
+        return "h" + url;
+    if (rt::StartsWithCI(url, "ftp:") || rt::StartsWithCI(url, "https:"))
+        return url;
+    return {};
+}
+
+void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& referer,
+                                 bool noAutoStart, bool translateNow) {
+    const bool translateAtIntake = prefValue(&prefa::URLTranslation) == 1 &&
+                                   (prefValue(&prefa::URLTranslationTiming) == 0 || translateNow);
+    bool added = false;
+    for (const std::string& raw : rt::SplitFieldsB(ToProgramLineBreaks(text), myglobal::CL)) {
+        std::string line = myglobal::MG_textconUni(raw);
+        // NUL bytes go before the trim, so that none can hide a blank at an
+        // end of the line from it.
+        std::erase(line, '\0');
+        line = rt::Trim(line);
+        if (translateAtIntake) {
+            added |= translateLine(line, referer);
+            rt::yieldToLoop();
+            continue;
+        }
+        if (line.empty())
+            continue;
+        std::vector<std::string> list;
+        std::string result = line;
+        if (prefValue(&prefa::ScriptExtractorCheck) == 1)
+            result = myglobal::MG_ScriptExtractor(result, list);
+        result = myglobal::MG_MakeRenbanList(result, list, 0);
+        if (result.empty()) {
+            for (const std::string& entry : list) {
+                if (!entry.empty()) {
+                    const std::string url = SchemeRule(entry);
+                    if (!url.empty())
+                        added |= MP_AddDownloadItem(url, referer, "", "");
+                }
+                rt::yieldToLoop();
+            }
+        } else if (result.back() != '/') {
+            // A single URL that ends in "/" names a folder, not a file.
+            const std::string url = SchemeRule(result);
+            if (!url.empty())
+                added |= MP_AddDownloadItem(url, referer, "", "");
+        }
+        rt::yieldToLoop();
+    }
+    // Armed only when something was queued: a timer armed for nothing would
+    // start a run that ends at once and carries out the end options (sound,
+    // folder, application, closing the window) on the old, finished rows.
+    if (added && prefValue(&prefa::AutoDL) == 1 && !noAutoStart && !state_.p_DownloadStartCheck)
+        owner_.ArmAutoStart();
+}
+
+// URL translation at intake. Only URLs the scheme rule accepts are
+// translated ("ttp:" repaired as everywhere else); other schemes are not
+// rewritten to "http://" (an "ftp://" URL stays an ftp URL) and text without a
+// scheme is not queued.
+bool MQueue::translateLine(const std::string& line, const std::string& referer) {
+    const std::string url = SchemeRule(line);
+    if (url.empty())
+        return false;
+    std::string fileName;
+    const std::string out = owner_.URLTranslate(url, fileName, referer);
+    const std::vector<std::string> parts = rt::SplitFieldsB(out, "\r");
+    if (parts.size() <= 1)
+        return MP_AddDownloadItem(out, referer, fileName, "");
+    const std::vector<std::string> names = rt::SplitFieldsB(fileName, "\r");
+    bool added = false;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        added |= MP_AddDownloadItem(parts[k], referer, k < names.size() ? names[k] : "", "");
+        rt::yieldToLoop();
+    }
+    return added;
+}
+
+// --- maintenance -----------------------------------------------------------------
+
+void MQueue::removeItem(int row) {
+    const std::string index = rows_.Cell(row, kIndexColumn);
+    ListInfoRecord(state_.p_ListInfo, index).RemoveAll();
+    // Other threads may have moved the row while the keys went.
+    if (rows_.Cell(row, kIndexColumn) != index) {
+        row = -1;
+        for (int r = 0; r < rows_.ListCount(); ++r)
+            if (rows_.Cell(r, kIndexColumn) == index) {
+                row = r;
+                break;
+            }
+    }
+    if (row >= 0)
+        rows_.RemoveRow(row);
+}
+
+void MQueue::stopBusyItems() {
+    for (int row = 0; row < rows_.ListCount(); ++row) {
+        if (ListInfoRecord::IsBusy(statusOf(row)))
+            owner_.StopItem(rows_.Cell(row, kIndexColumn));
+        rt::yieldToLoop();
+    }
+}
+
+void MQueue::DeleteAllRows() {
+    // Rows of items that still work are not pulled from under them: their
+    // transfers and retry timers stop first, and an active run ends as the
+    // user's stop, so that the run's watcher does not take the emptied list
+    // for a finished queue and carry out the end options.
+    stopBusyItems();
+    if (state_.p_DownloadStartCheck)
+        owner_.StopRun();
+    rows_.DeleteAllRows();
+}
+
+void MQueue::MP_SelectDelete() {
+    if (rows_.SelCount() >= rows_.ListCount()) {
+        DeleteAllRows();
+        owner_.SetCounterText("");
+        state_.p_DownloadCompleteCount = 0;
+        return;
+    }
+    bool removed = false;
+    int row = 0;
+    while (row < rows_.ListCount()) {
+        if (rows_.Selected(row) && !ListInfoRecord::IsProtected(statusOf(row))) {
+            removeItem(row);
+            removed = true;
+        } else {
+            ++row;
+        }
+        rt::yieldToLoop();
+    }
+    if (removed)
+        MP_CountDisplay();
+}
+
+void MQueue::MP_CompleteDelete() {
+    try {
+        bool removed = false;
+        int row = 0;
+        while (row < rows_.ListCount()) {
+            if (statusOf(row) == ListInfoRecord::kComplete) {
+                removeItem(row);
+                removed = true;
+            } else {
+                ++row;
+            }
+            rt::yieldToLoop();
+        }
+        if (removed)
+            MP_CountDisplay();
+    } catch (const std::exception&) {
+        LogModule::MG_ErrorLogPrint("DownloadError(M)    Error<DownloadWindowM.CompleteDelete>");
+    }
+}
+
+void MQueue::MP_ErrorDelete() {
+    bool removed = false;
+    int row = 0;
+    while (row < rows_.ListCount()) {
+        if (statusOf(row) == ListInfoRecord::kFailed) {
+            removeItem(row);
+            removed = true;
+        } else {
+            ++row;
+        }
+        rt::yieldToLoop();
+    }
+    if (removed)
+        MP_CountDisplay();
+}
+
+bool MQueue::initialize(int row) {
+    if (ListInfoRecord::IsProtected(statusOf(row)))
+        return false;
+    rows_.SetCell(row, kStatusColumn, kWaitingText);
+    ListInfoRecord rec(state_.p_ListInfo, rows_.Cell(row, kIndexColumn));
+    rec.Set(ListInfoRecord::Status, std::string(ListInfoRecord::kWaiting));
+    if (rec.Has(ListInfoRecord::RetryCount))
+        rec.Set(ListInfoRecord::RetryCount, "0");
+    if (rec.Has(ListInfoRecord::RetryTimerMark))
+        rec.Remove(ListInfoRecord::RetryTimerMark);
+    return true;
+}
+
+void MQueue::MP_SelectInitialize() {
+    bool changed = false;
+    for (int row = 0; row < rows_.ListCount(); ++row) {
+        if (rows_.Selected(row))
+            changed |= initialize(row);
+        rt::yieldToLoop();
+    }
+    if (changed)
+        MP_CountDisplay();
+}
+
+void MQueue::MP_AllInitialize() {
+    bool changed = false;
+    for (int row = 0; row < rows_.ListCount(); ++row) {
+        changed |= initialize(row);
+        rt::yieldToLoop();
+    }
+    if (changed)
+        MP_CountDisplay();
+}
+
+void MQueue::MP_CountDisplay() {
+    // Counted into a local value and stored at the end, so that a completion
+    // meanwhile cannot fold its own update into a half-finished count.
+    int complete = 0;
+    for (int row = 0; row < rows_.ListCount(); ++row) {
+        if (statusOf(row) == ListInfoRecord::kComplete)
+            ++complete;
+        rt::yieldToLoop();
+    }
+    state_.p_DownloadCompleteCount = complete;
+    owner_.SetCounterText(CounterText());
+}
+
+void MQueue::MP_ListStatus() {
+    for (int row = 0; row < rows_.ListCount(); ++row) {
+        const std::string key =
+            ListInfoRecord::Key(rows_.Cell(row, kIndexColumn), ListInfoRecord::Status);
+        if (state_.p_ListInfo.HasKey(key)) {
+            const std::string text = ListInfoRecord::StatusListText(state_.p_ListInfo.Value(key));
+            if (!text.empty())
+                rows_.SetCell(row, kStatusColumn, text);
+        }
+        rt::yieldToLoop();
+    }
+}
+
+void MQueue::SelectAll() {
+    const int count = rows_.ListCount();
+    for (int row = 0; row < count && row < rows_.ListCount(); ++row) {
+        rows_.SetSelected(row, true);
+        rt::yieldToLoop();
+    }
+}
+
+std::string MQueue::CounterText() const {
+    return std::to_string(state_.p_DownloadCompleteCount) + "/" + std::to_string(rows_.ListCount());
+}
+
+// --- list view commands --------------------------------------------------------
+
+std::vector<std::string> MQueue::ContextMenuLabels() const {
+    const bool selection = rows_.SelCount() > 0;
+    const bool anyRow = rows_.ListCount() > 0;
+    std::vector<std::string> labels;
+    if (selection) {
+        labels.push_back("選択項目詳細設定");
+        labels.push_back("選択項目削除");
+    }
+    labels.push_back("完了項目削除");
+    labels.push_back("エラー項目削除");
+    if (anyRow && !state_.p_DownloadStartCheck)
+        labels.push_back("全て削除");
+    if (selection)
+        labels.push_back("選択項目初期化");
+    if (anyRow) {
+        labels.push_back("全て初期化");
+        labels.push_back("-");
+        labels.push_back("全てを選択");
+    }
+    return labels;
+}
+
+const std::vector<std::string>& MQueue::ActionMenuLabels() {
+    static const std::vector<std::string> labels{
+        "選択項目詳細設定", "選択項目削除",   "完了項目削除", "エラー項目削除",
+        "全て削除",         "選択項目初期化", "全て初期化"};
+    return labels;
+}
+
+void MQueue::RunAction(const std::string& label) {
+    if (label == "選択項目詳細設定") {
+        owner_.SelectItemInfo();
+    } else if (label == "選択項目削除") {
+        MP_SelectDelete();
+    } else if (label == "完了項目削除") {
+        MP_CompleteDelete();
+    } else if (label == "エラー項目削除") {
+        MP_ErrorDelete();
+    } else if (label == "全て削除") {
+        DeleteAllRows();
+        MP_CountDisplay();
+    } else if (label == "選択項目初期化") {
+        MP_SelectInitialize();
+    } else if (label == "全て初期化") {
+        MP_AllInitialize();
+    } else if (label == "全てを選択") {
+        SelectAll();
+    }
+}
+
+// --- checksum lists ----------------------------------------------------------------
+
+void MQueue::MP_CRCListRead(const std::string& text, const std::string& separator, bool hashFirst) {
+    if (state_.p_DownloadStartCheck) {
+        owner_.Message("ダウンロード中は読込めません");
+        return;
+    }
+    for (const ChecksumList::Entry& entry : ChecksumList::Entries(text, separator, hashFirst)) {
+        const int count = rows_.ListCount();
+        for (int row = 0; row < count && row < rows_.ListCount(); ++row) {
+            const std::string url = rows_.Cell(row, kURLColumn);
+            const std::size_t slash = url.rfind('/');
+            const std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
+            rt::yieldToLoop();
+            if (rt::EqualsCI(name, entry.name)) {
+                ListInfoRecord(state_.p_ListInfo, rows_.Cell(row, kIndexColumn))
+                    .Set(ListInfoRecord::Checksum, entry.checksum);
+                break;
+            }
+        }
+        rt::yieldToLoop();
+    }
+    owner_.Message("CRC/MD5リスト読込完了");
+}
+
+bool MQueue::ReadChecksumList(const std::string& firstLine, rt::TextInputStream& in) {
+    const ChecksumList::Detection found = ChecksumList::Detect(
+        firstLine, [&] { return in.ReadLine(); }, [&] { return in.ReadAll(); });
+    if (found.kind == ChecksumList::Detection::List)
+        MP_CRCListRead(found.request.text, found.request.separator, found.request.hashFirst);
+    return found.kind != ChecksumList::Detection::NotAList;
+}
+
+void MQueue::ReadDroppedFile(const rt::FolderItem& file) {
+    if (!file.IsValid() || file.Directory())
+        return;
+    std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
+    if (!in)
+        return;
+    const std::string firstLine = in->ReadLine();
+    if (!ReadChecksumList(firstLine, *in)) {
+        MP_ReadDownloadList(firstLine, "", false, false);
+        MP_ReadDownloadList(in->ReadAll(), "", false, false);
+    }
+    in->Close();
+}
