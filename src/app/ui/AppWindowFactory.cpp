@@ -1,7 +1,7 @@
 #include "app/ui/AppWindowFactory.h"
 
-#include "prefs/ui/Kankyou.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
