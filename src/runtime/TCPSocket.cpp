@@ -232,14 +232,14 @@ void TCPSocket::socketError(int qtError) {
 
 void TCPSocket::pull(bool everything) {
     if (!readPaused_)
-        take(everything);
+        takeIn(everything);
 }
 
 void TCPSocket::pullAll() {
-    take(true);
+    takeIn(true);
 }
 
-void TCPSocket::take(bool everything) {
+void TCPSocket::takeIn(bool everything) {
     if (!sock_ || sock_->bytesAvailable() <= 0)
         return;
     const std::size_t room =

@@ -141,7 +141,7 @@ private:
     void pull(bool everything = false);
     // Takes everything, paused or not (a paused connection that ended).
     void pullAll();
-    void take(bool everything);
+    void takeIn(bool everything);
     // After a read: lets the bytes that wait in the Qt socket in.
     void madeRoom();
     void scheduleNotify();
