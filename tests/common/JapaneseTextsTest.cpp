@@ -41,7 +41,7 @@ private:
 TEST(JapaneseTexts, EveryKeyHasAJapaneseText) {
     LanguageEnv env(std::map<std::string, std::string>{{"LANG", "ja_JP.UTF-8"}});
     InterfaceTexts::LoadTable("", kShipped, InterfaceTexts::UserLanguages());
-    ASSERT_EQ(InterfaceTexts::All().size(), 53u);
+    ASSERT_EQ(InterfaceTexts::All().size(), 54u);
     for (const auto& e : InterfaceTexts::All()) {
         const std::string text = e.text();
         EXPECT_FALSE(text.empty()) << e.key;
