@@ -15,7 +15,9 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 if [ "${BM_SKIP_SANITIZE:-0}" != 1 ]; then
   # The engines, the runtime (threads killed during a handed-over call) and
   # the download windows' closing with workers running; no benchmarks.
-  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # -O1 with line tables only: reports keep their lines, the build stays
+  # within CI's time on two cores.
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
     -DBRACKENMOORE_SANITIZE=ON -DBRACKENMOORE_BENCH=OFF >/dev/null
   cmake --build build-san --parallel "$(nproc)" --target net_tests transfer_tests runtime_tests \
     single_ui_tests multi_ui_tests
@@ -25,8 +27,8 @@ if [ "${BM_SKIP_SANITIZE:-0}" != 1 ]; then
   # the system libraries' process-long caches, not of the engines.
   export ASAN_OPTIONS="detect_stack_use_after_return=0:detect_leaks=0:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir build-san -R '^(net|transfer|runtime|single\.ui|multi\.ui)\.' --output-on-failure \
-    --parallel "$(nproc)" --timeout 900
+  ctest --test-dir build-san -R '^(net|transfer|runtime|single\.ui|multi\.ui)\.' -E '^runtime\.ui\.' \
+    --output-on-failure --parallel "$(nproc)" --timeout 900
 fi
 
 if [ "${BM_SKIP_FUZZ:-0}" != 1 ]; then

@@ -187,7 +187,11 @@ TEST(Thread, RunOnMainStackRunsADeepCallForASmallFiberAndComesBack) {
 TEST(ThreadDeathTest, OverflowingTheFiberStackHitsTheGuardPage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 #ifdef BM_TEST_ASAN
-    const auto crashed = testing::ExitedWithCode(1);
+    // ASan exits with 1 after its report, or aborts when told to
+    // (abort_on_error, as the test script runs it).
+    const auto crashed = [](int status) {
+        return testing::ExitedWithCode(1)(status) || testing::KilledBySignal(SIGABRT)(status);
+    };
     const char* const report = "AddressSanitizer";
 #else
     const auto crashed = testing::KilledBySignal(SIGSEGV);
