@@ -228,29 +228,21 @@ void MQueue::MP_SelectDelete() {
 
 void MQueue::MP_CompleteDelete() {
     try {
-        bool removed = false;
-        int row = 0;
-        while (row < rows_.ListCount()) {
-            if (statusOf(row) == ListInfoRecord::kComplete) {
-                removeItem(row);
-                removed = true;
-            } else {
-                ++row;
-            }
-            rt::yieldToLoop();
-        }
-        if (removed)
-            MP_CountDisplay();
+        removeRowsWithStatus(ListInfoRecord::kComplete);
     } catch (const std::exception&) {
         LogModule::MG_ErrorLogPrint("DownloadError(M)    Error<DownloadWindowM.CompleteDelete>");
     }
 }
 
 void MQueue::MP_ErrorDelete() {
+    removeRowsWithStatus(ListInfoRecord::kFailed);
+}
+
+void MQueue::removeRowsWithStatus(std::string_view status) {
     bool removed = false;
     int row = 0;
     while (row < rows_.ListCount()) {
-        if (statusOf(row) == ListInfoRecord::kFailed) {
+        if (statusOf(row) == status) {
             removeItem(row);
             removed = true;
         } else {

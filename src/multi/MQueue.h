@@ -113,6 +113,8 @@ public:
 private:
     // Removes the keys of the row's record, then the row.
     void removeItem(int row);
+    // Removes every row whose item has that status, then updates the counter.
+    void removeRowsWithStatus(std::string_view status);
     std::string statusOf(int row) const;
     void stopBusyItems();
     bool translateLine(const std::string& line, const std::string& referer);
