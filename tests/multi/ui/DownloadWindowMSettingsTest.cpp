@@ -5,6 +5,7 @@
 #include "multi/MultiSettingsBlock.h"
 #include "multi/ui/TimerWindow.h"
 #include "runtime/CredentialStore.h"
+#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
@@ -496,10 +497,16 @@ TEST_F(TimedStartTest, ClockTimeAndSwitchingOffDisarmsBoth) {
     EXPECT_EQ(w->Timer3().Mode(), rt::Timer::ModeOff);
     EXPECT_EQ(w->Title(), "RevevUzovavuduz");
 
-    // One drawer per window, however often it is shown.
+    // One drawer per window, however often it is shown; opened while a run
+    // is active it offers to end it.
+    w->p_DownloadStartCheck = true;
     w->BevelButton8().SetValue(true);
     w->BevelButton8_Action();
     EXPECT_EQ(w->p_TimerWindow.get(), drawer);
+    EXPECT_EQ(drawer->StaticText11().Text(), "分後に終了");
+    EXPECT_EQ(drawer->StaticText4().Text(), "分に終了");
+    w->p_DownloadStartCheck = false;
+    rt::SaveScreenshot(*drawer, "multi_TimerWindow");
 }
 
 } // namespace
