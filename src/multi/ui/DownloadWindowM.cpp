@@ -4,6 +4,7 @@
 #include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "multi/MultiLayout.h"
+#include "multi/MultiListFile.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Keyboard.h"
 #include "settings/prefa.h"
@@ -117,6 +118,10 @@ bool DownloadWindowM::Event_CancelClose(bool) {
     MP_AllStop(false);
     stopWorkers();
     myglobal::MG_DownloadWindowM_Nil(this);
+    if (p_TimerWindow) {
+        p_TimerWindow->Close();
+        p_TimerWindow.reset();
+    }
     if (p_ScriptWindow) {
         p_ScriptWindow->Close();
         p_ScriptWindow.reset();
@@ -181,6 +186,7 @@ void DownloadWindowM::stopWorkers() {
 }
 
 void DownloadWindowM::forgetWindow() {
+    MultiListFile::Forget(this);
     if (myglobal::g_ActiveDWindowM == this)
         myglobal::g_ActiveDWindowM = nullptr;
     if (myglobal::g_ClipBoardDLwindowM == this)

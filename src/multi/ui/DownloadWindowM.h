@@ -8,6 +8,7 @@
 #include "multi/MQueue.h"
 #include "multi/MultiWindowState.h"
 #include "multi/ui/MQueueGlue.h"
+#include "multi/ui/TimerWindow.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
@@ -257,9 +258,41 @@ public:
     void MP_Error(int slot, const std::string& message) override;
 
     // ===== settings page, presets, saved state, cookies =====
+    // Pref into the properties and the page (a new window, a preset without
+    // a file).
     virtual void MP_PrefSetDefault();
+    // The properties into the page (after a preset or a saved state was
+    // read); stops the queue like MP_PrefSetDefault.
+    void MP_PrefSet();
+    // The page back into the properties (at each start and stop press).
+    void MP_SetDLPref();
+    // The proxy, referer and folder choice lists from the list files.
+    void MP_ProxyRead();
+    void MP_RefererRead();
+    void MP_DLfolderRead();
+    // Preset n (0 to 9) into the properties, the name field, the cookie list
+    // and the page; Pref's values when there is no such preset.
+    void MP_MwindowprefRead(int n);
+    // The page's values as preset n; false when the file was not written.
+    bool MP_MwindowPrefSave(int n);
     virtual void MP_ListSave();
     virtual void MP_DLfolderOpen();
+    // Fetches the cookies of url (the cookie URL field when empty), sending
+    // body as form data when url is given.
+    void MP_GetCookie(const std::string& url, const std::string& body, bool isGet);
+    // Merges one cookie entry into p_SetCookie and redraws the cookie list.
+    void MP_CookieAppend(const std::string& entry);
+    // A fetched page at address offers forms to send: the form sender's
+    // place. Nothing opens while the program has no form sender.
+    virtual void MP_OpenFormWindow(const std::string& address, const std::string& forms);
+    // The timer drawer; made at the first showing, kept until the window
+    // closes.
+    std::unique_ptr<TimerWindow> p_TimerWindow;
+    // The timer button's picture for on and off.
+    void SetTimerButtonPicture(bool on);
+    void CheckBox10_Action();
+    void CheckBox11_Action();
+    void CheckBox31_Action();
     void CheckBox3_Action();
     void CheckBox24_Action();
     void CheckBox29_Action();
@@ -372,6 +405,18 @@ private:
         return static_cast<T&>(control(name, index));
     }
     rt::Control& control(const char* name, int index) const;
+
+    // The settings page from the properties; with defaults, the properties
+    // from Pref first.
+    void showSettings(bool defaults);
+    int refererRow(std::int32_t choice, bool defaults);
+    void setFlagFrom(std::int32_t& property, const rt::CheckBox& box);
+    // Entries appended to p_SetCookie and as rows of the cookie list.
+    void appendCookies(const std::vector<std::string>& entries);
+    // The cookie list rebuilt from p_SetCookie.
+    void showCookies();
+    // Timer3 or ScheduleTimer1 fired.
+    void timerFired();
 
     void buildControls();
     void makeEngineControls();

@@ -281,6 +281,9 @@ void DownloadWindowM::wireSettingsControls() {
         {CheckBox4(), &DownloadWindowM::CheckBox4_Action},
         {CheckBox9(), &DownloadWindowM::CheckBox9_Action},
         {CheckBox1(), &DownloadWindowM::CheckBox1_Action},
+        {CheckBox10(), &DownloadWindowM::CheckBox10_Action},
+        {CheckBox11(), &DownloadWindowM::CheckBox11_Action},
+        {CheckBox31(), &DownloadWindowM::CheckBox31_Action},
     };
     for (const auto& [box, handler] : boxes)
         box.Action = [this, h = handler] {

@@ -44,16 +44,11 @@ void DownloadWindowM::SoceGetHTTPSocket1_Error(int) {}
 void DownloadWindowM::SoceGetHTTPSocket1_Get(int, const std::string&) {}
 void DownloadWindowM::SoceGetHTTPSocket1_GotData(int, const std::string&) {}
 
-void DownloadWindowM::ScheduleTimer1_JustTime(const std::string&) {}
-void DownloadWindowM::Timer3_TimeUp() {}
-void DownloadWindowM::Timer3_TimeDisplay(const std::string&) {}
-
 void DownloadWindowM::AutoStartTimer_Action() {
     MP_StartPush();
 }
 
 void DownloadWindowM::DLLoopTimer_Action() {}
-void DownloadWindowM::BevelButton8_Action() {}
 void DownloadWindowM::MP_StartPush() {}
 void DownloadWindowM::MP_AllDownloadStart(int) {}
 void DownloadWindowM::MP_AllDownloadComplete(int) {}

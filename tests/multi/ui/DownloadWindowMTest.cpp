@@ -409,6 +409,9 @@ TEST_F(DownloadWindowMMenuTest, EnablingFollowsTheListAndTheFrontWindow) {
 // -------------------------------------------------------------- screenshots
 
 TEST_F(DownloadWindowMTest, ThreePagesAtCreation) {
+    // The settings' proxy choice is "ランダム" (row 0 of the window's popup),
+    // whose field is not for typing.
+    pref->ProxyListNo = -1;
     auto w = open();
     w->Show();
     EXPECT_EQ(w->Width(), 680);

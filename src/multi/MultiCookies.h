@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The cookie page of a multi-download window without its widgets: the parts
+// of a cookie entry (origin URL, Chr(1), Set-Cookie text) as the cookie list
+// shows them, the removal of one cookie, and the check of a fetched page's
+// forms before a form sender is offered. Pure.
+namespace MultiCookies {
+
+// Column 0 of a cookie list row: the entry before its first Chr(1) (the whole
+// entry when it has none).
+std::string Origin(std::string_view entry);
+// Column 1: the text after the first Chr(1), up to a second one.
+std::string Text(std::string_view entry);
+
+// url without a user name and password before its host: the origin a
+// cookie entry keeps, so that no password is stored with the cookies.
+std::string WithoutUserInfo(std::string_view url);
+
+// Removes the first entry whose Set-Cookie text equals `text` (letter case
+// ignored); returns whether one went.
+bool Remove(std::vector<std::string>& entries, const std::string& text);
+
+// The value after the first occurrence of `attribute` (byte-exact) in text:
+// a leading double quote is skipped; the value ends at a double quote or
+// ">", an unquoted one also at a space. "" when the attribute is absent. The
+// whole text is scanned, so a form whose method= stands after its first
+// thousand bytes is still found.
+std::string MP_HTMLsep(std::string_view text, std::string_view attribute);
+
+// The forms text with the markup words that the form check and the form
+// sender look for written in lower case (" Action", " Method", "<Input ",
+// " Type=", "<Select", "</Select>", "<Textarea", "<Option", " Name",
+// " Value", " Radio", " Checked", matched in any letter case).
+std::string NormaliseForms(const std::string& forms);
+
+// Whether normalised forms text offers a form to send: a non-empty action=
+// and a method= of "post" or "get" (letter case ignored).
+bool OffersForm(const std::string& normalisedForms);
+
+} // namespace MultiCookies

@@ -1,0 +1,154 @@
+// The cookie page of DownloadWindowM: the fetch of a page's cookies with the
+// window's request settings, the window's cookie list and its forms.
+#include "multi/ui/DownloadWindowM.h"
+
+#include "base/myglobal.h"
+#include "common/Authorization.h"
+#include "common/CookieStore.h"
+#include "common/RandomProxy.h"
+#include "multi/MultiCookies.h"
+#include "net/RefererRule.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Dialogs.h"
+#include "scripts/ScriptLoader.h"
+#include "scripts/SimpleScriptRunners.h"
+#include "settings/prefa.h"
+
+namespace {
+
+// The referer of a request for url under a referer rule: the folder of url
+// for "Server", that folder and "index.html" for "index.html", what a
+// referer script of that name gives, else the rule's own text.
+std::string refererFor(const std::string& rule, const std::string& url) {
+    if (rule.empty())
+        return {};
+    if (rt::EqualsCI(rule, "Server"))
+        return RefererRule::Folder(url);
+    if (rt::EqualsCI(rule, "index.html"))
+        return RefererRule::Folder(url) + "index.html";
+    if (myglobal::Pref)
+        for (const std::string& entry : myglobal::Pref->ScriptReferer) {
+            if (rt::EqualsCI(ScriptLoader::ScriptName(entry), rule))
+                return myglobal::MG_ScriptReferer(url, rule);
+            rt::yieldToLoop();
+        }
+    return rule;
+}
+
+} // namespace
+
+void DownloadWindowM::showCookies() {
+    rt::Listbox& list = ListBox2();
+    list.DeleteAllRows();
+    for (const std::string& entry : p_SetCookie)
+        list.AddRow({MultiCookies::Origin(entry), MultiCookies::Text(entry)});
+}
+
+void DownloadWindowM::appendCookies(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        p_SetCookie.push_back(entry);
+        ListBox2().AddRow({MultiCookies::Origin(entry), MultiCookies::Text(entry)});
+        rt::yieldToLoop();
+    }
+}
+
+void DownloadWindowM::MP_CookieAppend(const std::string& entry) {
+    myglobal::MergeCookieEntry(p_SetCookie, entry);
+    showCookies();
+}
+
+void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& body, bool isGet) {
+    if (EditField5().Text().empty()) {
+        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
+        return;
+    }
+    const std::string target = url.empty() ? EditField5().Text() : url;
+    CookieSocket& socket = CookieSocket1();
+    // A fetch still under way gives way to the new one.
+    socket.MP_Initialize();
+
+    myglobal::ProxyTarget proxy;
+    if (p_ProxyCheck == 1)
+        proxy = myglobal::ResolveProxy(p_Proxy);
+    for (const std::string& entry : p_SetCookie) {
+        if (myglobal::MG_Cookie(target, entry))
+            socket.SetCookie.push_back(myglobal::CookiePair(entry));
+        rt::yieldToLoop();
+    }
+    if (p_UserAgentCheck == 1)
+        socket.UserAgent = p_UserAgent;
+    const prefa* pref = myglobal::Pref;
+    if (pref && pref->AuthorizationCheck == 1) {
+        std::string id;
+        std::string pass;
+        if (myglobal::MG_Authorization(target, id, pass)) {
+            socket.AuthorizationID = id;
+            socket.AuthorizationPass = pass;
+        }
+        socket.AuthorizationOption = pref->AuthorizationOption;
+    }
+    const std::string rule = p_RefererCheck == 0 ? p_Referer : std::string();
+    socket.RedirectKinsi = p_RedirectCheck;
+    if (pref) {
+        socket.CustomHeaderCheck = pref->CustomHeaderCheck == 1;
+        for (std::size_t i = 0; i < socket.CustomHeader.size(); ++i) {
+            socket.CustomHeaderUse[i] = pref->CustomHeaderUse[i] == 1;
+            socket.CustomHeader[i] = pref->CustomHeader[i];
+            rt::yieldToLoop();
+        }
+    }
+    ChasingArrows1().SetVisible(true);
+    if (!url.empty()) {
+        socket.FormSendText = body;
+        socket.GETCheck = isGet;
+    }
+    socket.MP_DownloadStart(target, proxy.host, proxy.port, refererFor(rule, target));
+}
+
+void DownloadWindowM::PushButton4_Action() {
+    MP_GetCookie("", "", false);
+}
+
+void DownloadWindowM::PushButton5_Action() {
+    rt::Listbox& list = ListBox2();
+    for (int row = 0, n = list.ListCount(); row < n; ++row) {
+        if (!list.Selected(row))
+            continue;
+        if (MultiCookies::Remove(p_SetCookie, list.Cell(row, 1)))
+            list.RemoveRow(row);
+        return;
+    }
+}
+
+void DownloadWindowM::CookieSocket1_GetCookie(const std::string& cookies) {
+    // The origin keeps no password that the fetched URL was given with.
+    const std::string url = MultiCookies::WithoutUserInfo(CookieSocket1().ORiginalURL);
+    for (const std::string& line : rt::SplitFieldsB(cookies, "\r\n")) {
+        if (!line.empty()) {
+            const std::string entry = url + "\x01" + line;
+            if (myglobal::MG_Cookie(url, entry))
+                MP_CookieAppend(entry);
+        }
+        rt::yieldToLoop();
+    }
+}
+
+void DownloadWindowM::CookieSocket1_HTMLform(const std::string& forms) {
+    ChasingArrows1().SetVisible(false);
+    const std::string normalised = MultiCookies::NormaliseForms(forms);
+    if (MultiCookies::OffersForm(normalised))
+        MP_OpenFormWindow(EditField5().Text(), normalised);
+}
+
+// The form sender window is not part of the program yet: a page with a form
+// to send opens nothing.
+void DownloadWindowM::MP_OpenFormWindow(const std::string&, const std::string&) {}
+
+void DownloadWindowM::CookieSocket1_DownloadError(int, const std::string&) {
+    ChasingArrows1().SetVisible(false);
+}
+
+void DownloadWindowM::CookieSocket1_Error() {
+    ChasingArrows1().SetVisible(false);
+}

@@ -1,0 +1,72 @@
+#include "multi/MultiCookies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct SepRow {
+    const char* name;
+    std::string text;
+    const char* attribute;
+    const char* value;
+};
+
+TEST(MultiCookiesTest, AttributeReader) {
+    const SepRow rows[] = {
+        {"quoted keeps spaces", "<form action=\"/log in\" method=post>", "action=", "/log in"},
+        {"unquoted ends at a space", "<form action=/login method=post>", "action=", "/login"},
+        {"single quotes are kept", "<form action='/a'>", "action=", "'/a'"},
+        {"ends at >", "<form method=post>", "method=", "post"},
+        {"absent", "<form>", "action=", ""},
+        {"letter case counts", "<form ACTION=/x>", "action=", ""},
+        {"far into the text", std::string(2000, ' ') + "method=\"get\">", "method=", "get"},
+    };
+    for (const SepRow& row : rows)
+        EXPECT_EQ(MultiCookies::MP_HTMLsep(row.text, row.attribute), row.value) << row.name;
+}
+
+TEST(MultiCookiesTest, FormsInCapitalsAreFound) {
+    const std::string forms = MultiCookies::NormaliseForms(
+        "<form ACTION=\"/login\" METHOD=\"POST\"><Input Type=\"text\" Name=\"id\"></form>");
+    EXPECT_EQ(forms, "<form action=\"/login\" method=\"POST\"><input type=\"text\" name=\"id\">"
+                     "</form>");
+    EXPECT_TRUE(MultiCookies::OffersForm(forms));
+    EXPECT_FALSE(MultiCookies::OffersForm("<form action=\"/x\" method=\"put\">"));
+    EXPECT_FALSE(MultiCookies::OffersForm("<form method=\"post\">"));
+    EXPECT_FALSE(MultiCookies::OffersForm(""));
+}
+
+TEST(MultiCookiesTest, EntryPartsAndRemoval) {
+    EXPECT_EQ(MultiCookies::Origin("http://a/\x01"
+                                   "x=1"),
+              "http://a/");
+    EXPECT_EQ(MultiCookies::Text("http://a/\x01"
+                                 "x=1\x01"
+                                 "rest"),
+              "x=1");
+    EXPECT_EQ(MultiCookies::Origin("nofield"), "nofield");
+    EXPECT_EQ(MultiCookies::Text("nofield"), "");
+
+    Strings entries = {"http://a/\x01"
+                       "x=1",
+                       "http://b/\x01"
+                       "y=2",
+                       "http://c/\x01"
+                       "X=1"};
+    EXPECT_TRUE(MultiCookies::Remove(entries, "X=1"));
+    EXPECT_EQ(entries, (Strings{"http://b/\x01"
+                                "y=2",
+                                "http://c/\x01"
+                                "X=1"}));
+    EXPECT_FALSE(MultiCookies::Remove(entries, "z=9"));
+
+    EXPECT_EQ(MultiCookies::WithoutUserInfo("http://user:pw@host/a@b"), "http://host/a@b");
+    EXPECT_EQ(MultiCookies::WithoutUserInfo("http://host/"), "http://host/");
+}
+
+} // namespace
