@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,7 @@ protected:
         nginx_ = std::make_unique<NginxServer>(o);
         bm::test::writeTestFile(nginx_->root(), "big.bin", kBigSize, kBigSeed);
         bm::test::writeTestFile(nginx_->root(), "small.bin", 300000, 7);
+        bm::test::writeTestFile(nginx_->root(), "mid.bin", 1000003, 8);
     }
     static void TearDownTestSuite() { nginx_.reset(); }
 
@@ -176,6 +178,53 @@ TEST_F(DownloadWindowEngine, AServerThatIgnoresRangeIsFetchedOverOneConnection) 
     for (const std::string& r : requests)
         EXPECT_EQ(r.find("Range: bytes=1"), std::string::npos) << r;
 }
+
+// Same-name policies with a file of that name already in the folder the
+// save-folder rule chose: 2 replaces it only with the finished file, 3 takes
+// the first free numbered name of that folder (not of the download folder).
+struct SameNameCase {
+    const char* name;
+    int policy;
+    // mid.bin is split, small.bin (below the split size) is not.
+    const char* file;
+    const char* savedAs;
+    bool oldKept;
+};
+
+const SameNameCase kSameNames[] = {
+    {"ReplaceSplit", 2, "mid", "mid.bin", false},
+    {"ReplaceOneConnection", 2, "small", "small.bin", false},
+    {"NumberedSplit", 3, "mid", "mid1.bin", true},
+    {"NumberedOneConnection", 3, "small", "small1.bin", true},
+};
+
+class SameNames : public DownloadWindowEngine,
+                  public ::testing::WithParamInterface<SameNameCase> {};
+
+TEST_P(SameNames, ActInTheRulesFolder) {
+    const SameNameCase& c = GetParam();
+    pref->SameFileName = c.policy;
+    pref->DirectoryDownload = 3;
+    const std::string name = std::string(c.file) + ".bin";
+    const std::string numbered = std::string(c.file) + "1.bin";
+    const std::string target = folder() + "/127.0.0.1_" + std::to_string(nginx_->port());
+    std::filesystem::create_directories(target);
+    ASSERT_TRUE(bm::test::writeFileBytes(target + "/" + name, "old file"));
+    // A numbered name taken in the download folder above says nothing about
+    // the rule's folder.
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/" + numbered, "elsewhere"));
+    ASSERT_TRUE(run(nginx_->url("/" + name))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, target + "/" + c.savedAs), -1);
+    EXPECT_EQ(readFileBytes(target + "/" + name) == "old file", c.oldKept);
+    EXPECT_EQ(readFileBytes(folder() + "/" + numbered), "elsewhere");
+    if (!c.oldKept)
+        EXPECT_FALSE(rt::FolderItem(target + "/" + numbered).Exists());
+    EXPECT_NE(history().find("\tOK\t" + std::string(c.savedAs) + "\t"), std::string::npos)
+        << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SameNames, ::testing::ValuesIn(kSameNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------------------- failures and retries
 
