@@ -353,6 +353,35 @@ TEST_F(DownloadWindowEngine, FailingSegmentsAreRestartedABoundedNumberOfTimes) {
     EXPECT_FALSE(rt::FolderItem(folder() + "/gone.bin").Exists());
 }
 
+// An address nothing here fetches is given up with its log lines; the queue
+// does not stall on it.
+TEST_F(DownloadWindowEngine, AnItemThatStartsNothingIsLoggedAndSkipped) {
+    w->MP_ReadDownloadList("mms://127.0.0.1/stream", "", false);
+    ASSERT_TRUE(run(nginx_->url("/small.bin"))) << w->StaticText4().Text();
+    EXPECT_NE(myglobal::g_ErrorLog.find("Download Error - mms://127.0.0.1/stream    URL異常"),
+              std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(history().find("\tError URL異常\t\tmms://127.0.0.1/stream\t"), std::string::npos)
+        << history();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/small.bin", folder() + "/small.bin"),
+              -1);
+}
+
+// A stop while the finished segments wait for their join: nothing is joined
+// or moved, and no history line claims the file.
+TEST_F(DownloadWindowEngine, AStopCancelsTheJoin) {
+    w->MP_ReadDownloadList(nginx_->url("/mid.bin"), "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == "セグメントファイル結合中"; }));
+    w->PushButton1().Push();
+    EXPECT_EQ(w->StaticText4().Text(), "中止");
+    // Past the join check's next tick, which a stop has switched off.
+    spinUntil([] { return false; }, 700);
+    EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
+    EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    EXPECT_EQ(w->StaticText4().Text(), "中止");
+}
+
 // ------------------------------------------------------------ start and stop
 
 TEST_F(DownloadWindowEngine, TheButtonStartsAndStopsAndTheSplitBoxSwitchesSplitting) {
