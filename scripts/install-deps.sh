@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev libgl-dev
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
+  aria2
   dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
 )

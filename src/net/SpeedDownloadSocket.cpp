@@ -310,29 +310,10 @@ void SpeedDownloadSocket::MP_Header200(const std::string& block) {
     }
     if (takeFirstCookie())
         return;
-    // The server ignored the range and sends the file from its first byte:
-    // only segment 0 starts there.
-    if (ID != 0) {
-        MP_Error(DownloadErrors::BadStatus, 200);
-        return;
-    }
-    if (!takeLength(false))
-        return;
-    if (body_.framing() != BodyReader::Framing::Length) {
-        if (!TrueDownloadCheck) {
-            MP_Error(DownloadErrors::FileUnusable, 0);
-            return;
-        }
-        ResumeCheck = false;
-        startBody(false, -1, 0, false);
-        return;
-    }
-    if (!TrueDownloadCheck) {
-        goOn();
-        return;
-    }
-    ResumeCheck = false;
-    startBody(false, TotalFileSize, 0, true);
+    // The server ignored the range and sends the whole file: a segment is
+    // fetched only from a server that delivers ranges, so this is no segment,
+    // not even for segment 0, and nothing of it is stored.
+    MP_Error(DownloadErrors::BadStatus, 200);
 }
 
 void SpeedDownloadSocket::MP_Header206(const std::string& block) {

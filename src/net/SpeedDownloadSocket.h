@@ -49,9 +49,8 @@
 //                    URL and HTTP reason or ""; raised after the reset.
 //
 // Every connection is timed (TimeOut, error 11). Mended against the old
-// segment socket: a 200 answer (the server ignored the range) is taken only
-// by segment 0, whose range starts at the file's first byte, and is error 5
-// for any other; a 206 whose Content-Range starts elsewhere than asked is
+// segment socket: a 200 answer (the server ignored the range) is error 5 for
+// every segment and nothing of it is stored; a 206 whose Content-Range starts elsewhere than asked is
 // error 5; a page refresh is followed only on the first connection of an
 // HTML answer; refresh and cookie restarts count against the redirect limit
 // (error 16); a URL of another scheme than http or https is error 2;

@@ -291,10 +291,6 @@ TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
     const Row rows[] = {
         // A server that sends more than was asked for.
         {"LongerPart", 1, part(200, 399), part(200, 399, "", 500)},
-        // One that ignores the range and sends the whole file: right for the
-        // segment that starts at the first byte.
-        {"WholeFileForSegmentZero", 0, whole(), whole()},
-        {"WholeFileWithoutLength", 0, whole(), "HTTP/1.0 200 OK\r\n\r\n" + kFile},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -311,20 +307,32 @@ TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
     }
 }
 
-TEST_F(SpeedDownloadSocketScripted, AWholeFileForALaterSegmentStoresNothing) {
-    for (const bool onFirst : {true, false}) {
-        SCOPED_TRACE(onFirst);
-        server().clear();
-        std::filesystem::remove_all(root_ + "/~file.bin");
-        if (!onFirst)
-            server().enqueue(reply("first", {part(400, 599)}));
-        server().enqueue(reply("whole", {whole()}));
-        prepare(2);
-        start(2);
-        ASSERT_TRUE(rec.waitEnd());
-        EXPECT_EQ(rec.events.back(), "DownloadError 5");
-        EXPECT_FALSE(std::filesystem::exists(segmentPath(2)));
+// A server that ignores the range and sends the whole file delivers no
+// segment, not even the one that starts at the first byte.
+TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
+    for (const int id : {0, 2}) {
+        for (const bool onFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(id) + (onFirst ? " first" : " download"));
+            server().clear();
+            std::filesystem::remove_all(root_ + "/~file.bin");
+            if (!onFirst)
+                server().enqueue(reply("first", {part(id * 200, id * 200 + 199)}));
+            server().enqueue(reply("whole", {whole()}));
+            prepare(id);
+            start(id);
+            ASSERT_TRUE(rec.waitEnd());
+            EXPECT_EQ(rec.events.back(), "DownloadError 5");
+            EXPECT_FALSE(std::filesystem::exists(segmentPath(id)));
+        }
     }
+    server().clear();
+    std::filesystem::remove_all(root_ + "/~file.bin");
+    server().enqueue(reply("whole without length", {"HTTP/1.0 200 OK\r\n\r\n" + kFile}));
+    prepare(0);
+    start(0);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError 5");
+    EXPECT_FALSE(std::filesystem::exists(segmentPath(0)));
 }
 
 struct StatusCase {

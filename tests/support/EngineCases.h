@@ -294,8 +294,11 @@ inline const std::vector<EngineCase>& EngineCases() {
         // Hostile answers: the body ends at the announced length however the
         // reads split; a length that cannot be known, a status that is no
         // three digits and a port past the last are refused.
+        // A 200 answer is no segment at all (the segment socket's own tests
+        // send a part with bytes past its length).
         add({.name = "BytesPastTheAnnouncedLength",
              .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
              .path = "/extra.bin",
              .resultName = "extra.bin",
              .scripted = EngineCaseBytesPastTheLength()});

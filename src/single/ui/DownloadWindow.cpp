@@ -44,6 +44,7 @@ DownloadWindow::DownloadWindow() : PortWindow(455, 130, FrameTextured) {
     controls_ = DownloadWindowControls::Build(*this);
     createMembers();
     bindEvents();
+    bindEngineEvents();
     AddMenuHandlers();
 }
 

@@ -5,14 +5,17 @@
 #include "runtime/FolderItem.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class allEditfield;
 class curlShell;
+class FileJointThread;
 class DownloadSocket;
 class EditCMenu;
 class ExtractorThread;
@@ -233,7 +236,7 @@ public:
     bool StopCanvas_MouseDown(rt::Canvas& canvas, int x, int y);
     void BackgroundTimer_Action(rt::Timer& timer);
 
-    // --- The engine (its full behaviour comes with the engine's own work).
+    // --- The engine: start, stop and the queue's steps.
     void MP_Stop();
     void MP_BunkatuCheck(bool split);
     void MP_StartPush();
@@ -244,6 +247,70 @@ public:
     void Timer_Interval_Action(TimerInterval& timer);
     void WindowCloseTimer_Action(rt::Timer& timer);
     void DownloadWindowRetryTimer_Action(rt::Timer& timer);
+    void MP_DownloadSelect(bool startNow);
+    void MP_DownloadSelect2(bool startNow);
+    bool MP_URLhokan();
+    void MP_DownloadFolder();
+    rt::FolderItem MP_CreateDirCheck(const rt::FolderItem& folder, const std::string& url,
+                                     int rule);
+    // A free numbered variant of `name` in the folder the current file goes to.
+    std::string MP_SameFileName(const std::string& name);
+    std::string MP_RefererSet(const std::string& url);
+    void MP_WindowCookieClear();
+    std::string MP_SpeedCheck(double saved);
+    std::string MP_RemainTime(double total, double saved, std::int64_t speed);
+
+    // --- One connection (socket or curl) and the probe.
+    void MP_SigleDownloadStart(bool startNow, bool useCurl);
+    void MP_DownloadStart(bool first);
+    void DownloadSocket1_Connected();
+    void DownloadSocket1_I_DownloadStart(double total, double resumedFrom,
+                                         const std::string& fileName);
+    void DownloadSocket1_I_FileSize(double total, double saved);
+    void DownloadSocket1_DownloadComplete(double saved, bool hashChecked);
+    void DownloadSocket1_Error();
+    void DownloadSocket1_DownloadError(int code, const std::string& fileName,
+                                       const std::string& url, const std::string& reason);
+    void curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem& folder);
+    void curlShell1_DownloadProcess(int percent, const std::string& sizes,
+                                    const std::string& timeLeft, const std::string& speed,
+                                    const std::string& received);
+    void curlShell1_DownloadError(int code, const std::string& fileName, const std::string& url,
+                                  const std::string& reason);
+    void curlShell1_Completed(const std::string& output, bool hashChecked, double total,
+                              const rt::FolderItem& folder);
+    void InfoDownloadSocket1_DownloadInfo(double size, const std::string& fileName, int httpMinor,
+                                          const std::string& url, const std::string& headerText);
+    void InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
+                                           const std::string& url, const std::string& headerText,
+                                           const std::string& reason);
+
+    // --- Split downloads.
+    void MP_SegmentDownloadStart(int i, double start);
+    void MP_JointFileSizePrint(int i, double size);
+    void MP_SegmentAllDLcomplete();
+    void MP_SegmentJointAllComplete();
+    void SpeedDownloadSocket1_Connected(int i);
+    void SpeedDownloadSocket1_I_DownloadStart(int i, double resumedFrom,
+                                              const rt::FolderItem& folder);
+    void SpeedDownloadSocket1_DownloadComplete(int i);
+    void SpeedDownloadSocket1_Error(int i);
+    void SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& folder);
+    void SpeedcurlShell_DownloadProcess(int i, const std::string& received);
+    void SpeedcurlShell_Completed(int i);
+    // Segment failures of both engines.
+    void MP_SegmentError(int i, int code, const std::string& url, const std::string& reason);
+
+    // Split-download state beyond the old window's: where each segment starts
+    // (kept here, since a curl segment forgets it when it fails), how often
+    // each was fetched again, and the folder the file goes to.
+    std::array<double, 5> p_SegmentStart{};
+    std::array<int, 5> p_SegmentRestarts{};
+    rt::FolderItem p_TargetFolder;
+    std::optional<rt::FolderItem::Date> p_ModifiedDate;
+    std::shared_ptr<FileJointThread> p_FileJointThread;
+    // Same-name policy 2: the file the finished download replaces.
+    rt::FolderItem p_ReplaceTarget;
 
 private:
     DownloadWindow();
@@ -273,4 +340,25 @@ private:
     std::unique_ptr<rt::Window> p_ScriptWindow;
     std::vector<std::weak_ptr<rt::Thread>> workers_;
     std::map<std::string, bool (DownloadWindow::*)()> menuHandlers_;
+
+    // The engine's own.
+    void bindEngineEvents();
+    void abandonItem(const std::string& message, const std::string& fileName,
+                     const std::string& size, const std::string& historyResult = {});
+    void finishFile(const rt::FolderItem& file);
+    void segmentRestartDue(int i);
+    class JointWindow;
+    std::shared_ptr<JointWindow> jointWindow_;
+    // Joins let go by a stop, kept until no call of theirs can still be on
+    // the stack.
+    std::vector<std::shared_ptr<void>> retiredJoins_;
+    std::array<std::unique_ptr<rt::Timer>, 5> SegmentRestartTimer_;
+    // Counts the items: a join or a deferred restart of an item that has
+    // ended since does nothing.
+    unsigned itemSerial_ = 0;
+    // Connections closed before the end of the current item's file, and
+    // whether the file's body has begun to arrive.
+    int closeRetries_ = 0;
+    bool bodyStarted_ = false;
+    void closedEarly(const std::string& fileName);
 };

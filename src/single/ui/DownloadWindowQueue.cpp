@@ -11,6 +11,7 @@
 #include "common/ui/allEditfield.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
+#include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/StaticText.h"
@@ -82,6 +83,8 @@ void DownloadWindow::MP_ReadDownloadList(const std::string& text, const std::str
     for (std::string line; std::getline(in, line, '\r');)
         if (!line.empty())
             MP_AddDownloadItem(line, referer, "", "");
+    if (myglobal::Pref->AutoDL == 1)
+        AutoDownloadTimer().SetMode(rt::Timer::ModeSingle);
 }
 
 void DownloadWindow::MP_TotalCountInfo(bool recount) {

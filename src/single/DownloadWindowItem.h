@@ -1,0 +1,97 @@
+#pragma once
+#include "common/Authorization.h"
+#include "common/CookieStore.h"
+#include "runtime/Dictionary.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The settings of the single-download window's current item: a field of its
+// record wins whenever its key exists, else the setting of Pref. A numeric
+// field that is present but empty counts as missing, so an item edited to
+// nothing does not get a time-out or buffer of 0.
+class DownloadWindowItem {
+public:
+    DownloadWindowItem(const rt::Dictionary& records, std::string id, const prefa& pref)
+        : records_(records), id_(std::move(id)), pref_(pref) {}
+
+    bool Has(int n) const { return records_.HasKey(key(n)); }
+    std::string Field(int n) const { return records_.Value(key(n)); }
+
+    // #10, else Pref.Proxy when switched on, else none.
+    std::string ProxyText() const {
+        if (Has(10))
+            return Field(10);
+        return pref_.ProxyCheck == 1 ? pref_.Proxy : std::string();
+    }
+    double TimeOutSeconds() const { return number(13, pref_.TimeOut); }
+    int DirectorySave() const { return static_cast<int>(number(19, pref_.DirectoryDownload)); }
+    int SameFileName() const { return static_cast<int>(number(22, pref_.SameFileName)); }
+    int RedirectKinsi() const { return static_cast<int>(number(16, pref_.RedirectCheck)); }
+    double DownloadRestriction() const { return number(12, pref_.DownloadSize); }
+    double FileBufferSize() const {
+        const double kb = number(21, pref_.DownloadBufferSize);
+        return kb > 0 ? kb * 1024.0 : 65536.0;
+    }
+
+    // The settings every request of the window shares: redirect refusal, user
+    // agent, credentials, cookies (the item's pairs, then the window's
+    // cookies that apply to the URL) and the custom header slots.
+    template <typename Engine>
+    void ApplyCommon(Engine& e, const std::string& url,
+                     const std::vector<std::string>& windowCookies, bool) const {
+        e.RedirectKinsi = RedirectKinsi();
+        if (Has(8))
+            e.UserAgent = Field(8);
+        else if (pref_.UserAgentCheck == 1)
+            e.UserAgent = pref_.UserAgent;
+        if (Has(9)) {
+            const std::string a = Field(9);
+            e.AuthorizationID = rt::NthFieldB(a, "\x02", 1);
+            e.AuthorizationPass = rt::NthFieldB(a, "\x02", 2);
+            e.AuthorizationOption = std::atoi(rt::NthFieldB(a, "\x02", 3).c_str());
+        } else if (pref_.AuthorizationCheck == 1) {
+            std::string id, pass;
+            if (myglobal::MG_Authorization(url, id, pass)) {
+                e.AuthorizationID = id;
+                e.AuthorizationPass = pass;
+            }
+            e.AuthorizationOption = pref_.AuthorizationOption;
+        }
+        if (Has(15) && !Field(15).empty()) {
+            const std::string cookies = Field(15);
+            for (int i = 1, n = rt::CountFieldsB(cookies, "\x02"); i <= n; ++i) {
+                const std::string pair = rt::NthFieldB(cookies, "\x02", i);
+                if (!pair.empty())
+                    e.SetCookie.push_back(pair);
+                rt::yieldToLoop();
+            }
+        }
+        for (const std::string& entry : windowCookies) {
+            if (myglobal::MG_Cookie(url, entry))
+                e.SetCookie.push_back(myglobal::CookiePair(entry));
+            rt::yieldToLoop();
+        }
+        e.CustomHeaderCheck = pref_.CustomHeaderCheck == 1;
+        for (std::size_t i = 0; i < 8; ++i) {
+            e.CustomHeaderUse[i] = pref_.CustomHeaderUse[i] == 1;
+            e.CustomHeader[i] = pref_.CustomHeader[i];
+        }
+    }
+
+private:
+    std::string key(int n) const { return id_ + "#" + std::to_string(n); }
+    double number(int n, double fallback) const {
+        if (!Has(n) || rt::Trim(Field(n)).empty())
+            return fallback;
+        return std::atof(Field(n).c_str());
+    }
+
+    const rt::Dictionary& records_;
+    std::string id_;
+    const prefa& pref_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// The repair of a damaged or masked "http://" at the start of the current
+// URL ("ttp://", "h??p://", any four characters and "://" but the schemes
+// that are right as they stand). Letter case is ignored; "?" is a literal
+// question mark. Running it twice changes nothing more.
+namespace SchemeRepair {
+std::string Repair(const std::string& url);
+}

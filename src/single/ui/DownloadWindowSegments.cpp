@@ -1,0 +1,413 @@
+// Split downloads of the single-download window: the start of one segment
+// on its socket or curl shell, the segments' events, the check that waits
+// for the five segment files to have their planned lengths, and the join.
+
+#include "single/ui/DownloadWindow.h"
+
+#include "base/myglobal.h"
+#include "common/LogModule.h"
+#include "common/RandomProxy.h"
+#include "common/TextCharset.h"
+#include "common/ui/allEditfield.h"
+#include "net/DownloadErrors.h"
+#include "net/DownloadSocket.h"
+#include "net/InfoDownloadSocket.h"
+#include "net/SpeedDownloadSocket.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/Timer.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/ProgressBar.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/StaticText.h"
+#include "settings/prefa.h"
+#include "single/DownloadMessages.h"
+#include "single/DownloadWindowItem.h"
+#include "single/ProgressTexts.h"
+#include "single/SegmentPlan.h"
+#include "transfer/FileJointThread.h"
+#include "transfer/curlShell.h"
+
+#include <cmath>
+
+// The window as the join sees it, for one item: a join that ends after its
+// item has ended (or after the window stopped it) reaches nothing.
+class DownloadWindow::JointWindow : public FileJointThread::Window {
+public:
+    JointWindow(DownloadWindow& w, unsigned serial, rt::FolderItem folder)
+        : w_(w), serial_(serial), folder_(std::move(folder)) {}
+    rt::FolderItem DownloadFolder() const override { return folder_; }
+    std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
+    std::string EditField1Text() const override { return w_.p_OriginalURL; }
+    void SetStaticText1Text(const std::string& text) override {
+        if (serial_ == w_.itemSerial_)
+            w_.StaticText1().SetText(text);
+    }
+    void MP_SegmentJointAllComplete(FileJointThread::Outcome outcome) override {
+        if (serial_ != w_.itemSerial_)
+            return;
+        DownloadWindow& w = w_;
+        const std::shared_ptr<FileJointThread> thread = w.p_FileJointThread;
+        switch (outcome) {
+        case FileJointThread::Outcome::Failed:
+            w.abandonItem("セグメント結合エラー", w.p_FileName, "不明");
+            return;
+        case FileJointThread::Outcome::ChecksumMismatch:
+            LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
+                              myglobal::MG_textconUni(w.p_OriginalURL), w.p_FileName, "");
+            break;
+        default: {
+            w.finishFile(thread->p_outF);
+            const std::string name =
+                w.p_ReplaceTarget.IsValid() ? w.p_ReplaceTarget.Name() : thread->p_outF.Name();
+            LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
+                              w.p_OriginalURL, name, ProgressTexts::KBText(w.p_FileSize));
+            break;
+        }
+        }
+        w.MP_SegmentJointAllComplete();
+    }
+
+private:
+    DownloadWindow& w_;
+    unsigned serial_;
+    rt::FolderItem folder_;
+};
+
+void DownloadWindow::bindEngineEvents() {
+    DownloadSocket& s = DownloadSocket1();
+    s.Connected = [this] {
+        DownloadSocket1_Connected();
+    };
+    s.I_DownloadStart = [this](double total, double resumed, const std::string& name) {
+        DownloadSocket1_I_DownloadStart(total, resumed, name);
+    };
+    s.I_FileSize = [this](double total, double saved) {
+        DownloadSocket1_I_FileSize(total, saved);
+    };
+    s.DownloadComplete = [this](double saved, bool checked) {
+        DownloadSocket1_DownloadComplete(saved, checked);
+    };
+    s.Error = [this] {
+        DownloadSocket1_Error();
+    };
+    s.DownloadError = [this](int code, const std::string& name, const std::string& url,
+                             const std::string& reason) {
+        DownloadSocket1_DownloadError(code, name, url, reason);
+    };
+    curlShell& c = curlShell1();
+    c.DownloadStart = [this](const std::string& name, const rt::FolderItem& folder) {
+        curlShell1_DownloadStart(name, folder);
+    };
+    c.DownloadProcess = [this](int percent, const std::string& sizes, const std::string& left,
+                               const std::string& speed, const std::string& received) {
+        curlShell1_DownloadProcess(percent, sizes, left, speed, received);
+    };
+    c.DownloadError = [this](int code, const std::string& name, const std::string& url,
+                             const std::string& reason) {
+        curlShell1_DownloadError(code, name, url, reason);
+    };
+    c.Completed = [this](const std::string& output, bool checked, double total,
+                         const rt::FolderItem& folder) {
+        curlShell1_Completed(output, checked, total, folder);
+    };
+    InfoDownloadSocket& p = InfoDownloadSocket1();
+    p.DownloadInfo = [this](double size, const std::string& name, int minor, const std::string& url,
+                            const std::string& header, const std::optional<QDateTime>&) {
+        InfoDownloadSocket1_DownloadInfo(size, name, minor, url, header);
+    };
+    p.DownloadError = [this](int code, const std::string& name, const std::string& url,
+                             const std::string& header, const std::string& reason) {
+        InfoDownloadSocket1_DownloadError(code, name, url, header, reason);
+    };
+    for (int i = 0; i < 5; ++i) {
+        SpeedDownloadSocket& seg = *SpeedDownloadSocket1(i);
+        seg.ID = i;
+        seg.Connected = [this, i] {
+            SpeedDownloadSocket1_Connected(i);
+        };
+        seg.I_DownloadStart = [this, i](double, double resumed, const std::string&,
+                                        const rt::FolderItem& folder) {
+            SpeedDownloadSocket1_I_DownloadStart(i, resumed, folder);
+        };
+        seg.I_FileSize = [this, i](double, double saved) {
+            MP_JointFileSizePrint(i, saved);
+        };
+        seg.DownloadComplete = [this, i](double) {
+            SpeedDownloadSocket1_DownloadComplete(i);
+        };
+        seg.Error = [this, i] {
+            SpeedDownloadSocket1_Error(i);
+        };
+        seg.DownloadError = [this, i](int code, const std::string&, const std::string& url,
+                                      const std::string& reason) {
+            MP_SegmentError(i, code, url, reason);
+        };
+        curlShell& sc = *SpeedcurlShell(i);
+        sc.ID = i;
+        sc.DownloadStart = [this, i](const std::string&, const rt::FolderItem& folder) {
+            SpeedcurlShell_DownloadStart(i, folder);
+        };
+        sc.DownloadProcess = [this, i](int, const std::string&, const std::string&,
+                                       const std::string&, const std::string& received) {
+            SpeedcurlShell_DownloadProcess(i, received);
+        };
+        sc.Completed = [this, i](const std::string&, bool, double, const rt::FolderItem&) {
+            SpeedcurlShell_Completed(i);
+        };
+        sc.DownloadError = [this, i](int code, const std::string&, const std::string& url,
+                                     const std::string& reason) {
+            MP_SegmentError(i, code, url, reason);
+        };
+        auto& timer = SegmentRestartTimer_[static_cast<std::size_t>(i)];
+        timer = std::make_unique<rt::Timer>();
+        timer->Action = [this, i] {
+            segmentRestartDue(i);
+        };
+    }
+}
+
+// ------------------------------------------------------------ segment start
+
+void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
+    const std::string url = EditField1().Text();
+    if (!p_DownloadFolder.IsValid() || url.empty() || i < 0 || i > 4)
+        return;
+    p_SegmentStart[i] = start;
+    const prefa& pref = *myglobal::Pref;
+    const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    const std::string referer = MP_RefererSet(url);
+    const std::string segmentFile = "segment" + std::to_string(i);
+    // The engines take the range as bytes: segment 0 from the file's first
+    // byte, one more than planned; the last one to the end of the file.
+    const SegmentPlan plan = SegmentPlan::For(p_FileSize);
+    // Segment files are the program's own: a restart resumes its own file;
+    // only a first start under a policy other than 0 begins anew.
+    const int policy = p_SegmentRestarts[i] > 0 || item.SameFileName() == 0 ? 0 : 2;
+    if (CheckBox2().Value()) {
+        curlShell& shell = *SpeedcurlShell(i);
+        shell.MP_Initialize();
+        item.ApplyCommon(shell, url, p_Cookie, false);
+        shell.ID = i;
+        shell.StartFileSize = plan.first[i];
+        // The shell's range for segment 0 ends at its size, for the others
+        // at start + size - 1.
+        shell.SegmentSize = i == 0 ? plan.length[0] - 1 : plan.length[i];
+        shell.FinalSegmentCheck = i == 4;
+        shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
+        shell.DirectorySave = item.DirectorySave();
+        shell.ScriptSelDLFolder = pref.ScriptSelDLFolder;
+        shell.SameFileName = policy;
+        shell.SaveFileName = p_FileName;
+        if (pref.LimitSpeedCheck == 1)
+            shell.LimitSpeed = pref.LimitSpeed;
+        shell.BunkatuCheck = true;
+        shell.FileName = segmentFile;
+        shell.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
+    } else {
+        SpeedDownloadSocket& socket = *SpeedDownloadSocket1(i);
+        socket.MP_Initialize();
+        item.ApplyCommon(socket, url, p_Cookie, true);
+        socket.ID = i;
+        socket.StartFileSize = plan.first[i];
+        socket.SegmentSize = plan.length[i];
+        socket.FinalSegmentCheck = i == 4;
+        socket.TimeOut = item.TimeOutSeconds() * 1000.0;
+        socket.DirectorySave = item.DirectorySave();
+        socket.ScriptSelDLFolder = pref.ScriptSelDLFolder;
+        socket.CommentCheck = 0;
+        socket.FileBufferSize = item.FileBufferSize();
+        socket.SameFileName = policy;
+        socket.SaveFileName = p_FileName;
+        socket.TrueFileName = p_FileName;
+        socket.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer,
+                                segmentFile);
+    }
+    if (!p_DownloadFolder.IsValid())
+        return;
+    p_DownloadStartCheck = true;
+    PushButton1().SetCaption("中止");
+    StaticText4().SetText("ダウンロード中");
+    p_SpeedTicks = static_cast<double>(rt::Ticks());
+}
+
+// ---------------------------------------------------------- segment events
+
+void DownloadWindow::SpeedDownloadSocket1_Connected(int) {
+    ProgressBar1().SetVisible(true);
+}
+
+void DownloadWindow::SpeedDownloadSocket1_I_DownloadStart(int i, double resumedFrom,
+                                                          const rt::FolderItem& folder) {
+    ProgressBar2(i)->SetVisible(true);
+    p_SegmentDownloadFolder = folder;
+    p_SpeedResumeSize[i] = resumedFrom;
+    p_AllSpeedResumeSize = 0;
+    for (double resumed : p_SpeedResumeSize)
+        p_AllSpeedResumeSize += resumed;
+}
+
+void DownloadWindow::SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& folder) {
+    ProgressBar2(i)->SetVisible(true);
+    ProgressBar1().SetVisible(true);
+    // Both engines record where the segment folder lies, so a curl split
+    // download is joined like a socket one.
+    p_SegmentDownloadFolder = folder;
+    p_SpeedResumeSize[i] = 0;
+    p_AllSpeedResumeSize = 0;
+    for (double resumed : p_SpeedResumeSize)
+        p_AllSpeedResumeSize += resumed;
+}
+
+void DownloadWindow::SpeedcurlShell_DownloadProcess(int i, const std::string& received) {
+    double bytes = 0;
+    if (received.size() >= 2) {
+        const std::string unit = received.substr(received.size() - 2);
+        const double n = rt::Val(received.substr(0, received.size() - 2));
+        if (unit == "KB")
+            bytes = n * 1024;
+        else if (unit == "MB")
+            bytes = n * 1024 * 1024;
+    }
+    MP_JointFileSizePrint(i, bytes);
+}
+
+void DownloadWindow::MP_JointFileSizePrint(int i, double size) {
+    p_DownloadSize[i] = size;
+    double total = 0;
+    for (double s : p_DownloadSize)
+        total += s;
+    const std::string speed = MP_SpeedCheck(total);
+    if (p_FileSize <= -1) {
+        StaticText4().SetText(ProgressTexts::StatusLine(-1, total, speed));
+        return;
+    }
+    StaticText4().SetText(ProgressTexts::StatusLine(p_FileSize, total, speed));
+    if (p_FileSize > 0)
+        ProgressBar1().SetValue(static_cast<int>(std::min(100.0, total / p_FileSize * 100)));
+    if (p_Segment[i] > 0)
+        ProgressBar2(i)->SetValue(
+            static_cast<int>(std::min(100.0, p_DownloadSize[i] / p_Segment[i] * 100)));
+}
+
+void DownloadWindow::SpeedDownloadSocket1_DownloadComplete(int i) {
+    p_SegmentDLcomplete[i] = true;
+    ProgressBar2(i)->SetVisible(false);
+    MP_SegmentAllDLcomplete();
+}
+
+void DownloadWindow::SpeedcurlShell_Completed(int i) {
+    MP_JointFileSizePrint(i, SegmentPlan::For(p_FileSize).length[i]);
+    p_SegmentDLcomplete[i] = true;
+    ProgressBar2(i)->SetVisible(false);
+    const unsigned serial = itemSerial_;
+    MP_SegmentAllDLcomplete();
+    if (serial == itemSerial_)
+        SpeedcurlShell(i)->MP_Initialize();
+}
+
+void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
+    ProgressBar2(i)->SetVisible(false);
+    if (p_SegmentDLcomplete[i]) {
+        SpeedDownloadSocket1(i)->MP_Initialize();
+        return;
+    }
+    // A lost connection of an unfinished segment: fetched again, resuming its
+    // own file, within the retry limit.
+    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().Text(), "");
+}
+
+void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
+                                     const std::string& reason) {
+    const std::string text = DownloadMessages::Message(code, reason);
+    StaticText4().SetText(text);
+    if (code < DownloadErrors::SizeRestricted)
+        LogModule::MG_ErrorLogPrint(
+            DownloadMessages::SegmentErrorLogLine(i, url, myglobal::MG_textconUni(text)));
+    ProgressBar2(i)->SetVisible(false);
+    if (p_SegmentDLcomplete[i]) {
+        abandonItem(text, p_FileName, "");
+        return;
+    }
+    // Restarts are counted per segment and wait for the retry interval on
+    // the event loop, so a failure that repeats at every start neither loops
+    // without end nor recurses.
+    const prefa& pref = *myglobal::Pref;
+    if (++p_SegmentRestarts[i] > std::max(0, pref.Retry)) {
+        abandonItem(text, p_FileName, "");
+        return;
+    }
+    rt::Timer& timer = *SegmentRestartTimer_[static_cast<std::size_t>(i)];
+    timer.SetPeriod(std::max(0, pref.ReTryTimerTicks));
+    timer.SetMode(rt::Timer::ModeSingle);
+}
+
+void DownloadWindow::segmentRestartDue(int i) {
+    SegmentRestartTimer_[static_cast<std::size_t>(i)]->SetMode(rt::Timer::ModeOff);
+    if (p_SegmentDLcomplete[i] || p_Segment[i] == 0)
+        return;
+    MP_SegmentDownloadStart(i, p_SegmentStart[i]);
+}
+
+// --------------------------------------------------------------- the join
+
+void DownloadWindow::MP_SegmentAllDLcomplete() {
+    for (bool done : p_SegmentDLcomplete)
+        if (!done)
+            return;
+    if (!p_SegmentDownloadFolder.IsValid()) {
+        // Nothing tells where the segments are: the item is given up, and the
+        // queue goes on.
+        abandonItem("セグメント結合エラー", p_FileName, "不明");
+        return;
+    }
+    retiredJoins_.clear();
+    jointWindow_ = std::make_shared<JointWindow>(*this, itemSerial_, p_SegmentDownloadFolder);
+    auto thread = std::make_shared<FileJointThread>();
+    thread->p_DownloadWindow = jointWindow_.get();
+    thread->p_CRC = p_CRC;
+    thread->p_FileName = p_FileName;
+    thread->p_OriginalURL = p_OriginalURL;
+    const rt::FolderItem segments =
+        p_SegmentDownloadFolder.Child(curlShell::SegmentFolderName(p_FileName));
+    const SegmentPlan plan = SegmentPlan::For(p_FileSize);
+    thread->p_outF = segments.Child("segment0");
+    for (int i = 1; i <= 4; ++i)
+        thread->p_inF[i] = segments.Child("segment" + std::to_string(i));
+    for (int i = 0; i <= 4; ++i)
+        thread->p_SegmentLength[i] = static_cast<std::int64_t>(plan.length[i]);
+    p_FileJointThread = thread;
+    StaticText4().SetText("セグメントファイル結合中");
+    SegmentCheckTimer().SetMode(rt::Timer::ModeMultiple);
+}
+
+void DownloadWindow::SegmentCheckTimer_Action(rt::Timer&) {
+    ++p_SegmentCheckTimerCount;
+    if (p_SegmentCheckTimerCount > 30) {
+        const std::string name = p_FileName;
+        abandonItem("セグメント破損エラー", name, "不明", "Error セグメント破損");
+        return;
+    }
+    if (!p_FileJointThread || !p_FileJointThread->p_outF.IsValid()) {
+        abandonItem("セグメント保存エラー", p_FileName, "不明");
+        return;
+    }
+    if (static_cast<double>(p_FileJointThread->p_outF.Length()) - 1 != p_Segment[0])
+        return;
+    for (int i = 1; i <= 4; ++i) {
+        const double length = static_cast<double>(p_FileJointThread->p_inF[i].Length());
+        if ((i == 4 ? length - 3 : length) != p_Segment[i])
+            return;
+        rt::yieldToLoop();
+    }
+    SegmentCheckTimer().SetMode(rt::Timer::ModeOff);
+    p_FileJointThread->Run();
+}
+
+void DownloadWindow::MP_SegmentJointAllComplete() {
+    MP_Stop();
+    EditField1().SetReadOnly(false);
+    EditField1().SetText("");
+    MP_DownloadSelect(false);
+}

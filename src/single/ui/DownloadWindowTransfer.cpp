@@ -1,0 +1,411 @@
+// The single-download window over one connection: its start with the HTTP
+// socket or the curl shell, the handlers of their events, and the probe that
+// decides between one connection and a split download.
+
+#include "single/ui/DownloadWindow.h"
+
+#include "base/myglobal.h"
+#include "common/Authorization.h"
+#include "common/CookieStore.h"
+#include "common/LogModule.h"
+#include "common/PlatformServices.h"
+#include "common/RandomProxy.h"
+#include "common/TextCharset.h"
+#include "common/ui/allEditfield.h"
+#include "net/DownloadErrors.h"
+#include "net/DownloadSocket.h"
+#include "net/InfoDownloadSocket.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/Timer.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/ProgressBar.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/StaticText.h"
+#include "settings/prefa.h"
+#include "single/DownloadMessages.h"
+#include "single/DownloadWindowItem.h"
+#include "single/ProgressTexts.h"
+#include "single/SegmentPlan.h"
+#include "transfer/curlShell.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const char* const kVerifiedText = "検証完了  CRC/MD5ハッシュ値が一致しました";
+
+} // namespace
+
+// ------------------------------------------------------------- one connection
+
+void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
+    const std::string originalURL = p_OriginalURL;
+    const rt::FolderItem folder = p_DownloadFolder;
+    const rt::FolderItem target = p_TargetFolder;
+    const rt::FolderItem replace = p_ReplaceTarget;
+    MP_Stop();
+    p_OriginalURL = originalURL;
+    p_DownloadFolder = folder;
+    p_TargetFolder = target;
+    p_ReplaceTarget = replace;
+    const std::string url = EditField1().Text();
+    if (!folder.IsValid() || url.empty())
+        return;
+    const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    const std::string referer = MP_RefererSet(url);
+    // Policy 2 over an existing file: the new file is written under a free
+    // numbered name and replaces the old one only once it is complete.
+    const int policy = replace.IsValid() ? 3 : item.SameFileName();
+    if (rt::StartsWithCI(url, "ftp://") || useCurl) {
+        curlShell& shell = curlShell1();
+        shell.MP_Initialize();
+        shell.Mode = rt::Shell::ModeAsynchronous;
+        item.ApplyCommon(shell, url, p_Cookie, false);
+        shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
+        shell.DirectorySave = item.DirectorySave();
+        shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
+        shell.SameFileName = policy;
+        shell.DownloadRestriction = item.DownloadRestriction();
+        shell.CommentCheck = myglobal::Pref->FileComment;
+        if (item.Has(20))
+            shell.SaveFileName = item.Field(20);
+        if (item.Has(17))
+            shell.CRCHash = item.Field(17);
+        if (item.Has(23))
+            shell.FormSendText = item.Field(23);
+        shell.KakuchoshiCheck = myglobal::Pref->KakuchoshiSuisoku == 1;
+        shell.ModifiedDateCheck = myglobal::Pref->ModifiedDate == 1;
+        if (myglobal::Pref->LimitSpeedCheck == 1)
+            shell.LimitSpeed = myglobal::Pref->LimitSpeed;
+        shell.MP_DownloadStart(url, folder, proxy.host, proxy.port, referer);
+    } else {
+        DownloadSocket& socket = DownloadSocket1();
+        socket.MP_Initialize();
+        item.ApplyCommon(socket, url, p_Cookie, true);
+        socket.TimeOut = item.TimeOutSeconds() * 1000.0;
+        socket.DirectorySave = item.DirectorySave();
+        socket.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
+        socket.CommentCheck = myglobal::Pref->FileComment;
+        socket.FileBufferSize = item.FileBufferSize();
+        socket.SameFileName = policy;
+        socket.DownloadRestriction = item.DownloadRestriction();
+        if (item.Has(20))
+            socket.SaveFilename = item.Field(20);
+        if (item.Has(17))
+            socket.CRCHash = item.Field(17);
+        if (item.Has(23))
+            socket.FormSendText = item.Field(23);
+        socket.KakuchoshiCheck = myglobal::Pref->KakuchoshiSuisoku == 1;
+        socket.KakuchoshiHogo = myglobal::Pref->KakuchoshiHogo == 1;
+        socket.ModifiedDateCheck = myglobal::Pref->ModifiedDate == 1;
+        socket.HTTP11Check = myglobal::Pref->HTTP11Connection == 1;
+        socket.HTTP11ZeroResume =
+            myglobal::Pref->HTTP11Connection == 1 && myglobal::Pref->ZeroResume == 1;
+        socket.MP_DownloadStart(url, folder, proxy.host, proxy.port, referer);
+    }
+    // A start refused at once has already ended the item.
+    if (EditField1().Text() != url || !p_DownloadFolder.IsValid())
+        return;
+    p_DownloadStartCheck = true;
+    PushButton1().SetCaption("中止");
+}
+
+void DownloadWindow::DownloadSocket1_Connected() {
+    ProgressBar1().SetMaximum(0);
+    ProgressBar1().SetVisible(true);
+}
+
+void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resumedFrom,
+                                                     const std::string& fileName) {
+    p_RetryCount = 0;
+    bodyStarted_ = true;
+    StaticText5().SetText(fileName);
+    if (total > -1) {
+        ProgressBar1().SetMaximum(100);
+        ProgressBar1().SetValue(0);
+    }
+    EditField1().SetReadOnly(true);
+    p_SpeedTicks = static_cast<double>(rt::Ticks());
+    p_AllSpeedResumeSize = resumedFrom;
+}
+
+void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
+    const std::string speed = MP_SpeedCheck(saved);
+    StaticText4().SetText(ProgressTexts::StatusLine(total <= -1 ? -1 : total, saved, speed));
+    if (total > 0)
+        ProgressBar1().SetValue(static_cast<int>(std::min(100.0, saved / total * 100)));
+}
+
+// The file is complete: under same-name policy 2 it now takes the place of
+// the file it replaces.
+void DownloadWindow::finishFile(const rt::FolderItem& file) {
+    if (!p_ReplaceTarget.IsValid() || !file.Exists() || file == p_ReplaceTarget)
+        return;
+    const std::string name = p_ReplaceTarget.Name();
+    rt::FolderItem old = p_ReplaceTarget;
+    if (old.Exists() && !old.Delete())
+        return;
+    rt::FolderItem renamed = file;
+    renamed.SetName(name);
+}
+
+void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChecked) {
+    p_DownloadComplete = true;
+    finishFile(DownloadSocket1().DownloadItem);
+    const std::string name =
+        p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : DownloadSocket1().FileName;
+    EditField1().SetText("");
+    if (hashChecked)
+        StaticText1().SetText(kVerifiedText);
+    LogModule::MG_Log(hashChecked ? "OK 検証済" : "OK", p_OriginalURL, name,
+                      ProgressTexts::KBText(saved));
+}
+
+void DownloadWindow::DownloadSocket1_Error() {
+    if (p_DownloadComplete) {
+        closeRetries_ = 0;
+        MP_Stop();
+        EditField1().SetReadOnly(false);
+        MP_DownloadSelect(false);
+        return;
+    }
+    closedEarly(DownloadSocket1().FileName);
+}
+
+// The connection ended before the file was whole: the item is started again
+// (policy 0 resumes the file), but only as often as the retry limit lets; a
+// new start of the transfer does not reset this count.
+void DownloadWindow::closedEarly(const std::string& fileName) {
+    const prefa& pref = *myglobal::Pref;
+    const std::string text = DownloadMessages::Message(DownloadErrors::SocketError, "");
+    if (++closeRetries_ <= pref.Retry) {
+        MP_Stop();
+        StaticText4().SetText(DownloadMessages::RetryText(text, closeRetries_, pref.Retry));
+        DownloadWindowRetryTimer().SetPeriod(std::max(0, pref.ReTryTimerTicks));
+        DownloadWindowRetryTimer().SetMode(rt::Timer::ModeSingle);
+        return;
+    }
+    closeRetries_ = 0;
+    DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
+    abandonItem(text, fileName, "");
+}
+
+void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& fileName,
+                                                   const std::string&, const std::string& reason) {
+    if (code == DownloadErrors::SocketError && bodyStarted_) {
+        closedEarly(fileName);
+        return;
+    }
+    const std::string text = DownloadMessages::Message(code, reason);
+    const prefa& pref = *myglobal::Pref;
+    if (DownloadMessages::Retried(code)) {
+        ++p_RetryCount;
+        if (p_RetryCount <= pref.Retry) {
+            MP_Stop();
+            StaticText4().SetText(DownloadMessages::RetryText(text, p_RetryCount, pref.Retry));
+            DownloadWindowRetryTimer().SetPeriod(std::max(0, pref.ReTryTimerTicks));
+            DownloadWindowRetryTimer().SetMode(rt::Timer::ModeSingle);
+            return;
+        }
+        p_RetryCount = 0;
+        DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
+    }
+    closeRetries_ = 0;
+    abandonItem(text, fileName, "");
+}
+
+void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem&) {
+    p_RetryCount = 0;
+    bodyStarted_ = true;
+    StaticText5().SetText(fileName);
+    EditField1().SetReadOnly(true);
+    ProgressBar1().SetVisible(true);
+    ProgressBar1().SetMaximum(100);
+    ProgressBar1().SetValue(0);
+}
+
+void DownloadWindow::curlShell1_DownloadProcess(int percent, const std::string& sizes,
+                                                const std::string& timeLeft,
+                                                const std::string& speed, const std::string&) {
+    StaticText4().SetText("残:" + timeLeft + "    " + speed + "    " + sizes);
+    ProgressBar1().SetValue(percent);
+}
+
+void DownloadWindow::curlShell1_DownloadError(int code, const std::string& fileName,
+                                              const std::string& url, const std::string& reason) {
+    DownloadSocket1_DownloadError(code, fileName, url, reason);
+}
+
+void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, double total,
+                                          const rt::FolderItem& folder) {
+    const rt::FolderItem file = folder.Child(curlShell1().FileName);
+    if (myglobal::Pref->FileComment == 1)
+        myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));
+    finishFile(file);
+    const std::string name =
+        p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : curlShell1().FileName;
+    EditField1().SetText("");
+    if (hashChecked)
+        StaticText1().SetText(kVerifiedText);
+    LogModule::MG_Log(hashChecked ? "OK 検証済" : "OK", p_OriginalURL, name,
+                      ProgressTexts::KBText(total));
+    MP_Stop();
+    EditField1().SetReadOnly(false);
+    MP_DownloadSelect(false);
+}
+
+// ------------------------------------------------------------------ probe
+
+void DownloadWindow::MP_DownloadStart(bool first) {
+    const std::string url = EditField1().Text();
+    if (!p_DownloadFolder.IsValid() || url.empty())
+        return;
+    const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    InfoDownloadSocket& probe = InfoDownloadSocket1();
+    probe.MP_Initialize();
+    const std::string referer = MP_RefererSet(url);
+    item.ApplyCommon(probe, url, p_Cookie, true);
+    probe.TimeOut = item.TimeOutSeconds() * 1000.0;
+    probe.DownloadRestriction = item.DownloadRestriction();
+    if (item.Has(20))
+        probe.SaveFileName = item.Field(20);
+    probe.KakuchoshiCheck = myglobal::Pref->KakuchoshiSuisoku == 1;
+    probe.KakuchoshiHogo = myglobal::Pref->KakuchoshiHogo == 1;
+    if (first) {
+        p_BunkatsuMaeKakunin = false;
+        p_BunkatsumaeHash.clear();
+    } else if (p_BunkatsuMaeKakunin) {
+        probe.ResumeCheck = true;
+        probe.ResumeFileSize = 10240;
+    }
+    // The probe always asks for a range from the first byte: only a server
+    // that answers it with that part (206 and a matching Content-Range) is
+    // split.
+    probe.HTTP11Check = true;
+    probe.HTTP11ZeroResume = true;
+    probe.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
+    if (EditField1().Text() != url || !p_DownloadFolder.IsValid())
+        return;
+    p_DownloadStartCheck = true;
+    PushButton1().SetCaption("中止");
+}
+
+void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::string& fileName,
+                                                      int httpMinor, const std::string& url,
+                                                      const std::string&) {
+    InfoDownloadSocket& probe = InfoDownloadSocket1();
+    // The head of the last answer alone (the header text carries those of
+    // the redirects before it).
+    std::string head = probe.HeaderSoce;
+    if (const std::size_t end = head.find("\r\n\r\n"); end != std::string::npos)
+        head.resize(end + 2);
+    const std::optional<QDateTime> modified = probe.ModifiedDate;
+    p_RetryCount = 0;
+    if (modified)
+        p_ModifiedDate =
+            rt::FolderItem::Date(std::chrono::milliseconds(modified->toMSecsSinceEpoch()));
+    bool split = httpMinor == 1;
+    const prefa& pref = *myglobal::Pref;
+    const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
+    if (!p_BunkatsuMaeKakunin) {
+        p_FileSize = size;
+        split = split && SegmentPlan::RangeServed(head, 0, size);
+        if (split && pref.BunkatsuMaeCheck == 1 && size > SegmentPlan::kSplitAbove) {
+            // A second look, from byte 10240, before the file is split.
+            p_BunkatsuMaeKakunin = true;
+            if (item.Has(20))
+                p_ListInfo->SetValue(p_StageIndex + "#20", fileName);
+            MP_DownloadStart(false);
+            return;
+        }
+    } else {
+        split = split && SegmentPlan::RangeServed(head, 10240, p_FileSize);
+        p_BunkatsuMaeKakunin = false;
+        p_BunkatsumaeHash.clear();
+    }
+
+    const rt::FolderItem folder = MP_CreateDirCheck(p_DownloadFolder, url, item.DirectorySave());
+    if (!folder.IsValid()) {
+        abandonItem(DownloadMessages::Message(DownloadErrors::FolderUnusable, ""), fileName, "");
+        return;
+    }
+    p_TargetFolder = folder;
+    const rt::FolderItem target = folder.Child(fileName);
+    const bool exists = target.IsValid() && target.Exists();
+    p_FileName = fileName;
+    if (exists) {
+        switch (pref.SameFileName) {
+        case 1:
+            abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), fileName,
+                        "");
+            return;
+        case 2:
+            p_ReplaceTarget = target;
+            break;
+        case 3:
+            p_FileName = MP_SameFileName(fileName);
+            break;
+        default:
+            break;
+        }
+    }
+    EditField1().SetText(url);
+    probe.MP_Initialize();
+
+    if (!(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+        // The numbered name of policy 3 is the one the download takes.
+        if (p_FileName != fileName)
+            p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
+        MP_SigleDownloadStart(false, CheckBox2().Value());
+        return;
+    }
+    StaticText5().SetText(p_FileName);
+    EditField1().SetReadOnly(true);
+    if (item.Has(17))
+        p_CRC = item.Field(17);
+    ProgressBar1().SetMaximum(100);
+    ProgressBar1().SetValue(0);
+    for (int i = 0; i < 5; ++i) {
+        ProgressBar2(i)->SetMaximum(100);
+        ProgressBar2(i)->SetValue(0);
+    }
+    const SegmentPlan plan = SegmentPlan::For(p_FileSize);
+    for (int i = 0; i < 5; ++i)
+        p_Segment[i] = plan.planned[i];
+    const unsigned serial = itemSerial_;
+    for (int i = 0; i < 5; ++i) {
+        MP_SegmentDownloadStart(i, plan.start[i]);
+        // A segment that failed at once may have ended the item.
+        if (serial != itemSerial_)
+            return;
+    }
+}
+
+void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
+                                                       const std::string&, const std::string&,
+                                                       const std::string& reason) {
+    const std::string text = DownloadMessages::Message(code, reason);
+    const prefa& pref = *myglobal::Pref;
+    if (DownloadMessages::Retried(code)) {
+        if (code == DownloadErrors::Status403 && !p_itijiBunkatsuDLStop) {
+            p_itijiBunkatsuDLStop = true;
+            MP_DownloadSelect(true);
+            return;
+        }
+        ++p_RetryCount;
+        if (p_RetryCount <= pref.Retry) {
+            MP_Stop();
+            StaticText4().SetText(DownloadMessages::RetryText(text, p_RetryCount, pref.Retry));
+            DownloadWindowRetryTimer().SetPeriod(std::max(0, pref.ReTryTimerTicks));
+            DownloadWindowRetryTimer().SetMode(rt::Timer::ModeSingle);
+            return;
+        }
+        p_RetryCount = 0;
+        DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
+    }
+    abandonItem(text, fileName, "");
+}

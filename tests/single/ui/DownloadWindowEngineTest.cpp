@@ -1,0 +1,417 @@
+#include "single/ui/DownloadWindow.h"
+
+#include "app/IsolatedHome.h"
+#include "base/myglobal.h"
+#include "common/InterfaceTexts.h"
+#include "common/ui/SelListBox.h"
+#include "common/ui/allEditfield.h"
+#include "runtime/Text.h"
+#include "runtime/Timer.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/StaticText.h"
+#include "settings/prefa.h"
+#include "single/SegmentPlan.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::NginxOptions;
+using bm::test::NginxServer;
+using bm::test::readFileBytes;
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+
+constexpr std::size_t kBigSize = 50u << 20;
+constexpr std::uint64_t kBigSeed = 20;
+
+// A single-download window against real peers on 127.0.0.1: nginx (ranges),
+// the scripted server (misbehaviour) and the curl tool. The window's queue is
+// filled and started as the user does; what counts is what lands on disk,
+// what the servers saw, and the status, error-log and history lines.
+class DownloadWindowEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        NginxOptions o;
+        o.fixedStatus("/missing.bin", 404);
+        o.fixedStatus("/forbidden.bin", 403);
+        o.slow("/slow/", 200000);
+        nginx_ = std::make_unique<NginxServer>(o);
+        bm::test::writeTestFile(nginx_->root(), "big.bin", kBigSize, kBigSeed);
+        bm::test::writeTestFile(nginx_->root(), "small.bin", 300000, 7);
+        bm::test::writeTestFile(nginx_->root(), "mid.bin", 1000003, 8);
+    }
+    static void TearDownTestSuite() { nginx_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(nginx_->ok()) << nginx_->error();
+        InterfaceTexts::SetTable("", {});
+        nginx_->clearAccessLog();
+        myglobal::g_ErrorLog.clear();
+        pref->DLFolder = folder();
+        pref->DownloadRirekiFolder = home.root;
+        pref->ErrorLogCheck = 1;
+        pref->Log_kiroku = 1;
+        pref->Retry = 2;
+        pref->ReTryTimerTicks = 20;
+        pref->DownloadInterval = 0;
+        pref->TimeOut = 5;
+        pref->DownloadBufferSize = 64;
+        pref->bunkatuDL = 1;
+        w = DownloadWindow::New();
+    }
+    void TearDown() override {
+        const auto life = w->Life();
+        w->Close();
+        spinUntil([&] { return life.expired(); });
+        InterfaceTexts::Reset();
+    }
+
+    std::string folder() const { return home.root + "/downloads"; }
+    std::string history() const { return readFileBytes(home.root + "/logs/backuplog.txt"); }
+    bool idle() const {
+        return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
+    }
+    // Queues url and presses the start button; records every status text the
+    // window shows until its queue has ended.
+    bool run(const std::string& url, int limitMs = 60000) {
+        w->MP_ReadDownloadList(url, "", false);
+        w->PushButton1().Push();
+        return spinUntil(
+            [&] {
+                const std::string t = w->StaticText4().Text();
+                if (statuses.empty() || statuses.back() != t)
+                    statuses.push_back(t);
+                return idle();
+            },
+            limitMs);
+    }
+    bool shown(const std::string& text) const {
+        return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+    }
+    // The Range headers nginx saw for `target`, in order.
+    std::vector<std::string> ranges(const std::string& target) const {
+        std::vector<std::string> out;
+        for (const auto& e : nginx_->accessLog())
+            if (e.target == target)
+                out.push_back(e.header("range"));
+        return out;
+    }
+
+    static std::unique_ptr<NginxServer> nginx_;
+    app_test::IsolatedHome home;
+    bm::test::ScopedPref pref;
+    DownloadWindow* w = nullptr;
+    std::vector<std::string> statuses;
+};
+
+std::unique_ptr<NginxServer> DownloadWindowEngine::nginx_;
+
+// ------------------------------------------------------------- split download
+
+class SplitDownload : public DownloadWindowEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SplitDownload, FiveSegmentsJoinIntoTheFileOfTheRulesFolder) {
+    const bool curl = GetParam();
+    w->CheckBox2().SetValue(curl);
+    // The host rule: the file goes into a folder named after the host.
+    pref->DirectoryDownload = 3;
+    ASSERT_TRUE(run(nginx_->url("/big.bin"))) << w->StaticText4().Text();
+    const std::string hostFolder = folder() + "/127.0.0.1_" + std::to_string(nginx_->port());
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/big.bin", hostFolder + "/big.bin"), -1);
+    EXPECT_FALSE(rt::FolderItem(hostFolder + "/~big.bin").Exists()) << "segment folder left";
+    EXPECT_FALSE(rt::FolderItem(folder() + "/big.bin").Exists());
+
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kBigSize));
+    const auto c = static_cast<long long>(plan.chunk);
+    std::set<std::string> expected;
+    for (long long i = 0; i < 4; ++i)
+        expected.insert("bytes=" + std::to_string(i == 0 ? 0 : i * c + 1) + "-" +
+                        std::to_string((i + 1) * c));
+    expected.insert("bytes=" + std::to_string(4 * c + 1) + "-");
+    // The socket asks for each range twice: once to learn that the server
+    // delivers it, once to fetch it.
+    std::set<std::string> segments;
+    for (const std::string& r : ranges("/big.bin"))
+        if (r != "bytes=0-" && r != "bytes=10240-" && !r.empty())
+            segments.insert(r);
+    EXPECT_EQ(segments, expected);
+
+    EXPECT_NE(history().find("\tOK\tbig.bin\t" + nginx_->url("/big.bin")), std::string::npos)
+        << history();
+    EXPECT_TRUE(myglobal::g_ErrorLog.empty()) << myglobal::g_ErrorLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitDownload, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+TEST_F(DownloadWindowEngine, AServerThatIgnoresRangeIsFetchedOverOneConnection) {
+    ScriptedServer server;
+    const std::string body = bm::test::testBytes(600000, 3);
+    ServerCase whole;
+    whole.name = "whole file, range ignored";
+    whole.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 600000\r\n\r\n", body};
+    server.setDefaultCase(whole);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/plain.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(readFileBytes(folder() + "/plain.bin"), body);
+    // The probe and the one download; no segment asked for a part.
+    server.waitForRequests(2, 5000);
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_EQ(requests.size(), 2u);
+    for (const std::string& r : requests)
+        EXPECT_EQ(r.find("Range: bytes=1"), std::string::npos) << r;
+}
+
+// Same-name policies with a file of that name already in the folder the
+// save-folder rule chose: 2 replaces it only with the finished file, 3 takes
+// the first free numbered name of that folder (not of the download folder).
+struct SameNameCase {
+    const char* name;
+    int policy;
+    // mid.bin is split, small.bin (below the split size) is not.
+    const char* file;
+    const char* savedAs;
+    bool oldKept;
+};
+
+const SameNameCase kSameNames[] = {
+    {"ReplaceSplit", 2, "mid", "mid.bin", false},
+    {"ReplaceOneConnection", 2, "small", "small.bin", false},
+    {"NumberedSplit", 3, "mid", "mid1.bin", true},
+    {"NumberedOneConnection", 3, "small", "small1.bin", true},
+};
+
+class SameNames : public DownloadWindowEngine,
+                  public ::testing::WithParamInterface<SameNameCase> {};
+
+TEST_P(SameNames, ActInTheRulesFolder) {
+    const SameNameCase& c = GetParam();
+    pref->SameFileName = c.policy;
+    pref->DirectoryDownload = 3;
+    const std::string name = std::string(c.file) + ".bin";
+    const std::string numbered = std::string(c.file) + "1.bin";
+    const std::string target = folder() + "/127.0.0.1_" + std::to_string(nginx_->port());
+    std::filesystem::create_directories(target);
+    ASSERT_TRUE(bm::test::writeFileBytes(target + "/" + name, "old file"));
+    // A numbered name taken in the download folder above says nothing about
+    // the rule's folder.
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/" + numbered, "elsewhere"));
+    ASSERT_TRUE(run(nginx_->url("/" + name))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, target + "/" + c.savedAs), -1);
+    EXPECT_EQ(readFileBytes(target + "/" + name) == "old file", c.oldKept);
+    EXPECT_EQ(readFileBytes(folder() + "/" + numbered), "elsewhere");
+    if (!c.oldKept)
+        EXPECT_FALSE(rt::FolderItem(target + "/" + numbered).Exists());
+    EXPECT_NE(history().find("\tOK\t" + std::string(c.savedAs) + "\t"), std::string::npos)
+        << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SameNames, ::testing::ValuesIn(kSameNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------- failures and retries
+
+struct FailureCase {
+    const char* name;
+    const char* path; // nginx path; empty: the scripted server goes idle
+    int retry;
+    const char* message;
+};
+
+const FailureCase kFailures[] = {
+    {"NotFound", "/missing.bin", 2, "404 Not Found"},
+    {"Forbidden", "/forbidden.bin", 2, "403 Forbidden"},
+    {"TimeOut", "", 1, "タイムアウト"},
+};
+
+class Failures : public DownloadWindowEngine, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, AreRetriedThenLoggedAndTheQueueGoesOn) {
+    const FailureCase& c = GetParam();
+    pref->Retry = c.retry;
+    pref->TimeOut = 1;
+    // Long enough for every retry text to be seen.
+    pref->ReTryTimerTicks = 200;
+    ScriptedServer server;
+    ServerCase silent;
+    silent.idle = true;
+    server.setDefaultCase(silent);
+    const std::string url =
+        *c.path ? nginx_->url(c.path)
+                : "http://127.0.0.1:" + std::to_string(server.port()) + "/silent.bin";
+    ASSERT_TRUE(run(url, 30000)) << w->StaticText4().Text();
+    for (int n = 1; n <= c.retry; ++n)
+        EXPECT_TRUE(shown(std::string(c.message) + " /リトライ" + std::to_string(n) + "/" +
+                          std::to_string(c.retry)))
+            << n;
+    EXPECT_FALSE(shown(std::string(c.message) + " /リトライ" + std::to_string(c.retry + 1) + "/" +
+                       std::to_string(c.retry)));
+    EXPECT_NE(myglobal::g_ErrorLog.find("  Download Error - " + url + "    " + c.message + "\r"),
+              std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(history().find("\tError " + std::string(c.message) + "\t"), std::string::npos)
+        << history();
+    EXPECT_EQ(w->EditField1().Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, Failures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A connection closed in the middle of the body: the item is started again
+// and, under policy 0, resumes the file from where it broke off.
+TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
+    ScriptedServer server;
+    const std::string body = bm::test::testBytes(100000, 5);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    ServerCase whole;
+    whole.reply = {head + body};
+    ServerCase cut;
+    cut.reply = {head, body};
+    cut.cutBodyAfter = 40000;
+    ServerCase rest;
+    rest.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 60000\r\n"
+                  "Content-Range: bytes 40000-99999/100000\r\n\r\n",
+                  body.substr(40000)};
+    // Probe, download cut short; probe, the answer that shows the file is
+    // still there, and the range request for the rest.
+    for (const ServerCase& c : {whole, cut, whole, whole, rest})
+        server.enqueue(c);
+    pref->ReTryTimerTicks = 200;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(readFileBytes(folder() + "/cut.bin"), body);
+    server.waitForRequests(5, 5000);
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_NE(requests[4].find("Range: bytes=40000-"), std::string::npos) << requests[4];
+    EXPECT_TRUE(shown("Socket Error /リトライ1/2"));
+    EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
+}
+
+TEST_F(DownloadWindowEngine, ConnectionsClosedAgainAndAgainEndTheItem) {
+    ScriptedServer server;
+    ServerCase cut;
+    cut.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
+                 bm::test::testBytes(100000, 6)};
+    cut.cutBodyAfter = 1000;
+    server.setDefaultCase(cut);
+    pref->ReTryTimerTicks = 200;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_TRUE(shown("Socket Error /リトライ1/2"));
+    EXPECT_TRUE(shown("Socket Error /リトライ2/2"));
+    // Three tries, each a probe and at most two connections of the download.
+    EXPECT_LE(server.connectionCount(), 9);
+    EXPECT_NE(myglobal::g_ErrorLog.find("Download Error - " + url + "    Socket Error"),
+              std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(history().find("\tError Socket Error\tcut.bin\t"), std::string::npos) << history();
+}
+
+// Segments that fail at every start are fetched again only a bounded number
+// of times, each after the retry interval; then the item is given up.
+TEST_F(DownloadWindowEngine, FailingSegmentsAreRestartedABoundedNumberOfTimes) {
+    ScriptedServer server;
+    ServerCase probe;
+    probe.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 600000\r\n"
+                   "Content-Range: bytes 0-599999/600000\r\n\r\n",
+                   bm::test::testBytes(600000, 9)};
+    server.enqueue(probe);
+    ServerCase missing;
+    missing.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    server.setDefaultCase(missing);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/gone.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    // The probe, and at most three starts of each segment.
+    EXPECT_LE(server.connectionCount(), 16);
+    EXPECT_GE(server.connectionCount(), 4);
+    EXPECT_NE(
+        myglobal::g_ErrorLog.find("Download Error - Segment(0)    " + url + "    404 Not Found"),
+        std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(myglobal::g_ErrorLog.find("  Download Error - " + url + "    404 Not Found\r"),
+              std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(history().find("\tError 404 Not Found\tgone.bin\t"), std::string::npos) << history();
+    EXPECT_FALSE(rt::FolderItem(folder() + "/gone.bin").Exists());
+}
+
+// An address nothing here fetches is given up with its log lines; the queue
+// does not stall on it.
+TEST_F(DownloadWindowEngine, AnItemThatStartsNothingIsLoggedAndSkipped) {
+    w->MP_ReadDownloadList("mms://127.0.0.1/stream", "", false);
+    ASSERT_TRUE(run(nginx_->url("/small.bin"))) << w->StaticText4().Text();
+    EXPECT_NE(myglobal::g_ErrorLog.find("Download Error - mms://127.0.0.1/stream    URL異常"),
+              std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_NE(history().find("\tError URL異常\t\tmms://127.0.0.1/stream\t"), std::string::npos)
+        << history();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/small.bin", folder() + "/small.bin"),
+              -1);
+}
+
+// A stop while the finished segments wait for their join: nothing is joined
+// or moved, and no history line claims the file.
+TEST_F(DownloadWindowEngine, AStopCancelsTheJoin) {
+    w->MP_ReadDownloadList(nginx_->url("/mid.bin"), "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == "セグメントファイル結合中"; }));
+    w->PushButton1().Push();
+    EXPECT_EQ(w->StaticText4().Text(), "中止");
+    // Past the join check's next tick, which a stop has switched off.
+    spinUntil([] { return false; }, 700);
+    EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
+    EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    EXPECT_EQ(w->StaticText4().Text(), "中止");
+}
+
+// ------------------------------------------------------------ start and stop
+
+TEST_F(DownloadWindowEngine, TheButtonStartsAndStopsAndTheSplitBoxSwitchesSplitting) {
+    w->CheckBox1().SetValue(false);
+    EXPECT_EQ(w->p_bunkatuDL, 1);
+    w->CheckBox1().SetValue(true);
+    EXPECT_EQ(w->p_bunkatuDL, 0);
+    EXPECT_TRUE(w->PushButton1().Enabled());
+    EXPECT_TRUE(w->CheckBox1().Enabled());
+    const std::string url = nginx_->url("/slow/small.bin");
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText5().Text() == "small.bin"; }));
+    EXPECT_EQ(w->PushButton1().Caption(), "中止");
+    EXPECT_TRUE(w->p_DownloadStartCheck);
+    w->PushButton1().Push();
+    EXPECT_EQ(w->StaticText4().Text(), "中止");
+    EXPECT_EQ(w->PushButton1().Caption(), "ダウンロード");
+    EXPECT_FALSE(w->p_DownloadStartCheck);
+    EXPECT_EQ(w->EditField1().Text(), url) << "a stop keeps the current item";
+    // Started again, the item runs to its end.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (!w->p_DownloadStartCheck && w->StaticText4().Text() == "中止")
+                w->PushButton1().Push();
+            return idle();
+        },
+        20000));
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/small.bin", folder() + "/small.bin"),
+              -1);
+}
+
+} // namespace
