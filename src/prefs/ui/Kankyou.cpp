@@ -131,6 +131,7 @@ Kankyou::Kankyou() : PortWindow(kWidth, kHeight, FrameDocument) {
     wireEditMenus();
     wirePaths();
     wirePresets();
+    wireFilters();
     Get<rt::PushButton>("PushButton1").Action = [this] {
         PushButton1_Action();
     };

@@ -58,6 +58,14 @@ public:
     // header editor calls it when it closes.
     void MP_CustomHeaderSetup();
 
+    // The filter page (KankyouFilters.cpp). MP_FilterSet shows set n of
+    // p_FilterSet (nothing for an index outside the list); MP_FilterPopupMenu
+    // refills the four set popups, choosing no row; MP_FilterListSave writes
+    // "FilterPref" from `sets` and says whether it could.
+    void MP_FilterSet(int n);
+    void MP_FilterPopupMenu();
+    bool MP_FilterListSave(const std::vector<std::string>& sets);
+
     // Working copies.
     std::string p_DLFolder;
     std::string p_AppLaunchPath;
@@ -100,6 +108,13 @@ private:
     void wireEditMenus();
     void wirePaths();
     void wirePresets();
+    // KankyouFilters.cpp
+    void wireFilters();
+    std::string filterRecordFromPage() const;
+    bool saveFilterSets(const std::vector<std::string>& sets);
+    void PushButton10_Action();
+    void PushButton13_Action();
+    void PushButton12_Action();
     // Every dependent takes the state of its switch (also when loading left
     // the switch as laid out, so that no handler ran).
     void followSwitches();
