@@ -11,6 +11,7 @@
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/RadioButton.h"
 #include "runtime/ui/TabPanel.h"
+#include "scripts/ui/ScriptOptionPanel.h"
 #include "settings/prefa.h"
 
 namespace {
@@ -132,6 +133,7 @@ Kankyou::Kankyou() : PortWindow(kWidth, kHeight, FrameDocument) {
     wirePaths();
     wirePresets();
     wireFilters();
+    wireScripts();
     Get<rt::PushButton>("PushButton1").Action = [this] {
         PushButton1_Action();
     };
@@ -179,6 +181,7 @@ void Kankyou::makeOptionArrays() {
 void Kankyou::Event_Open() {
     opening_ = true;
     prefs::PrefsServices& s = services();
+    loadScriptPage();
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
     p_FilterSet = lists.FilterSets;
     p_CustomHeader = lists.HeaderSets;
@@ -248,7 +251,8 @@ void Kankyou::PushButton1_Action() {
     if (!myglobal::Pref)
         return;
     const prefs::ApplyResult result =
-        prefs::ConfirmPrefs(KankyouForm(*this), *myglobal::Pref, services());
+        prefs::ConfirmPrefs(KankyouForm(*this), *myglobal::Pref, services(),
+                            p_URLTranslationChanges, p_URLTranslationKept);
     if (result.applied) {
         Close();
         return;

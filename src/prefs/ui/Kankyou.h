@@ -18,6 +18,8 @@ namespace rt {
 class TabPanel;
 }
 
+class ScriptOptionPanel;
+
 namespace prefs {
 class PrefsServices;
 struct FormOp;
@@ -66,6 +68,10 @@ public:
     void MP_FilterPopupMenu();
     bool MP_FilterListSave(const std::vector<std::string>& sets);
 
+    // The script page (KankyouScripts.cpp): refills the list of the URL
+    // translation scripts from the script folder, choosing no row.
+    void MP_ScriptReadURLTranslation();
+
     // Working copies.
     std::string p_DLFolder;
     std::string p_AppLaunchPath;
@@ -73,6 +79,11 @@ public:
     std::vector<std::string> p_FilterSet;
     std::vector<std::string> p_CustomHeader;
     rt::Dictionary p_URLTranslationOption;
+    // The option values the user changed since the opening, and the other
+    // values of the panels shown: OK merges them into the option file as it
+    // is then (ScriptOptionStore), the first replacing, the second filling in.
+    rt::Dictionary p_URLTranslationChanges;
+    rt::Dictionary p_URLTranslationKept;
 
     EditCMenu EditCMenu1;
     // The script option panel's controls, parked outside the window.
@@ -115,12 +126,17 @@ private:
     void PushButton10_Action();
     void PushButton13_Action();
     void PushButton12_Action();
+    // KankyouScripts.cpp
+    void wireScripts();
+    void showScript(int row);
+    void loadScriptPage();
     // Every dependent takes the state of its switch (also when loading left
     // the switch as laid out, so that no handler ran).
     void followSwitches();
     void refreshRefererLabel();
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
+    std::unique_ptr<ScriptOptionPanel> optionPanel_;
     bool opening_ = false;
     friend class KankyouForm;
 };
