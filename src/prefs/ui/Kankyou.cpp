@@ -35,7 +35,15 @@ public:
 
     bool Check(const std::string& name) const override {
         auto* c = dynamic_cast<rt::CheckBox*>(w_.FindControl(name));
-        return c && c->Value();
+        if (!c)
+            return false;
+        // The script windows switch URL translation at once while this window
+        // may be open: a switch left as it was opened keeps what Pref holds
+        // now, so OK does not undo such a change.
+        for (const auto& [box, setting, opened] : w_.translationSwitches_)
+            if (name == box && c->Value() == opened && myglobal::Pref)
+                return (*myglobal::Pref).*setting == 1;
+        return c->Value();
     }
     bool Radio(const std::string& name) const override {
         auto* r = dynamic_cast<rt::RadioButton*>(w_.FindControl(name));
@@ -191,6 +199,8 @@ void Kankyou::Event_Open() {
             apply(op);
     }
     followSwitches();
+    for (auto& [box, setting, opened] : translationSwitches_)
+        opened = Get<rt::CheckBox>(box).Value();
     opening_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/StaticText.h"
 #include "runtime/ui/TextField.h"
+#include "settings/prefa.h"
 
 #include <memory>
 #include <stdexcept>
@@ -137,6 +138,16 @@ private:
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::unique_ptr<ScriptOptionPanel> optionPanel_;
+    // The URL translation switches of page 8 as the opening left them.
+    struct TranslationSwitch {
+        const char* box;
+        std::int32_t prefa::*setting;
+        bool opened;
+    };
+    TranslationSwitch translationSwitches_[3] = {
+        {"CheckBox65", &prefa::URLTranslation, false},
+        {"CheckBox74", &prefa::URLTranslationTiming, false},
+        {"CheckBox75", &prefa::Debug, false}};
     bool opening_ = false;
     friend class KankyouForm;
 };

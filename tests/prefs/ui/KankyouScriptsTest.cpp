@@ -2,6 +2,7 @@
 #include "../PrefsTestValues.h"
 
 #include "prefs/ui/Kankyou.h"
+#include "runtime/ui/CheckBox.h"
 #include "runtime/ui/Listbox.h"
 #include "runtime/ui/Placard.h"
 #include "runtime/ui/PushButton.h"
@@ -228,6 +229,22 @@ TEST_F(KankyouScriptsTest, CancelDropsTheOptionChangesAndReloadOnlyRereadsTheScr
     w.Get<rt::PushButton>("PushButton2").Push();
     EXPECT_FALSE(std::filesystem::exists(env.File("ScriptURLTranslation")));
     EXPECT_EQ(open().p_URLTranslationOption.Count(), 0);
+}
+
+TEST_F(KankyouScriptsTest, OKKeepsTheTranslationSwitchesAScriptWindowChangedMeanwhile) {
+    pref->URLTranslation = 1;
+    pref->URLTranslationTiming = 0;
+    pref->Debug = 0;
+    Kankyou& w = open();
+    // A script window switches translation off and debugging on.
+    pref->URLTranslation = 0;
+    pref->Debug = 1;
+    w.Get<rt::CheckBox>("CheckBox74").SetValue(true); // changed here
+    w.Get<rt::PushButton>("PushButton1").Push();
+    ASSERT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_EQ(pref->URLTranslation, 0);
+    EXPECT_EQ(pref->Debug, 1);
+    EXPECT_EQ(pref->URLTranslationTiming, 1);
 }
 
 } // namespace
