@@ -4,6 +4,7 @@
 #include "prefs/PrefsListFile.h"
 #include "prefs/PrefsServices.h"
 #include "runtime/SaveFile.h"
+#include "scripts/ScriptOptionStore.h"
 #include "settings/AuthorizationListFile.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
@@ -33,7 +34,8 @@ PrefsLists ReadPrefsLists(PrefsServices& services) {
     return lists;
 }
 
-ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services) {
+ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services,
+                         const rt::Dictionary& optionChanges, const rt::Dictionary& optionKept) {
     ApplyResult result;
     if ((result.refusal = PrefsMap::Validate(form)))
         return result;
@@ -69,6 +71,17 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
         }
         pending.emplace_back(list.name, std::move(file));
     }
+    if (optionChanges.Count() > 0 || optionKept.Count() > 0) {
+        const rt::Dictionary options =
+            ScriptOptionStore::Merged(folder.Folder, optionChanges, optionKept);
+        auto file =
+            std::make_unique<rt::SaveFile>(folder.Folder.Child(ScriptOptionStore::kFileName), true);
+        if (!file->Write(ScriptOptionStore::Format(options)) || !file->Flush()) {
+            result.refusal = notWritten(ScriptOptionStore::kFileName);
+            return result;
+        }
+        pending.emplace_back(ScriptOptionStore::kFileName, std::move(file));
+    }
     const std::unique_ptr<rt::CredentialStore> store = services.Store(folder.Folder);
     if (AuthorizationListFile::Write(next.AuthorizationList, folder.Folder, *store) !=
         AuthorizationListFile::WriteResult::Written) {
@@ -91,6 +104,8 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
     services.CustomHeaderSet(folder);
     services.ExtractorRefresh();
     services.FilterSetReload(folder.Folder);
+    services.TranslationOptionsReload();
+    services.TranslationScriptsReload();
     result.applied = true;
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "prefs/PrefsForm.h"
 #include "prefs/PrefsMap.h"
+#include "runtime/Dictionary.h"
 
 #include <optional>
 #include <string>
@@ -24,10 +25,19 @@ PrefsLists ReadPrefsLists(PrefsServices& services);
 // set, extractor window and filter sets follow it. On a refusal or a failed
 // write `pref` is unchanged, the list files keep their old content, and the
 // result says why (the window shows it and stays open).
+//
+// `optionChanges` are the option values of the URL translation scripts that
+// the user changed, `optionKept` the other values of the panels shown; they
+// are merged into "ScriptURLTranslation" as it is now (ScriptOptionStore),
+// written aside with the list files. After the
+// filter sets, the application rereads the option values and rebuilds its
+// translation scripts.
 struct ApplyResult {
     bool applied = false;
     std::optional<Refusal> refusal;
 };
-ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services);
+ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services,
+                         const rt::Dictionary& optionChanges = {},
+                         const rt::Dictionary& optionKept = {});
 
 } // namespace prefs

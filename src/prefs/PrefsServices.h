@@ -34,6 +34,14 @@ public:
     virtual void CustomHeaderSet(const SettingsFolder::Resolution& folder);
     virtual void ExtractorRefresh() {}
     virtual void FilterSetReload(const rt::FolderItem& folder);
+    // After OK has written the option values of the URL translation scripts:
+    // the application rereads them, then rebuilds its translation scripts
+    // (App.MP_ScriptURLTranslationPrefRead, App.MP_ScriptReadURLTranslation).
+    // The reload button of the script page calls the second alone.
+    virtual void TranslationOptionsReload();
+    virtual void TranslationScriptsReload();
+    // The folder "Script" of the user scripts.
+    virtual rt::FolderItem ScriptFolder();
 
     // The custom header editor, opened by the "編集" button; nothing while
     // the program has none.

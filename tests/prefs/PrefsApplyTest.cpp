@@ -53,11 +53,13 @@ TEST_F(PrefsApplyTest, OKWritesEveryFileAndAppliesAtOnce) {
               "/srv/ダウンロード\n /spaced path/ \n");
     EXPECT_EQ(pref->ClipboardURL, 0);
     // The chosen header set is loaded for the requests.
-    EXPECT_EQ(prefs_test::Differences(before, *pref),
-              (std::vector<std::string>{"ClipboardURL", "Proxy", "CustomHeader", "CustomHeaderUse"}));
+    EXPECT_EQ(
+        prefs_test::Differences(before, *pref),
+        (std::vector<std::string>{"ClipboardURL", "Proxy", "CustomHeader", "CustomHeaderUse"}));
     EXPECT_EQ(pref->Proxy, "p2:2");
     EXPECT_EQ(env.calls,
-              (std::vector<std::string>{"clipboard off", "header set", "extractor", "filter sets"}));
+              (std::vector<std::string>{"clipboard off", "header set", "extractor", "filter sets",
+                                        "translation options", "translation scripts"}));
     // The settings file and the account list read back what OK stored; the
     // passwords are not in the files.
     prefa reread;

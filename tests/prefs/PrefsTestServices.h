@@ -43,6 +43,9 @@ public:
     }
     void ExtractorRefresh() override { calls.push_back("extractor"); }
     void FilterSetReload(const rt::FolderItem&) override { calls.push_back("filter sets"); }
+    void TranslationOptionsReload() override { calls.push_back("translation options"); }
+    void TranslationScriptsReload() override { calls.push_back("translation scripts"); }
+    rt::FolderItem ScriptFolder() override { return root.Child("Script"); }
     void ShowHeaderEditor() override { calls.push_back("header editor"); }
 
     std::string File(const std::string& name) const { return folder.Child(name).Path().string(); }

@@ -1,21 +1,39 @@
 #include "app/ui/AppWindowFactory.h"
 
+#include "app/App.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Window.h"
+#include "scripts/ui/ScriptWindow.h"
 #include "single/ui/DownloadWindow.h"
 
 namespace app {
 
-AppWindowFactory::AppWindowFactory() = default;
+AppWindowFactory::AppWindowFactory() {
+    // The floating script windows of the download windows, and the reloads
+    // of the application they ask for after each option change.
+    ScriptWindow::Defaults().ReloadOptions = [] {
+        if (App* app = App::Current())
+            app->MP_ScriptURLTranslationPrefRead();
+    };
+    ScriptWindow::Defaults().ReloadScripts = [] {
+        if (App* app = App::Current())
+            app->MP_ScriptReadURLTranslation();
+    };
+    const auto newScriptWindow = []() -> std::unique_ptr<rt::Window> {
+        return std::make_unique<ScriptWindow>();
+    };
+    DownloadWindow::NewScriptWindow = newScriptWindow;
+    DownloadWindowM::NewScriptWindow = newScriptWindow;
+}
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow || kind == Kind::SingleDownload ||
-           kind == Kind::MultiDownload || kind == Kind::Preferences;
+    return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
+           kind == Kind::Preferences;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {

@@ -33,6 +33,7 @@
 #include "runtime/ui/StaticText.h"
 #include "transfer/curlShell.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,9 @@ public:
     // The script window attached by the disclosure triangle; nullptr while
     // none is shown. Closed and released with this window.
     std::unique_ptr<rt::Window> p_ScriptWindow;
+    // How the triangle makes a script window (installed by the program, as
+    // for the single-download window); without one it opens nothing.
+    static std::function<std::unique_ptr<rt::Window>()> NewScriptWindow;
 
     // ===== window events and shell handlers =====
     void Event_Open();

@@ -3,8 +3,10 @@
 #include "multi/ui/DownloadWindowM.h"
 
 #include "app/ui/ProjectPictures.h"
+#include "base/myglobal.h"
 #include "multi/MultiLayout.h"
 #include "multi/MultiPages.h"
+#include "settings/prefa.h"
 
 namespace {
 
@@ -121,13 +123,25 @@ void DownloadWindowM::BevelButton6_Action() {
     MP_DLfolderOpen();
 }
 
+std::function<std::unique_ptr<rt::Window>()> DownloadWindowM::NewScriptWindow;
+
 void DownloadWindowM::DisclosureTriangle1_Action() {
-    // The script window comes with the script settings windows; until then
-    // a click only closes one that is held.
     if (p_ScriptWindow) {
-        p_ScriptWindow->Close();
+        if (!p_ScriptWindow->IsClosed())
+            p_ScriptWindow->Close();
         p_ScriptWindow.reset();
+        return;
     }
+    if (!NewScriptWindow || !(p_ScriptWindow = NewScriptWindow()))
+        return;
+    if (myglobal::Pref && myglobal::Pref->ScriptWindowWidth > 0) {
+        const prefa& pref = *myglobal::Pref;
+        p_ScriptWindow->SetWidth(pref.ScriptWindowWidth);
+        p_ScriptWindow->SetHeight(pref.ScriptWindowHeight);
+        p_ScriptWindow->SetLeft(pref.ScriptWindowLeft);
+        p_ScriptWindow->SetTop(pref.ScriptWindowTop);
+    }
+    p_ScriptWindow->ShowWithin(*this, 2);
 }
 
 void DownloadWindowM::PushButton6_Open() {

@@ -11,6 +11,7 @@
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/RadioButton.h"
 #include "runtime/ui/TabPanel.h"
+#include "scripts/ui/ScriptOptionPanel.h"
 #include "settings/prefa.h"
 
 namespace {
@@ -34,7 +35,15 @@ public:
 
     bool Check(const std::string& name) const override {
         auto* c = dynamic_cast<rt::CheckBox*>(w_.FindControl(name));
-        return c && c->Value();
+        if (!c)
+            return false;
+        // The script windows switch URL translation at once while this window
+        // may be open: a switch left as it was opened keeps what Pref holds
+        // now, so OK does not undo such a change.
+        for (const auto& [box, setting, opened] : w_.translationSwitches_)
+            if (name == box && c->Value() == opened && myglobal::Pref)
+                return (*myglobal::Pref).*setting == 1;
+        return c->Value();
     }
     bool Radio(const std::string& name) const override {
         auto* r = dynamic_cast<rt::RadioButton*>(w_.FindControl(name));
@@ -131,6 +140,8 @@ Kankyou::Kankyou() : PortWindow(kWidth, kHeight, FrameDocument) {
     wireEditMenus();
     wirePaths();
     wirePresets();
+    wireFilters();
+    wireScripts();
     Get<rt::PushButton>("PushButton1").Action = [this] {
         PushButton1_Action();
     };
@@ -178,6 +189,7 @@ void Kankyou::makeOptionArrays() {
 void Kankyou::Event_Open() {
     opening_ = true;
     prefs::PrefsServices& s = services();
+    loadScriptPage();
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
     p_FilterSet = lists.FilterSets;
     p_CustomHeader = lists.HeaderSets;
@@ -187,6 +199,8 @@ void Kankyou::Event_Open() {
             apply(op);
     }
     followSwitches();
+    for (auto& [box, setting, opened] : translationSwitches_)
+        opened = Get<rt::CheckBox>(box).Value();
     opening_ = false;
 }
 
@@ -247,7 +261,8 @@ void Kankyou::PushButton1_Action() {
     if (!myglobal::Pref)
         return;
     const prefs::ApplyResult result =
-        prefs::ConfirmPrefs(KankyouForm(*this), *myglobal::Pref, services());
+        prefs::ConfirmPrefs(KankyouForm(*this), *myglobal::Pref, services(),
+                            p_URLTranslationChanges, p_URLTranslationKept);
     if (result.applied) {
         Close();
         return;

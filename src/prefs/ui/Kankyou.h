@@ -8,6 +8,7 @@
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/StaticText.h"
 #include "runtime/ui/TextField.h"
+#include "settings/prefa.h"
 
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,8 @@
 namespace rt {
 class TabPanel;
 }
+
+class ScriptOptionPanel;
 
 namespace prefs {
 class PrefsServices;
@@ -58,6 +61,18 @@ public:
     // header editor calls it when it closes.
     void MP_CustomHeaderSetup();
 
+    // The filter page (KankyouFilters.cpp). MP_FilterSet shows set n of
+    // p_FilterSet (nothing for an index outside the list); MP_FilterPopupMenu
+    // refills the four set popups, choosing no row; MP_FilterListSave writes
+    // "FilterPref" from `sets` and says whether it could.
+    void MP_FilterSet(int n);
+    void MP_FilterPopupMenu();
+    bool MP_FilterListSave(const std::vector<std::string>& sets);
+
+    // The script page (KankyouScripts.cpp): refills the list of the URL
+    // translation scripts from the script folder, choosing no row.
+    void MP_ScriptReadURLTranslation();
+
     // Working copies.
     std::string p_DLFolder;
     std::string p_AppLaunchPath;
@@ -65,6 +80,11 @@ public:
     std::vector<std::string> p_FilterSet;
     std::vector<std::string> p_CustomHeader;
     rt::Dictionary p_URLTranslationOption;
+    // The option values the user changed since the opening, and the other
+    // values of the panels shown: OK merges them into the option file as it
+    // is then (ScriptOptionStore), the first replacing, the second filling in.
+    rt::Dictionary p_URLTranslationChanges;
+    rt::Dictionary p_URLTranslationKept;
 
     EditCMenu EditCMenu1;
     // The script option panel's controls, parked outside the window.
@@ -100,12 +120,34 @@ private:
     void wireEditMenus();
     void wirePaths();
     void wirePresets();
+    // KankyouFilters.cpp
+    void wireFilters();
+    std::string filterRecordFromPage() const;
+    bool saveFilterSets(const std::vector<std::string>& sets);
+    void PushButton10_Action();
+    void PushButton13_Action();
+    void PushButton12_Action();
+    // KankyouScripts.cpp
+    void wireScripts();
+    void showScript(int row);
+    void loadScriptPage();
     // Every dependent takes the state of its switch (also when loading left
     // the switch as laid out, so that no handler ran).
     void followSwitches();
     void refreshRefererLabel();
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
+    std::unique_ptr<ScriptOptionPanel> optionPanel_;
+    // The URL translation switches of page 8 as the opening left them.
+    struct TranslationSwitch {
+        const char* box;
+        std::int32_t prefa::*setting;
+        bool opened;
+    };
+    TranslationSwitch translationSwitches_[3] = {
+        {"CheckBox65", &prefa::URLTranslation, false},
+        {"CheckBox74", &prefa::URLTranslationTiming, false},
+        {"CheckBox75", &prefa::Debug, false}};
     bool opening_ = false;
     friend class KankyouForm;
 };

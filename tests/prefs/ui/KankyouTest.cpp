@@ -94,7 +94,10 @@ TEST_F(KankyouTest, OpenThenOKGivesEverySettingBackAndClosesTheWindow) {
                   pass == 0 ? (std::vector<std::string>{"CustomHeader", "CustomHeaderUse"})
                             : std::vector<std::string>{});
         EXPECT_EQ(pref->CustomHeader[0], "y");
-        EXPECT_EQ(env.calls.back(), "filter sets");
+        ASSERT_GE(env.calls.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(env.calls.end() - 3, env.calls.end()),
+                  (std::vector<std::string>{"filter sets", "translation options",
+                                            "translation scripts"}));
     }
     EXPECT_TRUE(dialogs.Questions().empty());
 }
