@@ -91,6 +91,7 @@ void DownloadWindow::createMembers() {
 }
 
 void DownloadWindow::bindEvents() {
+    bindQueueEvents();
     Open = [this] {
         Event_Open();
     };
