@@ -130,8 +130,11 @@ bool hasInnerDot(std::string_view domain) {
 } // namespace
 
 void MG_CookieAppend(const std::string& rawEntry) {
+    MG_CookieAppend(g_Cookie, rawEntry);
+}
+
+void MG_CookieAppend(std::vector<std::string>& list, const std::string& rawEntry) {
     const std::string entry = StripHeaderBreaks(rawEntry);
-    std::vector<std::string>& list = g_Cookie;
 
     std::size_t merged = list.size();
     for (std::size_t i = 0; i < list.size(); ++i) {

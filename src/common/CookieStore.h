@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // The crawler's cookie store (myglobal::g_Cookie) and the rule that decides
 // whether a stored cookie goes with a request. A cookie entry is one string:
@@ -25,6 +26,9 @@ namespace myglobal {
 // longest ago rather than the newest one. The rebuild never yields, so a
 // cooperative reader never sees the list half built.
 void MG_CookieAppend(const std::string& entry);
+// The same merge into another list of the same form (a download window's
+// cookie store).
+void MG_CookieAppend(std::vector<std::string>& list, const std::string& entry);
 
 // True when the cookie entry applies to a request for url. Pure.
 //

@@ -18,6 +18,7 @@ class EditCMenu;
 class ExtractorThread;
 class InfoDownloadSocket;
 class InfoWindow;
+class DownloadWindowPageSource;
 class myHttpSocket;
 class SelListBox;
 class SoceGetHTTPSocket;
@@ -225,6 +226,20 @@ public:
                  const std::string& fileName, const std::string& headerText);
     void MP_HTTPGet(const std::string& url);
     void MP_BackgrowndMode(const std::string& url);
+    // Starts one page-source step of URL translation and returns at once.
+    void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
+                            const std::string& untranslatedURL, const std::string& container,
+                            bool headerCheck, const std::string& formText);
+    // A translation of the current item that came to nothing: with
+    // translation at item start the item fails (error-log and history lines)
+    // and the queue goes on.
+    void MP_TranslationFailed(const std::string& untranslatedURL);
+    // The window as its page-source threads see it.
+    DownloadWindowPageSource& PageSource();
+    // Goes on with the current item once a page-source step has replaced it,
+    // or with the next one when the step failed it: the dispatch of the
+    // engine (MP_DownloadSelect2), which installs it.
+    std::function<void(bool startNow)> DispatchCurrentItem;
     // Hands an http, https or ftp URL to the desktop's URL opener; any other
     // text (a file: URL, a program's path) is refused.
     static void ShowWebURL(const std::string& url);
@@ -308,6 +323,11 @@ private:
     std::unique_ptr<rt::Window> p_ScriptWindow;
     InfoWindow* p_InfoWindow_ = nullptr;
     std::weak_ptr<int> infoLife_;
+    // Made at its first use, released with the window: no page-source thread
+    // outlives it.
+    std::unique_ptr<DownloadWindowPageSource> pageSource_;
+    // Page-source steps taken so far per URL being translated.
+    std::map<std::string, int> sourceSteps_;
     std::vector<std::weak_ptr<rt::Thread>> workers_;
     std::map<std::string, bool (DownloadWindow::*)()> menuHandlers_;
 };

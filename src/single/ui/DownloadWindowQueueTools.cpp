@@ -424,29 +424,6 @@ void DownloadWindow::PopupMenu1_Change(rt::PopupMenu& history) {
     history.SetEnabled(history.ListCount() > 0);
 }
 
-// ------------------------------------------------------------ translation
-
-std::string DownloadWindow::MP_URLhenkan(const std::string& url, std::string& fileName,
-                                         std::string& referer) {
-    ChasingArrows1().SetVisible(true);
-    bool sourceGetCheck = false;
-    bool headerCheck = false;
-    std::string scriptName;
-    std::string container;
-    std::string formText;
-    int splitNo = 0;
-    // The script's referer replaces the caller's only when it names one, so
-    // a URL no script claims keeps the referer it came with.
-    fileName.clear();
-    const std::string out = myglobal::MG_ScriptURLTranslation(
-        url, sourceGetCheck, fileName, scriptName, splitNo, container, headerCheck, formText,
-        nullptr, referer, p_Cookie);
-    ChasingArrows1().SetVisible(false);
-    if (sourceGetCheck || headerCheck)
-        return {};
-    return out;
-}
-
 // ---------------------------------------------------- item settings bridge
 
 std::string DownloadWindow::MP_ItemChofukuCheck(const std::string& common, int field,
