@@ -129,11 +129,11 @@ bool hasInnerDot(std::string_view domain) {
 
 } // namespace
 
-void MG_CookieAppend(const std::string& entry) {
-    MergeCookieEntry(g_Cookie, entry);
+void MG_CookieAppend(const std::string& rawEntry) {
+    MG_CookieAppend(g_Cookie, rawEntry);
 }
 
-void MergeCookieEntry(std::vector<std::string>& list, const std::string& rawEntry) {
+void MG_CookieAppend(std::vector<std::string>& list, const std::string& rawEntry) {
     const std::string entry = StripHeaderBreaks(rawEntry);
 
     std::size_t merged = list.size();

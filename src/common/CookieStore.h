@@ -26,8 +26,9 @@ namespace myglobal {
 // longest ago rather than the newest one. The rebuild never yields, so a
 // cooperative reader never sees the list half built.
 void MG_CookieAppend(const std::string& entry);
-// The same merge into another list of entries (a download window's own).
-void MergeCookieEntry(std::vector<std::string>& list, const std::string& entry);
+// The same merge into another list of the same form (a download window's
+// cookie store).
+void MG_CookieAppend(std::vector<std::string>& list, const std::string& entry);
 
 // True when the cookie entry applies to a request for url. Pure.
 //

@@ -4,6 +4,7 @@
 #include "common/LogModule.h"
 #include "common/TextCharset.h"
 #include "extract/Renban.h"
+#include "extract/URLIntake.h"
 #include "multi/ChecksumList.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MQueueOwner.h"
@@ -85,17 +86,11 @@ std::string MQueue::statusOf(int row) const {
 // --- intake --------------------------------------------------------------------
 
 std::string MQueue::ToProgramLineBreaks(const std::string& text) {
-    return rt::ReplaceAllB(rt::ReplaceAllB(text, "\r\n", "\r"), "\n", "\r");
+    return URLIntake::ToProgramLineBreaks(text);
 }
 
 std::string MQueue::SchemeRule(const std::string& url) {
-    if (rt::StartsWithCI(url, "http:"))
-        return url;
-    if (rt::StartsWithCI(url, "ttp:"))
-        return "h" + url;
-    if (rt::StartsWithCI(url, "ftp:") || rt::StartsWithCI(url, "https:"))
-        return url;
-    return {};
+    return URLIntake::SchemeRule(url);
 }
 
 void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& referer,
@@ -103,12 +98,7 @@ void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& ref
     const bool translateAtIntake = prefValue(&prefa::URLTranslation) == 1 &&
                                    (prefValue(&prefa::URLTranslationTiming) == 0 || translateNow);
     bool added = false;
-    for (const std::string& raw : rt::SplitFieldsB(ToProgramLineBreaks(text), myglobal::CL)) {
-        std::string line = myglobal::MG_textconUni(raw);
-        // NUL bytes go before the trim, so that none can hide a blank at an
-        // end of the line from it.
-        std::erase(line, '\0');
-        line = rt::Trim(line);
+    for (const std::string& line : URLIntake::Lines(text)) {
         if (translateAtIntake) {
             added |= translateLine(line, referer);
             rt::yieldToLoop();
@@ -120,21 +110,9 @@ void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& ref
         std::string result = line;
         if (prefValue(&prefa::ScriptExtractorCheck) == 1)
             result = myglobal::MG_ScriptExtractor(result, list);
-        result = myglobal::MG_MakeRenbanList(result, list, 0);
-        if (result.empty()) {
-            for (const std::string& entry : list) {
-                if (!entry.empty()) {
-                    const std::string url = SchemeRule(entry);
-                    if (!url.empty())
-                        added |= MP_AddDownloadItem(url, referer, "", "");
-                }
-                rt::yieldToLoop();
-            }
-        } else if (result.back() != '/') {
-            // A single URL that ends in "/" names a folder, not a file.
-            const std::string url = SchemeRule(result);
-            if (!url.empty())
-                added |= MP_AddDownloadItem(url, referer, "", "");
+        for (const std::string& url : URLIntake::ExpandLine(result, std::move(list), true)) {
+            added |= MP_AddDownloadItem(url, referer, "", "");
+            rt::yieldToLoop();
         }
         rt::yieldToLoop();
     }
@@ -145,26 +123,16 @@ void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& ref
         owner_.ArmAutoStart();
 }
 
-// URL translation at intake. Only URLs the scheme rule accepts are
-// translated ("ttp:" repaired as everywhere else); other schemes are not
-// rewritten to "http://" (an "ftp://" URL stays an ftp URL) and text without a
-// scheme is not queued.
 bool MQueue::translateLine(const std::string& line, const std::string& referer) {
-    const std::string url = SchemeRule(line);
-    if (url.empty())
-        return false;
-    std::string fileName;
-    const std::string out = owner_.URLTranslate(url, fileName, referer);
-    const std::vector<std::string> parts = rt::SplitFieldsB(out, "\r");
-    if (parts.size() <= 1)
-        return MP_AddDownloadItem(out, referer, fileName, "");
-    const std::vector<std::string> names = rt::SplitFieldsB(fileName, "\r");
-    bool added = false;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        added |= MP_AddDownloadItem(parts[k], referer, k < names.size() ? names[k] : "", "");
-        rt::yieldToLoop();
-    }
-    return added;
+    std::string working = referer;
+    return URLIntake::TranslateLine(
+        line, working,
+        [this](const std::string& url, std::string& fileName, std::string& ref) {
+            return owner_.URLTranslate(url, fileName, ref);
+        },
+        [this, &referer](const std::string& url, const std::string&, const std::string& name) {
+            return MP_AddDownloadItem(url, referer, name, "");
+        });
 }
 
 // --- maintenance -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "common/CookieStore.h"
 #include "common/LogModule.h"
 #include "common/RandomProxy.h"
+#include "common/TextCharset.h"
 #include "net/RefererRule.h"
 #include "net/SoceGetSocket.h"
 #include "net/SoceGetWindowM.h"
@@ -251,6 +252,9 @@ void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageUR
         // The stage belonged to the item being started and named no URL: the
         // window drops that item and goes on with its queue.
         if (translationTiming() != 0 && p_DownloadWindowS->DownloadStartCheck()) {
+            const std::string url = myglobal::MG_textconUni(p_OriginalURL);
+            LogModule::MG_ErrorLogPrint("Download Error -  " + url + "    アドレス変換失敗");
+            LogModule::MG_Log("Error アドレス変換失敗", url, "", "");
             p_DownloadWindowS->SetCurrentURL("");
             p_DownloadWindowS->ListInfo()[p_DownloadWindowS->StageIndex() + "#0"] = "";
             p_DownloadWindowS->MP_DownloadSelect2(false);

@@ -16,6 +16,21 @@ std::string withoutPassword(const std::string& field9) {
     return field9.substr(0, first + 1) + field9.substr(second);
 }
 
+std::string escaped(const std::string& value) {
+    std::string out;
+    for (char ch : value) {
+        if (ch == '\r')
+            out += std::string("\0r", 2);
+        else if (ch == '\n')
+            out += std::string("\0n", 2);
+        else if (ch == '\0')
+            out += std::string("\0\0", 2);
+        else
+            out += ch;
+    }
+    return out;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -45,24 +60,62 @@ std::string SavedQueueFile::FileName(int number) {
 std::string SavedQueueFile::EncodeItem(const Item& item) {
     std::string line;
     for (int k = 0; k < kFields; ++k)
-        line +=
-            (k == 9 ? withoutPassword(item[9]) : item[static_cast<std::size_t>(k)]) + kSeparator;
+        line += escaped(k == 9 ? withoutPassword(item[9]) : item[static_cast<std::size_t>(k)]) +
+                kSeparator;
     return line;
 }
 
 SavedQueueFile::Item SavedQueueFile::DecodeItem(const std::string& line) {
     Item item;
-    std::size_t pos = 0;
-    for (int k = 0; k < kFields && pos <= line.size(); ++k) {
-        auto end = line.find(kSeparator, pos);
-        if (end == std::string::npos) {
-            item[static_cast<std::size_t>(k)] = line.substr(pos);
-            break;
+    std::size_t k = 0;
+    for (std::size_t pos = 0; pos < line.size() && k < kFields; ++pos) {
+        const char ch = line[pos];
+        if (ch != '\0' || pos + 1 >= line.size()) {
+            item[k] += ch;
+            continue;
         }
-        item[static_cast<std::size_t>(k)] = line.substr(pos, end - pos);
-        pos = end + kSeparator.size();
+        const char next = line[++pos];
+        if (next == '\1')
+            ++k;
+        else if (next == 'r')
+            item[k] += '\r';
+        else if (next == 'n')
+            item[k] += '\n';
+        else if (next == '\0')
+            item[k] += '\0';
+        else
+            item[k] += std::string{ch, next};
     }
     return item;
+}
+
+bool SavedQueueFile::IsEmpty(const Item& item) {
+    for (const std::string& f : item)
+        if (!f.empty())
+            return false;
+    return true;
+}
+
+std::string SavedQueueFile::PasswordOf(const std::string& field9) {
+    const auto first = field9.find('\2');
+    if (first == std::string::npos)
+        return {};
+    const auto second = field9.find('\2', first + 1);
+    return field9.substr(first + 1,
+                         second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+std::string SavedQueueFile::WithPassword(const std::string& field9, const std::string& password) {
+    const auto first = field9.find('\2');
+    if (first == std::string::npos)
+        return field9;
+    const auto second = field9.find('\2', first + 1);
+    return field9.substr(0, first + 1) + password +
+           (second == std::string::npos ? std::string() : field9.substr(second));
+}
+
+std::string SavedQueueFile::CredentialKey(const std::string& fileName, const std::string& id) {
+    return fileName + "#" + id;
 }
 
 std::string SavedQueueFile::Encode(const Content& c) {

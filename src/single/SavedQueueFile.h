@@ -10,7 +10,13 @@
 // record fields #0 to #23, each followed by the bytes 0x00 0x01.
 //
 // The password part of field #9 (ID, Chr(2), password, Chr(2), mode) is
-// never written: a queue file is plain text in the settings folder.
+// never written: a queue file is plain text in the settings folder; the
+// window keeps it in the credential store under CredentialKey.
+//
+// A value may hold any bytes: CR, LF and NUL inside a value are written as
+// NUL followed by "r", "n" or NUL, so a POST body or a cookie list with line
+// breaks comes back whole. NUL never stands in a value written without this
+// escape, so older files read as before.
 class SavedQueueFile {
 public:
     static constexpr int kFields = 24;
@@ -32,4 +38,12 @@ public:
     static Content Decode(const std::string& text);
     static std::string EncodeItem(const Item& item);
     static Item DecodeItem(const std::string& line);
+    // No field holds anything (a current-item line of bare separators).
+    static bool IsEmpty(const Item& item);
+
+    // The password part of a field #9 value, and the value with it replaced.
+    static std::string PasswordOf(const std::string& field9);
+    static std::string WithPassword(const std::string& field9, const std::string& password);
+    // The credential store's name for the password of item id in file.
+    static std::string CredentialKey(const std::string& fileName, const std::string& id);
 };

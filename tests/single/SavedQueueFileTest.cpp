@@ -72,3 +72,26 @@ TEST(SavedQueueFile, AShortFileReadsAsEmptyLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SavedQueueFile, LineBreaksAndNulInValuesSurvive) {
+    SavedQueueFile::Content c;
+    c.current = item("http://h/1", "1");
+    c.current[23] = std::string("a=1\r\nb=2\n\0c", 11);
+    c.current[15] = "k=v\2\r";
+    c.rows = {item("http://h/2", "2")};
+    const SavedQueueFile::Content back = SavedQueueFile::Decode(SavedQueueFile::Encode(c));
+    EXPECT_EQ(back.current, c.current);
+    EXPECT_EQ(back.rows, c.rows);
+}
+
+TEST(SavedQueueFile, PasswordPartOfTheAuthorisationField) {
+    const std::string v = std::string("id\2pw\2") + "1";
+    EXPECT_EQ(SavedQueueFile::PasswordOf(v), "pw");
+    EXPECT_EQ(SavedQueueFile::WithPassword(std::string("id\2\2") + "1", "pw"), v);
+    EXPECT_EQ(SavedQueueFile::PasswordOf("no separators"), "");
+    EXPECT_EQ(SavedQueueFile::CredentialKey("SDLlist_3", "12"), "SDLlist_3#12");
+}
+
+} // namespace

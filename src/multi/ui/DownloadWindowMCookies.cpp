@@ -54,7 +54,7 @@ void DownloadWindowM::appendCookies(const std::vector<std::string>& entries) {
 }
 
 void DownloadWindowM::MP_CookieAppend(const std::string& entry) {
-    myglobal::MergeCookieEntry(p_SetCookie, entry);
+    myglobal::MG_CookieAppend(p_SetCookie, entry);
     showCookies();
 }
 

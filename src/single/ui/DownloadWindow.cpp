@@ -23,6 +23,7 @@
 #include "single/ListPanelLayout.h"
 #include "single/TimerInterval.h"
 #include "single/ui/DownloadWindowControls.h"
+#include "single/ui/DownloadWindowPageSource.h"
 #include "transfer/curlShell.h"
 
 std::function<std::unique_ptr<rt::Window>()> DownloadWindow::NewScriptWindow;
@@ -92,6 +93,7 @@ void DownloadWindow::createMembers() {
 }
 
 void DownloadWindow::bindEvents() {
+    bindQueueEvents();
     Open = [this] {
         Event_Open();
     };

@@ -20,6 +20,8 @@ class DownloadSocket;
 class EditCMenu;
 class ExtractorThread;
 class InfoDownloadSocket;
+class InfoWindow;
+class DownloadWindowPageSource;
 class myHttpSocket;
 class SelListBox;
 class SoceGetHTTPSocket;
@@ -206,16 +208,48 @@ public:
     bool _menu_CRCListRead_Action();
     bool _menu_ItemInfo_Action();
 
-    // --- The queue (its full behaviour comes with the queue's own work).
+    // --- The queue and its URL tools.
     void MP_AddDownloadItem(const std::string& url, const std::string& referer,
                             const std::string& fileName, const std::string& cookie);
     void MP_ReadDownloadList(const std::string& text, const std::string& referer,
                              bool translateNow);
     void MP_TotalCountInfo(bool recount);
     void MP_ListSave();
+    void MP_SaveListDelete();
     void MP_SelDelete();
     void MP_SelectItemInfo();
-    void MP_CRCListRead(const std::string& text, const std::string& separator);
+    // The common value of one field over the items gathered so far: "" before
+    // the first item, "---" where they differ (compared byte for byte).
+    std::string MP_ItemChofukuCheck(const std::string& common, int field, const std::string& id);
+    void MP_CRCListRead(const std::string& text, const std::string& separator, bool hashFirst);
+    // A file dropped onto the window: a checksum list, or else a URL list.
+    void MP_DroppedFile(const rt::FolderItem& file);
+    void MP_MemURL(const std::string& url);
+    void MP_Info(const std::string& url, int code, const std::string& sizeText,
+                 const std::string& fileName, const std::string& headerText);
+    void MP_HTTPGet(const std::string& url);
+    void MP_BackgrowndMode(const std::string& url);
+    // Starts one page-source step of URL translation and returns at once.
+    void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
+                            const std::string& untranslatedURL, const std::string& container,
+                            bool headerCheck, const std::string& formText);
+    // A translation of the current item that came to nothing: with
+    // translation at item start the item fails (error-log and history lines)
+    // and the queue goes on.
+    void MP_TranslationFailed(const std::string& untranslatedURL);
+    // The window as its page-source threads see it.
+    DownloadWindowPageSource& PageSource();
+    // Goes on with the current item once a page-source step has replaced it,
+    // or with the next one when the step failed it: the dispatch of the
+    // engine (MP_DownloadSelect2), which installs it.
+    std::function<void(bool startNow)> DispatchCurrentItem;
+    // Hands an http, https or ftp URL to the desktop's URL opener; any other
+    // text (a file: URL, a program's path) is refused.
+    static void ShowWebURL(const std::string& url);
+    // Stage 1 of URL translation for one URL: the URL to download (several
+    // separated by CR), url itself when no script claims it, "" when a page
+    // fetch adds the items later or the claim gave nothing.
+    std::string MP_URLhenkan(const std::string& url, std::string& fileName, std::string& referer);
     void BevelButton1_Action(rt::BevelButton& button);
     void BevelButton2_Open(rt::BevelButton& button);
     void BevelButton2_Action(rt::BevelButton& button);
@@ -232,9 +266,24 @@ public:
     void ListBox1_DropObject(SelListBox& list, rt::DragItem& item, int action);
     bool ListBox1_DragRow(SelListBox& list, rt::DragItem& item, int row);
     void ListBox1_Open(SelListBox& list);
+    // The rows of the list's contextual menu and the window's, in order ("-"
+    // a separator), and the action of a chosen row.
+    std::vector<std::string> ListBox1_ContextualRows();
+    std::vector<std::string> WindowContextualRows();
+    void ListBox1_ContextualMenuAction(const std::string& row);
+    void Event_ContextualMenuAction(const std::string& row);
     void PopupMenu1_Change(rt::PopupMenu& popup);
     bool StopCanvas_MouseDown(rt::Canvas& canvas, int x, int y);
     void BackgroundTimer_Action(rt::Timer& timer);
+    void InfoDownloadSocket2_DownloadInfo(double size, const std::string& fileName,
+                                          const std::string& url, const std::string& headers);
+    void InfoDownloadSocket2_DownloadError(int code, const std::string& url,
+                                           const std::string& headers);
+    void myHttpSocket1_URLkanryou(const std::string& body, const std::string& url,
+                                  const std::string& cookies);
+    // The latest URL information sheet (nullptr before the first check, and
+    // once the user has closed it).
+    InfoWindow* p_InfoWindow() const { return infoLife_.expired() ? nullptr : p_InfoWindow_; }
 
     // --- The engine: start, stop and the queue's steps.
     void MP_Stop();
@@ -316,6 +365,7 @@ private:
     DownloadWindow();
     void createMembers();
     void bindEvents();
+    void bindQueueEvents();
     bool handleMenu(const std::string& name);
     template <typename C> C& control(const char* name, int index = -1) const;
 
@@ -338,6 +388,13 @@ private:
     std::unique_ptr<rt::Timer> DownloadWindowRetryTimer_;
 
     std::unique_ptr<rt::Window> p_ScriptWindow;
+    InfoWindow* p_InfoWindow_ = nullptr;
+    std::weak_ptr<int> infoLife_;
+    // Made at its first use, released with the window: no page-source thread
+    // outlives it.
+    std::unique_ptr<DownloadWindowPageSource> pageSource_;
+    // Page-source steps taken so far per URL being translated.
+    std::map<std::string, int> sourceSteps_;
     std::vector<std::weak_ptr<rt::Thread>> workers_;
     std::map<std::string, bool (DownloadWindow::*)()> menuHandlers_;
 

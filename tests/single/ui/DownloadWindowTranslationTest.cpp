@@ -1,0 +1,212 @@
+#include "single/ui/DownloadWindow.h"
+
+#include "app/IsolatedHome.h"
+#include "base/myglobal.h"
+#include "common/InterfaceTexts.h"
+#include "common/LogModule.h"
+#include "common/ui/SelListBox.h"
+#include "common/ui/allEditfield.h"
+#include "extract/FilterModule.h"
+#include "runtime/ui/Keyboard.h"
+#include "runtime/ui/TestDialogs.h"
+#include "settings/prefa.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using bm::test::spinUntil;
+
+std::array<std::string, 11> script(const std::string& file, std::vector<std::string> stages) {
+    std::array<std::string, 11> r;
+    r[0] = file;
+    for (std::size_t k = 0; k < stages.size(); ++k)
+        r[k + 1] = stages[k];
+    return r;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Stage 1 claims ".../start" and asks for page 1; stage 2 follows page 1's
+// link to page 2; stage 3 names the two files page 2 links, with their names
+// and page 2 as referer.
+const std::string kTwoStepScript[] = {
+    "if (S_OriginalURL.indexOf('/start') > 0) { S_ScriptCheck = true;\n"
+    "  S_SourceGetCheck = true; S_SplitNo = 2;\n"
+    "  Print(S_OriginalURL.replace('/start', '/page1.html') + '#top'); }",
+    "var m = S_Source.match(/href=\"([^\"]+)\"/); S_SourceGetCheck = true; S_SplitNo = 3;\n"
+    "Print(m[1]);",
+    "var m = S_Source.match(/href=\"([^\"]+)\"[^]*href=\"([^\"]+)\"/);\n"
+    "S_DownloadFileName = 'a.bin\\rb.bin'; S_Referer = S_SourceURL;\n"
+    "Print(m[1] + '\\r' + m[2]);",
+};
+
+class DownloadWindowTranslationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bm::test::NginxOptions o;
+        o.header("/page2.html", "Set-Cookie", "sid=abc; path=/");
+        server_ = std::make_unique<bm::test::NginxServer>(o);
+        const std::string root = server_->root();
+        writeFile(root + "/page1.html", "<a href=\"" + server_->url("/page2.html") + "\">next</a>");
+        writeFile(root + "/page2.html", "<a href=\"" + server_->url("/f/a.bin") +
+                                            "\">a</a> <a href=\"" + server_->url("/f/b.bin") +
+                                            "\">b</a>");
+        writeFile(root + "/links.html", "<a href=\"one.zip\">1</a><a href=\"pic.jpg\">2</a>"
+                                        "<a href=\"two.zip\">3</a>");
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(server_->ok()) << server_->error();
+        InterfaceTexts::SetTable("", {});
+        myglobal::g_SDLwindowCount = 0;
+        pref->SDLwindowListSave = 0;
+        pref->URLTranslation = 1;
+        pref->ErrorLogCheck = 1;
+        myglobal::g_ErrorLog.clear();
+        pref->ScriptURLTranslation = {
+            script("two-step.usc", {kTwoStepScript[0], kTwoStepScript[1], kTwoStepScript[2]})};
+    }
+    void TearDown() override {
+        while (rt::WindowCount() > 0)
+            rt::WindowAt(0)->Close();
+        spinUntil([] { return false; }, 30);
+        FilterModule::p_FilterSet.clear();
+        InterfaceTexts::Reset();
+    }
+
+    std::string field(DownloadWindow& w, const std::string& id, int n) {
+        return w.p_ListInfo->Value(id + "#" + std::to_string(n));
+    }
+
+    static inline std::unique_ptr<bm::test::NginxServer> server_;
+    app_test::IsolatedHome home;
+    bm::test::ScopedPref pref;
+    rt::TestDialogs dialogs;
+    rt::Dialogs::Override useDialogs{dialogs};
+};
+
+TEST_F(DownloadWindowTranslationTest, TwoPagesReplaceTheCurrentItemAndStartTheDownload) {
+    pref->URLTranslationTiming = 1;
+    DownloadWindow* w = DownloadWindow::New();
+    std::vector<bool> dispatched;
+    w->DispatchCurrentItem = [&](bool startNow) {
+        dispatched.push_back(startNow);
+    };
+    const std::string start = server_->url("/start");
+    w->MP_AddDownloadItem(start, "", "", "");
+    // As the engine takes the item up with translation at item start.
+    w->p_DownloadStartCheck = true;
+    std::string fileName;
+    std::string referer;
+    EXPECT_EQ(w->MP_URLhenkan(start, fileName, referer), "");
+    ASSERT_TRUE(spinUntil([&] { return !dispatched.empty(); }, 10000)) << myglobal::g_ErrorLog;
+    EXPECT_EQ(dispatched, std::vector<bool>{false});
+    EXPECT_EQ(w->EditField1().Text(), server_->url("/f/a.bin"));
+    EXPECT_EQ(field(*w, "1", 0), server_->url("/f/a.bin"));
+    EXPECT_EQ(field(*w, "1", 7), server_->url("/page2.html"));
+    EXPECT_EQ(field(*w, "1", 20), "a.bin");
+    EXPECT_EQ(field(*w, "1", 15), "sid=abc");
+    ASSERT_EQ(w->ListBox1().ListCount(), 1);
+    EXPECT_EQ(w->ListBox1().Cell(0, 0), server_->url("/f/b.bin"));
+    EXPECT_EQ(field(*w, "2", 20), "b.bin");
+    // The fragment of page 1's address was never sent.
+    for (const bm::test::NginxAccessEntry& e : server_->accessLog())
+        EXPECT_EQ(e.target.find('#'), std::string::npos);
+}
+
+TEST_F(DownloadWindowTranslationTest, TranslationAtRegistrationMakesAnItemPerResultLine) {
+    pref->URLTranslationTiming = 0;
+    DownloadWindow* w = DownloadWindow::New();
+    bool dispatched = false;
+    w->DispatchCurrentItem = [&](bool) {
+        dispatched = true;
+    };
+    w->MP_ReadDownloadList(server_->url("/start"), "", false);
+    EXPECT_TRUE(w->EditField1().Text().empty());
+    ASSERT_TRUE(spinUntil([&] { return w->ListBox1().ListCount() == 1; }, 10000));
+    EXPECT_EQ(w->EditField1().Text(), server_->url("/f/a.bin"));
+    EXPECT_EQ(w->ListBox1().Cell(0, 0), server_->url("/f/b.bin"));
+    EXPECT_EQ(field(*w, "1", 20), "a.bin");
+    EXPECT_EQ(field(*w, "2", 20), "b.bin");
+    EXPECT_EQ(field(*w, "2", 7), server_->url("/page2.html"));
+    EXPECT_FALSE(dispatched);
+}
+
+TEST_F(DownloadWindowTranslationTest, AClaimWithoutAURLFailsTheItemAndTheQueueGoesOn) {
+    pref->URLTranslationTiming = 1;
+    pref->ErrorLogCheck = 1;
+    pref->ScriptURLTranslation = {
+        script("empty.usc", {"S_ScriptCheck = true; S_SourceGetCheck = true; S_SplitNo = 2;\n"
+                             "Print(S_OriginalURL.replace('/start', '/page1.html'));",
+                             "S_ScriptCheck = true;"})};
+    myglobal::g_ErrorLog.clear();
+    DownloadWindow* w = DownloadWindow::New();
+    std::vector<bool> dispatched;
+    w->DispatchCurrentItem = [&](bool startNow) {
+        dispatched.push_back(startNow);
+    };
+    const std::string start = server_->url("/start");
+    w->MP_AddDownloadItem(start, "", "", "");
+    w->p_DownloadStartCheck = true;
+    std::string fileName;
+    std::string referer;
+    EXPECT_EQ(w->MP_URLhenkan(start, fileName, referer), "");
+    ASSERT_TRUE(spinUntil([&] { return !dispatched.empty(); }, 10000));
+    EXPECT_TRUE(w->EditField1().Text().empty());
+    EXPECT_NE(myglobal::g_ErrorLog.find("Download Error -  " + start + "    アドレス変換失敗"),
+              std::string::npos);
+}
+
+TEST_F(DownloadWindowTranslationTest, AScriptThatKeepsAskingForPagesIsStopped) {
+    pref->URLTranslationTiming = 1;
+    pref->ScriptURLTranslation = {
+        script("loop.usc", {"S_ScriptCheck = true; S_SourceGetCheck = true; S_SplitNo = 2;\n"
+                            "Print(S_OriginalURL.replace('/start', '/page1.html'));",
+                            "S_SourceGetCheck = true; S_SplitNo = 2; Print(S_SourceURL);"})};
+    DownloadWindow* w = DownloadWindow::New();
+    std::vector<bool> dispatched;
+    w->DispatchCurrentItem = [&](bool startNow) {
+        dispatched.push_back(startNow);
+    };
+    const std::string start = server_->url("/start");
+    w->MP_AddDownloadItem(start, "", "", "");
+    w->p_DownloadStartCheck = true;
+    server_->clearAccessLog();
+    std::string fileName;
+    std::string referer;
+    w->MP_URLhenkan(start, fileName, referer);
+    ASSERT_TRUE(spinUntil([&] { return !dispatched.empty(); }, 10000));
+    EXPECT_EQ(server_->accessLog().size(), 16u);
+    EXPECT_TRUE(w->EditField1().Text().empty());
+    EXPECT_NE(myglobal::g_ErrorLog.find("URL Translation Error - " + start), std::string::npos);
+}
+
+TEST_F(DownloadWindowTranslationTest, LinkImportSkipsWhatTheQuickFilterDrops) {
+    pref->URLTranslation = 0;
+    pref->QuickURLFilter = 1;
+    pref->QuickURLFilterNo = 0;
+    const std::string S = "\x02";
+    // Excludes the extension "jpg".
+    FilterModule::p_FilterSet = {"nojpg" + S + "1" + S + "jpg" + S + "0" + S + S + "0" + S + S +
+                                 "0" + S + "0" + S + "0" + S};
+    DownloadWindow* w = DownloadWindow::New();
+    const std::string page = server_->url("/links.html");
+    w->MP_HTTPGet(page);
+    ASSERT_TRUE(spinUntil([&] { return w->ListBox1().ListCount() >= 1; }, 10000));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(w->EditField1().Text(), server_->url("/one.zip"));
+    ASSERT_EQ(w->ListBox1().ListCount(), 1);
+    EXPECT_EQ(w->ListBox1().Cell(0, 0), server_->url("/two.zip"));
+    EXPECT_EQ(field(*w, "1", 7), page);
+    EXPECT_EQ(field(*w, "2", 7), page);
+}
+
+} // namespace
