@@ -298,6 +298,7 @@ public:
     void DownloadWindowRetryTimer_Action(rt::Timer& timer);
     void MP_DownloadSelect(bool startNow);
     void MP_DownloadSelect2(bool startNow);
+    bool translateAtDispatch();
     bool MP_URLhokan();
     void MP_DownloadFolder();
     rt::FolderItem MP_CreateDirCheck(const rt::FolderItem& folder, const std::string& url,

@@ -223,7 +223,11 @@ void DownloadWindow::MP_DownloadSelect2(bool startNow) {
     }
     if (!p_AddresshenkanStartCheck)
         p_OriginalURL = EditField1().Text();
+    if (myglobal::Pref->URLTranslation == 1 && myglobal::Pref->URLTranslationTiming == 1 &&
+        !translateAtDispatch())
+        return;
     MP_TotalCountInfo(false);
+    MP_MemURL(p_OriginalURL);
     MP_DownloadFolder();
     if (!p_DownloadFolder.IsValid())
         return;
@@ -248,6 +252,51 @@ void DownloadWindow::MP_DownloadSelect2(bool startNow) {
         return;
     }
     MP_DownloadStart(startNow);
+}
+
+// Translation just before the download, in two passes: the first applies
+// the scripts' answer to the current item; when a script needs a page first,
+// the page-source step rewrites the item and dispatches again, and that second
+// pass only checks that the scripts still give a URL. False when dispatch
+// must end here (a page fetch under way, or the item failed).
+bool DownloadWindow::translateAtDispatch() {
+    const std::string twenty = p_StageIndex + "#20";
+    std::string saveName = p_ListInfo->HasKey(twenty) ? p_ListInfo->Value(twenty) : "";
+    std::string referer;
+    const auto life = Life();
+    const std::string answer = MP_URLhenkan(EditField1().Text(), saveName, referer);
+    if (life.expired())
+        return false;
+    p_AddresshenkanStartCheck = !p_AddresshenkanStartCheck;
+    const bool firstPass = p_AddresshenkanStartCheck;
+    if (answer.empty()) {
+        // A first pass without an answer waits for its page fetch; a second
+        // one means the scripts gave nothing: the item fails and the queue
+        // goes on rather than stalling on it.
+        if (!firstPass)
+            MP_TranslationFailed(p_OriginalURL);
+        return false;
+    }
+    if (!firstPass)
+        return true;
+    const std::vector<std::string> lines = rt::SplitFieldsB(answer, "\r");
+    const std::vector<std::string> names = rt::SplitFieldsB(saveName, "\r");
+    std::string first = rt::ReplaceAllB(rt::ReplaceAllB(lines.front(), "\n", ""), "\r", "");
+    EditField1().SetText(first);
+    p_ListInfo->SetValue(p_StageIndex + "#0", first);
+    if (!referer.empty())
+        p_ListInfo->SetValue(p_StageIndex + "#7", rt::SplitFieldsB(referer, "\r").front());
+    if (!saveName.empty())
+        p_ListInfo->SetValue(twenty, names.front());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        MP_AddDownloadItem(lines[i], referer, i < names.size() ? names[i] : "", "");
+        rt::yieldToLoop();
+        if (life.expired())
+            return false;
+    }
+    return true;
 }
 
 // An item that is given up: the status line shows the message, the error log

@@ -75,6 +75,8 @@ private:
 };
 
 void DownloadWindow::bindEngineEvents() {
+    // The page-source step of a translation dispatches the item it rewrote.
+    DispatchCurrentItem = [this](bool startNow) { MP_DownloadSelect2(startNow); };
     DownloadSocket& s = DownloadSocket1();
     s.Connected = [this] {
         DownloadSocket1_Connected();

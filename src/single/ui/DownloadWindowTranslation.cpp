@@ -173,6 +173,8 @@ void DownloadWindow::MP_TranslationFailed(const std::string& untranslatedURL) {
     LogModule::MG_Log("Error アドレス変換失敗", url, "", "");
     EditField1().SetText("");
     p_ListInfo->SetValue(p_StageIndex + "#0", "");
+    // The next item starts with a first pass of its own.
+    p_AddresshenkanStartCheck = false;
     if (DispatchCurrentItem)
         DispatchCurrentItem(false);
 }
