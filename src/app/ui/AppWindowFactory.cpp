@@ -14,8 +14,8 @@ AppWindowFactory::AppWindowFactory() = default;
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
-    return kind == Kind::LogWindow || kind == Kind::SingleDownload ||
-           kind == Kind::MultiDownload || kind == Kind::Preferences;
+    return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
+           kind == Kind::Preferences || kind == Kind::Extractor;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
@@ -32,6 +32,10 @@ DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
 
 WindowPort* AppWindowFactory::PreferencesWindow() {
     return &Kankyou::Instance();
+}
+
+ExtractorWindowPort* AppWindowFactory::ExtractorWindow() {
+    return &extractor_;
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {
