@@ -113,7 +113,7 @@ void BM_CrawlerPage(benchmark::State& state) {
     const std::string text = page(state.range(0));
     std::int64_t links = 0;
     onFiber(state, [&] {
-        rt::Dictionary level0, level1;
+        rt::URLDictionary level0, level1;
         URLALL::LinkStore store;
         store.g_itijiURLhozon[0] = &level0;
         store.g_itijiURLhozon[1] = &level1;

@@ -1,7 +1,12 @@
 #pragma once
 #include "app/WindowPort.h"
 
+#include <memory>
 #include <string>
+
+namespace URLALL {
+class ExtractRun;
+}
 
 namespace app {
 
@@ -20,6 +25,9 @@ public:
     virtual void OpenDocument(const std::string& path) = 0;
     // The extraction source button BevelButton3.
     virtual void SetSourceButtonEnabled(bool enabled) = 0;
+    // The crawler's first-page fetch of Pref.URLsave under run (the crawl
+    // starter of myglobal::MG_Extractor).
+    virtual void StartCrawl(std::shared_ptr<URLALL::ExtractRun> run) = 0;
 };
 
 } // namespace app

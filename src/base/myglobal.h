@@ -82,8 +82,8 @@ inline std::vector<DownloadWindowM*> g_DownloaderM{nullptr};
 inline Thread2* g_LinkThread = nullptr;
 inline Thread3* g_URLThread = nullptr;
 // The two crawl level dictionaries: link URL to link origin value.
-inline rt::Dictionary g_itijiURLhozon0;
-inline rt::Dictionary g_itijiURLhozon1;
+inline rt::URLDictionary g_itijiURLhozon0;
+inline rt::URLDictionary g_itijiURLhozon1;
 
 // The one clipboard watcher, from start-up to quit (owned by App); nullptr
 // while the program has none.

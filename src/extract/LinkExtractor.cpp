@@ -171,7 +171,7 @@ void storeCandidates(std::vector<std::string>& candidates, const std::string& di
     raiseCounters(run, store);
     pass(points, at.counters);
 
-    rt::Dictionary& level = store.LevelDictionary();
+    rt::URLDictionary& level = store.LevelDictionary();
     for (const std::string& link : candidates) {
         if (!FilterModule::MG_FilterStart(link, true).empty())
             level[link] = origin;

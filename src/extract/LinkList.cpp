@@ -15,9 +15,10 @@ namespace URLALL {
 namespace {
 
 // Each link once, in the order of its first appearance (the Dictionary keeps
-// insertion order and compares keys as the link dictionaries do).
+// insertion order and compares keys as the link dictionaries do: paths byte
+// for byte).
 void keepOneOfEach(std::vector<std::string>& list) {
-    rt::BasicDictionary<char> seen;
+    rt::BasicDictionary<char, rt::URLKeyHash, rt::URLKeyEqual> seen;
     std::vector<std::string> kept;
     kept.reserve(list.size());
     for (std::string& link : list) {

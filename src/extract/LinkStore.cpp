@@ -16,7 +16,7 @@ std::string MG_LinkOrigin(const std::string& pageURL, const std::string& cookie)
 LinkStore::LinkStore()
     : g_itijiURLhozon{&myglobal::g_itijiURLhozon0, &myglobal::g_itijiURLhozon1} {}
 
-rt::Dictionary& LinkStore::LevelDictionary() {
+rt::URLDictionary& LinkStore::LevelDictionary() {
     return *g_itijiURLhozon[g_Kaisou % 2 == 0 ? 0 : 1];
 }
 

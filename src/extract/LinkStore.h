@@ -20,23 +20,23 @@ std::string MG_LinkOrigin(const std::string& pageURL, const std::string& cookie)
 // the URL extractor window and the list-up share. The program has one
 // (Links()); tests make their own and hand it to the extractors.
 //
-// Keys are compared as the program's Dictionary compares them (ASCII letter
-// case ignored); storing a key that is present replaces its value and keeps
-// its place.
+// Keys are URLs (rt::URLDictionary): scheme and host compare without letter
+// case, the rest byte for byte; storing a key that is present replaces its
+// value and keeps its place.
 class LinkStore {
 public:
     LinkStore();
 
     // Every link gathered by the URL extractor's current run, to its origin
     // value (the empty text for ftp and mailto links).
-    rt::Dictionary g_zenlink;
+    rt::URLDictionary g_zenlink;
     // Embedded-file links of the crawler's src pass, to their origin value.
-    rt::Dictionary g_SrcLink;
+    rt::URLDictionary g_SrcLink;
     // Absolute "https://" links, to their origin value.
-    rt::Dictionary g_HttpsLink;
+    rt::URLDictionary g_HttpsLink;
     // Absolute "ftp://" and "mailto:" links, to the empty text.
-    rt::Dictionary g_FTPlink;
-    rt::Dictionary g_MailtoLink;
+    rt::URLDictionary g_FTPlink;
+    rt::URLDictionary g_MailtoLink;
 
     // The host (MG_Domain, no port) of the start URL of the web extraction.
     std::string g_Domain;
@@ -51,11 +51,11 @@ public:
 
     // The two crawl level dictionaries (link to origin value); by default
     // myglobal::g_itijiURLhozon0 and g_itijiURLhozon1.
-    rt::Dictionary* g_itijiURLhozon[2];
+    rt::URLDictionary* g_itijiURLhozon[2];
 
     // The level dictionary that receives new links: [0] while g_Kaisou is
     // even, [1] while it is odd.
-    rt::Dictionary& LevelDictionary();
+    rt::URLDictionary& LevelDictionary();
 
     // The URL extractor's initialisation of this store: the five link
     // dictionaries and both level dictionaries emptied, g_Domain and g_host

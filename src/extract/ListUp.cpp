@@ -73,7 +73,7 @@ void listUpText(const std::string& text, const std::string& scheme, const std::s
         window.SetListVisible(true);
 }
 
-void mergeInto(rt::Dictionary& target, rt::Dictionary& source, bool copyValues) {
+void mergeInto(rt::URLDictionary& target, rt::URLDictionary& source, bool copyValues) {
     for (std::int64_t i = 0; i < source.Count(); ++i) {
         const std::string& key = source.Key(i);
         if (!target.HasKey(key))

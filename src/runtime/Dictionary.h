@@ -40,6 +40,45 @@ struct CaseBlindEqual {
     }
 };
 
+// Keys that are URLs: the scheme and the host (the text up to the first "/"
+// after "://", or the whole key when it has no "://") compare without ASCII
+// letter case, the rest (path, query) byte for byte, so "/A.jpg" and "/a.jpg"
+// on one server are two keys.
+struct URLKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+struct URLKeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+// Where the case-blind part of a URL key ends.
+inline std::size_t URLKeyFoldEnd(std::string_view s) noexcept {
+    const std::size_t scheme = s.find("://");
+    if (scheme == std::string_view::npos)
+        return s.size();
+    const std::size_t slash = s.find('/', scheme + 3);
+    return slash == std::string_view::npos ? s.size() : slash;
+}
+inline std::size_t URLKeyHash::operator()(std::string_view s) const noexcept {
+    const std::size_t fold = URLKeyFoldEnd(s);
+    std::uint64_t h = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (i < fold && c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        h = (h ^ c) * 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(h);
+}
+inline bool URLKeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    const std::size_t fold = URLKeyFoldEnd(a);
+    if (a.size() != b.size() || fold != URLKeyFoldEnd(b))
+        return false;
+    return CaseBlindEqual{}(a.substr(0, fold), b.substr(0, fold)) &&
+           a.substr(fold) == b.substr(fold);
+}
+
 // The class library's Dictionary: string keys compared without ASCII case,
 // entries kept in insertion order. Key(i) and Item(i) count from 0 over the
 // present entries; removing a key keeps the order of the others, and setting
@@ -52,7 +91,8 @@ struct CaseBlindEqual {
 //
 // An index out of range gives an empty key and a default value rather than
 // failing.
-template <typename V = std::string> class BasicDictionary {
+template <typename V = std::string, typename Hash = CaseBlindHash, typename Eq = CaseBlindEqual>
+class BasicDictionary {
 public:
     BasicDictionary() = default;
 
@@ -217,10 +257,12 @@ private:
 
     std::deque<Slot> slots_;
     std::vector<std::int64_t> tree_;
-    std::unordered_map<std::string, std::size_t, CaseBlindHash, CaseBlindEqual> index_;
+    std::unordered_map<std::string, std::size_t, Hash, Eq> index_;
     std::size_t firstHole_ = kNoHole;
 };
 
 using Dictionary = BasicDictionary<std::string>;
+// A dictionary of URLs (see URLKeyEqual).
+using URLDictionary = BasicDictionary<std::string, URLKeyHash, URLKeyEqual>;
 
 } // namespace rt

@@ -74,6 +74,7 @@ public:
     void SetSourceButtonEnabled(bool on) override {
         rec(on ? "SourceButton on" : "SourceButton off");
     }
+    void StartCrawl(std::shared_ptr<URLALL::ExtractRun>) override { rec("StartCrawl"); }
 };
 
 class FakeChatLink : public FakeWindow<app::ChatLinkWindowPort> {

@@ -2,6 +2,7 @@
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
 #include "common/InterfaceTexts.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
 #include <QtCore/QFile>
@@ -106,18 +107,35 @@ protected:
     QByteArray firstErrors;
 };
 
+// A page for the running copy's web extraction to fetch.
+bm::test::ServerCase page() {
+    bm::test::ServerCase c;
+    c.name = "page";
+    c.reply = {"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nno links."};
+    return c;
+}
+
 TEST_F(ProgramProcessTest, ASecondStartHandsItsURLToTheRunningCopyAndExits) {
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase(page());
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     startFirst();
-    // The messages are handled in order; the web extraction, not built yet,
-    // names its URL on the diagnostic output once the window has opened.
-    const Run second = run({"--uasw", "http://127.0.0.1/a", "--extu", "http://127.0.0.1/e"});
+    // The messages are handled in order; the web extraction fetches its page
+    // in the running copy.
+    const Run second = run({"--uasw", "http://127.0.0.1/a", "--extu", site + "/e"});
     EXPECT_EQ(second.exitCode, 0) << second.errors;
-    EXPECT_TRUE(firstSaw("not started: http://127.0.0.1/e")) << firstErrors.toStdString();
+    ASSERT_TRUE(server.waitForRequests(1, 30000)) << firstErrors.toStdString();
+    EXPECT_EQ(server.requests()[0].rfind("GET /e HTTP/1.0\r\n", 0), 0u) << server.requests()[0];
     EXPECT_FALSE(firstErrors.contains("not opened")) << firstErrors.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(ProgramProcessTest, RefusedRecordsLeaveTheRunningCopyServing) {
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase(page());
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     startFirst();
     struct Bad {
         const char* name;
@@ -136,9 +154,10 @@ TEST_F(ProgramProcessTest, RefusedRecordsLeaveTheRunningCopyServing) {
     }
     const Run refused = run({"--uamw", QStringLiteral("http://127.0.0.1/c\x01")});
     EXPECT_EQ(refused.exitCode, 1) << refused.errors;
-    const Run second = run({"--extu", "http://127.0.0.1/b"});
+    const Run second = run({"--extu", site + "/b"});
     EXPECT_EQ(second.exitCode, 0) << second.errors;
-    EXPECT_TRUE(firstSaw("not started: http://127.0.0.1/b")) << firstErrors.toStdString();
+    ASSERT_TRUE(server.waitForRequests(1, 30000)) << firstErrors.toStdString();
+    EXPECT_EQ(server.requests()[0].rfind("GET /b HTTP/1.0\r\n", 0), 0u) << server.requests()[0];
     EXPECT_FALSE(firstErrors.contains("http://127.0.0.1/x")) << firstErrors.toStdString();
     EXPECT_FALSE(firstErrors.contains("http://127.0.0.1/c")) << firstErrors.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);

@@ -270,7 +270,7 @@ protected:
     LinkTestWorld world;
 };
 
-void expectValues(const rt::Dictionary& d, const Values& keys, const std::string& value,
+void expectValues(const rt::URLDictionary& d, const Values& keys, const std::string& value,
                   const char* what) {
     EXPECT_EQ(d.Keys(), keys) << what;
     for (const std::string& key : d.Keys())

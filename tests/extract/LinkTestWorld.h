@@ -39,8 +39,8 @@ public:
     LinkTestWorld& operator=(const LinkTestWorld&) = delete;
 
     ScopedPref pref;
-    rt::Dictionary level0;
-    rt::Dictionary level1;
+    rt::URLDictionary level0;
+    rt::URLDictionary level1;
     URLALL::LinkStore store;
 
 private:

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -22,17 +23,39 @@ struct ScriptedServer::State {
     mutable std::condition_variable changed;
     std::deque<ServerCase> queue;
     std::optional<ServerCase> fallback;
+    std::map<std::string, ServerCase> routes;
     std::vector<std::string> requests;
     int connections = 0;
 
     std::optional<ServerCase> take() {
         std::lock_guard lock(mutex);
         ++connections;
+        if (queue.empty() && !routes.empty()) {
+            ServerCase c;
+            c.name = "route";
+            c.byPath = true;
+            return c;
+        }
         if (queue.empty())
             return fallback;
         ServerCase c = std::move(queue.front());
         queue.pop_front();
         return c;
+    }
+
+    ServerCase route(const std::string& request) {
+        const std::size_t sp = request.find(' ');
+        const std::size_t sp2 = sp == std::string::npos ? sp : request.find(' ', sp + 1);
+        const std::string target =
+            sp2 == std::string::npos ? std::string() : request.substr(sp + 1, sp2 - sp - 1);
+        std::lock_guard lock(mutex);
+        const auto it = routes.find(target);
+        if (it != routes.end())
+            return it->second;
+        ServerCase missing;
+        missing.name = "no route " + target;
+        missing.reply = {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+        return missing;
     }
 
     void record(const ServerCase& c, const std::string& request) {
@@ -92,6 +115,8 @@ private:
         if (recorded_ || !requestComplete(got_))
             return;
         recorded_ = true;
+        if (case_.byPath)
+            case_ = state_->route(got_);
         state_->record(case_, got_);
         if (case_.waitForRequest)
             answer();
@@ -272,8 +297,14 @@ void ScriptedServer::setDefaultCase(ServerCase c) {
     state_->fallback = std::move(c);
 }
 
+void ScriptedServer::setRoute(const std::string& target, ServerCase c) {
+    std::lock_guard lock(state_->mutex);
+    state_->routes[target] = std::move(c);
+}
+
 void ScriptedServer::clear() {
     std::lock_guard lock(state_->mutex);
+    state_->routes.clear();
     state_->queue.clear();
     state_->fallback.reset();
     state_->requests.clear();

@@ -34,6 +34,8 @@ struct ServerCase {
     // with it; a difference is reported as a test failure.
     std::string expectRequest{};
     bool expectPrefix = false;
+    // Set by the server for a connection answered by its path (setRoute).
+    bool byPath = false;
 };
 
 // A server on 127.0.0.1 and a port the system chooses, running on its own
@@ -55,6 +57,10 @@ public:
     void enqueue(ServerCase c);
     // Served whenever the queue is empty.
     void setDefaultCase(ServerCase c);
+    // A site: while the queue is empty and routes exist, each request is
+    // answered by the case of its request target (the path of "GET /a
+    // HTTP/1.0"), or with a 404 when none is set.
+    void setRoute(const std::string& target, ServerCase c);
     // Drops the queued cases, the default case and the recorded requests.
     void clear();
 

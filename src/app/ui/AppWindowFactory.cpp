@@ -33,7 +33,7 @@ AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
     return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
-           kind == Kind::Preferences;
+           kind == Kind::Preferences || kind == Kind::Extractor;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
@@ -50,6 +50,10 @@ DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
 
 WindowPort* AppWindowFactory::PreferencesWindow() {
     return &Kankyou::Instance();
+}
+
+ExtractorWindowPort* AppWindowFactory::ExtractorWindow() {
+    return &extractor_;
 }
 
 LogWindowPort* AppWindowFactory::LogWindow() {

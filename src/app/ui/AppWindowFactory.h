@@ -1,6 +1,7 @@
 #pragma once
 #include "app/WindowFactory.h"
 #include "app/ui/AboutWindow.h"
+#include "app/ui/ExtractorWindowAdapter.h"
 #include "app/ui/LogWindowAdapter.h"
 #include "app/ui/StartupWindow.h"
 
@@ -23,6 +24,7 @@ public:
     // after its close.
     DownloadWindowPort* NewMultiDownloadWindow() override;
     LogWindowPort* LogWindow() override;
+    ExtractorWindowPort* ExtractorWindow() override;
     WindowPort* AboutWindow() override;
     WindowPort* PreferencesWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<app::AboutWindow> about_;
     std::unique_ptr<StartupWindow> startup_;
     LogWindowAdapter log_;
+    ExtractorWindowAdapter extractor_;
 };
 
 } // namespace app

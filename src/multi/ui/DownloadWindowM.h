@@ -76,6 +76,9 @@ public:
     void SetFirstSetupCheck(bool on) override { p_FirstSetupCheck = on; }
     void ReadURL(const std::string& url, const std::string& referer) override;
     void MP_ListRead(const std::string& number) override;
+    // The stamp of the URL extractor list that registration created this
+    // window for; 0 for a window it did not create.
+    double p_Label = 0;
 
     // --- Accessors: the bar and the page panel.
     rt::PushButton& PushButton1() const { return ctl<rt::PushButton>("PushButton1"); }

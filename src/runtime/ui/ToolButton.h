@@ -1,6 +1,7 @@
 #pragma once
 #include <QtCore/QPointer>
 #include <QtGui/QIcon>
+#include <QtWidgets/QToolButton>
 
 #include <string>
 #include <vector>

@@ -138,10 +138,12 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
     for (const char* on : {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit",
                            "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo", "menu_pref"})
         EXPECT_TRUE(enabled(on)) << on;
-    for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_OneTouch", "menu_yomikomi",
-                            "menu_webtorikomi", "menu_quillbeck",
-                            "menu_HP", "EditCopy", "menu_URLListExport"})
+    for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_quillbeck", "menu_HP",
+                            "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
+    // The URL extractor exists: its commands are on while no extraction runs.
+    for (const char* on : {"menu_OneTouch", "menu_yomikomi", "menu_webtorikomi"})
+        EXPECT_TRUE(enabled(on)) << on;
     EXPECT_TRUE(enabled("menu_MDLwindowOpen")) << "multi-download windows exist";
     EXPECT_TRUE(enabled("menu_WindowClose")) << "the first-run About window is open";
     EXPECT_TRUE(enabled("menu_SDLwindowOpen")) << "single-download windows exist";

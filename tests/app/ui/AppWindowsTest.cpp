@@ -198,6 +198,9 @@ TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
     rt::Window a, b;
     a.Show();
     b.Show();
+    // The URL extractor opens at start with the settings of a first run.
+    if (myglobal::g_MainWindowCheck)
+        factory.ExtractorWindow()->Close();
     a.Close();
     settle();
     EXPECT_EQ(terminated, -1) << "a window is still open";

@@ -1,0 +1,250 @@
+// Registration of listed URLs into the download windows, with the
+// registration filter script, and the list refresh ("更新").
+
+#include "extract/ui/MainWindow.h"
+
+#include "base/myglobal.h"
+#include "common/LogModule.h"
+#include "common/myNTFCF.h"
+#include "extract/FilterModule.h"
+#include "extract/LinkStore.h"
+#include "extract/ListIntake.h"
+#include "extract/Registration.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Dialogs.h"
+#include "runtime/ui/Keyboard.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+
+using myglobal::Pref;
+
+namespace {
+
+class SingleTarget : public TourokuWindow {
+public:
+    explicit SingleTarget(DownloadWindow* w) : w_(w) {}
+    int QueueRows() const override { return w_->ListBox1().ListCount(); }
+    double Label() const override { return w_->p_Label; }
+    void ReadDownloadList(const std::string& text, const std::string& referer) override {
+        w_->MP_ReadDownloadList(text, referer, false);
+    }
+    void Show() override { w_->Show(); }
+    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
+    void AutoStart() override { w_->MP_StartPush(); }
+
+private:
+    DownloadWindow* w_;
+};
+
+class MultiTarget : public TourokuWindow {
+public:
+    explicit MultiTarget(DownloadWindowM* w) : w_(w) {}
+    int QueueRows() const override { return w_->ListBox1().ListCount(); }
+    double Label() const override { return w_->p_Label; }
+    void ReadDownloadList(const std::string& text, const std::string& referer) override {
+        w_->MP_ReadDownloadList(text, referer, true, false);
+    }
+    void Show() override { w_->Show(); }
+    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
+    void AutoStart() override { w_->AutoStartTimer().SetMode(rt::Timer::ModeSingle); }
+
+private:
+    DownloadWindowM* w_;
+};
+
+// The windows of one kind: W the window class, T its target adapter.
+template <typename W, typename T> class Targets : public TourokuWindows {
+public:
+    Targets(std::vector<W*>& registry, bool& firstFlag, std::function<W*()> startup)
+        : registry_(registry), first_(firstFlag), startup_(std::move(startup)) {}
+
+    TourokuWindow* StartupWindow() override {
+        W* w = startup_ ? startup_() : nullptr;
+        return w && !w->IsClosed() ? wrap(w) : nullptr;
+    }
+    int RegistryCount() const override { return static_cast<int>(registry_.size()); }
+    TourokuWindow* RegistryAt(int i) override {
+        W* w = registry_[static_cast<std::size_t>(i)];
+        return w && !w->IsClosed() ? wrap(w) : nullptr;
+    }
+    TourokuWindow* Create(double label, bool firstSetup, int entry) override {
+        W* w = make();
+        w->p_Label = label;
+        if (firstSetup)
+            w->p_FirstSetupCheck = true;
+        if (entry < RegistryCount())
+            registry_[static_cast<std::size_t>(entry)] = w;
+        else
+            registry_.push_back(w);
+        return wrap(w);
+    }
+    bool& FirstOpenFlag() override { return first_; }
+
+private:
+    static W* make();
+    TourokuWindow* wrap(W* w) {
+        made_.push_back(std::make_unique<T>(w));
+        return made_.back().get();
+    }
+    std::vector<W*>& registry_;
+    bool& first_;
+    std::function<W*()> startup_;
+    std::vector<std::unique_ptr<TourokuWindow>> made_;
+};
+
+template <> DownloadWindow* Targets<DownloadWindow, SingleTarget>::make() {
+    return DownloadWindow::New();
+}
+template <> DownloadWindowM* Targets<DownloadWindowM, MultiTarget>::make() {
+    auto* w = new DownloadWindowM();
+    w->OwnSelf();
+    w->EnsureOpen();
+    return w;
+}
+
+// The name of a loaded script: its first line's text after the comment
+// character, up to the first ";".
+std::string scriptName(const std::string& script) {
+    const std::string first = myNTFCF::MG_nthField(script, ";", 1);
+    return first.empty() ? std::string() : first.substr(1);
+}
+
+std::string findScript(const std::vector<std::string>& scripts, const std::string& name) {
+    for (const std::string& s : scripts) {
+        if (rt::EqualsCI(rt::Trim(scriptName(s)), rt::Trim(name)))
+            return s;
+        rt::yieldToLoop();
+    }
+    return {};
+}
+
+} // namespace
+
+void MainWindow::MP_Download() {
+    SelListBox& list = ListBox1();
+    const int count = list.ListCount();
+    if (count > 0) {
+        const bool all = list.Text().empty();
+        for (int r = 0; r < list.ListCount(); ++r)
+            if (all || list.Selected(r))
+                p_TourokuURLList.push_back(list.List(r));
+        if (Pref && Pref->ScriptDLtourokuCheck == 1 && !FilterRunning()) {
+            const std::string script = findScript(Pref->ScriptDLtouroku, Pref->ScriptSelDLtouroku);
+            if (!script.empty()) {
+                runTourokuFilter(script);
+                return;
+            }
+            // The chosen script is not loaded: the rows are registered as
+            // they are rather than kept for a later request.
+        }
+    }
+    if (FilterRunning())
+        return;
+    MP_DLURLTouroku();
+}
+
+void MainWindow::MP_DLURLTouroku() {
+    Targets<DownloadWindow, SingleTarget> single(myglobal::g_DownloaderS,
+                                                 myglobal::g_FirstOpenCheckS, StartupSingle);
+    Targets<DownloadWindowM, MultiTarget> multi(myglobal::g_DownloaderM,
+                                                myglobal::g_FirstOpenCheckM, StartupMulti);
+    try {
+        Registration::MP_DLURLTouroku(p_TourokuURLList, p_TourokuURLList2,
+                                      URLALL::Links().g_zenlink, p_Label,
+                                      rt::Keyboard::AsyncCommandKey(), single, multi);
+    } catch (const std::exception&) {
+        p_TourokuURLList.clear();
+        p_TourokuURLList2.clear();
+        rt::Dialogs::MsgBox("登録エラー", content());
+    }
+}
+
+bool MainWindow::FilterRunning() const {
+    return scriptThreadTouroku_ && scriptThreadTouroku_->State() != rt::Thread::NotRunning;
+}
+
+void MainWindow::runTourokuFilter(const std::string& script) {
+    waitwindow& wait = Wait();
+    wait.ShowWithin(*this);
+    wait.PushButton1().SetVisible(false);
+    wait.StaticText1().SetText("登録フィルタスクリプト処理中");
+    wait.StaticText3().SetText("");
+    wait.StaticText5().SetText("");
+    wait.ProgressBar1().SetMaximum(static_cast<int>(p_TourokuURLList.size()));
+    rbScript2_ = std::make_unique<rt::ScriptHost>();
+    rt::ScriptHost& host = *rbScript2_;
+    host.Input = [this](const std::string& prompt) {
+        // The head of the queue; a queue emptied meanwhile answers "".
+        return prompt == "GetURL" && !p_TourokuURLList.empty() ? p_TourokuURLList.front()
+                                                               : std::string();
+    };
+    host.Print = [this](const std::string& text) {
+        if (!text.empty())
+            p_TourokuURLList2.push_back(text);
+    };
+    host.CompilerError = [](int line, int number, const std::string& message) {
+        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + ":   DLAddFiltter ErrorNo:" +
+                                    std::to_string(number) + "," + message);
+    };
+    host.RuntimeError = [](int line, const std::string& message) {
+        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + ":   DLAddFiltter ErrorNo:" +
+                                    std::to_string(rt::ScriptHost::OtherError) + "," + message);
+    };
+    if (scriptThreadTouroku_ && scriptThreadTouroku_->State() != rt::Thread::NotRunning)
+        retiredThreads_.push_back(std::move(scriptThreadTouroku_));
+    scriptThreadTouroku_ = std::make_unique<rt::Thread>();
+    scriptThreadTouroku_->OnRun = [this, script] {
+        // Every path ends here: the sheet closes and the window is usable
+        // again, whatever the script did.
+        struct Closing {
+            MainWindow& w;
+            ~Closing() {
+                if (waitwindow* wait = w.WaitIfOpen()) {
+                    wait->ProgressBar1().SetMaximum(0);
+                    wait->PushButton1().SetVisible(true);
+                    wait->Close();
+                }
+            }
+        } closing{*this};
+        const std::size_t passes = p_TourokuURLList.size();
+        for (std::size_t k = 0; k < passes && !p_TourokuURLList.empty(); ++k) {
+            rbScript2_->Source = script;
+            rbScript2_->Run();
+            if (!p_TourokuURLList.empty())
+                p_TourokuURLList.erase(p_TourokuURLList.begin());
+            if (waitwindow* wait = WaitIfOpen())
+                wait->ProgressBar1().SetValue(static_cast<int>(k + 1));
+            rt::yieldToLoop();
+        }
+        p_TourokuURLList.clear();
+        MP_DLURLTouroku();
+        p_TourokuURLList2.clear();
+    };
+    scriptThreadTouroku_->Run();
+}
+
+void MainWindow::MP_ReloadScript() {
+    try {
+        SelListBox& list = ListBox1();
+        list.SetVisible(false);
+        list.DeleteAllRows();
+        // The keys are taken first: the intake's script may yield, and the
+        // dictionary may change meanwhile.
+        const std::vector<std::string> keys = URLALL::Links().g_zenlink.Keys();
+        for (const std::string& key : keys) {
+            myglobal::mesog_addlist(key, *this);
+            rt::yieldToLoop();
+        }
+        list.SetVisible(true);
+        StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+    } catch (const std::exception&) {
+        rt::Dialogs::MsgBox("Error<MP_ReloadScript>", content());
+    }
+}
+
+void MainWindow::BevelButton5_Action() {
+    FilterModule::MG_FilterQuickPref(nullptr);
+    meso_listkousin();
+}

@@ -1,0 +1,197 @@
+// The extractor window's toolbar, its settings button, the browser button,
+// the save button's menu and the list received from a scrap pad.
+
+#include "extract/ui/MainWindow.h"
+
+#include "base/myglobal.h"
+#include "extract/ExtractionStart.h"
+#include "extract/FilterModule.h"
+#include "extract/LinkStore.h"
+#include "prefs/ui/Kankyou.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Clipboard.h"
+#include "runtime/ui/TabPanel.h"
+#include "runtime/ui/ToolButton.h"
+#include "settings/prefa.h"
+
+using myglobal::Pref;
+
+namespace {
+
+struct ToolSpec {
+    const char* name;
+    int style;
+    const char* caption;
+    const char* helpTag;
+};
+
+// clang-format off
+const ToolSpec kTools[] = {
+    {"ToolExtractor", rt::ToolButton::StyleDropDown,   "抽出",         "抽出方法を選んでURLを抽出します"},
+    {"ToolReload",    rt::ToolButton::StylePushButton, "更新",         "フィルタを適用してURLリストを更新します"},
+    {"ToolFix",       rt::ToolButton::StylePushButton, "確定",         "URLリストを確定します"},
+    {"ToolDelete",    rt::ToolButton::StylePushButton, "削除",         "URLリスト削除します"},
+    {"ToolSep1",      rt::ToolButton::StyleSeparator,  "",             ""},
+    {"ToolLook",      rt::ToolButton::StylePushButton, "確認",         "URLをブラウザで開きます"},
+    {"ToolFile",      rt::ToolButton::StylePushButton, "保存",         "URLリストをファイルに保存します"},
+    {"ToolToroku",    rt::ToolButton::StylePushButton, "登録",         "URLリストをダウンロードウインドウへ登録します"},
+    {"ToolSep2",      rt::ToolButton::StyleSeparator,  "",             ""},
+    {"ToolPref",      rt::ToolButton::StylePushButton, "設定",         "環境設定を開きます"},
+    {"ToolQS",        rt::ToolButton::StylePushButton, "クイック設定", "クイックURL抽出設定を開きます"},
+    {"ToolQE",        rt::ToolButton::StylePushButton, "クイック抽出", "現在ブラウザで開いているURLから抽出します"},
+};
+// clang-format on
+
+const char* const kSettingsRows[] = {"抽出...",        "ダウンロード...", "フィルタ...",
+                                     "認証...",        "特殊...",         "システム...",
+                                     "スクリプト1...", "スクリプト2..."};
+
+} // namespace
+
+void MainWindow::Toolbar21_Open() {
+    if (!p_ToolButton.empty())
+        return;
+    for (const ToolSpec& t : kTools) {
+        auto item = std::make_unique<rt::ToolButton>(t.name, t.style);
+        item->SetHelpTag(t.helpTag);
+        if (t.style == rt::ToolButton::StyleDropDown)
+            for (const char* row : {"Webから抽出", "ファイルから抽出", "URLリストの選択URLから抽出",
+                                    "URLリストの全リストから抽出"})
+                item->AddDropDownRow(row);
+        p_ToolButton.push_back(&toolbar_->Append(std::move(item)));
+    }
+    MP_ToolButtonSet();
+}
+
+void MainWindow::MP_ToolButtonSet() {
+    const bool captions = Pref && Pref->ToolbarText == 1;
+    for (std::size_t i = 0; i < p_ToolButton.size(); ++i) {
+        if (kTools[i].style == rt::ToolButton::StyleSeparator)
+            continue;
+        p_ToolButton[i]->SetCaption(captions ? kTools[i].caption : "");
+    }
+}
+
+void MainWindow::Toolbar21_Action(const std::string& name) {
+    if (name == "ToolReload") {
+        BevelButton5_Action();
+    } else if (name == "ToolFix") {
+        MP_URLlistkakutei();
+    } else if (name == "ToolDelete") {
+        MP_ListDelete();
+    } else if (name == "ToolLook") {
+        if (PagePanel1().Value() == 0) {
+            const std::string text = ListBox1().Text();
+            if (!text.empty())
+                ShowURL(text);
+        } else if (PagePanel1().Value() == 1) {
+            const std::string text = EditField1().SelText();
+            if (!text.empty())
+                ShowURL(text);
+        }
+    } else if (name == "ToolToroku") {
+        MP_Download();
+    } else if (name == "ToolFile") {
+        saveListTo();
+    } else if (name == "ToolPref") {
+        Kankyou::Instance().Show();
+    } else if (name == "ToolQE") {
+        FilterModule::MG_FilterQuickPref(nullptr);
+        MP_OneTouch();
+    }
+}
+
+void MainWindow::Toolbar21_DropDownMenuAction(const std::string& name, const std::string& row) {
+    if (name != "ToolExtractor")
+        return;
+    if (row == "Webから抽出") {
+        ShowWebImport();
+    } else if (row == "ファイルから抽出") {
+        mesop_yomikomi();
+    } else if (row == "URLリストの選択URLから抽出" || row == "URLリストの全リストから抽出") {
+        SelListBox& list = ListBox1();
+        if (list.ListCount() == 0)
+            return;
+        const bool selectedOnly = row == "URLリストの選択URLから抽出";
+        for (int r = 0; r < list.ListCount(); ++r) {
+            const std::string text = list.List(r);
+            if ((rt::StartsWithCI(text, "http://") || rt::StartsWithCI(text, "https://")) &&
+                (!selectedOnly || list.Selected(r)))
+                p_URLListLink.push_back(text);
+        }
+        MP_URLListLink();
+    }
+}
+
+void MainWindow::BevelButton11_Open() {
+    rt::BevelButton& b = BevelButton11();
+    b.DeleteAllRows();
+    for (const char* row : kSettingsRows)
+        b.AddRow(row);
+}
+
+void MainWindow::BevelButton11_Action() {
+    Kankyou& k = Kankyou::Instance();
+    k.Show();
+    k.TabPanel1().SetValue(BevelButton11().MenuValue());
+}
+
+void MainWindow::BevelButton4_Open() {
+    rt::BevelButton& b = BevelButton4();
+    b.DeleteAllRows();
+    b.AddRow("ファイルに保存...");
+    b.AddRow("スクラップウインドウに保存");
+}
+
+void MainWindow::BevelButton4_Action() {
+    if (BevelButton4().MenuValue() == 0)
+        saveListTo();
+}
+
+void MainWindow::BevelButton8_Action() {
+    if (BevelButton1().Value()) {
+        const std::string text = ListBox1().Text();
+        if (!text.empty())
+            ShowURL(text);
+        return;
+    }
+    const std::string text = EditField1().SelText();
+    if (!text.empty())
+        ShowURL(text);
+}
+
+void MainWindow::MP_URLListUketori(const rt::URLDictionary& d) {
+    rt::URLDictionary& links = URLALL::Links().g_zenlink;
+    for (std::int64_t i = 0; i < d.Count(); ++i) {
+        const std::string key = d.Key(i);
+        const std::string value = d.Item(i);
+        // A URL typed into the scrap pad comes without a value; it does not
+        // wipe the page it was found on.
+        if (!value.empty() || !links.HasKey(key))
+            links[key] = value;
+        if (!key.empty())
+            ListBox1().AddRow(key);
+    }
+}
+
+void MainWindow::MP_OneTouch() {
+    // No browser here answers for its front page: the page is the http or
+    // https address the user copied last (the first line of the clipboard).
+    if (myglobal::g_stop || !Pref)
+        return;
+    std::string text = rt::Clipboard().Text();
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end != std::string::npos)
+        text.erase(end);
+    text = rt::Trim(text);
+    if (!rt::StartsWithCI(text, "http://") && !rt::StartsWithCI(text, "https://"))
+        return;
+    MP_Initialize();
+    myglobal::MG_Extractor(text);
+}
+
+void MainWindow::ShowWebImport() {
+    // The web import dialog belongs to the extraction settings windows, which
+    // this program does not have yet.
+}

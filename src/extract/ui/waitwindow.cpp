@@ -1,0 +1,105 @@
+#include "extract/ui/waitwindow.h"
+
+#include "extract/ExtractRun.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int clampInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+waitwindow::waitwindow() : rt::Window(450, 250, FrameSheet) {
+    SetTitle("URL抽出中");
+    SetResizable(false);
+    SetPlacement(PlacementMainScreen);
+    auto label = [this](int l, int t, int w, int h, const char* text) {
+        auto c = std::make_unique<rt::StaticText>(*this, l, t, w, h, text);
+        c->SetTextFont("Osaka");
+        c->SetTextSize(10);
+        rt::StaticText* raw = c.get();
+        controls_.push_back(std::move(c));
+        return raw;
+    };
+    auto bar1 = std::make_unique<rt::ProgressBar>(*this, 29, 82, 390, 12);
+    bar1_ = bar1.get();
+    controls_.push_back(std::move(bar1));
+    text1_ = label(29, 62, 206, 16, "解析中");
+    text6_ = label(29, 147, 390, 40, "");
+    text6_->SetMultiline(true);
+    text7_ = label(29, 103, 206, 16, "追跡[0]: 0/0");
+    auto bar2 = std::make_unique<rt::ProgressBar>(*this, 29, 124, 390, 12);
+    bar2_ = bar2.get();
+    controls_.push_back(std::move(bar2));
+    text2_ = label(68, 22, 63, 16, "0");
+    text3_ = label(29, 22, 32, 16, "HTTP:");
+    text4_ = label(271, 22, 45, 16, "0");
+    text5_ = label(241, 22, 23, 16, "FTP:");
+    text8_ = label(185, 22, 50, 16, "0");
+    label(138, 22, 40, 16, "HTTPS:");
+    text10_ = label(370, 22, 39, 16, "0");
+    label(323, 22, 40, 16, "mailto:");
+    auto stop = std::make_unique<rt::PushButton>(*this, 360, 210, 79, 20, "中止");
+    stop->SetTextFont("Osaka");
+    stop->SetTextSize(12);
+    stop->SetCancel(true);
+    stop_ = stop.get();
+    stop_->Action = [this] {
+        if (Abort)
+            Abort();
+    };
+    controls_.push_back(std::move(stop));
+    bar1_->SetMaximum(0);
+    bar2_->SetMaximum(0);
+    redraw_.SetPeriod(500);
+    redraw_.Action = [this] {
+        Refresh();
+    };
+    redraw_.SetMode(rt::Timer::ModeMultiple);
+    OnClose = [this] {
+        redraw_.SetMode(rt::Timer::ModeOff);
+        unwatch();
+        if (Closed)
+            Closed();
+    };
+}
+
+waitwindow::~waitwindow() {
+    unwatch();
+}
+
+void waitwindow::unwatch() {
+    if (const auto run = watched_.lock()) {
+        run->Status = nullptr;
+        run->ProgressMaximum = nullptr;
+        run->ProgressValue = nullptr;
+        run->Counters = nullptr;
+    }
+    watched_.reset();
+}
+
+void waitwindow::Watch(const std::shared_ptr<URLALL::ExtractRun>& runPtr) {
+    unwatch();
+    watched_ = runPtr;
+    URLALL::ExtractRun& run = *runPtr;
+    run.Status = [this](const std::string& s) {
+        text1_->SetText(s);
+    };
+    run.ProgressMaximum = [this](std::int64_t m) {
+        bar1_->SetMaximum(clampInt(m));
+    };
+    run.ProgressValue = [this](std::int64_t v) {
+        bar1_->SetValue(clampInt(v));
+    };
+    run.Counters = [this](std::int64_t http, std::int64_t https, std::int64_t ftp,
+                          std::int64_t mailto) {
+        text2_->SetText(std::to_string(http));
+        text8_->SetText(std::to_string(https));
+        text4_->SetText(std::to_string(ftp));
+        text10_->SetText(std::to_string(mailto));
+    };
+}

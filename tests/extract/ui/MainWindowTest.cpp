@@ -1,0 +1,529 @@
+// The URL extractor window offscreen: its open state, the list commands and
+// texts, the menu items it enables, the toolbar, the saved list and its
+// confirmation, registration into a download window, and web extractions
+// that run through the crawler to a filled list.
+#include "extract/ui/MainWindow.h"
+
+#include "app/ui/AppMenuBar.h"
+#include "app/ui/ExtractorWindowAdapter.h"
+#include "base/myglobal.h"
+#include "extract/ExtractRun.h"
+#include "extract/ExtractionStart.h"
+#include "extract/LinkStore.h"
+#include "extract/URLListFile.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/ui/Clipboard.h"
+#include "runtime/ui/MenuBar.h"
+#include "runtime/ui/MenuItem.h"
+#include "runtime/ui/TestDialogs.h"
+#include "runtime/ui/ToolButton.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using bm::test::spinUntil;
+
+const std::string SEP(URLALL::kOriginSeparator);
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        listFile_ = rt::FolderItem(dir_.path().toStdString()).Child("URLlist.txt");
+        MainWindow::ListFileLocation = [this] {
+            return listFile_;
+        };
+        MainWindow::ShowURL = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        pref->URLListSave = 1;
+        pref->Tuika = 0;
+        pref->Chofuku = 1;
+        pref->ExRetry = 0;
+        pref->ExTimeOut = 30;
+        pref->LinkChosa = 1;
+        pref->RefererSet = 1;
+        pref->RefererCheck = 1;
+        pref->ErrorLogCheck = 1;
+        myglobal::g_ErrorLog.clear();
+        myglobal::g_stop = myglobal::g_webget = false;
+        myglobal::g_DownloaderM = {nullptr};
+        myglobal::g_DownloaderS = {nullptr};
+        myglobal::g_DropWindowCheck[0] = myglobal::g_DropWindowCheck[1] = false;
+        URLALL::Links().Initialize();
+    }
+    void TearDown() override {
+        while (rt::WindowCount() > 0)
+            rt::WindowAt(0)->Close();
+        spinUntil([] { return false; }, 30);
+        MainWindow::ListFileLocation = nullptr;
+        MainWindow::ShowURL = [](const std::string&) {
+            return false;
+        };
+        myglobal::g_stop = myglobal::g_webget = false;
+    }
+
+    MainWindow& open(const std::vector<std::string>& rows = {}) {
+        MainWindow& w = MainWindow::Instance();
+        for (const std::string& r : rows)
+            w.ListBox1().AddRow(r);
+        return w;
+    }
+
+    std::string fileText() const {
+        std::ifstream in(listFile_.Path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    QTemporaryDir dir_;
+    rt::FolderItem listFile_;
+    bm::test::ScopedPref pref;
+    rt::TestDialogs dialogs;
+    std::vector<std::string> opened;
+};
+
+TEST_F(MainWindowTest, OpensOnTheListPage) {
+    MainWindow& w = open();
+    EXPECT_TRUE(myglobal::g_MainWindowCheck);
+    EXPECT_EQ(w.Title(), "URL Extractor");
+    EXPECT_EQ(w.PagePanel1().Value(), 0);
+    EXPECT_TRUE(w.BevelButton1().Value());
+    EXPECT_EQ(w.ListBox1().Heading(0), "URLソート");
+    EXPECT_EQ(w.kensakubyte, 100);
+    EXPECT_EQ(w.EditField3().Text(), "100");
+    EXPECT_FALSE(w.EditField2().Enabled());
+    EXPECT_FALSE(w.BevelButton8().Enabled());
+    EXPECT_FALSE(w.BevelButton4().Enabled());
+    EXPECT_GT(w.p_Label, 0);
+    EXPECT_EQ(w.StaticText2().Text(), "項目数:0");
+    EXPECT_EQ(&MainWindow::Instance(), &w) << "one window at a time";
+    w.Close();
+    EXPECT_FALSE(myglobal::g_MainWindowCheck);
+    EXPECT_EQ(pref->MainWindowWidth, w.Width());
+}
+
+TEST_F(MainWindowTest, SavedListComesBackWithItsOrigins) {
+    std::ofstream(listFile_.Path(), std::ios::binary)
+        << "http://h/a.jpg" + SEP + "http://h/page\nhttp://h/b\n\nhttp://h/b\n";
+    MainWindow& w = open();
+    ASSERT_EQ(w.ListCount(), 4);
+    EXPECT_EQ(w.StaticText2().Text(), "項目数:4");
+    EXPECT_EQ(URLALL::Links().g_zenlink.Value("http://h/a.jpg"), "http://h/page");
+    // Closing writes it again; a cookie text never reaches the file.
+    URLALL::Links().g_zenlink["http://h/a.jpg"] = "http://h/page" + SEP + "sid=1; ";
+    w.Close();
+    EXPECT_EQ(fileText(), "http://h/a.jpg" + SEP + "http://h/page\nhttp://h/b" + SEP + "\n" + SEP +
+                              "\nhttp://h/b" + SEP + "\n");
+}
+
+TEST_F(MainWindowTest, ListSavingOffLeavesTheFileAlone) {
+    std::ofstream(listFile_.Path(), std::ios::binary) << "http://h/kept\n";
+    pref->URLListSave = 0;
+    MainWindow& w = open({"http://h/new"});
+    EXPECT_EQ(w.StaticText2().Text(), "項目数:0");
+    w.Close();
+    EXPECT_EQ(fileText(), "http://h/kept\n");
+}
+
+TEST_F(MainWindowTest, ContextMenuRowsFollowTheList) {
+    MainWindow& w = open();
+    EXPECT_TRUE(w.ContextMenuRows().empty());
+    w.ListBox1().AddRow("http://h/1");
+    w.ListBox1().AddRow("http://h/2");
+    EXPECT_EQ(w.ContextMenuRows(), (std::vector<std::string>{"全て削除", "-", "全てを選択"}));
+    w.ListBox1().SetSelected(1, true);
+    EXPECT_EQ(w.ContextMenuRows(),
+              (std::vector<std::string>{"選択項目削除", "全て削除", "-", "全てを選択"}));
+}
+
+TEST_F(MainWindowTest, SelectionChangesCaptionsAndCount) {
+    MainWindow& w = open({"http://h/1", "http://h/2", "http://h/3"});
+    w.ListBox1().SetSelected(1, true);
+    EXPECT_EQ(w.BevelButton7().Caption(), "項目削除");
+    EXPECT_EQ(w.BevelButton6().Caption(), "語句サーチ");
+    EXPECT_TRUE(w.BevelButton4().Enabled());
+    EXPECT_EQ(w.StaticText2().Text(), "項目数：3");
+    w.ListBox1().SetSelected(1, false);
+    EXPECT_EQ(w.BevelButton7().Caption(), "削除");
+    EXPECT_EQ(w.BevelButton6().Caption(), "URLサーチ");
+    // During a run only the count and the save button follow.
+    myglobal::g_stop = true;
+    w.ListBox1().SetSelected(0, true);
+    EXPECT_EQ(w.BevelButton7().Caption(), "削除");
+    myglobal::g_stop = false;
+}
+
+TEST_F(MainWindowTest, DeletePaths) {
+    struct Row {
+        const char* name;
+        std::vector<int> selected;
+        std::function<void(MainWindow&)> act;
+        int rowsLeft;
+        const char* label;
+        const char* title;
+        bool dictionaryKept;
+    };
+    const std::vector<Row> rows = {
+        {"selected rows",
+         {0, 2},
+         [](MainWindow& w) { w.MP_SelDelete(); },
+         1,
+         "項目数：1",
+         "dropped.txt",
+         true},
+        {"every row selected",
+         {0, 1, 2},
+         [](MainWindow& w) { w.MP_SelDelete(); },
+         0,
+         "項目数：0",
+         "dropped.txt",
+         true},
+        {"削除 without a selection",
+         {},
+         [](MainWindow& w) { w.BevelButton7_Action(); },
+         0,
+         "項目数:",
+         "URL Extractor",
+         false},
+        {"削除 of selected rows",
+         {1},
+         [](MainWindow& w) { w.BevelButton7_Action(); },
+         2,
+         "項目数：2",
+         "dropped.txt",
+         true},
+        {"context menu 全て削除",
+         {1},
+         [](MainWindow& w) { w.ContextualMenu1_Action("全て削除"); },
+         0,
+         "項目数:",
+         "UR抽出",
+         true},
+    };
+    pref->URLListSave = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MainWindow& w = open({"http://h/1", "http://h/2", "http://h/3"});
+        w.SetTitle("dropped.txt");
+        URLALL::Links().g_zenlink["http://h/1"] = "http://h/page";
+        w.p_TourokuURLList = {"pending"};
+        const double label = w.p_Label;
+        for (int r : row.selected)
+            w.ListBox1().SetSelected(r, true);
+        // The stamp counts sixtieths of a second.
+        spinUntil([] { return false; }, 40);
+        row.act(w);
+        EXPECT_EQ(w.ListCount(), row.rowsLeft);
+        EXPECT_EQ(w.StaticText2().Text(), row.label);
+        EXPECT_EQ(w.Title(), std::string(row.title));
+        EXPECT_EQ(URLALL::Links().g_zenlink.HasKey("http://h/1"), row.dictionaryKept);
+        EXPECT_EQ(w.p_TourokuURLList.empty(), !row.dictionaryKept);
+        if (row.rowsLeft == 0 && row.selected.size() != 3)
+            EXPECT_NE(w.p_Label, label) << "a whole list deleted is a new list";
+        w.Close();
+        spinUntil([] { return false; }, 20);
+        URLALL::Links().Initialize();
+    }
+}
+
+TEST_F(MainWindowTest, DeletedURLsStayGoneOnlyAfterConfirm) {
+    pref->URLListSave = 0;
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "not confirmed");
+        MainWindow& w = open();
+        for (const char* u : {"http://h/1", "http://h/2", "http://h/3"}) {
+            URLALL::Links().g_zenlink[u] = "http://h/page";
+            w.ListBox1().AddRow(u);
+        }
+        w.ListBox1().SetSelected(1, true);
+        w.MP_ListDelete();
+        ASSERT_EQ(w.ListCount(), 2);
+        if (confirm) {
+            dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+            w.MP_URLlistkakutei();
+            ASSERT_FALSE(dialogs.Questions().empty());
+            EXPECT_EQ(dialogs.Questions().back().text, "URLリストを確定しました");
+        }
+        // "更新" with an empty text page rebuilds the list from the links.
+        w.BevelButton5_Action();
+        std::vector<std::string> rows = w.Rows();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, confirm
+                            ? (std::vector<std::string>{"http://h/1", "http://h/3"})
+                            : (std::vector<std::string>{"http://h/1", "http://h/2", "http://h/3"}));
+        EXPECT_EQ(w.StaticText2().Text(), "項目数：" + std::to_string(rows.size()));
+        w.Close();
+        spinUntil([] { return false; }, 20);
+        URLALL::Links().Initialize();
+    }
+}
+
+TEST_F(MainWindowTest, MenuEnablingTable) {
+    struct Row {
+        const char* name;
+        int rows;
+        bool select;
+        bool focus;
+        std::vector<std::string> enabled;
+    };
+    const Row table[] = {
+        {"empty list", 0, false, true, {}},
+        {"rows", 2, false, false, {"menu_del", "menu_URLListExport"}},
+        {"selected",
+         2,
+         true,
+         false,
+         {"menu_del", "menu_URLListExport", "menu_urlcopy", "EditCopy", "menu_SelDel"}},
+        {"selected with focus",
+         2,
+         true,
+         true,
+         {"menu_del", "menu_URLListExport", "menu_urlcopy", "EditCopy", "menu_SelDel", "menu_All"}},
+    };
+    pref->URLListSave = 0;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        app::AppMenuBar menus;
+        MainWindow& w = open();
+        for (int i = 0; i < row.rows; ++i)
+            w.ListBox1().AddRow("http://h/" + std::to_string(i));
+        if (row.select)
+            w.ListBox1().SetSelected(0, true);
+        w.ListBox1().ForcusCheck = row.focus;
+        menus.Bar().UpdateEnabledItems();
+        for (const char* name : {"menu_URLListExport", "menu_SelDel", "menu_del", "menu_All",
+                                 "menu_urlcopy", "EditCopy"}) {
+            const bool expected =
+                std::find(row.enabled.begin(), row.enabled.end(), name) != row.enabled.end();
+            EXPECT_EQ(menus.Bar().Item(name)->Enabled(), expected) << name;
+        }
+        w.Close();
+        spinUntil([] { return false; }, 20);
+    }
+}
+
+TEST_F(MainWindowTest, ToolbarCaptionsFollowTheSetting) {
+    pref->ToolbarText = 1;
+    MainWindow& w = open();
+    ASSERT_EQ(w.p_ToolButton.size(), 12u);
+    std::vector<std::string> captions;
+    for (rt::ToolButton* b : w.p_ToolButton)
+        if (!b->Caption().empty())
+            captions.push_back(b->Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"抽出", "更新", "確定", "削除", "確認", "保存",
+                                                  "登録", "設定", "クイック設定", "クイック抽出"}));
+    EXPECT_EQ(w.p_ToolButton[0]->Name(), "ToolExtractor");
+    EXPECT_EQ(w.p_ToolButton[0]->DropDownRows().size(), 4u);
+    pref->ToolbarText = 0;
+    w.MP_ToolButtonSet();
+    for (rt::ToolButton* b : w.p_ToolButton)
+        EXPECT_EQ(b->Caption(), "") << b->Name();
+}
+
+TEST_F(MainWindowTest, CopyAndOpenTakeTheFirstSelectedRow) {
+    MainWindow& w = open({"http://h/1", "http://h/2", "http://h/3", "file:///etc/passwd"});
+    w.ListBox1().SetSelected(1, true);
+    w.ListBox1().SetSelected(2, true);
+    w._menu_urlcopy_Action();
+    EXPECT_EQ(rt::Clipboard().Text(), "http://h/2");
+    w.ListBox1_DoubleClick();
+    w.BevelButton8_Action();
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://h/2", "http://h/2"}));
+}
+
+TEST_F(MainWindowTest, ClickableURLOpensOnAClickOnly) {
+    MainWindow& w = open();
+    urlEditfield_A& text = w.EditField1();
+    text.URL_OFF = false;
+    text.SetText("see http://example.com/page here");
+    // A caret moved by the program or by typing opens nothing.
+    text.SetSelStart(10);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(text.ClickAt(10));
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/page"}));
+    EXPECT_EQ(text.SelText(), "http://example.com/page");
+    EXPECT_TRUE(w.BevelButton8().Enabled());
+    text.URL_OFF = true;
+    EXPECT_FALSE(text.ClickAt(10));
+}
+
+TEST_F(MainWindowTest, RegistersIntoAMultiDownloadWindowWithTheReferer) {
+    pref->DLlistAddWindow = 0;
+    pref->AutoDL = 0;
+    MainWindow& w = open({"http://h/a.jpg", "http://h/b.jpg", "http://h/c.jpg"});
+    URLALL::Links().g_zenlink["http://h/a.jpg"] = "http://h/page.html" + SEP + "sid=1; ";
+    w.ListBox1().SetSelected(0, true);
+    w.ListBox1().SetSelected(1, true);
+    w.MP_Download();
+    ASSERT_EQ(myglobal::g_DownloaderM.size(), 1u);
+    DownloadWindowM* m = myglobal::g_DownloaderM[0];
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->p_Label, w.p_Label);
+    EXPECT_EQ(m->ListBox1().ListCount(), 2);
+    EXPECT_TRUE(w.p_TourokuURLList.empty());
+    EXPECT_TRUE(w.p_TourokuURLList2.empty());
+    // The same list goes to the same window.
+    w.ListBox1().SetSelected(0, false);
+    w.ListBox1().SetSelected(1, false);
+    w.ListBox1().SetSelected(2, true);
+    w.MP_Download();
+    EXPECT_EQ(myglobal::g_DownloaderM.size(), 1u);
+    EXPECT_EQ(m->ListBox1().ListCount(), 3);
+}
+
+TEST_F(MainWindowTest, RegistrationFilterScriptWithAnErrorStillClosesTheSheet) {
+    pref->DLlistAddWindow = 0;
+    pref->ScriptDLtourokuCheck = 1;
+    pref->ScriptSelDLtouroku = "broken";
+    pref->ScriptDLtouroku = {"'broken;\nPrint(Input(\"GetURL\") + \"?x\"; )"};
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    MainWindow& w = open({"http://h/1", "http://h/2"});
+    w.MP_Download();
+    ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }));
+    EXPECT_EQ(w.WaitIfOpen(), nullptr);
+    EXPECT_NE(myglobal::g_ErrorLog.find(":   DLAddFiltter ErrorNo:"), std::string::npos);
+    EXPECT_TRUE(w.p_TourokuURLList.empty());
+    EXPECT_TRUE(w.p_TourokuURLList2.empty());
+}
+
+TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
+    pref->DLlistAddWindow = 0;
+    pref->ScriptDLtourokuCheck = 1;
+    pref->ScriptSelDLtouroku = "Twice";
+    pref->ScriptDLtouroku = {"'twice;\nvar u = Input(\"GetURL\"); Print(u + \"#1\"); Print(u + "
+                             "\"#2\"); Input(\"geturl\");"};
+    MainWindow& w = open({"http://h/1"});
+    w.MP_Download();
+    ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }));
+    ASSERT_EQ(myglobal::g_DownloaderM.size(), 1u);
+    ASSERT_NE(myglobal::g_DownloaderM[0], nullptr);
+    EXPECT_EQ(myglobal::g_DownloaderM[0]->ListBox1().ListCount(), 2);
+    EXPECT_EQ(w.WaitIfOpen(), nullptr);
+
+    // The whole list deleted while the script runs empties its queue: the
+    // run ends without a crash and the sheet closes.
+    w.ListBox1().AddRow("http://h/2");
+    w.MP_Download();
+    w.MP_ListDelete();
+    EXPECT_TRUE(w.p_TourokuURLList.empty());
+    ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }));
+    EXPECT_EQ(w.WaitIfOpen(), nullptr);
+}
+
+// The window with a web extraction: --extu reaches the crawler through the
+// starter the application installs.
+class MainWindowCrawlTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() { server_ = new bm::test::ScriptedServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    static bm::test::ServerCase page(const std::string& body) {
+        bm::test::ServerCase c;
+        c.name = "page";
+        c.reply = {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body};
+        return c;
+    }
+    static std::string base() { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        server_->clear();
+        server_->setRoute("/S", page("<a href=\"/P\">p</a><a href=\"/Q\">q</a>"));
+        server_->setRoute("/P", page("<a href=\"/P1\">p1</a>"));
+    }
+    static bm::test::ScriptedServer* server_;
+    app::ExtractorWindowAdapter adapter_;
+};
+
+bm::test::ScriptedServer* MainWindowCrawlTest::server_ = nullptr;
+
+TEST_F(MainWindowCrawlTest, ExtuRunsAWebExtractionToAFilledList) {
+    bm::test::ServerCase missing;
+    missing.name = "q";
+    missing.reply = {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    server_->setRoute("/Q", missing);
+    pref->Kaisou = 0;
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    MainWindow* w = MainWindow::IfOpen();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w->ListCount() > 0; }, 20000))
+        << server_->requests().size() << " requests, " << server_->connectionCount()
+        << " connections\n"
+        << myglobal::g_ErrorLog;
+    std::vector<std::string> rows = w->Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{base() + "/P", base() + "/P1", base() + "/Q"}));
+    EXPECT_EQ(w->StaticText2().Text(), "項目数：3");
+    EXPECT_FALSE(myglobal::g_webget);
+    EXPECT_EQ(w->WaitIfOpen(), nullptr);
+    EXPECT_FALSE(w->crawler().AnySocketInUse());
+    EXPECT_NE(fileText().find(base() + "/P1" + SEP + base() + "/P\n"), std::string::npos)
+        << "the list is saved at the end of the run";
+}
+
+TEST_F(MainWindowCrawlTest, AbortListsWhatWasFoundOnceAndTheNextCrawlWorks) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    pref->Tuika = 1;
+    MainWindow& w = open();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }))
+        << server_->requests().size() << " requests, status "
+        << (w.WaitIfOpen() ? w.WaitIfOpen()->StaticText1().Text() : "(no sheet)");
+    ASSERT_NE(w.WaitIfOpen(), nullptr);
+    w.WaitIfOpen()->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
+    spinUntil([] { return false; }, 200);
+    std::vector<std::string> rows = w.Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{base() + "/P", base() + "/Q"}))
+        << "listed once, even with the list kept between runs";
+    EXPECT_FALSE(w.crawler().AnySocketInUse());
+
+    server_->setRoute("/P", page("<a href=\"/P1\">p1</a>"));
+    server_->setRoute("/Q", page("q"));
+    w.MP_Initialize();
+    w.ListBox1().DeleteAllRows();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    EXPECT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() == 3; }, 20000))
+        << "rows " << w.ListCount() << ", run flag " << myglobal::g_stop << ", requests "
+        << server_->requests().size() << "\n"
+        << myglobal::g_ErrorLog;
+}
+
+TEST_F(MainWindowTest, Screenshot) {
+    pref->ToolbarText = 1;
+    MainWindow& w =
+        open({"http://example.com/images/0001.jpg", "http://example.com/images/0002.jpg",
+              "http://example.com/images/0003.jpg", "https://example.org/index.html",
+              "ftp://files.example.net/pub/archive.zip"});
+    w.ListBox1().SetSelected(1, true);
+    w.UpdateNow();
+    const QString folder = QStringLiteral(BM_BINARY_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QPixmap shot = w.qtWindow()->grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/extract_MainWindow.png")));
+}
+
+} // namespace
