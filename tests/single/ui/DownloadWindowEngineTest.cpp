@@ -354,9 +354,10 @@ TEST_F(DownloadWindowEngine, FailingSegmentsAreRestartedABoundedNumberOfTimes) {
 }
 
 // An address nothing here fetches is given up with its log lines; the queue
-// does not stall on it.
+// does not stall on it. The intake refuses such a scheme, so it can only come
+// typed into the current-URL field.
 TEST_F(DownloadWindowEngine, AnItemThatStartsNothingIsLoggedAndSkipped) {
-    w->MP_ReadDownloadList("mms://127.0.0.1/stream", "", false);
+    w->EditField1().SetText("mms://127.0.0.1/stream");
     ASSERT_TRUE(run(nginx_->url("/small.bin"))) << w->StaticText4().Text();
     EXPECT_NE(myglobal::g_ErrorLog.find("Download Error - mms://127.0.0.1/stream    URL異常"),
               std::string::npos)
