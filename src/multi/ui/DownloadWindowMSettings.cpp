@@ -2,7 +2,52 @@
 // cookie fetch of DownloadWindowM. The settings work fills them.
 #include "multi/ui/DownloadWindowM.h"
 
-void DownloadWindowM::MP_PrefSetDefault() {}
+#include "base/myglobal.h"
+#include "settings/prefa.h"
+
+// Until the settings page is wired, the window takes the download settings
+// of Pref into its properties and shows nothing.
+void DownloadWindowM::MP_PrefSetDefault() {
+    if (!myglobal::Pref)
+        return;
+    const prefa& p = *myglobal::Pref;
+    p_MaxDownload = p.MaxDownload;
+    p_CompleteFolderOpen = p.CompleteFolderOpen;
+    p_CompleteSound = p.CompleteSound;
+    p_DLendDelete = p.DLendDelete;
+    p_DLendWindowClose = p.DLendWindowClose;
+    p_AppLaunch = p.AppLaunch;
+    p_AppLaunchPath = p.AppLaunchPath;
+    p_ProxyCheck = p.ProxyCheck;
+    p_Proxy = p.Proxy;
+    p_ProxyListNo = p.ProxyListNo + 1;
+    p_RefererCheck = p.RefererCheck;
+    p_RefererSelect = p.RefererSelect;
+    p_RefererListNo = p.RefererListNo;
+    p_Referer = p.Referer;
+    p_Retry = p.Retry;
+    p_ReTryTimerTicks = p.ReTryTimerTicks;
+    p_ListEndRetry = p.ListEndRetry;
+    p_TimeOut = p.TimeOut;
+    p_DownloadSize = p.DownloadSize;
+    p_RedirectCheck = p.RedirectCheck;
+    p_UserAgentCheck = p.UserAgentCheck;
+    p_UserAgent = p.UserAgent;
+    p_FileComment = p.FileComment;
+    p_DLFolder = p.DLFolder;
+    p_DirectoryDownload = p.DirectoryDownload;
+    p_SameFileName = p.SameFileName;
+    MP_AllStop(false);
+    p_DownloadBufferSize = p.DownloadBufferSize;
+    p_DownloadwindowMkeika = p.DownloadwindowMkeika;
+    p_OneItemCompleteDelete = p.OneItemCompleteDelete;
+    p_cURLengine = p.cURLengine;
+    p_ModifiedDate = p.ModifiedDate;
+    p_KakuchoshiSuisoku = p.KakuchoshiSuisoku;
+    p_KakuchoshiHogo = p.KakuchoshiHogo;
+}
+void DownloadWindowM::MP_SetDLPref() {}
+void DownloadWindowM::MP_CookieAppend(const std::string&) {}
 void DownloadWindowM::MP_ListSave() {}
 void DownloadWindowM::MP_ListRead(const std::string&) {}
 void DownloadWindowM::MP_DLfolderOpen() {}
