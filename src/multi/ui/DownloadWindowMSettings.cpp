@@ -37,7 +37,6 @@ void DownloadWindowM::MP_PrefSetDefault() {
     p_DLFolder = p.DLFolder;
     p_DirectoryDownload = p.DirectoryDownload;
     p_SameFileName = p.SameFileName;
-    MP_AllStop(false);
     p_DownloadBufferSize = p.DownloadBufferSize;
     p_DownloadwindowMkeika = p.DownloadwindowMkeika;
     p_OneItemCompleteDelete = p.OneItemCompleteDelete;

@@ -13,6 +13,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "transfer/FileCheckHooks.h"
 
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QAbstractButton>
@@ -81,6 +82,8 @@ struct Settings {
 class DownloadWindowMEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The program installs the checksum and file-type checks at start-up.
+        transfer::InstallEngineHooks();
         bm::test::NginxOptions o;
         o.fixedStatus("/missing.bin", 404);
         o.fixedStatus("/broken.bin", 500);
@@ -216,6 +219,12 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
     cut.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
     cut.cutBodyAfter = 400;
     server.enqueue(cut);
+    // The retry finds the part on disk: it ends the plain answer at its head
+    // and asks again for the rest.
+    bm::test::ServerCase whole;
+    whole.name = "the whole file again";
+    whole.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
+    server.enqueue(whole);
     bm::test::ServerCase rest;
     rest.name = "the rest";
     rest.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 600\r\n"
@@ -230,8 +239,8 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
     EXPECT_EQ(w->failures, Strings{"再試行 1"});
     EXPECT_EQ(column(2), Strings{"完了"});
     const Strings requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[1].find("Range: bytes=400-\r\n"), std::string::npos) << requests[1];
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].find("Range: bytes=400-\r\n"), std::string::npos) << requests[2];
     EXPECT_EQ(bm::test::readFileBytes(folder + "/cut.bin"), body);
 }
 
