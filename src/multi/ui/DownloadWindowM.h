@@ -387,7 +387,8 @@ public:
     // exists.
     virtual void MP_SelectItemInfo();
     // URL translation of url for the item index in slot ("" and -1 at
-    // intake); the URL unchanged until translation is wired to the window.
+    // intake): the URL to download (several separated by line breaks, their
+    // names likewise in fileName), or "" when a page fetch took over.
     virtual std::string MP_URLhenkan(const std::string& url, std::string& fileName,
                                      const std::string& referer, const std::string& index,
                                      int slot);
