@@ -1,4 +1,5 @@
 #include "app/IsolatedHome.h"
+#include "app/ProgramProcess.h"
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
 #include "common/InterfaceTexts.h"
@@ -24,88 +25,9 @@ namespace {
 
 using app::SecondStart;
 using app::SecondStartCodec;
+using app_test::kProgram;
+using app_test::ProgramProcessTest;
 using bm::test::spinUntil;
-
-const QString kProgram = QStringLiteral(BM_BINARY_DIR "/src/brackenmoore");
-
-// The built program, run as the user would run it, in a home of its own on
-// the offscreen platform.
-class ProgramProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(QFile::exists(kProgram))
-            << "build the program first: " << kProgram.toStdString();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    void TearDown() override {
-        if (first && first->state() != QProcess::NotRunning) {
-            first->kill();
-            first->waitForFinished(10000);
-        }
-    }
-
-    // The environment of every copy: the isolated home, and the trace of
-    // what the running copy takes on.
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
-        return env;
-    }
-    std::string tracePath() const { return home.root + "/trace.txt"; }
-    std::string traced() const {
-        std::ifstream in(tracePath(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // Starts the first copy and waits until it listens for second starts.
-    void startFirst(const QStringList& args = {}) {
-        first = std::make_unique<QProcess>();
-        first->setProcessEnvironment(environment());
-        QObject::connect(first.get(), &QProcess::readyReadStandardError,
-                         [this] { firstErrors += first->readAllStandardError(); });
-        first->start(kProgram, args);
-        ASSERT_TRUE(first->waitForStarted(10000));
-        ASSERT_TRUE(spinUntil(
-            [] { return QFile::exists(QString::fromStdString(SecondStart::SocketPath())); }, 30000))
-            << firstErrors.toStdString();
-    }
-
-    struct Run {
-        int exitCode = -1;
-        std::string errors;
-    };
-    Run run(const QStringList& args) const {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(kProgram, args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardError().toStdString()};
-    }
-
-    bool firstSaw(const std::string& text) {
-        return spinUntil([&] { return firstErrors.contains(text.c_str()); }, 30000);
-    }
-
-    // What the running copy answers to raw bytes ('\0': it closed without an
-    // answer).
-    static char rawHandOff(const std::string& bytes) {
-        QLocalSocket socket;
-        socket.connectToServer(QString::fromStdString(SecondStart::SocketPath()));
-        EXPECT_TRUE(socket.waitForConnected(10000));
-        socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        EXPECT_TRUE(spinUntil([&] {
-            return socket.bytesAvailable() > 0 || socket.state() == QLocalSocket::UnconnectedState;
-        }));
-        char answer = 0;
-        socket.read(&answer, 1);
-        return answer;
-    }
-
-    app_test::IsolatedHome home;
-    std::unique_ptr<QProcess> first;
-    QByteArray firstErrors;
-};
 
 // A page for the running copy's web extraction to fetch.
 bm::test::ServerCase page() {

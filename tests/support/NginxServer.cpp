@@ -18,6 +18,7 @@ namespace {
 const std::pair<const char*, const char*> kFixedFields[] = {
     {"request", "$request"},       {"status", "$status"},       {"bytes", "$body_bytes_sent"},
     {"connection", "$connection"}, {"auth", "$bm_auth_scheme"}, {"user", "$remote_user"},
+    {"active", "$connections_active"},
 };
 
 const char* const kUsualHeaders[] = {
@@ -117,6 +118,8 @@ NginxAccessEntry parseEntry(const std::string& line, const std::vector<std::stri
             e.authScheme = value;
         else if (name == "user")
             e.user = value;
+        else if (name == "active")
+            e.activeConnections = std::atoi(value.c_str());
         else
             e.headers[name] = value;
     }

@@ -80,6 +80,9 @@ struct NginxAccessEntry {
     // user name of Basic credentials; the credentials are never logged.
     std::string authScheme;
     std::string user;
+    // The connections open when the request ended, this one included; the
+    // most over a run's entries is the most that were open at once.
+    int activeConnections = 0;
     // Request headers by lower-case name, only those sent: range, if-range,
     // referer, user-agent, cookie, host, accept, accept-encoding,
     // accept-language, connection, content-type, content-length, via,

@@ -7,8 +7,10 @@
 #include "multi/CountDownTimer.h"
 #include "multi/MQueue.h"
 #include "multi/MultiWindowState.h"
+#include "multi/ReTryTimer.h"
 #include "multi/ui/MQueueGlue.h"
 #include "multi/ui/TimerWindow.h"
+#include "multi/ui/MSoceGetGlue.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
@@ -34,6 +36,7 @@
 #include "transfer/curlShell.h"
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +55,8 @@ class Graphics;
 // method Control_Event; members of an array share one handler, which gets
 // the member's index first. The handlers live in files by concern:
 // DownloadWindowM.cpp (the window's own events), ...Builder.cpp (making and
-// wiring the controls), ...Pages.cpp, ...Menus.cpp, ...Engine.cpp,
+// wiring the controls), ...Pages.cpp, ...Menus.cpp, ...Engine.cpp (runs,
+// slots, item outcomes), ...Events.cpp (the engines' events),
 // ...Settings.cpp and ...Queue.cpp.
 //
 // Life: the constructor builds and wires everything; EnsureOpen (or Show)
@@ -263,6 +267,31 @@ public:
     virtual void MP_AllStop(bool finished);
     virtual void MP_Stop(int slot);
     void MP_Error(int slot, const std::string& message) override;
+    virtual void MP_DownloadStartfirst();
+    void MP_DownloadFolder();
+    // The folder chosen for the run; invalid when the dialog was cancelled.
+    virtual rt::FolderItem MP_DownloadFolderSelect();
+    // Sets up the engine of `slot` for the item `index` and starts it.
+    virtual void MP_DownloadStart(int slot, const std::string& url, double index);
+    virtual void MP_DownloadComplete(int slot);
+    // True when no row is waiting, downloading, retrying or converting.
+    bool MP_AllStopSerch();
+    void MP_DownloadSize(int slot, const std::string& text);
+    std::string MP_SpeedCheck(int slot, double saved);
+    std::string MP_RemainTime(int slot, double total, double saved, int speed);
+    std::string MP_RefererSet(const std::string& rule, const std::string& url);
+    std::string MP_RandomProxy(const std::string& selection);
+    void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
+                            const std::string& originalURL, const std::string& container,
+                            bool headerCheck, const std::string& formText,
+                            const std::string& indexLabel, int slot);
+    virtual void SoceGetHTTPSocket1_DownloadError(int index, int code, const std::string& url);
+    void ReTryTimer_Action(ReTryTimer& timer);
+    // Per slot: the retry timer its dispatcher armed last, or none (the
+    // window owns every timer until it has fired).
+    std::array<ReTryTimer*, kSlots> RetryTimer1{};
+    // The window as the page-source threads see it.
+    MSoceGetGlue& SoceGetGlue() { return soceGetGlue_; }
 
     // ===== settings page, presets, saved state, cookies =====
     // Pref into the properties and the page (a new window, a preset without
@@ -396,7 +425,8 @@ public:
     // exists.
     virtual void MP_SelectItemInfo();
     // URL translation of url for the item index in slot ("" and -1 at
-    // intake); the URL unchanged until translation is wired to the window.
+    // intake): the URL to download (several separated by line breaks, their
+    // names likewise in fileName), or "" when a page fetch took over.
     virtual std::string MP_URLhenkan(const std::string& url, std::string& fileName,
                                      const std::string& referer, const std::string& index,
                                      int slot);
@@ -406,6 +436,47 @@ private:
     MQueueGlue queueGlue_{*this};
     MQueue queue_{*this, queueGlue_, queueGlue_};
     // ===== end queue =====
+
+    // ===== engine state =====
+    void wirePageSourceErrors();
+    // Runs the slot's dispatcher thread, or has it run once more when it
+    // runs now (a thread ignores Run while it runs).
+    void runDispatcher(int slot);
+    void runCompletionCheck(int slot);
+    // A transfer that could not be started fails like one the engine
+    // refused: the item is retried or fails, and the slot is freed.
+    void failStart(int slot, int code, const std::string& url);
+    void finishSlotItem(int slot);
+    void endOfQueueActions();
+    void watchConversions();
+    bool itemHasPageFetch(const std::string& index) const;
+    int rowOfSlot(int slot) const;
+    MSoceGetGlue soceGetGlue_{*this};
+    std::vector<std::unique_ptr<ReTryTimer>> retryTimers_;
+    // What a slot's transfer settled: the history line of a completed file
+    // waits for the end of its connection; after a DownloadError the
+    // socket's trailing Error reports nothing more.
+    struct SlotOutcome {
+        std::string result;
+        std::string url;
+        std::string fileName;
+        std::string size;
+        bool errorReported = false;
+    };
+    PerSlot<SlotOutcome> outcome_{};
+    void cancelPageFetches(const std::string& index);
+    bool slotFree(int slot) const;
+    PerSlot<bool> redispatch_{};
+    PerSlot<bool> recheck_{};
+    // Raised at every start and end of a run.
+    unsigned runSerial_ = 0;
+    // Checks, a turn after a page fetch ended, that the item it worked for
+    // did not stay converting with no fetch left.
+    rt::Timer conversionWatch_;
+    // The page-source threads of this window's translations at start, with
+    // the item each works for.
+    std::vector<std::pair<std::weak_ptr<SoceGetThread>, std::string>> pageFetches_;
+    // ===== end engine =====
 
 private:
     template <typename T> T& ctl(const char* name, int index = -1) const {

@@ -263,6 +263,7 @@ void DownloadWindowM::wireEngineControls() {
     dlLoopTimer_.Action = [this] {
         DLLoopTimer_Action();
     };
+    wirePageSourceErrors();
 }
 
 void DownloadWindowM::wireSettingsControls() {

@@ -15,29 +15,6 @@
 #include "scripts/SimpleScriptRunners.h"
 #include "settings/prefa.h"
 
-namespace {
-
-// The referer of a request for url under a referer rule: the folder of url
-// for "Server", that folder and "index.html" for "index.html", what a
-// referer script of that name gives, else the rule's own text.
-std::string refererFor(const std::string& rule, const std::string& url) {
-    if (rule.empty())
-        return {};
-    if (rt::EqualsCI(rule, "Server"))
-        return RefererRule::Folder(url);
-    if (rt::EqualsCI(rule, "index.html"))
-        return RefererRule::Folder(url) + "index.html";
-    if (myglobal::Pref)
-        for (const std::string& entry : myglobal::Pref->ScriptReferer) {
-            if (rt::EqualsCI(ScriptLoader::ScriptName(entry), rule))
-                return myglobal::MG_ScriptReferer(url, rule);
-            rt::yieldToLoop();
-        }
-    return rule;
-}
-
-} // namespace
-
 void DownloadWindowM::showCookies() {
     rt::Listbox& list = ListBox2();
     list.DeleteAllRows();
@@ -103,7 +80,7 @@ void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& bo
         socket.FormSendText = body;
         socket.GETCheck = isGet;
     }
-    socket.MP_DownloadStart(target, proxy.host, proxy.port, refererFor(rule, target));
+    socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(rule, target));
 }
 
 void DownloadWindowM::PushButton4_Action() {

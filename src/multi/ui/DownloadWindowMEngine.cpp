@@ -1,79 +1,184 @@
-// The slots' engine controls of DownloadWindowM: their handlers, and the
-// stop of one slot or of all. The download engine itself fills the handlers.
+// The download engine of DownloadWindowM: the start and stop of a run, the
+// slot dispatchers, the set-up of one item's transfer, and what happens to an
+// item when its transfer completes or fails (retry, failure, end of queue).
+// The engines' events are in DownloadWindowMEvents.cpp.
+//
+// Beyond the plain protocol, every path that takes an item ends in its
+// completion, its retry or its failure, and frees the slot: a missing folder,
+// a socket still connected, a failure inside the set-up, a translation that
+// names no URL or whose page fetch fails all fail the item as an engine error
+// would. A slot stays busy until its item's outcome is settled, a dispatcher
+// asked to run while it runs runs once more, and a retry timer restarts its
+// item only in a free slot and only in the run that armed it.
 #include "multi/ui/DownloadWindowM.h"
 
+#include "base/myglobal.h"
+#include "common/CookieStore.h"
+#include "common/LogModule.h"
+#include "common/PlatformServices.h"
+#include "common/RandomProxy.h"
+#include "common/TextCharset.h"
+#include "multi/ListInfoRecord.h"
+#include "multi/MItemRequest.h"
+#include "net/DownloadErrors.h"
+#include "net/SoceGetThread.h"
+#include "runtime/StandardFolders.h"
+#include "runtime/Text.h"
 #include "runtime/Thread.h"
+#include "runtime/ui/DesktopServices.h"
+#include "runtime/ui/Dialogs.h"
+#include "scripts/URLTranslationRunners.h"
+#include "settings/prefa.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using Field = ListInfoRecord::Field;
+
+namespace {
+
+const prefa* pref() {
+    return myglobal::Pref;
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+    return rt::SplitFieldsB(rt::ReplaceAllB(rt::ReplaceAllB(text, "\r\n", "\r"), "\n", "\r"), "\r");
+}
+
+} // namespace
+
+// ------------------------------------------------------------- start and stop
 
 void DownloadWindowM::PushButton1_Action() {
     MP_StartPush();
 }
 
-void DownloadWindowM::PushButton2_Action(int) {}
-
-void DownloadWindowM::DownloadSocket1_DownloadError(int, int, const std::string&,
-                                                    const std::string&, const std::string&) {}
-void DownloadWindowM::DownloadSocket1_DownloadComplete(int, double, bool) {}
-void DownloadWindowM::DownloadSocket1_I_FileSize(int, double, double) {}
-void DownloadWindowM::DownloadSocket1_I_DownloadStart(int, double, double, const std::string&) {}
-void DownloadWindowM::DownloadSocket1_Connected(int) {}
-void DownloadWindowM::DownloadSocket1_Error(int) {}
-
-void DownloadWindowM::curlShell1_DownloadError(int, int, const std::string&, const std::string&,
-                                               const std::string&) {}
-void DownloadWindowM::curlShell1_DownloadProcess(int, int, const std::string&, const std::string&,
-                                                 const std::string&, const std::string&) {}
-void DownloadWindowM::curlShell1_Completed(int, const std::string&, bool, double,
-                                           const rt::FolderItem&) {}
-void DownloadWindowM::curlShell1_DownloadStart(int, const std::string&, const rt::FolderItem&) {}
-
-void DownloadWindowM::MDLThread1_Run(int slot) {
-    MP_AllDownloadStart(slot);
-}
-
-void DownloadWindowM::MDLcheckThread1_Run(int slot) {
-    MP_AllDownloadComplete(slot);
-}
-
-void DownloadWindowM::DLSTimer_Action(int slot) {
-    p_DLSocketWorkCheck[static_cast<std::size_t>(slot)] = false;
-    MDLThread1(slot).Run();
-}
-
-void DownloadWindowM::SoceGetHTTPSocket1_Connected(int) {}
-void DownloadWindowM::SoceGetHTTPSocket1_Error(int) {}
-void DownloadWindowM::SoceGetHTTPSocket1_Get(int, const std::string&) {}
-void DownloadWindowM::SoceGetHTTPSocket1_GotData(int, const std::string&) {}
-
+// The automatic start only starts an idle queue: a run started by hand in
+// the seconds before it fires goes on.
 void DownloadWindowM::AutoStartTimer_Action() {
-    MP_StartPush();
+    if (!p_DownloadStartCheck)
+        MP_StartPush();
 }
 
-void DownloadWindowM::DLLoopTimer_Action() {}
-void DownloadWindowM::MP_StartPush() {}
-void DownloadWindowM::MP_AllDownloadStart(int) {}
-void DownloadWindowM::MP_AllDownloadComplete(int) {}
-void DownloadWindowM::MP_Error(int, const std::string&) {}
+void DownloadWindowM::MP_StartPush() {
+    Timer3().SetMode(rt::Timer::ModeOff);
+    MP_SetDLPref();
+    MP_ListSave();
+    SetTitle("RevevUzovavuduz");
+    if (p_DownloadStartCheck)
+        MP_AllStop(false);
+    else
+        MP_DownloadStartfirst();
+}
 
-void DownloadWindowM::MP_AllStop(bool) {
-    p_AllDownloadComplete = false;
-    DLLoopTimer().SetMode(rt::Timer::ModeOff);
-    for (int slot = 0; slot < kSlots; ++slot) {
-        MP_Stop(slot);
+void DownloadWindowM::MP_DownloadStartfirst() {
+    p_DownloadStartCheck = true;
+    ++runSerial_;
+    MP_DownloadFolder();
+    if (!p_DownloadStartCheck)
+        return;
+    for (int r = 0; r < ListBox1().ListCount(); ++r) {
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+        const std::string status = item.Get(Field::Status);
+        if (status == ListInfoRecord::kFailed || status == ListInfoRecord::kStopped) {
+            ListBox1().SetCell(r, 2, "待機");
+            item.Set(Field::Status, std::string(ListInfoRecord::kWaiting));
+        }
+        item.Set(Field::RetryCount, "0");
         rt::yieldToLoop();
     }
+    p_AllDownloadComplete = false;
+    p_MaxDownload = std::clamp(p_MaxDownload, 0, kSlots - 1);
+    for (int i = 0; i <= p_MaxDownload; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        p_DownloadStopCheck[s] = false;
+        p_DLSocketWorkCheck[s] = false;
+        runDispatcher(i);
+        rt::yieldToLoop();
+    }
+}
+
+void DownloadWindowM::MP_DownloadFolder() {
+    if (!pref() || pref()->DLFolderCheck != 1)
+        return;
+    rt::FolderItem folder = MP_DownloadFolderSelect();
+    if (!folder.IsValid()) {
+        LogModule::MG_ErrorLogPrint("Download Error - " +
+                                    myglobal::MG_textconUni("DownloadWindowM") +
+                                    "    保存キャンセル");
+        LogModule::MG_Log("Error 保存キャンセル", "DownloadWindowM", "", "");
+        MP_AllStop(false);
+        return;
+    }
+    if (!folder.Exists())
+        folder.CreateAsFolder();
+    p_DLselectFolder = folder;
+}
+
+rt::FolderItem DownloadWindowM::MP_DownloadFolderSelect() {
+    const auto chosen = rt::Dialogs::SelectFolder(
+        "保存したいフォルダを選択してください", "ダウンロードフォルダ選択",
+        rt::SpecialFolder::Documents().Path().string(), "フォルダ選択", content());
+    return chosen.value_or(rt::FolderItem());
+}
+
+void DownloadWindowM::MP_AllStop(bool finished) {
+    p_AllDownloadComplete = false;
+    DLLoopTimer().SetMode(rt::Timer::ModeOff);
+    // A retry timer, a dispatcher or a page fetch of this run starts nothing
+    // any more.
+    ++runSerial_;
+    cancelPageFetches("");
+    for (int slot = 0; slot < kSlots; ++slot) {
+        MP_Stop(slot);
+        p_ListLabel[static_cast<std::size_t>(slot)] = 0;
+        rt::yieldToLoop();
+    }
+    if (finished)
+        endOfQueueActions();
     PushButton1().SetCaption("ダウンロード");
     p_DownloadStartCheck = false;
+    for (int r = 0; r < ListBox1().ListCount(); ++r) {
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+        const std::string status = item.Get(Field::Status);
+        // A translation cut short waits again, like a transfer cut short.
+        const bool wasWorking =
+            status == ListInfoRecord::kDownloading || status == ListInfoRecord::kTranslating;
+        if (wasWorking || status == ListInfoRecord::kRetryWait) {
+            ListBox1().SetCell(r, 2, wasWorking ? "待機" : "エラー");
+            item.Set(Field::Status,
+                     std::string(wasWorking ? ListInfoRecord::kWaiting : ListInfoRecord::kFailed));
+            if (item.Has(Field::RetryCount))
+                item.Set(Field::RetryCount, "0");
+            if (item.Has(Field::RetryTimerMark))
+                item.Set(Field::RetryTimerMark, "0");
+        }
+        rt::yieldToLoop();
+    }
     p_DownloadCompleteCount = 0;
     StaticText3().SetText("");
     Timer3().SetMode(rt::Timer::ModeOff);
     SetTitle("RevevUzovavuduz");
+    if (finished && p_DLendWindowClose == 1)
+        Close();
+}
+
+void DownloadWindowM::endOfQueueActions() {
+    if (p_DLendDelete == 1)
+        MP_CompleteDelete();
+    if (p_CompleteSound == 1)
+        rt::DesktopServices::Beep();
+    if (p_CompleteFolderOpen == 1)
+        MP_DLfolderOpen();
+    if (p_AppLaunch == 1)
+        myglobal::MG_AppLaunch(p_AppLaunchPath);
 }
 
 void DownloadWindowM::MP_Stop(int slot) {
     const auto i = static_cast<std::size_t>(slot);
     DLSTimer(slot).SetMode(rt::Timer::ModeOff);
     DownloadSocket1(slot).MP_Initialize();
-    curlShell1(slot).MP_Initialize();
     StaticText1(slot).SetText("");
     StaticText2(slot).SetText("");
     ProgressBar1(slot).SetVisible(false);
@@ -81,9 +186,564 @@ void DownloadWindowM::MP_Stop(int slot) {
     PushButton2(slot).SetVisible(false);
     p_SpeedTicks[i] = 0;
     p_SpeedResumeSize[i] = 0;
+    p_DLSocketWorkCheck[i] = false;
     p_PrintDownloadSize[i].clear();
     p_DownloadComplete[i] = false;
     p_DownloadCRCComplete[i] = false;
+    outcome_[i] = {};
     if (i < p_ErrorNextTimer.size())
         p_ErrorNextTimer[i]->SetMode(rt::Timer::ModeOff);
+    curlShell1(slot).MP_Initialize();
 }
+
+// The stop button of a slot: its item is stopped ("中止") and the slot takes
+// the next waiting item. Also a report still pending for the slot is
+// dropped, and a translation of the item ends.
+void DownloadWindowM::PushButton2_Action(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    const int row = rowOfSlot(slot);
+    if (row >= 0)
+        cancelPageFetches(ListBox1().Cell(row, 3));
+    MP_Stop(slot);
+    p_DownloadComplete[s] = true;
+    StaticText2(slot).SetText("中止");
+    PushButton2(slot).SetVisible(false);
+    if (row >= 0 && row < ListBox1().ListCount()) {
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));
+        ListBox1().SetCell(row, 2, "中止");
+        item.Set(Field::Status, std::string(ListInfoRecord::kStopped));
+        item.Remove(Field::RetryTimerMark);
+    }
+    p_ListLabel[s] = 0;
+    p_DLSocketWorkCheck[s] = false;
+    if (!p_DownloadStartCheck)
+        return;
+    if (!p_AllDownloadComplete)
+        runDispatcher(slot);
+    MP_AllDownloadComplete(slot);
+}
+
+void DownloadWindowM::DLLoopTimer_Action() {
+    if (!p_DownloadStartCheck)
+        return;
+    const int n = ListBox1().ListCount();
+    for (int r = 0; r < n; ++r) {
+        if (r >= ListBox1().ListCount())
+            return;
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+        if (item.Has(Field::Status)) {
+            const std::string status = item.Get(Field::Status);
+            if (status == ListInfoRecord::kWaiting || status == ListInfoRecord::kRetryWait ||
+                status == ListInfoRecord::kDownloading || status == ListInfoRecord::kTranslating)
+                return;
+            if (item.Has(Field::RetryTimerMark))
+                return;
+        }
+        rt::yieldToLoop();
+    }
+    p_AllDownloadComplete = true;
+    MP_AllStop(true);
+}
+
+// ------------------------------------------------------------------ dispatch
+
+void DownloadWindowM::runDispatcher(int slot) {
+    rt::Thread& t = MDLThread1(slot);
+    if (t.State() != rt::Thread::NotRunning)
+        redispatch_[static_cast<std::size_t>(slot)] = true;
+    else
+        t.Run();
+}
+
+void DownloadWindowM::runCompletionCheck(int slot) {
+    rt::Thread& t = MDLcheckThread1(slot);
+    if (t.State() != rt::Thread::NotRunning)
+        recheck_[static_cast<std::size_t>(slot)] = true;
+    else
+        t.Run();
+}
+
+void DownloadWindowM::MDLThread1_Run(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    do {
+        redispatch_[s] = false;
+        MP_AllDownloadStart(slot);
+    } while (redispatch_[s]);
+}
+
+void DownloadWindowM::MDLcheckThread1_Run(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    do {
+        recheck_[s] = false;
+        MP_AllDownloadComplete(slot);
+    } while (recheck_[s]);
+}
+
+void DownloadWindowM::DLSTimer_Action(int slot) {
+    p_DLSocketWorkCheck[static_cast<std::size_t>(slot)] = false;
+    runDispatcher(slot);
+}
+
+bool DownloadWindowM::slotFree(int slot) const {
+    const auto s = static_cast<std::size_t>(slot);
+    if (p_DLSocketWorkCheck[s] || DLSTimer(slot).Mode() != rt::Timer::ModeOff)
+        return false;
+    return s >= p_ErrorNextTimer.size() || p_ErrorNextTimer[s]->Mode() == rt::Timer::ModeOff;
+}
+
+int DownloadWindowM::rowOfSlot(int slot) const {
+    const double label = p_ListLabel[static_cast<std::size_t>(slot)];
+    return label == 0 ? -1 : queue_.RowOfIndex(label);
+}
+
+void DownloadWindowM::MP_AllDownloadStart(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    int stage = 0;
+    try {
+        // A dispatcher asked to run after its run ended (a stop button, a late
+        // report) starts nothing.
+        if (!p_DownloadStartCheck)
+            return;
+        if (p_DLSocketWorkCheck[s])
+            return;
+        const unsigned run = runSerial_;
+        auto runGoesOn = [&] {
+            return run == runSerial_ && p_DownloadStartCheck;
+        };
+        // Setting the mode again would re-arm the watch and put off its tick.
+        if (DLLoopTimer().Mode() != rt::Timer::ModeMultiple)
+            DLLoopTimer().SetMode(rt::Timer::ModeMultiple);
+        stage = 1;
+        const int n = ListBox1().ListCount();
+        if (n == 0) {
+            MP_AllStop(false);
+            stage = 5;
+            return;
+        }
+        for (int r = 0; r < n; ++r) {
+            if (r >= ListBox1().ListCount())
+                break;
+            if (!runGoesOn() || p_DLSocketWorkCheck[s])
+                return;
+            const std::string index = ListBox1().Cell(r, 3);
+            ListInfoRecord item(p_ListInfo, index);
+            if (item.Has(Field::Status)) {
+                const std::string status = item.Get(Field::Status);
+                if (status == ListInfoRecord::kWaiting) {
+                    p_DLSocketWorkCheck[s] = true;
+                    p_ListLabel[s] = rt::Val(index);
+                    ListBox1().SetCell(r, 2, "DL中");
+                    item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
+                    PushButton1().SetCaption("中止");
+                    const std::string url = item.Get(Field::URL);
+                    if (!item.Has(Field::URL) || url.empty()) {
+                        failStart(slot, DownloadErrors::BadURL, url);
+                    } else if (pref() && pref()->URLTranslation == 1 &&
+                               pref()->URLTranslationTiming != 0) {
+                        item.Set(Field::Status, std::string(ListInfoRecord::kTranslating));
+                        ListBox1().SetCell(r, 2, "変換中");
+                        std::string fileName;
+                        const std::string result = MP_URLhenkan(url, fileName, "", index, slot);
+                        // The item may have been stopped while the scripts ran.
+                        if (!runGoesOn() || item.Get(Field::Status) != ListInfoRecord::kTranslating)
+                            return;
+                        if (!result.empty()) {
+                            const std::vector<std::string> urls = textLines(result);
+                            const std::vector<std::string> names = textLines(fileName);
+                            if (!names.empty() && !names[0].empty())
+                                item.Set(Field::SaveName, names[0]);
+                            item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
+                            const int row = queue_.RowOfIndex(rt::Val(index));
+                            if (row >= 0)
+                                ListBox1().SetCell(row, 2, "DL中");
+                            MP_DownloadStart(slot, urls.empty() ? result : urls[0], rt::Val(index));
+                            for (std::size_t i = 1; i < urls.size(); ++i) {
+                                MP_AddDownloadItem(urls[i], "", i < names.size() ? names[i] : "",
+                                                   "");
+                                rt::yieldToLoop();
+                            }
+                        } else if (!itemHasPageFetch(index)) {
+                            // The translation named no URL and fetches no page.
+                            failStart(slot, DownloadErrors::BadURL, url);
+                        }
+                    } else {
+                        MP_DownloadStart(slot, url, rt::Val(index));
+                    }
+                    return;
+                }
+                if (status == ListInfoRecord::kRetryWait && p_ListEndRetry == 0)
+                    break;
+            }
+            rt::yieldToLoop();
+        }
+        stage = 2;
+        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
+            if (!runGoesOn() || p_DLSocketWorkCheck[s])
+                return;
+            const std::string index = ListBox1().Cell(r, 3);
+            ListInfoRecord item(p_ListInfo, index);
+            if (item.Get(Field::Status) == ListInfoRecord::kRetryWait &&
+                (!item.Has(Field::RetryTimerMark) || item.Get(Field::RetryTimerMark) == "0")) {
+                item.Set(Field::RetryTimerMark, "1");
+                // Timers that have fired go; pending ones stay, each keeps its
+                // item's mark until it fires.
+                std::erase_if(retryTimers_, [this](const std::unique_ptr<ReTryTimer>& t) {
+                    const bool done = t->Mode() == rt::Timer::ModeOff;
+                    if (done)
+                        for (ReTryTimer*& last : RetryTimer1)
+                            if (last == t.get())
+                                last = nullptr;
+                    return done;
+                });
+                auto timer = std::make_unique<ReTryTimer>();
+                timer->p_Index = slot;
+                timer->p_Label = rt::Val(index);
+                timer->p_Run = run;
+                const double period = item.Has(Field::RetryInterval)
+                                          ? rt::Val(item.Get(Field::RetryInterval))
+                                          : p_ReTryTimerTicks;
+                timer->SetPeriod(std::isfinite(period) ? std::max(0, static_cast<int>(period)) : 0);
+                ReTryTimer* raw = timer.get();
+                timer->Action = [this, raw] {
+                    ReTryTimer_Action(*raw);
+                };
+                timer->SetMode(rt::Timer::ModeSingle);
+                RetryTimer1[s] = raw;
+                retryTimers_.push_back(std::move(timer));
+                PushButton1().SetCaption("中止");
+                return;
+            }
+            rt::yieldToLoop();
+        }
+        stage = 3;
+        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
+            ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+            const std::string status = item.Get(Field::Status);
+            // A conversion still under way is work pending too.
+            if (item.Get(Field::RetryTimerMark) == "1" || status == ListInfoRecord::kDownloading ||
+                status == ListInfoRecord::kTranslating)
+                return;
+            rt::yieldToLoop();
+        }
+        if (!runGoesOn())
+            return;
+        p_AllDownloadComplete = true;
+        p_DownloadStopCheck[s] = true;
+        stage = 4;
+    } catch (const std::exception&) {
+        LogModule::MG_ErrorLogPrint("DownloadError(M)    <Error AllDLS>" + std::to_string(slot) +
+                                    "," + std::to_string(stage));
+    }
+}
+
+void DownloadWindowM::ReTryTimer_Action(ReTryTimer& timer) {
+    const int slot = timer.p_Index;
+    const double label = timer.p_Label;
+    // A timer of an ended run leaves the item to the run that has it now.
+    if (timer.p_Run != runSerial_ || !p_DownloadStartCheck)
+        return;
+    const int n = ListBox1().ListCount();
+    for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
+        if (rt::Val(ListBox1().Cell(r, 3)) != label)
+            continue;
+        ListInfoRecord item(p_ListInfo, ListInfoRecord::IndexText(label));
+        if (item.Get(Field::Status) != ListInfoRecord::kRetryWait)
+            continue;
+        if (!slotFree(slot)) {
+            // The slot's dispatcher arms the item again once the slot is free.
+            item.Set(Field::RetryTimerMark, "0");
+            return;
+        }
+        p_DLSocketWorkCheck[static_cast<std::size_t>(slot)] = true;
+        p_ListLabel[static_cast<std::size_t>(slot)] = label;
+        ListBox1().SetCell(r, 2, "DL中");
+        item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
+        MP_DownloadStart(slot, item.Get(Field::URL), label);
+        return;
+    }
+    ListInfoRecord item(p_ListInfo, ListInfoRecord::IndexText(label));
+    if (item.Has(Field::RetryTimerMark))
+        item.Set(Field::RetryTimerMark, "0");
+}
+
+// ----------------------------------------------------------------- set-up
+
+void DownloadWindowM::failStart(int slot, int code, const std::string& url) {
+    DownloadSocket1_DownloadError(slot, code, "", url, "");
+}
+
+void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double index) {
+    const auto s = static_cast<std::size_t>(slot);
+    const ListInfoRecord item(p_ListInfo, ListInfoRecord::IndexText(index));
+    p_ListLabel[s] = index;
+    p_DLSocketWorkCheck[s] = true;
+    MItemRequest request;
+    try {
+        const auto ruleName = [this](int row) -> std::optional<std::string> {
+            if (row < 0 || row >= PopupMenu6().ListCount())
+                return std::nullopt;
+            return PopupMenu6().List(row);
+        };
+        request = MItemRequest::Build(*this, item, url, ruleName, PopupMenu6().ListIndex());
+    } catch (const std::exception&) {
+        LogModule::MG_ErrorLogPrint("<Error DownloadStart>");
+        failStart(slot, DownloadErrors::BadURL, url);
+        return;
+    }
+    if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
+        failStart(slot, DownloadErrors::FolderUnusable, url);
+        return;
+    }
+    if (!request.Folder.Exists())
+        request.Folder.CreateAsFolder();
+    if (!request.UseCurl && DownloadSocket1(slot).ConnectionCheck) {
+        failStart(slot, DownloadErrors::SocketError, url);
+        return;
+    }
+    p_DownloadComplete[s] = false;
+    p_DownloadCRCComplete[s] = false;
+    outcome_[s] = {};
+    if (request.UseCurl) {
+        request.ApplyTo(curlShell1(slot));
+        curlShell1(slot).MP_DownloadStart(url, request.Folder, request.ProxyHost, request.ProxyPort,
+                                          request.Referer);
+    } else {
+        request.ApplyTo(DownloadSocket1(slot));
+        DownloadSocket1(slot).MP_DownloadStart(url, request.Folder, request.ProxyHost,
+                                               request.ProxyPort, request.Referer);
+    }
+}
+
+std::string DownloadWindowM::MP_RefererSet(const std::string& rule, const std::string& url) {
+    return MItemRequest::RefererFor(rule, url);
+}
+
+// The proxy list is read from the settings folder's "ProxyList", the file
+// the proxy popup shows, at every call.
+std::string DownloadWindowM::MP_RandomProxy(const std::string& selection) {
+    return myglobal::MG_RandomProxy(selection);
+}
+
+// --------------------------------------------------------- URL translation
+
+std::string DownloadWindowM::MP_URLhenkan(const std::string& url, std::string& fileName,
+                                          const std::string& referer, const std::string& index,
+                                          int slot) {
+    bool sourceGet = false;
+    bool headerCheck = false;
+    std::string scriptName;
+    std::string container;
+    std::string formText;
+    std::string scriptReferer = referer;
+    int splitNo = 0;
+    fileName.clear();
+    const std::string out = myglobal::MG_ScriptURLTranslation(
+        url, sourceGet, fileName, scriptName, splitNo, container, headerCheck, formText, nullptr,
+        scriptReferer, p_SetCookie);
+    if (sourceGet || headerCheck) {
+        MP_SourceGetThread(out, splitNo, scriptName, url, container, headerCheck, formText, index,
+                           slot);
+        return {};
+    }
+    return out;
+}
+
+void DownloadWindowM::MP_SourceGetThread(const std::string& url, int splitNo,
+                                         const std::string& scriptName,
+                                         const std::string& originalURL,
+                                         const std::string& container, bool headerCheck,
+                                         const std::string& formText, const std::string& indexLabel,
+                                         int slot) {
+    if (slot >= 0) {
+        // With every page-source socket busy the item does not wait in its
+        // slot: it fails like a fetch that failed and is retried later.
+        bool free = false;
+        for (int i = 0; i < SoceGetHTTPSocket1Count() && !free; ++i)
+            free = !SoceGetHTTPSocket1(i).ActiveCheck();
+        if (!free)
+            return;
+    }
+    std::shared_ptr<SoceGetThread> t = soceGetGlue_.NewSoceGetThread();
+    t->p_DownloadWindowM = &soceGetGlue_;
+    if (p_ProxyCheck == 1)
+        std::tie(t->p_Proxy, t->p_ProxyPort) = MItemRequest::ProxyFor(p_Proxy);
+    if (p_RefererCheck == 0)
+        t->p_Referer = MP_RefererSet(p_Referer, url);
+    t->p_URL = rt::NthFieldB(url, "#", 1);
+    t->p_ScriptName = scriptName;
+    t->p_SplitNo = splitNo;
+    t->p_OriginalURL = originalURL;
+    t->p_Container = container;
+    t->p_HeaderCheck = headerCheck;
+    t->p_FormSendText = formText;
+    t->p_IndexLabel = indexLabel;
+    t->p_DownloadSocektIndex = slot;
+    for (const std::string& entry : p_SetCookie) {
+        if (myglobal::MG_Cookie(t->p_URL, entry))
+            t->p_Cookie.push_back(rt::NthFieldB(entry, "\x01", 2));
+        rt::yieldToLoop();
+    }
+    if (slot >= 0) {
+        std::erase_if(pageFetches_, [](const auto& f) { return f.first.expired(); });
+        pageFetches_.emplace_back(t, indexLabel);
+    }
+    t->Run();
+}
+
+bool DownloadWindowM::itemHasPageFetch(const std::string& index) const {
+    for (const auto& [weak, item] : pageFetches_) {
+        if (item != index)
+            continue;
+        const std::shared_ptr<SoceGetThread> t = weak.lock();
+        if (!t)
+            continue;
+        if (!t->Ended())
+            return true;
+        for (int i = 0; i < SoceGetHTTPSocket1Count(); ++i) {
+            const SoceGetHTTPSocket& socket = SoceGetHTTPSocket1(i);
+            if (socket.ActiveCheck() && socket.p_Thread == t)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Ends the page fetches working for the item `index` ("" for every item):
+// their threads are killed and their sockets reset, so none starts the item.
+void DownloadWindowM::cancelPageFetches(const std::string& index) {
+    for (auto& [weak, item] : pageFetches_) {
+        if (!index.empty() && item != index)
+            continue;
+        const std::shared_ptr<SoceGetThread> t = weak.lock();
+        if (!t)
+            continue;
+        for (int i = 0; i < SoceGetHTTPSocket1Count(); ++i) {
+            SoceGetHTTPSocket& socket = SoceGetHTTPSocket1(i);
+            if (socket.p_Thread == t) {
+                socket.MP_Initialize();
+                socket.p_Thread.reset();
+            }
+        }
+        t->Kill();
+        weak.reset();
+    }
+    std::erase_if(pageFetches_, [](const auto& f) { return f.first.expired(); });
+}
+
+// A turn after a page fetch has ended: an item still converting in its slot
+// with no fetch left for it has no URL coming, and fails.
+void DownloadWindowM::watchConversions() {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!p_DLSocketWorkCheck[static_cast<std::size_t>(slot)])
+            continue;
+        const int row = rowOfSlot(slot);
+        if (row < 0)
+            continue;
+        const std::string index = ListBox1().Cell(row, 3);
+        ListInfoRecord item(p_ListInfo, index);
+        if (item.Get(Field::Status) == ListInfoRecord::kTranslating && !itemHasPageFetch(index))
+            failStart(slot, DownloadErrors::BadURL, item.Get(Field::URL));
+    }
+}
+
+// ------------------------------------------------------------------ outcome
+
+void DownloadWindowM::MP_Error(int slot, const std::string& message) {
+    const auto s = static_cast<std::size_t>(slot);
+    const std::string failure =
+        pref() && pref()->MDErrorLogPrint == 1 ? message : std::string("エラー");
+    const int row = rowOfSlot(slot);
+    if (row >= 0) {
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));
+        if (!item.Has(Field::RetryCount))
+            item.Set(Field::RetryCount, "0");
+        const double n = std::trunc(rt::Val(item.Get(Field::RetryCount))) + 1;
+        item.Set(Field::RetryCount, rt::Str(n));
+        const double limit =
+            item.Has(Field::RetryLimit) ? rt::Val(item.Get(Field::RetryLimit)) : p_Retry;
+        if (!(n > limit)) {
+            ListBox1().SetCell(row, 2, "再試行 " + rt::Str(n));
+            item.Set(Field::Status, std::string(ListInfoRecord::kRetryWait));
+            item.Set(Field::RetryTimerMark, "0");
+        } else {
+            ListBox1().SetCell(row, 2, failure);
+            item.Set(Field::StatusText, failure);
+            item.Set(Field::Status, std::string(ListInfoRecord::kFailed));
+            item.Remove(Field::RetryTimerMark);
+            if (MP_AllStopSerch()) {
+                p_ListLabel[s] = 0;
+                p_DLSocketWorkCheck[s] = false;
+                if (p_DownloadStartCheck)
+                    MP_AllStop(true);
+                return;
+            }
+        }
+    }
+    p_ListLabel[s] = 0;
+    p_DLSocketWorkCheck[s] = false;
+    if (!p_DownloadStartCheck)
+        return;
+    if (!p_AllDownloadComplete)
+        runDispatcher(slot);
+    MP_AllDownloadComplete(slot);
+}
+
+bool DownloadWindowM::MP_AllStopSerch() {
+    const int n = ListBox1().ListCount();
+    for (const std::string_view code : {ListInfoRecord::kWaiting, ListInfoRecord::kDownloading,
+                                        ListInfoRecord::kRetryWait, ListInfoRecord::kTranslating}) {
+        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r)
+            if (ListInfoRecord(p_ListInfo, ListBox1().Cell(r, 3)).Get(Field::Status) == code)
+                return false;
+    }
+    return true;
+}
+
+void DownloadWindowM::MP_DownloadComplete(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    const int row = rowOfSlot(slot);
+    if (row >= 0) {
+        ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));
+        if (p_OneItemCompleteDelete == 1) {
+            item.RemoveAll();
+            const int now = queue_.RowOfIndex(p_ListLabel[s]);
+            if (now >= 0)
+                ListBox1().RemoveRow(now);
+            StaticText3().SetText(std::to_string(p_DownloadCompleteCount) + "/" +
+                                  std::to_string(ListBox1().ListCount()));
+        } else {
+            item.Set(Field::Status, std::string(ListInfoRecord::kComplete));
+            if (item.Has(Field::RetryCount))
+                item.Set(Field::RetryCount, "0");
+            item.Remove(Field::RetryTimerMark);
+            const std::string text = p_DownloadCRCComplete[s] ? "検査完了" : "完了";
+            ListBox1().SetCell(row, 2, text);
+            item.Set(Field::StatusText, text);
+        }
+    }
+    p_ListLabel[s] = 0;
+    if (p_AllDownloadComplete)
+        runCompletionCheck(slot);
+    DLSTimer(slot).SetPeriod(2000);
+    DLSTimer(slot).SetMode(rt::Timer::ModeSingle);
+}
+
+void DownloadWindowM::MP_AllDownloadComplete(int slot) {
+    if (!p_DownloadStartCheck)
+        return;
+    if (ListBox1().ListCount() == 0) {
+        MP_AllStop(true);
+        return;
+    }
+    if (!p_AllDownloadComplete)
+        return;
+    p_DownloadStopCheck[static_cast<std::size_t>(slot)] = true;
+    if (ListBox1().ListCount() > 1)
+        for (int i = 0; i <= p_MaxDownload && i < kSlots; ++i)
+            if (!p_DownloadStopCheck[static_cast<std::size_t>(i)])
+                return;
+    MP_AllStop(true);
+}
+
+// ------------------------------------------------------------- timed start
+

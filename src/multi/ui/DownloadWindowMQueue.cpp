@@ -341,8 +341,3 @@ void DownloadWindowM::MP_CRCListRead(const std::string& text, const std::string&
 
 void DownloadWindowM::MP_SelectItemInfo() {}
 
-std::string DownloadWindowM::MP_URLhenkan(const std::string& url, std::string& fileName,
-                                          const std::string&, const std::string&, int) {
-    fileName.clear();
-    return url;
-}

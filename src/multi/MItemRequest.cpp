@@ -1,0 +1,258 @@
+#include "multi/MItemRequest.h"
+
+#include "base/myglobal.h"
+#include "common/Authorization.h"
+#include "common/CookieStore.h"
+#include "common/RandomProxy.h"
+#include "multi/ListInfoRecord.h"
+#include "multi/MultiWindowState.h"
+#include "net/DownloadSocket.h"
+#include "net/HttpExchange.h"
+#include "net/RefererRule.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "scripts/SimpleScriptRunners.h"
+#include "settings/prefa.h"
+#include "transfer/curlShell.h"
+
+#include <cmath>
+
+using Field = ListInfoRecord::Field;
+
+namespace {
+
+// An item field present and not empty, else nothing: the window's value
+// applies.
+std::optional<std::string> filled(const ListInfoRecord& item, int field) {
+    if (!item.Has(field))
+        return std::nullopt;
+    std::string v = item.Get(field);
+    if (v.empty())
+        return std::nullopt;
+    return v;
+}
+
+int whole(double v) {
+    return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : 0;
+}
+
+} // namespace
+
+std::string MItemRequest::RefererFor(const std::string& rule, const std::string& url) {
+    if (rule.empty())
+        return {};
+    // A "user:pass@" in the page's URL is no part of a referer it gives.
+    if (rt::EqualsCI(rule, "Server"))
+        return RefererRule::Folder(HttpExchange::WithoutCredentials(url));
+    if (rt::EqualsCI(rule, "index.html"))
+        return RefererRule::Folder(HttpExchange::WithoutCredentials(url)) + "index.html";
+    if (myglobal::Pref) {
+        const std::vector<std::string> scripts = myglobal::Pref->ScriptReferer;
+        for (const std::string& entry : scripts) {
+            if (rt::EqualsCI(rule, rt::MidB(rt::NthFieldB(entry, ";", 1), 2)))
+                return myglobal::MG_ScriptReferer(url, rule);
+            rt::yieldToLoop();
+        }
+    }
+    return rule;
+}
+
+std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
+    if (text.empty())
+        return {};
+    const std::string chosen = myglobal::MG_RandomProxy(text);
+    std::string host = rt::NthFieldB(chosen, ":", 1);
+    int port = whole(rt::Val(rt::NthFieldB(chosen, ":", 2)));
+    if (!host.empty() && port == 0)
+        port = 80;
+    return {std::move(host), port};
+}
+
+MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord& item,
+                                 const std::string& url, const FolderRuleName& folderRuleName,
+                                 int selectedFolderRule) {
+    const prefa* pref = myglobal::Pref;
+    MItemRequest r;
+
+    if (const auto path = filled(item, Field::SaveFolder))
+        r.Folder = rt::GetFolderItem(*path);
+    else if (pref && pref->DLFolderCheck != 0)
+        r.Folder = w.p_DLselectFolder;
+    else if (!w.p_DLFolder.empty())
+        r.Folder = rt::GetFolderItem(w.p_DLFolder);
+
+    r.UseCurl = w.p_cURLengine != 0 || rt::StartsWithCI(url, "ftp://");
+
+    std::optional<std::string> proxy;
+    if (item.Has(Field::Proxy))
+        proxy = item.Get(Field::Proxy);
+    else if (w.p_ProxyCheck == 1)
+        proxy = w.p_Proxy;
+    if (proxy)
+        std::tie(r.ProxyHost, r.ProxyPort) = ProxyFor(*proxy);
+
+    if (item.Has(Field::Referer))
+        r.Referer = RefererFor(item.Get(Field::Referer), url);
+    else if (w.p_RefererCheck == 0)
+        r.Referer = RefererFor(w.p_Referer, url);
+
+    if (const auto rule = filled(item, Field::FolderCreation)) {
+        r.DirectorySave = whole(rt::Val(*rule));
+        const auto name = folderRuleName(r.DirectorySave);
+        r.FolderRuleKnown = name.has_value();
+        r.ScriptSelDLFolder = name.value_or("");
+    } else {
+        r.DirectorySave = w.p_DirectoryDownload;
+        r.ScriptSelDLFolder = folderRuleName(selectedFolderRule).value_or("");
+    }
+
+    const auto timeOut = filled(item, Field::TimeOut);
+    r.TimeOutSeconds = timeOut ? rt::Val(*timeOut) : w.p_TimeOut;
+    const auto floor = filled(item, Field::MinimumSize);
+    r.DownloadRestriction = floor ? rt::Val(*floor) : w.p_DownloadSize;
+    const auto noRedirect = filled(item, Field::NoRedirect);
+    r.RedirectKinsi = noRedirect ? whole(rt::Val(*noRedirect)) : w.p_RedirectCheck;
+    r.CommentCheck = w.p_FileComment;
+    r.FileBufferSize = (item.Has(Field::BufferSize) ? rt::Val(item.Get(Field::BufferSize))
+                                                    : w.p_DownloadBufferSize) *
+                       1024.0;
+
+    if (const auto own = filled(item, Field::Cookies)) {
+        for (const std::string& c : rt::SplitFieldsB(*own, "\x02")) {
+            if (!c.empty())
+                r.SetCookie.push_back(c);
+            rt::yieldToLoop();
+        }
+    }
+    for (const std::string& entry : w.p_SetCookie) {
+        if (myglobal::MG_Cookie(url, entry))
+            r.SetCookie.push_back(myglobal::CookiePair(entry));
+        rt::yieldToLoop();
+    }
+
+    if (item.Has(Field::UserAgent))
+        r.UserAgent = item.Get(Field::UserAgent);
+    else if (w.p_UserAgentCheck == 1)
+        r.UserAgent = w.p_UserAgent;
+
+    if (item.Has(Field::Authorization)) {
+        const std::string a = item.Get(Field::Authorization);
+        r.AuthorizationID = rt::NthFieldB(a, "\x02", 1);
+        r.AuthorizationPass = rt::NthFieldB(a, "\x02", 2);
+        r.AuthorizationOption = whole(rt::Val(rt::NthFieldB(a, "\x02", 3)));
+    } else if (pref && pref->AuthorizationCheck == 1) {
+        std::string id;
+        std::string pass;
+        if (myglobal::MG_Authorization(url, id, pass)) {
+            r.AuthorizationID = id;
+            r.AuthorizationPass = pass;
+        }
+        r.AuthorizationOption = pref->AuthorizationOption;
+    }
+
+    if (item.Has(Field::SaveName))
+        r.SaveName = item.Get(Field::SaveName);
+    r.KakuchoshiCheck = w.p_KakuchoshiSuisoku == 1;
+    r.KakuchoshiHogo = w.p_KakuchoshiHogo == 1;
+    r.ModifiedDateCheck = w.p_ModifiedDate == 1;
+    r.SameFileName =
+        item.Has(Field::SameName) ? whole(rt::Val(item.Get(Field::SameName))) : w.p_SameFileName;
+    if (item.Has(Field::Checksum))
+        r.CRCHash = item.Get(Field::Checksum);
+    if (item.Has(Field::RequestBody))
+        r.FormSendText = item.Get(Field::RequestBody);
+
+    if (pref) {
+        if (pref->LimitSpeedCheck == 1)
+            r.LimitSpeed = pref->LimitSpeed;
+        r.CustomHeaderCheck = pref->CustomHeaderCheck == 1;
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.CustomHeaderUse[i] = pref->CustomHeaderUse[i] == 1;
+            r.CustomHeader[i] = pref->CustomHeader[i];
+            rt::yieldToLoop();
+        }
+        if (pref->HTTP11Connection == 1) {
+            r.HTTP11Check = true;
+            r.HTTP11ZeroResume = pref->ZeroResume == 1;
+        }
+    }
+    return r;
+}
+
+void MItemRequest::ApplyTo(DownloadSocket& s) const {
+    s.MP_Initialize();
+    s.DirectorySave = DirectorySave;
+    s.ScriptSelDLFolder = ScriptSelDLFolder;
+    // The socket arms its own time-out watch when it starts to connect.
+    s.TimeOut = TimeOutSeconds * 1000.0;
+    s.DownloadRestriction = DownloadRestriction;
+    s.RedirectKinsi = RedirectKinsi;
+    s.CommentCheck = CommentCheck;
+    s.FileBufferSize = FileBufferSize;
+    s.SetCookie = SetCookie;
+    if (UserAgent)
+        s.UserAgent = *UserAgent;
+    if (AuthorizationID)
+        s.AuthorizationID = *AuthorizationID;
+    if (AuthorizationPass)
+        s.AuthorizationPass = *AuthorizationPass;
+    if (AuthorizationOption)
+        s.AuthorizationOption = *AuthorizationOption;
+    if (SaveName)
+        s.SaveFilename = *SaveName;
+    if (KakuchoshiCheck)
+        s.KakuchoshiCheck = true;
+    if (KakuchoshiHogo)
+        s.KakuchoshiHogo = true;
+    if (ModifiedDateCheck)
+        s.ModifiedDateCheck = true;
+    s.SameFileName = SameFileName;
+    if (CRCHash)
+        s.CRCHash = *CRCHash;
+    if (FormSendText)
+        s.FormSendText = *FormSendText;
+    s.CustomHeaderCheck = CustomHeaderCheck;
+    s.CustomHeaderUse = CustomHeaderUse;
+    s.CustomHeader = CustomHeader;
+    if (HTTP11Check) {
+        s.HTTP11Check = true;
+        s.HTTP11ZeroResume = HTTP11ZeroResume;
+    }
+}
+
+void MItemRequest::ApplyTo(curlShell& s) const {
+    s.MP_Initialize();
+    s.DirectorySave = DirectorySave;
+    s.ScriptSelDLFolder = ScriptSelDLFolder;
+    s.TimeOut = whole(TimeOutSeconds);
+    s.DownloadRestriction = DownloadRestriction;
+    s.RedirectKinsi = RedirectKinsi;
+    s.CommentCheck = CommentCheck;
+    s.SetCookie = SetCookie;
+    if (UserAgent)
+        s.UserAgent = *UserAgent;
+    if (AuthorizationID)
+        s.AuthorizationID = *AuthorizationID;
+    if (AuthorizationPass)
+        s.AuthorizationPass = *AuthorizationPass;
+    if (AuthorizationOption)
+        s.AuthorizationOption = *AuthorizationOption;
+    if (SaveName)
+        s.SaveFileName = *SaveName;
+    if (KakuchoshiCheck)
+        s.KakuchoshiCheck = true;
+    if (KakuchoshiHogo)
+        s.KakuchoshiHogo = true;
+    if (ModifiedDateCheck)
+        s.ModifiedDateCheck = true;
+    s.SameFileName = SameFileName;
+    if (CRCHash)
+        s.CRCHash = *CRCHash;
+    if (FormSendText)
+        s.FormSendText = *FormSendText;
+    if (LimitSpeed)
+        s.LimitSpeed = *LimitSpeed;
+    s.CustomHeaderCheck = CustomHeaderCheck;
+    s.CustomHeaderUse = CustomHeaderUse;
+    s.CustomHeader = CustomHeader;
+}

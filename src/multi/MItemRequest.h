@@ -1,0 +1,91 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DownloadSocket;
+class ListInfoRecord;
+class curlShell;
+struct MultiWindowState;
+
+// The request of one queued item of a multi-download window: every setting
+// taken from the item's own record field when it has one, else from the
+// window's settings or from Pref, brought into the engine's unit and form.
+// Build reads; ApplyTo resets an engine and writes the settings into it; the
+// window then starts the engine with Folder, ProxyHost, ProxyPort and
+// Referer. An optional member left empty is not written, so the engine keeps
+// its reset value.
+struct MItemRequest {
+    // The row text of the folder-creation popup for a rule number; nullopt
+    // when the popup has no such row.
+    using FolderRuleName = std::function<std::optional<std::string>(int row)>;
+
+    // Item field #11 when present and not empty, else the window's folder
+    // (p_DLFolder, or the folder chosen at the start while Pref.DLFolderCheck
+    // is not 0). Invalid when no folder results.
+    rt::FolderItem Folder;
+    // The curl engine: the window's switch, or any ftp URL.
+    bool UseCurl = false;
+    // Empty host: no proxy.
+    std::string ProxyHost;
+    int ProxyPort = 0;
+    std::string Referer;
+
+    int DirectorySave = 0;
+    std::string ScriptSelDLFolder;
+    // False when the folder-creation rule names a popup row that does not
+    // exist (a download-folder script gone since the item was set).
+    bool FolderRuleKnown = true;
+    double TimeOutSeconds = 0;
+    double DownloadRestriction = 0;
+    int RedirectKinsi = 0;
+    int CommentCheck = 0;
+    // Bytes; the socket engine only.
+    double FileBufferSize = 0;
+    std::vector<std::string> SetCookie;
+    std::optional<std::string> UserAgent;
+    // The credentials written: id and pass may stay unset when the
+    // authorisation list has no entry, while the option is still written.
+    std::optional<std::string> AuthorizationID;
+    std::optional<std::string> AuthorizationPass;
+    std::optional<int> AuthorizationOption;
+    std::optional<std::string> SaveName;
+    bool KakuchoshiCheck = false;
+    bool KakuchoshiHogo = false;
+    bool ModifiedDateCheck = false;
+    int SameFileName = 0;
+    std::optional<std::string> CRCHash;
+    std::optional<std::string> FormSendText;
+    // KB per second; the curl engine only.
+    std::optional<std::string> LimitSpeed;
+    bool CustomHeaderCheck = false;
+    std::array<bool, 8> CustomHeaderUse{};
+    std::array<std::string, 8> CustomHeader{};
+    // The socket engine only.
+    bool HTTP11Check = false;
+    bool HTTP11ZeroResume = false;
+
+    static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,
+                              const std::string& url, const FolderRuleName& folderRuleName,
+                              int selectedFolderRule);
+
+    // MP_Initialize, then every setting of that engine.
+    void ApplyTo(DownloadSocket& socket) const;
+    void ApplyTo(curlShell& shell) const;
+
+    // The referer a rule gives for url: "" for none; "Server" the URL's
+    // folder (up to and including its last "/"), "index.html" that folder
+    // and "index.html", both without a user name and password written in
+    // front of the host; the name of a loaded referer script what the script
+    // gives for url; any other text itself.
+    static std::string RefererFor(const std::string& rule, const std::string& url);
+    // The host and port a proxy text leads to: "ランダム" draws a line of the
+    // proxy list; host before the first ":", port the number after it, 80
+    // for a host without a port. A port without a host stays as it is, so
+    // the socket engine refuses the half-given proxy.
+    static std::pair<std::string, int> ProxyFor(const std::string& text);
+};

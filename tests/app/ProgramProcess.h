@@ -1,0 +1,100 @@
+#pragma once
+#include "app/IsolatedHome.h"
+#include "app/SecondStart.h"
+#include "support/Spin.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtNetwork/QLocalSocket>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace app_test {
+
+inline const QString kProgram = QStringLiteral(BM_BINARY_DIR "/src/brackenmoore");
+
+// The built program, run as the user would run it, in a home of its own on
+// the offscreen platform.
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(kProgram))
+            << "build the program first: " << kProgram.toStdString();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override {
+        if (first && first->state() != QProcess::NotRunning) {
+            first->kill();
+            first->waitForFinished(10000);
+        }
+    }
+
+    // The environment of every copy: the isolated home, and the trace of
+    // what the running copy takes on.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
+        return env;
+    }
+    std::string tracePath() const { return home.root + "/trace.txt"; }
+    std::string traced() const {
+        std::ifstream in(tracePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Starts the first copy and waits until it listens for second starts.
+    void startFirst(const QStringList& args = {}) {
+        first = std::make_unique<QProcess>();
+        first->setProcessEnvironment(environment());
+        QObject::connect(first.get(), &QProcess::readyReadStandardError,
+                         [this] { firstErrors += first->readAllStandardError(); });
+        first->start(kProgram, args);
+        ASSERT_TRUE(first->waitForStarted(10000));
+        ASSERT_TRUE(bm::test::spinUntil(
+            [] { return QFile::exists(QString::fromStdString(app::SecondStart::SocketPath())); },
+            30000))
+            << firstErrors.toStdString();
+    }
+
+    struct Run {
+        int exitCode = -1;
+        std::string errors;
+    };
+    Run run(const QStringList& args) const {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(kProgram, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardError().toStdString()};
+    }
+
+    bool firstSaw(const std::string& text) {
+        return bm::test::spinUntil([&] { return firstErrors.contains(text.c_str()); }, 30000);
+    }
+
+    // What the running copy answers to raw bytes ('\0': it closed without an
+    // answer).
+    static char rawHandOff(const std::string& bytes) {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(app::SecondStart::SocketPath()));
+        EXPECT_TRUE(socket.waitForConnected(10000));
+        socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        EXPECT_TRUE(bm::test::spinUntil([&] {
+            return socket.bytesAvailable() > 0 || socket.state() == QLocalSocket::UnconnectedState;
+        }));
+        char answer = 0;
+        socket.read(&answer, 1);
+        return answer;
+    }
+
+    app_test::IsolatedHome home;
+    std::unique_ptr<QProcess> first;
+    QByteArray firstErrors;
+};
+
+} // namespace app_test

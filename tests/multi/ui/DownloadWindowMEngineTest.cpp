@@ -1,0 +1,420 @@
+#include "multi/ui/DownloadWindowM.h"
+
+#include "app/IsolatedHome.h"
+#include "base/myglobal.h"
+#include "common/LogModule.h"
+#include "common/RandomProxy.h"
+#include "multi/ListInfoRecord.h"
+#include "net/SoceGetThread.h"
+#include "runtime/Text.h"
+#include "settings/prefa.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+#include "transfer/FileCheckHooks.h"
+
+#include <QtNetwork/QTcpServer>
+#include <QtWidgets/QAbstractButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::spinUntil;
+using Field = ListInfoRecord::Field;
+using Strings = std::vector<std::string>;
+
+// A window that records what its engine showed: the status text of the
+// item's row after every failure, the counter at every completion, and the
+// end-of-queue actions.
+class EngineWindow : public DownloadWindowM {
+public:
+    Strings failures;
+    Strings counters;
+    int folderOpens = 0;
+    // When set, stands in for the translation scripts.
+    std::function<std::string(DownloadWindowM&, const std::string& url, const std::string& index,
+                              int slot)>
+        translate;
+
+    void MP_ListSave() override {}
+    void MP_DLfolderOpen() override { ++folderOpens; }
+    void MP_Error(int slot, const std::string& message) override {
+        const double label = p_ListLabel[static_cast<std::size_t>(slot)];
+        DownloadWindowM::MP_Error(slot, message);
+        const int row = Queue().RowOfIndex(label);
+        if (row >= 0)
+            failures.push_back(ListBox1().Cell(row, 2));
+    }
+    void MP_DownloadComplete(int slot) override {
+        counters.push_back(StaticText3().Text());
+        DownloadWindowM::MP_DownloadComplete(slot);
+    }
+    std::string MP_URLhenkan(const std::string& url, std::string& fileName,
+                             const std::string& referer, const std::string& index,
+                             int slot) override {
+        if (!translate)
+            return DownloadWindowM::MP_URLhenkan(url, fileName, referer, index, slot);
+        fileName.clear();
+        return translate(*this, url, index, slot);
+    }
+};
+
+// The window's settings as the settings page would hold them: each is set on
+// its control and in its property, so that a start reads the same value from
+// either.
+struct Settings {
+    int parallel = 1;
+    int retry = 0;
+    double retrySeconds = 0.2;
+    int timeOut = 10;
+    bool curl = false;
+    bool folderOpen = false;
+};
+
+class DownloadWindowMEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The program installs the checksum and file-type checks at start-up.
+        transfer::InstallEngineHooks();
+        bm::test::NginxOptions o;
+        o.fixedStatus("/missing.bin", 404);
+        o.fixedStatus("/broken.bin", 500);
+        o.slow("/slow/", 16 * 1024);
+        o.slow("/paced/", 64 * 1024);
+        nginx = new bm::test::NginxServer(o);
+        for (int i = 1; i <= 20; ++i)
+            bm::test::writeTestFile(nginx->root(), "f" + std::to_string(i) + ".bin", 24 * 1024,
+                                    static_cast<std::uint64_t>(i));
+        bm::test::writeTestFile(nginx->root(), "big1.bin", 256 * 1024, 31);
+        bm::test::writeTestFile(nginx->root(), "big2.bin", 256 * 1024, 32);
+    }
+    static void TearDownTestSuite() {
+        delete nginx;
+        nginx = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(nginx->ok()) << nginx->error();
+        nginx->clearAccessLog();
+        pref->DownloadWindowMWidth = 680;
+        pref->ErrorLogCheck = 1;
+        pref->Log_kiroku = 1;
+        pref->DownloadRirekiFolder = home.root + "/history";
+        ASSERT_TRUE(rt::FolderItem(pref->DownloadRirekiFolder).CreateAsFolder());
+        LogModule::SetClock([] { return LogModule::LocalTime{2026, 12, 17, 1, 2, 3}; });
+        myglobal::g_ErrorLog.clear();
+        folder = home.root + "/downloads";
+        w = std::make_unique<EngineWindow>();
+        w->EnsureOpen();
+    }
+    void TearDown() override {
+        w.reset();
+        LogModule::SetClock({});
+        SoceGetThread::SetStageRunner(nullptr);
+    }
+
+    void configure(const Settings& s) {
+        w->PopupMenu1().SetListIndex(s.parallel - 1);
+        w->p_MaxDownload = s.parallel - 1;
+        w->allEditfield3().SetText(std::to_string(s.retry));
+        w->p_Retry = s.retry;
+        w->EditField4().SetText(rt::Str(s.retrySeconds));
+        w->p_ReTryTimerTicks = s.retrySeconds * 1000;
+        w->allEditfield4().SetText(std::to_string(s.timeOut));
+        w->p_TimeOut = s.timeOut;
+        w->CheckBox3().SetValue(s.curl);
+        w->p_cURLengine = s.curl ? 1 : 0;
+        w->CheckBox30().SetValue(s.folderOpen);
+        w->p_CompleteFolderOpen = s.folderOpen ? 1 : 0;
+        w->p_DLFolder = folder;
+    }
+
+    void add(const std::string& url) { w->MP_AddDownloadItem(url, "", "", ""); }
+    ListInfoRecord item(int row) { return {w->p_ListInfo, w->ListBox1().Cell(row, 3)}; }
+    Strings column(int c) const {
+        Strings out;
+        for (int r = 0; r < w->ListBox1().ListCount(); ++r)
+            out.push_back(w->ListBox1().Cell(r, c));
+        return out;
+    }
+    static void click(rt::Control& button) {
+        static_cast<QAbstractButton*>(button.widget())->click();
+    }
+    // Starts the run with the start button and waits for its end.
+    bool runToEnd(int limitMs = 60000) {
+        click(w->PushButton1());
+        return spinUntil([&] { return !w->p_DownloadStartCheck; }, limitMs);
+    }
+    std::string history() const {
+        return bm::test::readFileBytes(home.root + "/history/logs/backuplog.txt");
+    }
+
+    static inline bm::test::NginxServer* nginx = nullptr;
+    app_test::IsolatedHome home;
+    bm::test::ScopedPref pref;
+    std::string folder;
+    std::unique_ptr<EngineWindow> w;
+};
+
+// ------------------------------------------------------------------ slots
+
+TEST_F(DownloadWindowMEngineTest, TwentyFilesInThreeSlotsComeWholeAndTheQueueEndsOnce) {
+    configure({.parallel = 3, .folderOpen = true});
+    for (int i = 1; i <= 20; ++i)
+        add(nginx->url("/paced/f" + std::to_string(i) + ".bin"));
+
+    ASSERT_TRUE(runToEnd(90000));
+
+    EXPECT_EQ(column(2), Strings(20, "完了"));
+    for (int i = 1; i <= 20; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(bm::test::firstDifference(folder + "/" + name, nginx->root() + "/" + name), -1)
+            << name;
+    }
+    ASSERT_EQ(w->counters.size(), 20u);
+    EXPECT_EQ(w->counters.back(), "20/20");
+    EXPECT_EQ(w->folderOpens, 1);
+    EXPECT_EQ(w->PushButton1().Caption(), "ダウンロード");
+    const auto log = nginx->accessLog();
+    ASSERT_EQ(log.size(), 20u);
+    int most = 0;
+    for (const auto& e : log)
+        most = std::max(most, e.activeConnections);
+    EXPECT_LE(most, 3);
+    EXPECT_GE(most, 2) << "the slots never overlapped";
+}
+
+// ------------------------------------------------------------ retries
+
+TEST_F(DownloadWindowMEngineTest, A404IsRetriedUpToTheLimitThenFailsWithItsLogLines) {
+    pref->MDErrorLogPrint = 1;
+    configure({.retry = 2});
+    const std::string url = nginx->url("/missing.bin");
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(w->failures, (Strings{"再試行 1", "再試行 2", "404 Not Found"}));
+    EXPECT_EQ(item(0).Get(Field::Status), "3");
+    EXPECT_EQ(item(0).Get(Field::StatusText), "404 Not Found");
+    const std::string logLine = "17-01:02:03  Download Error(M) - " + url + "    404 Not Found\r";
+    EXPECT_EQ(myglobal::g_ErrorLog, logLine + logLine + logLine);
+    const std::string historyLine = "01:02:03\tError 404 Not Found\tmissing.bin\t" + url + "\t\n";
+    EXPECT_EQ(history(), historyLine + historyLine + historyLine);
+}
+
+TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
+    bm::test::ScriptedServer server;
+    const std::string body = bm::test::testBytes(1000, 7);
+    bm::test::ServerCase cut;
+    cut.name = "cut after 400 bytes";
+    cut.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
+    cut.cutBodyAfter = 400;
+    server.enqueue(cut);
+    // The retry finds the part on disk: it ends the plain answer at its head
+    // and asks again for the rest.
+    bm::test::ServerCase whole;
+    whole.name = "the whole file again";
+    whole.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
+    server.enqueue(whole);
+    bm::test::ServerCase rest;
+    rest.name = "the rest";
+    rest.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 600\r\n"
+                  "Content-Range: bytes 400-999/1000\r\n\r\n" +
+                  body.substr(400)};
+    server.enqueue(rest);
+    configure({.retry = 1});
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(w->failures, Strings{"再試行 1"});
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const Strings requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].find("Range: bytes=400-\r\n"), std::string::npos) << requests[2];
+    EXPECT_EQ(bm::test::readFileBytes(folder + "/cut.bin"), body);
+}
+
+// The socket's mismatch is no lost connection, and curl's start of every
+// attempt does not begin the count again, so both reach the limit.
+TEST_F(DownloadWindowMEngineTest, AChecksumMismatchIsRetriedUpToTheLimitInEitherEngine) {
+    pref->MDErrorLogPrint = 1;
+    for (const bool curl : {false, true}) {
+        SCOPED_TRACE(curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        w->failures.clear();
+        configure({.retry = 1, .curl = curl});
+        add(nginx->url("/f1.bin"));
+        item(0).Set(Field::Checksum, "00000000");
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(w->failures, (Strings{"再試行 1", "CRC/MD5ハッシュ不一致"}));
+        EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    }
+}
+
+// --------------------------------------------------------------- curl
+
+struct CurlFailure {
+    const char* name;
+    std::string url;
+};
+
+TEST_F(DownloadWindowMEngineTest, CurlAgainstAClosedPortOrAnHttp500FailsTheItem) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const std::string closed = "http://127.0.0.1:" + std::to_string(probe.serverPort()) + "/a.bin";
+    probe.close();
+    const CurlFailure cases[] = {
+        {"closed port", closed},
+        {"HTTP 500", nginx->url("/broken.bin")},
+    };
+    for (const CurlFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        w->failures.clear();
+        configure({.curl = true});
+        add(c.url);
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(w->failures, Strings{"エラー"});
+        EXPECT_EQ(item(0).Get(Field::Status), "3");
+        EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    }
+}
+
+// ------------------------------------------------------- per-item request
+
+TEST_F(DownloadWindowMEngineTest, AnItemsProxyRefererCredentialsAndCookiesReachTheServer) {
+    bm::test::ScriptedServer proxy;
+    bm::test::ServerCase notFound;
+    notFound.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    proxy.enqueue(notFound);
+    bm::test::ServerCase ok;
+    ok.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"};
+    proxy.setDefaultCase(ok);
+    const rt::FolderItem settings = home.SettingsFolder();
+    // The window may have made the settings folder already when it opened.
+    ASSERT_TRUE(settings.Exists() || rt::FolderItem(settings).CreateAsFolder());
+    std::ofstream(settings.Child("ProxyList").Path())
+        << "127.0.0.1:" << proxy.port() << "\n127.0.0.1:" << proxy.port() << "\n";
+    configure({.retry = 1});
+    add("http://user:secret@example.invalid/dir/a.bin");
+    item(0).Set(Field::Proxy, "ランダム");
+    item(0).Set(Field::Referer, "Server");
+    item(0).Set(Field::Cookies, "a=1\x02"
+                                "b=2");
+    add("http://example.invalid/dir/b.bin");
+    item(1).Set(Field::Proxy, "ランダム");
+    item(1).Set(Field::Authorization, "id2\x02pw2\x02"
+                                      "1");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    const Strings requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::string& first = requests[0];
+    EXPECT_EQ(first.rfind("GET http://example.invalid/dir/a.bin HTTP/1.", 0), 0u) << first;
+    EXPECT_NE(first.find("\r\nReferer: http://example.invalid/dir/\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
+    EXPECT_NE(first.find("\r\nCookie: a=1; b=2"), std::string::npos) << first;
+    EXPECT_NE(requests[2].find("\r\nAuthorization: Basic aWQyOnB3Mg==\r\n"), std::string::npos)
+        << requests[2];
+    // The failure and both completions were logged, none with a password.
+    EXPECT_NE(myglobal::g_ErrorLog.find("example.invalid/dir/a.bin"), std::string::npos);
+    EXPECT_NE(history().find("\tOK\tb.bin\t"), std::string::npos) << history();
+    for (const std::string& text : {myglobal::g_ErrorLog, history()}) {
+        EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("pw2"), std::string::npos) << text;
+    }
+}
+
+// ------------------------------------------------------------ stop buttons
+
+TEST_F(DownloadWindowMEngineTest, TheSlotsStopButtonAndTheWindowsButtonStopAndStartAgain) {
+    configure({});
+    add(nginx->url("/slow/big1.bin"));
+    add(nginx->url("/slow/big2.bin"));
+    w->ShowPage(1);
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return w->PushButton2(0).Visible(); }));
+    EXPECT_EQ(column(2), (Strings{"DL中", "待機"}));
+    EXPECT_EQ(w->PushButton1().Caption(), "中止");
+
+    click(w->PushButton2(0));
+    EXPECT_EQ(column(2)[0], "中止");
+    EXPECT_EQ(item(0).Get(Field::Status), "4");
+    // The slot takes the next item at once.
+    ASSERT_TRUE(spinUntil([&] { return w->ListBox1().Cell(1, 2) == "DL中"; }));
+
+    click(w->PushButton1());
+    EXPECT_FALSE(w->p_DownloadStartCheck);
+    EXPECT_EQ(column(2), (Strings{"中止", "待機"}));
+    EXPECT_EQ(w->PushButton1().Caption(), "ダウンロード");
+    EXPECT_FALSE(w->PushButton2(0).Visible());
+
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return w->ListBox1().Cell(0, 2) == "DL中"; }));
+    EXPECT_EQ(column(2)[1], "待機");
+    click(w->PushButton1());
+}
+
+// ------------------------------------------------------ translation at start
+
+struct TranslationCase {
+    const char* name;
+    // What the translation gives: a URL at once, nothing, or a page fetch
+    // that fails.
+    std::function<std::string(DownloadWindowM&, const std::string& url, const std::string& index,
+                              int slot)>
+        translate;
+    Strings rows;
+};
+
+TEST_F(DownloadWindowMEngineTest, AnItemConvertedAtItsStartNeverStaysConverting) {
+    pref->URLTranslation = 1;
+    pref->URLTranslationTiming = 1;
+    const std::string real = nginx->url("/f2.bin");
+    const std::string missing = nginx->url("/missing.bin");
+    const TranslationCase cases[] = {
+        {"a URL at once is downloaded",
+         [&](DownloadWindowM&, const std::string&, const std::string&, int) { return real; },
+         {"完了"}},
+        {"no URL fails the item",
+         [](DownloadWindowM&, const std::string&, const std::string&, int) {
+             return std::string();
+         },
+         {"エラー"}},
+        {"a page fetch that fails fails the item",
+         [&](DownloadWindowM& win, const std::string& url, const std::string& index, int slot) {
+             win.MP_SourceGetThread(missing, 2, "s.usc", url, "", false, "", index, slot);
+             return std::string();
+         },
+         {"エラー"}},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        configure({});
+        w->translate = c.translate;
+        add(nginx->url("/page.html"));
+
+        ASSERT_TRUE(runToEnd(20000));
+
+        EXPECT_EQ(column(2), c.rows);
+    }
+}
+
+} // namespace
