@@ -8,6 +8,8 @@
 #include "common/ui/allEditfield.h"
 #include "extract/FilterModule.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/StaticText.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
 #include "support/NginxServer.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -59,6 +63,9 @@ protected:
         writeFile(root + "/page2.html", "<a href=\"" + server_->url("/f/a.bin") +
                                             "\">a</a> <a href=\"" + server_->url("/f/b.bin") +
                                             "\">b</a>");
+        std::filesystem::create_directories(root + "/f");
+        writeFile(root + "/f/a.bin", std::string(3000, 'a'));
+        writeFile(root + "/f/b.bin", std::string(5000, 'b'));
         writeFile(root + "/links.html", "<a href=\"one.zip\">1</a><a href=\"pic.jpg\">2</a>"
                                         "<a href=\"two.zip\">3</a>");
     }
@@ -120,6 +127,30 @@ TEST_F(DownloadWindowTranslationTest, TwoPagesReplaceTheCurrentItemAndStartTheDo
     // The fragment of page 1's address was never sent.
     for (const bm::test::NginxAccessEntry& e : server_->accessLog())
         EXPECT_EQ(e.target.find('#'), std::string::npos);
+}
+
+// Through the start button and the engine: the item is translated as it is
+// taken up, and both files that the script names are downloaded.
+TEST_F(DownloadWindowTranslationTest, TranslationAtStartDownloadsWhatTheScriptNames) {
+    pref->URLTranslationTiming = 1;
+    pref->DLFolder = home.root + "/downloads";
+    pref->DownloadInterval = 0;
+    pref->bunkatuDL = 0;
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_ReadDownloadList(server_->url("/start"), "", false);
+    w->PushButton1().Push();
+    const auto landed = [&](const std::string& name, std::size_t size) {
+        std::ifstream in(home.root + "/downloads/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}).size() == size;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return landed("a.bin", 3000) && landed("b.bin", 5000) && !w->p_DownloadStartCheck;
+        },
+        20000))
+        << w->StaticText4().Text() << "\n"
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->ListBox1().ListCount(), 0);
 }
 
 TEST_F(DownloadWindowTranslationTest, TranslationAtRegistrationMakesAnItemPerResultLine) {
