@@ -3,6 +3,9 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "extract/FilterModule.h"
+#include "extract/Renban.h"
+
 #include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkStore.h"
@@ -64,6 +67,8 @@ MainWindow::MainWindow() : rt::Window(569, 281, FrameTextured), crawler_(*this, 
 }
 
 MainWindow::~MainWindow() {
+    Renban::Message = nullptr;
+    FilterModule::Message = nullptr;
     // The threads read the window; they go first.
     thread1_.reset();
     retiredThreads_.clear();
@@ -75,6 +80,14 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::wire() {
+    // The extraction code raises its messages as events and leaves showing
+    // them to this window.
+    Renban::Message = [this](const std::string& text) {
+        ShowRunMessage(text);
+    };
+    FilterModule::Message = [this](const std::string& text) {
+        ShowRunMessage(text);
+    };
     Open = [this] {
         Event_Open();
     };
@@ -223,6 +236,8 @@ void MainWindow::Event_Close() {
         Pref->MainWindowHeight = Height();
     }
     myglobal::g_MainWindowCheck = false;
+    Renban::Message = nullptr;
+    FilterModule::Message = nullptr;
     // Nothing of this window's runs goes on once it has gone.
     crawler_.Abort();
     if (listRun_)

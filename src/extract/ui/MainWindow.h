@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,10 @@ public:
     void AbortRun();
     // A list-up run (Thread1) of the text area or the gathered links.
     void StartListUp();
+    // The messages of sequence expansion and filtering (a bad pattern, a set
+    // number past the end, a range too large), each shown once per run.
+    void ShowRunMessage(const std::string& text);
+    void BeginMessageRun();
 
     // --- Toolbar, settings button, export (MainWindowToolbar.cpp).
     void Toolbar21_Open();
@@ -213,6 +218,7 @@ private:
     void runTourokuFilter(const std::string& script);
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
+    std::set<std::string> shownMessages_;
     rt::ContextualMenu contextualMenu1_;
     std::unique_ptr<rt::Toolbar> toolbar_;
     Crawler crawler_;

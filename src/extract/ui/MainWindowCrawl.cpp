@@ -8,6 +8,7 @@
 #include "common/LogModule.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractionStart.h"
+#include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
@@ -45,7 +46,21 @@ void MainWindow::MP_Initialize() {
 }
 
 void MainWindow::StartCrawl(std::shared_ptr<URLALL::ExtractRun> run) {
+    BeginMessageRun();
     crawler_.Start(std::move(run));
+}
+
+void MainWindow::BeginMessageRun() {
+    shownMessages_.clear();
+    FilterModule::MG_NewMessageRun();
+}
+
+void MainWindow::ShowRunMessage(const std::string& text) {
+    // A crawl over thousands of URLs through one broken filter says so once.
+    if (!shownMessages_.insert(text).second)
+        return;
+    // Raised on the list-up thread too: the modal box runs on the main stack.
+    rt::runOnMainStack([&] { rt::Dialogs::MsgBox(text, content()); });
 }
 
 void MainWindow::meso_listkousin() {
@@ -70,6 +85,7 @@ void MainWindow::meso_listkousin() {
 }
 
 void MainWindow::StartListUp() {
+    BeginMessageRun();
     // One list-up at a time: the run still winding down is stopped first.
     listRun_ = URLALL::ExtractRun::BeginExclusive();
     if (thread1_ && thread1_->State() != rt::Thread::NotRunning)

@@ -9,7 +9,9 @@
 #include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractionStart.h"
+#include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
+#include "extract/Renban.h"
 #include "extract/URLListFile.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Clipboard.h"
@@ -509,6 +511,39 @@ TEST_F(MainWindowCrawlTest, AbortListsWhatWasFoundOnceAndTheNextCrawlWorks) {
         << "rows " << w.ListCount() << ", run flag " << myglobal::g_stop << ", requests "
         << server_->requests().size() << "\n"
         << myglobal::g_ErrorLog;
+}
+
+// The extraction code's messages reach the user through this window, each
+// distinct text once per run: a list of thousands of URLs through one broken
+// filter says so once.
+TEST_F(MainWindowTest, ExtractionMessagesShowOncePerRun) {
+    MainWindow& w = open();
+    const auto messages = [&] {
+        std::vector<std::string> out;
+        for (const rt::TestDialogs::Question& q : dialogs.Questions())
+            if (q.kind == rt::TestDialogs::Kind::Message)
+                out.push_back(q.text);
+        return out;
+    };
+    for (int i = 0; i < 4; ++i)
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    w.BeginMessageRun();
+    Renban::Message(Renban::TooManyText(10));
+    Renban::Message(Renban::TooManyText(10));
+    FilterModule::Message("Error<MG_Filterring>");
+    FilterModule::Message("Error<MG_Filterring>");
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{Renban::TooManyText(10), "Error<MG_Filterring>"}));
+    // The next run says it again.
+    w.StartListUp();
+    Renban::Message(Renban::TooManyText(10));
+    EXPECT_EQ(messages().size(), 3u);
+    spinUntil([] { return false; }, 50);
+    // A closed window leaves the events without a handler.
+    w.Close();
+    spinUntil([] { return false; }, 30);
+    Renban::Message("after");
+    EXPECT_EQ(messages().size(), 3u);
 }
 
 TEST_F(MainWindowTest, Screenshot) {

@@ -144,9 +144,7 @@ TEST_F(DownloadWindowTranslationTest, TranslationAtStartDownloadsWhatTheScriptNa
         return std::string(std::istreambuf_iterator<char>(in), {}).size() == size;
     };
     ASSERT_TRUE(spinUntil(
-        [&] {
-            return landed("a.bin", 3000) && landed("b.bin", 5000) && !w->p_DownloadStartCheck;
-        },
+        [&] { return landed("a.bin", 3000) && landed("b.bin", 5000) && !w->p_DownloadStartCheck; },
         20000))
         << w->StaticText4().Text() << "\n"
         << myglobal::g_ErrorLog;
