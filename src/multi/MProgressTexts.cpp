@@ -1,5 +1,7 @@
 #include "multi/MProgressTexts.h"
 
+#include "single/ProgressTexts.h"
+
 #include "runtime/Text.h"
 
 #include <algorithm>
@@ -28,22 +30,11 @@ std::string SpeedText(double elapsedTicks, double bytes) {
 }
 
 std::string RemainTime(double total, double saved, int speed) {
-    const std::string none = "残：---";
-    if (total < 0 || speed <= 0)
-        return none;
-    const double remainKB = std::round(std::trunc(total - saved) / 1024.0);
-    const double s = std::round(remainKB / speed);
-    const double m = std::floor(s / 60.0);
-    if (m < 0)
-        return none;
-    if (m == 0)
-        return "残：" + rt::Str(s) + "秒";
-    if (m < 60)
-        return "残：" + rt::Str(m) + "分" + rt::Str(std::fmod(s, 60.0)) + "秒";
-    const double h = std::floor(m / 60.0);
-    if (h > 10000)
-        return none;
-    return "残：" + rt::Str(h) + "時間" + rt::Str(std::fmod(m, 60.0)) + "分";
+    // The single-download window words the time left the same way; only an
+    // unknown total is this window's own case.
+    if (total < 0)
+        return "残：---";
+    return ProgressTexts::RemainTime(total, saved, speed);
 }
 
 int Percent(double saved, double total) {
