@@ -73,6 +73,7 @@ MainWindow::~MainWindow() {
     thread1_.reset();
     retiredThreads_.clear();
     scriptThreadTouroku_.reset();
+    scriptThreadReload_.reset();
     if (wait_) {
         wait_->Abort = nullptr;
         wait_->Closed = nullptr;
@@ -156,6 +157,9 @@ void MainWindow::wire() {
     };
     list.DoubleClick = [this] {
         ListBox1_DoubleClick();
+    };
+    list.DragRow = [this](rt::DragItem& item, int row) {
+        return ListBox1_DragRow(item, row);
     };
     list.Change = [this] {
         ListBox1_Change();

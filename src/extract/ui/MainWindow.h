@@ -122,6 +122,7 @@ public:
     bool ListBox1_MouseDown(int x, int y);
     bool ListBox1_KeyDown(const std::string& key);
     void ListBox1_DoubleClick();
+    bool ListBox1_DragRow(rt::DragItem& item, int row);
     void ListBox1_Change();
     void ContextualMenu1_Action(const std::string& item);
     // The context menu's rows as ListBox1_MouseDown would fill them.
@@ -148,6 +149,8 @@ public:
     void BevelButton5_Action();
     // The registration filter script's run is under way.
     bool FilterRunning() const;
+    // The reload filter script's run is under way.
+    bool ReloadFilterRunning() const;
 
     // --- The crawler's and list-up's window side (MainWindowCrawl.cpp).
     void MP_Initialize();
@@ -216,6 +219,14 @@ private:
     void saveListTo();
     bool handleMenu(const std::string& name);
     void runTourokuFilter(const std::string& script);
+    void runReloadFilter(const std::string& script);
+    // One filter script run over a queue of URLs behind the wait sheet, one
+    // script run per URL; `print` takes each non-empty text the script
+    // prints, `finish` runs once the queue is done and the sheet is closed.
+    void runFilter(const std::string& script, std::vector<std::string>& queue,
+                   const std::string& status, const std::string& errorLabel,
+                   std::unique_ptr<rt::Thread>& thread, std::unique_ptr<rt::ScriptHost>& host,
+                   std::function<void(const std::string&)> print, std::function<void()> finish);
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::set<std::string> shownMessages_;
@@ -229,6 +240,8 @@ private:
     std::shared_ptr<URLALL::ExtractRun> listRun_;
     std::unique_ptr<rt::Thread> scriptThreadTouroku_;
     std::unique_ptr<rt::ScriptHost> rbScript2_;
+    std::unique_ptr<rt::Thread> scriptThreadReload_;
+    std::unique_ptr<rt::ScriptHost> rbScript1_;
     rt::Timer followUp_;
     std::map<std::string, bool (MainWindow::*)()> menuHandlers_;
 };

@@ -14,6 +14,7 @@
 #include "runtime/Thread.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/Dialogs.h"
+#include "runtime/ui/DragItem.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/MenuBar.h"
@@ -117,6 +118,20 @@ void MainWindow::ListBox1_DoubleClick() {
     const std::string text = ListBox1().Text();
     if (!text.empty())
         ShowURL(text);
+}
+
+// One text item per selected row, in list order, so that a receiver gets the
+// URLs apart rather than joined into one text.
+bool MainWindow::ListBox1_DragRow(rt::DragItem& item, int) {
+    SelListBox& list = ListBox1();
+    const int count = list.ListCount();
+    // Rows may go while the loop yields; a row no longer there is not read.
+    for (int row = 0; row < count && row < list.ListCount(); ++row) {
+        if (list.Selected(row))
+            item.AddText(list.List(row));
+        rt::yieldToLoop();
+    }
+    return true;
 }
 
 void MainWindow::ListBox1_Change() {

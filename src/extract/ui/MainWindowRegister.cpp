@@ -1,5 +1,6 @@
 // Registration of listed URLs into the download windows, with the
-// registration filter script, and the list refresh ("更新").
+// registration filter script, and the list refresh ("更新") with the reload
+// filter script.
 
 #include "extract/ui/MainWindow.h"
 
@@ -165,37 +166,44 @@ bool MainWindow::FilterRunning() const {
     return scriptThreadTouroku_ && scriptThreadTouroku_->State() != rt::Thread::NotRunning;
 }
 
-void MainWindow::runTourokuFilter(const std::string& script) {
+bool MainWindow::ReloadFilterRunning() const {
+    return scriptThreadReload_ && scriptThreadReload_->State() != rt::Thread::NotRunning;
+}
+
+void MainWindow::runFilter(const std::string& script, std::vector<std::string>& queue,
+                           const std::string& status, const std::string& errorLabel,
+                           std::unique_ptr<rt::Thread>& thread,
+                           std::unique_ptr<rt::ScriptHost>& host,
+                           std::function<void(const std::string&)> print,
+                           std::function<void()> finish) {
     waitwindow& wait = Wait();
     wait.ShowWithin(*this);
     wait.PushButton1().SetVisible(false);
-    wait.StaticText1().SetText("登録フィルタスクリプト処理中");
+    wait.StaticText1().SetText(status);
     wait.StaticText3().SetText("");
     wait.StaticText5().SetText("");
-    wait.ProgressBar1().SetMaximum(static_cast<int>(p_TourokuURLList.size()));
-    rbScript2_ = std::make_unique<rt::ScriptHost>();
-    rt::ScriptHost& host = *rbScript2_;
-    host.Input = [this](const std::string& prompt) {
+    wait.ProgressBar1().SetMaximum(static_cast<int>(queue.size()));
+    host = std::make_unique<rt::ScriptHost>();
+    host->Input = [&queue](const std::string& prompt) {
         // The head of the queue; a queue emptied meanwhile answers "".
-        return prompt == "GetURL" && !p_TourokuURLList.empty() ? p_TourokuURLList.front()
-                                                               : std::string();
+        return prompt == "GetURL" && !queue.empty() ? queue.front() : std::string();
     };
-    host.Print = [this](const std::string& text) {
+    host->Print = [print](const std::string& text) {
         if (!text.empty())
-            p_TourokuURLList2.push_back(text);
+            print(text);
     };
-    host.CompilerError = [](int line, int number, const std::string& message) {
-        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + ":   DLAddFiltter ErrorNo:" +
+    host->CompilerError = [errorLabel](int line, int number, const std::string& message) {
+        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + errorLabel +
                                     std::to_string(number) + "," + message);
     };
-    host.RuntimeError = [](int line, const std::string& message) {
-        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + ":   DLAddFiltter ErrorNo:" +
+    host->RuntimeError = [errorLabel](int line, const std::string& message) {
+        LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + errorLabel +
                                     std::to_string(rt::ScriptHost::OtherError) + "," + message);
     };
-    if (scriptThreadTouroku_ && scriptThreadTouroku_->State() != rt::Thread::NotRunning)
-        retiredThreads_.push_back(std::move(scriptThreadTouroku_));
-    scriptThreadTouroku_ = std::make_unique<rt::Thread>();
-    scriptThreadTouroku_->OnRun = [this, script] {
+    if (thread && thread->State() != rt::Thread::NotRunning)
+        retiredThreads_.push_back(std::move(thread));
+    thread = std::make_unique<rt::Thread>();
+    thread->OnRun = [this, script, &queue, &host, finish] {
         // Every path ends here: the sheet closes and the window is usable
         // again, whatever the script did.
         struct Closing {
@@ -207,22 +215,53 @@ void MainWindow::runTourokuFilter(const std::string& script) {
                     wait->Close();
                 }
             }
-        } closing{*this};
-        const std::size_t passes = p_TourokuURLList.size();
-        for (std::size_t k = 0; k < passes && !p_TourokuURLList.empty(); ++k) {
-            rbScript2_->Source = script;
-            rbScript2_->Run();
-            if (!p_TourokuURLList.empty())
-                p_TourokuURLList.erase(p_TourokuURLList.begin());
-            if (waitwindow* wait = WaitIfOpen())
-                wait->ProgressBar1().SetValue(static_cast<int>(k + 1));
-            rt::yieldToLoop();
+        };
+        {
+            Closing closing{*this};
+            const std::size_t passes = queue.size();
+            for (std::size_t k = 0; k < passes && !queue.empty(); ++k) {
+                host->Source = script;
+                host->Run();
+                if (!queue.empty())
+                    queue.erase(queue.begin());
+                if (waitwindow* wait = WaitIfOpen())
+                    wait->ProgressBar1().SetValue(static_cast<int>(k + 1));
+                rt::yieldToLoop();
+            }
         }
-        p_TourokuURLList.clear();
-        MP_DLURLTouroku();
-        p_TourokuURLList2.clear();
+        finish();
     };
-    scriptThreadTouroku_->Run();
+    thread->Run();
+}
+
+void MainWindow::runTourokuFilter(const std::string& script) {
+    runFilter(
+        script, p_TourokuURLList, "登録フィルタスクリプト処理中",
+        ":   DLAddFiltter ErrorNo:", scriptThreadTouroku_, rbScript2_,
+        [this](const std::string& text) { p_TourokuURLList2.push_back(text); },
+        [this] {
+            p_TourokuURLList.clear();
+            MP_DLURLTouroku();
+            p_TourokuURLList2.clear();
+        });
+}
+
+void MainWindow::runReloadFilter(const std::string& script) {
+    // The printed texts are the list: they bypass the intake and the link
+    // dictionary.
+    SelListBox& list = ListBox1();
+    list.SetVisible(false);
+    list.DeleteAllRows();
+    runFilter(
+        script, p_URLList, "フィルタスクリプト処理中",
+        ":   ReloadFillter ErrorNo:", scriptThreadReload_, rbScript1_,
+        [this](const std::string& text) { ListBox1().AddRow(text); },
+        [this] {
+            SelListBox& list = ListBox1();
+            list.SetVisible(true);
+            StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+            p_URLList.clear();
+        });
 }
 
 void MainWindow::MP_ReloadScript() {
@@ -230,12 +269,23 @@ void MainWindow::MP_ReloadScript() {
         SelListBox& list = ListBox1();
         list.SetVisible(false);
         list.DeleteAllRows();
+        std::string script;
+        if (Pref && Pref->ScriptReloadCheck == 1 && !ReloadFilterRunning())
+            script = findScript(Pref->ScriptReload, Pref->ScriptSelReload);
         // The keys are taken first: the intake's script may yield, and the
         // dictionary may change meanwhile.
         const std::vector<std::string> keys = URLALL::Links().g_zenlink.Keys();
         for (const std::string& key : keys) {
             myglobal::mesog_addlist(key, *this);
             rt::yieldToLoop();
+        }
+        if (!script.empty()) {
+            // The filter script runs over the rows the intake let through,
+            // and what it prints replaces them; its run shows the list and
+            // writes the count when it ends.
+            p_URLList = Rows();
+            runReloadFilter(script);
+            return;
         }
         list.SetVisible(true);
         StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));

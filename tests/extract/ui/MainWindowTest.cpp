@@ -15,6 +15,7 @@
 #include "extract/URLListFile.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Clipboard.h"
+#include "runtime/ui/DragItem.h"
 #include "runtime/ui/MenuBar.h"
 #include "runtime/ui/MenuItem.h"
 #include "runtime/ui/TestDialogs.h"
@@ -425,6 +426,121 @@ TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
     EXPECT_TRUE(w.p_TourokuURLList.empty());
     ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }));
     EXPECT_EQ(w.WaitIfOpen(), nullptr);
+}
+
+TEST_F(MainWindowTest, DraggedRowsCarryOneTextItemEachInListOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> selected;
+        std::vector<std::string> carried;
+    };
+    const Case cases[] = {
+        {"none selected", {}, {}},
+        {"one", {2}, {"http://h/3"}},
+        {"several apart", {3, 0, 2}, {"http://h/1", "http://h/3", "http://h/4"}},
+    };
+    pref->URLListSave = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow& w = open({"http://h/1", "http://h/2", "http://h/3", "http://h/4"});
+        for (int r : c.selected)
+            w.ListBox1().SetSelected(r, true);
+        rt::DragItem drag;
+        // Through the list's own event, as a drag out of the list raises it.
+        EXPECT_TRUE(w.ListBox1().DragRow(drag, c.selected.empty() ? 0 : c.selected.front()));
+        std::vector<std::string> carried;
+        for (const rt::DragItem::Entry& e : drag.Entries()) {
+            EXPECT_EQ(e.kind, rt::DragItem::Kind::Text);
+            carried.push_back(e.text);
+        }
+        EXPECT_EQ(carried, c.carried);
+        EXPECT_EQ(w.ListCount(), 4) << "dragging out leaves the rows in place";
+        w.Close();
+        spinUntil([] { return false; }, 10);
+    }
+}
+
+// "更新" with an empty text page and the reload filter script switched on:
+// the script runs once per URL the intake lets through, and what it prints
+// becomes the list.
+TEST_F(MainWindowTest, ReloadFilterScriptRebuildsTheListFromWhatItPrints) {
+    const std::vector<std::string> scripts = {
+        "'Other;\nPrint(\"http://other/\");",
+        "'Mark;\nvar u = Input(\"GetURL\"); if (u.indexOf(\"/2\") < 0) Print(u + \"#m\"); "
+        "Print(Input(\"geturl\"));",
+        "'Mark;\nPrint(\"second of the same name\");",
+        "'Twice;\nvar u = Input(\"GetURL\"); Print(u + \"#a\"); Print(u + \"\\n#b\");",
+        "'Broken;\nPrint(Input(\"GetURL\"); )",
+    };
+    struct Case {
+        const char* name;
+        int check;
+        const char* chosen;
+        bool filtered; // the sheet opens and the script's output is the list
+        std::vector<std::string> rows;
+        bool errorLogged;
+    };
+    const Case cases[] = {
+        {"switched off", 0, "Mark", false, {"http://h/1", "http://h/2", "http://h/3"}, false},
+        {"no such script", 1, "gone", false, {"http://h/1", "http://h/2", "http://h/3"}, false},
+        {"first of a name, case ignored", 1, "mARK", true, {"http://h/1#m", "http://h/3#m"}, false},
+        {"two prints a URL, kept whole",
+         1,
+         "Twice",
+         true,
+         {"http://h/1#a", "http://h/1\n#b", "http://h/2#a", "http://h/2\n#b", "http://h/3#a",
+          "http://h/3\n#b"},
+         false},
+        {"does not compile", 1, "Broken", true, {}, true},
+    };
+    pref->URLListSave = 0;
+    pref->ScriptReload = scripts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pref->ScriptReloadCheck = c.check;
+        pref->ScriptSelReload = c.chosen;
+        myglobal::g_ErrorLog.clear();
+        MainWindow& w = open();
+        for (const char* u : {"http://h/1", "http://h/2", "http://h/3"})
+            URLALL::Links().g_zenlink[u] = "http://h/page";
+        w.BevelButton5_Action();
+        EXPECT_EQ(w.WaitIfOpen() != nullptr, c.filtered);
+        ASSERT_TRUE(spinUntil([&] { return !w.ReloadFilterRunning() && !w.WaitIfOpen(); }));
+        std::vector<std::string> rows = w.Rows();
+        std::vector<std::string> expected = c.rows;
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected);
+        EXPECT_TRUE(w.ListBox1().Visible());
+        EXPECT_EQ(w.StaticText2().Text(), "項目数：" + std::to_string(c.rows.size()));
+        EXPECT_TRUE(w.p_URLList.empty());
+        EXPECT_EQ(myglobal::g_ErrorLog.find(":   ReloadFillter ErrorNo:") != std::string::npos,
+                  c.errorLogged);
+        // The printed rows do not enter the link dictionary.
+        EXPECT_EQ(URLALL::Links().g_zenlink.Count(), 3);
+        w.Close();
+        spinUntil([] { return false; }, 10);
+        URLALL::Links().Initialize();
+    }
+}
+
+TEST_F(MainWindowTest, ListDeletedDuringAReloadFilterRunEndsTheRun) {
+    pref->URLListSave = 0;
+    pref->ScriptReloadCheck = 1;
+    pref->ScriptSelReload = "same";
+    pref->ScriptReload = {"'same;\nPrint(Input(\"GetURL\"));"};
+    MainWindow& w = open();
+    for (const char* u : {"http://h/1", "http://h/2"})
+        URLALL::Links().g_zenlink[u] = "http://h/page";
+    w.BevelButton5_Action();
+    ASSERT_TRUE(w.ReloadFilterRunning() || w.WaitIfOpen());
+    // A row that arrives meanwhile, then the whole list deleted: the queue
+    // goes with it.
+    w.ListBox1().AddRow("http://h/x");
+    w.MP_ListDelete();
+    EXPECT_TRUE(w.p_URLList.empty());
+    ASSERT_TRUE(spinUntil([&] { return !w.ReloadFilterRunning() && !w.WaitIfOpen(); }));
+    EXPECT_TRUE(w.ListBox1().Visible());
 }
 
 // The window with a web extraction: --extu reaches the crawler through the
