@@ -32,6 +32,10 @@ NginxOptions site() {
     NginxOptions o;
     o.slow("/slow/", kSlowRate);
     o.slow("/crawl/", 256 * 1024);
+    // Several seconds for the small file: a second engine started after the
+    // first's first progress tick (curl reports every 500 ms) still meets the
+    // first one writing, however slowly a loaded machine starts curl.
+    o.slow("/creep/", 80 * 1024);
     o.fixedStatus("/broken", 500);
     o.redirect("/moved", 302, "/small.bin");
     for (const auto& [path, value] : std::vector<std::pair<std::string, std::string>>{
@@ -325,7 +329,7 @@ TEST_F(CurlShellDownload, TwoEnginesNeverWriteOneFile) {
     }
     record(first, a);
     record(second, b);
-    first.MP_DownloadStart(url("/crawl/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    first.MP_DownloadStart(url("/creep/small.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(spinUntil([&] { return !a.percents.empty(); }));
     second.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(waitForEnd(b));
@@ -343,7 +347,7 @@ TEST_F(CurlShellDownload, TwoEnginesNeverWriteOneFile) {
     }
     record(third, c);
     record(fourth, d);
-    third.MP_DownloadStart(url("/crawl/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    third.MP_DownloadStart(url("/creep/small.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(spinUntil([&] { return !c.percents.empty(); }));
     fourth.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(waitForEnd(d));
