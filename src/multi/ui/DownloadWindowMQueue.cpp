@@ -5,6 +5,7 @@
 
 #include "app/FileTypes.h"
 #include "base/myglobal.h"
+#include "multi/ui/ChecksumListChooser.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
 #include "common/ui/MG_EditMenu.h"
@@ -276,18 +277,7 @@ bool DownloadWindowM::_EditCopy_Action() {
 }
 
 bool DownloadWindowM::_menu_CRCListRead_Action() {
-    rt::Dialogs::OpenFileRequest request;
-    if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
-        request.types.push_back({type->name, type->extensions});
-    request.title = "CRCリスト読込";
-    request.parent = content();
-    const std::optional<std::string> path = rt::Dialogs::Current().ChooseOpenFile(request);
-    if (!path)
-        return false;
-    const rt::FolderItem file(*path);
-    if (file.Directory())
-        return false;
-    std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
+    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content());
     if (!in)
         return false;
     const std::string firstLine = in->ReadLine();
