@@ -179,41 +179,50 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     return r;
 }
 
+namespace {
+
+// The settings both engines name alike; each ApplyTo adds its engine's own.
+template <typename Engine> void applyShared(const MItemRequest& r, Engine& s) {
+    s.DirectorySave = r.DirectorySave;
+    s.ScriptSelDLFolder = r.ScriptSelDLFolder;
+    s.DownloadRestriction = r.DownloadRestriction;
+    s.RedirectKinsi = r.RedirectKinsi;
+    s.CommentCheck = r.CommentCheck;
+    s.SetCookie = r.SetCookie;
+    if (r.UserAgent)
+        s.UserAgent = *r.UserAgent;
+    if (r.AuthorizationID)
+        s.AuthorizationID = *r.AuthorizationID;
+    if (r.AuthorizationPass)
+        s.AuthorizationPass = *r.AuthorizationPass;
+    if (r.AuthorizationOption)
+        s.AuthorizationOption = *r.AuthorizationOption;
+    if (r.KakuchoshiCheck)
+        s.KakuchoshiCheck = true;
+    if (r.KakuchoshiHogo)
+        s.KakuchoshiHogo = true;
+    if (r.ModifiedDateCheck)
+        s.ModifiedDateCheck = true;
+    s.SameFileName = r.SameFileName;
+    if (r.CRCHash)
+        s.CRCHash = *r.CRCHash;
+    if (r.FormSendText)
+        s.FormSendText = *r.FormSendText;
+    s.CustomHeaderCheck = r.CustomHeaderCheck;
+    s.CustomHeaderUse = r.CustomHeaderUse;
+    s.CustomHeader = r.CustomHeader;
+}
+
+} // namespace
+
 void MItemRequest::ApplyTo(DownloadSocket& s) const {
     s.MP_Initialize();
-    s.DirectorySave = DirectorySave;
-    s.ScriptSelDLFolder = ScriptSelDLFolder;
+    applyShared(*this, s);
     // The socket arms its own time-out watch when it starts to connect.
     s.TimeOut = TimeOutSeconds * 1000.0;
-    s.DownloadRestriction = DownloadRestriction;
-    s.RedirectKinsi = RedirectKinsi;
-    s.CommentCheck = CommentCheck;
     s.FileBufferSize = FileBufferSize;
-    s.SetCookie = SetCookie;
-    if (UserAgent)
-        s.UserAgent = *UserAgent;
-    if (AuthorizationID)
-        s.AuthorizationID = *AuthorizationID;
-    if (AuthorizationPass)
-        s.AuthorizationPass = *AuthorizationPass;
-    if (AuthorizationOption)
-        s.AuthorizationOption = *AuthorizationOption;
     if (SaveName)
         s.SaveFilename = *SaveName;
-    if (KakuchoshiCheck)
-        s.KakuchoshiCheck = true;
-    if (KakuchoshiHogo)
-        s.KakuchoshiHogo = true;
-    if (ModifiedDateCheck)
-        s.ModifiedDateCheck = true;
-    s.SameFileName = SameFileName;
-    if (CRCHash)
-        s.CRCHash = *CRCHash;
-    if (FormSendText)
-        s.FormSendText = *FormSendText;
-    s.CustomHeaderCheck = CustomHeaderCheck;
-    s.CustomHeaderUse = CustomHeaderUse;
-    s.CustomHeader = CustomHeader;
     if (HTTP11Check) {
         s.HTTP11Check = true;
         s.HTTP11ZeroResume = HTTP11ZeroResume;
@@ -222,37 +231,10 @@ void MItemRequest::ApplyTo(DownloadSocket& s) const {
 
 void MItemRequest::ApplyTo(curlShell& s) const {
     s.MP_Initialize();
-    s.DirectorySave = DirectorySave;
-    s.ScriptSelDLFolder = ScriptSelDLFolder;
+    applyShared(*this, s);
     s.TimeOut = whole(TimeOutSeconds);
-    s.DownloadRestriction = DownloadRestriction;
-    s.RedirectKinsi = RedirectKinsi;
-    s.CommentCheck = CommentCheck;
-    s.SetCookie = SetCookie;
-    if (UserAgent)
-        s.UserAgent = *UserAgent;
-    if (AuthorizationID)
-        s.AuthorizationID = *AuthorizationID;
-    if (AuthorizationPass)
-        s.AuthorizationPass = *AuthorizationPass;
-    if (AuthorizationOption)
-        s.AuthorizationOption = *AuthorizationOption;
     if (SaveName)
         s.SaveFileName = *SaveName;
-    if (KakuchoshiCheck)
-        s.KakuchoshiCheck = true;
-    if (KakuchoshiHogo)
-        s.KakuchoshiHogo = true;
-    if (ModifiedDateCheck)
-        s.ModifiedDateCheck = true;
-    s.SameFileName = SameFileName;
-    if (CRCHash)
-        s.CRCHash = *CRCHash;
-    if (FormSendText)
-        s.FormSendText = *FormSendText;
     if (LimitSpeed)
         s.LimitSpeed = *LimitSpeed;
-    s.CustomHeaderCheck = CustomHeaderCheck;
-    s.CustomHeaderUse = CustomHeaderUse;
-    s.CustomHeader = CustomHeader;
 }
