@@ -1,0 +1,242 @@
+#include "items/WriteBack.h"
+
+#include "runtime/Text.h"
+
+#include <string_view>
+#include <vector>
+
+namespace items {
+
+namespace {
+
+constexpr std::string_view kMixed = "---";
+
+std::string key(const std::string& item, int n) {
+    return item + "#" + std::to_string(n);
+}
+
+// Empty removes the field, the mixed-value marker leaves it, any other text
+// is stored as typed.
+void commonRule(rt::Dictionary& records, const std::string& k, const std::string& text) {
+    if (text.empty())
+        records.Remove(k);
+    else if (text != kMixed)
+        records[k] = text;
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Plain decimal digits, with at most one fraction part ("1.5"); no sign, no
+// blanks, no exponent: what the engines read back as the same number.
+bool decimalNumber(std::string_view s) {
+    const std::size_t dot = s.find('.');
+    if (dot == std::string_view::npos)
+        return allDigits(s);
+    return allDigits(s.substr(0, dot)) && allDigits(s.substr(dot + 1));
+}
+
+// A number field that the step will store: not empty, not the marker.
+bool stored(const std::string& text) {
+    return !text.empty() && text != kMixed;
+}
+
+// The held value of #7 takes the text after "*" only when it is a URL; a
+// rule such as "Server" or a script name stays as it is.
+void refererStep(rt::Dictionary& records, const std::string& item, WriteBack::Mode mode,
+                 const std::string& t) {
+    const std::string k = key(item, 7);
+    if (t.empty() || t == kMixed || t[0] != '*' || mode == WriteBack::Mode::SingleRows) {
+        commonRule(records, k, t);
+        return;
+    }
+    const std::string rest = t.substr(1);
+    if (records.HasKey(k)) {
+        const std::string held = records.Value(k);
+        if (rt::StartsWithCI(held, "http"))
+            records[k] = held + rest;
+    } else if (!rest.empty()) {
+        records[k] = rest;
+    }
+}
+
+void authorizationStep(rt::Dictionary& records, const std::string& item, const SheetValues& v) {
+    if (v.authPass.empty() || v.authPass == kMixed || v.authSendMode < 0)
+        return;
+    const std::string k = key(item, 9);
+    // The ID field still showing the marker (items with different accounts)
+    // keeps each item's own ID rather than storing "---" as a user name.
+    std::string id = v.authId;
+    if (id == kMixed)
+        id = records.HasKey(k) ? rt::NthFieldB(records.Value(k), "\x02", 1) : std::string();
+    records[k] = id + "\x02" + v.authPass + "\x02" + rt::Str(v.authSendMode);
+}
+
+void cookieStep(rt::Dictionary& records, const std::string& item, WriteBack::Mode mode,
+                const std::vector<std::string>& rows) {
+    const std::string k = key(item, 15);
+    if (!rows.empty() && rows.front() == kMixed)
+        return;
+    std::string joined;
+    for (const std::string& row : rows)
+        joined += row + "\x02";
+    if (!joined.empty())
+        records[k] = joined;
+    else if (mode != WriteBack::Mode::SingleRows && records.HasKey(k))
+        records[k] = "";
+}
+
+void checksumStep(rt::Dictionary& records, const std::string& item, WriteBack::Mode mode,
+                  const std::string& t) {
+    const std::string k = key(item, 17);
+    if (t == kMixed)
+        return;
+    if (!t.empty() || mode == WriteBack::Mode::SingleRows || records.HasKey(k))
+        records[k] = t;
+}
+
+// A pop-up's row index, gated by its marker property; a pop-up that shows
+// no row stores nothing.
+void rowStep(rt::Dictionary& records, const std::string& k, const std::string& gate, int index) {
+    if (gate != kMixed && index >= 0)
+        records[k] = rt::Str(index);
+}
+
+void postStep(rt::Dictionary& records, const std::string& item, WriteBack::Mode mode,
+              const SheetValues& v) {
+    if (!v.post || v.postBody == kMixed)
+        return;
+    if (v.postBody.empty() && mode == WriteBack::Mode::MultiRows)
+        return;
+    records[key(item, 23)] = v.postBody;
+}
+
+} // namespace
+
+bool WriteBack::Writes(Mode mode, int n) {
+    if (n < 0 || n > 23 || (n >= 1 && n <= 6))
+        return false;
+    if (n == 14 || n == 18)
+        return mode == Mode::MultiRows;
+    return true;
+}
+
+std::string WriteBack::Refusal(Mode mode, const SheetValues& v) {
+    if (v.url.empty())
+        return kNoURL;
+    if (stored(v.sizeLimit) && !allDigits(v.sizeLimit))
+        return "ダウンロードサイズ制限には0以上の整数を入れてください。";
+    if (stored(v.timeOut) && !decimalNumber(v.timeOut))
+        return "タイムアウトには0以上の秒数を入れてください。";
+    if (mode == Mode::MultiRows && stored(v.retryInterval) &&
+        !(decimalNumber(v.retryInterval) && rt::Val(v.retryInterval) * 1000.0 >= 1))
+        return "リトライ間隔には0より大きい秒数を入れてください。";
+    if (mode == Mode::MultiRows && stored(v.retryLimit) && !allDigits(v.retryLimit))
+        return "リトライ回数には0以上の整数を入れてください。";
+    if (stored(v.bufferSize) && !(allDigits(v.bufferSize) && rt::Val(v.bufferSize) > 0))
+        return "バッファサイズには0より大きい整数を入れてください。";
+    return {};
+}
+
+std::optional<std::string> WriteBack::WriteItem(rt::Dictionary& records, const std::string& item,
+                                                Mode mode, const SheetValues& v) {
+    std::optional<std::string> newURL;
+    if (!v.url.empty() && v.url != kMixed) {
+        const std::string k = key(item, 0);
+        newURL = v.url[0] == '*' ? records.Value(k) + v.url.substr(1) : v.url;
+        records[k] = *newURL;
+    }
+    refererStep(records, item, mode, v.referer);
+    commonRule(records, key(item, 8), v.userAgent);
+    authorizationStep(records, item, v);
+    commonRule(records, key(item, 10), v.proxy);
+    if (stored(v.downloadFolder))
+        records[key(item, 11)] = v.downloadFolder;
+    commonRule(records, key(item, 12), v.sizeLimit);
+    commonRule(records, key(item, 13), v.timeOut);
+    if (Writes(mode, 14)) {
+        const std::string k = key(item, 14);
+        if (v.retryInterval.empty())
+            records.Remove(k);
+        else if (v.retryInterval != kMixed)
+            records[k] = rt::Str(rt::Val(v.retryInterval) * 1000.0);
+    }
+    cookieStep(records, item, mode, v.cookieRows);
+    if (v.redirectCheck != kMixed)
+        records[key(item, 16)] = v.noRedirect ? "1" : "0";
+    checksumStep(records, item, mode, v.checksum);
+    if (Writes(mode, 18))
+        commonRule(records, key(item, 18), v.retryLimit);
+    rowStep(records, key(item, 19), v.directoryDownload, v.directoryIndex);
+    commonRule(records, key(item, 20), v.fileName);
+    commonRule(records, key(item, 21), v.bufferSize);
+    rowStep(records, key(item, 22), v.sameFileName, v.sameNameIndex);
+    postStep(records, item, mode, v);
+    return newURL;
+}
+
+std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues& v,
+                           const std::string& keyAtOpen) {
+    rt::Dictionary& records = target.ListInfo();
+    struct Item {
+        int row;
+        std::string key;
+    };
+    std::vector<Item> items;
+    const int keyColumn = mode == Mode::MultiRows ? kMultiKeyColumn : kSingleKeyColumn;
+    const auto downloading = [&records](const std::string& item) {
+        return records.Value(key(item, 4)) == "1";
+    };
+
+    if (mode == Mode::CurrentItem) {
+        const std::string current = target.CurrentKey();
+        if (current.empty() || current != keyAtOpen || !records.HasKey(key(current, 0)))
+            return kCurrentItemChanged;
+        items.push_back({-1, current});
+    } else {
+        for (int row = 0, n = target.ListCount(); row < n; ++row) {
+            if (!target.Selected(row))
+                continue;
+            std::string item = target.Cell(row, keyColumn);
+            if (!item.empty() && !downloading(item))
+                items.push_back({row, std::move(item)});
+        }
+    }
+    if (items.empty())
+        return {};
+    if (std::string refusal = Refusal(mode, v); !refusal.empty())
+        return refusal;
+
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            target.BetweenItems();
+        Item& item = items[i];
+        if (mode == Mode::CurrentItem) {
+            if (const auto url = WriteItem(records, item.key, mode, v))
+                target.SetCurrentURL(*url);
+            continue;
+        }
+        // Rows may have moved or gone while the loop let other handlers run.
+        if (target.Cell(item.row, keyColumn) != item.key) {
+            item.row = -1;
+            for (int row = 0, n = target.ListCount(); row < n; ++row)
+                if (target.Cell(row, keyColumn) == item.key) {
+                    item.row = row;
+                    break;
+                }
+        }
+        if (item.row < 0 || !records.HasKey(key(item.key, 0)) || downloading(item.key))
+            continue;
+        if (const auto url = WriteItem(records, item.key, mode, v))
+            target.SetCell(item.row, 0, *url);
+    }
+    return {};
+}
+
+} // namespace items
