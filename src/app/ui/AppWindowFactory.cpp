@@ -1,6 +1,8 @@
 #include "app/ui/AppWindowFactory.h"
 
 #include "app/App.h"
+#include "extract/ui/MainWindow.h"
+#include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
@@ -28,6 +30,13 @@ AppWindowFactory::AppWindowFactory() {
     };
     DownloadWindow::NewScriptWindow = newScriptWindow;
     DownloadWindowM::NewScriptWindow = newScriptWindow;
+    // The item settings sheet's "HTMLソース解析": a form's result page into
+    // the URL extractor's text area.
+    MItemInfoWindow::ToExtractor = [](const std::string& text) {
+        MainWindow& extractor = MainWindow::Instance();
+        extractor.Show();
+        extractor.EditField1().SetText(text);
+    };
 }
 AppWindowFactory::~AppWindowFactory() = default;
 

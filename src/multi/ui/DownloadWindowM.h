@@ -421,9 +421,10 @@ public:
     void MP_CountDisplay();
     void MP_ListStatus();
     void MP_CRCListRead(const std::string& text, const std::string& separator, bool hashFirst);
-    // The item settings sheet for the selected rows; nothing until the sheet
-    // exists.
+    // The item settings sheet for the selected rows (none selected: nothing).
     virtual void MP_SelectItemInfo();
+    // The item settings sheet opened last; released with the window.
+    std::unique_ptr<rt::Window> p_ItemInfoWindow;
     // URL translation of url for the item index in slot ("" and -1 at
     // intake): the URL to download (several separated by line breaks, their
     // names likewise in fileName), or "" when a page fetch took over.

@@ -10,7 +10,11 @@
 #include "common/TextCharset.h"
 #include "common/ui/MG_EditMenu.h"
 #include "extract/ListSave.h"
+#include "items/SheetFill.h"
+#include "items/ui/MItemInfoWindow.h"
+#include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
+#include "multi/MultiCookies.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -329,5 +333,24 @@ void DownloadWindowM::MP_CRCListRead(const std::string& text, const std::string&
     queue_.MP_CRCListRead(text, separator, hashFirst);
 }
 
-void DownloadWindowM::MP_SelectItemInfo() {}
-
+// The sheet shows the values the selected items share; where one is empty
+// the window's default in force, never the settings' password.
+void DownloadWindowM::MP_SelectItemInfo() {
+    if (ListBox1().SelCount() == 0)
+        return;
+    std::map<int, std::string> merged = ItemHandOver::Collect(*this, queueGlue_);
+    for (auto& [n, value] : merged) {
+        std::string fallback;
+        if (value.empty() && ItemHandOver::DefaultOf(*this, n, fallback))
+            value = fallback;
+    }
+    std::vector<std::string> cookies;
+    for (const std::string& entry : p_SetCookie)
+        cookies.push_back(MultiCookies::Text(entry));
+    auto sheet = std::make_unique<MItemInfoWindow>();
+    sheet->p_Mwindow = this;
+    sheet->Fill(items::FillFromItems(merged, cookies, true), true);
+    MItemInfoWindow& shown = *sheet;
+    p_ItemInfoWindow = std::move(sheet);
+    shown.ShowWithin(*this);
+}

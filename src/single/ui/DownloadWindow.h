@@ -147,6 +147,8 @@ public:
     int p_SDLwindowCount = 0;
     int p_SegmentCheckTimerCount = 0;
     std::vector<std::string> p_Cookie;
+    // The item settings sheet opened last; released with the window.
+    std::unique_ptr<rt::Window> p_ItemInfoWindow;
     std::string p_BunkatsumaeHash;
     bool p_BunkatsuMaeKakunin = false;
     bool p_itijiBunkatsuDLStop = false;

@@ -22,6 +22,8 @@
 #include "extract/FilterModule.h"
 #include "extract/LinkExtractor.h"
 #include "extract/LinkStore.h"
+#include "items/SheetFill.h"
+#include "items/ui/MItemInfoWindow.h"
 #include "net/ExtractorThread.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SoceGetHTTPSocket.h"
@@ -431,8 +433,27 @@ std::string DownloadWindow::MP_ItemChofukuCheck(const std::string& common, int f
     return ItemMerge::Fold(common, field, id, *p_ListInfo, ListBox1().SelCount() > 1);
 }
 
-// The item settings sheet is not part of the program yet: the common values
-// are gathered, and the sheet that shows them opens once it exists.
+namespace {
+
+// Shows the item settings sheet over the window for the merged values (an
+// empty one shows the settings' default in force, never their password).
+void openItemInfo(DownloadWindow& window, std::map<int, std::string> common, bool currentItem) {
+    for (int field : kEditedFields)
+        if (common[field].empty() && myglobal::Pref)
+            common[field] = ItemMerge::Default(field).value_or("");
+    auto sheet = std::make_unique<MItemInfoWindow>();
+    sheet->p_Swindow = &window;
+    sheet->p_SwindowButtonCHeck = currentItem;
+    if (currentItem)
+        sheet->p_StageIndex = window.p_StageIndex;
+    sheet->Fill(items::FillFromItems(common, {}, false), false);
+    MItemInfoWindow& shown = *sheet;
+    window.p_ItemInfoWindow = std::move(sheet);
+    shown.ShowWithin(window);
+}
+
+} // namespace
+
 void DownloadWindow::MP_SelectItemInfo() {
     SelListBox& list = ListBox1();
     if (list.SelCount() == 0)
@@ -448,6 +469,7 @@ void DownloadWindow::MP_SelectItemInfo() {
             common[field] = MP_ItemChofukuCheck(common[field], field, id);
         rt::yieldToLoop();
     }
+    openItemInfo(*this, std::move(common), false);
 }
 
 void DownloadWindow::BevelButton2_Open(rt::BevelButton& button) {
@@ -466,6 +488,11 @@ void DownloadWindow::BevelButton2_Action(rt::BevelButton& button) {
             MP_AddDownloadItem(text, "", "", "");
         }
         p_ListInfo->SetValue(key(p_StageIndex, 0), EditField1().Text());
+        std::map<int, std::string> common;
+        if (p_ListInfo->Value(key(p_StageIndex, 4)) != "1")
+            for (int field : kEditedFields)
+                common[field] = ItemMerge::Fold("", field, p_StageIndex, *p_ListInfo, false);
+        openItemInfo(*this, std::move(common), true);
     }
     BevelButton2_Open(button);
 }

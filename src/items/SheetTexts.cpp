@@ -1,0 +1,171 @@
+#include "items/SheetTexts.h"
+
+#include "multi/MItemRequest.h"
+#include "multi/MultiCookies.h"
+#include "runtime/Text.h"
+#include "single/URLCheckTexts.h"
+
+#include <array>
+
+namespace items::SheetTexts {
+
+std::string MP_RefererSet(const std::string& rule, const std::string& url) {
+    return MItemRequest::RefererFor(rule, url);
+}
+
+std::string StatusText(int code) {
+    static const std::array<const char*, 14> kTexts{"Content-Length不明",
+                                                    "Content-Length異常",
+                                                    "URL異常",
+                                                    "ダウンロードフォルダ異常",
+                                                    "ダウンロードファイル異常",
+                                                    "ヘッダ Error",
+                                                    "同一ファイル存在",
+                                                    "<Bad Request> Error",
+                                                    "<403> Error",
+                                                    "<404> Error",
+                                                    "プロキシ不正 Error",
+                                                    "タイムアウト",
+                                                    "サイズ制限 Error",
+                                                    "リダイレクト制限 Error"};
+    if (code == 200)
+        return "ダウンロード可能";
+    if (code >= 0 && code < static_cast<int>(kTexts.size()))
+        return kTexts[static_cast<std::size_t>(code)];
+    return "<" + std::to_string(code) + "> 不明 Error";
+}
+
+std::string InfoLine(int code, const std::string& text1, const std::string& text2) {
+    return StatusText(code) + "  /  " + text2 + "  /  " + text1;
+}
+
+std::string SizeText(double size) {
+    return URLCheckTexts::SizeText(size);
+}
+
+std::vector<std::string> MP_URLFormListup(std::string_view text) {
+    static constexpr std::string_view kScheme = "http://";
+    const auto ends = [](unsigned char c) {
+        switch (c) {
+        case ' ':
+        case '\r':
+        case '\n':
+        case '\t':
+        case 11:
+        case 23:
+        case '"':
+        case '<':
+        case '>':
+        case '(':
+        case ')':
+        case ',':
+            return true;
+        default:
+            return c > 127;
+        }
+    };
+    std::vector<std::string> links;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(kScheme, from);
+        if (at == std::string_view::npos)
+            break;
+        std::size_t end = at + kScheme.size();
+        while (end < text.size() && !ends(static_cast<unsigned char>(text[end])))
+            ++end;
+        links.emplace_back(text.substr(at, end - at));
+        from = end;
+    }
+    return links;
+}
+
+std::vector<std::string> CookieRows(const std::string& setCookies) {
+    std::vector<std::string> rows;
+    for (const std::string& piece : rt::SplitFieldsB(setCookies, "\r\n")) {
+        const std::size_t cut = piece.find("; ");
+        std::string row = piece.substr(0, cut);
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string RemoveComments(std::string text) {
+    for (;;) {
+        const std::size_t open = text.find("<!--");
+        if (open == std::string::npos)
+            return text;
+        const std::size_t close = text.find("-->", open + 4);
+        if (open == 0 || close == std::string::npos || close + 3 >= text.size())
+            return text;
+        text = text.substr(0, open) + text.substr(close + 3);
+    }
+}
+
+std::string CookieOrigin(const std::string& url) {
+    const std::string bare = MultiCookies::WithoutUserInfo(url);
+    const std::size_t scheme = bare.find("://");
+    if (scheme == std::string::npos || scheme == 0)
+        return {};
+    const std::size_t hostStart = scheme + 3;
+    std::size_t hostEnd = bare.find_first_of("/?#", hostStart);
+    if (hostEnd == std::string::npos)
+        hostEnd = bare.size();
+    if (hostEnd == hostStart || bare[hostStart] == ':')
+        return {};
+    if (hostEnd == bare.size() || bare[hostEnd] != '/')
+        return bare.substr(0, hostEnd) + "/";
+    // The folder of the path: the query may hold "/" but is no part of it.
+    std::size_t pathEnd = bare.find_first_of("?#", hostEnd);
+    if (pathEnd == std::string::npos)
+        pathEnd = bare.size();
+    return bare.substr(0, bare.rfind('/', pathEnd - 1) + 1);
+}
+
+namespace {
+
+bool digitsOnly(const std::string& text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool decimal(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        return digitsOnly(text);
+    return digitsOnly(text.substr(0, dot)) &&
+           (dot + 1 == text.size() || digitsOnly(text.substr(dot + 1)));
+}
+
+bool kept(const std::string& text) {
+    return text.empty() || text == "---";
+}
+
+} // namespace
+
+std::string NumberProblem(const SheetValues& v, bool retries) {
+    struct Field {
+        const std::string& text;
+        const char* label;
+        bool fraction;
+    };
+    const Field fields[] = {{v.sizeLimit, "ダウンロードサイズ制限", false},
+                            {v.timeOut, "タイムアウト", false},
+                            {v.bufferSize, "バッファサイズ", false},
+                            {v.retryLimit, "リトライ回数", false},
+                            {v.retryInterval, "リトライ間隔", true}};
+    for (const Field& f : fields) {
+        const bool retryField = &f.text == &v.retryLimit || &f.text == &v.retryInterval;
+        if ((retryField && !retries) || kept(f.text))
+            continue;
+        if (!(f.fraction ? decimal(f.text) : digitsOnly(f.text)))
+            return std::string(f.label) + "には数値を入力してください";
+    }
+    return {};
+}
+
+} // namespace items::SheetTexts

@@ -1,0 +1,286 @@
+// The item settings sheet's network tools: the URL probe, the cookie fetch
+// and the form fetch with its hand-off to a form sender.
+#include "items/ui/MItemInfoWindow.h"
+
+#include "base/myglobal.h"
+#include "common/RandomProxy.h"
+#include "items/SheetTexts.h"
+#include "multi/MultiCookies.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/Text.h"
+#include "runtime/ui/DesktopServices.h"
+#include "runtime/ui/Dialogs.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+
+namespace {
+
+// The request settings every tool takes from the settings: the custom
+// header set.
+template <typename Socket> void customHeaders(Socket& socket) {
+    const prefa* pref = myglobal::Pref;
+    if (!pref)
+        return;
+    socket.CustomHeaderCheck = pref->CustomHeaderCheck == 1;
+    for (std::size_t i = 0; i < socket.CustomHeader.size(); ++i) {
+        socket.CustomHeaderUse[i] = pref->CustomHeaderUse[i] == 1;
+        socket.CustomHeader[i] = pref->CustomHeader[i];
+    }
+}
+
+// "---" where the items differ is kept as it stands in every other field,
+// but no request is probed for it.
+constexpr const char* kMixed = "---";
+
+} // namespace
+
+std::string MItemInfoWindow::MP_RefererSet(const std::string& url) const {
+    return items::SheetTexts::MP_RefererSet(EditField6().Text(), url);
+}
+
+void MItemInfoWindow::MP_Info(const std::string& url, int code, const std::string& text1,
+                              const std::string& text2) {
+    p_URL = url;
+    StaticText3().SetText(items::SheetTexts::InfoLine(code, text1, text2));
+}
+
+// ------------------------------------------------------------------ probe
+
+// The probe never creates the download folder: it saves nothing, and the
+// folder may be "---" or a place that is gone.
+void MItemInfoWindow::BevelButton1_Action() {
+    const std::string url = EditField1().Text();
+    if (rt::StartsWithCI(url, "ftp://") || url.empty() || url == kMixed) {
+        rt::DesktopServices::Beep();
+        return;
+    }
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    ChasingArrows2().SetVisible(true);
+    InfoDownloadSocket& socket = infoDownloadSocket2_;
+    socket.MP_Initialize();
+    const std::string referer = MP_RefererSet(url);
+    socket.TimeOut = rt::Val(allEditfield4().Text()) * 1000;
+    socket.DownloadRestriction = rt::Val(allEditfield5().Text());
+    socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+    for (int row = 0; row < ListBox2().ListCount(); ++row)
+        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
+    if (!EditField3().Text().empty())
+        socket.UserAgent = EditField3().Text();
+    if (!allEditfield2().Text().empty()) {
+        socket.AuthorizationID = allEditfield1().Text();
+        socket.AuthorizationPass = allEditfield2().Text();
+        socket.AuthorizationOption = PopupMenu13().ListIndex();
+    }
+    if (CheckBox1().Value() && !allEditfield9().Text().empty())
+        socket.FormSendText = allEditfield9().Text();
+    customHeaders(socket);
+    if (const prefa* pref = myglobal::Pref; pref && pref->HTTP11Connection == 1) {
+        socket.HTTP11Check = true;
+        socket.HTTP11ZeroResume = pref->ZeroResume == 1;
+    }
+    probing_ = true;
+    socket.MP_DownloadStart(url, rt::FolderItem(), proxy.host, proxy.port, referer);
+}
+
+void MItemInfoWindow::finishProbe() {
+    probing_ = false;
+    ChasingArrows2().SetVisible(false);
+}
+
+void MItemInfoWindow::InfoDownloadSocket2_DownloadInfo(double size, const std::string& fileName,
+                                                       const std::string& url) {
+    MP_Info(url, 200, items::SheetTexts::SizeText(size), fileName);
+    finishProbe();
+}
+
+void MItemInfoWindow::InfoDownloadSocket2_DownloadError(int code) {
+    MP_Info(EditField1().Text(), code, "None", "None");
+    finishProbe();
+}
+
+void MItemInfoWindow::PushButton6_Action() {
+    if (!p_URL.empty())
+        EditField1().SetText(p_URL);
+}
+
+// ---------------------------------------------------------- cookie tool
+
+void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& body, bool isGet) {
+    if (EditField5().Text().empty()) {
+        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
+        return;
+    }
+    CookieSocket& socket = cookieSocket1_;
+    // A fetch still under way gives way to the new one instead of having the
+    // cookie rows appended to it a second time.
+    socket.MP_Initialize();
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    for (int row = 0; row < ListBox2().ListCount(); ++row)
+        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
+    if (!EditField3().Text().empty())
+        socket.UserAgent = EditField3().Text();
+    if (!allEditfield2().Text().empty()) {
+        socket.AuthorizationID = allEditfield1().Text();
+        socket.AuthorizationPass = allEditfield2().Text();
+        socket.AuthorizationOption = PopupMenu13().ListIndex();
+    }
+    socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+    socket.GETCheck = isGet;
+    customHeaders(socket);
+    const std::string target = url.empty() ? EditField5().Text() : url;
+    if (!url.empty())
+        socket.FormSendText = body;
+    ChasingArrows1().SetVisible(true);
+    socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(target));
+}
+
+void MItemInfoWindow::PushButton4_Action() {
+    MP_GetCookie("", "", false);
+}
+
+void MItemInfoWindow::PushButton5_Action() {
+    SelListBox& list = ListBox2();
+    if (list.ListCount() > 0 && list.ListIndex() >= 0)
+        list.RemoveRow(list.ListIndex());
+}
+
+void MItemInfoWindow::CookieSocket1_GetCookie(const std::string& cookies) {
+    for (const std::string& row : items::SheetTexts::CookieRows(cookies))
+        ListBox2().AddRow(row);
+}
+
+// The cookies are kept under the origin of the source URL, so that the
+// window sends them only where they came from: a source that names no host
+// is refused, and the mark "---" is no cookie.
+void MItemInfoWindow::PushButton9_Action() {
+    SelListBox& list = ListBox2();
+    if (list.ListCount() == 0 || (!p_Mwindow && !p_Swindow))
+        return;
+    const std::string origin = items::SheetTexts::CookieOrigin(EditField5().Text());
+    if (origin.empty()) {
+        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
+        return;
+    }
+    std::vector<std::string> entries;
+    for (int row = 0; row < list.ListCount(); ++row)
+        if (list.Cell(row, 0) != kMixed)
+            entries.push_back(origin + "\x01" + list.Cell(row, 0));
+    if (p_Mwindow) {
+        p_Mwindow->p_SetCookie = entries;
+        rt::Listbox& shown = p_Mwindow->ListBox2();
+        shown.DeleteAllRows();
+        for (const std::string& entry : entries)
+            shown.AddRow({MultiCookies::Origin(entry), MultiCookies::Text(entry)});
+    } else {
+        p_Swindow->p_Cookie = entries;
+    }
+    rt::Dialogs::MsgBox("ウインドウのダウンロードアイテム全てににクッキーを設定しました",
+                        content());
+}
+
+void MItemInfoWindow::CookieSocket1_HTMLform(const std::string& forms) {
+    ChasingArrows1().SetVisible(false);
+    MP_OpenFormWindow(EditField5().Text(), MultiCookies::NormaliseForms(forms), false);
+}
+
+// ------------------------------------------------------------ form tool
+
+void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body, bool isGet) {
+    if (allEditfield8().Text().empty()) {
+        rt::Dialogs::MsgBox("フォーム取得先URLを入力してください", content());
+        return;
+    }
+    CookieSocket& socket = cookieSocket2_;
+    socket.MP_Initialize();
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    for (int row = 0; row < ListBox2().ListCount(); ++row)
+        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
+    if (!EditField3().Text().empty())
+        socket.UserAgent = EditField3().Text();
+    if (!allEditfield2().Text().empty()) {
+        socket.AuthorizationID = allEditfield1().Text();
+        socket.AuthorizationPass = allEditfield2().Text();
+        socket.AuthorizationOption = PopupMenu13().ListIndex();
+    }
+    socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+    socket.FormURLCheck = !body.empty();
+    socket.GETCheck = isGet;
+    customHeaders(socket);
+    const std::string target = url.empty() ? allEditfield8().Text() : url;
+    if (!url.empty())
+        socket.FormSendText = body;
+    ChasingArrows3().SetVisible(true);
+    socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(target));
+}
+
+void MItemInfoWindow::PushButton7_Action() {
+    PushButton8().SetEnabled(false);
+    MP_GetForm("", "", false);
+}
+
+void MItemInfoWindow::CookieSocket2_HTMLform(const std::string& forms) {
+    ChasingArrows3().SetVisible(false);
+    const std::string text = MultiCookies::NormaliseForms(items::SheetTexts::RemoveComments(forms));
+    MP_OpenFormWindow(allEditfield8().Text(), text, true);
+}
+
+void MItemInfoWindow::MP_OpenFormWindow(const std::string& address, const std::string& forms,
+                                        bool redirectForm) {
+    if (!MultiCookies::OffersForm(forms) || !NewFormWindow)
+        return;
+    NewFormWindow(MakeFormSenderLink(address, redirectForm), address, forms);
+}
+
+items::FormSenderLink MItemInfoWindow::MakeFormSenderLink(const std::string& address,
+                                                          bool redirectForm) {
+    items::FormSenderLink link;
+    link.sheet_ = self_;
+    link.redirectForm_ = redirectForm;
+    link.sendAddress_ = address;
+    return link;
+}
+
+void MItemInfoWindow::CookieSocket2_FormRedirect(const std::string& text, bool redirected) {
+    ChasingArrows3().SetVisible(false);
+    if (redirected) {
+        ListBox1().DeleteAllRows();
+        ListBox1().AddRow(text);
+        return;
+    }
+    const std::size_t body = text.find("\r\n\r\n");
+    p_FormRedirectHTML = body == std::string::npos ? std::string() : text.substr(body + 4);
+    BevelButton2().SetEnabled(true);
+    ListBox1().DeleteAllRows();
+    MP_URLFormListup(text);
+}
+
+void MItemInfoWindow::MP_URLFormListup(const std::string& text) {
+    for (const std::string& link : items::SheetTexts::MP_URLFormListup(text))
+        ListBox1().AddRow(link);
+}
+
+void MItemInfoWindow::ListBox1_Change() {
+    PushButton8().SetEnabled(ListBox1().SelCount() > 0);
+}
+
+void MItemInfoWindow::PushButton8_Action() {
+    const int row = ListBox1().ListIndex();
+    if (row < 0)
+        return;
+    EditField1().SetText(ListBox1().Cell(row, 0));
+    rt::Dialogs::MsgBox("URLを置き換えました", content());
+}
+
+void MItemInfoWindow::BevelButton2_Open() {
+    BevelButton2().DeleteAllRows();
+    BevelButton2().AddRow("抽出ウインドウに出力");
+    BevelButton2().AddRow("スクラップウインドウに出力");
+}
+
+void MItemInfoWindow::BevelButton2_Action() {
+    const int row = BevelButton2().MenuValue();
+    if (row == 0 && ToExtractor)
+        ToExtractor(p_FormRedirectHTML);
+    else if (row == 1 && ToScrapWindow)
+        ToScrapWindow(p_FormRedirectHTML);
+}

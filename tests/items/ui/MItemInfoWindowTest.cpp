@@ -1,0 +1,429 @@
+#include "items/ui/MItemInfoWindow.h"
+
+#include "app/IsolatedHome.h"
+#include "common/InterfaceTexts.h"
+#include "multi/ListInfoRecord.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/ui/Keyboard.h"
+#include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TestDialogs.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+using Rows = std::vector<std::string>;
+
+// The sheet as the user sees it over its download window: the owner's
+// picture with the sheet's drawn on it, hanging from the top of the content
+// as a sheet does (saved only when BM_SCREENSHOT_DIR is set).
+void saveOver(const rt::Window& owner, const rt::Window& sheet, const std::string& name) {
+    const QString dir = qEnvironmentVariable("BM_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !owner.qtWindow() || !sheet.qtWindow())
+        return;
+    QDir().mkpath(dir);
+    QPixmap base = owner.qtWindow()->grab();
+    const QPixmap top = sheet.qtWindow()->grab();
+    if (base.width() < top.width() || base.height() < top.height())
+        base = base.scaled(std::max(base.width(), top.width() + 20),
+                           std::max(base.height(), top.height() + 20));
+    QPainter p(&base);
+    p.drawPixmap((base.width() - top.width()) / 2, 0, top);
+    p.end();
+    base.save(QDir(dir).filePath(QString::fromStdString(name) + ".png"), "PNG");
+}
+
+Rows rowsOf(const rt::Listbox& list) {
+    Rows rows;
+    for (int r = 0; r < list.ListCount(); ++r)
+        rows.push_back(list.Cell(r, 0));
+    return rows;
+}
+
+Rows rowsOf(const rt::PopupMenu& popup) {
+    Rows rows;
+    for (int r = 0; r < popup.ListCount(); ++r)
+        rows.push_back(popup.List(r));
+    return rows;
+}
+
+std::string messageAt(const rt::TestDialogs& dialogs, std::size_t i) {
+    return i < dialogs.Questions().size() ? dialogs.Questions()[i].text : std::string();
+}
+
+class MItemInfoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { InterfaceTexts::SetTable("", {}); }
+    void TearDown() override {
+        while (rt::WindowCount() > 0) {
+            rt::Keyboard::Hold shift(rt::Keyboard::Shift);
+            rt::WindowAt(0)->Close();
+        }
+        spinUntil([] { return false; }, 30);
+        MItemInfoWindow::NewFormWindow = nullptr;
+        InterfaceTexts::Reset();
+    }
+
+    app_test::IsolatedHome home;
+    bm::test::ScopedPref pref;
+    rt::TestDialogs dialogs;
+};
+
+// --------------------------------------------------------------- openers
+
+class QuietWindowM : public DownloadWindowM {
+public:
+    void MP_ListSave() override {}
+};
+
+TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems) {
+    pref->DownloadWindowMWidth = 680;
+    pref->AuthorizationCheck = 1;
+    pref->AuthorizationID = "me";
+    pref->AuthorizationPass = "settings-password";
+    pref->AuthorizationOption = 1;
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.Show();
+    w.p_SetCookie = {"http://site/dir/\x01sid=42; path=/"};
+    w.p_ReTryTimerTicks = 15000;
+    for (const char* url : {"http://h/a.zip", "http://h/b.zip", "http://h/c.zip"})
+        w.MP_AddDownloadItem(url, "", "", "");
+    ListInfoRecord(w.p_ListInfo, w.ListBox1().Cell(0, 3)).Set(ListInfoRecord::TimeOut, "30");
+    w.ListBox1().SetSelected(0, true);
+    w.ListBox1().SetSelected(1, true);
+
+    w.MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->p_Mwindow, &w);
+    EXPECT_EQ(sheet->AttachedTo(), &w);
+    EXPECT_EQ(sheet->EditField1().Text(), "---");
+    EXPECT_EQ(sheet->allEditfield4().Text(), "---") << "the two time-outs differ";
+    EXPECT_EQ(sheet->EditField4().Text(), "15");
+    EXPECT_TRUE(sheet->EditField4().Enabled());
+    EXPECT_EQ(sheet->allEditfield1().Text(), "me");
+    EXPECT_EQ(sheet->allEditfield2().Text(), "") << "the settings' password is never shown";
+    EXPECT_EQ(sheet->PopupMenu13().ListIndex(), 1);
+    // The window's cookies are offered as cookies, not as their origins.
+    EXPECT_EQ(rowsOf(sheet->ListBox2()), Rows{"sid=42; path=/"});
+    EXPECT_EQ(rowsOf(sheet->PopupMenu3()), Rows{"ランダム"});
+    EXPECT_EQ(rowsOf(sheet->PopupMenu13()), (Rows{"リクエスト時に送信", "毎回送信"}));
+    EXPECT_EQ(sheet->PopupMenu6().ListCount(), 10);
+    EXPECT_EQ(sheet->Width(), 469);
+    EXPECT_EQ(sheet->Height(), 433);
+
+    saveOver(w, *sheet, "MItemInfoWindow_over_DownloadWindowM");
+    for (int tab : {1, 2}) {
+        sheet->TabPanel1().SetValue(tab);
+        rt::SaveScreenshot(*sheet, "MItemInfoWindow_tab" + std::to_string(tab + 1));
+    }
+
+    sheet->PushButton2().Push();
+    EXPECT_TRUE(sheet->IsClosed());
+    // No row selected: no sheet.
+    w.ListBox1().SetSelected(0, false);
+    w.ListBox1().SetSelected(1, false);
+    rt::Window* before = w.p_ItemInfoWindow.get();
+    w.MP_SelectItemInfo();
+    EXPECT_EQ(w.p_ItemInfoWindow.get(), before);
+}
+
+class SingleWindowTest : public MItemInfoWindowTest {
+protected:
+    DownloadWindow* open() {
+        DownloadWindow* w = DownloadWindow::New();
+        w->Show();
+        w->MP_ReadDownloadList("http://h/current.zip\rhttp://h/1.zip\rhttp://h/2.zip", "", false);
+        return w;
+    }
+};
+
+TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrentItem) {
+    pref->AuthorizationCheck = 1;
+    pref->AuthorizationID = "me";
+    pref->AuthorizationPass = "settings-password";
+    pref->TimeOut = 12;
+    DownloadWindow* w = open();
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* rows = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->p_Swindow, w);
+    EXPECT_FALSE(rows->p_SwindowButtonCHeck);
+    EXPECT_EQ(rows->EditField1().Text(), "http://h/1.zip");
+    EXPECT_EQ(rows->allEditfield4().Text(), "12");
+    EXPECT_EQ(rows->allEditfield2().Text(), "");
+    EXPECT_FALSE(rows->allEditfield3().Enabled());
+    EXPECT_FALSE(rows->EditField4().Enabled());
+    EXPECT_EQ(rows->allEditfield3().Text(), "5");
+    EXPECT_EQ(rows->EditField4().Text(), "5");
+    EXPECT_EQ(rowsOf(rows->ListBox2()), Rows{});
+    saveOver(*w, *rows, "MItemInfoWindow_over_DownloadWindow");
+    rows->PushButton2().Push();
+
+    // The settings button's second row: the current item.
+    QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions().at(1)->trigger();
+    auto* current = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current, rows);
+    EXPECT_TRUE(current->p_SwindowButtonCHeck);
+    EXPECT_EQ(current->p_StageIndex, w->p_StageIndex);
+    EXPECT_EQ(current->EditField1().Text(), "http://h/current.zip");
+    saveOver(*w, *current, "MItemInfoWindow_over_DownloadWindow_current");
+}
+
+// ------------------------------------------------------------ Set, Cancel
+
+TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen) {
+    DownloadWindow* w = open();
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->allEditfield4().SetText("thirty");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton1().Push();
+    EXPECT_EQ(messageAt(dialogs, 0), "タイムアウトには数値を入力してください");
+    EXPECT_FALSE(sheet->IsClosed());
+    sheet->allEditfield4().SetText("30");
+    sheet->PushButton1().Push();
+    EXPECT_TRUE(sheet->IsClosed());
+}
+
+TEST_F(MItemInfoWindowTest, SetWithoutOwnerDoesNothingAndEditorsFillTheirFields) {
+    MItemInfoWindow sheet;
+    sheet.Show();
+    sheet.PushButton1().Push();
+    EXPECT_FALSE(sheet.IsClosed());
+    sheet.PopupMenu2().SetListIndex(4);
+    EXPECT_EQ(sheet.EditField3().Text(), "Brackenmoore 5.0.2");
+    sheet.allEditfield9().SetText("a=1");
+    EXPECT_TRUE(sheet.CheckBox1().Value());
+    sheet.allEditfield9().SetText("");
+    EXPECT_FALSE(sheet.CheckBox1().Value());
+    sheet.PopupMenu6().SetListIndex(3);
+    EXPECT_EQ(sheet.p_DirectoryDownload, "3");
+    sheet.p_Authorization = {"http://a/\tida\tpa", "http://a/\tida2\tpa2"};
+    sheet.PopupMenu7().AddRows({"http://a/", "http://a/"});
+    sheet.PopupMenu7().SetListIndex(0);
+    EXPECT_EQ(sheet.allEditfield1().Text(), "ida2");
+    EXPECT_EQ(sheet.allEditfield2().Text(), "pa2");
+    dialogs.AnswerFolder("/tmp");
+    sheet.PushButton3().Push();
+    EXPECT_EQ(sheet.p_DownloadFolder, "/tmp/");
+    EXPECT_EQ(sheet.StaticText6().Text(), "場所:/tmp/");
+    EXPECT_EQ(rowsOf(sheet.PopupMenu4()), Rows{"/tmp/"});
+    EXPECT_EQ(sheet.Values().authPass, "pa2");
+}
+
+// ------------------------------------------------------ form sender link
+
+TEST_F(MItemInfoWindowTest, AFormSenderLeftOpenDropsItsSendOnceTheSheetIsGone) {
+    std::vector<std::pair<std::string, bool>> opened;
+    items::FormSenderLink kept;
+    MItemInfoWindow::NewFormWindow = [&](const items::FormSenderLink& link,
+                                         const std::string& address, const std::string& forms) {
+        opened.emplace_back(address + "|" + forms, link.RedirectForm());
+        kept = link;
+    };
+    auto sheet = std::make_unique<MItemInfoWindow>();
+    sheet->Show();
+    sheet->allEditfield8().SetText("http://h/form.html");
+    sheet->CookieSocket2_HTMLform(
+        std::string("<form Action=\"/send\" method=\"POST\"><!-- x --><input name=a>") +
+        std::string("\0\1", 2));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].second);
+    EXPECT_EQ(opened[0].first, "http://h/form.html|<form action=\"/send\" method=\"POST\"><input "
+                               "name=a>" +
+                                   std::string("\0\1", 2));
+    sheet->CookieSocket2_HTMLform("<form action=\"/x\" method=\"put\">");
+    EXPECT_EQ(opened.size(), 1u) << "no form sender for a method other than post or get";
+
+    EXPECT_TRUE(kept.Alive());
+    kept.SendAtDownload("http://h/send", "a=1&b=2");
+    EXPECT_EQ(sheet->EditField1().Text(), "http://h/send");
+    EXPECT_EQ(sheet->allEditfield9().Text(), "a=1&b=2");
+    EXPECT_TRUE(sheet->CheckBox1().Value());
+
+    sheet->PushButton2().Push();
+    EXPECT_FALSE(kept.Alive());
+    kept.SendAtDownload("http://h/late", "late=1");
+    kept.SendNow("http://h/late", "late=1", false);
+    EXPECT_EQ(sheet->EditField1().Text(), "http://h/send");
+    sheet.reset();
+    kept.SendAtDownload("http://h/later", "x=1");
+    kept.SendNow("http://h/later", "x=1", true);
+    EXPECT_FALSE(kept.Alive());
+}
+
+// ------------------------------------------------------------- the probe
+
+class ProbeTest : public MItemInfoWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        a_ = new ScriptedServer;
+        b_ = new ScriptedServer;
+    }
+    static void TearDownTestSuite() {
+        delete a_;
+        delete b_;
+    }
+    void SetUp() override {
+        MItemInfoWindowTest::SetUp();
+        a_->clear();
+        b_->clear();
+        sheet = std::make_unique<MItemInfoWindow>();
+        sheet->Show();
+    }
+    void TearDown() override {
+        sheet.reset();
+        MItemInfoWindowTest::TearDown();
+    }
+    static std::string at(const ScriptedServer* s, const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(s->port()) + path;
+    }
+    static ServerCase answer(std::string head) {
+        ServerCase c;
+        c.reply = {std::move(head)};
+        return c;
+    }
+    bool probe(const std::string& url) {
+        sheet->EditField1().SetText(url);
+        sheet->BevelButton1().Action();
+        return spinUntil([&] { return !sheet->ChasingArrows2().Visible(); });
+    }
+
+    static ScriptedServer* a_;
+    static ScriptedServer* b_;
+    std::unique_ptr<MItemInfoWindow> sheet;
+};
+
+ScriptedServer* ProbeTest::a_ = nullptr;
+ScriptedServer* ProbeTest::b_ = nullptr;
+
+TEST_F(ProbeTest, NameAndSizeOfAnAnswer) {
+    a_->setRoute("/files/a.zip",
+                 answer("HTTP/1.1 200 OK\r\nContent-Length: 1572864\r\nContent-Type: "
+                        "application/zip\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(probe(at(a_, "/files/a.zip")));
+    EXPECT_EQ(sheet->StaticText3().Text(), "ダウンロード可能  /  a.zip  /  1,536 KB");
+    EXPECT_EQ(sheet->p_URL, at(a_, "/files/a.zip"));
+}
+
+TEST_F(ProbeTest, NotFoundIsShownWithItsCode) {
+    a_->setRoute("/gone.zip", answer("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_TRUE(probe(at(a_, "/gone.zip")));
+    EXPECT_EQ(sheet->StaticText3().Text(), "<404> Error  /  None  /  None");
+    EXPECT_EQ(sheet->p_URL, at(a_, "/gone.zip"));
+}
+
+TEST_F(ProbeTest, ReplaceCopiesTheFinalURLOfARedirectChain) {
+    a_->setRoute("/r1", answer("HTTP/1.1 302 Found\r\nLocation: /r2\r\nContent-Length: 0\r\n\r\n"));
+    a_->setRoute("/r2", answer("HTTP/1.1 302 Found\r\nLocation: " + at(a_, "/final.bin") +
+                               "\r\nContent-Length: 0\r\n\r\n"));
+    a_->setRoute("/final.bin", answer("HTTP/1.1 200 OK\r\nContent-Length: 2048\r\n\r\n"));
+    sheet->PushButton6().Push();
+    EXPECT_EQ(sheet->EditField1().Text(), "") << "nothing to replace before a probe";
+    ASSERT_TRUE(probe(at(a_, "/r1")));
+    EXPECT_EQ(sheet->StaticText3().Text(), "ダウンロード可能  /  final.bin  /  2 KB");
+    sheet->PushButton6().Push();
+    EXPECT_EQ(sheet->EditField1().Text(), at(a_, "/final.bin"));
+}
+
+TEST_F(ProbeTest, ASilentServerEndsInTimeOutAndAClosedOneInAnError) {
+    ServerCase silent;
+    silent.idle = true;
+    a_->setRoute("/silent", silent);
+    sheet->allEditfield4().SetText("1");
+    ASSERT_TRUE(probe(at(a_, "/silent")));
+    EXPECT_EQ(sheet->StaticText3().Text(), "タイムアウト  /  None  /  None");
+
+    ServerCase closes;
+    closes.closeWithoutAnswer = true;
+    a_->setRoute("/closes", closes);
+    ASSERT_TRUE(probe(at(a_, "/closes")));
+    EXPECT_EQ(sheet->StaticText3().Text(), "ヘッダ Error  /  None  /  None");
+}
+
+TEST_F(ProbeTest, RefusedURLsOnlyBeepAndNoFolderIsMade) {
+    const std::string folder = home.root + "/not-made";
+    sheet->p_DownloadFolder = folder;
+    for (const char* url : {"", "---", "FTP://h/x"}) {
+        sheet->EditField1().SetText(url);
+        sheet->BevelButton1().Action();
+        EXPECT_FALSE(sheet->ChasingArrows2().Visible()) << url;
+    }
+    EXPECT_FALSE(QDir(QString::fromStdString(folder)).exists());
+}
+
+// Credentials and the sheet's cookies belong to the host they were typed
+// for: a redirect to another host does not carry them.
+TEST_F(ProbeTest, CredentialsAndCookiesStayWithTheFirstHost) {
+    a_->setRoute("/start", answer("HTTP/1.1 302 Found\r\nLocation: " + at(b_, "/file.zip") +
+                                  "\r\nContent-Length: 0\r\n\r\n"));
+    b_->setRoute("/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"));
+    sheet->allEditfield1().SetText("user");
+    sheet->allEditfield2().SetText("secret");
+    sheet->PopupMenu13().SetListIndex(1);
+    sheet->ListBox2().AddRow("sid=1");
+    ASSERT_TRUE(probe(at(a_, "/start")));
+    EXPECT_EQ(sheet->p_URL, at(b_, "/file.zip"));
+    ASSERT_EQ(a_->requests().size(), 1u);
+    ASSERT_EQ(b_->requests().size(), 1u);
+    EXPECT_NE(a_->requests()[0].find("Authorization: Basic"), std::string::npos);
+    EXPECT_NE(a_->requests()[0].find("sid=1"), std::string::npos);
+    EXPECT_EQ(b_->requests()[0].find("Authorization"), std::string::npos);
+    EXPECT_EQ(b_->requests()[0].find("sid=1"), std::string::npos);
+}
+
+// The cookie fetch collects the cookies set along a redirect and does not
+// send the typed credentials to the host it is sent on to.
+TEST_F(ProbeTest, CookieFetchCollectsTheCookiesOfARedirectChain) {
+    a_->setRoute("/login", answer("HTTP/1.1 302 Found\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: "
+                                  "b=2\r\nLocation: " +
+                                  at(b_, "/home") + "\r\nContent-Length: 0\r\n\r\n"));
+    b_->setRoute("/home", answer("HTTP/1.1 200 OK\r\nSet-Cookie: c=3; HttpOnly\r\nContent-Length: "
+                                 "13\r\n\r\n<p>hello</p>\n"));
+    sheet->allEditfield1().SetText("user");
+    sheet->allEditfield2().SetText("secret");
+    sheet->PopupMenu13().SetListIndex(1);
+    sheet->EditField5().SetText(at(a_, "/login"));
+    sheet->PushButton4().Push();
+    ASSERT_TRUE(spinUntil([&] { return sheet->ListBox2().ListCount() == 3; }));
+    EXPECT_EQ(rowsOf(sheet->ListBox2()), (Rows{"a=1", "b=2", "c=3"}));
+    EXPECT_TRUE(spinUntil([&] { return !sheet->ChasingArrows1().Visible(); }));
+    ASSERT_EQ(b_->requests().size(), 1u);
+    EXPECT_EQ(b_->requests()[0].find("Authorization"), std::string::npos);
+}
+
+TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton4().Push();
+    EXPECT_EQ(messageAt(dialogs, 0), "クッキー取得先URLを入力してください");
+    EXPECT_FALSE(sheet->ChasingArrows1().Visible());
+}
+
+} // namespace
