@@ -5,6 +5,7 @@
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iterator>
@@ -149,6 +150,31 @@ bool Renban::ShiftKeyDown() {
     return shiftReader() ? shiftReader()() : false;
 }
 
+namespace {
+Renban::Capture*& innermostCapture() {
+    static Renban::Capture* capture = nullptr;
+    return capture;
+}
+} // namespace
+
+Renban::Capture::Capture() : previous_(innermostCapture()) {
+    innermostCapture() = this;
+}
+
+Renban::Capture::~Capture() {
+    innermostCapture() = previous_;
+}
+
+void Renban::Report(const std::string& text) {
+    if (Capture* capture = innermostCapture()) {
+        if (std::find(capture->messages_.begin(), capture->messages_.end(), text) ==
+            capture->messages_.end())
+            capture->messages_.push_back(text);
+        return;
+    }
+    Message(text);
+}
+
 std::string Renban::TooManyText(long long limit) {
     return "連番URLの展開数が上限の" + std::to_string(limit) + "件を超えるため、展開しません";
 }
@@ -188,7 +214,7 @@ std::string MG_MakeRenbanList(const std::string& url, std::vector<std::string>& 
             }
         }
         if (total > Renban::EntryLimit()) {
-            Renban::Message(Renban::TooManyText(Renban::EntryLimit()));
+            Renban::Report(Renban::TooManyText(Renban::EntryLimit()));
             return url;
         }
 
@@ -199,7 +225,7 @@ std::string MG_MakeRenbanList(const std::string& url, std::vector<std::string>& 
         }
         return "";
     } catch (const std::exception&) {
-        Renban::Message("Error<MG_MRList>");
+        Renban::Report("Error<MG_MRList>");
         return url;
     }
 }
@@ -213,7 +239,7 @@ void MP_MakeRenbanList(std::vector<std::string>& list, bool fill) {
                 growth = saturatingAdd(growth, entryCount(*r));
         }
         if (growth > Renban::EntryLimit()) {
-            Renban::Message(Renban::TooManyText(Renban::EntryLimit()));
+            Renban::Report(Renban::TooManyText(Renban::EntryLimit()));
             rt::yieldToLoop();
             return;
         }
@@ -236,7 +262,7 @@ void MP_MakeRenbanList(std::vector<std::string>& list, bool fill) {
                     std::make_move_iterator(added.end()));
         list = std::move(kept);
     } catch (const std::exception&) {
-        Renban::Message("Error<MP_MRList>");
+        Renban::Report("Error<MP_MRList>");
     }
     rt::yieldToLoop();
 }

@@ -37,6 +37,26 @@ public:
     // caller's window handles the event.
     static inline rt::Event<void(const std::string& text)> Message;
 
+    // While a Capture lives, the messages are kept in it instead of going to
+    // Message: a window that expands its own text (the scrap pad) shows them
+    // itself, and the extractor's handler of Message stays in place.
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        // Each text once, in the order first raised.
+        const std::vector<std::string>& Messages() const { return messages_; }
+
+    private:
+        friend class Renban;
+        std::vector<std::string> messages_;
+        Capture* previous_;
+    };
+    // Raises a message: to the innermost Capture, else to Message.
+    static void Report(const std::string& text);
+
     // The refusal text for a limit.
     static std::string TooManyText(long long limit);
 };

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "extract/ui/MainWindow.h"
+#include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
@@ -37,12 +38,31 @@ AppWindowFactory::AppWindowFactory() {
         extractor.Show();
         extractor.EditField1().SetText(text);
     };
+    // The start-up download windows, which the scrap pad's registration
+    // fills while their queues are empty.
+    ScrapWindow::StartupSingle = [] {
+        App* a = App::Current();
+        return a ? dynamic_cast<DownloadWindow*>(a->Downloader()) : nullptr;
+    };
+    ScrapWindow::StartupMulti = [] {
+        App* a = App::Current();
+        return a ? dynamic_cast<DownloadWindowM*>(a->DownloaderM()) : nullptr;
+    };
 }
-AppWindowFactory::~AppWindowFactory() = default;
+AppWindowFactory::~AppWindowFactory() {
+    ScrapWindow::StartupSingle = nullptr;
+    ScrapWindow::StartupMulti = nullptr;
+}
 
 bool AppWindowFactory::Provides(Kind kind) const {
     return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
-           kind == Kind::Preferences || kind == Kind::Extractor;
+           kind == Kind::Preferences || kind == Kind::Extractor || kind == Kind::ScrapPad;
+}
+
+WindowPort* AppWindowFactory::NewScrapWindow() {
+    // The window owns itself and is released after it has closed; the
+    // application places it from the stored bounds.
+    return ScrapWindow::New();
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {

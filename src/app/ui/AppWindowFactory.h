@@ -23,6 +23,8 @@ public:
     // A new multi-download window, opened and hidden; it releases itself
     // after its close.
     DownloadWindowPort* NewMultiDownloadWindow() override;
+    // A new scrap pad, shown; it releases itself after its close.
+    WindowPort* NewScrapWindow() override;
     LogWindowPort* LogWindow() override;
     ExtractorWindowPort* ExtractorWindow() override;
     WindowPort* AboutWindow() override;

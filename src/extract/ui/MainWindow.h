@@ -180,6 +180,9 @@ public:
     void BevelButton11_Action();
     void BevelButton8_Action();
     void MP_URLListUketori(const rt::URLDictionary& d);
+    // Opens a new scrap pad with the listed URLs that have a link origin
+    // value, each with its value ("保存" → "スクラップウインドウに保存").
+    void MP_URLlistScrapSend();
     void MP_OneTouch();
     void ShowWebImport();
 

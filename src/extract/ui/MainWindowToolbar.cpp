@@ -7,6 +7,7 @@
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
+#include "intake/ui/ScrapWindow.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -147,6 +148,23 @@ void MainWindow::BevelButton4_Open() {
 void MainWindow::BevelButton4_Action() {
     if (BevelButton4().MenuValue() == 0)
         saveListTo();
+    else if (BevelButton4().MenuValue() == 1)
+        MP_URLlistScrapSend();
+}
+
+void MainWindow::MP_URLlistScrapSend() {
+    // Rows without a value are left out; a URL on several rows goes once.
+    const rt::URLDictionary& links = URLALL::Links().g_zenlink;
+    rt::URLDictionary sent;
+    const SelListBox& list = ListBox1();
+    for (int r = 0; r < list.ListCount(); ++r) {
+        const std::string url = list.List(r);
+        if (links.HasKey(url))
+            sent[url] = links.Value(url);
+        rt::yieldToLoop();
+    }
+    ScrapWindow* scrap = ScrapWindow::New();
+    scrap->MP_URLListUketori(sent);
 }
 
 void MainWindow::BevelButton8_Action() {

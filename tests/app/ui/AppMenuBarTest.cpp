@@ -135,11 +135,12 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
     auto enabled = [&](const char* name) {
         return menus.Bar().Item(name)->Enabled();
     };
-    for (const char* on : {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit",
-                           "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo", "menu_pref"})
+    for (const char* on :
+         {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit", "menu_DLfolderOpen",
+          "menu_CRCListRead", "menu_ItemInfo", "menu_pref", "menu_Scrap"})
         EXPECT_TRUE(enabled(on)) << on;
-    for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_quillbeck", "menu_HP",
-                            "EditCopy", "menu_URLListExport"})
+    for (const char* off :
+         {"menu_DropWindow", "menu_quillbeck", "menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
     // The URL extractor exists: its commands are on while no extraction runs.
     for (const char* on : {"menu_OneTouch", "menu_yomikomi", "menu_webtorikomi"})

@@ -1,0 +1,22 @@
+#include "intake/ScrapPadRegistration.h"
+
+#include "runtime/Thread.h"
+
+namespace ScrapPad {
+
+TourokuWindow& Register(const std::vector<Row>& rows, TourokuWindow* startup,
+                        const std::function<TourokuWindow&()>& create, int autoDL) {
+    // A start-up window takes a list only while its queue is empty; one that
+    // holds items is left alone and each registration opens a new window.
+    TourokuWindow& target = startup && startup->QueueRows() == 0 ? *startup : create();
+    for (const Row& row : rows) {
+        target.ReadDownloadList(row.first, row.second);
+        rt::yieldToLoop();
+    }
+    target.Show();
+    if (autoDL == 1 && !target.DownloadStarted())
+        target.AutoStart();
+    return target;
+}
+
+} // namespace ScrapPad

@@ -1,0 +1,209 @@
+// The scrap pad's URL list: intake of text and files, removal of selected
+// rows, and the list's own events (keys, row drags, stripes, contextual
+// menu).
+
+#include "intake/ui/ScrapWindow.h"
+
+#include "common/InterfaceTexts.h"
+#include "extract/Renban.h"
+#include "intake/ScrapPadIntake.h"
+#include "runtime/FolderItem.h"
+#include "runtime/TextInputStream.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Dialogs.h"
+#include "runtime/ui/DragItem.h"
+#include "runtime/ui/Graphics.h"
+#include "runtime/ui/Keyboard.h"
+#include "runtime/ui/MenuItem.h"
+
+#include <algorithm>
+#include <exception>
+
+void ScrapWindow::MP_ReadDownloadList(const std::string& text) {
+    IntakeRun run(*this);
+    {
+        // A range too large to expand is refused by the expansion; the
+        // refusal is shown once the whole intake (a text, or every line of a
+        // dropped file) has its rows.
+        Renban::Capture capture;
+        ScrapPad::ReadList(text, [this](const std::string& url) { MP_AddDownloadItem(url); });
+        keepMessages(capture.Messages());
+    }
+    MP_ListCountPrint();
+}
+
+void ScrapWindow::keepMessages(const std::vector<std::string>& messages) {
+    for (const std::string& m : messages)
+        if (std::find(intakeMessages_.begin(), intakeMessages_.end(), m) == intakeMessages_.end())
+            intakeMessages_.push_back(m);
+}
+
+ScrapWindow::IntakeRun::IntakeRun(ScrapWindow& w) : w_(w) {
+    ++w_.intakeDepth_;
+}
+
+ScrapWindow::IntakeRun::~IntakeRun() {
+    if (--w_.intakeDepth_ > 0)
+        return;
+    const std::vector<std::string> messages = std::move(w_.intakeMessages_);
+    w_.intakeMessages_.clear();
+    for (const std::string& text : messages)
+        rt::Dialogs::MsgBox(text, w_.content());
+}
+
+void ScrapWindow::MP_AddDownloadItem(const std::string& url) {
+    if (url.empty())
+        return;
+    try {
+        SelListBox& list = ListBox1();
+        list.AddRow("");
+        list.SetCell(list.LastIndex(), 0, url);
+        MP_ListCountPrint();
+    } catch (const std::exception&) {
+        rt::Dialogs::MsgBox("Error<MP_AddDownloadItem>", content());
+    }
+}
+
+std::vector<std::string> ScrapWindow::Rows() const {
+    std::vector<std::string> rows;
+    const SelListBox& list = ListBox1();
+    for (int r = 0; r < list.ListCount(); ++r)
+        rows.push_back(list.List(r));
+    return rows;
+}
+
+void ScrapWindow::MP_SelDelete() {
+    SelListBox& list = ListBox1();
+    // The bound follows the list, so rows taken away meanwhile are never
+    // read past its end.
+    for (int r = 0; r < list.ListCount();) {
+        if (list.Selected(r))
+            list.RemoveRow(r);
+        else
+            ++r;
+        rt::yieldToLoop();
+    }
+    MP_ListCountPrint();
+}
+
+// ------------------------------------------------------------------ drops
+
+void ScrapWindow::takeDroppedText(rt::DragItem& item) {
+    item.Rewind();
+    // The list never receives its own rows (the runtime reorders or refuses
+    // them), but the URL List page button does: a drop that brings back
+    // exactly the rows dragged out last is not read in again. Any other drop
+    // is taken, also when an earlier drag of rows ended in another window.
+    if (p_DragCheck && item.Entries().size() == 1 && item.TextAvailable() &&
+        item.Text() == draggedText_)
+        return;
+    do {
+        // A link dragged from a browser arrives as a URL item: its text.
+        if (item.TextAvailable() || item.URLAvailable())
+            MP_ReadDownloadList(item.TextAvailable() ? item.Text() : item.URL());
+        rt::yieldToLoop();
+    } while (item.NextItem());
+}
+
+void ScrapWindow::ListBox1_DropObject(rt::DragItem& item, int) {
+    IntakeRun run(*this);
+    takeDroppedText(item);
+    // Only the item the drag stands on now may bring a file: with several
+    // files dragged at once, the last one is read.
+    if (item.FolderItemAvailable()) {
+        const rt::FolderItem file = item.File();
+        std::unique_ptr<rt::TextInputStream> in;
+        if (file.IsValid() && !file.Directory())
+            in = file.OpenAsTextFile();
+        if (in) {
+            while (!in->EndOfFile()) {
+                MP_ReadDownloadList(in->ReadLine());
+                rt::yieldToLoop();
+            }
+            in->Close();
+        }
+    }
+    p_DragCheck = false;
+}
+
+void ScrapWindow::BevelButton1_DropObject(rt::DragItem& item, int) {
+    IntakeRun run(*this);
+    takeDroppedText(item);
+    p_DragCheck = false;
+}
+
+// ------------------------------------------------------------ list events
+
+bool ScrapWindow::ListBox1_KeyDown(const std::string& key) {
+    SelListBox& list = ListBox1();
+    if (key == "\x08") {
+        MP_SelDelete();
+        return true;
+    }
+    if (key == "a" && rt::Keyboard::AsyncCommandKey()) {
+        for (int r = 0; r < list.ListCount(); ++r) {
+            list.SetSelected(r, true);
+            rt::yieldToLoop();
+        }
+    }
+    return false;
+}
+
+// One text item per selected row, in list order, whichever row the drag
+// began on.
+bool ScrapWindow::ListBox1_DragRow(rt::DragItem& item, int) {
+    SelListBox& list = ListBox1();
+    const int count = list.ListCount();
+    std::string joined;
+    bool first = true;
+    for (int row = 0; row < count && row < list.ListCount(); ++row) {
+        if (list.Selected(row)) {
+            item.AddText(list.List(row));
+            // A drop takes the texts of a drag as one text, a line each.
+            joined += (first ? "" : "\n") + list.List(row);
+            first = false;
+        }
+        rt::yieldToLoop();
+    }
+    draggedText_ = joined;
+    p_DragCheck = true;
+    return true;
+}
+
+bool ScrapWindow::ListBox1_CellBackgroundPaint(rt::Graphics& g, int row, int) {
+    if (row % 2 == 1) {
+        g.SetForeColor(0xEDF3FE);
+        g.FillRect(0, 0, g.Width(), g.Height());
+    }
+    return false;
+}
+
+bool ScrapWindow::ListBox1_ConstructContextualMenu(rt::MenuItem& base, int, int) {
+    SelListBox& list = ListBox1();
+    const int current = list.ListIndex();
+    if (current >= 0 && list.Selected(current))
+        base.Append(std::make_unique<rt::MenuItem>("", S_Menu::SelectionItemDelete()));
+    if (list.ListCount() > 0) {
+        base.Append(std::make_unique<rt::MenuItem>("", S_Menu::DeleteAll()));
+        base.Append(std::make_unique<rt::MenuItem>("", S_Menu::SelAll()));
+    }
+    return true;
+}
+
+bool ScrapWindow::ListBox1_ContextualMenuAction(rt::MenuItem& hit) {
+    SelListBox& list = ListBox1();
+    // Byte for byte: the texts are the interface texts of the moment.
+    const std::string& text = hit.Text();
+    if (text == S_Menu::SelectionItemDelete()) {
+        MP_SelDelete();
+    } else if (text == S_Menu::DeleteAll()) {
+        list.DeleteAllRows();
+        MP_ListCountPrint();
+    } else if (text == S_Menu::SelAll()) {
+        for (int r = 0; r < list.ListCount(); ++r) {
+            list.SetSelected(r, true);
+            rt::yieldToLoop();
+        }
+    }
+    return false;
+}
