@@ -1,6 +1,11 @@
 #include "app/ui/AppWindowFactory.h"
 
 #include "app/App.h"
+#include "app/ProgramHooks.h"
+#include "intake/ui/ClipboardTimer.h"
+#include "intake/ui/DropWindow.h"
+#include "intake/ui/DropWindow2.h"
+#include "intake/ui/QBLKwindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
@@ -28,12 +33,14 @@ AppWindowFactory::AppWindowFactory() {
     };
     DownloadWindow::NewScriptWindow = newScriptWindow;
     DownloadWindowM::NewScriptWindow = newScriptWindow;
+    ProgramHooks::NewClipboardWatcher = [] { return std::make_unique<ClipboardTimer>(); };
 }
 AppWindowFactory::~AppWindowFactory() = default;
 
 bool AppWindowFactory::Provides(Kind kind) const {
     return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
-           kind == Kind::Preferences || kind == Kind::Extractor;
+           kind == Kind::Preferences || kind == Kind::Extractor || kind == Kind::DropPalette ||
+           kind == Kind::ChatLink;
 }
 
 DownloadWindowPort* AppWindowFactory::NewSingleDownloadWindow() {
@@ -50,6 +57,16 @@ DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
 
 WindowPort* AppWindowFactory::PreferencesWindow() {
     return &Kankyou::Instance();
+}
+
+WindowPort* AppWindowFactory::DropPalette(int form) {
+    if (form == 0)
+        return &DropWindow::Instance();
+    return &DropWindow2::Instance();
+}
+
+ChatLinkWindowPort* AppWindowFactory::ChatLinkWindow() {
+    return &QBLKwindow::Instance();
 }
 
 ExtractorWindowPort* AppWindowFactory::ExtractorWindow() {

@@ -138,9 +138,11 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
     for (const char* on : {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit",
                            "menu_DLfolderOpen", "menu_CRCListRead", "menu_ItemInfo", "menu_pref"})
         EXPECT_TRUE(enabled(on)) << on;
-    for (const char* off : {"menu_Scrap", "menu_DropWindow", "menu_quillbeck", "menu_HP",
-                            "EditCopy", "menu_URLListExport"})
+    for (const char* off : {"menu_Scrap", "menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
+    // The drop palettes and the chat-link window exist.
+    for (const char* on : {"menu_DropWindow", "menu_quillbeck"})
+        EXPECT_TRUE(enabled(on)) << on;
     // The URL extractor exists: its commands are on while no extraction runs.
     for (const char* on : {"menu_OneTouch", "menu_yomikomi", "menu_webtorikomi"})
         EXPECT_TRUE(enabled(on)) << on;
