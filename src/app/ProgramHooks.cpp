@@ -3,6 +3,7 @@
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
 #include "extract/ListIntake.h"
+#include "runtime/Timer.h"
 #include "scripts/ScriptEngineHooks.h"
 #include "scripts/SimpleScriptRunners.h"
 #include "transfer/FileCheckHooks.h"
@@ -15,6 +16,10 @@ void ProgramHooks::FilterSet() {
 
 bool ProgramHooks::MG_Extractor(const std::string& url) {
     return myglobal::MG_Extractor(url);
+}
+
+std::unique_ptr<rt::Timer> ProgramHooks::NewClipboardTimer() {
+    return NewClipboardWatcher ? NewClipboardWatcher() : nullptr;
 }
 
 void InstallSubsystemHooks() {

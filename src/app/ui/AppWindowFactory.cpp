@@ -1,7 +1,12 @@
 #include "app/ui/AppWindowFactory.h"
 
 #include "app/App.h"
+#include "app/ProgramHooks.h"
 #include "extract/ui/MainWindow.h"
+#include "intake/ui/ClipboardTimer.h"
+#include "intake/ui/DropWindow.h"
+#include "intake/ui/DropWindow2.h"
+#include "intake/ui/QBLKwindow.h"
 #include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -48,6 +53,7 @@ AppWindowFactory::AppWindowFactory() {
         App* a = App::Current();
         return a ? dynamic_cast<DownloadWindowM*>(a->DownloaderM()) : nullptr;
     };
+    ProgramHooks::NewClipboardWatcher = [] { return std::make_unique<ClipboardTimer>(); };
 }
 AppWindowFactory::~AppWindowFactory() {
     ScrapWindow::StartupSingle = nullptr;
@@ -56,7 +62,8 @@ AppWindowFactory::~AppWindowFactory() {
 
 bool AppWindowFactory::Provides(Kind kind) const {
     return kind == Kind::LogWindow || kind == Kind::SingleDownload || kind == Kind::MultiDownload ||
-           kind == Kind::Preferences || kind == Kind::Extractor || kind == Kind::ScrapPad;
+           kind == Kind::Preferences || kind == Kind::Extractor || kind == Kind::ScrapPad ||
+           kind == Kind::DropPalette || kind == Kind::ChatLink;
 }
 
 WindowPort* AppWindowFactory::NewScrapWindow() {
@@ -79,6 +86,16 @@ DownloadWindowPort* AppWindowFactory::NewMultiDownloadWindow() {
 
 WindowPort* AppWindowFactory::PreferencesWindow() {
     return &Kankyou::Instance();
+}
+
+WindowPort* AppWindowFactory::DropPalette(int form) {
+    if (form == 0)
+        return &DropWindow::Instance();
+    return &DropWindow2::Instance();
+}
+
+ChatLinkWindowPort* AppWindowFactory::ChatLinkWindow() {
+    return &QBLKwindow::Instance();
 }
 
 ExtractorWindowPort* AppWindowFactory::ExtractorWindow() {

@@ -29,6 +29,8 @@ public:
     ExtractorWindowPort* ExtractorWindow() override;
     WindowPort* AboutWindow() override;
     WindowPort* PreferencesWindow() override;
+    WindowPort* DropPalette(int form) override;
+    ChatLinkWindowPort* ChatLinkWindow() override;
     bool ShowStartupChoice(std::function<void()> chosen) override;
 
     int WindowCount() const override;

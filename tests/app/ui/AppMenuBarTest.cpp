@@ -139,9 +139,11 @@ TEST(AppMenuBar, TheEnablingPassLeavesTheCommandsOfMissingWindowsOff) {
          {"menu_logwindow", "menu_Errorlog", "menu_apple", "menu_quit", "menu_DLfolderOpen",
           "menu_CRCListRead", "menu_ItemInfo", "menu_pref", "menu_Scrap"})
         EXPECT_TRUE(enabled(on)) << on;
-    for (const char* off :
-         {"menu_DropWindow", "menu_quillbeck", "menu_HP", "EditCopy", "menu_URLListExport"})
+    for (const char* off : {"menu_HP", "EditCopy", "menu_URLListExport"})
         EXPECT_FALSE(enabled(off)) << off;
+    // The drop palettes and the chat-link window exist.
+    for (const char* on : {"menu_DropWindow", "menu_quillbeck"})
+        EXPECT_TRUE(enabled(on)) << on;
     // The URL extractor exists: its commands are on while no extraction runs.
     for (const char* on : {"menu_OneTouch", "menu_yomikomi", "menu_webtorikomi"})
         EXPECT_TRUE(enabled(on)) << on;

@@ -1,0 +1,28 @@
+#include "intake/ui/DropWindow.h"
+
+namespace {
+
+std::unique_ptr<DropWindow>& instanceSlot() {
+    static std::unique_ptr<DropWindow> w;
+    return w;
+}
+
+} // namespace
+
+DropWindow::DropWindow() : DropWindowBase(0, true) {}
+
+DropWindow& DropWindow::Instance() {
+    std::unique_ptr<DropWindow>& slot = instanceSlot();
+    if (!slot || slot->IsClosed()) {
+        if (slot)
+            rt::Window::DisposeLater(std::move(slot));
+        slot = std::make_unique<DropWindow>();
+        slot->EnsureOpen();
+    }
+    return *slot;
+}
+
+DropWindow* DropWindow::IfOpen() {
+    std::unique_ptr<DropWindow>& slot = instanceSlot();
+    return slot && !slot->IsClosed() ? slot.get() : nullptr;
+}

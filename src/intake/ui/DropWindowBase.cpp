@@ -1,0 +1,408 @@
+#include "intake/ui/DropWindowBase.h"
+
+#include "app/App.h"
+#include "app/ui/ProjectPictures.h"
+#include "base/myglobal.h"
+#include "extract/URLIntake.h"
+#include "extract/ui/MainWindow.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "prefs/ui/Kankyou.h"
+#include "runtime/Thread.h"
+#include "runtime/ui/Dialogs.h"
+#include "runtime/ui/DragItem.h"
+#include "runtime/ui/Keyboard.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+
+#include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QMainWindow>
+
+#include <exception>
+#include <optional>
+
+using intake::DropWindowGeometry;
+using myglobal::Pref;
+
+namespace {
+
+constexpr int kLongPress = 800;
+constexpr int kCollapseDelay = 100;
+const char* const kPictures[3] = {"Drop1.pct", "Drop2.pct", "Drop3.pct"};
+const char* const kOverPictures[3] = {"Drop1over.pct", "Drop2over.pct", "Drop3over.pct"};
+
+// The text an item gives the download windows and the web import dialog: a
+// dragged link counts as text.
+std::optional<std::string> itemText(const rt::DragItem& item) {
+    if (item.TextAvailable())
+        return item.Text();
+    if (item.URLAvailable())
+        return item.URL();
+    return std::nullopt;
+}
+
+// The drag's positions over the palette, in content coordinates. Watches the
+// Qt frame's drag events before the frame handles them, so the buttons'
+// state is up to date when the drop reaches DropObject.
+class DragWatch : public QObject {
+public:
+    explicit DragWatch(DropWindowBase& palette) : palette_(palette) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            const QPoint at = palette_.content()->mapFrom(
+                palette_.qtWindow(), static_cast<QDropEvent*>(e)->position().toPoint());
+            if (e->type() == QEvent::DragEnter)
+                palette_.DragEntered(at.x(), at.y());
+            else
+                palette_.DragMoved(at.x(), at.y());
+            break;
+        }
+        case QEvent::DragLeave:
+            palette_.DragLeft();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    DropWindowBase& palette_;
+};
+
+void bringProgramForward() {
+    // Back to front, so that the windows keep their order.
+    for (int i = rt::WindowCount() - 1; i >= 0; --i) {
+        rt::Window* w = rt::WindowAt(i);
+        if (w->Visible())
+            w->qtWindow()->raise();
+    }
+    if (rt::WindowCount() > 0)
+        rt::WindowAt(0)->qtWindow()->activateWindow();
+}
+
+} // namespace
+
+DropWindowBase::Hooks& DropWindowBase::Defaults() {
+    static Hooks hooks{
+        // The web import dialog's own entry, until it takes an address.
+        [](const std::string&) { MainWindow::Instance().ShowWebImport(); },
+        bringProgramForward,
+    };
+    return hooks;
+}
+
+DropWindowBase::DropWindowBase(int slot, bool firstMark)
+    : PortWindow(169, 121, FrameGlobalFloating), slot_(slot), firstMark_(firstMark), geometry_(0) {
+    SetTitle("");
+    SetResizable(false);
+    SetPlacement(PlacementMainScreen);
+    SetMinWidth(DropWindowGeometry::kButtonSize);
+    SetMinHeight(DropWindowGeometry::kButtonSize);
+    for (int i = 0; i < DropWindowGeometry::kButtons; ++i) {
+        const DropWindowGeometry::Rect r = DropWindowGeometry(0).Button(i);
+        rt::Canvas& c = Canvas1_.Emplace(*this, r.left, r.top, r.width, r.height);
+        c.SetName("Canvas1");
+        c.SetBackdrop(app::ProjectPictures::Get(kPictures[i]));
+        rt::Timer& t = Timer1_.Emplace();
+        t.SetPeriod(kLongPress);
+    }
+    Canvas1_.Bind(&rt::Canvas::MouseEnter, [this](int i) { Canvas1_MouseEnter(i); });
+    Canvas1_.Bind(&rt::Canvas::MouseExit, [this](int i) { Canvas1_MouseExit(i); });
+    Canvas1_.Bind(&rt::Control::MouseDown,
+                  [this](int i, int x, int y) { return Canvas1_MouseDown(i, x, y); });
+    Canvas1_.Bind(&rt::Control::MouseUp, [this](int i, int x, int y) { Canvas1_MouseUp(i, x, y); });
+    Timer1_.Bind(&rt::Timer::Action, [this](int i) { Timer1_Action(i); });
+    Timer2_.SetPeriod(kCollapseDelay);
+    Timer2_.Action = [this] {
+        Timer2_Action();
+    };
+    ContextualMenu1_.Action = [this](const std::string& item) {
+        ContextualMenu1_Action(item);
+    };
+    Open = [this] {
+        Event_Open();
+    };
+    CancelClose = [this](bool appQuitting) {
+        return Event_CancelClose(appQuitting);
+    };
+    DropObject = [this](rt::DragItem& item, int action) {
+        Event_DropObject(item, action);
+    };
+    dragWatch_ = std::make_unique<DragWatch>(*this);
+    qtWindow()->installEventFilter(dragWatch_.get());
+}
+
+DropWindowBase::~DropWindowBase() {
+    if (qtWindow())
+        qtWindow()->removeEventFilter(dragWatch_.get());
+}
+
+void DropWindowBase::Event_Open() {
+    myglobal::g_DropWindowCheck[slot_] = true;
+    if (Pref) {
+        Pref->DropWindowCheck = 1;
+        p_Form = Pref->DropWindowForm;
+    }
+    geometry_ = DropWindowGeometry(p_Form);
+    SetWidth(DropWindowGeometry::CollapsedWidth());
+    SetHeight(DropWindowGeometry::CollapsedHeight());
+    for (int i = 1; i < DropWindowGeometry::kButtons; ++i) {
+        const DropWindowGeometry::Rect r = geometry_.Button(i);
+        Canvas1(i).SetBounds(r.left, r.top, r.width, r.height);
+    }
+    AcceptFileDrop("text/plain");
+    AcceptFileDrop("text/ttro");
+    AcceptFileDrop("www/msie");
+    AcceptTextDrop();
+    AcceptURLDrop();
+}
+
+bool DropWindowBase::Event_CancelClose(bool) {
+    if (Pref) {
+        Pref->DropWindowLeft = Left();
+        Pref->DropWindowTop = Top();
+        Pref->DropWindowWidth = Width();
+        Pref->DropWindowHeight = Height();
+        Pref->DropWindowCheck = 0;
+    }
+    myglobal::g_DropWindowCheck[slot_] = false;
+    return false;
+}
+
+void DropWindowBase::setPicture(int index, bool over) {
+    Canvas1(index).SetBackdrop(
+        app::ProjectPictures::Get((over ? kOverPictures : kPictures)[index]));
+}
+
+int DropWindowBase::hovered() const {
+    return intake::DropWindowRouting::TargetButton(p_EnterCheck);
+}
+
+// ------------------------------------------------------------------ pointer
+
+void DropWindowBase::Canvas1_MouseEnter(int index) {
+    p_EnterCheck[static_cast<std::size_t>(index)] = true;
+    Timer2_.SetMode(rt::Timer::ModeOff);
+    SetWidth(geometry_.ExpandedWidth());
+    SetHeight(geometry_.ExpandedHeight());
+    setPicture(index, true);
+    Refresh();
+}
+
+void DropWindowBase::Canvas1_MouseExit(int index) {
+    p_EnterCheck[static_cast<std::size_t>(index)] = false;
+    Timer2_.SetMode(rt::Timer::ModeSingle);
+    setPicture(index, false);
+    p_MouseDownCheck[static_cast<std::size_t>(index)] = false;
+    Timer1(index).SetMode(rt::Timer::ModeOff);
+    p_DropCheck = false;
+    Refresh();
+}
+
+bool DropWindowBase::Canvas1_MouseDown(int index, int, int) {
+    p_MouseDownCheck[static_cast<std::size_t>(index)] = true;
+    Timer1(index).SetMode(rt::Timer::ModeSingle);
+    const bool contextual =
+        (QGuiApplication::mouseButtons() & Qt::RightButton) || rt::Keyboard::AsyncControlKey();
+    const std::weak_ptr<const bool> alive = Life();
+    if (contextual)
+        MP_CMenu();
+    if (alive.expired())
+        return true;
+    if (Defaults().BringForward)
+        Defaults().BringForward();
+    // Taking the press brings its release to Canvas1_MouseUp, which disarms
+    // the long press.
+    return true;
+}
+
+void DropWindowBase::Canvas1_MouseUp(int index, int, int) {
+    p_MouseDownCheck[static_cast<std::size_t>(index)] = false;
+    Timer1(index).SetMode(rt::Timer::ModeOff);
+}
+
+void DropWindowBase::Timer1_Action(int index) {
+    if (p_MouseDownCheck[static_cast<std::size_t>(index)])
+        MP_CMenu();
+}
+
+void DropWindowBase::Timer2_Action() {
+    if (geometry_.Vertical())
+        SetHeight(DropWindowGeometry::CollapsedHeight());
+    else
+        SetWidth(DropWindowGeometry::CollapsedWidth());
+}
+
+// --------------------------------------------------------------------- drag
+
+void DropWindowBase::DragEntered(int x, int y) {
+    // A new drag comes from outside: the pointer has left whatever button it
+    // was last seen on (a drop is followed by no leave of its drag).
+    const int last = hovered();
+    if (last >= 0)
+        Canvas1_MouseExit(last);
+    dragTo(geometry_.ButtonAt(x, y, Width(), Height()));
+}
+
+void DropWindowBase::DragMoved(int x, int y) {
+    dragTo(geometry_.ButtonAt(x, y, Width(), Height()));
+}
+
+void DropWindowBase::DragLeft() {
+    dragTo(-1);
+}
+
+void DropWindowBase::dragTo(int button) {
+    const int last = hovered();
+    if (button == last)
+        return;
+    if (last >= 0)
+        Canvas1_MouseExit(last);
+    if (button >= 0)
+        Canvas1_MouseEnter(button);
+}
+
+// --------------------------------------------------------------------- menu
+
+void DropWindowBase::MP_CMenu() {
+    ContextualMenu1_.DeleteAllRows();
+    ContextualMenu1_.AddRow(p_EnterCheck[2] ? "抽出ウインドウ" : "新規ウインドウ");
+    ContextualMenu1_.AddSeparator();
+    ContextualMenu1_.AddRow("環境設定...");
+    ContextualMenu1_.AddSeparator();
+    ContextualMenu1_.AddRow("終了");
+    ContextualMenu1_.Open();
+}
+
+void DropWindowBase::ContextualMenu1_Action(const std::string& item) {
+    try {
+        if (item == "新規ウインドウ") {
+            if (p_EnterCheck[0])
+                newSingleWindow();
+            else if (p_EnterCheck[1])
+                newMultiWindow();
+        } else if (item == "抽出ウインドウ") {
+            MainWindow::Instance().Show();
+        } else if (item == "環境設定...") {
+            Kankyou::Instance().Show();
+        } else if (item == "終了") {
+            if (App* a = App::Current())
+                a->Quit();
+        }
+    } catch (const std::exception&) {
+        rt::Dialogs::MsgBox("ERROR<DropWindow.ContextualMenu1>");
+    }
+}
+
+void DropWindowBase::newSingleWindow() {
+    DownloadWindow* w = DownloadWindow::New();
+    w->SetVisible(false);
+    if (Pref && Pref->DownloadWindowWidth > 0) {
+        w->SetTop(Pref->DownloadWindowTop);
+        w->SetLeft(Pref->DownloadWindowLeft);
+        w->SetWidth(Pref->DownloadWindowWidth);
+    }
+    if (firstMark_ && !myglobal::g_FirstOpenCheckS) {
+        w->SetFirstSetupCheck(true);
+        myglobal::g_FirstOpenCheckS = true;
+    }
+    w->SetVisible(true);
+}
+
+void DropWindowBase::newMultiWindow() {
+    auto* w = new DownloadWindowM();
+    w->OwnSelf();
+    w->EnsureOpen();
+    w->SetVisible(false);
+    if (Pref && Pref->DownloadWindowMWidth > 0) {
+        w->SetTop(Pref->DownloadWindowMTop);
+        w->SetLeft(Pref->DownloadWindowMLeft);
+        w->SetWidth(Pref->DownloadWindowMWidth);
+        w->SetHeight(Pref->DownloadWindowMHeight);
+    }
+    if (firstMark_ && !myglobal::g_FirstOpenCheckM) {
+        w->SetFirstSetupCheck(true);
+        myglobal::g_FirstOpenCheckM = true;
+    }
+    w->SetVisible(true);
+}
+
+// --------------------------------------------------------------------- drop
+
+void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
+    if (p_DropCheck)
+        return;
+    p_DropCheck = true;
+    const int button = hovered();
+    const std::weak_ptr<const bool> alive = Life();
+    const bool newWindow = Pref && Pref->DropNewOpenWindow == 1;
+    if (button == 0) {
+        // A new window is made before the first item, whatever the items
+        // carry, and takes every item of the drop.
+        DownloadWindow* made = nullptr;
+        if (newWindow || !myglobal::g_ActiveDWindowS) {
+            made = DownloadWindow::New();
+            made->Show();
+        }
+        do {
+            if (const std::optional<std::string> text = itemText(item)) {
+                DownloadWindow* w = made ? made : myglobal::g_ActiveDWindowS;
+                if (!w) {
+                    // The active window closed between two items.
+                    made = DownloadWindow::New();
+                    made->Show();
+                    w = made;
+                }
+                w->MP_ReadDownloadList(URLIntake::ToProgramLineBreaks(*text), "", false);
+            }
+            rt::yieldToLoop();
+            if (alive.expired())
+                return;
+        } while (item.NextItem());
+    } else if (button == 1) {
+        DownloadWindowM* made = nullptr;
+        auto create = [] {
+            auto* w = new DownloadWindowM();
+            w->OwnSelf();
+            w->EnsureOpen();
+            w->Show();
+            return w;
+        };
+        if (newWindow || !myglobal::g_ActiveDWindowM)
+            made = create();
+        do {
+            if (const std::optional<std::string> text = itemText(item)) {
+                DownloadWindowM* w = made ? made : myglobal::g_ActiveDWindowM;
+                if (!w)
+                    w = made = create();
+                w->MP_ReadDownloadList(URLIntake::ToProgramLineBreaks(*text), "", false, false);
+            }
+            rt::yieldToLoop();
+            if (alive.expired())
+                return;
+        } while (item.NextItem());
+    } else if (button == 2) {
+        item.Rewind();
+        const std::optional<std::string> text = itemText(item);
+        MainWindow& extractor = MainWindow::Instance();
+        switch (intake::DropWindowRouting::ForExtractor(text.has_value(), text.value_or(""),
+                                                        item.FolderItemAvailable())) {
+        case intake::DropWindowRouting::ExtractorWay::WebImport:
+            if (Defaults().ShowWebImport)
+                Defaults().ShowWebImport(*text);
+            break;
+        case intake::DropWindowRouting::ExtractorWay::Extractor:
+            extractor.MP_DropObject(item);
+            break;
+        case intake::DropWindowRouting::ExtractorWay::Nothing:
+            break;
+        }
+        MainWindow::Instance().Show();
+    }
+}

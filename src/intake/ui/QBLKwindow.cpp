@@ -1,0 +1,243 @@
+#include "intake/ui/QBLKwindow.h"
+
+#include "app/AppMenuTable.h"
+#include "app/ui/AppMenuItems.h"
+#include "base/myglobal.h"
+#include "common/myNTFCF.h"
+#include "extract/FilterModule.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/ui/DesktopServices.h"
+#include "runtime/ui/Dialogs.h"
+#include "runtime/ui/Graphics.h"
+#include "runtime/ui/MenuItem.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+using myglobal::Pref;
+
+namespace {
+
+std::unique_ptr<QBLKwindow>& instanceSlot() {
+    static std::unique_ptr<QBLKwindow> w;
+    return w;
+}
+
+constexpr std::uint32_t kOddRowColour = 0xEDF3FE;
+
+} // namespace
+
+std::function<void(QBLKSocket&)> QBLKwindow::PrepareSocket;
+
+QBLKwindow& QBLKwindow::Instance() {
+    std::unique_ptr<QBLKwindow>& slot = instanceSlot();
+    if (!slot || slot->IsClosed()) {
+        if (slot)
+            rt::Window::DisposeLater(std::move(slot));
+        slot = std::make_unique<QBLKwindow>();
+        slot->Show();
+    }
+    return *slot;
+}
+
+QBLKwindow* QBLKwindow::IfOpen() {
+    std::unique_ptr<QBLKwindow>& slot = instanceSlot();
+    return slot && !slot->IsClosed() ? slot.get() : nullptr;
+}
+
+QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
+    SetTitle("QuillbeckURLブラウザ");
+    SetResizable(true);
+    SetMinWidth(64);
+    SetMinHeight(64);
+    QBLKSocket1_ = std::make_unique<QBLKSocket>();
+    if (PrepareSocket)
+        PrepareSocket(*QBLKSocket1_);
+
+    ListBox1_ = std::make_unique<rt::Listbox>(*this, 14, 7, 425, 141, 4);
+    ListBox1_->SetName("ListBox1");
+    ListBox1_->SetLocks(true, true, true, true);
+    ListBox1_->SetColumnWidths("200,*,0,0");
+    ListBox1_->SetHasHeading(true);
+    ListBox1_->SetHeading(0, "発言");
+    ListBox1_->SetHeading(1, "URL");
+    ListBox1_->SetHeading(2, "状況");
+    ListBox1_->SetEnableDrag(true);
+    ListBox1_->SetEnableDragReorder(true);
+    ListBox1_->SetTextFont("Osaka");
+    ListBox1_->SetTextSize(10);
+
+    EditField1_ = std::make_unique<rt::TextArea>(*this, 14, 160, 425, 115);
+    EditField1_->SetName("EditField1");
+    EditField1_->SetLocks(true, false, true, true);
+    EditField1_->SetReadOnly(true);
+    EditField1_->SetTextFont("Osaka");
+    EditField1_->SetTextSize(10);
+
+    PopupMenu1_ = std::make_unique<rt::PopupMenu>(*this, 14, 287, 198, 20);
+    PopupMenu1_->SetName("PopupMenu1");
+    PopupMenu1_->SetLocks(true, false, false, true);
+    PopupMenu1_->SetTextFont("Osaka");
+    PopupMenu1_->SetTextSize(10);
+
+    QBLKSocket1_->MSLI = [this](std::int32_t, std::int32_t, const std::string&, const std::string&,
+                                const std::string&) {
+        QBLKSocket1_->MP_MCCC(1);
+    };
+    QBLKSocket1_->MSCC = [this](const std::string& line) {
+        QBLKSocket1_MSCC(line);
+    };
+    QBLKSocket1_->Error = [this](std::int32_t) {
+        setMenuText(app::AppMenuTable::kQuillbeckLink);
+        rt::Dialogs::MsgBox("Quillbeckとのリンクが切断されました", content());
+    };
+    QBLKSocket1_->Failure = [this](const std::string& text) {
+        rt::Dialogs::MsgBox(text, content());
+    };
+    ListBox1_->CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
+        if (row % 2 == 1) {
+            g.SetForeColor(kOddRowColour);
+            g.FillRect(0, 0, g.Width(), g.Height());
+        }
+        return false;
+    };
+    ListBox1_->DoubleClick = [this] {
+        const int row = ListBox1_->ListIndex();
+        if (row < 0)
+            return;
+        const std::string url = ListBox1_->Cell(row, 1);
+        if (!url.empty())
+            rt::DesktopServices::OpenWebPage(url);
+    };
+    ListBox1_->CellClick = [this](int row, int, int, int) {
+        if (row >= 0 && row < ListBox1_->ListCount())
+            EditField1_->SetText(ListBox1_->Cell(row, 2));
+        return false;
+    };
+    ListBox1_->Change = [this] {
+        if (ListBox1_->ListIndex() < 0)
+            EditField1_->SetText("");
+    };
+    PopupMenu1_->Change = [this] {
+        if (Pref)
+            Pref->QBLKFilterIndex = PopupMenu1_->ListIndex();
+    };
+    Open = [this] {
+        Event_Open();
+    };
+    Resized = [this] {
+        storeBounds();
+    };
+    CancelClose = [this](bool) {
+        storeBounds();
+        return false;
+    };
+    OnClose = [this] {
+        Event_Close();
+    };
+}
+
+QBLKwindow::~QBLKwindow() = default;
+
+void QBLKwindow::Event_Open() {
+    // The records of "FilterPref", as the filter engine numbers them (its
+    // quick sets, when present, are the last two entries).
+    std::vector<std::string> sets = FilterModule::p_FilterSet;
+    if (!FilterModule::p_QuickFilter.empty() && sets.size() >= 2)
+        sets.resize(sets.size() - 2);
+    for (const std::string& record : sets)
+        PopupMenu1_->AddRow(myNTFCF::MG_nthField(record, std::string(1, '\x02'), 1));
+    if (!sets.empty() && Pref && Pref->QBLKFilterIndex <= static_cast<int>(sets.size()) - 1)
+        PopupMenu1_->SetListIndex(Pref->QBLKFilterIndex < 0 ? -1 : Pref->QBLKFilterIndex);
+    myglobal::g_QBLKwindowCheck = true;
+    MP_QBLKLinkStart();
+}
+
+void QBLKwindow::Event_Close() {
+    // The link ends with the window.
+    QBLKSocket1_->Socket().Close();
+    myglobal::g_QBLKwindowCheck = false;
+    setMenuText(app::AppMenuTable::kQuillbeckLink);
+}
+
+void QBLKwindow::storeBounds() {
+    if (!Pref)
+        return;
+    Pref->QBLKwindowLeft = Left();
+    Pref->QBLKwindowTop = Top();
+    Pref->QBLKwindowWidth = Width();
+    Pref->QBLKwindowHeight = Height();
+}
+
+void QBLKwindow::setMenuText(const char* text) {
+    if (rt::MenuItem* item = menu_quillbeck())
+        item->SetText(text);
+}
+
+void QBLKwindow::MP_QBLKLinkStart() {
+    QBLKSocket1_->MP_initialize();
+    QBLKSocket1_->MP_Start("Brkm", "Brackenmoore", "Ver.2.0", 0, 0);
+    setMenuText(app::AppMenuTable::kQuillbeckUnlink);
+}
+
+void QBLKwindow::QBLKSocket1_MSCC(const std::string& line) {
+    const std::vector<int> grown = lines_.Arrive(line);
+    // Rows may have been reordered by dragging: each knows its entry by tag.
+    for (int row = 0; !grown.empty() && row < ListBox1_->ListCount(); ++row) {
+        const int entry = std::atoi(ListBox1_->RowTag(row).c_str());
+        if (std::find(grown.begin(), grown.end(), entry) == grown.end())
+            continue;
+        const intake::ChatLinkLines::Row& r = lines_.Rows()[static_cast<std::size_t>(entry)];
+        ListBox1_->SetCell(row, 2, r.context);
+        ListBox1_->SetCell(row, 3, std::to_string(r.later));
+    }
+    MP_URLlistUp(line);
+}
+
+void QBLKwindow::MP_URLlistUp(const std::string& line) {
+    const std::weak_ptr<const bool> alive = Life();
+    for (const std::string& url : intake::ChatLinkLines::URLs(line)) {
+        MP_addList(line, url);
+        // A registration's message box may have let the window close.
+        if (alive.expired() || IsClosed())
+            return;
+    }
+}
+
+void QBLKwindow::MP_addList(const std::string& line, const std::string& url) {
+    if (FilterModule::MG_Filtering(url, PopupMenu1_->ListIndex()).empty())
+        return;
+    const intake::ChatLinkLines::Row& r = lines_.AddRow(line, url);
+    ListBox1_->AddRow(std::vector<std::string>{r.line, r.url, r.context, ""});
+    ListBox1_->SetRowTag(ListBox1_->LastIndex(), std::to_string(lines_.Rows().size() - 1));
+    MP_DLtouroku(url);
+}
+
+void QBLKwindow::MP_DLtouroku(const std::string& url) {
+    if (url.empty() || url.back() == '/' || !Pref)
+        return;
+    try {
+        if (Pref->QBLKDLtoroku == 2) {
+            DownloadWindow* w = myglobal::g_ActiveDWindowS;
+            if (!w) {
+                w = DownloadWindow::New();
+                w->Show();
+            }
+            w->MP_ReadDownloadList(url, "", false);
+        } else if (Pref->QBLKDLtoroku == 3) {
+            DownloadWindowM* w = myglobal::g_ActiveDWindowM;
+            if (!w) {
+                w = new DownloadWindowM();
+                w->OwnSelf();
+                w->EnsureOpen();
+                w->Show();
+            }
+            w->MP_ReadDownloadList(url, "", false, false);
+        }
+    } catch (const std::exception&) {
+        rt::Dialogs::MsgBox("ERROR<QBLKwindow.MP_DL>", content());
+    }
+}

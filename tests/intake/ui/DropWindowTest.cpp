@@ -1,0 +1,267 @@
+// The drop palettes offscreen: their geometry as a drag moves over them (the
+// buttons' entry and exit come from the drag's positions), the collapse after
+// the pointer has left, the long press menu, what they store when they close,
+// and drops of text on each of the three buttons.
+#include "intake/ui/DropWindow.h"
+#include "intake/ui/DropWindow2.h"
+
+#include "app/ui/ProjectPictures.h"
+#include "base/myglobal.h"
+#include "common/ui/SelListBox.h"
+#include "common/ui/allEditfield.h"
+#include "extract/ui/MainWindow.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/ui/DragItem.h"
+#include "runtime/ui/TestDialogs.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::spinUntil;
+
+// Sends the window system's drag events to the palette's frame at a point
+// of its content area, as a drag from another program would.
+class Drag {
+public:
+    explicit Drag(DropWindowBase& palette, const std::string& text) : palette_(palette) {
+        mime_.setText(QString::fromStdString(text));
+    }
+    void Enter(int x, int y) { send<QDragEnterEvent>(x, y); }
+    void Move(int x, int y) { send<QDragMoveEvent>(x, y); }
+    void Leave() {
+        QDragLeaveEvent e;
+        QApplication::sendEvent(palette_.qtWindow(), &e);
+    }
+    void Drop(int x, int y) {
+        QDropEvent e(QPointF(at(x, y)), Qt::CopyAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette_.qtWindow(), &e);
+    }
+
+private:
+    QPoint at(int x, int y) const {
+        return palette_.content()->mapTo(palette_.qtWindow(), QPoint(x, y));
+    }
+    template <typename E> void send(int x, int y) {
+        E e(at(x, y), Qt::CopyAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette_.qtWindow(), &e);
+    }
+    DropWindowBase& palette_;
+    QMimeData mime_;
+};
+
+// Items queued in a single-download window: the first waits in its URL
+// field, the others are rows.
+int queued(DownloadWindow& w) {
+    return w.ListBox1().ListCount() + (w.EditField1().Text().empty() ? 0 : 1);
+}
+
+bool showsPicture(const rt::Canvas& c, const char* name) {
+    return c.Backdrop().cacheKey() == app::ProjectPictures::Get(name).cacheKey();
+}
+
+struct FormCase {
+    const char* name;
+    int form;
+};
+
+class DropPaletteForm : public ::testing::TestWithParam<FormCase> {
+protected:
+    void SetUp() override {
+        pref->DropWindowForm = GetParam().form;
+        palette = GetParam().form == 0 ? static_cast<DropWindowBase*>(&DropWindow::Instance())
+                                       : &DropWindow2::Instance();
+        palette->Show();
+    }
+    void TearDown() override {
+        if (!palette->IsClosed())
+            palette->Close();
+    }
+    // The centre of button i for this form.
+    QPoint centre(int i) const {
+        const auto r = palette->Geometry().Button(i);
+        return {r.left + 20, r.top + 20};
+    }
+
+    bm::test::ScopedPref pref;
+    DropWindowBase* palette = nullptr;
+};
+
+TEST_P(DropPaletteForm, DragOverTheButtonsExpandsThenCollapses) {
+    const int slot = GetParam().form == 0 ? 0 : 1;
+    EXPECT_TRUE(myglobal::g_DropWindowCheck[slot]);
+    EXPECT_EQ(pref->DropWindowCheck, 1);
+    EXPECT_EQ(palette->Width(), 40);
+    EXPECT_EQ(palette->Height(), 40);
+    const int left = palette->Left(), top = palette->Top();
+
+    Drag drag(*palette, "http://127.0.0.1/a");
+    drag.Enter(10, 10);
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{true, false, false}));
+    const bool vertical = GetParam().form != 0;
+    EXPECT_EQ(palette->Width(), vertical ? 40 : 120);
+    EXPECT_EQ(palette->Height(), vertical ? 120 : 40);
+    EXPECT_TRUE(showsPicture(palette->Canvas1(0), "Drop1over.pct"));
+    EXPECT_EQ(palette->Canvas1(1).Left(), centre(1).x() - 20);
+    EXPECT_EQ(palette->Canvas1(1).Top(), centre(1).y() - 20);
+
+    drag.Move(centre(1).x(), centre(1).y());
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{false, true, false}));
+    EXPECT_TRUE(showsPicture(palette->Canvas1(0), "Drop1.pct"));
+    EXPECT_TRUE(showsPicture(palette->Canvas1(1), "Drop2over.pct"));
+    drag.Move(centre(2).x(), centre(2).y());
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{false, false, true}));
+    // Passing from one button to the next never lets the palette fold.
+    EXPECT_EQ(palette->Timer2().Mode(), rt::Timer::ModeOff);
+    EXPECT_EQ(palette->Width(), vertical ? 40 : 120);
+
+    drag.Leave();
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{false, false, false}));
+    ASSERT_TRUE(spinUntil([&] { return palette->Width() == 40 && palette->Height() == 40; }));
+    EXPECT_EQ(palette->Left(), left);
+    EXPECT_EQ(palette->Top(), top);
+
+    palette->Close();
+    EXPECT_FALSE(myglobal::g_DropWindowCheck[slot]);
+    EXPECT_EQ(pref->DropWindowCheck, 0);
+    EXPECT_EQ(pref->DropWindowWidth, 40);
+    EXPECT_EQ(pref->DropWindowHeight, 40);
+}
+
+TEST_P(DropPaletteForm, LongPressOpensTheMenuOfTheButton) {
+    rt::TestDialogs dialogs;
+    int forward = 0;
+    DropWindowBase::Defaults().BringForward = [&] {
+        ++forward;
+    };
+    palette->Canvas1_MouseEnter(1);
+    palette->Canvas1_MouseDown(1, 5, 5);
+    palette->Canvas1_MouseUp(1, 5, 5);
+    EXPECT_EQ(palette->Timer1(1).Mode(), rt::Timer::ModeOff);
+
+    dialogs.AnswerPopupMenu(std::nullopt);
+    palette->Canvas1_MouseExit(1);
+    palette->Canvas1_MouseEnter(2);
+    palette->Canvas1_MouseDown(2, 5, 5);
+    ASSERT_TRUE(spinUntil([&] { return dialogs.Questions().size() == 1; }));
+    EXPECT_EQ(dialogs.Questions()[0].choices,
+              (std::vector<std::string>{"抽出ウインドウ", "環境設定...", "終了"}));
+    EXPECT_EQ(forward, 2);
+    EXPECT_TRUE(dialogs.Errors().empty());
+    DropWindowBase::Defaults().BringForward = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DropPaletteForm,
+                         ::testing::Values(FormCase{"Horizontal", 0}, FormCase{"Vertical", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------- drops
+
+class DropPaletteDrops : public ::testing::Test {
+protected:
+    void SetUp() override {
+        palette = &DropWindow::Instance();
+        palette->Show();
+        DropWindowBase::Defaults().ShowWebImport = [this](const std::string& url) {
+            webImport.push_back(url);
+        };
+    }
+    void TearDown() override {
+        DropWindowBase::Defaults().ShowWebImport = nullptr;
+        spinUntil([] { return !myglobal::g_stop; });
+        for (rt::Window* w : opened)
+            if (!w->IsClosed())
+                w->Close();
+        if (MainWindow* m = MainWindow::IfOpen())
+            m->Close();
+        palette->Close();
+        spinUntil([] { return !myglobal::g_ActiveDWindowS && !myglobal::g_ActiveDWindowM; }, 2000);
+    }
+
+    bm::test::ScopedPref pref;
+    DropWindow* palette = nullptr;
+    std::vector<std::string> webImport;
+    std::vector<rt::Window*> opened;
+};
+
+TEST_F(DropPaletteDrops, TextOnButton0GoesToASingleDownloadWindowOncePerVisit) {
+    ASSERT_EQ(myglobal::g_ActiveDWindowS, nullptr);
+    Drag drag(*palette, "http://127.0.0.1:9/a.zip\nhttp://127.0.0.1:9/b.zip");
+    drag.Enter(10, 10);
+    drag.Drop(10, 10);
+    DownloadWindow* w = myglobal::g_ActiveDWindowS;
+    ASSERT_NE(w, nullptr);
+    opened.push_back(w);
+    EXPECT_EQ(queued(*w), 2);
+    // Dropped again with the pointer still there: ignored.
+    drag.Drop(10, 10);
+    EXPECT_EQ(queued(*w), 2);
+    // Off the button and back: taken, by the active window.
+    drag.Leave();
+    drag.Enter(10, 10);
+    drag.Drop(10, 10);
+    EXPECT_EQ(myglobal::g_ActiveDWindowS, w);
+    EXPECT_EQ(queued(*w), 4);
+}
+
+TEST_F(DropPaletteDrops, ItemsOnButton1GoToOneNewMultiDownloadWindow) {
+    pref->DropNewOpenWindow = 1;
+    Drag drag(*palette, "");
+    drag.Enter(10, 10);
+    drag.Move(60, 20);
+    rt::DragItem item;
+    item.AddText("http://127.0.0.1:9/1.zip");
+    item.AddFile(rt::FolderItem("/tmp"));
+    item.AddText("http://127.0.0.1:9/2.zip");
+    item.AddURL("http://127.0.0.1:9/3.zip");
+    palette->Event_DropObject(item, 0);
+    DownloadWindowM* w = myglobal::g_ActiveDWindowM;
+    ASSERT_NE(w, nullptr);
+    opened.push_back(w);
+    ASSERT_EQ(w->ListBox1().ListCount(), 3);
+    EXPECT_EQ(w->ListBox1().Cell(2, 0).find("3.zip") != std::string::npos, true);
+}
+
+TEST_F(DropPaletteDrops, OneLineOnButton2GoesToTheWebImportDialog) {
+    Drag drag(*palette, " http://127.0.0.1:9/page.html ");
+    drag.Enter(10, 10);
+    drag.Move(100, 20);
+    drag.Drop(100, 20);
+    EXPECT_EQ(webImport, std::vector<std::string>{" http://127.0.0.1:9/page.html "});
+    ASSERT_NE(MainWindow::IfOpen(), nullptr);
+    EXPECT_TRUE(MainWindow::IfOpen()->Visible());
+}
+
+TEST_F(DropPaletteDrops, LinesOnButton2GoToTheExtractor) {
+    Drag drag(*palette, "http://127.0.0.1:9/a.html\nhttp://127.0.0.1:9/b.html");
+    drag.Enter(10, 10);
+    drag.Move(100, 20);
+    drag.Drop(100, 20);
+    EXPECT_TRUE(webImport.empty());
+    MainWindow* m = MainWindow::IfOpen();
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop; }));
+    EXPECT_EQ(m->ListBox1().ListCount(), 2);
+}
+
+TEST_F(DropPaletteDrops, DropWithNoButtonMarkedDoesNothingAndLatches) {
+    rt::DragItem item;
+    item.AddText("http://127.0.0.1:9/a.zip");
+    palette->Event_DropObject(item, 0);
+    EXPECT_EQ(myglobal::g_ActiveDWindowS, nullptr);
+    EXPECT_TRUE(palette->p_DropCheck);
+}
+
+} // namespace

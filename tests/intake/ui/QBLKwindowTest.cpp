@@ -1,0 +1,118 @@
+// The chat-link window against a fake chat program on 127.0.0.1: chat lines
+// become rows with their conversation and registrations, every list request
+// is answered, and a link that cannot be made is reported once.
+#include "intake/ui/QBLKwindow.h"
+
+#include "base/myglobal.h"
+#include "common/ui/SelListBox.h"
+#include "common/ui/allEditfield.h"
+#include "runtime/ui/TestDialogs.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/ScopedPref.h"
+#include "support/Spin.h"
+
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using bm::test::spinUntil;
+
+class FakeQuillbeck {
+public:
+    FakeQuillbeck() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            peer_ = server_.nextPendingConnection();
+            QObject::connect(peer_, &QTcpSocket::readyRead,
+                             [this] { received += peer_->readAll().toStdString(); });
+        });
+    }
+    int Port() const { return server_.serverPort(); }
+    void Send(const std::string& bytes) {
+        peer_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        peer_->flush();
+    }
+    std::string received;
+
+private:
+    QTcpServer server_;
+    QTcpSocket* peer_ = nullptr;
+};
+
+int refusingPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const int port = s.serverPort();
+    s.close();
+    return port;
+}
+
+const std::string kGreeting = "MC11BrkmBrackenmoore\tVer.2.0\t0\t0\n\n";
+
+class ChatLinkWindow : public ::testing::Test {
+protected:
+    void open(int first, int second) {
+        QBLKwindow::PrepareSocket = [first, second](QBLKSocket& s) {
+            s.FirstPort = first;
+            s.SecondPort = second;
+        };
+        window = &QBLKwindow::Instance();
+    }
+    void TearDown() override {
+        QBLKwindow::PrepareSocket = nullptr;
+        if (window && !window->IsClosed())
+            window->Close();
+        if (DownloadWindow* w = myglobal::g_ActiveDWindowS)
+            w->Close();
+    }
+
+    bm::test::ScopedPref pref;
+    rt::TestDialogs dialogs;
+    QBLKwindow* window = nullptr;
+};
+
+TEST_F(ChatLinkWindow, ChatLinesBecomeRowsAndRegistrations) {
+    FakeQuillbeck peer;
+    pref->QBLKDLtoroku = 2;
+    pref->QBLKFilterIndex = -1;
+    open(peer.Port(), refusingPort());
+    EXPECT_TRUE(myglobal::g_QBLKwindowCheck);
+    ASSERT_TRUE(spinUntil([&] { return peer.received == kGreeting; }));
+    EXPECT_TRUE(window->Connectioncheck());
+
+    peer.Send("MSCCfirst line\n\nMSCCget http://127.0.0.1:9/a.zip,http://127.0.0.1:9/dir/\n\n"
+              "MSLI1\t2\tx\ty\tz\n\nMSCCthird\n\n");
+    ASSERT_TRUE(spinUntil([&] {
+        return window->ListBox1().ListCount() == 2 && window->ListBox1().Cell(0, 3) == "1";
+    }));
+    rt::Listbox& list = window->ListBox1();
+    EXPECT_EQ(list.Cell(0, 1), "http://127.0.0.1:9/a.zip");
+    EXPECT_EQ(list.Cell(1, 1), "http://127.0.0.1:9/dir/");
+    EXPECT_EQ(list.Cell(0, 2),
+              "first line\rget http://127.0.0.1:9/a.zip,http://127.0.0.1:9/dir/\rthird\r");
+    // The URL ending in "/" is listed, not registered.
+    DownloadWindow* target = myglobal::g_ActiveDWindowS;
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->EditField1().Text(), "http://127.0.0.1:9/a.zip");
+    EXPECT_EQ(target->ListBox1().ListCount(), 0);
+    ASSERT_TRUE(spinUntil([&] { return peer.received == kGreeting + "MCCC1\n\n"; }));
+    EXPECT_TRUE(dialogs.Questions().empty());
+}
+
+TEST_F(ChatLinkWindow, NoChatProgramIsReportedOnceAfterNineAttempts) {
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    open(refusingPort(), refusingPort());
+    ASSERT_TRUE(spinUntil([&] { return !dialogs.Questions().empty(); }));
+    EXPECT_EQ(dialogs.Questions()[0].text, "Quillbeckとのリンクが切断されました");
+    EXPECT_FALSE(window->Connectioncheck());
+    EXPECT_EQ(window->QBLKSocket1().ConnectCount(), 0);
+    EXPECT_EQ(window->QBLKSocket1().Port(), window->QBLKSocket1().SecondPort);
+    EXPECT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+} // namespace
