@@ -102,6 +102,23 @@ void Crawler::Initialize() {
 }
 
 void Crawler::Start(std::shared_ptr<URLALL::ExtractRun> run) {
+    const std::uint64_t generation = beginCrawl(std::move(run));
+    if (thread2_ && thread2_->State() != rt::Thread::NotRunning)
+        retired_.push_back(std::move(thread2_));
+    thread2_ = std::make_unique<rt::Thread>();
+    thread2_->OnRun = [this, generation] {
+        fetchFirstPage(generation);
+    };
+    thread2_->Run();
+}
+
+void Crawler::StartWithPage(std::shared_ptr<URLALL::ExtractRun> run, const std::string& body,
+                            const std::string& url) {
+    beginCrawl(std::move(run));
+    startStep(body, url, "");
+}
+
+std::uint64_t Crawler::beginCrawl(std::shared_ptr<URLALL::ExtractRun> run) {
     // The pool belongs to the new crawl: whatever an earlier crawl left
     // (a pending retry, a taken or busy client) is dropped first.
     ++generation_;
@@ -115,14 +132,7 @@ void Crawler::Start(std::shared_ptr<URLALL::ExtractRun> run) {
     store_.g_itijiURLhozon[0]->Clear();
     store_.g_itijiURLhozon[1]->Clear();
     run_ = std::move(run);
-    const std::uint64_t generation = generation_;
-    if (thread2_ && thread2_->State() != rt::Thread::NotRunning)
-        retired_.push_back(std::move(thread2_));
-    thread2_ = std::make_unique<rt::Thread>();
-    thread2_->OnRun = [this, generation] {
-        fetchFirstPage(generation);
-    };
-    thread2_->Run();
+    return generation_;
 }
 
 void Crawler::fetchFirstPage(std::uint64_t generation) {

@@ -60,6 +60,11 @@ public:
     // retry count 0, clients reset.
     void Initialize();
 
+    // A crawl under run that starts from a page given by hand (the one-touch
+    // extraction's page source): the step runs on body as the page at url,
+    // no request is sent for it and no client is taken for it.
+    void StartWithPage(std::shared_ptr<URLALL::ExtractRun> run, const std::string& body,
+                       const std::string& url);
     // The crawler step on a page given by hand (MP_URL; the one-touch
     // extraction's page source).
     void MP_URL(const std::string& body, const std::string& url, const std::string& cookie);
@@ -83,6 +88,7 @@ public:
     std::int64_t g_linknokazu = 0;
 
 private:
+    std::uint64_t beginCrawl(std::shared_ptr<URLALL::ExtractRun> run);
     void fetchFirstPage(std::uint64_t generation);
     void runStep(const std::string& body, const std::string& pageURL, const std::string& cookie,
                  std::uint64_t generation);

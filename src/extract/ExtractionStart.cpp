@@ -25,14 +25,27 @@ void SetCrawlStarter(CrawlStarter starter) {
     crawlStarter() = std::move(starter);
 }
 
-bool MG_Extractor(const std::string& url) {
+namespace {
+
+// The page address of url, or "" when it is none.
+std::string pageAddress(const std::string& url) {
     const std::string t = rt::Trim(url);
-    std::string page;
     if (rt::StartsWithCI(t, "http://") || rt::StartsWithCI(t, "https://"))
-        page = t;
-    else if (rt::StartsWithCI(t, "ttp://") || rt::StartsWithCI(t, "ttps://"))
-        page = "h" + t;
-    else
+        return t;
+    if (rt::StartsWithCI(t, "ttp://") || rt::StartsWithCI(t, "ttps://"))
+        return "h" + t;
+    return "";
+}
+
+} // namespace
+
+bool MG_ExtractorAccepts(const std::string& url) {
+    return !pageAddress(url).empty();
+}
+
+bool MG_Extractor(const std::string& url) {
+    const std::string page = pageAddress(url);
+    if (page.empty())
         return false;
     const CrawlStarter starter = crawlStarter();
     if (!starter || !Pref)

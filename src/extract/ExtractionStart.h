@@ -25,6 +25,8 @@ void SetCrawlStarter(CrawlStarter starter);
 // link store together. False when url was refused or no crawler is
 // installed.
 bool MG_Extractor(const std::string& url);
+// Whether MG_Extractor takes url as a page address (its scheme test alone).
+bool MG_ExtractorAccepts(const std::string& url);
 
 // The clipboard watcher's candidate URL: the first line of text (line ends
 // CR, LF or CR LF), trimmed, through the filter set Pref.ClipboardFilterIndex;

@@ -2,6 +2,7 @@
 #include "runtime/CredentialStore.h"
 #include "settings/SettingsFolder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,12 @@ public:
     // refreshed, the filter sets reread from "FilterPref".
     virtual void ClipboardWatch(bool on);
     virtual void CustomHeaderSet(const SettingsFolder::Resolution& folder);
-    virtual void ExtractorRefresh() {}
+    virtual void ExtractorRefresh() {
+        if (OnExtractorRefresh)
+            OnExtractorRefresh();
+    }
+    // What the default ExtractorRefresh does; the application installs it.
+    static inline std::function<void()> OnExtractorRefresh;
     virtual void FilterSetReload(const rt::FolderItem& folder);
     // After OK has written the option values of the URL translation scripts:
     // the application rereads them, then rebuilds its translation scripts

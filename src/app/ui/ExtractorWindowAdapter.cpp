@@ -1,9 +1,11 @@
 #include "app/ui/ExtractorWindowAdapter.h"
 
 #include "app/App.h"
+#include "app/ui/ProjectPictures.h"
 #include "extract/ExtractionStart.h"
 #include "extract/ui/MainWindow.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/PrefsServices.h"
 #include "single/ui/DownloadWindow.h"
 
 namespace app {
@@ -23,10 +25,21 @@ ExtractorWindowAdapter::ExtractorWindowAdapter() {
     myglobal::SetCrawlStarter([](std::shared_ptr<URLALL::ExtractRun> run) {
         MainWindow::Instance().StartCrawl(std::move(run));
     });
+    MainWindow::Picture = [](const std::string& fileName) {
+        const QPixmap p = ProjectPictures::Get(fileName);
+        return p.isNull() ? QIcon() : QIcon(p);
+    };
+    // The confirmed preferences reach an open extractor's drawer and icon.
+    prefs::PrefsServices::OnExtractorRefresh = [] {
+        if (MainWindow* w = MainWindow::IfOpen())
+            w->PrefsConfirmed();
+    };
 }
 
 ExtractorWindowAdapter::~ExtractorWindowAdapter() {
     myglobal::SetCrawlStarter(nullptr);
+    prefs::PrefsServices::OnExtractorRefresh = nullptr;
+    MainWindow::Picture = nullptr;
     MainWindow::StartupSingle = nullptr;
     MainWindow::StartupMulti = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "extract/FilterModule.h"
 #include "extract/Renban.h"
+#include "extract/ui/QuickWindow.h"
 
 #include "base/myglobal.h"
 #include "extract/ExtractRun.h"
@@ -176,7 +177,34 @@ void MainWindow::wire() {
         BevelButton8().SetEnabled(!EditField1().SelText().empty());
     };
     EditField2().TextChange = [this] {
-        joukeniti = 0;
+        p_Search.ClearCondition();
+    };
+    EditField2().KeyDown = [this](const std::string& key) {
+        return EditField2_KeyDown(key);
+    };
+    EditField3().TextChange = [this] {
+        EditField3_TextChange();
+    };
+    BevelButton6().Action = [this] {
+        BevelButton6_Action();
+    };
+    RadioButton1().Action = [this] {
+        RadioButton1_Action();
+    };
+    RadioButton2().Action = [this] {
+        RadioButton2_Action();
+    };
+    BevelButton3().Open = [this] {
+        BevelButton3_Open();
+    };
+    BevelButton3().Action = [this] {
+        BevelButton3_Action();
+    };
+    BevelButton10().Action = [this] {
+        BevelButton10_Action();
+    };
+    BevelButton12().Action = [this] {
+        BevelButton12_Action();
     };
 
     toolbar_->Action = [this](const std::string& name) {
@@ -206,10 +234,11 @@ void MainWindow::Event_Open() {
     }
     EditField1().URL_OFF = !Pref || Pref->ClickableURL == 0;
     MP_Initialize();
+    MP_Browser();
     myglobal::g_MainWindowCheck = true;
     BevelButton1().SetValue(true);
     ListBox1().SetHeading(0, "URLソート");
-    kensakubyte = 100;
+    p_Search.kensakubyte = 100;
     for (const char* type : {"text/plain", "text/ttro", "www/msie", "rtf"})
         AcceptFileDrop(type);
     EditField2().SetEnabled(false);
@@ -229,6 +258,7 @@ void MainWindow::Event_Open() {
 
 bool MainWindow::Event_CancelClose(bool) {
     MP_ListSave();
+    closeDrawer();
     return false;
 }
 
@@ -259,7 +289,14 @@ void MainWindow::Event_Close() {
 }
 
 void MainWindow::Event_Resized() {
-    SetMinHeight(350);
+    // The drawer is as tall as the window needs to show it whole.
+    if (p_QuickWindow) {
+        SetMinHeight(450);
+        if (Height() < 450)
+            SetHeight(450);
+    } else {
+        SetMinHeight(350);
+    }
 }
 
 void MainWindow::Event_DropObject(rt::DragItem& item, int) {

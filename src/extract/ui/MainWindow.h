@@ -4,6 +4,7 @@
 #include "extract/CrawlOwner.h"
 #include "extract/Crawler.h"
 #include "extract/ListUpRun.h"
+#include "extract/TextSearch.h"
 #include "extract/ui/urlEditfield_A.h"
 #include "extract/ui/waitwindow.h"
 #include "runtime/Dictionary.h"
@@ -28,6 +29,7 @@
 
 class DownloadWindow;
 class DownloadWindowM;
+class QuickWindow;
 
 namespace URLALL {
 class ExtractRun;
@@ -102,8 +104,11 @@ public:
     std::vector<std::string> p_TourokuURLList2;
     bool p_menuActionCheck = false;
     std::vector<rt::ToolButton*> p_ToolButton;
-    int kensakubyte = 0;
-    int joukeniti = 0;
+    // The search bar's state (urlkensakucheck, kensakucheck, joukeniti,
+    // junkan, kensakubyte).
+    TextSearch p_Search;
+    // The open quick settings drawer, or nullptr.
+    QuickWindow* p_QuickWindow = nullptr;
     // The settings folder's list file; tests point it elsewhere.
     static std::function<rt::FolderItem()> ListFileLocation;
 
@@ -184,7 +189,42 @@ public:
     // value, each with its value ("保存" → "スクラップウインドウに保存").
     void MP_URLlistScrapSend();
     void MP_OneTouch();
+    // The web import dialog as a sheet of this window, its URL field as it
+    // opened (Pref.URLsave) or holding url, selected.
     void ShowWebImport();
+    void ShowWebImport(const std::string& url);
+
+    // --- Extraction sources (MainWindowSources.cpp).
+    void BevelButton3_Open();
+    void BevelButton3_Action();
+    // A row of the source menu chosen (the action's work, by row number).
+    void MP_SourceChoice(int row);
+    void BevelButton10_Action();
+    void MP_Browser();
+    // The quick filter sets rebuilt from the drawer, or emptied without one.
+    void MP_QuickFilters();
+    // The quick settings toggle (BevelButton12, the toolbar's "ToolQS").
+    void BevelButton12_Action();
+    // The drawer has closed itself.
+    void DrawerGone(QuickWindow* drawer);
+    // The preferences confirmed: the drawer's options and the browser icon
+    // follow the settings.
+    void PrefsConfirmed();
+    // The browser queries: the front page's address (source false) or HTML
+    // source (true) of a browser (Pref.DefaultBrowser numbering); tests
+    // answer for them.
+    static std::function<std::string(int browser, bool source)> BrowserQuery;
+    // The project's picture of a file name ("SF.pct"); the application
+    // installs it. Without it the one-touch button keeps its icon.
+    static std::function<QIcon(const std::string& fileName)> Picture;
+
+    // --- The text search bar (MainWindowSearch.cpp).
+    void BevelButton6_Action();
+    bool EditField2_KeyDown(const std::string& key);
+    void EditField3_TextChange();
+    void RadioButton1_Action();
+    void RadioButton2_Action();
+    void MP_kensakuStart();
 
     // The URL opener of the window: http, https and ftp only.
     static std::function<bool(const std::string&)> ShowURL;
@@ -247,4 +287,7 @@ private:
     std::unique_ptr<rt::ScriptHost> rbScript1_;
     rt::Timer followUp_;
     std::map<std::string, bool (MainWindow::*)()> menuHandlers_;
+    std::unique_ptr<QuickWindow> drawer_;
+    void closeDrawer();
+    void showHit(const TextSearch::Outcome& o);
 };

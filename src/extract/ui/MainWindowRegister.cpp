@@ -295,6 +295,6 @@ void MainWindow::MP_ReloadScript() {
 }
 
 void MainWindow::BevelButton5_Action() {
-    FilterModule::MG_FilterQuickPref(nullptr);
+    MP_QuickFilters();
     meso_listkousin();
 }

@@ -11,7 +11,6 @@
 #include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
-#include "runtime/ui/Clipboard.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
 #include "settings/prefa.h"
@@ -97,8 +96,10 @@ void MainWindow::Toolbar21_Action(const std::string& name) {
         saveListTo();
     } else if (name == "ToolPref") {
         Kankyou::Instance().Show();
+    } else if (name == "ToolQS") {
+        BevelButton12_Action();
     } else if (name == "ToolQE") {
-        FilterModule::MG_FilterQuickPref(nullptr);
+        MP_QuickFilters();
         MP_OneTouch();
     }
 }
@@ -191,25 +192,4 @@ void MainWindow::MP_URLListUketori(const rt::URLDictionary& d) {
         if (!key.empty())
             ListBox1().AddRow(key);
     }
-}
-
-void MainWindow::MP_OneTouch() {
-    // No browser here answers for its front page: the page is the http or
-    // https address the user copied last (the first line of the clipboard).
-    if (myglobal::g_stop || !Pref)
-        return;
-    std::string text = rt::Clipboard().Text();
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end != std::string::npos)
-        text.erase(end);
-    text = rt::Trim(text);
-    if (!rt::StartsWithCI(text, "http://") && !rt::StartsWithCI(text, "https://"))
-        return;
-    MP_Initialize();
-    myglobal::MG_Extractor(text);
-}
-
-void MainWindow::ShowWebImport() {
-    // The web import dialog belongs to the extraction settings windows, which
-    // this program does not have yet.
 }

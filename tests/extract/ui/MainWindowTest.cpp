@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, OpensOnTheListPage) {
     EXPECT_EQ(w.PagePanel1().Value(), 0);
     EXPECT_TRUE(w.BevelButton1().Value());
     EXPECT_EQ(w.ListBox1().Heading(0), "URLソート");
-    EXPECT_EQ(w.kensakubyte, 100);
+    EXPECT_EQ(w.p_Search.kensakubyte, 100);
     EXPECT_EQ(w.EditField3().Text(), "100");
     EXPECT_FALSE(w.EditField2().Enabled());
     EXPECT_FALSE(w.BevelButton8().Enabled());
