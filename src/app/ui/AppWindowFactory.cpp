@@ -1,7 +1,9 @@
 #include "app/ui/AppWindowFactory.h"
 
 #include "app/App.h"
+#include "forms/ui/HeaderWindow.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/PrefsServices.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
@@ -28,6 +30,10 @@ AppWindowFactory::AppWindowFactory() {
     };
     DownloadWindow::NewScriptWindow = newScriptWindow;
     DownloadWindowM::NewScriptWindow = newScriptWindow;
+    // The preferences window's "編集" opens the custom header editor.
+    prefs::PrefsServices::HeaderEditor() = [] {
+        forms::ui::HeaderWindow::Instance();
+    };
 }
 AppWindowFactory::~AppWindowFactory() = default;
 
