@@ -49,9 +49,16 @@ public:
     // The folder "Script" of the user scripts.
     virtual rt::FolderItem ScriptFolder();
 
-    // The custom header editor, opened by the "編集" button; nothing while
-    // the program has none.
-    virtual void ShowHeaderEditor() {}
+    // The custom header editor, opened by the "編集" button: HeaderEditor,
+    // which the window layer installs (nothing without it).
+    virtual void ShowHeaderEditor() {
+        if (HeaderEditor())
+            HeaderEditor()();
+    }
+    static std::function<void()>& HeaderEditor() {
+        static std::function<void()> open;
+        return open;
+    }
 };
 
 } // namespace prefs

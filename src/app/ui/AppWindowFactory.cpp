@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ProgramHooks.h"
 #include "extract/ui/MainWindow.h"
+#include "forms/ui/HeaderWindow.h"
 #include "intake/ui/ClipboardTimer.h"
 #include "intake/ui/DropWindow.h"
 #include "intake/ui/DropWindow2.h"
@@ -10,6 +11,7 @@
 #include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/PrefsServices.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/DesktopServices.h"
@@ -54,6 +56,10 @@ AppWindowFactory::AppWindowFactory() {
         return a ? dynamic_cast<DownloadWindowM*>(a->DownloaderM()) : nullptr;
     };
     ProgramHooks::NewClipboardWatcher = [] { return std::make_unique<ClipboardTimer>(); };
+    // The preferences window's "編集" opens the custom header editor.
+    prefs::PrefsServices::HeaderEditor() = [] {
+        forms::ui::HeaderWindow::Instance();
+    };
 }
 AppWindowFactory::~AppWindowFactory() {
     ScrapWindow::StartupSingle = nullptr;

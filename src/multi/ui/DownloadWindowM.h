@@ -318,8 +318,8 @@ public:
     void MP_GetCookie(const std::string& url, const std::string& body, bool isGet);
     // Merges one cookie entry into p_SetCookie and redraws the cookie list.
     void MP_CookieAppend(const std::string& entry);
-    // A fetched page at address offers forms to send: the form sender's
-    // place. Nothing opens while the program has no form sender.
+    // A fetched page at address offers forms to send: opens a form sender
+    // that sends through MP_GetCookie.
     virtual void MP_OpenFormWindow(const std::string& address, const std::string& forms);
     // The timer drawer; made at the first showing, kept until the window
     // closes.

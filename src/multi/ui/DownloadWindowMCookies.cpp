@@ -6,6 +6,7 @@
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
 #include "common/RandomProxy.h"
+#include "forms/ui/FormWindow.h"
 #include "multi/MultiCookies.h"
 #include "net/RefererRule.h"
 #include "runtime/Text.h"
@@ -113,14 +114,21 @@ void DownloadWindowM::CookieSocket1_GetCookie(const std::string& cookies) {
 
 void DownloadWindowM::CookieSocket1_HTMLform(const std::string& forms) {
     ChasingArrows1().SetVisible(false);
-    const std::string normalised = MultiCookies::NormaliseForms(forms);
-    if (MultiCookies::OffersForm(normalised))
-        MP_OpenFormWindow(EditField5().Text(), normalised);
+    // The form sender reads the page as it came: the lower-cased markup words
+    // serve the check alone, and would change values that hold such words.
+    if (MultiCookies::OffersForm(MultiCookies::NormaliseForms(forms)))
+        MP_OpenFormWindow(EditField5().Text(), forms);
 }
 
-// The form sender window is not part of the program yet: a page with a form
-// to send opens nothing.
-void DownloadWindowM::MP_OpenFormWindow(const std::string&, const std::string&) {}
+void DownloadWindowM::MP_OpenFormWindow(const std::string& address, const std::string& forms) {
+    forms::ui::FormOwner owner;
+    owner.PageCharset = CookieSocket1().PageCharset;
+    // The form sender calls this only while the window is open.
+    owner.Send = [this](const std::string& url, const std::string& body, bool isGet) {
+        MP_GetCookie(url, body, isGet);
+    };
+    forms::ui::OpenFormWindow(content(), address, forms, std::move(owner));
+}
 
 void DownloadWindowM::CookieSocket1_DownloadError(int, const std::string&) {
     ChasingArrows1().SetVisible(false);

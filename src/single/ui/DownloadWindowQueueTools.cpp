@@ -307,8 +307,7 @@ void DownloadWindow::BevelButton7_Action(rt::BevelButton& button) {
         EditField1().SetText(URIed::MG_URLDecode(EditField1().Text()));
         break;
     case 5:
-        p_Cookie.clear();
-        SetTitle("Downloader");
+        MP_WindowCookieClear();
         break;
     case 6:
         ShowWebURL(EditField1().Text());

@@ -1,0 +1,183 @@
+// The custom header editor against a settings folder of its own: register,
+// change-save and delete write the file and say so only when it was written.
+#include "forms/ui/HeaderWindow.h"
+
+#include "common/CustomHeader.h"
+#include "common/ui/allEditfield.h"
+#include "forms/HeaderSet.h"
+#include "runtime/FolderItem.h"
+#include "runtime/Text.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/PopupMenu.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TestDialogs.h"
+#include "runtime/ui/TextArea.h"
+#include "support/ScopedPref.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using forms::ui::HeaderWindow;
+using Strings = std::vector<std::string>;
+
+class HeaderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        saved = HeaderWindow::Defaults();
+        HeaderWindow::Defaults().Folder = [this] {
+            return SettingsFolder::Resolution{rt::FolderItem(dir.path().toStdString()), locked,
+                                              false};
+        };
+        HeaderWindow::Defaults().PrefsRefresh = [this] {
+            ++refreshes;
+        };
+    }
+    void TearDown() override {
+        HeaderWindow::Release();
+        HeaderWindow::Defaults() = saved;
+    }
+    HeaderWindow& open() {
+        HeaderWindow& w = HeaderWindow::Instance();
+        rt::SaveScreenshot(w, "HeaderWindow");
+        return w;
+    }
+    void writeFile(const std::string& bytes) {
+        QFile f(dir.path() + "/CustomHeader");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    Strings fileLines() const {
+        QFile f(dir.path() + "/CustomHeader");
+        if (!f.open(QIODevice::ReadOnly))
+            return {"(none)"};
+        const QByteArray all = f.readAll();
+        Strings lines;
+        std::string line;
+        for (char c : all) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line.push_back(c);
+            }
+        }
+        return lines;
+    }
+    // Presses the button and returns the message it showed.
+    std::string press(rt::PushButton& b) {
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        const std::size_t before = dialogs.Questions().size();
+        b.Push();
+        return dialogs.Questions().size() > before ? dialogs.Questions().back().text : "(none)";
+    }
+
+    QTemporaryDir dir;
+    bool locked = false;
+    int refreshes = 0;
+    HeaderWindow::Services saved;
+    bm::test::ScopedPref pref;
+    rt::TestDialogs dialogs;
+};
+
+TEST_F(HeaderWindowTest, RegisterChangeAndDeleteRewriteTheFile) {
+    HeaderWindow& w = open();
+    ASSERT_EQ(w.PopupMenu1().ListCount(), 1);
+    EXPECT_EQ(w.PopupMenu1().Text(), "デフォルト");
+    EXPECT_EQ(w.EditField2(3).Text(), "Accept-Language: ja,en-us");
+    // The built-in set can be neither changed nor deleted.
+    w.EditField2(2).SetText("Accept: text/html");
+    EXPECT_FALSE(w.PushButton2().Enabled());
+    EXPECT_EQ(press(w.PushButton3()), "削除できません");
+
+    w.EditField3().SetText("first");
+    w.EditField1().SetText("X-One: 1\rX-Two: 2");
+    w.CheckBox2().SetValue(true);
+    EXPECT_EQ(press(w.PushButton4()), "登録しました");
+    EXPECT_EQ(w.PopupMenu1().ListIndex(), 1);
+    EXPECT_FALSE(w.PushButton2().Enabled());
+    Strings lines = fileLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(myglobal::kCustomHeaderDefault));
+    const forms::HeaderSet stored =
+        forms::HeaderSet::FromRecord(rt::ReplaceAllB(lines[1], "\x02", "\r\n"));
+    EXPECT_EQ(stored.name, "first");
+    EXPECT_EQ(stored.text[2], "Accept: text/html");
+    EXPECT_EQ(stored.text[7], "X-One: 1\r\nX-Two: 2");
+    EXPECT_TRUE(stored.on[7]);
+
+    w.EditField3().SetText("");
+    EXPECT_EQ(press(w.PushButton4()), "登録しました");
+    EXPECT_EQ(w.PopupMenu1().ListCount(), 3);
+    EXPECT_EQ(w.PopupMenu1().List(2), "");
+
+    // Change-save of set 1 under a new name.
+    w.PopupMenu1().SetListIndex(1);
+    EXPECT_EQ(w.EditField1().Text(), "X-One: 1\rX-Two: 2");
+    w.EditField3().SetText("renamed");
+    EXPECT_TRUE(w.PushButton2().Enabled());
+    EXPECT_EQ(press(w.PushButton2()), "保存しました");
+    EXPECT_EQ(w.PopupMenu1().List(1), "renamed");
+    EXPECT_FALSE(w.PushButton2().Enabled());
+
+    // Deleting set 1 while set 2 is the active one: that set moves up to 1
+    // and stays the active one.
+    pref->CustomHeaderSelect = 2;
+    EXPECT_EQ(press(w.PushButton3()), "削除しました");
+    EXPECT_EQ(pref->CustomHeaderSelect, 1);
+    EXPECT_EQ(w.PopupMenu1().ListIndex(), 0);
+    EXPECT_EQ(fileLines().size(), 2u);
+
+    w.PushButton1().Push();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(HeaderWindow::Existing(), nullptr);
+}
+
+TEST_F(HeaderWindowTest, ALockedFolderNeverReportsASave) {
+    locked = true;
+    HeaderWindow& w = open();
+    w.EditField3().SetText("x");
+    EXPECT_EQ(press(w.PushButton4()), "登録できませんでした");
+    EXPECT_EQ(w.PopupMenu1().ListCount(), 2);
+    w.EditField3().SetText("y");
+    EXPECT_EQ(press(w.PushButton2()), "保存できませんでした");
+    EXPECT_EQ(press(w.PushButton3()), "削除できませんでした");
+    EXPECT_FALSE(rt::FolderItem(dir.path().toStdString()).Child("CustomHeader").Exists());
+}
+
+TEST_F(HeaderWindowTest, OpensOnTheActiveSetOrTheBuiltInOne) {
+    forms::HeaderSet a;
+    a.name = "A";
+    a.on[0] = true;
+    writeFile("\n" + a.ToRecord() + "\n");
+    pref->CustomHeaderSelect = 1;
+    {
+        HeaderWindow& w = open();
+        EXPECT_EQ(w.PopupMenu1().ListIndex(), 1);
+        EXPECT_EQ(w.EditField3().Text(), "A");
+        EXPECT_FALSE(w.CheckBox1(1).Value());
+        // Opening again brings the same window with its edits.
+        w.EditField3().SetText("edited");
+        EXPECT_EQ(&HeaderWindow::Instance(), &w);
+        EXPECT_EQ(w.EditField3().Text(), "edited");
+        // "デフォルト" resets the lines, not the name, and counts as an edit.
+        w.PushButton5().Push();
+        EXPECT_EQ(w.EditField2(3).Text(), "Accept-Language: en-us");
+        EXPECT_TRUE(w.CheckBox1(1).Value());
+        EXPECT_TRUE(w.PushButton2().Enabled());
+    }
+    HeaderWindow::Release();
+    pref->CustomHeaderSelect = 7;
+    HeaderWindow& w = open();
+    EXPECT_EQ(w.PopupMenu1().ListIndex(), 0);
+    EXPECT_EQ(w.EditField3().Text(), "デフォルト");
+}
+
+} // namespace
