@@ -56,6 +56,8 @@ void refererStep(rt::Dictionary& records, const std::string& item, WriteBack::Mo
         commonRule(records, k, t);
         return;
     }
+    // An item without a referer of its own takes the text after "*"; "*"
+    // alone appends nothing and so leaves it without one.
     const std::string rest = t.substr(1);
     if (records.HasKey(k)) {
         const std::string held = records.Value(k);
@@ -198,6 +200,7 @@ std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues
         const std::string current = target.CurrentKey();
         if (current.empty() || current != keyAtOpen || !records.HasKey(key(current, 0)))
             return kCurrentItemChanged;
+        // Written whatever its status: the user chose this very item.
         items.push_back({-1, current});
     } else {
         for (int row = 0, n = target.ListCount(); row < n; ++row) {
