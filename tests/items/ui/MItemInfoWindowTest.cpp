@@ -279,6 +279,31 @@ TEST_F(MItemInfoWindowTest, AFormSenderLeftOpenDropsItsSendOnceTheSheetIsGone) {
     EXPECT_FALSE(kept.Alive());
 }
 
+TEST_F(MItemInfoWindowTest, AFormsAnswerListsItsLinksAndARedirectItsTarget) {
+    MItemInfoWindow sheet;
+    sheet.Show();
+    sheet.CookieSocket2_FormRedirect("HTTP/1.1 200 OK\r\nLink: http://h/head\r\n\r\n<a "
+                                     "href=\"http://h/a.zip\">a</a>\r\n\r\n<a "
+                                     "href=\"https://h/s\">s</a>",
+                                     false);
+    EXPECT_EQ(rowsOf(sheet.ListBox1()), (Rows{"http://h/head", "http://h/a.zip"}));
+    EXPECT_EQ(sheet.p_FormRedirectHTML,
+              "<a href=\"http://h/a.zip\">a</a>\r\n\r\n<a href=\"https://h/s\">s</a>");
+    EXPECT_TRUE(sheet.BevelButton2().Enabled());
+    EXPECT_FALSE(sheet.PushButton8().Enabled());
+    sheet.ListBox1().SetListIndex(1);
+    EXPECT_TRUE(sheet.PushButton8().Enabled());
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet.PushButton8().Push();
+    EXPECT_EQ(sheet.EditField1().Text(), "http://h/a.zip");
+    EXPECT_EQ(messageAt(dialogs, 0), "URLを置き換えました");
+
+    sheet.CookieSocket2_FormRedirect("http://h/next", true);
+    EXPECT_EQ(rowsOf(sheet.ListBox1()), Rows{"http://h/next"});
+    EXPECT_EQ(sheet.p_FormRedirectHTML,
+              "<a href=\"http://h/a.zip\">a</a>\r\n\r\n<a href=\"https://h/s\">s</a>");
+}
+
 // ------------------------------------------------------------- the probe
 
 class ProbeTest : public MItemInfoWindowTest {
