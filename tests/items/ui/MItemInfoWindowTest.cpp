@@ -194,6 +194,32 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     saveOver(*w, *current, "MItemInfoWindow_over_DownloadWindow_current");
 }
 
+// The cookies handed to the window are kept under the source's origin; a
+// source without a host, which would send them everywhere, is refused, and
+// the mark "---" is no cookie.
+TEST_F(SingleWindowTest, CookiesGoToTheWindowUnderTheOriginOfTheirSource) {
+    DownloadWindow* w = open();
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->ListBox2().AddRow("a=1");
+    sheet->ListBox2().AddRow("---");
+    w->p_Cookie = {"http://old/\x01"
+                   "old=1"};
+    sheet->EditField5().SetText("http://");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton9().Push();
+    EXPECT_EQ(messageAt(dialogs, 0), "クッキー取得先URLを入力してください");
+    EXPECT_EQ(w->p_Cookie, Rows{"http://old/\x01"
+                                "old=1"});
+    sheet->EditField5().SetText("http://site/dir/page.cgi");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton9().Push();
+    EXPECT_EQ(w->p_Cookie, Rows{"http://site/dir/\x01"
+                                "a=1"});
+}
+
 // ------------------------------------------------------------ Set, Cancel
 
 TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen) {
