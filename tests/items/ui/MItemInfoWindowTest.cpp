@@ -194,6 +194,32 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     saveOver(*w, *current, "MItemInfoWindow_over_DownloadWindow_current");
 }
 
+// The cookies handed to the window are kept under the source's origin; a
+// source without a host, which would send them everywhere, is refused, and
+// the mark "---" is no cookie.
+TEST_F(SingleWindowTest, CookiesGoToTheWindowUnderTheOriginOfTheirSource) {
+    DownloadWindow* w = open();
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->ListBox2().AddRow("a=1");
+    sheet->ListBox2().AddRow("---");
+    w->p_Cookie = {"http://old/\x01"
+                   "old=1"};
+    sheet->EditField5().SetText("http://");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton9().Push();
+    EXPECT_EQ(messageAt(dialogs, 0), "クッキー取得先URLを入力してください");
+    EXPECT_EQ(w->p_Cookie, Rows{"http://old/\x01"
+                                "old=1"});
+    sheet->EditField5().SetText("http://site/dir/page.cgi");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet->PushButton9().Push();
+    EXPECT_EQ(w->p_Cookie, Rows{"http://site/dir/\x01"
+                                "a=1"});
+}
+
 // ------------------------------------------------------------ Set, Cancel
 
 TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen) {
@@ -277,6 +303,31 @@ TEST_F(MItemInfoWindowTest, AFormSenderLeftOpenDropsItsSendOnceTheSheetIsGone) {
     kept.SendAtDownload("http://h/later", "x=1");
     kept.SendNow("http://h/later", "x=1", true);
     EXPECT_FALSE(kept.Alive());
+}
+
+TEST_F(MItemInfoWindowTest, AFormsAnswerListsItsLinksAndARedirectItsTarget) {
+    MItemInfoWindow sheet;
+    sheet.Show();
+    sheet.CookieSocket2_FormRedirect("HTTP/1.1 200 OK\r\nLink: http://h/head\r\n\r\n<a "
+                                     "href=\"http://h/a.zip\">a</a>\r\n\r\n<a "
+                                     "href=\"https://h/s\">s</a>",
+                                     false);
+    EXPECT_EQ(rowsOf(sheet.ListBox1()), (Rows{"http://h/head", "http://h/a.zip"}));
+    EXPECT_EQ(sheet.p_FormRedirectHTML,
+              "<a href=\"http://h/a.zip\">a</a>\r\n\r\n<a href=\"https://h/s\">s</a>");
+    EXPECT_TRUE(sheet.BevelButton2().Enabled());
+    EXPECT_FALSE(sheet.PushButton8().Enabled());
+    sheet.ListBox1().SetListIndex(1);
+    EXPECT_TRUE(sheet.PushButton8().Enabled());
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    sheet.PushButton8().Push();
+    EXPECT_EQ(sheet.EditField1().Text(), "http://h/a.zip");
+    EXPECT_EQ(messageAt(dialogs, 0), "URLを置き換えました");
+
+    sheet.CookieSocket2_FormRedirect("http://h/next", true);
+    EXPECT_EQ(rowsOf(sheet.ListBox1()), Rows{"http://h/next"});
+    EXPECT_EQ(sheet.p_FormRedirectHTML,
+              "<a href=\"http://h/a.zip\">a</a>\r\n\r\n<a href=\"https://h/s\">s</a>");
 }
 
 // ------------------------------------------------------------- the probe
