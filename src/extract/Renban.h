@@ -39,7 +39,10 @@ public:
 
     // While a Capture lives, the messages are kept in it instead of going to
     // Message: a window that expands its own text (the scrap pad) shows them
-    // itself, and the extractor's handler of Message stays in place.
+    // itself, and the extractor's handler of Message stays in place. Made
+    // on the stack around an expansion that runs to its end on the main
+    // stack (where yields do nothing), so no other expansion reports into
+    // it meanwhile.
     class Capture {
     public:
         Capture();
