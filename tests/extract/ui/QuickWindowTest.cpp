@@ -131,7 +131,9 @@ TEST_F(QuickWindowTest, ToggleSetsTheWindowsMinimumHeight) {
     EXPECT_EQ(w.MinHeight(), 350);
     EXPECT_EQ(w.p_QuickWindow, nullptr);
     spinUntil([] { return false; }, 20);
-    QuickWindow& second = openDrawer(w);
+    w.Toolbar21_Action("ToolQS");
+    ASSERT_NE(w.p_QuickWindow, nullptr) << "the toolbar item toggles it too";
+    QuickWindow& second = *w.p_QuickWindow;
     EXPECT_TRUE(second.CheckBox(12).Value()) << "a new drawer loads from the settings";
     EXPECT_EQ(pref->AutoAddDLlist, 1);
     w.Close();
