@@ -8,7 +8,9 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
+#include "forms/ui/HeaderWindow.h"
 #include "prefs/ui/Kankyou.h"
+#include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
 #include "settings/PrefFile.h"
@@ -181,6 +183,24 @@ TEST_F(AppWindowsTest, ThePreferencesItemOpensTheOneWindowAndItsOKSavesTheSettin
     EXPECT_EQ(myglobal::Pref->TimeOut, 42);
     const std::string written = readFile(home.SettingsFolder().Child(PrefFile::kFileName));
     EXPECT_NE(written.find("TimeOut=42\n"), std::string::npos) << written;
+}
+
+TEST_F(AppWindowsTest, ThePreferencesEditButtonOpensTheHeaderEditor) {
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    app->HandleMenu("menu_pref");
+    Kankyou* w = Kankyou::Existing();
+    ASSERT_NE(w, nullptr);
+    w->Get<rt::PushButton>("PushButton11").Push();
+    forms::ui::HeaderWindow* editor = forms::ui::HeaderWindow::Existing();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Visible());
+    EXPECT_EQ(editor->PopupMenu1().Text(), "デフォルト");
+    // Its "閉じる" has the preferences window list the sets again.
+    w->Get<rt::PopupMenu>("PopupMenu18").DeleteAllRows();
+    editor->PushButton1().Push();
+    EXPECT_EQ(forms::ui::HeaderWindow::Existing(), nullptr);
+    EXPECT_EQ(w->Get<rt::PopupMenu>("PopupMenu18").ListCount(), 1);
 }
 
 TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
