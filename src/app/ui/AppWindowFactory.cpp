@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ProgramHooks.h"
 #include "extract/ui/MainWindow.h"
+#include "forms/ui/FormWindow.h"
 #include "forms/ui/HeaderWindow.h"
 #include "intake/ui/ClipboardTimer.h"
 #include "intake/ui/DropWindow.h"
@@ -44,6 +45,24 @@ AppWindowFactory::AppWindowFactory() {
         MainWindow& extractor = MainWindow::Instance();
         extractor.Show();
         extractor.EditField1().SetText(text);
+    };
+    // The item settings sheet's forms go to a form sender, which sends
+    // through the tool that found them, or writes them into the sheet for
+    // the download; a sheet closed meanwhile drops them.
+    MItemInfoWindow::NewFormWindow = [](const items::FormSenderLink& link,
+                                        const std::string& address, const std::string& forms) {
+        forms::ui::FormOwner owner;
+        owner.PageCharset = link.PageCharset();
+        owner.Send = [link](const std::string& url, const std::string& body, bool isGet) {
+            link.SendNow(url, body, isGet);
+        };
+        owner.WriteForDownload = [link](const std::string& url, const std::string& body) {
+            link.SendAtDownload(url, body);
+        };
+        forms::ui::OpenFormWindow(link.Widget(), address, forms, std::move(owner));
+    };
+    MItemInfoWindow::ToScrapWindow = [](const std::string& text) {
+        ScrapWindow::OpenWithText(text);
     };
     // The start-up download windows, which the scrap pad's registration
     // fills while their queues are empty.

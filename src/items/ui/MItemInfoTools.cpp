@@ -180,7 +180,7 @@ void MItemInfoWindow::PushButton9_Action() {
 
 void MItemInfoWindow::CookieSocket1_HTMLform(const std::string& forms) {
     ChasingArrows1().SetVisible(false);
-    MP_OpenFormWindow(EditField5().Text(), MultiCookies::NormaliseForms(forms), false);
+    MP_OpenFormWindow(EditField5().Text(), forms, false);
 }
 
 // ------------------------------------------------------------ form tool
@@ -203,7 +203,9 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
         socket.AuthorizationOption = PopupMenu13().ListIndex();
     }
     socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
-    socket.FormURLCheck = !body.empty();
+    // A sent form's answer is listed, also a GET form's, whose data is in
+    // the URL.
+    socket.FormURLCheck = !body.empty() || (isGet && !url.empty());
     socket.GETCheck = isGet;
     customHeaders(socket);
     const std::string target = url.empty() ? allEditfield8().Text() : url;
@@ -220,13 +222,14 @@ void MItemInfoWindow::PushButton7_Action() {
 
 void MItemInfoWindow::CookieSocket2_HTMLform(const std::string& forms) {
     ChasingArrows3().SetVisible(false);
-    const std::string text = MultiCookies::NormaliseForms(items::SheetTexts::RemoveComments(forms));
-    MP_OpenFormWindow(allEditfield8().Text(), text, true);
+    MP_OpenFormWindow(allEditfield8().Text(), items::SheetTexts::RemoveComments(forms), true);
 }
 
 void MItemInfoWindow::MP_OpenFormWindow(const std::string& address, const std::string& forms,
                                         bool redirectForm) {
-    if (!MultiCookies::OffersForm(forms) || !NewFormWindow)
+    // The form sender reads the page as it came: the lower-cased markup words
+    // serve the check alone, and would change values that hold such words.
+    if (!MultiCookies::OffersForm(MultiCookies::NormaliseForms(forms)) || !NewFormWindow)
         return;
     NewFormWindow(MakeFormSenderLink(address, redirectForm), address, forms);
 }
@@ -237,6 +240,7 @@ items::FormSenderLink MItemInfoWindow::MakeFormSenderLink(const std::string& add
     link.sheet_ = self_;
     link.redirectForm_ = redirectForm;
     link.sendAddress_ = address;
+    link.pageCharset_ = (redirectForm ? cookieSocket2_ : cookieSocket1_).PageCharset;
     return link;
 }
 

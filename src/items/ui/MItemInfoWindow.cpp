@@ -45,9 +45,14 @@ bool FormSenderLink::Alive() const {
     return sheet_ && *sheet_;
 }
 
+QWidget* FormSenderLink::Widget() const {
+    return Alive() ? (*sheet_)->content() : nullptr;
+}
+
 void FormSenderLink::SendNow(const std::string& actionURL, const std::string& data,
                              bool isGet) const {
-    if (!Alive() || data.empty())
+    // A GET form's data is already in the action URL.
+    if (!Alive() || (data.empty() && !isGet))
         return;
     MItemInfoWindow& sheet = **sheet_;
     if (redirectForm_)

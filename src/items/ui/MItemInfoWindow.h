@@ -41,16 +41,21 @@ public:
 
     // The sheet is still open.
     bool Alive() const;
+    // The sheet's widget while it is open (the form sender's owner), else
+    // nullptr.
+    QWidget* Widget() const;
     // True when the forms came from the form tool (the form sender's
     // p_RedirectForm), false when from the cookie tool.
     bool RedirectForm() const { return redirectForm_; }
     // The page the forms came from (p_SendAddress): the base of relative
     // action URLs.
     const std::string& SendAddress() const { return sendAddress_; }
+    // The charset the page declared, in which the form data is encoded.
+    const std::string& PageCharset() const { return pageCharset_; }
 
     // "今すぐ送信": the form goes through the tool that found it (the form
-    // tool's MP_GetForm or the cookie tool's MP_GetCookie). Empty data sends
-    // nothing.
+    // tool's MP_GetForm or the cookie tool's MP_GetCookie). A GET form's data
+    // is already in actionURL; an empty POST sends nothing.
     void SendNow(const std::string& actionURL, const std::string& data, bool isGet) const;
     // "DL時に送信": the action URL into the sheet's URL field and the data into
     // its POST field (which ticks "POSTで送信" when it holds text).
@@ -61,6 +66,7 @@ private:
     std::shared_ptr<MItemInfoWindow*> sheet_;
     bool redirectForm_ = false;
     std::string sendAddress_;
+    std::string pageCharset_;
 };
 
 } // namespace items

@@ -234,8 +234,10 @@ TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen)
     EXPECT_EQ(messageAt(dialogs, 0), "タイムアウトには数値を入力してください");
     EXPECT_FALSE(sheet->IsClosed());
     sheet->allEditfield4().SetText("30");
+    // The bare settings of the test give a buffer of 0 KB, which is refused too.
+    sheet->allEditfield6().SetText("64");
     sheet->PushButton1().Push();
-    EXPECT_TRUE(sheet->IsClosed());
+    EXPECT_TRUE(sheet->IsClosed()) << messageAt(dialogs, 1);
 }
 
 TEST_F(MItemInfoWindowTest, SetWithoutOwnerDoesNothingAndEditorsFillTheirFields) {
@@ -282,7 +284,7 @@ TEST_F(MItemInfoWindowTest, AFormSenderLeftOpenDropsItsSendOnceTheSheetIsGone) {
         std::string("\0\1", 2));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].second);
-    EXPECT_EQ(opened[0].first, "http://h/form.html|<form action=\"/send\" method=\"POST\"><input "
+    EXPECT_EQ(opened[0].first, "http://h/form.html|<form Action=\"/send\" method=\"POST\"><input "
                                "name=a>" +
                                    std::string("\0\1", 2));
     sheet->CookieSocket2_HTMLform("<form action=\"/x\" method=\"put\">");
