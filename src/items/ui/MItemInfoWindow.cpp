@@ -506,7 +506,11 @@ void MItemInfoWindow::Event_EnableMenuItems() {
 }
 
 bool MItemInfoWindow::_EditCopy_Action() {
-    if (SelListBox* list = focusedList(ListBox1(), ListBox2()))
-        rt::Clipboard().SetText(list->Text());
-    return false;
+    // A copy made here is the command's whole work: the window under the
+    // sheet would put its own selection on the clipboard over it.
+    SelListBox* list = focusedList(ListBox1(), ListBox2());
+    if (!list)
+        return false;
+    rt::Clipboard().SetText(list->Text());
+    return true;
 }

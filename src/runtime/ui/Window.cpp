@@ -709,6 +709,18 @@ std::vector<MenuTarget*> FrontMenuTargets() {
         if (!w->Visible() || !showsMenuBar(w->Frame()) || w->AttachedTo())
             continue;
         std::vector<MenuTarget*> chain;
+        // A sheet over the window has the keyboard: its commands come first,
+        // and what it leaves goes on to the window.
+        for (int j = 0; j < WindowCount(); ++j) {
+            Window* sheet = WindowAt(j);
+            if (sheet->AttachedTo() == w && sheet->Frame() == Window::FrameSheet &&
+                sheet->Visible() && !sheet->IsClosed()) {
+                if (Control* c = sheet->FocusedControl())
+                    chain.push_back(c);
+                chain.push_back(sheet);
+                break;
+            }
+        }
         if (Control* c = w->FocusedControl())
             chain.push_back(c);
         chain.push_back(w);

@@ -9,6 +9,8 @@
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using bm::test::spinUntil;
@@ -113,6 +115,27 @@ TEST_F(WindowMenuTest, APaletteInFrontLeavesCommandsToTheDocumentWindowBehindIt)
     EXPECT_EQ(chain[1], &doc);
     EXPECT_TRUE(bar.Dispatch("EditCopy"));
     EXPECT_EQ(log.back(), "window EditCopy");
+}
+
+TEST_F(WindowMenuTest, ASheetTakesCommandsBeforeItsWindowAndLeavesTheRestToIt) {
+    rt::Window sheet(200, 100, rt::Window::FrameSheet);
+    sheet.MenuHandler = [&](const std::string& name) {
+        log.push_back("sheet " + name);
+        return name == "EditCopy";
+    };
+    sheet.ShowWithin(doc);
+    auto chain = rt::FrontMenuTargets();
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain.back(), &doc);
+    EXPECT_NE(std::find(chain.begin(), chain.end(), &sheet), chain.end());
+    EXPECT_TRUE(bar.Dispatch("EditCopy"));
+    EXPECT_EQ(log.back(), "sheet EditCopy");
+    bar.Dispatch("EditPaste");
+    EXPECT_NE(std::find(log.begin(), log.end(), "window EditPaste"), log.end());
+    sheet.Close();
+    chain = rt::FrontMenuTargets();
+    EXPECT_EQ(chain.back(), &doc);
+    EXPECT_EQ(std::find(chain.begin(), chain.end(), &sheet), chain.end());
 }
 
 } // namespace
