@@ -9,7 +9,15 @@ std::unique_ptr<DropWindow>& instanceSlot() {
 
 } // namespace
 
-DropWindow::DropWindow() : DropWindowBase(0, true) {}
+DropWindow::DropWindow() : DropWindowBase(0, true) {
+    // Released at the next turn of the event loop; the next use of the
+    // accessor makes a new palette.
+    OnClose = [this] {
+        std::unique_ptr<DropWindow>& slot = instanceSlot();
+        if (slot.get() == this)
+            rt::Window::DisposeLater(std::move(slot));
+    };
+}
 
 DropWindow& DropWindow::Instance() {
     std::unique_ptr<DropWindow>& slot = instanceSlot();

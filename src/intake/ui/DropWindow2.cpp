@@ -9,7 +9,15 @@ std::unique_ptr<DropWindow2>& instanceSlot() {
 
 } // namespace
 
-DropWindow2::DropWindow2() : DropWindowBase(1, false) {}
+DropWindow2::DropWindow2() : DropWindowBase(1, false) {
+    // Released at the next turn of the event loop; the next use of the
+    // accessor makes a new palette.
+    OnClose = [this] {
+        std::unique_ptr<DropWindow2>& slot = instanceSlot();
+        if (slot.get() == this)
+            rt::Window::DisposeLater(std::move(slot));
+    };
+}
 
 DropWindow2& DropWindow2::Instance() {
     std::unique_ptr<DropWindow2>& slot = instanceSlot();

@@ -161,6 +161,11 @@ void QBLKwindow::Event_Close() {
     QBLKSocket1_->Socket().Close();
     myglobal::g_QBLKwindowCheck = false;
     setMenuText(app::AppMenuTable::kQuillbeckLink);
+    // Released at the next turn of the event loop; the next use of the
+    // accessor makes a new window with a new link.
+    std::unique_ptr<QBLKwindow>& slot = instanceSlot();
+    if (slot.get() == this)
+        rt::Window::DisposeLater(std::move(slot));
 }
 
 void QBLKwindow::storeBounds() {

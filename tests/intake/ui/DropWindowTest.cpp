@@ -12,6 +12,7 @@
 #include "extract/ui/MainWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/DragItem.h"
+#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
@@ -114,6 +115,7 @@ TEST_P(DropPaletteForm, DragOverTheButtonsExpandsThenCollapses) {
     EXPECT_EQ(palette->Width(), vertical ? 40 : 120);
     EXPECT_EQ(palette->Height(), vertical ? 120 : 40);
     EXPECT_TRUE(showsPicture(palette->Canvas1(0), "Drop1over.pct"));
+    rt::SaveScreenshot(*palette, std::string("intake_DropWindow_") + GetParam().name);
     EXPECT_EQ(palette->Canvas1(1).Left(), centre(1).x() - 20);
     EXPECT_EQ(palette->Canvas1(1).Top(), centre(1).y() - 20);
 

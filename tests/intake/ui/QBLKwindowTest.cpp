@@ -6,6 +6,7 @@
 #include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
@@ -101,6 +102,7 @@ TEST_F(ChatLinkWindow, ChatLinesBecomeRowsAndRegistrations) {
     EXPECT_EQ(target->ListBox1().ListCount(), 0);
     ASSERT_TRUE(spinUntil([&] { return peer.received == kGreeting + "MCCC1\n\n"; }));
     EXPECT_TRUE(dialogs.Questions().empty());
+    rt::SaveScreenshot(*window, "intake_QBLKwindow");
 }
 
 TEST_F(ChatLinkWindow, NoChatProgramIsReportedOnceAfterNineAttempts) {
