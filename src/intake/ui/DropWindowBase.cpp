@@ -5,6 +5,7 @@
 #include "base/myglobal.h"
 #include "extract/URLIntake.h"
 #include "extract/ui/MainWindow.h"
+#include "extract/ui/URLwindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/Thread.h"
@@ -88,10 +89,13 @@ void bringProgramForward() {
 
 } // namespace
 
+void DropWindowBase::OpenWebImport(const std::string& url) {
+    URLwindow::ShowAlone(url, false);
+}
+
 DropWindowBase::Hooks& DropWindowBase::Defaults() {
     static Hooks hooks{
-        // The web import dialog's own entry, until it takes an address.
-        [](const std::string&) { MainWindow::Instance().ShowWebImport(); },
+        OpenWebImport,
         bringProgramForward,
     };
     return hooks;

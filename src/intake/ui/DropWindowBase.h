@@ -45,6 +45,9 @@ public:
         std::function<void()> BringForward;
     };
     static Hooks& Defaults();
+    // The program's web import: the dialog by itself, the dropped line as it
+    // came in its address field.
+    static void OpenWebImport(const std::string& url);
 
     ~DropWindowBase() override;
 

@@ -10,6 +10,7 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ui/MainWindow.h"
+#include "extract/ui/URLwindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Screenshot.h"
@@ -244,6 +245,23 @@ TEST_F(DropPaletteDrops, OneLineOnButton2GoesToTheWebImportDialog) {
     EXPECT_EQ(webImport, std::vector<std::string>{" http://127.0.0.1:9/page.html "});
     ASSERT_NE(MainWindow::IfOpen(), nullptr);
     EXPECT_TRUE(MainWindow::IfOpen()->Visible());
+}
+
+TEST_F(DropPaletteDrops, TheWebImportDialogShowsTheDroppedLineAsItCame) {
+    // The program's own hook, not the recording one.
+    const auto recording = DropWindowBase::Defaults().ShowWebImport;
+    DropWindowBase::Defaults().ShowWebImport = DropWindowBase::OpenWebImport;
+    Drag drag(*palette, " http://127.0.0.1:9/page.html ");
+    drag.Enter(10, 10);
+    drag.Move(100, 20);
+    drag.Drop(100, 20);
+    URLwindow* dialog = URLwindow::IfOpen();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Visible());
+    EXPECT_EQ(dialog->AttachedTo(), nullptr);
+    EXPECT_EQ(dialog->EditField1().Text(), " http://127.0.0.1:9/page.html ");
+    dialog->Close();
+    DropWindowBase::Defaults().ShowWebImport = recording;
 }
 
 TEST_F(DropPaletteDrops, LinesOnButton2GoToTheExtractor) {
