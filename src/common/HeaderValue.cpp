@@ -34,4 +34,50 @@ std::string CleanHeaderLines(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool equalsAsciiCI(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+} // namespace
+
+bool AsksForEncodedBody(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        !equalsAsciiCI(trimmed(line.substr(0, colon)), "Accept-Encoding"))
+        return false;
+    return !equalsAsciiCI(trimmed(line.substr(colon + 1)), "identity");
+}
+
+std::string WithoutEncodedBodyRequests(std::string_view text) {
+    std::string out;
+    while (true) {
+        const std::size_t end = text.find("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (!AsksForEncodedBody(line)) {
+            if (!out.empty())
+                out += "\r\n";
+            out += line;
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 2);
+    }
+    return out;
+}
+
 } // namespace myglobal

@@ -19,4 +19,15 @@ std::string StripHeaderBreaks(std::string_view value);
 // are joined by CR LF, without a line end after the last.
 std::string CleanHeaderLines(std::string_view text);
 
+// Whether a header line of the user's asks the server for a compressed body
+// ("Accept-Encoding" with anything but "identity", letter case ignored). No
+// engine of the program decodes a Content-Encoding: such a body would be
+// saved, or searched for links, still compressed, so these lines are never
+// sent.
+bool AsksForEncodedBody(std::string_view line);
+
+// The header lines of text (joined by CR LF) without those that ask for a
+// compressed body.
+std::string WithoutEncodedBodyRequests(std::string_view text);
+
 } // namespace myglobal

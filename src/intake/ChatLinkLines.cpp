@@ -1,32 +1,9 @@
 #include "intake/ChatLinkLines.h"
 
 #include "base/myglobal.h"
+#include "net/URLListup.h"
 
 namespace intake {
-
-namespace {
-
-bool isStop(unsigned char c) {
-    switch (c) {
-    case ' ':
-    case '\r':
-    case '"':
-    case '>':
-    case '<':
-    case ')':
-    case '(':
-    case '\n':
-    case 23:
-    case '\v':
-    case ',':
-    case '\t':
-        return true;
-    default:
-        return c > 127;
-    }
-}
-
-} // namespace
 
 std::vector<int> ChatLinkLines::Arrive(const std::string& line) {
     // The ring fills from entry 0 and then drops its oldest entry.
@@ -66,22 +43,7 @@ const ChatLinkLines::Row& ChatLinkLines::AddRow(const std::string& line, const s
 }
 
 std::vector<std::string> ChatLinkLines::URLs(const std::string& line) {
-    static const std::string scheme = "http://";
-    std::vector<std::string> urls;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t start = line.find(scheme, from);
-        if (start == std::string::npos)
-            break;
-        std::size_t end = start + scheme.size();
-        while (end < line.size() && !isStop(static_cast<unsigned char>(line[end])))
-            ++end;
-        urls.push_back(line.substr(start, end - start));
-        if (end >= line.size())
-            break;
-        from = end;
-    }
-    return urls;
+    return URLListup::Every(line);
 }
 
 } // namespace intake

@@ -1,6 +1,7 @@
 #include "intake/ScrapPadTextPage.h"
 
 #include "extract/URLIntake.h"
+#include "net/URLListup.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -8,43 +9,11 @@
 namespace ScrapPad {
 
 bool IsURLTerminator(unsigned char byte) {
-    switch (byte) {
-    case ' ':
-    case '\r':
-    case '\n':
-    case '\t':
-    case 11:
-    case 23:
-    case '"':
-    case '<':
-    case '>':
-    case '(':
-    case ')':
-    case ',':
-        return true;
-    default:
-        return byte > 127;
-    }
+    return URLListup::EndsListedAddress(byte);
 }
 
 std::vector<std::string> ListUpURLs(const std::string& text) {
-    static const std::string kStart = "http://";
-    std::vector<std::string> urls;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t start = text.find(kStart, from);
-        if (start == std::string::npos)
-            break;
-        std::size_t end = start + kStart.size();
-        while (end < text.size() && !IsURLTerminator(static_cast<unsigned char>(text[end]))) {
-            ++end;
-            rt::yieldToLoop();
-        }
-        urls.push_back(text.substr(start, end - start));
-        from = end;
-        rt::yieldToLoop();
-    }
-    return urls;
+    return URLListup::Every(text);
 }
 
 bool SaveText(const std::string& text, const rt::FolderItem& file) {

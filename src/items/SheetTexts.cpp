@@ -2,6 +2,7 @@
 
 #include "multi/MItemRequest.h"
 #include "multi/MultiCookies.h"
+#include "net/URLListup.h"
 #include "runtime/Text.h"
 #include "single/URLCheckTexts.h"
 
@@ -44,39 +45,7 @@ std::string SizeText(double size) {
 }
 
 std::vector<std::string> MP_URLFormListup(std::string_view text) {
-    static constexpr std::string_view kScheme = "http://";
-    const auto ends = [](unsigned char c) {
-        switch (c) {
-        case ' ':
-        case '\r':
-        case '\n':
-        case '\t':
-        case 11:
-        case 23:
-        case '"':
-        case '<':
-        case '>':
-        case '(':
-        case ')':
-        case ',':
-            return true;
-        default:
-            return c > 127;
-        }
-    };
-    std::vector<std::string> links;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find(kScheme, from);
-        if (at == std::string_view::npos)
-            break;
-        std::size_t end = at + kScheme.size();
-        while (end < text.size() && !ends(static_cast<unsigned char>(text[end])))
-            ++end;
-        links.emplace_back(text.substr(at, end - at));
-        from = end;
-    }
-    return links;
+    return URLListup::Every(text);
 }
 
 std::vector<std::string> CookieRows(const std::string& setCookies) {

@@ -3,6 +3,7 @@
 #include "net/HeaderFields.h"
 #include "net/RedirectResolver.h"
 #include "runtime/Text.h"
+#include "runtime/Thread.h"
 
 namespace {
 
@@ -89,4 +90,28 @@ std::string URLListup::MetaTargetResolved(std::string_view page, std::string_vie
         target = scan(r, 0, 0, false);
     }
     return RedirectResolver::Resolve(target, Address(pageURL, true), secure);
+}
+
+bool URLListup::EndsListedAddress(unsigned char byte) {
+    return byte != '\'' && endByte(byte, false);
+}
+
+std::vector<std::string> URLListup::Every(std::string_view text) {
+    static constexpr std::string_view kScheme = "http://";
+    std::vector<std::string> links;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(kScheme, from);
+        if (at == std::string_view::npos)
+            break;
+        std::size_t end = at + kScheme.size();
+        while (end < text.size() && !EndsListedAddress(static_cast<unsigned char>(text[end]))) {
+            ++end;
+            rt::yieldToLoop();
+        }
+        links.emplace_back(text.substr(at, end - at));
+        from = end;
+        rt::yieldToLoop();
+    }
+    return links;
 }

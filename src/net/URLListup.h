@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Picks one absolute "http://" address out of a text, as the program's HTTP
 // clients do (their MP_URLListup family). Each member returns at most one
@@ -36,4 +37,11 @@ public:
     // address of the page, never "".
     static std::string MetaTargetResolved(std::string_view page, std::string_view pageURL,
                                           bool secure);
+
+    // Every "http://" address of `text` in order, repeats kept, by the scan
+    // the page tools list links with: the address scan's end bytes but the
+    // apostrophe, which stays part of the address. Yields after each byte.
+    static std::vector<std::string> Every(std::string_view text);
+    // Whether `byte` ends an address for Every.
+    static bool EndsListedAddress(unsigned char byte);
 };

@@ -71,7 +71,7 @@ std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     std::vector<std::string> lines;
     auto push = [&lines](std::string_view text) {
         std::string line = myglobal::StripHeaderBreaks(text);
-        if (!line.starts_with('@'))
+        if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line))
             lines.push_back(std::move(line));
     };
     if (!r.customHeaderCheck) {

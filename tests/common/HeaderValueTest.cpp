@@ -42,4 +42,25 @@ TEST(HeaderValue, CleanLinesKeepsNonBlankLinesJoinedByCrLf) {
         EXPECT_EQ(myglobal::CleanHeaderLines(c.in), c.out);
 }
 
+// Nothing decodes a compressed body, so no request may ask for one.
+TEST(HeaderValue, LinesAskingForACompressedBodyAreLeftOut) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Accept-Encoding: gzip,deflate", ""},
+        {"accept-encoding:br", ""},
+        {" Accept-Encoding : gzip", ""},
+        {"Accept-Encoding: identity", "Accept-Encoding: identity"},
+        {"Accept-Encoding: IDENTITY ", "Accept-Encoding: IDENTITY "},
+        {"X-Accept-Encoding: gzip", "X-Accept-Encoding: gzip"},
+        {"Accept: */*", "Accept: */*"},
+        {"X-One: 1\r\nAccept-Encoding: gzip\r\nX-Two: 2", "X-One: 1\r\nX-Two: 2"},
+        {"Accept-Encoding: gzip\r\nX-Two: 2", "X-Two: 2"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(myglobal::WithoutEncodedBodyRequests(c.in), c.out) << c.in;
+}
+
 } // namespace

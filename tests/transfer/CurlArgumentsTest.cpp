@@ -115,6 +115,14 @@ const DownloadRow kDownloads[] = {
          r.customHeader[6] = "X-Mail: a@b";
      },
      join({"-q", "-o", "f.zip", "-L", "-H", "X-Mail: a@b"}, tail()), ""},
+    {"NoHeaderAsksForACompressedBody",
+     [](Request& r) {
+         r.customHeaderCheck = true;
+         r.customHeaderUse[4] = r.customHeaderUse[7] = true;
+         r.customHeader[4] = "Accept-Encoding: gzip,deflate";
+         r.customHeader[7] = "X-A: 1\r\naccept-encoding: br";
+     },
+     join({"-q", "-o", "f.zip", "-L", "-H", "X-A: 1"}, tail()), ""},
     {"CookiesAndCredentialsGoToStandardInput",
      [](Request& r) {
          r.cookies = {"a=1", "b=\"2\"", "c=3"};

@@ -105,16 +105,9 @@ void MItemInfoWindow::PushButton6_Action() {
 
 // ---------------------------------------------------------- cookie tool
 
-void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& body, bool isGet) {
-    if (EditField5().Text().empty()) {
-        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
-        return;
-    }
-    CookieSocket& socket = cookieSocket1_;
-    // A fetch still under way gives way to the new one instead of having the
-    // cookie rows appended to it a second time.
-    socket.MP_Initialize();
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+// What the cookie and the form tool send alike: the sheet's cookie rows,
+// user agent, account (only with a password typed) and redirect switch.
+void MItemInfoWindow::fetchSettings(CookieSocket& socket) {
     for (int row = 0; row < ListBox2().ListCount(); ++row)
         socket.SetCookie.push_back(ListBox2().Cell(row, 0));
     if (!EditField3().Text().empty())
@@ -125,6 +118,19 @@ void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& bo
         socket.AuthorizationOption = PopupMenu13().ListIndex();
     }
     socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+}
+
+void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& body, bool isGet) {
+    if (EditField5().Text().empty()) {
+        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
+        return;
+    }
+    CookieSocket& socket = cookieSocket1_;
+    // A fetch still under way gives way to the new one instead of having the
+    // cookie rows appended to it a second time.
+    socket.MP_Initialize();
+    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    fetchSettings(socket);
     socket.GETCheck = isGet;
     customHeaders(socket);
     const std::string target = url.empty() ? EditField5().Text() : url;
@@ -193,16 +199,7 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
     CookieSocket& socket = cookieSocket2_;
     socket.MP_Initialize();
     const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
-    for (int row = 0; row < ListBox2().ListCount(); ++row)
-        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
-    if (!EditField3().Text().empty())
-        socket.UserAgent = EditField3().Text();
-    if (!allEditfield2().Text().empty()) {
-        socket.AuthorizationID = allEditfield1().Text();
-        socket.AuthorizationPass = allEditfield2().Text();
-        socket.AuthorizationOption = PopupMenu13().ListIndex();
-    }
-    socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+    fetchSettings(socket);
     // A sent form's answer is listed, also a GET form's, whose data is in
     // the URL.
     socket.FormURLCheck = !body.empty() || (isGet && !url.empty());

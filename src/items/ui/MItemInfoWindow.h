@@ -190,6 +190,7 @@ public:
                                    bool redirectForm);
     // The guard a form sender keeps of this sheet.
     items::FormSenderLink MakeFormSenderLink(const std::string& address, bool redirectForm);
+    void fetchSettings(CookieSocket& socket);
 
     // --- Handlers.
     void PopupMenu2_Change();
