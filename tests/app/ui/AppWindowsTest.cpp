@@ -8,7 +8,10 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
+#include "extract/ui/URLwindow.h"
 #include "forms/ui/HeaderWindow.h"
+#include "intake/ui/DropWindow.h"
+#include "intake/ui/ScrapWindow.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
@@ -23,6 +26,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -201,6 +205,36 @@ TEST_F(AppWindowsTest, ThePreferencesEditButtonOpensTheHeaderEditor) {
     editor->PushButton1().Push();
     EXPECT_EQ(forms::ui::HeaderWindow::Existing(), nullptr);
     EXPECT_EQ(w->Get<rt::PopupMenu>("PopupMenu18").ListCount(), 1);
+}
+
+// The window menu's intake items open the program's real windows.
+TEST_F(AppWindowsTest, TheIntakeItemsOpenTheirWindows) {
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    auto scrapPad = []() -> rt::Window* {
+        for (int i = 0; i < rt::WindowCount(); ++i)
+            if (auto* w = dynamic_cast<ScrapWindow*>(rt::WindowAt(i)); w && !w->IsClosed())
+                return w;
+        return nullptr;
+    };
+    const struct {
+        const char* item;
+        std::function<rt::Window*()> opened;
+    } rows[] = {
+        {"menu_Scrap", scrapPad},
+        {"menu_DropWindow", [] { return static_cast<rt::Window*>(DropWindow::IfOpen()); }},
+        {"menu_webtorikomi", [] { return static_cast<rt::Window*>(URLwindow::IfOpen()); }},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.opened(), nullptr) << row.item;
+        app->HandleMenu(row.item);
+        rt::Window* w = row.opened();
+        ASSERT_NE(w, nullptr) << row.item;
+        EXPECT_TRUE(spinUntil([&] { return w->Visible(); })) << row.item;
+    }
+    // The palette's item closes the open palette.
+    app->HandleMenu("menu_DropWindow");
+    EXPECT_TRUE(spinUntil([] { return DropWindow::IfOpen() == nullptr; })) << "palette closed";
 }
 
 TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
