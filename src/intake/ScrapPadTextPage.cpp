@@ -4,7 +4,6 @@
 #include "net/URLListup.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
-#include "runtime/Thread.h"
 
 namespace ScrapPad {
 

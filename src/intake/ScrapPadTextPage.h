@@ -14,8 +14,7 @@ bool IsURLTerminator(unsigned char byte);
 
 // Every URL of the text in order, found byte for byte: each starts at an
 // "http://" (letter case counts) and runs up to the next terminator or the
-// end of the text. No filter, no repair, no test for repeats. Yields after
-// each byte examined and each URL found.
+// end of the text. No filter, no repair, no test for repeats.
 std::vector<std::string> ListUpURLs(const std::string& text);
 
 // Writes the text page's text (lines joined by CR, as the text area gives

@@ -3,7 +3,6 @@
 #include "net/HeaderFields.h"
 #include "net/RedirectResolver.h"
 #include "runtime/Text.h"
-#include "runtime/Thread.h"
 
 namespace {
 
@@ -105,13 +104,10 @@ std::vector<std::string> URLListup::Every(std::string_view text) {
         if (at == std::string_view::npos)
             break;
         std::size_t end = at + kScheme.size();
-        while (end < text.size() && !EndsListedAddress(static_cast<unsigned char>(text[end]))) {
+        while (end < text.size() && !EndsListedAddress(static_cast<unsigned char>(text[end])))
             ++end;
-            rt::yieldToLoop();
-        }
         links.emplace_back(text.substr(at, end - at));
         from = end;
-        rt::yieldToLoop();
     }
     return links;
 }

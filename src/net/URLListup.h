@@ -40,7 +40,7 @@ public:
 
     // Every "http://" address of `text` in order, repeats kept, by the scan
     // the page tools list links with: the address scan's end bytes but the
-    // apostrophe, which stays part of the address. Yields after each byte.
+    // apostrophe, which stays part of the address. Pure.
     static std::vector<std::string> Every(std::string_view text);
     // Whether `byte` ends an address for Every.
     static bool EndsListedAddress(unsigned char byte);
