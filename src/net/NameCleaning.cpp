@@ -126,24 +126,32 @@ std::string ValidUTF8(std::string_view text) {
 
 std::string NumberedName(std::string_view name, int n) {
     const std::string number = std::to_string(n);
+    const auto numbered = [&number](std::string_view stem, std::string_view extension) {
+        std::string_view kept =
+            cutAtCharacter(stem, kMaxNameBytes - number.size() - extension.size());
+        // A cut that took off exactly what the number puts back ("...x1" as
+        // the first numbered form of itself) takes one character more.
+        if (kept.size() < stem.size() && stem.substr(kept.size()) == number && !kept.empty())
+            kept = cutAtCharacter(kept, kept.size() - 1);
+        std::string out(kept);
+        out += number;
+        out += extension;
+        return out;
+    };
     std::string_view stem = name;
     std::string_view extension;
     if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
         stem = name.substr(0, dot);
         extension = name.substr(dot);
     }
-    if (number.size() + extension.size() > kMaxNameBytes) {
-        stem = name;
-        extension = {};
-    }
-    std::string_view kept = cutAtCharacter(stem, kMaxNameBytes - number.size() - extension.size());
-    // A cut that took off exactly what the number puts back ("...x1" as the
-    // first numbered form of itself) takes one character more.
-    if (kept.size() < stem.size() && stem.substr(kept.size()) == number && !kept.empty())
-        kept = cutAtCharacter(kept, kept.size() - 1);
-    std::string out(kept);
-    out += number;
-    out += extension;
+    if (number.size() + extension.size() > kMaxNameBytes)
+        return numbered(name, {});
+    std::string out = numbered(stem, extension);
+    // An extension so long that the whole stem gave way to a number equal to
+    // it ("1" + a 254-byte extension) would give the name itself: the number
+    // then goes at the end of the whole name.
+    if (out == name)
+        out = numbered(name, {});
     return out;
 }
 

@@ -126,6 +126,9 @@ const NumberedRow kNumberedRows[] = {
     {"ExtensionTooLongForAnyStem", "a." + repeat("y", 254), 7, "a." + repeat("y", 252) + "7"},
     // The cut would take off exactly the number it then adds back.
     {"CutNeverGivesTheNameItself", repeat("x", 254) + "1", 1, repeat("x", 253) + "1"},
+    // The whole stem gave way to a number equal to it: the name itself again.
+    {"StemEqualToTheNumberBeforeALongExtension", "1." + repeat("y", 253), 1,
+     "1." + repeat("y", 252) + "1"},
 };
 
 class NumberedName : public testing::TestWithParam<NumberedRow> {};
