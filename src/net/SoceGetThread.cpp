@@ -155,8 +155,10 @@ std::string SoceGetThread::MP_RefererSet(const std::string& url) {
 // --- The result -------------------------------------------------------------
 
 void SoceGetThread::chainEnded() {
-    if (p_DownloadWindowS && !ownerGone())
+    if (p_DownloadWindowS && !ownerGone()) {
         p_DownloadWindowS->SetBusyIndicator(false);
+        p_DownloadWindowS->PageStepEnded(p_StepID);
+    }
 }
 
 void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageURL,
@@ -170,6 +172,12 @@ void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageUR
     // A page that did not arrive whole is no page to read: the window hears
     // of the failure from its socket and deals with the item.
     if (failed) {
+        chainEnded();
+        return;
+    }
+    // An answer for an item that no longer waits for it changes nothing.
+    if (p_DownloadWindowS &&
+        p_DownloadWindowS->PageStepTarget(p_StepID) == SoceGetWindowS::StepTarget::Nobody) {
         chainEnded();
         return;
     }
@@ -230,6 +238,14 @@ void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageUR
     }
     if (p_DownloadWindowS)
         p_DownloadWindowS->SetWindowTitle(list.empty() ? "Downloader" : "◆Downloader◆");
+    // The stage ran while other events went on: the item may have moved on.
+    const SoceGetWindowS::StepTarget target = p_DownloadWindowS
+                                                  ? p_DownloadWindowS->PageStepTarget(p_StepID)
+                                                  : SoceGetWindowS::StepTarget::NewItems;
+    if (target == SoceGetWindowS::StepTarget::Nobody) {
+        chainEnded();
+        return;
+    }
 
     if (fetchAgain || headOnly) {
         if (result.empty()) {
@@ -238,7 +254,7 @@ void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageUR
         }
         if (p_DownloadWindowS)
             p_DownloadWindowS->MP_SourceGetThread(result, p_SplitNo, p_ScriptName, p_OriginalURL,
-                                                  p_Container, headOnly, p_FormSendText);
+                                                  p_Container, headOnly, p_FormSendText, p_StepID);
         else
             p_DownloadWindowM->MP_SourceGetThread(result, p_SplitNo, p_ScriptName, p_OriginalURL,
                                                   p_Container, headOnly, p_FormSendText,
@@ -246,34 +262,33 @@ void SoceGetThread::MP_Soce(const std::string& source, const std::string& pageUR
         return;
     }
     if (!result.empty())
-        stageRan(result, fileNames, cookieText, referer);
+        stageRan(result, fileNames, cookieText, referer,
+                 target == SoceGetWindowS::StepTarget::CurrentItem);
     else if (p_DownloadWindowS) {
         chainEnded();
         // The stage belonged to the item being started and named no URL: the
         // window drops that item and goes on with its queue.
-        if (translationTiming() != 0 && p_DownloadWindowS->DownloadStartCheck()) {
-            const std::string url = myglobal::MG_textconUni(p_OriginalURL);
-            LogModule::MG_ErrorLogPrint("Download Error -  " + url + "    アドレス変換失敗");
-            LogModule::MG_Log("Error アドレス変換失敗", url, "", "");
-            p_DownloadWindowS->SetCurrentURL("");
-            p_DownloadWindowS->ListInfo()[p_DownloadWindowS->StageIndex() + "#0"] = "";
-            p_DownloadWindowS->MP_DownloadSelect2(false);
-        }
+        if (translationTiming() != 0 && target == SoceGetWindowS::StepTarget::CurrentItem &&
+            !ownerGone())
+            p_DownloadWindowS->MP_TranslationFailed(p_OriginalURL);
     }
 }
 
 void SoceGetThread::stageRan(const std::string& result, const std::string& fileNames,
-                             const std::string& cookieText, const std::string& referer) {
+                             const std::string& cookieText, const std::string& referer,
+                             bool forCurrentItem) {
     const std::vector<std::string> urls = lines(result);
     const std::vector<std::string> names = lines(fileNames);
     const bool atStart = translationTiming() != 0;
-    if (p_DownloadWindowS)
+    if (p_DownloadWindowS) {
         p_DownloadWindowS->SetBusyIndicator(false);
+        p_DownloadWindowS->PageStepEnded(p_StepID);
+    }
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const std::string& url = urls[i];
         const std::string name = i < names.size() ? names[i] : std::string();
         if (SoceGetWindowS* w = p_DownloadWindowS) {
-            if (atStart && i == 0 && w->DownloadStartCheck()) {
+            if (atStart && i == 0 && forCurrentItem) {
                 const std::string key = w->StageIndex() + "#";
                 w->SetCurrentURL(url);
                 rt::Dictionary& info = w->ListInfo();

@@ -60,6 +60,9 @@ public:
     bool p_HeaderCheck = false;
     // Not empty: a POST with this body.
     std::string p_FormSendText;
+    // Single-download window only: the step as the window names it (the
+    // item it serves, or the intake), handed back with the answer.
+    std::string p_StepID;
     // Multi-download window only: the item's index text and its slot.
     std::string p_IndexLabel;
     int p_DownloadSocektIndex = 0;
@@ -100,7 +103,7 @@ private:
     explicit SoceGetThread(std::weak_ptr<int> ownerLife);
 
     void stageRan(const std::string& result, const std::string& fileNames,
-                  const std::string& cookieText, const std::string& referer);
+                  const std::string& cookieText, const std::string& referer, bool forCurrentItem);
     void chainEnded();
     bool ownerGone() const { return ownerLife_.expired(); }
 

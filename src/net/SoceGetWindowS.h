@@ -9,11 +9,22 @@ class SplitDownloadTarget;
 // besides SoceGetOwner.
 class SoceGetWindowS : public SoceGetOwner {
 public:
-    // Starts the next stage's page-source thread for url.
+    // Starts the next stage's page-source thread for url, for the same step
+    // (SoceGetThread::p_StepID) as the stage that asked for it.
     virtual void MP_SourceGetThread(const std::string& url, int splitNo,
                                     const std::string& scriptName, const std::string& originalURL,
                                     const std::string& container, bool headerCheck,
-                                    const std::string& formText) = 0;
+                                    const std::string& formText, const std::string& stepID) = 0;
+    // Where the answer of the step named stepID goes: into the item being
+    // started that waits for it, into new items (a step of an intake), or
+    // nowhere (its item has ended, failed or been started again since).
+    enum class StepTarget { NewItems, CurrentItem, Nobody };
+    virtual StepTarget PageStepTarget(const std::string& stepID) = 0;
+    // The step's chain of fetches has ended.
+    virtual void PageStepEnded(const std::string& stepID) = 0;
+    // The item being started gets no URL from its translation: it fails
+    // (error-log and history lines) and the queue goes on.
+    virtual void MP_TranslationFailed(const std::string& originalURL) = 0;
     // The window's dispatcher: goes on with the current item, or takes the
     // next one when the current-URL field holds no URL.
     virtual void MP_DownloadSelect2(bool startNow) = 0;

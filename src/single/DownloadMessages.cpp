@@ -58,4 +58,10 @@ std::string HistoryResult(const std::string& message) {
     return "Error " + message;
 }
 
+std::string EndOfQueue(int failedItems) {
+    if (failedItems <= 0)
+        return "ダウンロード完了";
+    return "ダウンロード終了（エラー " + std::to_string(failedItems) + "件）";
+}
+
 } // namespace DownloadMessages

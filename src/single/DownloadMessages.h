@@ -17,4 +17,8 @@ std::string ErrorLogLine(const std::string& url, const std::string& message);
 std::string SegmentErrorLogLine(int segment, const std::string& url, const std::string& message);
 // The history result of a failure: "Error " + message.
 std::string HistoryResult(const std::string& message);
+// The status when the queue has ended: "ダウンロード完了" when every item of
+// the run completed, else "ダウンロード終了（エラー n件）" with the number
+// of items that failed.
+std::string EndOfQueue(int failedItems);
 } // namespace DownloadMessages

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,22 @@ template <typename Base, int Slots> struct FakeWindow : Base {
 struct FakeWindowS : FakeWindow<SoceGetWindowS, 10> {
     void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
                             const std::string& originalURL, const std::string& container,
-                            bool headerCheck, const std::string& formText) override {
+                            bool headerCheck, const std::string& formText,
+                            const std::string& stepID) override {
         calls.push_back("MP_SourceGetThread(" +
                         joined({url, std::to_string(splitNo), scriptName, originalURL, container,
                                 headerCheck ? "head" : "get", formText}) +
                         ")");
+        steps.push_back(stepID);
+    }
+    // Unless told otherwise: the current item while the window runs, else
+    // new items.
+    StepTarget PageStepTarget(const std::string&) override {
+        return target ? *target : running ? StepTarget::CurrentItem : StepTarget::NewItems;
+    }
+    void PageStepEnded(const std::string& stepID) override { ended.push_back(stepID); }
+    void MP_TranslationFailed(const std::string& originalURL) override {
+        calls.push_back("MP_TranslationFailed(" + originalURL + ")");
     }
     void MP_DownloadSelect2(bool startNow) override {
         calls.push_back(std::string("MP_DownloadSelect2(") + (startNow ? "true" : "false") + ")");
@@ -94,6 +106,9 @@ struct FakeWindowS : FakeWindow<SoceGetWindowS, 10> {
     bool running = false;
     bool busy = false;
     std::string title;
+    std::optional<StepTarget> target;
+    std::vector<std::string> steps;
+    std::vector<std::string> ended;
 };
 
 struct FakeWindowM : FakeWindow<SoceGetWindowM, 13> {

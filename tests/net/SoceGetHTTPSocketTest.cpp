@@ -37,7 +37,11 @@ public:
     }
     rt::Dictionary& ListInfo() override { return info_; }
     void MP_SourceGetThread(const std::string&, int, const std::string&, const std::string&,
-                            const std::string&, bool, const std::string&) override {}
+                            const std::string&, bool, const std::string&,
+                            const std::string&) override {}
+    StepTarget PageStepTarget(const std::string&) override { return StepTarget::CurrentItem; }
+    void PageStepEnded(const std::string&) override {}
+    void MP_TranslationFailed(const std::string&) override {}
     void MP_DownloadSelect2(bool) override {}
     bool DownloadStartCheck() const override { return true; }
     std::string StageIndex() const override { return "1"; }

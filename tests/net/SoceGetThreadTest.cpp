@@ -394,8 +394,8 @@ const OutcomeCase kOutcomes[] = {
      false,
      "",
      "",
-     {"SetCurrentURL()", "MP_DownloadSelect2(false)"},
-     {{"7#0", ""}}},
+     {"MP_TranslationFailed(http://orig/)"},
+     {{"7#0", "old url"}}},
     {"SingleEmptyResultWhenAddedDoesNothing",
      false,
      0,
@@ -497,6 +497,26 @@ TEST_F(PageSourceThread, AFailedFetchRunsNoStage) {
     EXPECT_TRUE(window.calls.empty());
     EXPECT_TRUE(window.appended.empty());
     EXPECT_FALSE(window.busy);
+}
+
+// The single window says the step's item no longer waits (it failed, ended
+// or was started again): the page runs no stage and changes nothing, and the
+// chain ends.
+TEST_F(PageSourceThread, AnAnswerNobodyWaitsForChangesNothing) {
+    FakeWindowS window;
+    window.busy = true;
+    window.running = true;
+    window.target = SoceGetWindowS::StepTarget::Nobody;
+    pref_->URLTranslationTiming = 1;
+    stage.result = "http://a/1";
+    std::shared_ptr<SoceGetThread> t = threadOf(window);
+    t->p_StepID = "7@3";
+    t->MP_Soce("<html>page</html>", "http://p.example/page", "sid=1", false);
+    EXPECT_EQ(stage.runs, 0);
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(window.appended.empty()) << "no cookie of it is kept";
+    EXPECT_FALSE(window.busy);
+    EXPECT_EQ(window.ended, std::vector<std::string>{"7@3"});
 }
 
 TEST_F(PageSourceThread, TheStageChangesOnlyTheCookiesOfThePage) {

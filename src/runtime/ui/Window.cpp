@@ -3,13 +3,16 @@
 #include "runtime/ui/MenuBar.h"
 
 #include "runtime/Thread.h"
+#include "runtime/ui/ContextualMenu.h"
 #include "runtime/ui/Control.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Fonts.h"
+#include "runtime/ui/MenuItem.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
@@ -122,6 +125,22 @@ protected:
             owner_ && owner_->MouseDown(e->position().toPoint().x(), e->position().toPoint().y());
         if (!captured_)
             QWidget::mousePressEvent(e);
+    }
+    // Reached by a context click on the content and, as Qt passes an ignored
+    // context event up to the parent, on a control without a menu of its own.
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (!owner_ || !owner_->ConstructContextualMenu.Handled()) {
+            e->ignore();
+            return;
+        }
+        Window* o = owner_;
+        const bool shown = ContextualMenu::Show(
+            this, e->pos().x(), e->pos().y(),
+            [o](ContextualMenu& base, int x, int y) {
+                return o->ConstructContextualMenu(base.Base(), x, y);
+            },
+            [o](MenuItem& hit) { return o->ContextualMenuAction(hit); });
+        e->setAccepted(shown);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (captured_ && owner_) {

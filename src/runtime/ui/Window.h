@@ -20,6 +20,7 @@ namespace rt {
 
 class Control;
 class DragItem;
+class MenuItem;
 
 // A window of the class library on a QMainWindow. Left/Top/Width/Height are
 // those of the content area (below the menu bar and a window toolbar), Left
@@ -173,6 +174,13 @@ public:
     Event<bool(const std::string& key)> KeyDown;
     Event<bool(int x, int y)> MouseDown;
     Event<void(int x, int y)> MouseUp;
+    // A context click on the content, or on a control that has no menu of its
+    // own: ConstructContextualMenu(base, x, y) fills a fresh menu (x, y in
+    // content coordinates) and returns true to have it shown; the item picked
+    // goes to ContextualMenuAction. A menu left empty is not shown. Shown
+    // through rt::ContextualMenu, so tests answer it with TestDialogs.
+    Event<bool(MenuItem& base, int x, int y)> ConstructContextualMenu;
+    Event<bool(MenuItem& hit)> ContextualMenuAction;
 
 protected:
     void raiseEnableMenuItems() override { EnableMenuItems(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
+#include "net/SoceGetWindowS.h"
 #include "runtime/Dictionary.h"
 #include "runtime/FolderItem.h"
 
@@ -229,12 +230,24 @@ public:
     void MP_MemURL(const std::string& url);
     void MP_Info(const std::string& url, int code, const std::string& sizeText,
                  const std::string& fileName, const std::string& headerText);
+    // Puts url into the item with the given id, the current item or a waiting
+    // row; false when that item has left the queue.
+    bool MP_ReplaceItemURL(const std::string& id, const std::string& url);
     void MP_HTTPGet(const std::string& url);
     void MP_BackgrowndMode(const std::string& url);
     // Starts one page-source step of URL translation and returns at once.
+    // stepID names what the step serves (see PageStepTarget).
     void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
                             const std::string& untranslatedURL, const std::string& container,
-                            bool headerCheck, const std::string& formText);
+                            bool headerCheck, const std::string& formText,
+                            const std::string& stepID);
+    // Where the answer of a page-source step goes. A step started while an
+    // item is taken up serves that item, and only while it is still the one
+    // being started and waiting (the same item, not stopped or started again
+    // since); a step of an intake makes new items.
+    SoceGetWindowS::StepTarget PageStepTarget(const std::string& stepID) const;
+    // The chain of page fetches of stepID has ended.
+    void PageStepEnded(const std::string& stepID);
     // A translation of the current item that came to nothing: with
     // translation at item start the item fails (error-log and history lines)
     // and the queue goes on.
@@ -250,8 +263,11 @@ public:
     static void ShowWebURL(const std::string& url);
     // Stage 1 of URL translation for one URL: the URL to download (several
     // separated by CR), url itself when no script claims it, "" when a page
-    // fetch adds the items later or the claim gave nothing.
-    std::string MP_URLhenkan(const std::string& url, std::string& fileName, std::string& referer);
+    // fetch adds the items later or the claim gave nothing. A page fetch it
+    // starts serves the item being started, or with forIntake no item: its
+    // answer then becomes new items.
+    std::string MP_URLhenkan(const std::string& url, std::string& fileName, std::string& referer,
+                             bool forIntake = false);
     void BevelButton1_Action(rt::BevelButton& button);
     void BevelButton2_Open(rt::BevelButton& button);
     void BevelButton2_Action(rt::BevelButton& button);
@@ -283,6 +299,8 @@ public:
                                            const std::string& headers);
     void myHttpSocket1_URLkanryou(const std::string& body, const std::string& url,
                                   const std::string& cookies);
+    // Translations whose page-source steps are counted (bounded) right now.
+    std::size_t SourceStepEntries() const { return sourceSteps_.size(); }
     // The latest URL information sheet (nullptr before the first check, and
     // once the user has closed it).
     InfoWindow* p_InfoWindow() const { return infoLife_.expired() ? nullptr : p_InfoWindow_; }
@@ -363,6 +381,9 @@ public:
     std::shared_ptr<FileJointThread> p_FileJointThread;
     // Same-name policy 2: the file the finished download replaces.
     rt::FolderItem p_ReplaceTarget;
+    // Items of the run (since the last start) that failed: the end status
+    // says how many.
+    int p_FailedItemCount = 0;
 
 private:
     DownloadWindow();
@@ -393,11 +414,17 @@ private:
     std::unique_ptr<rt::Window> p_ScriptWindow;
     InfoWindow* p_InfoWindow_ = nullptr;
     std::weak_ptr<int> infoLife_;
+    // The item the URL check examined last.
+    std::string p_CheckedItem;
     // Made at its first use, released with the window: no page-source thread
     // outlives it.
     std::unique_ptr<DownloadWindowPageSource> pageSource_;
-    // Page-source steps taken so far per URL being translated.
+    // Page fetches taken so far per translation under way, by step id; an
+    // entry leaves when its chain ends or its item ends.
     std::map<std::string, int> sourceSteps_;
+    unsigned intakeSteps_ = 0;
+    // The step id of the item being started now.
+    std::string currentStepID() const;
     std::vector<std::weak_ptr<rt::Thread>> workers_;
     std::map<std::string, bool (DownloadWindow::*)()> menuHandlers_;
 
@@ -405,7 +432,12 @@ private:
     void bindEngineEvents();
     void abandonItem(const std::string& message, const std::string& fileName,
                      const std::string& size, const std::string& historyResult = {});
-    void finishFile(const rt::FolderItem& file);
+    void finishFile(const rt::FolderItem& file, const std::string& extension = {});
+    // An item given up: counted for the end status, its name off the screen.
+    void itemFailed();
+    // The socket's finished file, replaced (policy 2) only once the socket
+    // has also written its comment, extension and date.
+    rt::FolderItem finishedFile_;
     void segmentRestartDue(int i);
     class JointWindow;
     std::shared_ptr<JointWindow> jointWindow_;

@@ -65,6 +65,9 @@ void DownloadWindow::MP_Stop() {
     p_ModifiedDate.reset();
     p_OriginalURL.clear();
     p_AddresshenkanStartCheck = false;
+    // Steps of the item that ends here answer nobody any more (their ids
+    // carry the stop count); those of an intake go on.
+    std::erase_if(sourceSteps_, [](const auto& entry) { return entry.first.front() != '@'; });
     if (myglobal::Pref->WindowCookieClear == 1)
         MP_WindowCookieClear();
     for (int i = 0; i < 5; ++i) {
@@ -96,6 +99,7 @@ void DownloadWindow::MP_Stop() {
     p_SegmentDownloadFolder = rt::FolderItem();
     p_TargetFolder = rt::FolderItem();
     p_ReplaceTarget = rt::FolderItem();
+    finishedFile_ = rt::FolderItem();
     p_DownloadStartCheck = false;
     p_DownloadComplete = false;
     bodyStarted_ = false;
@@ -132,6 +136,7 @@ void DownloadWindow::MP_StartPush() {
         MP_Stop();
         return;
     }
+    p_FailedItemCount = 0;
     MP_ListSave();
     MP_DownloadSelect(true);
 }
@@ -154,7 +159,7 @@ void DownloadWindow::MP_DownloadSelect(bool startNow) {
         if (ListBox1().ListCount() == 0) {
             const prefa& pref = *myglobal::Pref;
             p_itijiBunkatsuDLStop = false;
-            StaticText4().SetText("ダウンロード完了");
+            StaticText4().SetText(DownloadMessages::EndOfQueue(p_FailedItemCount));
             EditField1().SetText("");
             for (int n = 0; n <= 23; ++n) {
                 p_ListInfo->Remove(p_StageIndex + "#" + std::to_string(n));
@@ -307,12 +312,18 @@ void DownloadWindow::abandonItem(const std::string& message, const std::string& 
     const std::string url = myglobal::MG_textconUni(p_OriginalURL);
     const std::string text = message, name = fileName, bytes = size, result = historyResult;
     MP_Stop();
+    itemFailed();
     StaticText4().SetText(text);
     LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, text));
     LogModule::MG_Log(result.empty() ? DownloadMessages::HistoryResult(text) : result, url, name,
                       bytes);
     EditField1().SetText("");
     MP_DownloadSelect(false);
+}
+
+void DownloadWindow::itemFailed() {
+    ++p_FailedItemCount;
+    StaticText5().SetText("");
 }
 
 // ------------------------------------------------------------------ timers
@@ -351,6 +362,7 @@ void DownloadWindow::MP_DownloadFolder() {
             LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, "保存キャンセル"));
             LogModule::MG_Log("Error 保存キャンセル", url, "", "");
             MP_Stop();
+            itemFailed();
             EditField1().SetText("");
             MP_DownloadSelect(false);
             return;

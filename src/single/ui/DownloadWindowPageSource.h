@@ -20,7 +20,11 @@ public:
     rt::Dictionary& ListInfo() override;
     void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
                             const std::string& originalURL, const std::string& container,
-                            bool headerCheck, const std::string& formText) override;
+                            bool headerCheck, const std::string& formText,
+                            const std::string& stepID) override;
+    StepTarget PageStepTarget(const std::string& stepID) override;
+    void PageStepEnded(const std::string& stepID) override;
+    void MP_TranslationFailed(const std::string& originalURL) override;
     void MP_DownloadSelect2(bool startNow) override;
     bool DownloadStartCheck() const override;
     std::string StageIndex() const override;

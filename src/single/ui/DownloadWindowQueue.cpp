@@ -6,7 +6,6 @@
 
 #include "app/FileTypes.h"
 #include "base/myglobal.h"
-#include "multi/ui/ChecksumListChooser.h"
 #include "common/InterfaceTexts.h"
 #include "common/TextCharset.h"
 #include "common/ui/MG_EditMenu.h"
@@ -15,6 +14,7 @@
 #include "extract/ListSave.h"
 #include "extract/URLIntake.h"
 #include "multi/ChecksumList.h"
+#include "multi/ui/ChecksumListChooser.h"
 #include "runtime/CredentialStore.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
@@ -158,7 +158,9 @@ void DownloadWindow::MP_ReadDownloadList(const std::string& text, const std::str
             added |= URLIntake::TranslateLine(
                 line, working,
                 [this](const std::string& url, std::string& name, std::string& ref) {
-                    return MP_URLhenkan(url, name, ref);
+                    // Page steps started here serve no item: the item being
+                    // downloaded meanwhile is none of theirs.
+                    return MP_URLhenkan(url, name, ref, true);
                 },
                 add);
         } else if (!line.empty()) {

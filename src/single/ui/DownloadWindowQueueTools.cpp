@@ -92,6 +92,17 @@ void DownloadWindow::bindQueueEvents() {
         ListBox1_ContextualMenuAction(hit.Text());
         return true;
     };
+    // The window's own menu: the paste rows, returned as shown (true) even
+    // when the clipboard holds no text and the menu stays empty.
+    ConstructContextualMenu = [this](rt::MenuItem& base, int, int) {
+        for (const std::string& row : WindowContextualRows())
+            base.Append(std::make_unique<rt::MenuItem>(row, row));
+        return true;
+    };
+    ContextualMenuAction = [this](rt::MenuItem& hit) {
+        Event_ContextualMenuAction(hit.Text());
+        return true;
+    };
     InfoDownloadSocket& check = InfoDownloadSocket2();
     check.DownloadInfo = [this](double size, const std::string& name, int, const std::string& url,
                                 const std::string& headers, const std::optional<QDateTime>&) {
@@ -144,9 +155,10 @@ void DownloadWindow::bindQueueEvents() {
 
 // ---------------------------------------------------------------- URL check
 
-// The check only looks: it never takes an item out of the queue, never asks
-// for a folder and never starts a download. With the current-URL field
-// empty it examines the first waiting row, under that row's settings.
+// The check takes up the current item as a download does (an empty field
+// takes the first row, a damaged scheme is repaired) and sends that item's
+// referer; it never asks for a folder and never starts a download, so it can
+// run beside the window's transfer.
 void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     InfoDownloadSocket& socket = InfoDownloadSocket2();
     // Connected and waiting for the answer: the press cancels.
@@ -155,14 +167,10 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
         ChasingArrows1().SetVisible(false);
         return;
     }
-    std::string url = EditField1().Text();
-    std::string id = p_StageIndex;
-    if (url.empty()) {
-        if (ListBox1().ListCount() == 0)
-            return;
-        url = ListBox1().Cell(0, 0);
-        id = ListBox1().Cell(0, 1);
-    }
+    if (!MP_URLhokan())
+        return;
+    const std::string url = EditField1().Text();
+    const std::string id = p_StageIndex;
     if (rt::StartsWithCI(url, "ftp://")) {
         rt::DesktopServices::Beep();
         return;
@@ -183,9 +191,8 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
 
     ChasingArrows1().SetVisible(true);
     socket.MP_Initialize();
-    const std::string referer = pref.RefererCheck != 0 ? std::string()
-                                : has(7)               ? value(7)
-                                                       : pref.Referer;
+    const std::string referer = MP_RefererSet(url);
+    p_CheckedItem = id;
     // An empty number field counts as missing: a time-out of 0 would never
     // end a check.
     socket.TimeOut = (has(13) && !value(13).empty() ? rt::Val(value(13)) : pref.TimeOut) * 1000;
@@ -257,11 +264,31 @@ void DownloadWindow::MP_Info(const std::string& url, int code, const std::string
     info->ShowWithin(*this);
     info->p_Window = this;
     info->p_WindowLife = Life();
+    info->p_ItemID = p_CheckedItem;
     info->EditField1().SetText(url);
     info->StaticText2().SetText(fileName);
     info->StaticText4().SetText(sizeText);
     info->EditField2().SetText(headerText);
     info->StaticText6().SetText(URLCheckTexts::StatusText(code));
+}
+
+bool DownloadWindow::MP_ReplaceItemURL(const std::string& id, const std::string& url) {
+    if (id.empty())
+        return false;
+    if (id == p_StageIndex && !EditField1().Text().empty()) {
+        EditField1().SetText(url);
+        p_ListInfo->SetValue(key(id, 0), url);
+        return true;
+    }
+    SelListBox& list = ListBox1();
+    for (int row = 0; row < list.ListCount(); ++row) {
+        if (list.Cell(row, 1) == id) {
+            list.SetCell(row, 0, url);
+            p_ListInfo->SetValue(key(id, 0), url);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ------------------------------------------------------------- quick menu
@@ -282,6 +309,10 @@ void DownloadWindow::BevelButton7_Action(rt::BevelButton& button) {
     switch (row) {
     case 0: {
         const std::string url = myglobal::MG_BrowserDownloadURL();
+        // No answer (no browser page, or no browser query configured) leaves
+        // the field be: emptied, it would drop the current item unlogged.
+        if (url.empty())
+            break;
         if (shift)
             MP_ReadDownloadList(url, "", false);
         else

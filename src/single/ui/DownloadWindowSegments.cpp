@@ -55,6 +55,7 @@ public:
         case FileJointThread::Outcome::ChecksumMismatch:
             LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
                               myglobal::MG_textconUni(w.p_OriginalURL), w.p_FileName, "");
+            w.itemFailed();
             break;
         default: {
             w.finishFile(thread->p_outF);
@@ -62,6 +63,8 @@ public:
                 w.p_ReplaceTarget.IsValid() ? w.p_ReplaceTarget.Name() : thread->p_outF.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               w.p_OriginalURL, name, ProgressTexts::KBText(w.p_FileSize));
+            // The join takes a free name when the file is there already.
+            w.StaticText5().SetText(name);
             break;
         }
         }
@@ -76,7 +79,9 @@ private:
 
 void DownloadWindow::bindEngineEvents() {
     // The page-source step of a translation dispatches the item it rewrote.
-    DispatchCurrentItem = [this](bool startNow) { MP_DownloadSelect2(startNow); };
+    DispatchCurrentItem = [this](bool startNow) {
+        MP_DownloadSelect2(startNow);
+    };
     DownloadSocket& s = DownloadSocket1();
     s.Connected = [this] {
         DownloadSocket1_Connected();

@@ -140,11 +140,11 @@ void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
 }
 
 // The file is complete: under same-name policy 2 it now takes the place of
-// the file it replaces.
-void DownloadWindow::finishFile(const rt::FolderItem& file) {
+// the file it replaces, keeping an extension the engine has added to it.
+void DownloadWindow::finishFile(const rt::FolderItem& file, const std::string& extension) {
     if (!p_ReplaceTarget.IsValid() || !file.Exists() || file == p_ReplaceTarget)
         return;
-    const std::string name = p_ReplaceTarget.Name();
+    const std::string name = p_ReplaceTarget.Name() + extension;
     rt::FolderItem old = p_ReplaceTarget;
     if (old.Exists() && !old.Delete())
         return;
@@ -154,7 +154,10 @@ void DownloadWindow::finishFile(const rt::FolderItem& file) {
 
 void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChecked) {
     p_DownloadComplete = true;
-    finishFile(DownloadSocket1().DownloadItem);
+    // The socket still writes the comment, corrects the extension and sets
+    // the date of this file after this event: the replacement waits for its
+    // end (DownloadSocket1_Error).
+    finishedFile_ = DownloadSocket1().DownloadItem;
     const std::string name =
         p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : DownloadSocket1().FileName;
     EditField1().SetText("");
@@ -166,6 +169,28 @@ void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChe
 
 void DownloadWindow::DownloadSocket1_Error() {
     if (p_DownloadComplete) {
+        if (p_ReplaceTarget.IsValid() && finishedFile_.IsValid()) {
+            // The extension correction may have renamed the file to its name
+            // followed by "." and the type found.
+            rt::FolderItem file = finishedFile_;
+            std::string extension;
+            if (!file.Exists()) {
+                const rt::FolderItem folder = file.Parent();
+                const std::string stem = file.Name() + ".";
+                for (int i = 1; i <= folder.Count(); ++i) {
+                    const rt::FolderItem f = folder.Item(i);
+                    const std::string n = f.Name();
+                    if (n.size() > stem.size() && n.starts_with(stem) &&
+                        n.find('.', stem.size()) == std::string::npos) {
+                        file = f;
+                        extension = n.substr(stem.size() - 1);
+                        break;
+                    }
+                }
+            }
+            finishFile(file, extension);
+            StaticText5().SetText(p_ReplaceTarget.Name() + extension);
+        }
         closeRetries_ = 0;
         MP_Stop();
         EditField1().SetReadOnly(false);
@@ -247,6 +272,7 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
     finishFile(file);
     const std::string name =
         p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : curlShell1().FileName;
+    StaticText5().SetText(name);
     EditField1().SetText("");
     if (hashChecked)
         StaticText1().SetText(kVerifiedText);

@@ -49,9 +49,22 @@ void DownloadWindowPageSource::MP_SourceGetThread(const std::string& url, int sp
                                                   const std::string& scriptName,
                                                   const std::string& originalURL,
                                                   const std::string& container, bool headerCheck,
-                                                  const std::string& formText) {
+                                                  const std::string& formText,
+                                                  const std::string& stepID) {
     window_.MP_SourceGetThread(url, splitNo, scriptName, originalURL, container, headerCheck,
-                               formText);
+                               formText, stepID);
+}
+
+SoceGetWindowS::StepTarget DownloadWindowPageSource::PageStepTarget(const std::string& stepID) {
+    return window_.PageStepTarget(stepID);
+}
+
+void DownloadWindowPageSource::PageStepEnded(const std::string& stepID) {
+    window_.PageStepEnded(stepID);
+}
+
+void DownloadWindowPageSource::MP_TranslationFailed(const std::string& originalURL) {
+    window_.MP_TranslationFailed(originalURL);
 }
 
 void DownloadWindowPageSource::MP_DownloadSelect2(bool startNow) {
@@ -96,7 +109,9 @@ DownloadWindowPageSource& DownloadWindow::PageSource() {
 }
 
 std::string DownloadWindow::MP_URLhenkan(const std::string& url, std::string& fileName,
-                                         std::string& referer) {
+                                         std::string& referer, bool forIntake) {
+    // Named before the scripts run, which let other events in.
+    const std::string stepID = forIntake ? "@" + std::to_string(++intakeSteps_) : currentStepID();
     ChasingArrows1().SetVisible(true);
     bool sourceGetCheck = false;
     bool headerCheck = false;
@@ -117,24 +132,52 @@ std::string DownloadWindow::MP_URLhenkan(const std::string& url, std::string& fi
     if (!sourceGetCheck && !headerCheck)
         return out;
     if (!out.empty()) {
-        sourceSteps_[url] = 0;
-        MP_SourceGetThread(out, splitNo, scriptName, url, container, headerCheck, formText);
+        sourceSteps_[stepID] = 0;
+        MP_SourceGetThread(out, splitNo, scriptName, url, container, headerCheck, formText, stepID);
     }
     return {};
+}
+
+// An item's steps are named by its id and by the stop count, which every
+// stop, end and new start of an item moves on; an intake's by "@" and a
+// number.
+std::string DownloadWindow::currentStepID() const {
+    return p_StageIndex + "@" + std::to_string(itemSerial_);
+}
+
+SoceGetWindowS::StepTarget DownloadWindow::PageStepTarget(const std::string& stepID) const {
+    if (stepID.empty() || stepID.front() == '@')
+        return SoceGetWindowS::StepTarget::NewItems;
+    if (p_DownloadStartCheck && !EditField1().Text().empty() && stepID == currentStepID())
+        return SoceGetWindowS::StepTarget::CurrentItem;
+    return SoceGetWindowS::StepTarget::Nobody;
+}
+
+void DownloadWindow::PageStepEnded(const std::string& stepID) {
+    sourceSteps_.erase(stepID);
 }
 
 void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
                                         const std::string& scriptName,
                                         const std::string& untranslatedURL,
                                         const std::string& container, bool headerCheck,
-                                        const std::string& formText) {
+                                        const std::string& formText, const std::string& stepID) {
+    const SoceGetWindowS::StepTarget target = PageStepTarget(stepID);
+    // A further page for an item that no longer waits for it is not fetched.
+    if (target == SoceGetWindowS::StepTarget::Nobody) {
+        sourceSteps_.erase(stepID);
+        ChasingArrows1().SetVisible(false);
+        return;
+    }
     // A script whose stages keep asking for pages would fetch for ever.
-    if (++sourceSteps_[untranslatedURL] > TranslationChain::kMaxFetches) {
-        sourceSteps_.erase(untranslatedURL);
+    if (++sourceSteps_[stepID] > TranslationChain::kMaxFetches) {
+        sourceSteps_.erase(stepID);
         LogModule::MG_ErrorLogPrint("URL Translation Error - " + untranslatedURL +
                                     "    more than " +
                                     std::to_string(TranslationChain::kMaxFetches) + " pages");
-        MP_TranslationFailed(untranslatedURL);
+        ChasingArrows1().SetVisible(false);
+        if (target == SoceGetWindowS::StepTarget::CurrentItem)
+            MP_TranslationFailed(untranslatedURL);
         return;
     }
     DownloadWindowPageSource& owner = PageSource();
@@ -146,6 +189,7 @@ void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
     thread->p_ScriptName = scriptName;
     thread->p_SplitNo = splitNo;
     thread->p_OriginalURL = untranslatedURL;
+    thread->p_StepID = stepID;
     thread->p_Container = container;
     thread->p_HeaderCheck = headerCheck;
     thread->p_FormSendText = formText;
@@ -171,6 +215,7 @@ void DownloadWindow::MP_TranslationFailed(const std::string& untranslatedURL) {
     const std::string url = myglobal::MG_textconUni(untranslatedURL);
     LogModule::MG_ErrorLogPrint("Download Error -  " + url + "    アドレス変換失敗");
     LogModule::MG_Log("Error アドレス変換失敗", url, "", "");
+    itemFailed();
     EditField1().SetText("");
     p_ListInfo->SetValue(p_StageIndex + "#0", "");
     // The next item starts with a first pass of its own.

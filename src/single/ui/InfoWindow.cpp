@@ -84,10 +84,8 @@ void InfoWindow::PushButton1_Action() {
 void InfoWindow::PushButton2_Action() {
     if (!windowThere())
         return;
-    const std::string url = EditField1_->Text();
-    p_Window->EditField1().SetText(url);
-    p_Window->p_ListInfo->SetValue(p_Window->p_StageIndex + "#0", url);
-    rt::Dialogs::MsgBox("URLを置き換えました", content());
+    if (p_Window->MP_ReplaceItemURL(p_ItemID, EditField1_->Text()))
+        rt::Dialogs::MsgBox("URLを置き換えました", content());
 }
 
 void InfoWindow::PushButton3_Action() {

@@ -36,6 +36,9 @@ public:
     // act only while p_WindowLife says that window is still there.
     DownloadWindow* p_Window = nullptr;
     std::weak_ptr<const bool> p_WindowLife;
+    // The item that was checked: the replacement goes to it, wherever it
+    // stands in the queue by then.
+    std::string p_ItemID;
     // Expires when this sheet is released.
     std::weak_ptr<int> Life() const { return alive_; }
 

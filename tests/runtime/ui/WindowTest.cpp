@@ -1,8 +1,10 @@
 #include "runtime/ui/Window.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/DragItem.h"
+#include "runtime/ui/MenuItem.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TestDialogs.h"
 #include "runtime/ui/TextField.h"
 #include "support/Spin.h"
 
@@ -12,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
@@ -517,6 +520,54 @@ TEST(Screenshot, WritesAPngOnlyWhenTheFolderIsNamed) {
         qputenv("BM_SCREENSHOT_DIR", saved);
     else
         qunsetenv("BM_SCREENSHOT_DIR");
+}
+
+// A context click on the window's content (outside any control that has a
+// menu of its own) builds the window's contextual menu and hands the item
+// picked back; a menu left empty, or a handler that declines, shows nothing.
+TEST(WindowContextualMenu, IsBuiltAtTheClickAndItsChoiceHandedBack) {
+    rt::TestDialogs dialogs;
+    rt::Window w(300, 200);
+    rt::PushButton button(w, 200, 150, 80, 20, "OK");
+    w.Show();
+    std::vector<std::string> log;
+    bool offer = true;
+    w.ConstructContextualMenu = [&](rt::MenuItem& base, int x, int y) {
+        log.push_back("construct " + std::to_string(x) + "," + std::to_string(y));
+        if (offer) {
+            base.Append(std::make_unique<rt::MenuItem>("paste", "Paste"));
+            base.Append(std::make_unique<rt::MenuItem>("pasteT", "Paste & URLTranslation"));
+        }
+        return true;
+    };
+    w.ContextualMenuAction = [&](rt::MenuItem& hit) {
+        log.push_back("action " + hit.Text());
+        return true;
+    };
+    const auto click = [&](QWidget* on, QPoint at) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+        QApplication::sendEvent(on, &e);
+    };
+    dialogs.AnswerPopupMenu(std::string("Paste & URLTranslation"));
+    click(w.content(), QPoint(20, 30));
+    EXPECT_EQ(log, (std::vector<std::string>{"construct 20,30", "action Paste & URLTranslation"}));
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions()[0].choices,
+              (std::vector<std::string>{"Paste", "Paste & URLTranslation"}));
+
+    // A click on a control without a menu of its own reaches the window, in
+    // the window's coordinates.
+    log.clear();
+    dialogs.AnswerPopupMenu(std::string("Paste"));
+    click(button.widget(), QPoint(5, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"construct 205,155", "action Paste"}));
+
+    log.clear();
+    offer = false;
+    click(w.content(), QPoint(20, 30));
+    EXPECT_EQ(log, std::vector<std::string>{"construct 20,30"});
+    EXPECT_EQ(dialogs.Questions().size(), 2u) << "an empty menu is not shown";
+    EXPECT_TRUE(dialogs.Errors().empty());
 }
 
 } // namespace

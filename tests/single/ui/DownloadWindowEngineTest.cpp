@@ -85,8 +85,12 @@ protected:
 
     std::string folder() const { return home.root + "/downloads"; }
     std::string history() const { return readFileBytes(home.root + "/logs/backuplog.txt"); }
+    // The queue has ended: "ダウンロード完了" when every item completed, a
+    // text that counts the failures otherwise.
     bool idle() const {
-        return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
+        const std::string t = w->StaticText4().Text();
+        return !w->p_DownloadStartCheck &&
+               (t == "ダウンロード完了" || t.starts_with("ダウンロード終了"));
     }
     // Queues url and presses the start button; records every status text the
     // window shows until its queue has ended.
@@ -269,6 +273,9 @@ TEST_P(Failures, AreRetriedThenLoggedAndTheQueueGoesOn) {
     EXPECT_NE(history().find("\tError " + std::string(c.message) + "\t"), std::string::npos)
         << history();
     EXPECT_EQ(w->EditField1().Text(), "");
+    // The queue has ended, and not in success.
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+    EXPECT_EQ(w->StaticText5().Text(), "") << "no name of a file that was not saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, Failures, ::testing::ValuesIn(kFailures),
@@ -413,6 +420,83 @@ TEST_F(DownloadWindowEngine, TheButtonStartsAndStopsAndTheSplitBoxSwitchesSplitt
         20000));
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/small.bin", folder() + "/small.bin"),
               -1);
+}
+
+// The end status counts the items of the run that failed; a run where every
+// item completed ends with "ダウンロード完了". The name shown is that of the
+// last file saved, and is cleared by an item that failed after it.
+TEST_F(DownloadWindowEngine, TheEndStatusCountsTheFailedItems) {
+    pref->Retry = 0;
+    pref->SameFileName = 3;
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        const char* status;
+        const char* shownName;
+    };
+    for (const Case& c : {Case{"AllGood", {"/small.bin"}, "ダウンロード完了", "small.bin"},
+                          Case{"OneOfTwoFailed",
+                               {"/small.bin", "/missing.bin"},
+                               "ダウンロード終了（エラー 1件）",
+                               ""},
+                          Case{"TwoFailedThenOneGood",
+                               {"/missing.bin", "/forbidden.bin", "/small.bin"},
+                               "ダウンロード終了（エラー 2件）",
+                               "small2.bin"}}) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::string& p : c.paths)
+            text += (text.empty() ? "" : "\r") + nginx_->url(p);
+        ASSERT_TRUE(run(text)) << w->StaticText4().Text();
+        EXPECT_EQ(w->StaticText4().Text(), c.status);
+        EXPECT_EQ(w->StaticText5().Text(), c.shownName);
+        // A new run counts afresh.
+        statuses.clear();
+    }
+}
+
+// Policy 0 over a file already there: the join never overwrites it and saves
+// under a numbered name, which is the name the window shows.
+TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
+    pref->SameFileName = 0;
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/mid.bin", "old file"));
+    ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid1.bin"), -1);
+    EXPECT_EQ(readFileBytes(folder() + "/mid.bin"), "old file");
+    EXPECT_EQ(w->StaticText5().Text(), "mid1.bin");
+    EXPECT_NE(history().find("\tOK\tmid1.bin\t"), std::string::npos) << history();
+}
+
+// Policy 2 over one connection: the finished file takes the old one's place
+// only after the socket has written its comment and set its date, so both
+// stay with the file.
+TEST_F(DownloadWindowEngine, ReplacingKeepsTheSocketsFinishing) {
+    pref->SameFileName = 2;
+    pref->FileComment = 1;
+    pref->ModifiedDate = 1;
+    const std::string served = nginx_->root() + "/dated.bin";
+    ASSERT_TRUE(bm::test::writeFileBytes(served, bm::test::testBytes(20000, 4)));
+    const rt::FolderItem::Date when = std::chrono::floor<std::chrono::seconds>(
+        std::chrono::system_clock::now() - std::chrono::hours(24 * 400));
+    ASSERT_TRUE(rt::FolderItem(served).SetModificationDate(when));
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/dated.bin", "old file"));
+    const bool comments = rt::FolderItem(folder() + "/dated.bin").SetComment("probe");
+    const std::string url = nginx_->url("/dated.bin");
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    const rt::FolderItem saved(folder() + "/dated.bin");
+    EXPECT_EQ(bm::test::firstDifference(served, saved.Path().string()), -1);
+    EXPECT_FALSE(rt::FolderItem(folder() + "/dated1.bin").Exists());
+    const auto seconds = [](auto t) {
+        return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    };
+    EXPECT_EQ(seconds(saved.ModificationDate()), seconds(when));
+    if (comments)
+        EXPECT_EQ(saved.Comment(), url);
+    EXPECT_EQ(myglobal::g_ErrorLog.find("Comment write Error"), std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->StaticText5().Text(), "dated.bin");
 }
 
 } // namespace

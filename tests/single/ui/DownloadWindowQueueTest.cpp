@@ -9,7 +9,9 @@
 #include "runtime/CredentialStore.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Timer.h"
+#include "runtime/ui/BevelButton.h"
 #include "runtime/ui/CheckBox.h"
+#include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/PopupMenu.h"
@@ -26,6 +28,12 @@
 #include "support/TestFiles.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +410,110 @@ TEST_F(DownloadWindowQueueNginx, LinkImportAddsEachLinkOnceWithThePageAsReferer)
     EXPECT_EQ(pref->Chofuku, 0);
     EXPECT_TRUE(myglobal::g_stop);
     myglobal::g_stop = false;
+}
+
+// The check takes up the current item as a download does: an empty field
+// takes the first row (so the replacement lands on the row checked, which is
+// then downloaded once), a damaged scheme is repaired, and the referer is the
+// one the rule makes of the URL, never the rule's name.
+TEST_F(DownloadWindowQueueNginx, URLCheckTakesUpTheItemAsADownloadDoes) {
+    struct Case {
+        const char* name;
+        std::string queued;
+        std::string checked;
+    };
+    const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+    pref->RefererCheck = 0;
+    pref->Referer = "Server";
+    for (const Case& c : {Case{"RowZeroAfterAnEndedItem", server_->url("/moved"), "/moved"},
+                          Case{"DamagedScheme", "ttp://" + host + "/moved", "/moved"},
+                          Case{"MaskedScheme", "h??p://" + host + "/moved", "/moved"}}) {
+        SCOPED_TRACE(c.name);
+        server_->clearAccessLog();
+        DownloadWindow* w = DownloadWindow::New();
+        w->MP_AddDownloadItem(server_->url("/ended.bin"), "", "", "");
+        w->MP_AddDownloadItem(c.queued, "", "", "");
+        // The first item has ended: its URL has left the field.
+        w->EditField1().SetText("");
+        w->BevelButton1_Action(w->BevelButton1());
+        ASSERT_TRUE(spinUntil([&] { return w->p_InfoWindow() != nullptr; }, 10000));
+        InfoWindow& info = *w->p_InfoWindow();
+        EXPECT_EQ(info.StaticText6().Text(), "ダウンロード可能です");
+        const std::vector<bm::test::NginxAccessEntry> log = server_->accessLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().target, c.checked);
+        EXPECT_EQ(log.front().header("referer"), "http://" + host + "/");
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        info.PushButton2_Action();
+        // The row checked is the current item and holds the URL the check
+        // ended at; nothing else is left to download.
+        EXPECT_EQ(w->p_StageIndex, "2");
+        EXPECT_EQ(field(*w, "2", 0), server_->url("/big.bin"));
+        EXPECT_EQ(queueOf(*w), URLs{server_->url("/big.bin")});
+        EXPECT_FALSE(w->p_ListInfo->HasKey("1#0"));
+        info.Close();
+        w->Close();
+    }
+}
+
+// The replacement goes to the item that was checked, also when the current
+// item has moved on meanwhile.
+TEST_F(DownloadWindowQueueNginx, URLCheckReplacementGoesToTheItemChecked) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_AddDownloadItem(server_->url("/moved"), "", "", "");
+    w->MP_AddDownloadItem(server_->url("/next.bin"), "", "", "");
+    w->BevelButton1_Action(w->BevelButton1());
+    ASSERT_TRUE(spinUntil([&] { return w->p_InfoWindow() != nullptr; }, 10000));
+    // The checked item ends and the next one is taken up before the user
+    // presses the button.
+    w->EditField1().SetText("");
+    ASSERT_TRUE(w->MP_URLhokan());
+    ASSERT_EQ(w->p_StageIndex, "2");
+    w->p_InfoWindow()->PushButton2_Action();
+    EXPECT_EQ(w->EditField1().Text(), server_->url("/next.bin"));
+    EXPECT_EQ(field(*w, "2", 0), server_->url("/next.bin"));
+    // Nothing was replaced, so no box says so.
+    EXPECT_TRUE(dialogs.Questions().empty());
+}
+
+// The quick menu's "URL Import" with no answer from the browser (the usual
+// case here) changes nothing: the item in the field stays and is downloaded.
+TEST_F(DownloadWindowQueueTest, URLImportWithoutAnAnswerKeepsTheField) {
+    pref->DefaultBrowser = -1;
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_AddDownloadItem("http://h/current.zip", "", "", "");
+    QMenu* menu = static_cast<QToolButton*>(w->BevelButton7().widget())->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 7);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(w->EditField1().Text(), "http://h/current.zip");
+    EXPECT_EQ(w->p_StageIndex, "1");
+    closeWindow(w);
+}
+
+// The window's own contextual menu (a click beside the list) offers the two
+// paste rows while the clipboard holds text, and nothing otherwise.
+TEST_F(DownloadWindowQueueTest, TheWindowsContextualMenuPastesIntoTheQueue) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    const auto contextClick = [&] {
+        const QPoint at(4, w->content()->height() - 4);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->content()->mapToGlobal(at));
+        QApplication::sendEvent(w->content(), &e);
+    };
+    QGuiApplication::clipboard()->clear();
+    contextClick();
+    EXPECT_TRUE(dialogs.Questions().empty()) << "no rows, no menu";
+
+    rt::Clipboard().SetText("http://h/a.zip\rhttp://h/b.zip");
+    dialogs.AnswerPopupMenu(std::string("Paste"));
+    contextClick();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions()[0].choices,
+              (std::vector<std::string>{"Paste", "Paste & URLTranslation"}));
+    EXPECT_EQ(queueOf(*w), (URLs{"http://h/a.zip", "http://h/b.zip"}));
+    QGuiApplication::clipboard()->clear();
+    closeWindow(w);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/FilterModule.h"
+#include "net/SoceGetHTTPSocket.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
@@ -14,6 +15,7 @@
 #include "settings/prefa.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,104 @@ TEST_F(DownloadWindowTranslationTest, LinkImportSkipsWhatTheQuickFilterDrops) {
     EXPECT_EQ(w->ListBox1().Cell(0, 0), server_->url("/two.zip"));
     EXPECT_EQ(field(*w, "1", 7), page);
     EXPECT_EQ(field(*w, "2", 7), page);
+}
+
+// A page step answers only the item it was started for, while that item
+// still waits for it. The scripted server delays page 1, so that the answer
+// arrives after the window has moved on; the item after it ("/idle.bin")
+// stays in its probe, which the server never answers.
+class PageStepBinding : public DownloadWindowTranslationTest {
+protected:
+    void SetUp() override {
+        DownloadWindowTranslationTest::SetUp();
+        ASSERT_NE(site.port(), 0);
+        bm::test::ServerCase page;
+        page.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "page one."};
+        page.chunkDelayMs = 300;
+        site.setRoute("/page1.html", page);
+        bm::test::ServerCase idle;
+        idle.idle = true;
+        site.setRoute("/idle.bin", idle);
+        // Stage 1 claims "/start" and every "loop" address and asks for page
+        // 1; stage 2 names "/loop.bin", which stage 1 claims again.
+        pref->ScriptURLTranslation = {script(
+            "loop-back.usc",
+            {"if (S_OriginalURL.indexOf('/start') > 0 || S_OriginalURL.indexOf('loop') > 0) {\n"
+             "  S_ScriptCheck = true; S_SourceGetCheck = true; S_SplitNo = 2;\n"
+             "  Print(S_OriginalURL.replace(/\\/[^\\/]*$/, '/page1.html')); }",
+             "Print(S_SourceURL.replace('/page1.html', '/loop.bin'));"})};
+        pref->URLTranslationTiming = 1;
+        pref->DLFolder = home.root + "/downloads";
+        pref->DownloadInterval = 0;
+        pref->bunkatuDL = 1;
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(site.port()) + path;
+    }
+    int pageFetches() const {
+        int n = 0;
+        for (const std::string& r : site.requests())
+            n += r.starts_with("GET /page1.html ");
+        return n;
+    }
+    // The page-source fetches have all ended (each socket lets go after it
+    // has handed its page on).
+    static bool noFetchRuns(DownloadWindow& w) {
+        for (int i = 0; i < 10; ++i)
+            if (w.SoceGetHTTPSocket1(i)->ActiveCheck())
+                return false;
+        return true;
+    }
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + what.size()))
+            ++n;
+        return n;
+    }
+
+    bm::test::ScriptedServer site;
+};
+
+// The second pass of "/start" asks for a page again: the item fails and the
+// next one is taken up while that fetch still runs. Its answer must not land
+// in the next item.
+TEST_F(PageStepBinding, AFetchOfAFailedItemDoesNotWriteIntoTheNext) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_ReadDownloadList(url("/start"), "", false);
+    w->MP_ReadDownloadList(url("/idle.bin"), "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return pageFetches() >= 2 && noFetchRuns(*w); }, 15000))
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->p_StageIndex, "2");
+    EXPECT_EQ(w->EditField1().Text(), url("/idle.bin"));
+    EXPECT_EQ(field(*w, "2", 0), url("/idle.bin"));
+    EXPECT_TRUE(w->p_DownloadStartCheck);
+    EXPECT_EQ(count(myglobal::g_ErrorLog, "アドレス変換失敗"), 1u) << myglobal::g_ErrorLog;
+    EXPECT_NE(myglobal::g_ErrorLog.find(url("/start") + "    アドレス変換失敗"), std::string::npos);
+    EXPECT_EQ(w->ListBox1().ListCount(), 0);
+    // Nothing is kept for a translation whose item has ended.
+    EXPECT_EQ(w->SourceStepEntries(), 0u);
+}
+
+// A translation asked for at intake while an item downloads makes new items;
+// the running item keeps its URL and its transfer.
+TEST_F(PageStepBinding, ATranslationAtIntakeLeavesTheRunningItemAlone) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_ReadDownloadList(url("/idle.bin"), "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(w->p_DownloadStartCheck);
+    w->MP_ReadDownloadList(url("/start"), "", true);
+    ASSERT_TRUE(spinUntil([&] { return pageFetches() >= 1 && noFetchRuns(*w); }, 15000))
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->EditField1().Text(), url("/idle.bin"));
+    EXPECT_EQ(field(*w, "1", 0), url("/idle.bin"));
+    EXPECT_TRUE(w->p_DownloadStartCheck);
+    ASSERT_EQ(w->ListBox1().ListCount(), 1);
+    EXPECT_EQ(w->ListBox1().Cell(0, 0), url("/loop.bin"));
+    EXPECT_EQ(myglobal::g_ErrorLog.find("アドレス変換失敗"), std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->SourceStepEntries(), 0u);
 }
 
 } // namespace
