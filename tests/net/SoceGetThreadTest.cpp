@@ -85,6 +85,7 @@ protected:
         t->p_Container = "c1";
         t->p_IndexLabel = "12";
         t->p_DownloadSocektIndex = 3;
+        t->p_StepID = "7@1";
         t->p_HTTPSocket = &window.sockets[0];
         return t;
     }
@@ -476,9 +477,11 @@ TEST_P(PageSourceOutcome, TheResultGoesWhereTheTableSays) {
         window.running = c.running;
         window.busy = true;
         run(window, "7");
-        // The chain has ended unless a further stage was asked for.
+        // The chain has ended unless a further stage was asked for, which
+        // serves the same step.
         const bool further = !c.calls.empty() && c.calls[0].starts_with("MP_SourceGetThread");
         EXPECT_EQ(window.busy, further);
+        EXPECT_EQ(further ? window.steps : window.ended, std::vector<std::string>{"7@1"});
     }
 }
 
@@ -510,13 +513,12 @@ TEST_F(PageSourceThread, AnAnswerNobodyWaitsForChangesNothing) {
     pref_->URLTranslationTiming = 1;
     stage.result = "http://a/1";
     std::shared_ptr<SoceGetThread> t = threadOf(window);
-    t->p_StepID = "7@3";
     t->MP_Soce("<html>page</html>", "http://p.example/page", "sid=1", false);
     EXPECT_EQ(stage.runs, 0);
     EXPECT_TRUE(window.calls.empty());
     EXPECT_TRUE(window.appended.empty()) << "no cookie of it is kept";
     EXPECT_FALSE(window.busy);
-    EXPECT_EQ(window.ended, std::vector<std::string>{"7@3"});
+    EXPECT_EQ(window.ended, std::vector<std::string>{"7@1"});
 }
 
 TEST_F(PageSourceThread, TheStageChangesOnlyTheCookiesOfThePage) {
