@@ -220,6 +220,36 @@ TEST_F(DownloadWindowTranslationTest, AScriptThatKeepsAskingForPagesIsStopped) {
     EXPECT_NE(myglobal::g_ErrorLog.find("URL Translation Error - " + start), std::string::npos);
 }
 
+// The same endless script asked for at intake while an item downloads: the
+// translation is given up, and the item being downloaded is none of its
+// business.
+TEST_F(DownloadWindowTranslationTest, AnEndlessTranslationAtIntakeLeavesTheRunningItemAlone) {
+    pref->URLTranslationTiming = 1;
+    pref->ScriptURLTranslation = {
+        script("loop.usc", {"if (S_OriginalURL.indexOf('/start') > 0) { S_ScriptCheck = true;\n"
+                            "  S_SourceGetCheck = true; S_SplitNo = 2;\n"
+                            "  Print(S_OriginalURL.replace('/start', '/page1.html')); }",
+                            "S_SourceGetCheck = true; S_SplitNo = 2; Print(S_SourceURL);"})};
+    DownloadWindow* w = DownloadWindow::New();
+    bool dispatched = false;
+    w->DispatchCurrentItem = [&](bool) {
+        dispatched = true;
+    };
+    const std::string running = server_->url("/f/a.bin");
+    w->MP_AddDownloadItem(running, "", "", "");
+    w->p_DownloadStartCheck = true;
+    w->MP_ReadDownloadList(server_->url("/start"), "", true);
+    ASSERT_TRUE(spinUntil(
+        [&] { return myglobal::g_ErrorLog.find("URL Translation Error - ") != std::string::npos; },
+        10000));
+    EXPECT_EQ(w->EditField1().Text(), running);
+    EXPECT_EQ(field(*w, "1", 0), running);
+    EXPECT_FALSE(dispatched);
+    EXPECT_EQ(myglobal::g_ErrorLog.find("アドレス変換失敗"), std::string::npos)
+        << myglobal::g_ErrorLog;
+    EXPECT_EQ(w->SourceStepEntries(), 0u);
+}
+
 TEST_F(DownloadWindowTranslationTest, LinkImportSkipsWhatTheQuickFilterDrops) {
     pref->URLTranslation = 0;
     pref->QuickURLFilter = 1;
