@@ -327,7 +327,11 @@ void DownloadWindow::BevelButton7_Action(rt::BevelButton& button) {
     }
     case 2: {
         const std::string text = EditField1().Text();
-        EditField1().SetText("");
+        // The item being downloaded keeps its place: taken out of the field,
+        // its transfer would end by emptying the field and drop what the
+        // translation put there. Its translation is queued behind it.
+        if (!p_DownloadStartCheck)
+            EditField1().SetText("");
         MP_ReadDownloadList(text, "", true);
         break;
     }

@@ -8,6 +8,7 @@
 #include "common/ui/allEditfield.h"
 #include "extract/FilterModule.h"
 #include "net/SoceGetHTTPSocket.h"
+#include "runtime/ui/BevelButton.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
@@ -18,6 +19,8 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -349,17 +352,41 @@ TEST_F(PageStepBinding, AFetchOfAFailedItemDoesNotWriteIntoTheNext) {
 }
 
 // A translation asked for at intake while an item downloads makes new items;
-// the running item keeps its URL and its transfer.
-TEST_F(PageStepBinding, ATranslationAtIntakeLeavesTheRunningItemAlone) {
+// the running item keeps its URL and its transfer. Rows: "Paste &
+// URLTranslation", and the quick menu's "URL Translation" of the URL being
+// downloaded, which leaves that item in place and queues what it gives.
+class TranslateNowWhileRunning : public PageStepBinding,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TranslateNowWhileRunning, LeavesTheRunningItemAlone) {
+    const bool quickMenu = GetParam();
     DownloadWindow* w = DownloadWindow::New();
-    w->MP_ReadDownloadList(url("/idle.bin"), "", false);
+    if (quickMenu) {
+        // The URL being downloaded is one the script claims: translated only
+        // when asked to, since the scripts run at intake here.
+        pref->URLTranslationTiming = 0;
+        bm::test::ServerCase idle;
+        idle.idle = true;
+        site.setRoute("/idle.bin?loop", idle);
+        w->MP_AddDownloadItem(url("/idle.bin?loop"), "", "", "");
+    } else {
+        w->MP_ReadDownloadList(url("/idle.bin"), "", false);
+    }
     w->PushButton1().Push();
     ASSERT_TRUE(w->p_DownloadStartCheck);
-    w->MP_ReadDownloadList(url("/start"), "", true);
+    if (quickMenu) {
+        QMenu* menu = static_cast<QToolButton*>(w->BevelButton7().widget())->menu();
+        ASSERT_NE(menu, nullptr);
+        menu->actions().at(2)->trigger();
+    } else {
+        w->MP_ReadDownloadList(url("/start"), "", true);
+    }
     ASSERT_TRUE(spinUntil([&] { return pageFetches() >= 1 && noFetchRuns(*w); }, 15000))
         << myglobal::g_ErrorLog;
-    EXPECT_EQ(w->EditField1().Text(), url("/idle.bin"));
-    EXPECT_EQ(field(*w, "1", 0), url("/idle.bin"));
+    const std::string running = url(quickMenu ? "/idle.bin?loop" : "/idle.bin");
+    EXPECT_EQ(w->p_StageIndex, "1");
+    EXPECT_EQ(w->EditField1().Text(), running);
+    EXPECT_EQ(field(*w, "1", 0), running);
     EXPECT_TRUE(w->p_DownloadStartCheck);
     ASSERT_EQ(w->ListBox1().ListCount(), 1);
     EXPECT_EQ(w->ListBox1().Cell(0, 0), url("/loop.bin"));
@@ -367,5 +394,10 @@ TEST_F(PageStepBinding, ATranslationAtIntakeLeavesTheRunningItemAlone) {
         << myglobal::g_ErrorLog;
     EXPECT_EQ(w->SourceStepEntries(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(PageStepBinding, TranslateNowWhileRunning, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "QuickMenuURLTranslation" : "PasteAndTranslate";
+                         });
 
 } // namespace
