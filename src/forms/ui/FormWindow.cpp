@@ -267,7 +267,10 @@ void FormWindow::ListBox1_Change() {
         rt::PopupMenu& popup = PopupMenu1();
         popup.DeleteAllRows();
         std::vector<std::string> options = rt::SplitFieldsB(list.Cell(row, Elements), "\t");
-        options.pop_back(); // the empty text after the last TAB
+        // The empty text after the last TAB is no option; a select without
+        // options (or with every one disabled) has no field at all.
+        if (!options.empty())
+            options.pop_back();
         popup.AddRows(options);
         int chosen = 0;
         for (std::size_t i = 0; i < options.size(); ++i)

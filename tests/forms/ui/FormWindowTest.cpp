@@ -246,6 +246,31 @@ TEST_F(FormEditTest, EditorsWriteTheirRowsAndAPendingValueFollowsItsRow) {
     EXPECT_FALSE(sent.isGet);
 }
 
+// A select without options, or with every option disabled, has nothing to
+// offer: its popup stays empty and its value untouched.
+TEST_F(FormEditTest, ASelectWithoutOptionsShowsAnEmptyPopup) {
+    static const struct {
+        const char* name;
+        const char* form;
+    } cases[] = {
+        {"NoOptions", "<form method=post action=x><select name=s></select></form>"},
+        {"AllDisabled", "<form method=post action=x><select name=s>"
+                        "<option value=a disabled>A<option value=b disabled>B</select></form>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormWindow* f = open(c.form);
+        ASSERT_NE(f, nullptr);
+        rt::Listbox& list = f->ListBox1();
+        ASSERT_EQ(list.ListCount(), 1);
+        list.SetListIndex(0);
+        EXPECT_TRUE(f->PopupMenu1().Enabled());
+        EXPECT_EQ(f->PopupMenu1().ListCount(), 0);
+        EXPECT_EQ(list.Cell(0, 2), "");
+        f->Close();
+    }
+}
+
 TEST_F(FormEditTest, SendingForTheDownloadPutsAGetFormsDataInTheAddress) {
     FormWindow* f = open("<form action=\"/s?x=1\" method=get><input name=q value=\"a b\">");
     ASSERT_NE(f, nullptr);
