@@ -17,6 +17,8 @@
 #include "runtime/ui/TextArea.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+
 namespace forms::ui {
 
 namespace {
@@ -56,6 +58,10 @@ HeaderWindow::Services& HeaderWindow::Defaults() {
         [] {
             if (Kankyou* prefs = Kankyou::Existing())
                 prefs->MP_CustomHeaderSetup();
+        },
+        [](const std::function<int(int)>& renumber) {
+            if (Kankyou* prefs = Kankyou::Existing())
+                prefs->MP_CustomHeaderFollow(renumber);
         },
     };
     return services;
@@ -175,6 +181,17 @@ HeaderWindow::HeaderWindow(Services services)
     Open = [this] {
         Event_Open();
     };
+    CancelClose = [this](bool) {
+        // However the editor closes: a number that names no set any more
+        // would leave requests without User-Agent and Referer from the next
+        // start. An open preferences window has reset it already when it
+        // listed the sets.
+        prefa* pref = myglobal::Pref;
+        if (pref && (pref->CustomHeaderSelect < 0 ||
+                     static_cast<std::size_t>(pref->CustomHeaderSelect) >= p_CustomHeader.size()))
+            pref->CustomHeaderSelect = 0;
+        return false;
+    };
 }
 
 HeaderWindow::~HeaderWindow() = default;
@@ -250,7 +267,23 @@ std::string HeaderWindow::record() const {
 }
 
 bool HeaderWindow::MP_CustomHeaderSave() {
-    return HeaderSetFile::Save(p_CustomHeader, services_.Folder());
+    return saveAndFollow([](int row) { return row; });
+}
+
+bool HeaderWindow::saveAndFollow(const std::function<int(int)>& renumber) {
+    int moved = -1;
+    if (!HeaderSetFile::Save(p_CustomHeader, services_.Folder(), &moved))
+        return false;
+    const auto follow = [&renumber, moved](int row) {
+        return moved >= 0 && row == 0 ? moved : renumber(row);
+    };
+    if (prefa* pref = myglobal::Pref)
+        pref->CustomHeaderSelect = follow(pref->CustomHeaderSelect);
+    if (moved >= 0)
+        MP_ListUpdate(std::max(0, PopupMenu1().ListIndex()));
+    if (services_.SetsChanged)
+        services_.SetsChanged(follow);
+    return true;
 }
 
 void HeaderWindow::PushButton4_Action() {
@@ -259,13 +292,15 @@ void HeaderWindow::PushButton4_Action() {
         return;
     p_CustomHeader.push_back(r);
     PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
+    // The new set's row, also when the save moves a set behind it.
+    const int added = PopupMenu1().ListCount() - 1;
     if (MP_CustomHeaderSave()) {
         MP_TextChange(false);
         say("登録しました");
     } else {
         say("登録できませんでした");
     }
-    PopupMenu1().SetListIndex(PopupMenu1().ListCount() - 1);
+    PopupMenu1().SetListIndex(added);
 }
 
 void HeaderWindow::PushButton2_Action() {
@@ -291,16 +326,10 @@ void HeaderWindow::PushButton3_Action() {
     }
     p_CustomHeader.erase(p_CustomHeader.begin() + row);
     PopupMenu1().RemoveRow(row);
-    if (MP_CustomHeaderSave()) {
-        // The active set keeps pointing at the same set: the sets after the
-        // deleted one moved up, and a deleted active set gives way to the
-        // built-in one.
-        if (prefa* pref = myglobal::Pref) {
-            if (pref->CustomHeaderSelect == row)
-                pref->CustomHeaderSelect = 0;
-            else if (pref->CustomHeaderSelect > row)
-                --pref->CustomHeaderSelect;
-        }
+    // The active set keeps pointing at the same set: the sets after the
+    // deleted one moved up, and a deleted active set gives way to the
+    // built-in one.
+    if (saveAndFollow([row](int r) { return r == row ? 0 : r > row ? r - 1 : r; })) {
         MP_TextChange(false);
         say("削除しました");
     } else {

@@ -257,6 +257,21 @@ void Kankyou::MP_CustomHeaderSetup() {
         apply(op);
 }
 
+void Kankyou::MP_CustomHeaderFollow(const std::function<int(int)>& renumber) {
+    auto& popup = Get<rt::PopupMenu>("PopupMenu18");
+    int row = renumber(popup.ListIndex());
+    p_CustomHeader.clear();
+    myglobal::MG_CustomHeaderRead(p_CustomHeader, services().Folder());
+    if (row < 0 || static_cast<std::size_t>(row) >= p_CustomHeader.size())
+        row = 0;
+    std::vector<std::string> names;
+    for (const std::string& set : p_CustomHeader)
+        names.push_back(prefs::PrefsMap::HeaderSetName(set));
+    popup.DeleteAllRows();
+    popup.AddRows(names);
+    popup.SetListIndex(row);
+}
+
 void Kankyou::PushButton1_Action() {
     if (!myglobal::Pref)
         return;

@@ -180,4 +180,53 @@ TEST_F(HeaderWindowTest, OpensOnTheActiveSetOrTheBuiltInOne) {
     EXPECT_EQ(w.EditField3().Text(), "デフォルト");
 }
 
+// A set of the user's own on line 1 (an older file, or one edited by hand)
+// survives the first save: it moves to a new last line, and the active set's
+// number goes with it.
+TEST_F(HeaderWindowTest, AUsersSetOnLineOneMovesToTheEndAndStaysActive) {
+    forms::HeaderSet mine;
+    mine.name = "mine";
+    mine.on[0] = true;
+    mine.text[2] = "Accept: text/plain";
+    writeFile(mine.ToRecord() + "\n");
+    pref->CustomHeaderSelect = 0;
+    HeaderWindow& w = open();
+    ASSERT_EQ(w.PopupMenu1().Text(), "mine");
+
+    w.EditField3().SetText("new");
+    EXPECT_EQ(press(w.PushButton4()), "登録しました");
+    const Strings lines = fileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(myglobal::kCustomHeaderDefault));
+    EXPECT_EQ(forms::HeaderSet::FromRecord(lines[1]).name, "new");
+    EXPECT_EQ(lines[2], mine.ToRecord());
+    EXPECT_EQ(pref->CustomHeaderSelect, 2);
+    ASSERT_EQ(w.PopupMenu1().ListCount(), 3);
+    EXPECT_EQ(w.PopupMenu1().List(0), "デフォルト");
+    EXPECT_EQ(w.PopupMenu1().List(2), "mine");
+    EXPECT_EQ(w.PopupMenu1().ListIndex(), 1) << "the registered set is shown";
+    EXPECT_EQ(w.EditField3().Text(), "new");
+}
+
+// Without a preferences window to list the sets, the editor's close box
+// leaves no number that names no set.
+TEST_F(HeaderWindowTest, TheCloseBoxResetsANumberPastTheSets) {
+    forms::HeaderSet a;
+    a.name = "A";
+    writeFile("\n" + a.ToRecord() + "\n");
+    static const struct {
+        const char* name;
+        int stored;
+        int after;
+    } cases[] = {{"PastTheEnd", 5, 0}, {"Negative", -1, 0}, {"Valid", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pref->CustomHeaderSelect = c.stored;
+        HeaderWindow& w = open();
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(pref->CustomHeaderSelect, c.after);
+        HeaderWindow::Release();
+    }
+}
+
 } // namespace

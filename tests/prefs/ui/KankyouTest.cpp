@@ -1,13 +1,17 @@
 #include "../PrefsTestServices.h"
 #include "../PrefsTestValues.h"
+#include "common/CustomHeader.h"
 #include "common/ui/TestInput.h"
 
+#include "forms/ui/HeaderWindow.h"
 #include "prefs/PrefsListFile.h"
+#include "prefs/PrefsMap.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/GroupBox.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Listbox.h"
+#include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/RadioButton.h"
 #include "runtime/ui/Screenshot.h"
@@ -481,6 +485,39 @@ TEST_F(KankyouTest, TheLayoutHasTenPagesAndEveryPageIsSavedAsAPicture) {
         QApplication::processEvents();
         rt::SaveScreenshot(w, "prefs_page_" + std::to_string(page + 1));
     }
+}
+
+// The preferences window follows every change the header editor makes,
+// however the editor closes: OK then stores the set the user chose, under
+// its new number.
+TEST_F(KankyouTest, TheHeaderSetChoiceFollowsADeleteInTheEditorClosedByItsCloseBox) {
+    const forms::ui::HeaderWindow::Services saved = forms::ui::HeaderWindow::Defaults();
+    forms::ui::HeaderWindow::Defaults().Folder = [this] {
+        return env.Folder();
+    };
+    pref->CustomHeaderSelect = 2;
+    Kankyou& w = open();
+    auto& choice = w.Get<rt::PopupMenu>("PopupMenu18");
+    ASSERT_EQ(choice.Text(), "三番");
+
+    forms::ui::HeaderWindow& editor = forms::ui::HeaderWindow::Instance();
+    editor.PopupMenu1().SetListIndex(1);
+    ASSERT_EQ(editor.PopupMenu1().Text(), "二番");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    editor.PushButton3().Push();
+    EXPECT_EQ(choice.Text(), "三番") << "followed while the editor is open";
+    ASSERT_TRUE(editor.Close());
+    forms::ui::HeaderWindow::Release();
+    forms::ui::HeaderWindow::Defaults() = saved;
+
+    ok(w);
+    std::vector<std::string> sets;
+    myglobal::MG_CustomHeaderRead(sets, env.Folder());
+    ASSERT_GE(pref->CustomHeaderSelect, 0);
+    ASSERT_LT(static_cast<std::size_t>(pref->CustomHeaderSelect), sets.size());
+    EXPECT_EQ(
+        prefs::PrefsMap::HeaderSetName(sets[static_cast<std::size_t>(pref->CustomHeaderSelect)]),
+        "三番");
 }
 
 } // namespace
