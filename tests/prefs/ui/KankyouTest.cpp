@@ -333,8 +333,11 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     w.Get<rt::RadioButton>("RadioButton5").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : Server");
     EXPECT_FALSE(w.FindControl("EditField7")->Enabled());
+    // Choosing a referer script names it in the label whatever the rule.
     w.Get<rt::PopupMenu>("PopupMenu13").SetListIndex(1);
-    EXPECT_EQ(label.Text(), "Referer : Server");
+    EXPECT_EQ(label.Text(), "Referer : RefTwo");
+    w.Get<rt::RadioButton>("RadioButton6").SetValue(true);
+    EXPECT_EQ(label.Text(), "Referer : index.html");
     w.Get<rt::RadioButton>("RadioButton12").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : RefTwo");
     ok(w);
