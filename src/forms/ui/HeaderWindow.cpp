@@ -18,6 +18,7 @@
 #include "settings/prefa.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace forms::ui {
 
@@ -239,14 +240,18 @@ void HeaderWindow::PopupMenu1_Change() {
 void HeaderWindow::MP_ListSelect(int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= p_CustomHeader.size())
         return;
-    const HeaderSet set = HeaderSet::FromRecord(p_CustomHeader[static_cast<std::size_t>(i)]);
-    EditField3().SetText(set.name);
-    for (int k = 0; k < kLines; ++k) {
-        CheckBox1(k).SetValue(set.on[static_cast<std::size_t>(k)]);
-        EditField2(k).SetText(set.text[static_cast<std::size_t>(k)]);
+    try {
+        const HeaderSet set = HeaderSet::FromRecord(p_CustomHeader[static_cast<std::size_t>(i)]);
+        EditField3().SetText(set.name);
+        for (int k = 0; k < kLines; ++k) {
+            CheckBox1(k).SetValue(set.on[static_cast<std::size_t>(k)]);
+            EditField2(k).SetText(set.text[static_cast<std::size_t>(k)]);
+        }
+        CheckBox2().SetValue(set.on[7]);
+        EditField1().SetText(rt::ReplaceAllB(set.text[7], "\r\n", "\r"));
+    } catch (const std::exception&) {
+        say("Error<HeaderWindow MP_ListSelect>");
     }
-    CheckBox2().SetValue(set.on[7]);
-    EditField1().SetText(rt::ReplaceAllB(set.text[7], "\r\n", "\r"));
 }
 
 void HeaderWindow::MP_TextChange(bool edited) {
@@ -287,20 +292,24 @@ bool HeaderWindow::saveAndFollow(const std::function<int(int)>& renumber) {
 }
 
 void HeaderWindow::PushButton4_Action() {
-    const std::string r = record();
-    if (PopupMenu1().ListIndex() < 0)
-        return;
-    p_CustomHeader.push_back(r);
-    PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
-    // The new set's row, also when the save moves a set behind it.
-    const int added = PopupMenu1().ListCount() - 1;
-    if (MP_CustomHeaderSave()) {
-        MP_TextChange(false);
-        say("登録しました");
-    } else {
-        say("登録できませんでした");
+    try {
+        const std::string r = record();
+        if (PopupMenu1().ListIndex() < 0)
+            return;
+        p_CustomHeader.push_back(r);
+        PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
+        // The new set's row, also when the save moves a set behind it.
+        const int added = PopupMenu1().ListCount() - 1;
+        if (MP_CustomHeaderSave()) {
+            MP_TextChange(false);
+            say("登録しました");
+        } else {
+            say("登録できませんでした");
+        }
+        PopupMenu1().SetListIndex(added);
+    } catch (const std::exception&) {
+        say("Error <HeaderWindow HeaderSave>");
     }
-    PopupMenu1().SetListIndex(added);
 }
 
 void HeaderWindow::PushButton2_Action() {

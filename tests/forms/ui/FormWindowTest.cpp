@@ -19,6 +19,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -269,6 +271,25 @@ TEST_F(FormEditTest, ASelectWithoutOptionsShowsAnEmptyPopup) {
         EXPECT_EQ(list.Cell(0, 2), "");
         f->Close();
     }
+}
+
+// A failure anywhere in "送信" is reported and leaves the window open with
+// its rows.
+TEST_F(FormEditTest, AFailingSendIsReportedAndKeepsTheWindow) {
+    forms::ui::FormOwner owner;
+    owner.Send = [](const std::string&, const std::string&, bool) {
+        throw std::runtime_error("the owner failed");
+    };
+    FormWindow* f = forms::ui::OpenFormWindow(
+        ownerWindow->content(), "http://h.example/a/page.html",
+        std::string("<form action=x method=post><input name=a value=1>") + kSep, std::move(owner));
+    ASSERT_NE(f, nullptr);
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    f->PushButton1().Push();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions().back().text, "Error<FormWindow PushButton1>");
+    EXPECT_FALSE(f->IsClosed());
+    EXPECT_EQ(f->ListBox1().ListCount(), 1);
 }
 
 TEST_F(FormEditTest, SendingForTheDownloadPutsAGetFormsDataInTheAddress) {

@@ -19,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,34 @@ TEST_F(HeaderWindowTest, TheCloseBoxResetsANumberPastTheSets) {
         EXPECT_EQ(pref->CustomHeaderSelect, c.after);
         HeaderWindow::Release();
     }
+}
+
+// A failure while registering or while showing a set is caught and
+// reported; the window stays open.
+TEST_F(HeaderWindowTest, FailuresInRegisterAndShowingASetAreReported) {
+    bool fail = false;
+    const auto folder = HeaderWindow::Defaults().Folder;
+    HeaderWindow::Defaults().Folder = [&fail, folder] {
+        if (fail)
+            throw std::runtime_error("no folder");
+        return folder();
+    };
+    HeaderWindow& w = open();
+    fail = true;
+    EXPECT_EQ(press(w.PushButton4()), "Error <HeaderWindow HeaderSave>");
+    EXPECT_FALSE(w.IsClosed());
+
+    // The shown set's name differs from the one MP_ListSelect puts back.
+    w.EditField3().SetText("edited");
+    w.EditField3().TextChange = [] {
+        throw std::runtime_error("control failed");
+    };
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    const std::size_t before = dialogs.Questions().size();
+    w.MP_ListSelect(0);
+    ASSERT_EQ(dialogs.Questions().size(), before + 1);
+    EXPECT_EQ(dialogs.Questions().back().text, "Error<HeaderWindow MP_ListSelect>");
+    EXPECT_FALSE(w.IsClosed());
 }
 
 } // namespace
