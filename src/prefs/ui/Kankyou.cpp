@@ -191,6 +191,14 @@ void Kankyou::Event_Open() {
     prefs::PrefsServices& s = services();
     loadScriptPage();
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
+    if (!lists.Unreadable.empty()) {
+        std::string names;
+        for (const std::string& name : lists.Unreadable)
+            names += (names.empty() ? "" : "、") + name;
+        rt::Dialogs::MsgBox("設定ファイルを読み込めませんでした（" + names +
+                                "）。この起動中はこのファイルを書き換えません。",
+                            rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
+    }
     p_FilterSet = lists.FilterSets;
     p_CustomHeader = lists.HeaderSets;
     if (myglobal::Pref) {

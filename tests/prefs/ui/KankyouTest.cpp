@@ -28,8 +28,11 @@
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -522,5 +525,89 @@ TEST_F(KankyouTest, TheHeaderSetChoiceFollowsADeleteInTheEditorClosedByItsCloseB
         prefs::PrefsMap::HeaderSetName(sets[static_cast<std::size_t>(pref->CustomHeaderSelect)]),
         "三番");
 }
+
+// A list file that is there but cannot be read shows as an empty list. It is
+// reported once, and nothing the window does writes over it in that run: not
+// OK, not a filter set registered; the choices made in it stay as stored.
+struct UnreadableList {
+    const char* name;
+    bool skipAsRoot; // root reads a file of mode 000 all the same
+    std::function<void(const std::string& path)> spoil;
+
+    friend void PrintTo(const UnreadableList& u, std::ostream* os) { *os << u.name; }
+};
+
+const UnreadableList kUnreadableLists[] = {
+    {"Mode000", true,
+     [](const std::string& path) {
+         ::chmod(path.c_str(), 0);
+     }},
+    {"InvalidBytes", false,
+     [](const std::string& path) {
+         bm::test::writeFileBytes(path, "\x82\xa0\x82\xa2 Shift_JIS\n\xff\xfe\n");
+     }},
+    {"DirectoryInPlace", false,
+     [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+     }},
+};
+
+class KankyouUnreadableListTest : public KankyouTest,
+                                  public ::testing::WithParamInterface<UnreadableList> {};
+
+TEST_P(KankyouUnreadableListTest, IsReportedOnceAndNeverWrittenOver) {
+    if (GetParam().skipAsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 000";
+    const char* const names[] = {"DownloadFolderList", "ProxyList", "RefererList", "FilterPref"};
+    for (const char* name : names)
+        GetParam().spoil(env.File(name));
+    const auto contents = [&] {
+        std::map<std::string, std::string> all;
+        for (const char* name : names) {
+            const std::string path = env.File(name);
+            all[name] = std::filesystem::is_directory(path)
+                            ? "(folder)"
+                            : bm::test::readFileBytes(path) +
+                                  std::to_string(static_cast<int>(
+                                      std::filesystem::status(path).permissions()));
+        }
+        return all;
+    };
+    const auto before = contents();
+    const prefa stored = *pref;
+
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    Kankyou& w = open();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    for (const char* name : names)
+        EXPECT_NE(dialogs.Questions()[0].text.find(name), std::string::npos) << name;
+
+    w.Get<rt::TextField>("EditField4").SetText("新規");
+    ASSERT_TRUE(w.Get<rt::PushButton>("PushButton10").Enabled());
+    w.Get<rt::PushButton>("PushButton10").Push();
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 0) << "nothing registered";
+    ok(w);
+    EXPECT_EQ(Kankyou::Existing(), nullptr) << "OK went through";
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(pref->DLFolderListNo, stored.DLFolderListNo);
+    EXPECT_EQ(pref->ProxyListNo, stored.ProxyListNo);
+    EXPECT_EQ(pref->Proxy, stored.Proxy);
+    EXPECT_EQ(pref->RefererListNo, stored.RefererListNo);
+    EXPECT_EQ(pref->Referer, stored.Referer);
+    EXPECT_EQ(pref->FilterLink, stored.FilterLink);
+    EXPECT_EQ(pref->FilterPickUp, stored.FilterPickUp);
+    EXPECT_EQ(pref->ClipboardFilterIndex, stored.ClipboardFilterIndex);
+
+    // Reported once in a run: the next opening says nothing.
+    ok(open());
+    EXPECT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(contents(), before);
+    for (const char* name : names)
+        ::chmod(env.File(name).c_str(), 0600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KankyouUnreadableListTest, ::testing::ValuesIn(kUnreadableLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
