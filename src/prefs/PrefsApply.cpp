@@ -123,6 +123,9 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
         result.refusal = notWritten(AuthorizationListFile::kFileName);
         return result;
     }
+    // An unknown password kept by the write now lies under its entry's new
+    // number; a later OK in this run must look for it there.
+    next.AuthorizationList = AuthorizationListFile::AsWritten(next.AuthorizationList);
     if (PrefFile::Write(next, true, folder, *store) != PrefFile::WriteResult::Written) {
         result.refusal = notWritten(PrefFile::kFileName);
         return result;

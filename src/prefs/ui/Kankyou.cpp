@@ -85,7 +85,8 @@ public:
         const auto& list = w_.Get<rt::Listbox>("ListBox1");
         std::vector<prefs::AuthRow> rows;
         for (int i = 0; i < list.ListCount(); ++i)
-            rows.push_back({list.Cell(i, 0), list.Cell(i, 1), list.CellTag(i, 2)});
+            rows.push_back(
+                {list.Cell(i, 0), list.Cell(i, 1), list.CellTag(i, 2), list.CellTag(i, 1)});
         return rows;
     }
 
@@ -248,8 +249,14 @@ void Kankyou::apply(const prefs::FormOp& op) {
         auto& list = Get<rt::Listbox>(op.control);
         list.DeleteAllRows();
         for (const prefs::AuthRow& a : op.auth) {
-            list.AddRow({a.site, a.id, a.password.empty() ? std::string() : kPasswordMask});
+            const bool unknown = a.password.empty() && !a.unknown.empty();
+            list.AddRow({a.site, a.id,
+                         unknown              ? kPasswordUnknown
+                         : a.password.empty() ? std::string()
+                                              : kPasswordMask});
             list.SetCellTag(list.LastIndex(), 2, a.password);
+            // The mark of a password the keyring did not give; OK keeps it.
+            list.SetCellTag(list.LastIndex(), 1, unknown ? a.unknown : std::string());
         }
         break;
     }

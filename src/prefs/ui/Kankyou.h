@@ -101,6 +101,8 @@ public:
     // What the password column shows: a fixed run of bullets, which tells
     // nothing of the password's length. The password itself is the cell's tag.
     static constexpr const char* kPasswordMask = "••••••••";
+    // A saved password the keyring did not give when the program started.
+    static constexpr const char* kPasswordUnknown = "（読み出せません）";
 
     static constexpr int kWidth = 607;
     static constexpr int kHeight = 465;

@@ -350,6 +350,40 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     EXPECT_EQ(pref->RefererListNo, 1);
 }
 
+// A saved password the keyring did not give at start-up is shown as
+// unknown, and OK keeps it stored: deleting an account before it still moves
+// it to its new place rather than dropping it.
+TEST_F(KankyouTest, AnUnknownPasswordIsShownSoAndKeptByOK) {
+    const std::vector<std::string> saved = {"https://b.example/\tbob\tfirst",
+                                            "https://b.example/\tbob\tsecond",
+                                            "https://c.example/\tcid\tthird"};
+    rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+    ASSERT_EQ(AuthorizationListFile::Write(saved, env.folder, store),
+              AuthorizationListFile::WriteResult::Written);
+    // As the start-up read the list while the keyring was locked.
+    pref->AuthorizationList = {"https://b.example/\tbob\t\t?1", "https://b.example/\tbob\t\t?2",
+                               "https://c.example/\tcid\t\t?1"};
+    Kankyou& w = open();
+    auto& list = w.Get<rt::Listbox>("ListBox1");
+    ASSERT_EQ(list.ListCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(list.Cell(r, 2), Kankyou::kPasswordUnknown);
+    list.SetListIndex(0);
+    w.Get<rt::PushButton>("PushButton9").Push();
+    ok(w);
+    ASSERT_EQ(Kankyou::Existing(), nullptr);
+    // The kept password now lies under bob's first entry, and the list says
+    // so: a second OK in this run keeps it too.
+    EXPECT_EQ(pref->AuthorizationList, (std::vector<std::string>{"https://b.example/\tbob\t\t?1",
+                                                                 "https://c.example/\tcid\t\t?1"}));
+    rt::CredentialStore fresh(env.folder, rt::CredentialStore::Backend::FileOnly);
+    EXPECT_EQ(AuthorizationListFile::ReadLines(env.folder, fresh),
+              (std::vector<std::string>{saved[1], saved[2]}));
+    ok(open());
+    EXPECT_EQ(AuthorizationListFile::ReadLines(env.folder, fresh),
+              (std::vector<std::string>{saved[1], saved[2]}));
+}
+
 TEST_F(KankyouTest, AccountsKeepTheirPasswordsOutOfEveryCell) {
     Kankyou& w = open();
     auto& list = w.Get<rt::Listbox>("ListBox1");
