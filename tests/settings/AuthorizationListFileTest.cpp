@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "settings/AuthorizationListFile.h"
+#include "settings/PrefFile.h"
 #include "settings/prefa.h"
 #include "support/SessionBus.h"
 #include "support/Spin.h"
@@ -272,12 +273,20 @@ TEST_F(AuthorizationListLateKeyringChild, PasswordsSurviveAnOKBeforeTheKeyringAn
         ASSERT_TRUE(store.UsesKeyring());
         ASSERT_EQ(AuthorizationListFile::Write(entries, folder(), store),
                   AuthorizationListFile::WriteResult::Written);
+        prefa pref;
+        pref.SetDefaults();
+        pref.AuthorizationPass = "single pw";
+        ASSERT_EQ(PrefFile::Write(pref, true, {folder(), false, false}, store),
+                  PrefFile::WriteResult::Written);
         EXPECT_FALSE(store.File().Exists()) << "the passwords are in the keyring";
         return;
     }
     rt::CredentialStore store(folder());
     ASSERT_TRUE(store.UsesKeyring());
     const Lines read = AuthorizationListFile::ReadLines(folder(), store);
+    prefa pref;
+    ASSERT_EQ(PrefFile::Read(pref, {folder(), false, false}, store), PrefFile::ReadResult::Read);
+    EXPECT_EQ(pref.AuthorizationPass, "") << "not known yet";
     EXPECT_EQ(read,
               (Lines{"https://b.example/\tbob\t\t?1", "http://a.example/private/\talice\t\t?1",
                      "https://b.example/\tbob\t\t?2"}));
@@ -291,8 +300,13 @@ TEST_F(AuthorizationListLateKeyringChild, PasswordsSurviveAnOKBeforeTheKeyringAn
                    AuthorizationListFile::WriteResult::Written;
         },
         30000));
+    EXPECT_EQ(PrefFile::Write(pref, true, {folder(), false, false}, store),
+              PrefFile::WriteResult::Written);
     rt::CredentialStore later(folder());
     EXPECT_EQ(AuthorizationListFile::ReadLines(folder(), later), entries);
+    prefa again;
+    ASSERT_EQ(PrefFile::Read(again, {folder(), false, false}, later), PrefFile::ReadResult::Read);
+    EXPECT_EQ(again.AuthorizationPass, "single pw");
 }
 
 TEST(AuthorizationListLateKeyring, PasswordsSurviveAnOKBeforeTheKeyringAnswers) {
