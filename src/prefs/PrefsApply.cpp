@@ -19,6 +19,34 @@ Refusal notWritten(const std::string& file) {
                    "", -1};
 }
 
+// A list that could not be read showed no rows, so nothing could be chosen
+// in it: what was chosen before stays, rather than "none".
+void keepChoicesOfUnreadLists(const PrefsForm& form, const prefa& pref, prefa& next,
+                              const rt::FolderItem& folder) {
+    if (PrefsListFile::Kept(folder, PrefsListFile::kDownloadFolderList) &&
+        form.Row("PopupMenu3") < 0)
+        next.DLFolderListNo = pref.DLFolderListNo;
+    // Row 0 of the proxies, "ランダム", is no entry of the list: it stays a
+    // choice of its own.
+    if (PrefsListFile::Kept(folder, PrefsListFile::kProxyList) && form.Row("PopupMenu4") < 0) {
+        next.ProxyListNo = pref.ProxyListNo;
+        next.Proxy = pref.Proxy;
+    }
+    if (PrefsListFile::Kept(folder, PrefsListFile::kRefererList) && form.Row("PopupMenu5") < 0) {
+        next.RefererListNo = pref.RefererListNo;
+        if (next.RefererSelect == 2 && pref.RefererSelect == 2)
+            next.Referer = pref.Referer;
+    }
+    if (PrefsListFile::Kept(folder, PrefsListFile::kFilterPref)) {
+        if (form.Row("PopupMenu19") < 0)
+            next.FilterLink[1] = pref.FilterLink[1];
+        if (form.Row("PopupMenu20") < 0)
+            next.FilterPickUp[1] = pref.FilterPickUp[1];
+        if (form.Row("PopupMenu23") < 0)
+            next.ClipboardFilterIndex = pref.ClipboardFilterIndex;
+    }
+}
+
 } // namespace
 
 PrefsLists ReadPrefsLists(PrefsServices& services) {
@@ -28,6 +56,10 @@ PrefsLists ReadPrefsLists(PrefsServices& services) {
     lists.Proxies = PrefsListFile::Read(folder.Folder, PrefsListFile::kProxyList);
     lists.Referers = PrefsListFile::Read(folder.Folder, PrefsListFile::kRefererList);
     lists.FilterSets = PrefsListFile::Read(folder.Folder, PrefsListFile::kFilterPref);
+    for (const char* name : {PrefsListFile::kDownloadFolderList, PrefsListFile::kProxyList,
+                             PrefsListFile::kRefererList, PrefsListFile::kFilterPref})
+        if (PrefsListFile::FirstReport(folder.Folder, name))
+            lists.Unreadable.emplace_back(name);
     // A locked settings folder only keeps the reader from creating the file:
     // the window goes on with what was read (the default set at least).
     myglobal::MG_CustomHeaderRead(lists.HeaderSets, folder);
@@ -47,6 +79,7 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
 
     prefa next = pref;
     PrefsMap::Store(form, next);
+    keepChoicesOfUnreadLists(form, pref, next, folder.Folder);
 
     std::vector<std::string> proxies = form.Rows("PopupMenu4");
     if (!proxies.empty())
@@ -64,6 +97,8 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
     // the way leaves them as they were.
     std::vector<std::pair<const char*, std::unique_ptr<rt::SaveFile>>> pending;
     for (const auto& list : lists) {
+        if (PrefsListFile::Kept(folder.Folder, list.name))
+            continue;
         auto file = std::make_unique<rt::SaveFile>(folder.Folder.Child(list.name), true);
         if (!file->Write(PrefsListFile::Format(list.rows)) || !file->Flush()) {
             result.refusal = notWritten(list.name);
@@ -88,6 +123,9 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
         result.refusal = notWritten(AuthorizationListFile::kFileName);
         return result;
     }
+    // An unknown password kept by the write now lies under its entry's new
+    // number; a later OK in this run must look for it there.
+    next.AuthorizationList = AuthorizationListFile::AsWritten(next.AuthorizationList);
     if (PrefFile::Write(next, true, folder, *store) != PrefFile::WriteResult::Written) {
         result.refusal = notWritten(PrefFile::kFileName);
         return result;

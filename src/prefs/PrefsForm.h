@@ -11,6 +11,10 @@ struct AuthRow {
     std::string site;
     std::string id;
     std::string password;
+    // For a password the credential store could not give: the entry's mark
+    // of its stored secret (AuthorizationListFile::UnknownMark), kept with
+    // the row so that OK keeps the secret.
+    std::string unknown;
     bool operator==(const AuthRow&) const = default;
 };
 

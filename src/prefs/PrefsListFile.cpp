@@ -1,10 +1,31 @@
 #include "prefs/PrefsListFile.h"
 
 #include "runtime/SaveFile.h"
+#include "runtime/TextEncoding.h"
 #include "runtime/TextInputStream.h"
 #include "runtime/Thread.h"
 
+#include <set>
+
 namespace prefs {
+
+namespace {
+
+std::string keyOf(const rt::FolderItem& folder, const char* name) {
+    return folder.Child(name).Path().lexically_normal().string();
+}
+
+// Per run: the files found unreadable, and those of them reported already.
+std::set<std::string>& keptFiles() {
+    static std::set<std::string> kept;
+    return kept;
+}
+std::set<std::string>& reportedFiles() {
+    static std::set<std::string> reported;
+    return reported;
+}
+
+} // namespace
 
 std::vector<std::string> PrefsListFile::Read(const rt::FolderItem& folder, const char* name,
                                              bool* failed) {
@@ -15,18 +36,33 @@ std::vector<std::string> PrefsListFile::Read(const rt::FolderItem& folder, const
     if (!file.Exists())
         return entries;
     const std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
-    if (!in) {
-        if (failed)
-            *failed = true;
-        return entries;
-    }
-    while (!in->EndOfFile()) {
+    bool readable = in != nullptr;
+    while (readable && !in->EndOfFile()) {
         std::string line = in->ReadLine();
-        if (!line.empty())
+        // Text of another encoding (an older file) would not come back
+        // byte for byte through the window's rows.
+        if (line.find('\0') != std::string::npos || !rt::IsValidUTF8(line))
+            readable = false;
+        else if (!line.empty())
             entries.push_back(std::move(line));
         rt::yieldToLoop();
     }
+    if (!readable) {
+        keptFiles().insert(keyOf(folder, name));
+        if (failed)
+            *failed = true;
+        entries.clear();
+    }
     return entries;
+}
+
+bool PrefsListFile::Kept(const rt::FolderItem& folder, const char* name) {
+    return keptFiles().count(keyOf(folder, name)) > 0;
+}
+
+bool PrefsListFile::FirstReport(const rt::FolderItem& folder, const char* name) {
+    const std::string key = keyOf(folder, name);
+    return keptFiles().count(key) > 0 && reportedFiles().insert(key).second;
 }
 
 std::string PrefsListFile::Format(const std::vector<std::string>& entries) {
@@ -43,6 +79,8 @@ std::string PrefsListFile::Format(const std::vector<std::string>& entries) {
 
 bool PrefsListFile::Write(const rt::FolderItem& folder, const char* name,
                           const std::vector<std::string>& entries) {
+    if (Kept(folder, name))
+        return false;
     rt::FolderItem where = folder;
     if (!where.Exists() && !where.CreateAsFolder())
         return false;

@@ -13,12 +13,15 @@ namespace prefs {
 // conversion.
 //
 // Reading keeps every line of at least one byte, verbatim and in file order;
-// lines may end in CR, LF or CR LF. Writing replaces the file whole through
-// rt::SaveFile (owner-only, as every file of the settings folder), one entry
-// a line ending in LF: a failure leaves the old file as it was. An entry can
-// hold no line break, since the next reading would split it; the editors
-// refuse them at input (OneLine, SplitLines) and the writer drops empty
-// entries and any line break left inside one.
+// lines may end in CR, LF or CR LF. A file that is there but cannot be read
+// (its permissions, a folder in its place, bytes that are not UTF-8 text)
+// reads as no entries and is kept as it is for the rest of the run: Write
+// refuses it, so that the empty list shown in its place never replaces the
+// user's entries, and Kept tells the writers that bypass Write. Writing replaces the file whole
+// through rt::SaveFile (owner-only, as every file of the settings folder), one entry a line ending
+// in LF: a failure leaves the old file as it was. An entry can hold no line break, since the next
+// reading would split it; the editors refuse them at input (OneLine, SplitLines) and the writer
+// drops empty entries and any line break left inside one.
 class PrefsListFile {
 public:
     static constexpr const char* kDownloadFolderList = "DownloadFolderList";
@@ -30,7 +33,13 @@ public:
     // (when given) tells a file that exists but cannot be read.
     static std::vector<std::string> Read(const rt::FolderItem& folder, const char* name,
                                          bool* failed = nullptr);
-    // False when the file could not be written (the old one is then kept).
+    // Found unreadable by a Read of this run.
+    static bool Kept(const rt::FolderItem& folder, const char* name);
+    // True for a kept file the first time it is asked in the run, so that it
+    // is reported once.
+    static bool FirstReport(const rt::FolderItem& folder, const char* name);
+    // False when the file could not be written, or is kept (the old one is
+    // then as it was).
     static bool Write(const rt::FolderItem& folder, const char* name,
                       const std::vector<std::string>& entries);
     // The file's bytes for these entries.

@@ -4,6 +4,7 @@
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "scripts/ScriptLoader.h"
+#include "settings/AuthorizationListFile.h"
 #include "settings/prefa.h"
 
 #include <algorithm>
@@ -445,9 +446,9 @@ std::vector<FormOp> PrefsMap::Load(prefa& pref, const PrefsLists& lists,
     for (const std::string& entry : pref.AuthorizationList) {
         if (entry.empty())
             continue;
-        auth.auth.push_back({myNTFCF::MG_nthField(entry, "\t", 1),
-                             myNTFCF::MG_nthField(entry, "\t", 2),
-                             myNTFCF::MG_nthField(entry, "\t", 3)});
+        auth.auth.push_back(
+            {myNTFCF::MG_nthField(entry, "\t", 1), myNTFCF::MG_nthField(entry, "\t", 2),
+             myNTFCF::MG_nthField(entry, "\t", 3), AuthorizationListFile::UnknownMark(entry)});
     }
     ops.push_back(std::move(auth));
     // 21. Buffer and download windows.
@@ -551,7 +552,8 @@ void PrefsMap::Store(const PrefsForm& form, prefa& pref) {
     // between two events never see half of it.
     std::vector<std::string> entries;
     for (const AuthRow& a : form.AuthRows())
-        entries.push_back(a.site + '\t' + a.id + '\t' + a.password);
+        entries.push_back(a.site + '\t' + a.id + '\t' + a.password +
+                          (a.password.empty() && !a.unknown.empty() ? '\t' + a.unknown : ""));
     pref.AuthorizationList = std::move(entries);
 }
 

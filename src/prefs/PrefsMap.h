@@ -20,6 +20,9 @@ struct PrefsLists {
     std::vector<std::string> Referers;   // "RefererList"
     std::vector<std::string> FilterSets; // "FilterPref", one record each
     std::vector<std::string> HeaderSets; // "CustomHeader", one set each
+    // The list files above that cannot be read and were not reported yet in
+    // this run (PrefsListFile::FirstReport).
+    std::vector<std::string> Unreadable;
 };
 
 // A value the confirmation refuses, with the control to show it in.

@@ -206,14 +206,19 @@ std::optional<std::string> CredentialStore::Read(const std::string& key) {
 }
 
 std::map<std::string, std::optional<std::string>>
-CredentialStore::ReadMany(const std::vector<std::string>& keys) {
+CredentialStore::ReadMany(const std::vector<std::string>& keys, std::set<std::string>* unknown) {
     std::map<std::string, std::optional<std::string>> result;
-    runOnMainStack([&] { result = readManyHere(keys); });
+    runOnMainStack([&] { result = readManyHere(keys, unknown); });
     return result;
 }
 
 std::map<std::string, std::optional<std::string>>
-CredentialStore::readManyHere(const std::vector<std::string>& keys) {
+CredentialStore::readManyHere(const std::vector<std::string>& keys,
+                              std::set<std::string>* unknown) {
+    if (unknown)
+        unknown->clear();
+    // The keys the keyring gave no answer for, neither a secret nor "none".
+    std::set<std::string> unanswered;
     std::map<std::string, std::optional<std::string>> result;
     std::vector<Change> wanted;
     for (const std::string& key : keys) {
@@ -233,8 +238,22 @@ CredentialStore::readManyHere(const std::vector<std::string>& keys) {
                 qCWarning(lcCredentials)
                     << "keyring read of" << QString::fromStdString(wanted[i].key)
                     << "failed:" << a.errorText;
+            if (!a.answered ||
+                (a.error != QKeychain::NoError && a.error != QKeychain::EntryNotFound))
+                unanswered.insert(wanted[i].key);
         }
+        // Without a keyring the file is the whole store: what it lacks is
+        // not stored anywhere.
+        if (keyring_ != KeyringState::Available)
+            unanswered.clear();
     }
+    const auto report = [&] {
+        if (!unknown)
+            return;
+        for (const std::string& key : unanswered)
+            if (!result[key])
+                unknown->insert(key);
+    };
     // The file answers for every key the keyring did not: secrets saved while
     // no keyring answered stay readable.
     bool missing = false;
@@ -243,14 +262,20 @@ CredentialStore::readManyHere(const std::vector<std::string>& keys) {
     if (!missing)
         return result;
     Entries entries;
-    if (!readEntries(File(), entries))
+    if (!readEntries(File(), entries)) {
+        // A file that is there but cannot be read may hold any of them.
+        for (const Change& w : wanted)
+            unanswered.insert(w.key);
+        report();
         return result;
+    }
     for (const Change& w : wanted) {
         if (result[w.key])
             continue;
         if (const auto it = entries.find(w.key); it != entries.end())
             result[w.key] = it->second;
     }
+    report();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,11 @@ public:
 
     std::optional<std::string> Read(const std::string& key);
     // The secrets of `keys` in one round; a key without a secret maps to
-    // nullopt.
+    // nullopt. `unknown` (when given) receives the keys whose secret could
+    // not be learnt (the keyring did not answer or refused, and the file has
+    // none): nullopt for them means "not known", not "none stored".
     std::map<std::string, std::optional<std::string>>
-    ReadMany(const std::vector<std::string>& keys);
+    ReadMany(const std::vector<std::string>& keys, std::set<std::string>* unknown = nullptr);
     // An empty key is refused.
     bool Write(const std::string& key, const std::string& secret);
     // True when the key is absent afterwards, whether or not it was there.
@@ -85,7 +88,7 @@ private:
     // Runs one keyring round; an entry per change, in order.
     std::vector<Answer> keyringRound(const std::vector<Change>& steps, bool reading);
     std::map<std::string, std::optional<std::string>>
-    readManyHere(const std::vector<std::string>& keys);
+    readManyHere(const std::vector<std::string>& keys, std::set<std::string>* unknown);
     bool applyHere(const std::vector<Change>& changes);
 
     FolderItem folder_;

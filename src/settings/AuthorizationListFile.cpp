@@ -64,6 +64,19 @@ std::string joined(const Entry& e) {
     return e.Prefix + '\t' + e.ID + '\t' + e.Password;
 }
 
+// The number of an unknown password's mark "?n", else 0.
+int markNumber(std::string_view mark) {
+    if (mark.size() < 2 || mark.size() > 10 || mark[0] != '?')
+        return 0;
+    int n = 0;
+    for (const char c : mark.substr(1)) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 bool acceptable(const std::string& entry) {
     int tabs = 0;
     for (const char c : entry) {
@@ -71,7 +84,7 @@ bool acceptable(const std::string& entry) {
             return false;
         tabs += c == '\t';
     }
-    return tabs <= 2;
+    return tabs <= 2 || (tabs == 3 && !AuthorizationListFile::UnknownMark(entry).empty());
 }
 
 rt::FolderItem listFile(const rt::FolderItem& folder) {
@@ -88,6 +101,36 @@ std::string AuthorizationListFile::SecretKey(std::string_view prefix, std::strin
     return key;
 }
 
+std::string AuthorizationListFile::UnknownMark(std::string_view entry) {
+    // The fourth field, behind an empty third one.
+    std::size_t at = 0;
+    for (int tab = 0; tab < 3; ++tab) {
+        at = entry.find('\t', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+        if (tab == 2 && entry[at - 2] != '\t')
+            return {};
+    }
+    const std::string_view mark = entry.substr(at);
+    return markNumber(mark) > 0 ? std::string(mark) : std::string();
+}
+
+std::vector<std::string> AuthorizationListFile::AsWritten(const std::vector<std::string>& entries) {
+    std::vector<std::string> result;
+    OccurrenceCounter counter;
+    for (const std::string& entry : entries) {
+        if (entry.empty()) {
+            result.push_back(entry);
+            continue;
+        }
+        const Entry e = splitFields(entry);
+        const int n = counter.Next(e);
+        result.push_back(UnknownMark(entry).empty() ? entry : joined(e) + '\t' + UnknownMark(n));
+    }
+    return result;
+}
+
 std::vector<std::string> AuthorizationListFile::ReadLines() {
     const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
     return ReadLines(folder, rt::CredentialStore::ForFolder(folder));
@@ -97,11 +140,13 @@ std::vector<std::string> AuthorizationListFile::ReadLines(const rt::FolderItem& 
                                                           rt::CredentialStore& store) {
     std::vector<Entry> entries;
     std::vector<std::string> keys; // per entry; empty where the line holds its password
+    std::vector<int> numbers;
     OccurrenceCounter counter;
     for (const std::string& line : fileLines(listFile(folder))) {
         Entry e = splitFields(line);
         const int n = counter.Next(e);
         keys.push_back(e.Password.empty() ? SecretKey(e.Prefix, e.ID, n) : std::string());
+        numbers.push_back(n);
         entries.push_back(std::move(e));
     }
     std::vector<std::string> wanted;
@@ -111,7 +156,8 @@ std::vector<std::string> AuthorizationListFile::ReadLines(const rt::FolderItem& 
     }
     // One round for the whole list: a keyring that does not answer costs one
     // wait, not one per account.
-    const auto secrets = store.ReadMany(wanted);
+    std::set<std::string> unknown;
+    const auto secrets = store.ReadMany(wanted, &unknown);
     std::vector<std::string> result;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!keys[i].empty()) {
@@ -119,7 +165,10 @@ std::vector<std::string> AuthorizationListFile::ReadLines(const rt::FolderItem& 
             if (it != secrets.end() && it->second)
                 entries[i].Password = *it->second;
         }
-        result.push_back(joined(entries[i]));
+        std::string entry = joined(entries[i]);
+        if (!keys[i].empty() && unknown.count(keys[i]))
+            entry += '\t' + UnknownMark(numbers[i]);
+        result.push_back(std::move(entry));
     }
     return result;
 }
@@ -160,6 +209,8 @@ AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::
     }
 
     std::vector<rt::CredentialStore::Change> changes;
+    // Unknown passwords whose entry's number changed: new key, old key.
+    std::vector<std::pair<std::string, std::string>> moves;
     std::set<std::string> newKeys;
     std::string text;
     OccurrenceCounter counter;
@@ -172,12 +223,34 @@ AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::
         Entry e = splitFields(entry);
         const std::string key = SecretKey(e.Prefix, e.ID, counter.Next(e));
         newKeys.insert(key);
-        if (e.Password.empty())
+        const int unknownAt = e.Password.empty() ? markNumber(UnknownMark(entry)) : 0;
+        if (unknownAt > 0) {
+            // Kept as stored: unchanged in place, or carried to the new key.
+            const std::string old = SecretKey(e.Prefix, e.ID, unknownAt);
+            if (old != key)
+                moves.emplace_back(key, old);
+        } else if (e.Password.empty()) {
             changes.push_back({key, std::nullopt});
-        else
+        } else {
             changes.push_back({key, e.Password});
+        }
         e.Password.clear();
         text += joined(e) + '\n';
+    }
+    if (!moves.empty()) {
+        // Read before anything changes: a moved secret's old key may be the
+        // new key of another entry.
+        std::vector<std::string> olds;
+        for (const auto& move : moves)
+            olds.push_back(move.second);
+        std::set<std::string> unknown;
+        const auto secrets = store.ReadMany(olds, &unknown);
+        for (const auto& [key, old] : moves) {
+            if (unknown.count(old))
+                return WriteResult::Failed; // still unknown: nothing is lost
+            const auto it = secrets.find(old);
+            changes.push_back({key, it != secrets.end() ? it->second : std::nullopt});
+        }
     }
     // One round each, as for reading.
     if (!store.Apply(changes) || !rt::WriteWholeFile(listFile(folder), text, true))

@@ -21,6 +21,14 @@ class prefa;
 // the third are ignored; a line with fewer fields reads as if the missing
 // ones were empty. Lines may end in CR, LF or CR LF; lines of zero bytes are
 // skipped and the file order is kept.
+//
+// A password the store could not give (a keyring that did not answer, locked
+// behind an unlock prompt nobody has seen yet) is unknown, not empty: its
+// entry reads as "prefix TAB ID TAB TAB ?n", n being the entry's number among
+// the file's lines of its prefix and ID. Whoever takes the first three fields
+// sees an empty password. Write keeps the stored secret of such an entry,
+// under the entry's new number when entries before it are gone, instead of
+// removing it; so an OK pressed before the keyring answered deletes nothing.
 class AuthorizationListFile {
 public:
     static constexpr const char* kFileName = "AuthorizationList";
@@ -28,7 +36,8 @@ public:
     enum class WriteResult {
         Written,
         Refused, // an entry holds a TAB inside a field, a CR or a LF; nothing changed
-        Failed,  // the folder, the file or a password could not be written
+        Failed,  // the folder, the file or a password could not be written, or an
+                 // unknown password that moves could not be read; nothing changed
     };
 
     // The non-empty lines of the file in file order, each rebuilt as
@@ -52,4 +61,12 @@ public:
                              rt::CredentialStore& store);
 
     static std::string SecretKey(std::string_view prefix, std::string_view id, int occurrence);
+
+    // The entries as the file that Write made of them reads: the mark of
+    // each unknown password names its entry's place now.
+    static std::vector<std::string> AsWritten(const std::vector<std::string>& entries);
+
+    // The fourth field of an entry whose password is unknown ("?n"), or "".
+    static std::string UnknownMark(std::string_view entry);
+    static std::string UnknownMark(int occurrence) { return "?" + std::to_string(occurrence); }
 };

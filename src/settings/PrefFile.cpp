@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <type_traits>
 
@@ -267,6 +270,21 @@ FileState readSettingsFile(const rt::FolderItem& file, std::string& usable, std:
     return FileState::Whole;
 }
 
+// Per run: the secrets (by settings folder and name) that the store could
+// not give when the settings were read.
+std::set<std::string>& unknownSecrets() {
+    static std::set<std::string> unknown;
+    return unknown;
+}
+
+std::string secretKey(const SettingsFolder::Resolution& folder, std::string_view name) {
+    // By path alone: a folder's path may or may not end in "/".
+    std::string key = folder.Folder.Path().lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key + '\t' + std::string(name);
+}
+
 } // namespace
 
 PrefFile::ReadResult PrefFile::Read(prefa& pref, const SettingsFolder::Resolution& folder,
@@ -283,11 +301,24 @@ PrefFile::ReadResult PrefFile::Read(prefa& pref, const SettingsFolder::Resolutio
     } else {
         pref.SetDefaults();
         const bool clearSecrets = Apply(text, pref);
+        std::vector<std::string> names;
+        for (const PrefProperty& p : PrefProperty::All())
+            if (p.Kept == PrefProperty::Storage::CredentialStore && !clearSecrets &&
+                std::holds_alternative<std::string prefa::*>(p.Field))
+                names.emplace_back(p.Name);
+        std::set<std::string> unknown;
+        std::map<std::string, std::optional<std::string>> secrets;
+        if (!names.empty())
+            secrets = store.ReadMany(names, &unknown);
         for (const PrefProperty& p : PrefProperty::All()) {
             if (p.Kept != PrefProperty::Storage::CredentialStore || clearSecrets)
                 continue;
-            if (auto* member = std::get_if<std::string prefa::*>(&p.Field))
-                pref.*(*member) = store.Read(p.Name).value_or(std::string());
+            if (auto* member = std::get_if<std::string prefa::*>(&p.Field)) {
+                const auto it = secrets.find(p.Name);
+                pref.*(*member) = it != secrets.end() ? it->second.value_or(std::string()) : "";
+                if (unknown.count(p.Name))
+                    unknownSecrets().insert(secretKey(folder, p.Name));
+            }
         }
         if (state == FileState::Damaged) {
             result = ReadResult::Unreadable;
@@ -322,7 +353,13 @@ PrefFile::WriteResult PrefFile::Write(const prefa& pref, bool openCheck,
             continue;
         if (auto* member = std::get_if<std::string prefa::*>(&p.Field)) {
             const std::string& secret = pref.*(*member);
-            ok &= secret.empty() ? store.Remove(p.Name) : store.Write(p.Name, secret);
+            const std::string key = secretKey(folder, p.Name);
+            if (secret.empty() && unknownSecrets().count(key))
+                continue; // never read, so never cleared by the user
+            const bool done = secret.empty() ? store.Remove(p.Name) : store.Write(p.Name, secret);
+            if (done)
+                unknownSecrets().erase(key);
+            ok &= done;
         }
     }
     ok &= rt::WriteWholeFile(settingsFile(folder), Format(pref), true);

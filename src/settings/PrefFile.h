@@ -34,7 +34,10 @@ class prefa;
 // Secrets (AuthorizationPass) never go to the file: they are kept in the
 // credential store under the setting's name. A file that holds one in clear
 // (an older or hand-edited file) is read, and the next Write moves it into
-// the store and out of the file.
+// the store and out of the file. A secret the store could not give at the
+// read (a keyring that did not answer yet) reads as empty but is unknown,
+// not empty: for the rest of the run Write keeps it stored while the setting
+// is still empty, and replaces it once a value is set.
 class PrefFile {
 public:
     static constexpr const char* kFileName = "Brackenmoore_41.pref";

@@ -73,12 +73,17 @@ TEST_F(HeaderSetFileTest, SetsRoundTripWithTheirFreeTextAndEmptyNames) {
     forms::HeaderSet unnamed;
     unnamed.on[0] = true;
     Strings sets{"user set on line 1", two.ToRecord(), unnamed.ToRecord(), two.ToRecord()};
-    ASSERT_TRUE(forms::HeaderSetFile::Save(sets, folder()));
-    // The first record always becomes the built-in set.
+    int moved = 0;
+    ASSERT_TRUE(forms::HeaderSetFile::Save(sets, folder(), &moved));
+    // The first record always becomes the built-in set; the user's set that
+    // was there moves to a new last record.
     EXPECT_EQ(sets[0], std::string(myglobal::kCustomHeaderDefault));
+    ASSERT_EQ(sets.size(), 5u);
+    EXPECT_EQ(sets[4], "user set on line 1");
+    EXPECT_EQ(moved, 4);
 
     const std::string bytes = readBytes(file());
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 5);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x02'), 2);
     EXPECT_EQ(bytes.find('\r'), std::string::npos);
 
@@ -97,6 +102,37 @@ TEST_F(HeaderSetFileTest, ALockedFolderIsAFailedSave) {
                      "1"};
     EXPECT_FALSE(forms::HeaderSetFile::Save(sets, folder(true)));
     EXPECT_FALSE(file().Exists());
+}
+
+// Only a set of the user's own is moved: the built-in set, an empty first
+// line (read as the built-in set) and a second save move nothing.
+TEST_F(HeaderSetFileTest, OnlyAUsersFirstSetMovesAndOnlyOnce) {
+    const std::string builtIn(myglobal::kCustomHeaderDefault);
+    static const struct {
+        const char* name;
+        Strings before;
+        int moved;
+    } cases[] = {
+        {"BuiltIn", {builtIn, "b\x01"}, -1},
+        {"EmptyFirst", {"", "b\x01"}, -1},
+        {"UsersSet", {"mine\x01", "b\x01"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strings sets = c.before;
+        int moved = 0;
+        ASSERT_TRUE(forms::HeaderSetFile::Save(sets, folder(), &moved));
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(sets.size(), c.before.size() + (c.moved >= 0 ? 1 : 0));
+        ASSERT_TRUE(forms::HeaderSetFile::Save(sets, folder(), &moved));
+        EXPECT_EQ(moved, -1) << "a second save moves nothing";
+    }
+    // A save that fails leaves the list as it was, the user's set included.
+    Strings sets{"mine\x01"};
+    int moved = 0;
+    EXPECT_FALSE(forms::HeaderSetFile::Save(sets, folder(true), &moved));
+    EXPECT_EQ(sets, Strings{"mine\x01"});
+    EXPECT_EQ(moved, -1);
 }
 
 TEST(HeaderSetRecord, SeparatorsAndLineBreaksNeverShiftOrSplitTheRecord) {

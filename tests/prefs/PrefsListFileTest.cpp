@@ -89,6 +89,34 @@ TEST_F(PrefsListFileTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(bm::test::readFileBytes(path("ProxyList")), "old:1\n");
 }
 
+// A file that is there but cannot be read reads as no entries, is reported
+// once and is never written over in that run; a readable one is written.
+TEST_F(PrefsListFileTest, AnUnreadableFileIsKeptForTheRun) {
+    static const struct {
+        const char* name;
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"Readable", "a\nb\n", false},
+        {"InvalidUTF8", "\x82\xa0\n", true},
+        {"NulByte", std::string("a\0b\n", 4), true},
+    };
+    ASSERT_TRUE(folder.CreateAsFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bm::test::writeFileBytes(path(c.name), c.bytes));
+        bool failed = !c.kept;
+        const Lines read = PrefsListFile::Read(folder, c.name, &failed);
+        EXPECT_EQ(failed, c.kept);
+        EXPECT_EQ(read.empty(), c.kept);
+        EXPECT_EQ(PrefsListFile::Kept(folder, c.name), c.kept);
+        EXPECT_EQ(PrefsListFile::FirstReport(folder, c.name), c.kept);
+        EXPECT_FALSE(PrefsListFile::FirstReport(folder, c.name)) << "reported once";
+        EXPECT_EQ(PrefsListFile::Write(folder, c.name, {"new"}), !c.kept);
+        EXPECT_EQ(bm::test::readFileBytes(path(c.name)), c.kept ? c.bytes : "new\n");
+    }
+}
+
 TEST(PrefsListFileInput, PastedTextGivesOneEntryALine) {
     EXPECT_EQ(PrefsListFile::SplitLines("a:1\rb:2\r\n\r\nc:3\n"), (Lines{"a:1", "b:2", "c:3"}));
     EXPECT_EQ(PrefsListFile::SplitLines("\r\r"), Lines{});

@@ -55,12 +55,17 @@ SessionBus::SessionBus() {
 }
 
 SessionBus::~SessionBus() {
-    if (silent_) {
-        QDBusConnection connection(silent_->connectionName);
-        connection.unregisterObject(kSecretsPath, QDBusConnection::UnregisterTree);
-        QDBusConnection::disconnectFromBus(silent_->connectionName);
-    }
+    ReleaseSilentSecretService();
     stopProcess(daemon_);
+}
+
+void SessionBus::ReleaseSilentSecretService() {
+    if (!silent_)
+        return;
+    QDBusConnection connection(silent_->connectionName);
+    connection.unregisterObject(kSecretsPath, QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(silent_->connectionName);
+    silent_.reset();
 }
 
 bool SessionBus::Installed() {

@@ -27,6 +27,9 @@ public:
     // to it without ever answering: a keyring waiting behind an unlock prompt
     // nobody sees. Calls are taken while the loop turns.
     bool HoldSilentSecretService();
+    // Leaves the name: the calls it took end with an error, and the name is
+    // free for a real Secret Service (the keyring answers at last).
+    void ReleaseSilentSecretService();
 
 private:
     struct Silent;

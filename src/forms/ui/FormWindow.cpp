@@ -7,6 +7,7 @@
 #include "forms/FormSubmission.h"
 #include "runtime/Text.h"
 #include "runtime/ui/CheckBox.h"
+#include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/Listbox.h"
 #include "runtime/ui/PopupMenu.h"
@@ -14,6 +15,8 @@
 #include "runtime/ui/StaticText.h"
 
 #include <QtWidgets/QWidget>
+
+#include <stdexcept>
 
 namespace forms::ui {
 
@@ -267,7 +270,10 @@ void FormWindow::ListBox1_Change() {
         rt::PopupMenu& popup = PopupMenu1();
         popup.DeleteAllRows();
         std::vector<std::string> options = rt::SplitFieldsB(list.Cell(row, Elements), "\t");
-        options.pop_back(); // the empty text after the last TAB
+        // The empty text after the last TAB is no option; a select without
+        // options (or with every one disabled) has no field at all.
+        if (!options.empty())
+            options.pop_back();
         popup.AddRows(options);
         int chosen = 0;
         for (std::size_t i = 0; i < options.size(); ++i)
@@ -392,16 +398,22 @@ bool FormWindow::request(std::string& address, std::string& body) const {
 }
 
 void FormWindow::PushButton1_Action() {
-    commitPending();
-    std::string address;
-    std::string body;
-    // Nothing to send (no data, or an action that is no web address): the
-    // window stays open with the user's edits.
-    if (!request(address, body))
+    try {
+        commitPending();
+        std::string address;
+        std::string body;
+        // Nothing to send (no data, or an action that is no web address):
+        // the window stays open with the user's edits.
+        if (!request(address, body))
+            return;
+        // The owner's window closed meanwhile: the send is dropped.
+        if (ownerAlive() && owner_.Send)
+            owner_.Send(address, body, p_GETCheck);
+    } catch (const std::exception&) {
+        // The window stays open with its rows, so the user can try again.
+        rt::Dialogs::MsgBox("Error<FormWindow PushButton1>", content());
         return;
-    // The owner's window closed meanwhile: the send is dropped.
-    if (ownerAlive() && owner_.Send)
-        owner_.Send(address, body, p_GETCheck);
+    }
     Close();
 }
 

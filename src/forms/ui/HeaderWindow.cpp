@@ -17,6 +17,9 @@
 #include "runtime/ui/TextArea.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace forms::ui {
 
 namespace {
@@ -56,6 +59,10 @@ HeaderWindow::Services& HeaderWindow::Defaults() {
         [] {
             if (Kankyou* prefs = Kankyou::Existing())
                 prefs->MP_CustomHeaderSetup();
+        },
+        [](const std::function<int(int)>& renumber) {
+            if (Kankyou* prefs = Kankyou::Existing())
+                prefs->MP_CustomHeaderFollow(renumber);
         },
     };
     return services;
@@ -175,6 +182,17 @@ HeaderWindow::HeaderWindow(Services services)
     Open = [this] {
         Event_Open();
     };
+    CancelClose = [this](bool) {
+        // However the editor closes: a number that names no set any more
+        // would leave requests without User-Agent and Referer from the next
+        // start. An open preferences window has reset it already when it
+        // listed the sets.
+        prefa* pref = myglobal::Pref;
+        if (pref && (pref->CustomHeaderSelect < 0 ||
+                     static_cast<std::size_t>(pref->CustomHeaderSelect) >= p_CustomHeader.size()))
+            pref->CustomHeaderSelect = 0;
+        return false;
+    };
 }
 
 HeaderWindow::~HeaderWindow() = default;
@@ -222,14 +240,18 @@ void HeaderWindow::PopupMenu1_Change() {
 void HeaderWindow::MP_ListSelect(int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= p_CustomHeader.size())
         return;
-    const HeaderSet set = HeaderSet::FromRecord(p_CustomHeader[static_cast<std::size_t>(i)]);
-    EditField3().SetText(set.name);
-    for (int k = 0; k < kLines; ++k) {
-        CheckBox1(k).SetValue(set.on[static_cast<std::size_t>(k)]);
-        EditField2(k).SetText(set.text[static_cast<std::size_t>(k)]);
+    try {
+        const HeaderSet set = HeaderSet::FromRecord(p_CustomHeader[static_cast<std::size_t>(i)]);
+        EditField3().SetText(set.name);
+        for (int k = 0; k < kLines; ++k) {
+            CheckBox1(k).SetValue(set.on[static_cast<std::size_t>(k)]);
+            EditField2(k).SetText(set.text[static_cast<std::size_t>(k)]);
+        }
+        CheckBox2().SetValue(set.on[7]);
+        EditField1().SetText(rt::ReplaceAllB(set.text[7], "\r\n", "\r"));
+    } catch (const std::exception&) {
+        say("Error<HeaderWindow MP_ListSelect>");
     }
-    CheckBox2().SetValue(set.on[7]);
-    EditField1().SetText(rt::ReplaceAllB(set.text[7], "\r\n", "\r"));
 }
 
 void HeaderWindow::MP_TextChange(bool edited) {
@@ -250,22 +272,44 @@ std::string HeaderWindow::record() const {
 }
 
 bool HeaderWindow::MP_CustomHeaderSave() {
-    return HeaderSetFile::Save(p_CustomHeader, services_.Folder());
+    return saveAndFollow([](int row) { return row; });
+}
+
+bool HeaderWindow::saveAndFollow(const std::function<int(int)>& renumber) {
+    int moved = -1;
+    if (!HeaderSetFile::Save(p_CustomHeader, services_.Folder(), &moved))
+        return false;
+    const auto follow = [&renumber, moved](int row) {
+        return moved >= 0 && row == 0 ? moved : renumber(row);
+    };
+    if (prefa* pref = myglobal::Pref)
+        pref->CustomHeaderSelect = follow(pref->CustomHeaderSelect);
+    if (moved >= 0)
+        MP_ListUpdate(std::max(0, PopupMenu1().ListIndex()));
+    if (services_.SetsChanged)
+        services_.SetsChanged(follow);
+    return true;
 }
 
 void HeaderWindow::PushButton4_Action() {
-    const std::string r = record();
-    if (PopupMenu1().ListIndex() < 0)
-        return;
-    p_CustomHeader.push_back(r);
-    PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
-    if (MP_CustomHeaderSave()) {
-        MP_TextChange(false);
-        say("登録しました");
-    } else {
-        say("登録できませんでした");
+    try {
+        const std::string r = record();
+        if (PopupMenu1().ListIndex() < 0)
+            return;
+        p_CustomHeader.push_back(r);
+        PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
+        // The new set's row, also when the save moves a set behind it.
+        const int added = PopupMenu1().ListCount() - 1;
+        if (MP_CustomHeaderSave()) {
+            MP_TextChange(false);
+            say("登録しました");
+        } else {
+            say("登録できませんでした");
+        }
+        PopupMenu1().SetListIndex(added);
+    } catch (const std::exception&) {
+        say("Error <HeaderWindow HeaderSave>");
     }
-    PopupMenu1().SetListIndex(PopupMenu1().ListCount() - 1);
 }
 
 void HeaderWindow::PushButton2_Action() {
@@ -291,16 +335,10 @@ void HeaderWindow::PushButton3_Action() {
     }
     p_CustomHeader.erase(p_CustomHeader.begin() + row);
     PopupMenu1().RemoveRow(row);
-    if (MP_CustomHeaderSave()) {
-        // The active set keeps pointing at the same set: the sets after the
-        // deleted one moved up, and a deleted active set gives way to the
-        // built-in one.
-        if (prefa* pref = myglobal::Pref) {
-            if (pref->CustomHeaderSelect == row)
-                pref->CustomHeaderSelect = 0;
-            else if (pref->CustomHeaderSelect > row)
-                --pref->CustomHeaderSelect;
-        }
+    // The active set keeps pointing at the same set: the sets after the
+    // deleted one moved up, and a deleted active set gives way to the
+    // built-in one.
+    if (saveAndFollow([row](int r) { return r == row ? 0 : r > row ? r - 1 : r; })) {
         MP_TextChange(false);
         say("削除しました");
     } else {

@@ -36,6 +36,9 @@ public:
         std::function<SettingsFolder::Resolution()> Folder;
         // "閉じる": the preferences window lists the sets again, if it is open.
         std::function<void()> PrefsRefresh;
+        // After every save: the open preferences window rereads the sets and
+        // keeps the set it shows chosen, its row number mapped old to new.
+        std::function<void(const std::function<int(int)>& renumber)> SetsChanged;
     };
     static Services& Defaults();
 
@@ -89,6 +92,10 @@ private:
     void PushButton5_Action();
     std::string record() const;
     void say(const std::string& text);
+    // MP_CustomHeaderSave, then the active set's number and the preferences
+    // window follow the sets: `renumber` maps a set's old index to its new
+    // one for this change (a set moved off line 1 by the save is added to it).
+    bool saveAndFollow(const std::function<int(int)>& renumber);
 
     Services services_;
     std::unique_ptr<allEditfield> editField3_;

@@ -85,7 +85,8 @@ public:
         const auto& list = w_.Get<rt::Listbox>("ListBox1");
         std::vector<prefs::AuthRow> rows;
         for (int i = 0; i < list.ListCount(); ++i)
-            rows.push_back({list.Cell(i, 0), list.Cell(i, 1), list.CellTag(i, 2)});
+            rows.push_back(
+                {list.Cell(i, 0), list.Cell(i, 1), list.CellTag(i, 2), list.CellTag(i, 1)});
         return rows;
     }
 
@@ -191,6 +192,14 @@ void Kankyou::Event_Open() {
     prefs::PrefsServices& s = services();
     loadScriptPage();
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
+    if (!lists.Unreadable.empty()) {
+        std::string names;
+        for (const std::string& name : lists.Unreadable)
+            names += (names.empty() ? "" : "、") + name;
+        rt::Dialogs::MsgBox("設定ファイルを読み込めませんでした（" + names +
+                                "）。この起動中はこのファイルを書き換えません。",
+                            rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
+    }
     p_FilterSet = lists.FilterSets;
     p_CustomHeader = lists.HeaderSets;
     if (myglobal::Pref) {
@@ -240,8 +249,14 @@ void Kankyou::apply(const prefs::FormOp& op) {
         auto& list = Get<rt::Listbox>(op.control);
         list.DeleteAllRows();
         for (const prefs::AuthRow& a : op.auth) {
-            list.AddRow({a.site, a.id, a.password.empty() ? std::string() : kPasswordMask});
+            const bool unknown = a.password.empty() && !a.unknown.empty();
+            list.AddRow({a.site, a.id,
+                         unknown              ? kPasswordUnknown
+                         : a.password.empty() ? std::string()
+                                              : kPasswordMask});
             list.SetCellTag(list.LastIndex(), 2, a.password);
+            // The mark of a password the keyring did not give; OK keeps it.
+            list.SetCellTag(list.LastIndex(), 1, unknown ? a.unknown : std::string());
         }
         break;
     }
@@ -255,6 +270,21 @@ void Kankyou::MP_CustomHeaderSetup() {
     myglobal::MG_CustomHeaderRead(p_CustomHeader, services().Folder());
     for (const prefs::FormOp& op : prefs::PrefsMap::HeaderSetup(*myglobal::Pref, p_CustomHeader))
         apply(op);
+}
+
+void Kankyou::MP_CustomHeaderFollow(const std::function<int(int)>& renumber) {
+    auto& popup = Get<rt::PopupMenu>("PopupMenu18");
+    int row = renumber(popup.ListIndex());
+    p_CustomHeader.clear();
+    myglobal::MG_CustomHeaderRead(p_CustomHeader, services().Folder());
+    if (row < 0 || static_cast<std::size_t>(row) >= p_CustomHeader.size())
+        row = 0;
+    std::vector<std::string> names;
+    for (const std::string& set : p_CustomHeader)
+        names.push_back(prefs::PrefsMap::HeaderSetName(set));
+    popup.DeleteAllRows();
+    popup.AddRows(names);
+    popup.SetListIndex(row);
 }
 
 void Kankyou::PushButton1_Action() {

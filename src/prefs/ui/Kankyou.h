@@ -10,6 +10,7 @@
 #include "runtime/ui/TextField.h"
 #include "settings/prefa.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,10 @@ public:
     // Rebuilds the header-set popup and chooses the stored set; the custom
     // header editor calls it when it closes.
     void MP_CustomHeaderSetup();
+    // Rebuilds the header-set popup after the editor changed the sets,
+    // keeping the set the popup shows chosen: `renumber` maps its old row to
+    // the new one (a row past the sets chooses the built-in set).
+    void MP_CustomHeaderFollow(const std::function<int(int)>& renumber);
 
     // The filter page (KankyouFilters.cpp). MP_FilterSet shows set n of
     // p_FilterSet (nothing for an index outside the list); MP_FilterPopupMenu
@@ -96,6 +101,8 @@ public:
     // What the password column shows: a fixed run of bullets, which tells
     // nothing of the password's length. The password itself is the cell's tag.
     static constexpr const char* kPasswordMask = "••••••••";
+    // A saved password the keyring did not give when the program started.
+    static constexpr const char* kPasswordUnknown = "（読み出せません）";
 
     static constexpr int kWidth = 607;
     static constexpr int kHeight = 465;

@@ -3,6 +3,7 @@
 // once, and the four popups that offer the sets.
 #include "base/myglobal.h"
 #include "prefs/FilterSets.h"
+#include "prefs/PrefsListFile.h"
 #include "prefs/PrefsMap.h"
 #include "prefs/PrefsServices.h"
 #include "prefs/ui/Kankyou.h"
@@ -154,6 +155,10 @@ std::string Kankyou::filterRecordFromPage() const {
 bool Kankyou::saveFilterSets(const std::vector<std::string>& sets) {
     if (MP_FilterListSave(sets))
         return true;
+    // A "FilterPref" that could not be read is kept as it is in this run, as
+    // the opening of the window said.
+    if (prefs::PrefsListFile::Kept(services().Folder().Folder, prefs::PrefsListFile::kFilterPref))
+        return false;
     // Nothing changes: the list, the popups and the file stay as they were.
     rt::Dialogs::MsgBox("フィルタセットを保存できませんでした。設定フォルダに書き込めるか確かめて"
                         "ください。",

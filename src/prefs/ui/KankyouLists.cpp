@@ -127,10 +127,12 @@ void Kankyou::wireReferers() {
         if (Get<rt::RadioButton>("RadioButton7").Value())
             refreshRefererLabel();
     };
+    // The script page's choice names itself in the label, whichever rule is
+    // on; the rule buttons put the label back to what OK stores.
     Get<rt::PopupMenu>("PopupMenu13").Change = [this] {
-        if (Get<rt::RadioButton>("RadioButton12").Value() &&
-            !Get<rt::PopupMenu>("PopupMenu13").Text().empty())
-            refreshRefererLabel();
+        const std::string script = Get<rt::PopupMenu>("PopupMenu13").Text();
+        if (!script.empty())
+            Get<rt::StaticText>("StaticText6").SetText(PrefsMap::RefererLabel(script));
     };
     Get<rt::PushButton>("PushButton5").Action = [this, &referers] {
         auto& field = Get<rt::TextField>("EditField7");

@@ -195,13 +195,15 @@ void ScriptWindow::showScript(int row) {
 }
 
 void ScriptWindow::optionChanged() {
-    rt::Dictionary changed;
+    // The user's changes are remembered for the window's life: a member set
+    // back to the value it was built with is still a change of the file's
+    // value, which merely filling in would leave as it was.
     rt::Dictionary kept;
-    panel_->Record(p_URLTranslationOption, changed, kept);
+    panel_->Record(p_URLTranslationOption, p_URLTranslationChanges, kept);
     // Merged into the file as it is now: what the user changed here replaces
     // the file's values, the panel's other values only fill in, so values
     // other windows stored meanwhile stay.
-    ScriptOptionStore::Merge(services_.SettingsFolder(), changed, kept);
+    ScriptOptionStore::Merge(services_.SettingsFolder(), p_URLTranslationChanges, kept);
     if (services_.ReloadOptions)
         services_.ReloadOptions();
     if (services_.ReloadScripts)

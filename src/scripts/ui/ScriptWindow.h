@@ -64,6 +64,8 @@ public:
 
     // The window's copy of the option values.
     rt::Dictionary p_URLTranslationOption;
+    // The values the user changed in this window, by key, as they are now.
+    rt::Dictionary p_URLTranslationChanges;
     bool p_OpenCheck = false;
 
     void MP_ScriptReadURLTranslation();

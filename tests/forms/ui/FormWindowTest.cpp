@@ -19,6 +19,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -244,6 +246,50 @@ TEST_F(FormEditTest, EditorsWriteTheirRowsAndAPendingValueFollowsItsRow) {
     EXPECT_EQ(sent.address, "http://h.example/a/x");
     EXPECT_EQ(sent.body, "a=again&r=q&s=u&c=on1");
     EXPECT_FALSE(sent.isGet);
+}
+
+// A select without options, or with every option disabled, has nothing to
+// offer: its popup stays empty and its value untouched.
+TEST_F(FormEditTest, ASelectWithoutOptionsShowsAnEmptyPopup) {
+    static const struct {
+        const char* name;
+        const char* form;
+    } cases[] = {
+        {"NoOptions", "<form method=post action=x><select name=s></select></form>"},
+        {"AllDisabled", "<form method=post action=x><select name=s>"
+                        "<option value=a disabled>A<option value=b disabled>B</select></form>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormWindow* f = open(c.form);
+        ASSERT_NE(f, nullptr);
+        rt::Listbox& list = f->ListBox1();
+        ASSERT_EQ(list.ListCount(), 1);
+        list.SetListIndex(0);
+        EXPECT_TRUE(f->PopupMenu1().Enabled());
+        EXPECT_EQ(f->PopupMenu1().ListCount(), 0);
+        EXPECT_EQ(list.Cell(0, 2), "");
+        f->Close();
+    }
+}
+
+// A failure anywhere in "送信" is reported and leaves the window open with
+// its rows.
+TEST_F(FormEditTest, AFailingSendIsReportedAndKeepsTheWindow) {
+    forms::ui::FormOwner owner;
+    owner.Send = [](const std::string&, const std::string&, bool) {
+        throw std::runtime_error("the owner failed");
+    };
+    FormWindow* f = forms::ui::OpenFormWindow(
+        ownerWindow->content(), "http://h.example/a/page.html",
+        std::string("<form action=x method=post><input name=a value=1>") + kSep, std::move(owner));
+    ASSERT_NE(f, nullptr);
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    f->PushButton1().Push();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions().back().text, "Error<FormWindow PushButton1>");
+    EXPECT_FALSE(f->IsClosed());
+    EXPECT_EQ(f->ListBox1().ListCount(), 1);
 }
 
 TEST_F(FormEditTest, SendingForTheDownloadPutsAGetFormsDataInTheAddress) {

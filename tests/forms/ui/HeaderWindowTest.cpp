@@ -19,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,83 @@ TEST_F(HeaderWindowTest, OpensOnTheActiveSetOrTheBuiltInOne) {
     HeaderWindow& w = open();
     EXPECT_EQ(w.PopupMenu1().ListIndex(), 0);
     EXPECT_EQ(w.EditField3().Text(), "デフォルト");
+}
+
+// A set of the user's own on line 1 (an older file, or one edited by hand)
+// survives the first save: it moves to a new last line, and the active set's
+// number goes with it.
+TEST_F(HeaderWindowTest, AUsersSetOnLineOneMovesToTheEndAndStaysActive) {
+    forms::HeaderSet mine;
+    mine.name = "mine";
+    mine.on[0] = true;
+    mine.text[2] = "Accept: text/plain";
+    writeFile(mine.ToRecord() + "\n");
+    pref->CustomHeaderSelect = 0;
+    HeaderWindow& w = open();
+    ASSERT_EQ(w.PopupMenu1().Text(), "mine");
+
+    w.EditField3().SetText("new");
+    EXPECT_EQ(press(w.PushButton4()), "登録しました");
+    const Strings lines = fileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(myglobal::kCustomHeaderDefault));
+    EXPECT_EQ(forms::HeaderSet::FromRecord(lines[1]).name, "new");
+    EXPECT_EQ(lines[2], mine.ToRecord());
+    EXPECT_EQ(pref->CustomHeaderSelect, 2);
+    ASSERT_EQ(w.PopupMenu1().ListCount(), 3);
+    EXPECT_EQ(w.PopupMenu1().List(0), "デフォルト");
+    EXPECT_EQ(w.PopupMenu1().List(2), "mine");
+    EXPECT_EQ(w.PopupMenu1().ListIndex(), 1) << "the registered set is shown";
+    EXPECT_EQ(w.EditField3().Text(), "new");
+}
+
+// Without a preferences window to list the sets, the editor's close box
+// leaves no number that names no set.
+TEST_F(HeaderWindowTest, TheCloseBoxResetsANumberPastTheSets) {
+    forms::HeaderSet a;
+    a.name = "A";
+    writeFile("\n" + a.ToRecord() + "\n");
+    static const struct {
+        const char* name;
+        int stored;
+        int after;
+    } cases[] = {{"PastTheEnd", 5, 0}, {"Negative", -1, 0}, {"Valid", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pref->CustomHeaderSelect = c.stored;
+        HeaderWindow& w = open();
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(pref->CustomHeaderSelect, c.after);
+        HeaderWindow::Release();
+    }
+}
+
+// A failure while registering or while showing a set is caught and
+// reported; the window stays open.
+TEST_F(HeaderWindowTest, FailuresInRegisterAndShowingASetAreReported) {
+    bool fail = false;
+    const auto folder = HeaderWindow::Defaults().Folder;
+    HeaderWindow::Defaults().Folder = [&fail, folder] {
+        if (fail)
+            throw std::runtime_error("no folder");
+        return folder();
+    };
+    HeaderWindow& w = open();
+    fail = true;
+    EXPECT_EQ(press(w.PushButton4()), "Error <HeaderWindow HeaderSave>");
+    EXPECT_FALSE(w.IsClosed());
+
+    // The shown set's name differs from the one MP_ListSelect puts back.
+    w.EditField3().SetText("edited");
+    w.EditField3().TextChange = [] {
+        throw std::runtime_error("control failed");
+    };
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    const std::size_t before = dialogs.Questions().size();
+    w.MP_ListSelect(0);
+    ASSERT_EQ(dialogs.Questions().size(), before + 1);
+    EXPECT_EQ(dialogs.Questions().back().text, "Error<HeaderWindow MP_ListSelect>");
+    EXPECT_FALSE(w.IsClosed());
 }
 
 } // namespace

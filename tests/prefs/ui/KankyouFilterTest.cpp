@@ -10,6 +10,8 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -319,14 +321,32 @@ TEST_F(KankyouFilterTest, DeletingASetRenumbersEveryStoredChoiceSoNoneNamesAnoth
 }
 
 TEST_F(KankyouFilterTest, AFilterPrefThatCannotBeWrittenIsReportedAndNothingChanges) {
-    std::filesystem::remove(file());
-    std::filesystem::create_directory(file()); // no file can take its place
+    // A folder that takes no new file; root writes there all the same.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    ::chmod(env.folder.Path().c_str(), 0500);
     Kankyou& w = open();
     w.Get<rt::TextField>("EditField4").SetText("new");
     EXPECT_NE(press("PushButton10").find("保存できませんでした"), std::string::npos);
+    ::chmod(env.folder.Path().c_str(), 0700);
+    EXPECT_EQ(w.p_FilterSet.size(), 3u);
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 3);
+    EXPECT_TRUE(enabled("PushButton10")) << "the edit stays for another try";
+}
+
+TEST_F(KankyouFilterTest, AFilterPrefThatCannotBeReadIsReportedOnOpeningAndKept) {
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file()); // no file can take its place
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    Kankyou& w = open();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_NE(dialogs.Questions()[0].text.find("FilterPref"), std::string::npos);
+    w.Get<rt::TextField>("EditField4").SetText("new");
+    pressQuietly("PushButton10");
     EXPECT_TRUE(w.p_FilterSet.empty());
     EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 0);
-    EXPECT_TRUE(enabled("PushButton10")) << "the edit stays for another try";
+    EXPECT_TRUE(enabled("PushButton10")) << "the edit stays";
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #include "../PrefsTestServices.h"
 #include "../PrefsTestValues.h"
+#include "common/CustomHeader.h"
 #include "common/ui/TestInput.h"
 
+#include "forms/ui/HeaderWindow.h"
 #include "prefs/PrefsListFile.h"
+#include "prefs/PrefsMap.h"
 #include "prefs/ui/Kankyou.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/GroupBox.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Listbox.h"
+#include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/RadioButton.h"
 #include "runtime/ui/Screenshot.h"
@@ -24,8 +28,11 @@
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -329,8 +336,11 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     w.Get<rt::RadioButton>("RadioButton5").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : Server");
     EXPECT_FALSE(w.FindControl("EditField7")->Enabled());
+    // Choosing a referer script names it in the label whatever the rule.
     w.Get<rt::PopupMenu>("PopupMenu13").SetListIndex(1);
-    EXPECT_EQ(label.Text(), "Referer : Server");
+    EXPECT_EQ(label.Text(), "Referer : RefTwo");
+    w.Get<rt::RadioButton>("RadioButton6").SetValue(true);
+    EXPECT_EQ(label.Text(), "Referer : index.html");
     w.Get<rt::RadioButton>("RadioButton12").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : RefTwo");
     ok(w);
@@ -338,6 +348,40 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     EXPECT_EQ(pref->Referer, "RefTwo");
     EXPECT_EQ(pref->ScriptSelReferer, "RefTwo");
     EXPECT_EQ(pref->RefererListNo, 1);
+}
+
+// A saved password the keyring did not give at start-up is shown as
+// unknown, and OK keeps it stored: deleting an account before it still moves
+// it to its new place rather than dropping it.
+TEST_F(KankyouTest, AnUnknownPasswordIsShownSoAndKeptByOK) {
+    const std::vector<std::string> saved = {"https://b.example/\tbob\tfirst",
+                                            "https://b.example/\tbob\tsecond",
+                                            "https://c.example/\tcid\tthird"};
+    rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+    ASSERT_EQ(AuthorizationListFile::Write(saved, env.folder, store),
+              AuthorizationListFile::WriteResult::Written);
+    // As the start-up read the list while the keyring was locked.
+    pref->AuthorizationList = {"https://b.example/\tbob\t\t?1", "https://b.example/\tbob\t\t?2",
+                               "https://c.example/\tcid\t\t?1"};
+    Kankyou& w = open();
+    auto& list = w.Get<rt::Listbox>("ListBox1");
+    ASSERT_EQ(list.ListCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(list.Cell(r, 2), Kankyou::kPasswordUnknown);
+    list.SetListIndex(0);
+    w.Get<rt::PushButton>("PushButton9").Push();
+    ok(w);
+    ASSERT_EQ(Kankyou::Existing(), nullptr);
+    // The kept password now lies under bob's first entry, and the list says
+    // so: a second OK in this run keeps it too.
+    EXPECT_EQ(pref->AuthorizationList, (std::vector<std::string>{"https://b.example/\tbob\t\t?1",
+                                                                 "https://c.example/\tcid\t\t?1"}));
+    rt::CredentialStore fresh(env.folder, rt::CredentialStore::Backend::FileOnly);
+    EXPECT_EQ(AuthorizationListFile::ReadLines(env.folder, fresh),
+              (std::vector<std::string>{saved[1], saved[2]}));
+    ok(open());
+    EXPECT_EQ(AuthorizationListFile::ReadLines(env.folder, fresh),
+              (std::vector<std::string>{saved[1], saved[2]}));
 }
 
 TEST_F(KankyouTest, AccountsKeepTheirPasswordsOutOfEveryCell) {
@@ -482,5 +526,122 @@ TEST_F(KankyouTest, TheLayoutHasTenPagesAndEveryPageIsSavedAsAPicture) {
         rt::SaveScreenshot(w, "prefs_page_" + std::to_string(page + 1));
     }
 }
+
+// The preferences window follows every change the header editor makes,
+// however the editor closes: OK then stores the set the user chose, under
+// its new number.
+TEST_F(KankyouTest, TheHeaderSetChoiceFollowsADeleteInTheEditorClosedByItsCloseBox) {
+    const forms::ui::HeaderWindow::Services saved = forms::ui::HeaderWindow::Defaults();
+    forms::ui::HeaderWindow::Defaults().Folder = [this] {
+        return env.Folder();
+    };
+    pref->CustomHeaderSelect = 2;
+    Kankyou& w = open();
+    auto& choice = w.Get<rt::PopupMenu>("PopupMenu18");
+    ASSERT_EQ(choice.Text(), "三番");
+
+    forms::ui::HeaderWindow& editor = forms::ui::HeaderWindow::Instance();
+    editor.PopupMenu1().SetListIndex(1);
+    ASSERT_EQ(editor.PopupMenu1().Text(), "二番");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    editor.PushButton3().Push();
+    EXPECT_EQ(choice.Text(), "三番") << "followed while the editor is open";
+    ASSERT_TRUE(editor.Close());
+    forms::ui::HeaderWindow::Release();
+    forms::ui::HeaderWindow::Defaults() = saved;
+
+    ok(w);
+    std::vector<std::string> sets;
+    myglobal::MG_CustomHeaderRead(sets, env.Folder());
+    ASSERT_GE(pref->CustomHeaderSelect, 0);
+    ASSERT_LT(static_cast<std::size_t>(pref->CustomHeaderSelect), sets.size());
+    EXPECT_EQ(
+        prefs::PrefsMap::HeaderSetName(sets[static_cast<std::size_t>(pref->CustomHeaderSelect)]),
+        "三番");
+}
+
+// A list file that is there but cannot be read shows as an empty list. It is
+// reported once, and nothing the window does writes over it in that run: not
+// OK, not a filter set registered; the choices made in it stay as stored.
+struct UnreadableList {
+    const char* name;
+    bool skipAsRoot; // root reads a file of mode 000 all the same
+    std::function<void(const std::string& path)> spoil;
+
+    friend void PrintTo(const UnreadableList& u, std::ostream* os) { *os << u.name; }
+};
+
+const UnreadableList kUnreadableLists[] = {
+    {"Mode000", true,
+     [](const std::string& path) {
+         ::chmod(path.c_str(), 0);
+     }},
+    {"InvalidBytes", false,
+     [](const std::string& path) {
+         bm::test::writeFileBytes(path, "\x82\xa0\x82\xa2 Shift_JIS\n\xff\xfe\n");
+     }},
+    {"DirectoryInPlace", false,
+     [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+     }},
+};
+
+class KankyouUnreadableListTest : public KankyouTest,
+                                  public ::testing::WithParamInterface<UnreadableList> {};
+
+TEST_P(KankyouUnreadableListTest, IsReportedOnceAndNeverWrittenOver) {
+    if (GetParam().skipAsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 000";
+    const char* const names[] = {"DownloadFolderList", "ProxyList", "RefererList", "FilterPref"};
+    for (const char* name : names)
+        GetParam().spoil(env.File(name));
+    const auto contents = [&] {
+        std::map<std::string, std::string> all;
+        for (const char* name : names) {
+            const std::string path = env.File(name);
+            all[name] = std::filesystem::is_directory(path)
+                            ? "(folder)"
+                            : bm::test::readFileBytes(path) +
+                                  std::to_string(static_cast<int>(
+                                      std::filesystem::status(path).permissions()));
+        }
+        return all;
+    };
+    const auto before = contents();
+    const prefa stored = *pref;
+
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    Kankyou& w = open();
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    for (const char* name : names)
+        EXPECT_NE(dialogs.Questions()[0].text.find(name), std::string::npos) << name;
+
+    w.Get<rt::TextField>("EditField4").SetText("新規");
+    ASSERT_TRUE(w.Get<rt::PushButton>("PushButton10").Enabled());
+    w.Get<rt::PushButton>("PushButton10").Push();
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 0) << "nothing registered";
+    ok(w);
+    EXPECT_EQ(Kankyou::Existing(), nullptr) << "OK went through";
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(pref->DLFolderListNo, stored.DLFolderListNo);
+    EXPECT_EQ(pref->ProxyListNo, stored.ProxyListNo);
+    EXPECT_EQ(pref->Proxy, stored.Proxy);
+    EXPECT_EQ(pref->RefererListNo, stored.RefererListNo);
+    EXPECT_EQ(pref->Referer, stored.Referer);
+    EXPECT_EQ(pref->FilterLink, stored.FilterLink);
+    EXPECT_EQ(pref->FilterPickUp, stored.FilterPickUp);
+    EXPECT_EQ(pref->ClipboardFilterIndex, stored.ClipboardFilterIndex);
+
+    // Reported once in a run: the next opening says nothing.
+    ok(open());
+    EXPECT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(contents(), before);
+    for (const char* name : names)
+        ::chmod(env.File(name).c_str(), 0600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KankyouUnreadableListTest, ::testing::ValuesIn(kUnreadableLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -176,6 +176,28 @@ TEST_F(ScriptWindowTest, AChangeGoesToItsOwnScriptAndIntoTheFileAsItIsNow) {
     EXPECT_TRUE(w->CheckBoxOption(1).Value());
 }
 
+// A member set back to the value it was built with is still the user's
+// choice: the file follows it rather than keeping the value before.
+TEST_F(ScriptWindowTest, AValueSetBackToItsBuiltOneReachesTheFile) {
+    env.pref->URLTranslation = 1;
+    auto w = open();
+    click(*w, 0);
+    w->PopupMenuOption(0).SetListIndex(2);
+    ASSERT_EQ(stored("a.uscP0"), "2");
+    w->PopupMenuOption(0).SetListIndex(0);
+    EXPECT_EQ(stored("a.uscP0"), "0");
+
+    w->CheckBoxOption(0).SetValue(false);
+    ASSERT_EQ(stored("a.uscC0"), "0");
+    w->CheckBoxOption(0).SetValue(true);
+    EXPECT_EQ(stored("a.uscC0"), "1");
+
+    w->EditFieldOption(0).SetText("other");
+    ASSERT_EQ(stored("a.uscT0"), "other");
+    w->EditFieldOption(0).SetText("images");
+    EXPECT_EQ(stored("a.uscT0"), "images");
+}
+
 TEST_F(ScriptWindowTest, ClosingStoresTheBoundsForTheNextWindow) {
     auto w = open();
     w->SetLeft(120);
