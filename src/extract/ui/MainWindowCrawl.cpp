@@ -291,6 +291,11 @@ void MainWindow::OpenProgress(const std::shared_ptr<URLALL::ExtractRun>& run,
 }
 
 void MainWindow::CloseProgress() {
+    // The automatic registration at the list-up's end may have started the
+    // registration filter, which now owns the sheet and closes it when it
+    // ends; closed here, the window would take new requests meanwhile.
+    if (FilterRunning())
+        return;
     if (waitwindow* w = WaitIfOpen())
         w->Close();
 }

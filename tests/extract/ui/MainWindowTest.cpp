@@ -428,6 +428,47 @@ TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
     EXPECT_EQ(w.WaitIfOpen(), nullptr);
 }
 
+// The list-up of a web extraction hands its rows to the registration filter
+// (automatic registration on). The filter keeps the sheet up until it ends,
+// and a registration asked for meanwhile is filtered and registered after
+// the rows before it, never dropped.
+TEST_F(MainWindowTest, RegistrationFilterAfterAListUpKeepsItsSheetAndLosesNoRequest) {
+    pref->DLlistAddWindow = 0;
+    pref->AutoAddDLlist = 1;
+    pref->ScriptDLtourokuCheck = 1;
+    pref->ScriptSelDLtouroku = "slow";
+    // Each pass takes a moment, so the run is still going when the list-up
+    // has ended.
+    pref->ScriptDLtouroku = {"'slow;\nvar t = Date.now(); while (Date.now() - t < 60) {}\n"
+                             "Print(Input(\"GetURL\"));"};
+    MainWindow& w = open();
+    for (int i = 1; i <= 4; ++i)
+        URLALL::Links().g_zenlink["http://h/" + std::to_string(i)] = "http://h/" + SEP;
+    myglobal::g_webget = true;
+    w.meso_listkousin();
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop; }, 20000)) << "list-up ended";
+    ASSERT_TRUE(w.FilterRunning());
+    ASSERT_NE(w.WaitIfOpen(), nullptr) << "the filter's sheet stays up while it runs";
+    EXPECT_TRUE(w.WaitIfOpen()->Visible());
+    EXPECT_EQ(w.WaitIfOpen()->StaticText1().Text(), "登録フィルタスクリプト処理中");
+
+    // A request from outside the covered window while the filter runs.
+    w.ListBox1().AddRow("http://h/late");
+    w.ListBox1().SetSelected(w.ListBox1().ListCount() - 1, true);
+    w.MP_Download();
+    ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }, 20000));
+    EXPECT_EQ(w.WaitIfOpen(), nullptr) << "the sheet closes with the filter";
+    ASSERT_EQ(myglobal::g_DownloaderM.size(), 1u);
+    ASSERT_NE(myglobal::g_DownloaderM[0], nullptr);
+    const SelListBox& queue = myglobal::g_DownloaderM[0]->ListBox1();
+    std::vector<std::string> got;
+    for (int r = 0; r < queue.ListCount(); ++r)
+        got.push_back(queue.Cell(r, 0));
+    EXPECT_EQ(got.size(), 5u) << "the four listed rows and the one asked for meanwhile";
+    EXPECT_TRUE(w.p_TourokuURLList.empty());
+    EXPECT_TRUE(w.p_TourokuURLList2.empty());
+}
+
 TEST_F(MainWindowTest, DraggedRowsCarryOneTextItemEachInListOrder) {
     struct Case {
         const char* name;
