@@ -93,6 +93,12 @@ void Crawler::resetSockets() {
     }
 }
 
+void Crawler::CloseSockets() {
+    if (Running())
+        return;
+    resetSockets();
+}
+
 void Crawler::Initialize() {
     ++generation_;
     endTimer_.SetMode(rt::Timer::ModeOff);

@@ -70,6 +70,14 @@ public:
     // extraction's page source).
     void MP_URL(const std::string& body, const std::string& url, const std::string& cookie);
 
+    // The sheet's close: every client reset, pending retries dropped, unless
+    // a crawl is under way (one the close did not end: the follow-up of an
+    // abort, or a crawl asked for from outside while a filter ran).
+    void CloseSockets();
+    // The run of the crawl in hand, for the progress sheet; nullptr before
+    // the first.
+    const std::shared_ptr<URLALL::ExtractRun>& CurrentRun() const { return run_; }
+
     // Whether any client is taken or busy.
     bool AnySocketInUse() const;
     bool Running() const;

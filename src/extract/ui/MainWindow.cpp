@@ -351,7 +351,8 @@ waitwindow& MainWindow::Wait() {
         wait_->Abort = [this] {
             AbortRun();
         };
-        wait_->Closed = [] {
+        wait_->Closed = [this] {
+            crawler_.CloseSockets();
             myglobal::g_stop = false;
         };
     }

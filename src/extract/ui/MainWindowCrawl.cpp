@@ -204,6 +204,10 @@ void MainWindow::mesop_textsyokika() {
 void MainWindow::CrawlBegins() {
     EditField1().SetText("");
     waitwindow& wait = Wait();
+    // The link extraction of each page writes its counters, statuses and
+    // parse bar through the crawl's run.
+    if (const auto& run = crawler_.CurrentRun())
+        wait.Watch(run);
     if (!wait.Visible())
         wait.ShowWithin(*this);
 }

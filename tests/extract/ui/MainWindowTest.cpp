@@ -3,6 +3,7 @@
 // confirmation, registration into a download window, and web extractions
 // that run through the crawler to a filled list.
 #include "extract/ui/MainWindow.h"
+#include "extract/ui/waitwindow.h"
 
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/ExtractorWindowAdapter.h"
@@ -635,6 +636,76 @@ TEST_F(MainWindowCrawlTest, ExtuRunsAWebExtractionToAFilledList) {
     EXPECT_FALSE(w->crawler().AnySocketInUse());
     EXPECT_NE(fileText().find(base() + "/P1" + SEP + base() + "/P\n"), std::string::npos)
         << "the list is saved at the end of the run";
+}
+
+// The sheet follows the crawl while it runs, not only in the closing
+// list-up: with the crawl held on a page that never answers, the counters
+// already show the links of the start page. Its labels and bars sit in
+// their two frames.
+TEST_F(MainWindowCrawlTest, TheSheetCountsLinksWhileTheCrawlRuns) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/S", page("<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
+                                 "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
+                                 "<a href=\"mailto:a@h\">m</a>"));
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    pref->HrefCheck = 0;
+    pref->HTTPSLink = pref->FTPlink = pref->mailtoLink = 1;
+    MainWindow& w = open();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }));
+    waitwindow* sheet = w.WaitIfOpen();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
+    EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
+    EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
+    EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
+
+    struct Framed {
+        const char* name;
+        rt::Control* control;
+        rt::Control* frame;
+    };
+    const Framed framed[] = {
+        {"HTTP counter", &sheet->StaticText2(), &sheet->ImageWell1()},
+        {"mailto counter", &sheet->StaticText10(), &sheet->ImageWell1()},
+        {"status line", &sheet->StaticText1(), &sheet->ImageWell2()},
+        {"walk bar", &sheet->ProgressBar2(), &sheet->ImageWell2()},
+        {"URL line", &sheet->StaticText6(), &sheet->ImageWell2()},
+    };
+    for (const Framed& f : framed) {
+        EXPECT_EQ(f.control->widget()->parentWidget(), f.frame->widget()) << f.name;
+        EXPECT_TRUE(f.frame->widget()->geometry().contains(
+            f.control->widget()->geometry().translated(f.frame->widget()->pos())))
+            << f.name;
+    }
+    EXPECT_EQ(sheet->ImageWell1().Left(), 11);
+    EXPECT_EQ(sheet->ImageWell2().Top(), 50);
+
+    sheet->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
+    EXPECT_FALSE(w.crawler().AnySocketInUse());
+}
+
+// Whatever closes the sheet leaves no page client taken by a crawl that
+// has stopped: a fetch still in flight is dropped with it.
+TEST_F(MainWindowCrawlTest, ClosingTheSheetFreesThePageClientsOfAStoppedCrawl) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    MainWindow& w = open();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }));
+    ASSERT_TRUE(w.crawler().AnySocketInUse());
+    w.crawler().CurrentRun()->Stop();
+    ASSERT_NE(w.WaitIfOpen(), nullptr);
+    w.WaitIfOpen()->Close();
+    EXPECT_FALSE(w.crawler().AnySocketInUse());
+    EXPECT_FALSE(myglobal::g_stop);
 }
 
 TEST_F(MainWindowCrawlTest, AbortListsWhatWasFoundOnceAndTheNextCrawlWorks) {
