@@ -207,8 +207,9 @@ public:
     void BevelButton12_Action();
     // The drawer has closed itself.
     void DrawerGone(QuickWindow* drawer);
-    // The preferences confirmed: the drawer's options and the browser icon
-    // follow the settings.
+    // The preferences confirmed: the text area's clickable URLs, the
+    // drawer's options, the browser icon and the toolbar captions follow the
+    // settings.
     void PrefsConfirmed();
     // The browser queries: the front page's address (source false) or HTML
     // source (true) of a browser (Pref.DefaultBrowser numbering); tests

@@ -15,6 +15,7 @@
 #include "extract/Renban.h"
 #include "extract/URLListFile.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/PrefsServices.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/MenuBar.h"
@@ -336,6 +337,30 @@ TEST_F(MainWindowTest, ToolbarCaptionsFollowTheSetting) {
     w.MP_ToolButtonSet();
     for (rt::ToolButton* b : w.p_ToolButton)
         EXPECT_EQ(b->Caption(), "") << b->Name();
+}
+
+// The preferences' OK reaches an open extractor through the hook the
+// application installs: the text area's clickable URLs and the toolbar's
+// captions change at once, both ways, without reopening the window.
+TEST_F(MainWindowTest, ConfirmedPreferencesReachTheOpenWindowsTextAreaAndToolbar) {
+    app::ExtractorWindowAdapter adapter;
+    pref->ClickableURL = 1;
+    pref->ToolbarText = 0;
+    MainWindow& w = open();
+    ASSERT_FALSE(w.EditField1().URL_OFF);
+    struct Step {
+        const char* name;
+        int clickable;
+        int captions;
+    };
+    const Step steps[] = {{"both switched", 0, 1}, {"and back", 1, 0}};
+    for (const Step& s : steps) {
+        pref->ClickableURL = s.clickable;
+        pref->ToolbarText = s.captions;
+        prefs::PrefsServices().ExtractorRefresh();
+        EXPECT_EQ(w.EditField1().URL_OFF, s.clickable == 0) << s.name;
+        EXPECT_EQ(w.p_ToolButton[0]->Caption(), s.captions == 1 ? "抽出" : "") << s.name;
+    }
 }
 
 TEST_F(MainWindowTest, CopyAndOpenTakeTheFirstSelectedRow) {
