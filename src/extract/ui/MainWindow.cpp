@@ -33,7 +33,7 @@ std::function<DownloadWindow*()> MainWindow::StartupSingle;
 std::function<DownloadWindowM*()> MainWindow::StartupMulti;
 std::function<rt::FolderItem()> MainWindow::ListFileLocation;
 std::function<bool(const std::string&)> MainWindow::ShowURL = [](const std::string& url) {
-    return rt::DesktopServices::OpenWebPage(url);
+    return rt::DesktopServices::OpenMailLink(url) || rt::DesktopServices::OpenWebPage(url);
 };
 
 MainWindow& MainWindow::Instance() {
