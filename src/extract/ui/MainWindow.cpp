@@ -3,6 +3,7 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "common/ui/MG_EditMenu.h"
 #include "extract/FilterModule.h"
 #include "extract/Renban.h"
 #include "extract/ui/QuickWindow.h"
@@ -184,6 +185,12 @@ void MainWindow::wire() {
     };
     EditField3().TextChange = [this] {
         EditField3_TextChange();
+    };
+    EditField2().MouseDown = [this](int, int) {
+        return myglobal::MG_EditMenu(EditField2(), editCMenu1_);
+    };
+    EditField3().MouseDown = [this](int, int) {
+        return myglobal::MG_EditMenu(EditField3(), editCMenu1_);
     };
     BevelButton6().Action = [this] {
         BevelButton6_Action();
