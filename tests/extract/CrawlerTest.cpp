@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -436,6 +437,10 @@ TEST_F(CrawlerTest, CookiesFollowTheirPathAndHostAcrossFoldersAndHostNames) {
     };
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(order.size(), expected.size()) << "every page once";
+    // The jar keeps each Set-Cookie text whole, under the page that set it.
+    const std::string kept = base() + "/a/index.html\x01sid=1; path=/";
+    EXPECT_NE(std::find(myglobal::g_Cookie.begin(), myglobal::g_Cookie.end(), kept),
+              myglobal::g_Cookie.end());
 }
 
 TEST_F(CrawlerTest, TenRunsInARowNeverExhaustThePool) {
