@@ -52,7 +52,8 @@ std::optional<Hit> Find(const std::u32string& text, int caret) {
     int start = caret - 1;
     while (start > 0 && !MP_URLkinsimojicheck(text[start - 1]))
         --start;
-    static constexpr std::array<std::string_view, 3> kSchemes = {"http://", "https://", "ftp://"};
+    static constexpr std::array<std::string_view, 4> kSchemes = {"http://", "https://", "ftp://",
+                                                                 "mailto:"};
     std::size_t scheme = 0;
     for (std::string_view s : kSchemes)
         if (startsWithCI(text, static_cast<std::size_t>(start), s)) {

@@ -6,9 +6,9 @@
 // positions counted in characters (code points). A URL is made of allowed
 // characters only (MP_URLkinsimojicheck): the caret must stand between two
 // allowed characters, the run of allowed characters around it must begin
-// with "http://", "https://" or "ftp://" (letter case ignored) and runs on to
-// the next forbidden character or the end of the text. A caret right before
-// the last character of a URL that ends the text finds nothing.
+// with "http://", "https://", "ftp://" or "mailto:" (letter case ignored) and
+// runs on to the next forbidden character or the end of the text. A caret
+// right before the last character of a URL that ends the text finds nothing.
 namespace ClickableURL {
 
 // True when c cannot be part of a URL: control characters and the space,

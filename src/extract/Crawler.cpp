@@ -16,6 +16,7 @@
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -92,6 +93,12 @@ void Crawler::resetSockets() {
     }
 }
 
+void Crawler::CloseSockets() {
+    if (Running())
+        return;
+    resetSockets();
+}
+
 void Crawler::Initialize() {
     ++generation_;
     endTimer_.SetMode(rt::Timer::ModeOff);
@@ -129,6 +136,7 @@ std::uint64_t Crawler::beginCrawl(std::shared_ptr<URLALL::ExtractRun> run) {
     g_getkaisuu = g_linknokazu = 0;
     store_.g_Kaisou = 0;
     p_RetryCount = 0;
+    startPages_.clear();
     store_.g_itijiURLhozon[0]->Clear();
     store_.g_itijiURLhozon[1]->Clear();
     run_ = std::move(run);
@@ -223,21 +231,16 @@ void Crawler::setUp(myHttpSocket& s, const std::string& url, const std::string& 
 
 void Crawler::pageArrived(int i, const std::string& body, const std::string& url,
                           const std::string& cookies) {
-    (void)i;
     if (!Running())
         return;
     p_RetryCount = 0;
-    // Only what the page's own response set, under that page's URL: the
+    // Only what the fetch's responses set, each whole under the URL that
+    // set it, so that its path and domain decide where it goes next; the
     // cookies the request sent would land on another host after a redirect.
-    std::size_t at = 0;
-    while (at < cookies.size()) {
-        std::size_t end = cookies.find("; ", at);
-        if (end == std::string::npos)
-            end = cookies.size();
-        const std::string piece = cookies.substr(at, end - at);
-        if (!piece.empty())
-            myglobal::MG_CookieAppend(url + '\x01' + piece);
-        at = end + 2;
+    const std::vector<std::string> received = sockets_[i]->ReceivedCookies;
+    for (const std::string& entry : received) {
+        myglobal::MG_CookieAppend(entry);
+        rt::yieldToLoop();
     }
     startStep(body, url, cookies);
 }
@@ -334,6 +337,7 @@ void Crawler::runStep(const std::string& body, const std::string& inURL, const s
         rt::URLDictionary& a = *store_.g_itijiURLhozon[0];
         rt::URLDictionary& b = *store_.g_itijiURLhozon[1];
         if (store_.g_hajimeteget) {
+            startPages_ = {Pref->URLsave, page};
             // The start page's links, collected in A, become the walk of
             // depth 0 in B; A collects the next depth.
             for (std::int64_t k = 0; k < a.Count(); ++k) {
@@ -377,7 +381,11 @@ void Crawler::runStep(const std::string& body, const std::string& inURL, const s
                 continue;
             }
             const std::string url = walked().Key(g_getkaisuu - 1);
-            if (url.empty() || MP_KakuchosiCheck(url)) {
+            // A link back to the start page (a site's "home" link) is
+            // listed like any other but not fetched again: the start page's
+            // links are already in hand.
+            if (url.empty() || MP_KakuchosiCheck(url) ||
+                std::find(startPages_.begin(), startPages_.end(), url) != startPages_.end()) {
                 rt::yieldToLoop();
                 continue;
             }

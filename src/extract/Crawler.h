@@ -30,15 +30,16 @@ class LinkStore;
 // Beyond the old crawler:
 //   - a retry sends the whole request again (user agent, credentials, custom
 //     headers, referer, cookies), not the cut-down copy the client kept;
-//   - the jar takes only the cookies that the final page's response set,
-//     under that page's URL, never the ones the request sent (which would
-//     follow a redirect to another host);
+//   - the jar takes only the cookies that the fetch's responses set, each
+//     whole with its attributes under the URL that set it, never the ones
+//     the request sent (which would follow a redirect to another host);
 //   - no free client, or a step that fails, ends the crawl instead of
 //     leaving it waiting for a page that was never asked for;
 //   - every link of a level is tested for the skipped extensions, the first
 //     one too;
 //   - a step of a crawl that has been stopped or replaced never runs the
 //     crawl's end, so an abort lists the links found once.
+//   - a link back to the start page is not fetched again.
 class Crawler {
 public:
     Crawler(CrawlOwner& owner, URLALL::LinkStore& store);
@@ -68,6 +69,14 @@ public:
     // The crawler step on a page given by hand (MP_URL; the one-touch
     // extraction's page source).
     void MP_URL(const std::string& body, const std::string& url, const std::string& cookie);
+
+    // The sheet's close: every client reset, pending retries dropped, unless
+    // a crawl is under way (one the close did not end: the follow-up of an
+    // abort, or a crawl asked for from outside while a filter ran).
+    void CloseSockets();
+    // The run of the crawl in hand, for the progress sheet; nullptr before
+    // the first.
+    const std::shared_ptr<URLALL::ExtractRun>& CurrentRun() const { return run_; }
 
     // Whether any client is taken or busy.
     bool AnySocketInUse() const;
@@ -112,6 +121,9 @@ private:
     std::array<std::string, kSockets> requestURL_;
     std::array<std::string, kSockets> requestReferer_;
     std::shared_ptr<URLALL::ExtractRun> run_;
+    // The crawl's start page as asked for and as it arrived (after a
+    // redirect): the walk does not fetch it again.
+    std::vector<std::string> startPages_;
     // Raised by every Start, Abort and Initialize: work of an older crawl
     // finds itself outdated.
     std::uint64_t generation_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -121,8 +122,18 @@ TextSearch::Outcome TextSearch::mesop_urlbubunkensaku(const std::string& utf8, i
                                                       int selLength, const std::string& word) {
     const std::u32string text = Chars(utf8);
     const std::u32string w = Chars(word);
-    const int L = static_cast<int>(w.size());
-    const int W = kensakubyte;
+    // Window edges in 64 bits, and no wider than the text: the width field
+    // takes any number up to the largest integer, and a sum past it would
+    // wrap to a position before the start, so the walk would find the same
+    // occurrence for ever.
+    using Pos = std::int64_t;
+    const Pos L = static_cast<Pos>(w.size());
+    const Pos W = std::min<Pos>(kensakubyte, static_cast<Pos>(text.size()));
+    // A search start past the text finds nothing; below 1 searches from the
+    // top.
+    const auto at = [&](Pos start) {
+        return static_cast<int>(std::clamp<Pos>(start, 0, static_cast<Pos>(text.size()) + 1));
+    };
     kensakucheck = false;
     Outcome o;
     const auto show = [&](int p) {
@@ -132,7 +143,7 @@ TextSearch::Outcome TextSearch::mesop_urlbubunkensaku(const std::string& utf8, i
         return o;
     };
     if (junkan) {
-        const int p = Find(text, selStart + selLength + 1, kHttp);
+        const int p = Find(text, at(Pos{selStart} + selLength + 1), kHttp);
         if (p > 0 && p <= joukeniti + L + W)
             return show(p);
     } else {
@@ -145,7 +156,7 @@ TextSearch::Outcome TextSearch::mesop_urlbubunkensaku(const std::string& utf8, i
             return o;
         }
         joukeniti = q;
-        const int p = Find(text, q - W, kHttp);
+        const int p = Find(text, at(q - W), kHttp);
         if (p > 0 && p <= q + L + W) {
             junkan = true;
             return show(p);
@@ -154,11 +165,11 @@ TextSearch::Outcome TextSearch::mesop_urlbubunkensaku(const std::string& utf8, i
     // The next occurrence beyond the current window, and the first URL near
     // it.
     for (bool first = true;; first = false) {
-        const int r = Find(text, joukeniti + L + W, w);
+        const int r = Find(text, at(joukeniti + L + W), w);
         if (r == 0)
             break;
         joukeniti = r;
-        const int p = Find(text, r - W, kHttp);
+        const int p = Find(text, at(r - W), kHttp);
         if (p == 0)
             break;
         if (first ? p <= r + L + W : p < r + L + W) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,5 +27,28 @@ std::vector<std::string> LineURLs(const std::string& line);
 // row of every line handed to `add`, in order. Yields after each URL and
 // each line.
 void ReadList(const std::string& text, const std::function<void(const std::string&)>& add);
+
+// A file dropped on the list, read line by line for ReadList. The bounds
+// keep a drop of the wrong file (a disc image, a video, a log of gigabytes)
+// from holding the program: no URL list comes near kMaxListFileBytes, and no
+// server takes a URL as long as kMaxLineBytes.
+constexpr std::uintmax_t kMaxListFileBytes = 16u * 1024 * 1024;
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+enum class FileRead {
+    Read,     // every line was handed on (those over kMaxLineBytes skipped)
+    Unopened, // not there, a folder, or not readable: ignored
+    TooLarge, // over kMaxListFileBytes: refused, nothing handed on
+    NotText,  // holds a NUL byte: refused, nothing handed on
+};
+
+// Hands each line of the file at path to `line`, cut at CR, LF or CR LF, in
+// file order; a line longer than kMaxLineBytes is passed over without being
+// copied. The file is checked whole before the first line goes out, so a
+// refused file adds nothing.
+FileRead ReadListFile(const std::string& path, const std::function<void(const std::string&)>& line);
+
+// The message that refuses a dropped file; "" for Read and Unopened.
+std::string FileRefusal(FileRead outcome);
 
 } // namespace ScrapPad

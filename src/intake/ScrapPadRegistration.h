@@ -22,7 +22,8 @@ using Row = std::pair<std::string, std::string>;
 // started once: the multi-download window's auto-start timer armed, the
 // single-download window's start pushed. Returns the target. A failure of
 // any step passes out (the caller shows "登録エラー"); what was handed over
-// stays in the target.
+// stays in the target, and a window made for this registration is shown
+// with it.
 TourokuWindow& Register(const std::vector<Row>& rows, TourokuWindow* startup,
                         const std::function<TourokuWindow&()>& create, int autoDL);
 

@@ -247,6 +247,7 @@ void myHttpSocket::Event_Error() {
 void myHttpSocket::keepCookie(const std::string& value, bool replaceSameName) {
     const std::string clean = myglobal::StripHeaderBreaks(value);
     exchange_.KeepCookie(SetCookie, clean, currentURL_, clean, replaceSameName);
+    ReceivedCookies.push_back(currentURL_ + '\x01' + clean);
 }
 
 void myHttpSocket::MP_Header200(const std::string& response) {
@@ -347,6 +348,7 @@ void myHttpSocket::MP_Initialize() {
                            &AuthorizationPass, &Cookie, &p_HostName, &p_Address})
         s->clear();
     SetCookie.clear();
+    ReceivedCookies.clear();
     CRLF = "\r\n";
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);

@@ -122,6 +122,11 @@ public:
     // value received along the fetch, whole, with its attributes. An entry
     // holding "; " is sent as its text up to the first ";".
     std::vector<std::string> SetCookie;
+    // Every Set-Cookie of the fetch's responses (redirects included), whole
+    // with its attributes, as a cookie entry: the URL that answered, Chr(1),
+    // the text. An owner's jar keeps these, so a cookie's path and domain
+    // reach its matcher. Emptied by the reset.
+    std::vector<std::string> ReceivedCookies;
 
     // This client's own time-out watch, running while a fetch is under way.
     myHTTPTimeOutTimer TimeOutTimer;

@@ -43,6 +43,17 @@ bool DesktopPolicy::IsOpenableWebURL(const std::string& url) {
     return scheme == u"http" || scheme == u"https" || scheme == u"ftp";
 }
 
+bool DesktopPolicy::IsOpenableMailURL(const std::string& url) {
+    if (!plainText(url))
+        return false;
+    const QUrl u = parse(url);
+    if (!u.isValid() || u.scheme().compare(u"mailto", Qt::CaseInsensitive) != 0)
+        return false;
+    const QString address = u.path(QUrl::FullyDecoded);
+    const qsizetype at = address.indexOf(u'@');
+    return at > 0 && at < address.size() - 1;
+}
+
 FolderItem DesktopPolicy::LocalFolderFromURL(const std::string& url) {
     if (!plainText(url))
         return {};

@@ -1,5 +1,5 @@
-#include "app/IsolatedHome.h"
 #include "app/ProgramProcess.h"
+#include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
 #include "common/InterfaceTexts.h"
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,72 @@ TEST_F(ProgramProcessTest, ASecondStartHandsItsURLToTheRunningCopyAndExits) {
     ASSERT_TRUE(server.waitForRequests(1, 30000)) << firstErrors.toStdString();
     EXPECT_EQ(server.requests()[0].rfind("GET /e HTTP/1.0\r\n", 0), 0u) << server.requests()[0];
     EXPECT_FALSE(firstErrors.contains("not opened")) << firstErrors.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// The real program crawls a site across folders and two host names: every
+// page is fetched once, each with exactly the cookies a browser would send
+// (the cookie a subfolder page set for path=/ on every page of its host, none
+// on the other host).
+TEST_F(ProgramProcessTest, AnExtuCrawlSendsEachPageTheCookiesABrowserWould) {
+    auto pageWith = [](const std::string& body, const std::string& headers = "") {
+        bm::test::ServerCase c;
+        c.name = "page";
+        c.reply = {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body};
+        return c;
+    };
+    auto links = [](const std::vector<std::string>& to) {
+        std::string body;
+        for (const std::string& t : to)
+            body += "<a href=\"" + t + "\">x</a> ";
+        return body;
+    };
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    const std::string port = std::to_string(server.port());
+    const std::string site = "http://127.0.0.1:" + port;
+    const std::string other = "http://localhost:" + port;
+    server.setRoute("/a/index.html", pageWith(links({"q.html", "../b/p.html", other + "/x/y.html"}),
+                                              "Set-Cookie: sid=1; path=/\r\n"));
+    server.setRoute("/a/q.html", pageWith(links({"index.html", "/b/p.html"})));
+    server.setRoute("/b/p.html", pageWith(links({other + "/x/y.html"})));
+    server.setRoute("/x/y.html", pageWith(links({site + "/b/p.html"})));
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("Brackenmoore_41.pref").Path())
+        << "LinkChosa=1\nKaisou=1\nChofuku=1\nURLListSave=1\n";
+    startFirst();
+    const Run second = run({"--extu", QString::fromStdString(site + "/a/index.html")});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    // The crawl's end saves the list, which then holds the other host's page.
+    const rt::FolderItem list = home.SettingsFolder().Child("URLlist.txt");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::ifstream in(list.Path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {}).find("/x/y.html") !=
+                   std::string::npos;
+        },
+        30000))
+        << server.requests().size() << " requests\n"
+        << firstErrors.toStdString();
+    std::map<std::string, std::string> cookieOf;
+    for (const std::string& r : server.requests()) {
+        const std::size_t a = r.find(' ');
+        const std::size_t h = r.find("\r\nHost: ");
+        const std::string key = r.substr(h + 8, r.find(':', h + 8) - h - 8) +
+                                r.substr(a + 1, r.find(' ', a + 1) - a - 1);
+        const std::size_t c = r.find("\r\nCookie: ");
+        EXPECT_EQ(cookieOf.count(key), 0u) << key << " fetched twice";
+        cookieOf[key] =
+            c == std::string::npos ? "" : r.substr(c + 10, r.find("\r\n", c + 10) - c - 10);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"127.0.0.1/a/index.html", ""},
+        {"127.0.0.1/a/q.html", "sid=1; "},
+        {"127.0.0.1/b/p.html", "sid=1; "},
+        {"localhost/x/y.html", ""},
+    };
+    EXPECT_EQ(cookieOf, expected);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 

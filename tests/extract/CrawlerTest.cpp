@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -383,6 +385,62 @@ TEST_F(CrawlerTest, CookiesSetByAPageGoWithLaterPagesOfItsHost) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].find("Cookie:"), std::string::npos);
     EXPECT_NE(got[1].find("\r\nCookie: sid=42; \r\n"), std::string::npos) << got[1];
+}
+
+// A site across folders and two host names, as a browser would see it:
+// the start page in /a/ sets one cookie for the whole host (path=/) and one
+// for its own folder; the page on the other host name sets its own. Every
+// page is fetched once, each with exactly the cookies a browser sends.
+TEST_F(CrawlerTest, CookiesFollowTheirPathAndHostAcrossFoldersAndHostNames) {
+    const std::string port = std::to_string(server_->port());
+    const std::string other = "http://localhost:" + port;
+    server_->setRoute("/a/index.html",
+                      page(links({"q.html", "../b/p.html", "/c/d/r.html", other + "/x/y.html"}),
+                           "Set-Cookie: sid=1; path=/\r\nSet-Cookie: loc=2\r\n"));
+    server_->setRoute("/a/q.html", page(links({"../b/p.html", "index.html"})));
+    server_->setRoute("/b/p.html", page(links({"/c/d/r.html", other + "/x/y.html"})));
+    server_->setRoute("/c/d/r.html", page("r"));
+    server_->setRoute("/x/y.html", page(links({base() + "/b/p.html", "/x/z.html"}),
+                                        "Set-Cookie: o=3; path=/\r\n"));
+    server_->setRoute("/x/z.html", page("z"));
+    world.pref->Kaisou = 1;
+    ASSERT_TRUE(crawl("/a/index.html"));
+
+    // Host name and path of each request, with the cookies it sent.
+    using Sent = std::map<std::string, std::set<std::string>>;
+    Sent sent;
+    std::vector<std::string> order;
+    for (const std::string& r : server_->requests()) {
+        const std::size_t a = r.find(' ');
+        const std::string target = r.substr(a + 1, r.find(' ', a + 1) - a - 1);
+        const std::size_t h = r.find("\r\nHost: ");
+        const std::string host = r.substr(h + 8, r.find(':', h + 8) - h - 8);
+        order.push_back(host + target);
+        std::set<std::string>& cookies = sent[host + target];
+        const std::size_t c = r.find("\r\nCookie: ");
+        if (c == std::string::npos)
+            continue;
+        std::string line = r.substr(c + 10, r.find("\r\n", c + 10) - c - 10);
+        for (std::size_t at = 0; at < line.size();) {
+            std::size_t end = line.find("; ", at);
+            if (end == std::string::npos)
+                end = line.size();
+            if (end > at)
+                cookies.insert(line.substr(at, end - at));
+            at = end + 2;
+        }
+    }
+    const Sent expected = {
+        {"127.0.0.1/a/index.html", {}},    {"127.0.0.1/a/q.html", {"sid=1", "loc=2"}},
+        {"127.0.0.1/b/p.html", {"sid=1"}}, {"127.0.0.1/c/d/r.html", {"sid=1"}},
+        {"localhost/x/y.html", {}},        {"localhost/x/z.html", {"o=3"}},
+    };
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(order.size(), expected.size()) << "every page once";
+    // The jar keeps each Set-Cookie text whole, under the page that set it.
+    const std::string kept = base() + "/a/index.html\x01sid=1; path=/";
+    EXPECT_NE(std::find(myglobal::g_Cookie.begin(), myglobal::g_Cookie.end(), kept),
+              myglobal::g_Cookie.end());
 }
 
 TEST_F(CrawlerTest, TenRunsInARowNeverExhaustThePool) {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +136,41 @@ TEST(TextSearch, ConditionalSearchEdgeCases) {
     EXPECT_EQ(change.near("aa"), "4+9");
     change.s.ClearCondition(); // the word field's change
     EXPECT_EQ(change.near("bb"), "217+9");
+}
+
+// A width as large as the field takes (the number conversion caps it at the
+// largest integer) once made the window's sums overflow, and the search
+// found the same occurrence for ever on the main thread. Each press runs on
+// a thread of its own so that a search that never returns fails the row
+// instead of hanging the suite.
+TEST(TextSearch, HugeWidthStillEndsEachPress) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> presses;
+    };
+    const Row rows[] = {
+        {"word then URL", "word http://a/", {"6+9", NF, "6+9"}},
+        {"URL then word", "http://a/ word", {"1+9", NF, "1+9"}},
+        {"two occurrences, two URLs", "word http://a/ word http://b/", {"6+9", "21+9", NF, "6+9"}},
+        {"word without a URL", "word word", {NF, NF}},
+    };
+    for (const Row& r : rows) {
+        auto bar = std::make_shared<Bar>();
+        bar->text = r.text;
+        bar->s.WidthChanged("2147483647");
+        ASSERT_EQ(bar->s.kensakubyte, INT_MAX);
+        for (std::size_t i = 0; i < r.presses.size(); ++i) {
+            std::packaged_task<std::string()> press([bar] { return bar->near("word"); });
+            std::future<std::string> got = press.get_future();
+            std::thread(std::move(press)).detach();
+            if (got.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                // The thread is left spinning; the process ends with the run.
+                FAIL() << r.name << ": press " << i + 1 << " never returned";
+            }
+            EXPECT_EQ(got.get(), r.presses[i]) << r.name << ", press " << i + 1;
+        }
+    }
 }
 
 TEST(TextSearch, WidthField) {

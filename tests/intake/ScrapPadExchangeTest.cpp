@@ -134,6 +134,15 @@ TEST_F(ScrapPadRegister, AFailurePassesOutAndKeepsWhatWasHandedOver) {
     EXPECT_EQ(startup.got.size(), 1u);
     EXPECT_EQ(startup.shown, 0);
     EXPECT_EQ(startup.started, 0);
+
+    // A window made for this registration is shown with what it received:
+    // left hidden, nothing could reach it.
+    made.failOn = "http://h/b";
+    EXPECT_THROW(run(nullptr, 1), std::runtime_error);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(made.got.size(), 1u);
+    EXPECT_EQ(made.shown, 1);
+    EXPECT_EQ(made.started, 0) << "no start after a failure";
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "extract/Renban.h"
 #include "support/ScopedPref.h"
 
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -107,6 +110,53 @@ TEST(ScrapPadSchemeRule, TakesHttpFtpAndRepairedTtpOnly) {
     };
     for (const auto& [in, out] : table)
         EXPECT_EQ(ScrapPad::SchemeRule(in), out) << in;
+}
+
+// Files dropped on the list: lines handed on as the file holds them, a line
+// too long for a URL passed over, and files that no URL list can be refused
+// whole, before any line goes out.
+TEST(ScrapPadListFile, LinesBoundsAndRefusals) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string longLine(ScrapPad::kMaxLineBytes + 1, 'a');
+    struct FileCase {
+        const char* name;
+        std::string bytes;
+        ScrapPad::FileRead outcome;
+        Rows lines;
+    };
+    const FileCase cases[] = {
+        {"mixed line ends", "a\r\nb\rc\n\nd", ScrapPad::FileRead::Read, {"a", "b", "c", "", "d"}},
+        {"longest line kept",
+         std::string(ScrapPad::kMaxLineBytes, 'b') + "\nz",
+         ScrapPad::FileRead::Read,
+         {std::string(ScrapPad::kMaxLineBytes, 'b'), "z"}},
+        {"over-long line passed over",
+         "x\n" + longLine + "\r\ny\n",
+         ScrapPad::FileRead::Read,
+         {"x", "y"}},
+        {"NUL byte", std::string("http://h/1\nPNG\0\0\n", 17), ScrapPad::FileRead::NotText, {}},
+        {"over the size bound",
+         std::string(ScrapPad::kMaxListFileBytes + 1, 'h'),
+         ScrapPad::FileRead::TooLarge,
+         {}},
+    };
+    for (const FileCase& c : cases) {
+        const std::string path = dir.filePath("f.txt").toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        Rows got;
+        EXPECT_EQ(ScrapPad::ReadListFile(path, [&](const std::string& l) { got.push_back(l); }),
+                  c.outcome)
+            << c.name;
+        EXPECT_EQ(got, c.lines) << c.name;
+        EXPECT_EQ(ScrapPad::FileRefusal(c.outcome).empty(), c.outcome == ScrapPad::FileRead::Read)
+            << c.name;
+    }
+    EXPECT_EQ(ScrapPad::ReadListFile(dir.filePath("none").toStdString(), [](const std::string&) {}),
+              ScrapPad::FileRead::Unopened);
+    EXPECT_EQ(ScrapPad::ReadListFile(dir.path().toStdString(), [](const std::string&) {}),
+              ScrapPad::FileRead::Unopened)
+        << "a folder";
 }
 
 } // namespace

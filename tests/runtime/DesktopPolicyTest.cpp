@@ -51,6 +51,25 @@ TEST(DesktopPolicy, OnlyWebPagesAreOpenedAsURLs) {
         EXPECT_EQ(DesktopPolicy::IsOpenableWebURL(row.url), row.openable) << row.label;
 }
 
+// A mail link opens the desktop's mail program with an address filled in;
+// nothing else passes as one.
+TEST(DesktopPolicy, MailLinksNeedAnAddress) {
+    const UrlRow rows[] = {
+        {"plain address", "mailto:someone@example.com", true},
+        {"scheme in capitals", "MAILTO:someone@example.com", true},
+        {"with a subject", "mailto:someone@example.com?subject=hello", true},
+        {"Japanese name part", "mailto:名前@example.jp", true},
+        {"no address", "mailto:", false},
+        {"no at sign", "mailto:someone", false},
+        {"a web page", "http://example.com/", false},
+        {"newline", "mailto:a@example.com\nx", false},
+        {"leading space", " mailto:a@example.com", false},
+        {"not UTF-8", "mailto:a@example.com\xff", false},
+    };
+    for (const UrlRow& row : rows)
+        EXPECT_EQ(DesktopPolicy::IsOpenableMailURL(row.url), row.openable) << row.label;
+}
+
 TEST(DesktopPolicy, FileURLsOpenOnlyExistingLocalFolders) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());

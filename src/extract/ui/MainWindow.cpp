@@ -3,6 +3,7 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "common/ui/MG_EditMenu.h"
 #include "extract/FilterModule.h"
 #include "extract/Renban.h"
 #include "extract/ui/QuickWindow.h"
@@ -33,7 +34,7 @@ std::function<DownloadWindow*()> MainWindow::StartupSingle;
 std::function<DownloadWindowM*()> MainWindow::StartupMulti;
 std::function<rt::FolderItem()> MainWindow::ListFileLocation;
 std::function<bool(const std::string&)> MainWindow::ShowURL = [](const std::string& url) {
-    return rt::DesktopServices::OpenWebPage(url);
+    return rt::DesktopServices::OpenMailLink(url) || rt::DesktopServices::OpenWebPage(url);
 };
 
 MainWindow& MainWindow::Instance() {
@@ -184,6 +185,12 @@ void MainWindow::wire() {
     };
     EditField3().TextChange = [this] {
         EditField3_TextChange();
+    };
+    EditField2().MouseDown = [this](int, int) {
+        return myglobal::MG_EditMenu(EditField2(), editCMenu1_);
+    };
+    EditField3().MouseDown = [this](int, int) {
+        return myglobal::MG_EditMenu(EditField3(), editCMenu1_);
     };
     BevelButton6().Action = [this] {
         BevelButton6_Action();
@@ -351,7 +358,8 @@ waitwindow& MainWindow::Wait() {
         wait_->Abort = [this] {
             AbortRun();
         };
-        wait_->Closed = [] {
+        wait_->Closed = [this] {
+            crawler_.CloseSockets();
             myglobal::g_stop = false;
         };
     }

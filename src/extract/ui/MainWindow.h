@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ui/EditCMenu.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/CrawlOwner.h"
@@ -88,6 +89,8 @@ public:
     rt::BevelButton& BevelButton12() const { return ctl<rt::BevelButton>("BevelButton12"); }
     rt::BevelButton& BevelButton13() const { return ctl<rt::BevelButton>("BevelButton13"); }
     rt::ContextualMenu& ContextualMenu1() { return contextualMenu1_; }
+    // The edit menu of the search bar's two fields.
+    EditCMenu& EditCMenu1() { return editCMenu1_; }
     rt::Toolbar& Toolbar21() const { return *toolbar_; }
     myHttpSocket& HttpSocket1(int i) const { return crawler_.HttpSocket1(i); }
     Crawler& crawler() { return crawler_; }
@@ -207,8 +210,9 @@ public:
     void BevelButton12_Action();
     // The drawer has closed itself.
     void DrawerGone(QuickWindow* drawer);
-    // The preferences confirmed: the drawer's options and the browser icon
-    // follow the settings.
+    // The preferences confirmed: the text area's clickable URLs, the
+    // drawer's options, the browser icon and the toolbar captions follow the
+    // settings.
     void PrefsConfirmed();
     // The browser queries: the front page's address (source false) or HTML
     // source (true) of a browser (Pref.DefaultBrowser numbering); tests
@@ -274,6 +278,7 @@ private:
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::set<std::string> shownMessages_;
     rt::ContextualMenu contextualMenu1_;
+    EditCMenu editCMenu1_;
     std::unique_ptr<rt::Toolbar> toolbar_;
     Crawler crawler_;
     std::unique_ptr<waitwindow> wait_;

@@ -204,6 +204,10 @@ void MainWindow::mesop_textsyokika() {
 void MainWindow::CrawlBegins() {
     EditField1().SetText("");
     waitwindow& wait = Wait();
+    // The link extraction of each page writes its counters, statuses and
+    // parse bar through the crawl's run.
+    if (const auto& run = crawler_.CurrentRun())
+        wait.Watch(run);
     if (!wait.Visible())
         wait.ShowWithin(*this);
 }
@@ -291,6 +295,11 @@ void MainWindow::OpenProgress(const std::shared_ptr<URLALL::ExtractRun>& run,
 }
 
 void MainWindow::CloseProgress() {
+    // The automatic registration at the list-up's end may have started the
+    // registration filter, which now owns the sheet and closes it when it
+    // ends; closed here, the window would take new requests meanwhile.
+    if (FilterRunning())
+        return;
     if (waitwindow* w = WaitIfOpen())
         w->Close();
 }

@@ -218,14 +218,18 @@ void MainWindow::runFilter(const std::string& script, std::vector<std::string>& 
         };
         {
             Closing closing{*this};
-            const std::size_t passes = queue.size();
-            for (std::size_t k = 0; k < passes && !queue.empty(); ++k) {
+            // Until the queue is empty: rows a request appends while the
+            // run goes on (from outside the covered window) wait their turn
+            // here rather than being dropped by the run's end.
+            for (std::size_t k = 0; !queue.empty(); ++k) {
                 host->Source = script;
                 host->Run();
                 if (!queue.empty())
                     queue.erase(queue.begin());
-                if (waitwindow* wait = WaitIfOpen())
+                if (waitwindow* wait = WaitIfOpen()) {
+                    wait->ProgressBar1().SetMaximum(static_cast<int>(k + 1 + queue.size()));
                     wait->ProgressBar1().SetValue(static_cast<int>(k + 1));
+                }
                 rt::yieldToLoop();
             }
         }

@@ -234,7 +234,9 @@ void MainWindow::DrawerGone(QuickWindow* drawer) {
 }
 
 void MainWindow::PrefsConfirmed() {
+    EditField1().URL_OFF = !Pref || Pref->ClickableURL == 0;
     if (p_QuickWindow)
         p_QuickWindow->MP_Set();
     MP_Browser();
+    MP_ToolButtonSet();
 }

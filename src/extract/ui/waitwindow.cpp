@@ -17,32 +17,43 @@ waitwindow::waitwindow() : rt::Window(450, 250, FrameSheet) {
     SetTitle("URL抽出中");
     SetResizable(false);
     SetPlacement(PlacementMainScreen);
-    auto label = [this](int l, int t, int w, int h, const char* text) {
-        auto c = std::make_unique<rt::StaticText>(*this, l, t, w, h, text);
+    auto well = [this](int l, int t, int w, int h) {
+        auto c = std::make_unique<rt::ImageWell>(*this, l, t, w, h);
+        rt::ImageWell* raw = c.get();
+        controls_.push_back(std::move(c));
+        return raw;
+    };
+    auto label = [this](rt::Container& in, int l, int t, int w, int h, const char* text) {
+        auto c = std::make_unique<rt::StaticText>(in, l, t, w, h, text);
         c->SetTextFont("Osaka");
         c->SetTextSize(10);
         rt::StaticText* raw = c.get();
         controls_.push_back(std::move(c));
         return raw;
     };
-    auto bar1 = std::make_unique<rt::ProgressBar>(*this, 29, 82, 390, 12);
-    bar1_ = bar1.get();
-    controls_.push_back(std::move(bar1));
-    text1_ = label(29, 62, 206, 16, "解析中");
-    text6_ = label(29, 147, 390, 40, "");
+    auto bar = [this](rt::Container& in, int l, int t, int w, int h) {
+        auto c = std::make_unique<rt::ProgressBar>(in, l, t, w, h);
+        rt::ProgressBar* raw = c.get();
+        controls_.push_back(std::move(c));
+        return raw;
+    };
+    // The status block, then the counter row, each in its frame.
+    well2_ = well(11, 50, 428, 148);
+    bar1_ = bar(*well2_, 29, 82, 390, 12);
+    text1_ = label(*well2_, 29, 62, 206, 16, "解析中");
+    text6_ = label(*well2_, 29, 147, 390, 40, "");
     text6_->SetMultiline(true);
-    text7_ = label(29, 103, 206, 16, "追跡[0]: 0/0");
-    auto bar2 = std::make_unique<rt::ProgressBar>(*this, 29, 124, 390, 12);
-    bar2_ = bar2.get();
-    controls_.push_back(std::move(bar2));
-    text2_ = label(68, 22, 63, 16, "0");
-    text3_ = label(29, 22, 32, 16, "HTTP:");
-    text4_ = label(271, 22, 45, 16, "0");
-    text5_ = label(241, 22, 23, 16, "FTP:");
-    text8_ = label(185, 22, 50, 16, "0");
-    label(138, 22, 40, 16, "HTTPS:");
-    text10_ = label(370, 22, 39, 16, "0");
-    label(323, 22, 40, 16, "mailto:");
+    text7_ = label(*well2_, 29, 103, 206, 16, "追跡[0]: 0/0");
+    bar2_ = bar(*well2_, 29, 124, 390, 12);
+    well1_ = well(11, 14, 428, 30);
+    text2_ = label(*well1_, 68, 22, 63, 16, "0");
+    text3_ = label(*well1_, 29, 22, 32, 16, "HTTP:");
+    text4_ = label(*well1_, 271, 22, 45, 16, "0");
+    text5_ = label(*well1_, 241, 22, 23, 16, "FTP:");
+    text8_ = label(*well1_, 185, 22, 50, 16, "0");
+    label(*well1_, 138, 22, 40, 16, "HTTPS:");
+    text10_ = label(*well1_, 370, 22, 39, 16, "0");
+    label(*well1_, 323, 22, 40, 16, "mailto:");
     auto stop = std::make_unique<rt::PushButton>(*this, 360, 210, 79, 20, "中止");
     stop->SetTextFont("Osaka");
     stop->SetTextSize(12);

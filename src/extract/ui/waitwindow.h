@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/Timer.h"
+#include "runtime/ui/ImageWell.h"
 #include "runtime/ui/ProgressBar.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
@@ -35,6 +36,9 @@ public:
     rt::ProgressBar& ProgressBar1() const { return *bar1_; }
     rt::ProgressBar& ProgressBar2() const { return *bar2_; }
     rt::PushButton& PushButton1() const { return *stop_; }
+    // The frames of the counter row and of the status block.
+    rt::ImageWell& ImageWell1() const { return *well1_; }
+    rt::ImageWell& ImageWell2() const { return *well2_; }
 
     // Shows run's status, counters and parse bar here while it runs.
     void Watch(const std::shared_ptr<URLALL::ExtractRun>& run);
@@ -46,6 +50,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<rt::Control>> controls_;
+    rt::ImageWell* well1_ = nullptr;
+    rt::ImageWell* well2_ = nullptr;
     rt::StaticText* text1_ = nullptr;
     rt::StaticText* text2_ = nullptr;
     rt::StaticText* text3_ = nullptr;

@@ -216,7 +216,7 @@ bool DropWindowBase::Canvas1_MouseDown(int index, int, int) {
         (QGuiApplication::mouseButtons() & Qt::RightButton) || rt::Keyboard::AsyncControlKey();
     const std::weak_ptr<const bool> alive = Life();
     if (contextual)
-        MP_CMenu();
+        pressMenu(index);
     if (alive.expired())
         return true;
     if (Defaults().BringForward)
@@ -233,7 +233,18 @@ void DropWindowBase::Canvas1_MouseUp(int index, int, int) {
 
 void DropWindowBase::Timer1_Action(int index) {
     if (p_MouseDownCheck[static_cast<std::size_t>(index)])
-        MP_CMenu();
+        pressMenu(index);
+}
+
+void DropWindowBase::pressMenu(int index) {
+    const std::weak_ptr<const bool> alive = Life();
+    MP_CMenu();
+    if (alive.expired())
+        return;
+    // The menu took the mouse, and with it the release of the press that
+    // opened it, which never reaches Canvas1_MouseUp: the press ends here,
+    // or the long press would open the menu again.
+    Canvas1_MouseUp(index, 0, 0);
 }
 
 void DropWindowBase::Timer2_Action() {

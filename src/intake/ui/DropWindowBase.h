@@ -86,6 +86,8 @@ private:
     void Event_Open();
     bool Event_CancelClose(bool appQuitting);
     void setPicture(int index, bool over);
+    // The menu for a press on button index; the press ends with it.
+    void pressMenu(int index);
     // The button the pointer is over now, by p_EnterCheck; -1 for none.
     int hovered() const;
     void dragTo(int button);

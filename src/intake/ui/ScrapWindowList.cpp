@@ -8,7 +8,6 @@
 #include "extract/Renban.h"
 #include "intake/ScrapPadIntake.h"
 #include "runtime/FolderItem.h"
-#include "runtime/TextInputStream.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DragItem.h"
@@ -112,15 +111,13 @@ void ScrapWindow::ListBox1_DropObject(rt::DragItem& item, int) {
     // files dragged at once, the last one is read.
     if (item.FolderItemAvailable()) {
         const rt::FolderItem file = item.File();
-        std::unique_ptr<rt::TextInputStream> in;
-        if (file.IsValid() && !file.Directory())
-            in = file.OpenAsTextFile();
-        if (in) {
-            while (!in->EndOfFile()) {
-                MP_ReadDownloadList(in->ReadLine());
-                rt::yieldToLoop();
-            }
-            in->Close();
+        if (file.IsValid() && !file.Directory()) {
+            const ScrapPad::FileRead read =
+                ScrapPad::ReadListFile(file.AbsolutePath(), [this](const std::string& line) {
+                    MP_ReadDownloadList(line);
+                });
+            if (const std::string refusal = ScrapPad::FileRefusal(read); !refusal.empty())
+                rt::Dialogs::MsgBox(refusal, content());
         }
     }
     p_DragCheck = false;

@@ -22,6 +22,12 @@ bool DesktopServices::OpenWebPage(const std::string& url) {
     return folder.IsValid() && OpenFolder(folder);
 }
 
+bool DesktopServices::OpenMailLink(const std::string& url) {
+    if (!DesktopPolicy::IsOpenableMailURL(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url), QUrl::TolerantMode));
+}
+
 void DesktopServices::Beep() {
     QApplication::beep();
 }

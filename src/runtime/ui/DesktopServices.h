@@ -14,6 +14,9 @@ public:
     // Opens an http, https or ftp URL in the browser, or a file: URL of a
     // local folder in the file manager; refuses everything else.
     static bool OpenWebPage(const std::string& url);
+    // Opens a mailto: URL with an address in the desktop's mail program;
+    // refuses everything else.
+    static bool OpenMailLink(const std::string& url);
     static void Beep();
 };
 

@@ -3,11 +3,15 @@
 #include "extract/ui/MainWindow.h"
 
 #include "base/myglobal.h"
+#include "common/InterfaceTexts.h"
+#include "common/ui/TestInput.h"
 #include "runtime/ui/TestDialogs.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +123,44 @@ TEST_F(MainWindowSearchTest, ModeButtonsEnableTheirFields) {
     EXPECT_TRUE(w.EditField3().Enabled());
     EXPECT_EQ(w.p_Search.joukeniti, 0);
     EXPECT_FALSE(w.p_Search.junkan);
+}
+
+// A contextual click in either search field shows the window's edit menu,
+// bound to that field, in place of the toolkit's own menu; the row chosen
+// acts on the field clicked.
+TEST_F(MainWindowSearchTest, SearchFieldsShowTheWindowsEditMenu) {
+    InterfaceTexts::SetTable("", {});
+    MainWindow& w = textPage("text");
+    w.Show();
+    w.qtWindow()->activateWindow();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return QApplication::activeWindow() == w.qtWindow(); }));
+    struct Field {
+        const char* name;
+        bool wordMode; // the word field takes clicks in the word search only
+        rt::TextField* field;
+    };
+    const Field fields[] = {
+        {"search word", true, &w.EditField2()},
+        {"width", false, &w.EditField3()},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        (f.wordMode ? w.RadioButton2() : w.RadioButton1()).SetValue(true);
+        f.field->SetText("hello");
+        f.field->SetSelStart(0);
+        f.field->SetSelLength(5);
+        bm::test::setClipboard(std::nullopt);
+        const std::size_t asked = dialogs.Questions().size();
+        dialogs.AnswerPopupMenu("Cut");
+        bm::test::clickThroughWindow(f.field->widget(), Qt::RightButton);
+        ASSERT_EQ(dialogs.Questions().size(), asked + 1) << "the edit menu was shown";
+        EXPECT_EQ(dialogs.Questions().back().kind, rt::TestDialogs::Kind::PopupMenu);
+        EXPECT_EQ(dialogs.Questions().back().choices,
+                  (std::vector<std::string>{"Cut", "Copy", "Delete", "Select All"}));
+        EXPECT_EQ(f.field->Text(), "") << "the chosen row acted on the clicked field";
+    }
+    EXPECT_TRUE(dialogs.Errors().empty());
+    InterfaceTexts::Reset();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // confirmation, registration into a download window, and web extractions
 // that run through the crawler to a filled list.
 #include "extract/ui/MainWindow.h"
+#include "extract/ui/waitwindow.h"
 
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/ExtractorWindowAdapter.h"
@@ -14,6 +15,7 @@
 #include "extract/Renban.h"
 #include "extract/URLListFile.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "prefs/PrefsServices.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/MenuBar.h"
@@ -337,6 +339,30 @@ TEST_F(MainWindowTest, ToolbarCaptionsFollowTheSetting) {
         EXPECT_EQ(b->Caption(), "") << b->Name();
 }
 
+// The preferences' OK reaches an open extractor through the hook the
+// application installs: the text area's clickable URLs and the toolbar's
+// captions change at once, both ways, without reopening the window.
+TEST_F(MainWindowTest, ConfirmedPreferencesReachTheOpenWindowsTextAreaAndToolbar) {
+    app::ExtractorWindowAdapter adapter;
+    pref->ClickableURL = 1;
+    pref->ToolbarText = 0;
+    MainWindow& w = open();
+    ASSERT_FALSE(w.EditField1().URL_OFF);
+    struct Step {
+        const char* name;
+        int clickable;
+        int captions;
+    };
+    const Step steps[] = {{"both switched", 0, 1}, {"and back", 1, 0}};
+    for (const Step& s : steps) {
+        pref->ClickableURL = s.clickable;
+        pref->ToolbarText = s.captions;
+        prefs::PrefsServices().ExtractorRefresh();
+        EXPECT_EQ(w.EditField1().URL_OFF, s.clickable == 0) << s.name;
+        EXPECT_EQ(w.p_ToolButton[0]->Caption(), s.captions == 1 ? "抽出" : "") << s.name;
+    }
+}
+
 TEST_F(MainWindowTest, CopyAndOpenTakeTheFirstSelectedRow) {
     MainWindow& w = open({"http://h/1", "http://h/2", "http://h/3", "file:///etc/passwd"});
     w.ListBox1().SetSelected(1, true);
@@ -426,6 +452,47 @@ TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
     EXPECT_TRUE(w.p_TourokuURLList.empty());
     ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }));
     EXPECT_EQ(w.WaitIfOpen(), nullptr);
+}
+
+// The list-up of a web extraction hands its rows to the registration filter
+// (automatic registration on). The filter keeps the sheet up until it ends,
+// and a registration asked for meanwhile is filtered and registered after
+// the rows before it, never dropped.
+TEST_F(MainWindowTest, RegistrationFilterAfterAListUpKeepsItsSheetAndLosesNoRequest) {
+    pref->DLlistAddWindow = 0;
+    pref->AutoAddDLlist = 1;
+    pref->ScriptDLtourokuCheck = 1;
+    pref->ScriptSelDLtouroku = "slow";
+    // Each pass takes a moment, so the run is still going when the list-up
+    // has ended.
+    pref->ScriptDLtouroku = {"'slow;\nvar t = Date.now(); while (Date.now() - t < 60) {}\n"
+                             "Print(Input(\"GetURL\"));"};
+    MainWindow& w = open();
+    for (int i = 1; i <= 4; ++i)
+        URLALL::Links().g_zenlink["http://h/" + std::to_string(i)] = "http://h/" + SEP;
+    myglobal::g_webget = true;
+    w.meso_listkousin();
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop; }, 20000)) << "list-up ended";
+    ASSERT_TRUE(w.FilterRunning());
+    ASSERT_NE(w.WaitIfOpen(), nullptr) << "the filter's sheet stays up while it runs";
+    EXPECT_TRUE(w.WaitIfOpen()->Visible());
+    EXPECT_EQ(w.WaitIfOpen()->StaticText1().Text(), "登録フィルタスクリプト処理中");
+
+    // A request from outside the covered window while the filter runs.
+    w.ListBox1().AddRow("http://h/late");
+    w.ListBox1().SetSelected(w.ListBox1().ListCount() - 1, true);
+    w.MP_Download();
+    ASSERT_TRUE(spinUntil([&] { return !w.FilterRunning(); }, 20000));
+    EXPECT_EQ(w.WaitIfOpen(), nullptr) << "the sheet closes with the filter";
+    ASSERT_EQ(myglobal::g_DownloaderM.size(), 1u);
+    ASSERT_NE(myglobal::g_DownloaderM[0], nullptr);
+    const SelListBox& queue = myglobal::g_DownloaderM[0]->ListBox1();
+    std::vector<std::string> got;
+    for (int r = 0; r < queue.ListCount(); ++r)
+        got.push_back(queue.Cell(r, 0));
+    EXPECT_EQ(got.size(), 5u) << "the four listed rows and the one asked for meanwhile";
+    EXPECT_TRUE(w.p_TourokuURLList.empty());
+    EXPECT_TRUE(w.p_TourokuURLList2.empty());
 }
 
 TEST_F(MainWindowTest, DraggedRowsCarryOneTextItemEachInListOrder) {
@@ -594,6 +661,76 @@ TEST_F(MainWindowCrawlTest, ExtuRunsAWebExtractionToAFilledList) {
     EXPECT_FALSE(w->crawler().AnySocketInUse());
     EXPECT_NE(fileText().find(base() + "/P1" + SEP + base() + "/P\n"), std::string::npos)
         << "the list is saved at the end of the run";
+}
+
+// The sheet follows the crawl while it runs, not only in the closing
+// list-up: with the crawl held on a page that never answers, the counters
+// already show the links of the start page. Its labels and bars sit in
+// their two frames.
+TEST_F(MainWindowCrawlTest, TheSheetCountsLinksWhileTheCrawlRuns) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/S", page("<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
+                                 "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
+                                 "<a href=\"mailto:a@h\">m</a>"));
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    pref->HrefCheck = 0;
+    pref->HTTPSLink = pref->FTPlink = pref->mailtoLink = 1;
+    MainWindow& w = open();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }));
+    waitwindow* sheet = w.WaitIfOpen();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
+    EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
+    EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
+    EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
+
+    struct Framed {
+        const char* name;
+        rt::Control* control;
+        rt::Control* frame;
+    };
+    const Framed framed[] = {
+        {"HTTP counter", &sheet->StaticText2(), &sheet->ImageWell1()},
+        {"mailto counter", &sheet->StaticText10(), &sheet->ImageWell1()},
+        {"status line", &sheet->StaticText1(), &sheet->ImageWell2()},
+        {"walk bar", &sheet->ProgressBar2(), &sheet->ImageWell2()},
+        {"URL line", &sheet->StaticText6(), &sheet->ImageWell2()},
+    };
+    for (const Framed& f : framed) {
+        EXPECT_EQ(f.control->widget()->parentWidget(), f.frame->widget()) << f.name;
+        EXPECT_TRUE(f.frame->widget()->geometry().contains(
+            f.control->widget()->geometry().translated(f.frame->widget()->pos())))
+            << f.name;
+    }
+    EXPECT_EQ(sheet->ImageWell1().Left(), 11);
+    EXPECT_EQ(sheet->ImageWell2().Top(), 50);
+
+    sheet->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
+    EXPECT_FALSE(w.crawler().AnySocketInUse());
+}
+
+// Whatever closes the sheet leaves no page client taken by a crawl that
+// has stopped: a fetch still in flight is dropped with it.
+TEST_F(MainWindowCrawlTest, ClosingTheSheetFreesThePageClientsOfAStoppedCrawl) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    MainWindow& w = open();
+    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }));
+    ASSERT_TRUE(w.crawler().AnySocketInUse());
+    w.crawler().CurrentRun()->Stop();
+    ASSERT_NE(w.WaitIfOpen(), nullptr);
+    w.WaitIfOpen()->Close();
+    EXPECT_FALSE(w.crawler().AnySocketInUse());
+    EXPECT_FALSE(myglobal::g_stop);
 }
 
 TEST_F(MainWindowCrawlTest, AbortListsWhatWasFoundOnceAndTheNextCrawlWorks) {

@@ -13,6 +13,7 @@
 #include "extract/ui/URLwindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/DragItem.h"
+#include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
@@ -164,6 +165,36 @@ TEST_P(DropPaletteForm, LongPressOpensTheMenuOfTheButton) {
     EXPECT_EQ(forward, 2);
     EXPECT_TRUE(dialogs.Errors().empty());
     DropWindowBase::Defaults().BringForward = nullptr;
+}
+
+// A contextual press opens the menu at once; the menu takes the mouse, so
+// the press's release never reaches the button. Once a row is chosen the
+// press is over: the long-press timer must not open the menu a second time.
+// The same holds for the menu that a long press opened.
+TEST_P(DropPaletteForm, TheMenuOpensOncePerPress) {
+    rt::TestDialogs dialogs;
+    palette->Canvas1_MouseEnter(2);
+    dialogs.AnswerPopupMenu("抽出ウインドウ");
+    {
+        rt::Keyboard::Hold control(rt::Keyboard::Control);
+        palette->Canvas1_MouseDown(2, 5, 5);
+    }
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    ASSERT_NE(MainWindow::IfOpen(), nullptr) << "the chosen row was carried out";
+    EXPECT_EQ(palette->Timer1(2).Mode(), rt::Timer::ModeOff);
+    palette->Timer1_Action(2); // as if the timer fired anyway
+    EXPECT_EQ(dialogs.Questions().size(), 1u) << "the menu did not open again";
+
+    // A long press: the timer opens the menu, whose closing ends the press.
+    dialogs.AnswerPopupMenu(std::nullopt);
+    palette->Canvas1_MouseDown(2, 5, 5);
+    palette->Timer1_Action(2);
+    ASSERT_EQ(dialogs.Questions().size(), 2u);
+    palette->Timer1_Action(2);
+    EXPECT_EQ(dialogs.Questions().size(), 2u);
+    EXPECT_FALSE(palette->p_MouseDownCheck[2]);
+    EXPECT_TRUE(dialogs.Errors().empty());
+    MainWindow::IfOpen()->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DropPaletteForm,

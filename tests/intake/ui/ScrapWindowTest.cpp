@@ -15,6 +15,7 @@
 #include "extract/LinkStore.h"
 #include "extract/Renban.h"
 #include "extract/ui/MainWindow.h"
+#include "intake/ScrapPadIntake.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Clipboard.h"
@@ -230,6 +231,51 @@ TEST_F(ScrapWindowTest, DropsOfTextFilesAndTheListsOwnRows) {
     w.BevelButton1_DropObject(other, 0);
     EXPECT_EQ(w.ListBox1().ListCount(), 8) << "an earlier drag that ended elsewhere loses nothing";
     EXPECT_EQ(w.PagePanel1().Value(), 1) << "a drop on the button leaves the page";
+}
+
+// A dropped file that no URL list can be is refused with a message before
+// any line of it is read; a line too long for a URL is passed over.
+TEST_F(ScrapWindowTest, DroppedFilesTooLargeOrNotTextAreRefused) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string message; // "" when the file is read
+        Rows rows;
+    };
+    const std::string url = "http://h/big\n";
+    std::string big;
+    while (big.size() <= ScrapPad::kMaxListFileBytes)
+        big += url;
+    const Row rows[] = {
+        {"larger than any URL list", big, ScrapPad::FileRefusal(ScrapPad::FileRead::TooLarge), {}},
+        {"a picture",
+         std::string("http://h/p\n\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 27),
+         ScrapPad::FileRefusal(ScrapPad::FileRead::NotText),
+         {}},
+        {"one endless line among URLs",
+         "http://h/1\n" + std::string(1 << 20, 'x') + "\nhttp://h/2\n",
+         "",
+         {"http://h/1", "http://h/2"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScrapWindow& w = open();
+        std::ofstream(path("drop.txt"), std::ios::binary | std::ios::trunc) << r.bytes;
+        if (!r.message.empty())
+            dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        const std::size_t asked = dialogs.Questions().size();
+        rt::DragItem file;
+        file.AddFile(rt::FolderItem(path("drop.txt")));
+        w.ListBox1_DropObject(file, 0);
+        EXPECT_EQ(w.Rows(), r.rows);
+        if (r.message.empty()) {
+            EXPECT_EQ(dialogs.Questions().size(), asked);
+        } else {
+            ASSERT_EQ(dialogs.Questions().size(), asked + 1);
+            EXPECT_EQ(dialogs.Questions().back().text, r.message);
+        }
+        w.Close();
+    }
 }
 
 TEST_F(ScrapWindowTest, RegistrationFillsTheEmptyStartupWindowElseANewOne) {
