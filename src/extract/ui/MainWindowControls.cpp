@@ -3,8 +3,8 @@
 
 #include "extract/ui/MainWindow.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QIcon>
+#include "runtime/ui/ProjectPictures.h"
+
 #include <QtGui/QPixmap>
 
 namespace {
@@ -57,18 +57,11 @@ const Spec kTable[] = {
 };
 // clang-format on
 
-QIcon backIcon() {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/resources/back.png");
-    const QPixmap p(path);
-    return p.isNull() ? QIcon() : QIcon(p);
-}
-
 } // namespace
 
 void MainWindow::buildControls() {
     rt::PagePanel* panel = nullptr;
-    const QIcon back = backIcon();
+    const QPixmap back = rt::ProjectPictures::Get("back.pct");
     for (const Spec& s : kTable) {
         rt::Container& parent = s.page >= 0 && panel
                                     ? static_cast<rt::Container&>(panel->Page(s.page))
@@ -116,8 +109,8 @@ void MainWindow::buildControls() {
         case K::Bevel: {
             auto b = std::make_unique<rt::BevelButton>(parent, s.left, s.top, s.width, s.height,
                                                        s.caption);
-            if (s.icon && !back.isNull())
-                b->SetIcon(back);
+            if (s.icon)
+                b->SetBackdrop(back);
             if (s.toggle)
                 b->SetButtonType(1);
             b->SetHasMenu(s.menu ? rt::BevelButton::MenuOnClick : rt::BevelButton::MenuNone);
@@ -137,5 +130,9 @@ void MainWindow::buildControls() {
         controls_.push_back(std::move(c));
     }
     RadioButton1().SetValue(true);
+    // The one-touch button shows the chosen browser's badge once the window
+    // opens; until then Safari's.
+    BevelButton10().SetIcon(rt::ProjectPictures::Icon("SF.pct"));
+    BevelButton12().SetIcon(rt::ProjectPictures::Icon("Epref.pct"));
     toolbar_ = std::make_unique<rt::Toolbar>(*this);
 }

@@ -4,7 +4,7 @@
 
 #include "intake/ui/ScrapWindow.h"
 
-#include "app/ui/ProjectPictures.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/Separator.h"
 
 #include <QtGui/QIcon>
@@ -79,7 +79,6 @@ bool centred(const std::string& name) {
 
 void ScrapWindow::buildControls() {
     rt::PagePanel* panel = nullptr;
-    const QIcon back(app::ProjectPictures::Get("back.pct"));
     for (const Spec& s : kTable) {
         rt::Container& parent = s.page >= 0 && panel
                                     ? static_cast<rt::Container&>(panel->Page(s.page))
@@ -100,7 +99,7 @@ void ScrapWindow::buildControls() {
             // page shown (switchPage).
             if (s.kind == K::Page)
                 b->SetButtonType(1);
-            b->SetIcon(back);
+            rt::ProjectPictures::Dress(*b, "back.pct");
             b->widget()->setFocusPolicy(Qt::NoFocus);
             c = std::move(b);
             break;
@@ -164,7 +163,7 @@ void ScrapWindow::buildControls() {
         controls_.push_back(std::move(c));
     }
     BevelButton1().SetValue(true);
-    BevelButton1().SetIcon(QIcon(app::ProjectPictures::Get("back2.pct")));
+    rt::ProjectPictures::Dress(BevelButton1(), "back2.pct");
     RadioButton1().SetValue(true);
     PushButton2().SetEnabled(false);
     PushButton2().SetDefault(true);
