@@ -20,7 +20,9 @@ std::function<DownloadWindowM*()> ScrapWindow::StartupMulti;
 
 ScrapWindow::ScrapWindow() : PortWindow(519, 369, FrameTextured) {
     SetTitle("ScrapWindow");
-    SetMinWidth(400);
+    // Narrower, the generator's hint and the list counter are cut at our
+    // Japanese font.
+    SetMinWidth(470);
     SetMinHeight(350);
     SetMaxWidth(32000);
     SetMaxHeight(32000);

@@ -35,7 +35,7 @@ const Spec kTable[] = {
     // The URL List page.
     {"ListBox1",      K::List,     0, 14,  39,  493, 280, L|T|R|B, "URL List", "", "Osaka", 10},
     {"StaticText1",   K::Label,    0, 14,  330, 138, 18,  L|R|B, "リスト項目数: ", "", "Osaka", 10},
-    {"PopupMenu1",    K::Popup,    0, 166, 331, 125, 20,  R|B, "", "", "Osaka", 10},
+    {"PopupMenu1",    K::Popup,    0, 162, 331, 129, 20,  R|B, "", "", "Osaka", 10},
     {"BevelButton10", K::Bevel,    0, 315, 330, 90,  22,  R|B, "全削除", "リストのURLを全て削除します", "Osaka", 10},
     {"BevelButton9",  K::Bevel,    0, 417, 330, 90,  22,  R|B, "URL登録", "URLリストをダウンロードウィンドウに\r登録したり、抽出ウインドウへ登録します", "Osaka", 10},
     // The TextEdit page.
