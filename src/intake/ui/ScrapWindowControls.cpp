@@ -58,7 +58,7 @@ const Spec kTable[] = {
     {"StaticText7",   K::Label,    2, 42,  155, 187, 18,  L|T, "連番後URL（ない場合は空白に） :", "", "Osaka", 12},
     {"StaticText10",  K::Label,    2, 7,   180, 33,  20,  L|T, "(3)", "", "System", 0},
     {"allEditfield5", K::Field,    2, 40,  178, 466, 22,  L|T|R, "", "", "Osaka", 12},
-    {"StaticText12",  K::Label,    2, 141, 212, 239, 20,  L|T|R, "↓↓↓↓", "", "System", 20},
+    {"StaticText12",  K::Label,    2, 141, 207, 239, 30,  L|T|R, "↓↓↓↓", "", "System", 20},
     {"StaticText6",   K::Label,    2, 40,  219, 133, 18,  L|T, "連番生成URL :", "", "Osaka", 12},
     {"StaticText11",  K::Label,    2, 7,   247, 33,  20,  L|T, "(4)", "", "System", 0},
     {"allEditfield1", K::Field,    2, 40,  243, 466, 22,  L|T|R, "", "", "Osaka", 12},
