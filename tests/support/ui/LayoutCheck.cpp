@@ -150,6 +150,23 @@ void checkText(std::vector<std::string>& out, const Item& item) {
         } else {
             fits(out, who, l->text(), textWidth(fm, l->text()), room.width());
             fits(out, who + " (height)", l->text(), inkHeight(fm, l->text()), room.height());
+            const QString text = plain(l->text());
+            if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+                // Where the label draws its one line: the line box placed by
+                // the alignment, the glyphs' ink on its baseline.
+                const Qt::Alignment v = l->alignment() & Qt::AlignVertical_Mask;
+                int lineTop = room.top() + (room.height() - fm.height()) / 2;
+                if (v & Qt::AlignTop)
+                    lineTop = room.top();
+                else if (v & Qt::AlignBottom)
+                    lineTop = room.bottom() + 1 - fm.height();
+                const QRect ink = fm.tightBoundingRect(text).translated(0, lineTop + fm.ascent());
+                if (ink.top() < room.top() || ink.bottom() > room.bottom())
+                    out.push_back(who + ": \"" + str(text) + "\" drawn from y " +
+                                  std::to_string(ink.top()) + " to " +
+                                  std::to_string(ink.bottom()) + ", cut by the label's height " +
+                                  std::to_string(room.height()));
+            }
         }
     } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         QStyleOptionComboBox opt;
