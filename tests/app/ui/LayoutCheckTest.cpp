@@ -22,6 +22,7 @@
 #include "intake/ui/DropWindow.h"
 #include "intake/ui/QBLKwindow.h"
 #include "intake/ui/ScrapWindow.h"
+#include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "multi/ui/TimerWindow.h"
 #include "prefs/ui/Kankyou.h"
@@ -85,6 +86,8 @@ const KnownFault kKnownFaults[] = {
     {"layout_quick_drawer_tab3", "PopupMenu7 row",
      "the filter combination's rows need 10 pixels more than the drawer's page offers"},
     {"layout_preferences_tab2", "PopupMenu8 row",
+     "the folder-mode popup cannot grow inside its group at our font"},
+    {"layout_item_sheet_tab1", "PopupMenu6 row",
      "the folder-mode popup cannot grow inside its group at our font"},
 };
 
@@ -238,6 +241,29 @@ TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
     ASSERT_NE(drawer, nullptr);
     check(*drawer, "layout_multi_timer");
     check(*w, "layout_multi_timer_on", {{}, {"Separator5"}});
+}
+
+TEST_F(LayoutCheckTest, ItemSettingsSheetTabs) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->MP_AddDownloadItem("http://example.com/files/archive.zip", "", "", "");
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    check(*sheet, "layout_item_sheet", {},
+          {{"tab1",
+            [&] {
+                sheet->TabPanel1().SetValue(0);
+            }},
+           {"tab2",
+            [&] {
+                sheet->TabPanel1().SetValue(1);
+            }},
+           {"tab3", [&] {
+                sheet->TabPanel1().SetValue(2);
+            }}});
 }
 
 TEST_F(LayoutCheckTest, SingleDownloadWindow) {
