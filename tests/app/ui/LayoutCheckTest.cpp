@@ -79,8 +79,6 @@ struct KnownFault {
 const KnownFault kKnownFaults[] = {
     {"layout_multi_progress", "StaticText1(4)",
      "the page's fixed height for up to four slots shows the top of the fifth row"},
-    {"layout_quick_drawer", "TabPanel1 tab",
-     "the drawer's three tabs need more than its 200-pixel tab panel at our font"},
     {"layout_quick_drawer_tab2", "PopupMenu6 row",
      "the filter combination's rows need 10 pixels more than the drawer's page offers"},
     {"layout_quick_drawer_tab3", "PopupMenu7 row",
