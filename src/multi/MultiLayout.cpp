@@ -181,12 +181,12 @@ std::vector<ControlSpec> build() {
             .size(9)
             .set(Multiline));
     add(member("PopupMenu4", Kind::PopupMenu, "GroupBox8", 124, 278, 20, 20).size(12));
-    add(member("PopupMenu6", Kind::PopupMenu, "GroupBox8", 150, 279, 125, 20)
+    add(member("PopupMenu6", Kind::PopupMenu, "GroupBox8", 150, 279, 142, 20)
             .list({"フォルダ作成なし", "ディレクトリ全て", "一つ上位", "ルート", "ルート&一つ上位",
                    "日付け", "日付け&ディレクトリ", "日付け&一つ上位", "日付け&ルート",
                    "日付け&ルート&一つ上位"},
                   0));
-    add(member("PopupMenu2", Kind::PopupMenu, "GroupBox8", 283, 279, 192, 20)
+    add(member("PopupMenu2", Kind::PopupMenu, "GroupBox8", 296, 279, 188, 20)
             .list({"同名ファイルはレジュームする", "同名ファイルはダウンロードしない",
                    "同名ファイルは上書きする", "同名ファイルは連番名を付ける"},
                   0));
@@ -304,7 +304,7 @@ std::vector<ControlSpec> build() {
             .set(Hidden));
     // Its open handler lifts it to top 11 before it is first shown.
     add(C("PushButton6", Kind::PushButton, OnWindow, 597, -4, 69, 20).txt("設定保存").set(Hidden));
-    add(C("DisclosureTriangle1", Kind::DisclosureTriangle, OnWindow, 669, 11, 18, 18)
+    add(C("DisclosureTriangle1", Kind::DisclosureTriangle, OnWindow, 669, 11, 11, 18)
             .lock(LockTop | LockRight)
             .set(Ticked));
     return v;

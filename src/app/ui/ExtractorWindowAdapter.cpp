@@ -1,7 +1,6 @@
 #include "app/ui/ExtractorWindowAdapter.h"
 
 #include "app/App.h"
-#include "app/ui/ProjectPictures.h"
 #include "extract/ExtractionStart.h"
 #include "extract/ui/MainWindow.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -25,10 +24,6 @@ ExtractorWindowAdapter::ExtractorWindowAdapter() {
     myglobal::SetCrawlStarter([](std::shared_ptr<URLALL::ExtractRun> run) {
         MainWindow::Instance().StartCrawl(std::move(run));
     });
-    MainWindow::Picture = [](const std::string& fileName) {
-        const QPixmap p = ProjectPictures::Get(fileName);
-        return p.isNull() ? QIcon() : QIcon(p);
-    };
     // The confirmed preferences reach an open extractor's drawer and icon.
     prefs::PrefsServices::OnExtractorRefresh = [] {
         if (MainWindow* w = MainWindow::IfOpen())
@@ -39,7 +34,6 @@ ExtractorWindowAdapter::ExtractorWindowAdapter() {
 ExtractorWindowAdapter::~ExtractorWindowAdapter() {
     myglobal::SetCrawlStarter(nullptr);
     prefs::PrefsServices::OnExtractorRefresh = nullptr;
-    MainWindow::Picture = nullptr;
     MainWindow::StartupSingle = nullptr;
     MainWindow::StartupMulti = nullptr;
 }

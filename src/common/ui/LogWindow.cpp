@@ -41,8 +41,9 @@ LogWindow* LogWindow::Current() {
 LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
     SetTitle("");
     SetResizable(true);
-    SetMinWidth(64);
-    SetMinHeight(64);
+    // Smaller, the three tabs are cut at our font.
+    SetMinWidth(280);
+    SetMinHeight(100);
     SetMaxWidth(32000);
     SetMaxHeight(32000);
     SetPlacement(PlacementDefault);

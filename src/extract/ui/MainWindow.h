@@ -218,9 +218,6 @@ public:
     // source (true) of a browser (Pref.DefaultBrowser numbering); tests
     // answer for them.
     static std::function<std::string(int browser, bool source)> BrowserQuery;
-    // The project's picture of a file name ("SF.pct"); the application
-    // installs it. Without it the one-touch button keeps its icon.
-    static std::function<QIcon(const std::string& fileName)> Picture;
 
     // --- The text search bar (MainWindowSearch.cpp).
     void BevelButton6_Action();

@@ -3,8 +3,8 @@
 
 #include "extract/ui/MainWindow.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QIcon>
+#include "runtime/ui/ProjectPictures.h"
+
 #include <QtGui/QPixmap>
 
 namespace {
@@ -35,9 +35,9 @@ const Spec kTable[] = {
     {"BevelButton6", K::Bevel,     1, 20,  196, 70,  22,  L|B, "URLサーチ", "編集フィールドの中からURLを検索します", "Osaka", 10, true, 0, false, true},
     {"EditField2",   K::Field,     1, 95,  196, 307, 22,  L|R|B, "", "", "System", 12, false, 0, false, false},
     {"StaticText3",  K::Label,     1, 408, 202, 148, 16,  R|B, "(ここに検索したい語句を入力)", "", "System", 10, true, 0, false, false},
-    {"StaticText5",  K::Label,     1, 423, 224, 125, 22,  L|B, "バイト以内にあるURL", "", "System", 10, true, 0, false, false},
-    {"EditField3",   K::Field,     1, 372, 221, 43,  22,  L|B, "100", "", "System", 12, true, 0, false, false},
-    {"CheckBox3",    K::Check,     1, 188, 222, 178, 20,  L|B, "条件サーチ：検索語句の前後", "", "System", 10, true, 0, false, false},
+    {"StaticText5",  K::Label,     1, 397, 224, 125, 22,  L|B, "バイト以内にあるURL", "", "System", 10, true, 0, false, false},
+    {"EditField3",   K::Field,     1, 346, 221, 43,  22,  L|B, "100", "", "System", 12, true, 0, false, false},
+    {"CheckBox3",    K::Check,     1, 188, 222, 154, 20,  L|B, "条件サーチ：検索語句の前後", "", "System", 10, true, 0, false, false},
     {"RadioButton1", K::Radio,     1, 106, 222, 80,  20,  L|B, "URLサーチ", "", "System", 10, true, 0, false, false},
     {"RadioButton2", K::Radio,     1, 20,  222, 82,  20,  L|B, "語句サーチ", "", "System", 10, true, 0, false, false},
     {"ListBox1",     K::List,      0, 13,  14,  543, 232, L|T|R|B, "", "", "Osaka", 10, true, 0, false, false},
@@ -57,18 +57,11 @@ const Spec kTable[] = {
 };
 // clang-format on
 
-QIcon backIcon() {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/resources/back.png");
-    const QPixmap p(path);
-    return p.isNull() ? QIcon() : QIcon(p);
-}
-
 } // namespace
 
 void MainWindow::buildControls() {
     rt::PagePanel* panel = nullptr;
-    const QIcon back = backIcon();
+    const QPixmap back = rt::ProjectPictures::Get("back.pct");
     for (const Spec& s : kTable) {
         rt::Container& parent = s.page >= 0 && panel
                                     ? static_cast<rt::Container&>(panel->Page(s.page))
@@ -116,8 +109,8 @@ void MainWindow::buildControls() {
         case K::Bevel: {
             auto b = std::make_unique<rt::BevelButton>(parent, s.left, s.top, s.width, s.height,
                                                        s.caption);
-            if (s.icon && !back.isNull())
-                b->SetIcon(back);
+            if (s.icon)
+                b->SetBackdrop(back);
             if (s.toggle)
                 b->SetButtonType(1);
             b->SetHasMenu(s.menu ? rt::BevelButton::MenuOnClick : rt::BevelButton::MenuNone);
@@ -137,5 +130,9 @@ void MainWindow::buildControls() {
         controls_.push_back(std::move(c));
     }
     RadioButton1().SetValue(true);
+    // The one-touch button shows the chosen browser's badge once the window
+    // opens; until then Safari's.
+    BevelButton10().SetIcon(rt::ProjectPictures::Icon("SF.pct"));
+    BevelButton12().SetIcon(rt::ProjectPictures::Icon("Epref.pct"));
     toolbar_ = std::make_unique<rt::Toolbar>(*this);
 }

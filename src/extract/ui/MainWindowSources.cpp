@@ -17,6 +17,7 @@
 #include "extract/ui/QuickWindow.h"
 #include "extract/ui/URLwindow.h"
 #include "runtime/Text.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 #include "single/BrowserIcon.h"
 
@@ -65,7 +66,6 @@ std::string platformQuery(int browser, bool source) {
 } // namespace
 
 std::function<std::string(int, bool)> MainWindow::BrowserQuery = platformQuery;
-std::function<QIcon(const std::string&)> MainWindow::Picture;
 
 void MainWindow::BevelButton3_Open() {
     rt::BevelButton& b = BevelButton3();
@@ -183,12 +183,12 @@ void MainWindow::MP_OneTouch() {
 }
 
 void MainWindow::MP_Browser() {
-    if (!Pref || !Picture)
+    if (!Pref)
         return;
     const std::string picture = BrowserIcon::PictureFor(Pref->DefaultBrowser);
     if (picture.empty())
         return;
-    BevelButton10().SetIcon(Picture(picture));
+    BevelButton10().SetIcon(rt::ProjectPictures::Icon(picture));
 }
 
 // --- The quick settings drawer.

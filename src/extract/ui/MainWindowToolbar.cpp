@@ -11,6 +11,7 @@
 #include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
 #include "settings/prefa.h"
@@ -22,24 +23,25 @@ namespace {
 struct ToolSpec {
     const char* name;
     int style;
+    const char* picture;
     const char* caption;
     const char* helpTag;
 };
 
 // clang-format off
 const ToolSpec kTools[] = {
-    {"ToolExtractor", rt::ToolButton::StyleDropDown,   "抽出",         "抽出方法を選んでURLを抽出します"},
-    {"ToolReload",    rt::ToolButton::StylePushButton, "更新",         "フィルタを適用してURLリストを更新します"},
-    {"ToolFix",       rt::ToolButton::StylePushButton, "確定",         "URLリストを確定します"},
-    {"ToolDelete",    rt::ToolButton::StylePushButton, "削除",         "URLリスト削除します"},
-    {"ToolSep1",      rt::ToolButton::StyleSeparator,  "",             ""},
-    {"ToolLook",      rt::ToolButton::StylePushButton, "確認",         "URLをブラウザで開きます"},
-    {"ToolFile",      rt::ToolButton::StylePushButton, "保存",         "URLリストをファイルに保存します"},
-    {"ToolToroku",    rt::ToolButton::StylePushButton, "登録",         "URLリストをダウンロードウインドウへ登録します"},
-    {"ToolSep2",      rt::ToolButton::StyleSeparator,  "",             ""},
-    {"ToolPref",      rt::ToolButton::StylePushButton, "設定",         "環境設定を開きます"},
-    {"ToolQS",        rt::ToolButton::StylePushButton, "クイック設定", "クイックURL抽出設定を開きます"},
-    {"ToolQE",        rt::ToolButton::StylePushButton, "クイック抽出", "現在ブラウザで開いているURLから抽出します"},
+    {"ToolExtractor", rt::ToolButton::StyleDropDown,   "MainExtractor.pct",  "抽出",         "抽出方法を選んでURLを抽出します"},
+    {"ToolReload",    rt::ToolButton::StylePushButton, "MainReload.pct",     "更新",         "フィルタを適用してURLリストを更新します"},
+    {"ToolFix",       rt::ToolButton::StylePushButton, "MainFix.pct",        "確定",         "URLリストを確定します"},
+    {"ToolDelete",    rt::ToolButton::StylePushButton, "MainDelete.pct",     "削除",         "URLリスト削除します"},
+    {"ToolSep1",      rt::ToolButton::StyleSeparator,  "",                   "",             ""},
+    {"ToolLook",      rt::ToolButton::StylePushButton, "MainLook.pct",       "確認",         "URLをブラウザで開きます"},
+    {"ToolFile",      rt::ToolButton::StylePushButton, "MainFile.pct",       "保存",         "URLリストをファイルに保存します"},
+    {"ToolToroku",    rt::ToolButton::StylePushButton, "MainToroku.pct",     "登録",         "URLリストをダウンロードウインドウへ登録します"},
+    {"ToolSep2",      rt::ToolButton::StyleSeparator,  "",                   "",             ""},
+    {"ToolPref",      rt::ToolButton::StylePushButton, "Mainpref.pct",       "設定",         "環境設定を開きます"},
+    {"ToolQS",        rt::ToolButton::StylePushButton, "MainQS.pct",         "クイック設定", "クイックURL抽出設定を開きます"},
+    {"ToolQE",        rt::ToolButton::StylePushButton, "MainQE.pct",         "クイック抽出", "現在ブラウザで開いているURLから抽出します"},
 };
 // clang-format on
 
@@ -55,6 +57,8 @@ void MainWindow::Toolbar21_Open() {
     for (const ToolSpec& t : kTools) {
         auto item = std::make_unique<rt::ToolButton>(t.name, t.style);
         item->SetHelpTag(t.helpTag);
+        if (*t.picture)
+            item->SetIcon(rt::ProjectPictures::Icon(t.picture));
         if (t.style == rt::ToolButton::StyleDropDown)
             for (const char* row : {"Webから抽出", "ファイルから抽出", "URLリストの選択URLから抽出",
                                     "URLリストの全リストから抽出"})

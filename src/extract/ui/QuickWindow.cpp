@@ -117,7 +117,8 @@ QuickWindow::QuickWindow() : rt::Window(220, 420, FrameDrawer), options_(*this, 
     SetTitle("");
     SetMinWidth(0);
     SetMaxWidth(220);
-    SetMinHeight(290);
+    // Lower, the filter pages' last rows are cut off.
+    SetMinHeight(420);
     SetMaxHeight(32000);
     SetResizable(true);
     build();

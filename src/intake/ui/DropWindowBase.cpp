@@ -1,7 +1,6 @@
 #include "intake/ui/DropWindowBase.h"
 
 #include "app/App.h"
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "extract/URLIntake.h"
 #include "extract/ui/MainWindow.h"
@@ -12,6 +11,7 @@
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 
@@ -112,7 +112,7 @@ DropWindowBase::DropWindowBase(int slot, bool firstMark)
         const DropWindowGeometry::Rect r = DropWindowGeometry(0).Button(i);
         rt::Canvas& c = Canvas1_.Emplace(*this, r.left, r.top, r.width, r.height);
         c.SetName("Canvas1");
-        c.SetBackdrop(app::ProjectPictures::Get(kPictures[i]));
+        c.SetBackdrop(rt::ProjectPictures::Get(kPictures[i]));
         rt::Timer& t = Timer1_.Emplace();
         t.SetPeriod(kLongPress);
     }
@@ -180,8 +180,7 @@ bool DropWindowBase::Event_CancelClose(bool) {
 }
 
 void DropWindowBase::setPicture(int index, bool over) {
-    Canvas1(index).SetBackdrop(
-        app::ProjectPictures::Get((over ? kOverPictures : kPictures)[index]));
+    Canvas1(index).SetBackdrop(rt::ProjectPictures::Get((over ? kOverPictures : kPictures)[index]));
 }
 
 int DropWindowBase::hovered() const {

@@ -51,8 +51,10 @@ QBLKwindow* QBLKwindow::IfOpen() {
 QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
     SetTitle("QuillbeckURLブラウザ");
     SetResizable(true);
-    SetMinWidth(64);
-    SetMinHeight(64);
+    // Smaller, the list and the message field squeeze the buttons and the
+    // popup out of the window.
+    SetMinWidth(300);
+    SetMinHeight(250);
     QBLKSocket1_ = std::make_unique<QBLKSocket>();
     if (PrepareSocket)
         PrepareSocket(*QBLKSocket1_);

@@ -3,12 +3,12 @@
 
 #include "intake/ui/ScrapWindow.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "runtime/Text.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 
 #include <QtGui/QIcon>
@@ -20,7 +20,9 @@ std::function<DownloadWindowM*()> ScrapWindow::StartupMulti;
 
 ScrapWindow::ScrapWindow() : PortWindow(519, 369, FrameTextured) {
     SetTitle("ScrapWindow");
-    SetMinWidth(400);
+    // Narrower, the generator's hint and the list counter are cut at our
+    // Japanese font.
+    SetMinWidth(470);
     SetMinHeight(350);
     SetMaxWidth(32000);
     SetMaxHeight(32000);
@@ -209,14 +211,13 @@ void ScrapWindow::Event_Moved() {
 void ScrapWindow::switchPage(int page, rt::BevelButton& on) {
     PagePanel1().SetValue(page);
     on.SetValue(true);
-    const QIcon back(app::ProjectPictures::Get("back.pct"));
     for (rt::BevelButton* b : {&BevelButton1(), &BevelButton2(), &BevelButton4()}) {
         if (b == &on)
             continue;
         b->SetValue(false);
-        b->SetIcon(back);
+        rt::ProjectPictures::Dress(*b, "back.pct");
     }
-    on.SetIcon(QIcon(app::ProjectPictures::Get("back2.pct")));
+    rt::ProjectPictures::Dress(on, "back2.pct");
     UpdateNow();
 }
 

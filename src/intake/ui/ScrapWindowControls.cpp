@@ -4,7 +4,7 @@
 
 #include "intake/ui/ScrapWindow.h"
 
-#include "app/ui/ProjectPictures.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/Separator.h"
 
 #include <QtGui/QIcon>
@@ -35,7 +35,7 @@ const Spec kTable[] = {
     // The URL List page.
     {"ListBox1",      K::List,     0, 14,  39,  493, 280, L|T|R|B, "URL List", "", "Osaka", 10},
     {"StaticText1",   K::Label,    0, 14,  330, 138, 18,  L|R|B, "リスト項目数: ", "", "Osaka", 10},
-    {"PopupMenu1",    K::Popup,    0, 166, 331, 125, 20,  R|B, "", "", "Osaka", 10},
+    {"PopupMenu1",    K::Popup,    0, 162, 331, 129, 20,  R|B, "", "", "Osaka", 10},
     {"BevelButton10", K::Bevel,    0, 315, 330, 90,  22,  R|B, "全削除", "リストのURLを全て削除します", "Osaka", 10},
     {"BevelButton9",  K::Bevel,    0, 417, 330, 90,  22,  R|B, "URL登録", "URLリストをダウンロードウィンドウに\r登録したり、抽出ウインドウへ登録します", "Osaka", 10},
     // The TextEdit page.
@@ -58,7 +58,7 @@ const Spec kTable[] = {
     {"StaticText7",   K::Label,    2, 42,  155, 187, 18,  L|T, "連番後URL（ない場合は空白に） :", "", "Osaka", 12},
     {"StaticText10",  K::Label,    2, 7,   180, 33,  20,  L|T, "(3)", "", "System", 0},
     {"allEditfield5", K::Field,    2, 40,  178, 466, 22,  L|T|R, "", "", "Osaka", 12},
-    {"StaticText12",  K::Label,    2, 141, 212, 239, 20,  L|T|R, "↓↓↓↓", "", "System", 20},
+    {"StaticText12",  K::Label,    2, 141, 207, 239, 30,  L|T|R, "↓↓↓↓", "", "System", 20},
     {"StaticText6",   K::Label,    2, 40,  219, 133, 18,  L|T, "連番生成URL :", "", "Osaka", 12},
     {"StaticText11",  K::Label,    2, 7,   247, 33,  20,  L|T, "(4)", "", "System", 0},
     {"allEditfield1", K::Field,    2, 40,  243, 466, 22,  L|T|R, "", "", "Osaka", 12},
@@ -79,7 +79,6 @@ bool centred(const std::string& name) {
 
 void ScrapWindow::buildControls() {
     rt::PagePanel* panel = nullptr;
-    const QIcon back(app::ProjectPictures::Get("back.pct"));
     for (const Spec& s : kTable) {
         rt::Container& parent = s.page >= 0 && panel
                                     ? static_cast<rt::Container&>(panel->Page(s.page))
@@ -100,7 +99,7 @@ void ScrapWindow::buildControls() {
             // page shown (switchPage).
             if (s.kind == K::Page)
                 b->SetButtonType(1);
-            b->SetIcon(back);
+            rt::ProjectPictures::Dress(*b, "back.pct");
             b->widget()->setFocusPolicy(Qt::NoFocus);
             c = std::move(b);
             break;
@@ -164,7 +163,7 @@ void ScrapWindow::buildControls() {
         controls_.push_back(std::move(c));
     }
     BevelButton1().SetValue(true);
-    BevelButton1().SetIcon(QIcon(app::ProjectPictures::Get("back2.pct")));
+    rt::ProjectPictures::Dress(BevelButton1(), "back2.pct");
     RadioButton1().SetValue(true);
     PushButton2().SetEnabled(false);
     PushButton2().SetDefault(true);

@@ -2,19 +2,19 @@
 // builder that makes the controls from it.
 #include "items/ui/MItemInfoLayout.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "runtime/Text.h"
 #include "runtime/ui/BevelButton.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/GroupBox.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/ProgressWheel.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/Window.h"
-#include "runtime/Text.h"
 
 #include <QtGui/QIcon>
 
@@ -206,7 +206,7 @@ std::vector<std::unique_ptr<rt::Control>> Build(rt::Window& window) {
         made.push_back(std::move(c));
     }
     if (auto* info = static_cast<rt::BevelButton*>(byName["BevelButton1"]))
-        info->SetIcon(QIcon(app::ProjectPictures::Get("Info.pct")));
+        rt::ProjectPictures::Dress(*info, "Info.pct");
     return made;
 }
 

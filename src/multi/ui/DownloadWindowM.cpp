@@ -1,12 +1,12 @@
 #include "multi/ui/DownloadWindowM.h"
 
 #include "app/DownloadWindowOpener.h"
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "multi/MultiLayout.h"
 #include "multi/MultiListFile.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 
 #include <stdexcept>
@@ -153,7 +153,7 @@ void DownloadWindowM::MP_Browser() {
     const int browser = myglobal::Pref ? myglobal::Pref->DefaultBrowser : 0;
     if (browser < 0 || browser > 8)
         return;
-    BevelButton9().SetIcon(QIcon(app::ProjectPictures::Get(kBrowserPicture[browser])));
+    rt::ProjectPictures::Dress(BevelButton9(), kBrowserPicture[browser]);
 }
 
 // ------------------------------------------------------------ leaving for good

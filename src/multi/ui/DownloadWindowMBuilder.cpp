@@ -2,8 +2,8 @@
 // every event to the window's handler.
 #include "multi/ui/DownloadWindowM.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "multi/MultiLayout.h"
+#include "runtime/ui/ProjectPictures.h"
 
 #include <stdexcept>
 
@@ -23,7 +23,7 @@ std::unique_ptr<rt::Control> make(const ControlSpec& s, rt::Container& parent) {
     case Kind::BevelButton: {
         auto c = std::make_unique<rt::BevelButton>(parent, l, t, w, h, s.text);
         if (!s.picture.empty())
-            c->SetIcon(QIcon(app::ProjectPictures::Get(s.picture)));
+            rt::ProjectPictures::Dress(*c, s.picture);
         if (s.has(multi::Toggle))
             c->SetButtonType(rt::BevelButton::TypeToggles);
         if (s.has(multi::MenuButton))

@@ -2,10 +2,10 @@
 // button and the script window switch of DownloadWindowM.
 #include "multi/ui/DownloadWindowM.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "multi/MultiLayout.h"
 #include "multi/MultiPages.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 
 namespace {
@@ -19,10 +19,6 @@ rt::BevelButton& pageButton(DownloadWindowM& w, int page) {
     default:
         return w.BevelButton1();
     }
-}
-
-QIcon picture(const char* name) {
-    return QIcon(app::ProjectPictures::Get(name));
 }
 
 } // namespace
@@ -100,7 +96,7 @@ void DownloadWindowM::setPagePictures(int page) {
         rt::BevelButton& b = pageButton(*this, p);
         if (p != page)
             b.SetValue(false);
-        b.SetIcon(picture(p == page ? "back2.pct" : "back.pct"));
+        rt::ProjectPictures::Dress(b, p == page ? "back2.pct" : "back.pct");
     }
 }
 

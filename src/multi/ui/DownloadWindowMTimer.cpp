@@ -2,10 +2,10 @@
 // count-down shown in the title, and the start or stop when a timer fires.
 #include "multi/ui/DownloadWindowM.h"
 
-#include "app/ui/ProjectPictures.h"
+#include "runtime/ui/ProjectPictures.h"
 
 void DownloadWindowM::SetTimerButtonPicture(bool on) {
-    BevelButton8().SetIcon(QIcon(app::ProjectPictures::Get(on ? "clockb.pct" : "clock.pct")));
+    rt::ProjectPictures::Dress(BevelButton8(), on ? "clockb.pct" : "clock.pct");
 }
 
 void DownloadWindowM::BevelButton8_Action() {

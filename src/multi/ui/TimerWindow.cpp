@@ -26,13 +26,15 @@ template <typename T> void look(T& control, const char* font = "Osaka") {
 } // namespace
 
 TimerWindow::TimerWindow() : Window(240, 240, FrameDrawer) {
-    SetMinWidth(64);
-    SetMinHeight(64);
+    // The drawer is 50 pixels lower than its window; smaller than that on
+    // the list page, the timer group is cut.
+    SetMinWidth(240);
+    SetMinHeight(221);
     SetMaxWidth(240);
     SetMaxHeight(32000);
     SetResizable(true);
 
-    groupBox4_ = std::make_unique<rt::GroupBox>(*this, 12, 4, 216, 220, "タイマー");
+    groupBox4_ = std::make_unique<rt::GroupBox>(*this, 12, 4, 216, 212, "タイマー");
     bevelButton7_ = std::make_unique<rt::BevelButton>(*this, 21, 29, 198, 22, "タイマーOFF");
     bevelButton7_->SetButtonType(rt::BevelButton::TypeToggles);
     bevelButton7_->SetHelpTag(

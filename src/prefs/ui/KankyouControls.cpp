@@ -145,7 +145,7 @@ const auto kControls = std::to_array<ControlSpec>({
     {"EditField4", K::Edit, "GroupBox2", 164, 108, 231, 20},
     {"StaticText15", K::Label, "GroupBox2", 37, 108, 119, 20, "フィルタセット名編集 :", AlignRight},
     {"StaticText7", K::Label, "GroupBox2", 37, 79, 119, 20, "フィルタセット :", AlignRight},
-    {"PopupMenu22", K::Popup, "GroupBox2", 202, 204, 202, 20,
+    {"PopupMenu22", K::Popup, "GroupBox2", 202, 204, 208, 20,
      "拡張子フィルタ\u3000AND\u3000文字列フィルタ\n拡張子フィルタ\u3000OR\u3000文字列フィルタ"},
     {"GroupBox36", K::Group, "P3", 37, 226, 533, 160, "文字列フィルタ"},
     {"allEditfield11", K::Edit, "GroupBox36", 48, 338, 511, 38, nullptr, 0, nullptr, 0, 0,

@@ -2,14 +2,58 @@
 
 #include "runtime/ui/Captions.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/qdrawutil.h>
+
+#include <algorithm>
 
 namespace rt {
 
+namespace {
+
+// A tool button that can wear a picture as its face.
+class FacedButton : public QToolButton {
+public:
+    QPixmap face;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (face.isNull()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        const int edge = std::min({4, face.width() / 2, face.height() / 2});
+        qDrawBorderPixmap(&p, rect(), QMargins(edge, edge, edge, edge), face);
+        const bool down = isDown() && !isChecked();
+        if (down)
+            p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(0, 0, 0, 40));
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.icon = QIcon();
+        opt.toolButtonStyle = Qt::ToolButtonTextOnly;
+        opt.features &= ~QStyleOptionToolButton::HasMenu;
+        opt.rect = rect();
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        style()->drawControl(QStyle::CE_ToolButtonLabel, &opt, &p, this);
+        if (menu()) {
+            QStyleOption arrow;
+            arrow.initFrom(this);
+            arrow.rect = QRect(width() - 8, height() - 7, 6, 5);
+            style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
+        }
+    }
+};
+
+} // namespace
+
 BevelButton::BevelButton(Container& parent, int left, int top, int width, int height,
                          const std::string& caption)
-    : Control(parent, new QToolButton, left, top, width, height) {
+    : Control(parent, new FacedButton, left, top, width, height) {
     button()->setText(toCaption(caption));
     menu_ = new QMenu(button());
     QObject::connect(menu_, &QMenu::aboutToShow, eventContext(), [this] { menuValue_ = -1; });
@@ -46,6 +90,12 @@ void BevelButton::SetIcon(const QIcon& icon) {
     icon_ = icon;
     button()->setIcon(icon);
     applyLook();
+}
+
+void BevelButton::SetBackdrop(const QPixmap& face) {
+    backdrop_ = face;
+    static_cast<FacedButton*>(button())->face = face;
+    button()->update();
 }
 
 void BevelButton::SetButtonType(int type) {

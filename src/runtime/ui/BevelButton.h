@@ -2,6 +2,7 @@
 #include "runtime/ui/Control.h"
 
 #include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     void SetCaption(const std::string& caption);
     QIcon Icon() const { return icon_; }
     void SetIcon(const QIcon& icon);
+    // A captioned button's picture: its face, drawn behind the caption and
+    // stretched across the button with its edges kept, so the picture never
+    // takes room from the caption. A null face gives the style's own look.
+    QPixmap Backdrop() const { return backdrop_; }
+    void SetBackdrop(const QPixmap& face);
     int ButtonType() const { return type_; }
     void SetButtonType(int type);
     bool Value() const;
@@ -57,6 +63,7 @@ private:
     QMenu* menu_ = nullptr;
     std::vector<std::string> rows_;
     QIcon icon_;
+    QPixmap backdrop_;
     int type_ = TypeButton;
     int hasMenu_ = MenuNone;
     int menuValue_ = -1;

@@ -36,6 +36,11 @@ QRect TabPanel::pageArea() const {
 
 void TabPanel::layoutPanel() {
     if (tabs_) {
+        // Tabs wider than their panel at our font (a narrow drawer's) close
+        // up their padding rather than hide behind scroll arrows.
+        const bool compact = !tabs_->styleSheet().isEmpty();
+        if (!compact && tabs_->sizeHint().width() > widget()->width())
+            tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
         // Tabs centred over the frame, as the class library drew them.
         const int w = std::min(tabs_->sizeHint().width(), widget()->width());
         tabs_->setGeometry((widget()->width() - w) / 2, 0, w, tabs_->sizeHint().height());

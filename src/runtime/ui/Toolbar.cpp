@@ -4,6 +4,7 @@
 
 #include "runtime/ui/Window.h"
 
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
@@ -15,6 +16,10 @@ Toolbar::Toolbar(rt::Window& window) : Control(window, new QToolBar) {
     bar()->setMovable(false);
     bar()->setFloatable(false);
     bar()->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The items' own margins part them already; the style's extra spacing
+    // would push captioned items into the overflow menu at a window's
+    // smallest width.
+    bar()->layout()->setSpacing(0);
     window.qtWindow()->addToolBar(Qt::TopToolBarArea, bar());
     window.syncChrome();
 }

@@ -1,6 +1,5 @@
 #include "single/ui/DownloadWindowControls.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "runtime/ui/BevelButton.h"
@@ -10,6 +9,7 @@
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/ProgressBar.h"
 #include "runtime/ui/ProgressWheel.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
 #include "single/ui/DownloadWindow.h"
@@ -99,11 +99,8 @@ std::unique_ptr<rt::Control> make(DownloadWindow& w, const DW::Spec& s, int left
         return std::make_unique<rt::DisclosureTriangle>(w, left, top, width, height);
     case K::BevelButton: {
         auto b = std::make_unique<rt::BevelButton>(w, left, top, width, height, s.caption);
-        if (*s.picture) {
-            const QPixmap icon = app::ProjectPictures::Get(s.picture);
-            if (!icon.isNull())
-                b->SetIcon(QIcon(icon));
-        }
+        if (*s.picture)
+            rt::ProjectPictures::Dress(*b, s.picture);
         b->SetHasMenu(s.hasMenu ? rt::BevelButton::MenuOnClick : rt::BevelButton::MenuNone);
         return b;
     }

@@ -5,7 +5,6 @@
 #include "single/ui/DownloadWindow.h"
 
 #include "app/DownloadWindowOpener.h"
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/MG_EditMenu.h"
@@ -18,6 +17,7 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/DisclosureTriangle.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 #include "single/BrowserIcon.h"
 #include "single/CurrentURLRule.h"
@@ -121,7 +121,5 @@ void DownloadWindow::MP_Browser() {
     const std::string picture = BrowserIcon::PictureFor(myglobal::Pref->DefaultBrowser);
     if (picture.empty())
         return;
-    const QPixmap icon = app::ProjectPictures::Get(picture);
-    if (!icon.isNull())
-        BevelButton7().SetIcon(QIcon(icon));
+    rt::ProjectPictures::Dress(BevelButton7(), picture);
 }

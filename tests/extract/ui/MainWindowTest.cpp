@@ -26,9 +26,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -797,21 +795,6 @@ TEST_F(MainWindowTest, ExtractionMessagesShowOncePerRun) {
     spinUntil([] { return false; }, 30);
     Renban::Message("after");
     EXPECT_EQ(messages().size(), 3u);
-}
-
-TEST_F(MainWindowTest, Screenshot) {
-    pref->ToolbarText = 1;
-    MainWindow& w =
-        open({"http://example.com/images/0001.jpg", "http://example.com/images/0002.jpg",
-              "http://example.com/images/0003.jpg", "https://example.org/index.html",
-              "ftp://files.example.net/pub/archive.zip"});
-    w.ListBox1().SetSelected(1, true);
-    w.UpdateNow();
-    const QString folder = QStringLiteral(BM_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    const QPixmap shot = w.qtWindow()->grab();
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/extract_MainWindow.png")));
 }
 
 } // namespace

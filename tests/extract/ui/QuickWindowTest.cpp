@@ -6,14 +6,11 @@
 #include "base/myglobal.h"
 #include "extract/FilterModule.h"
 #include "extract/ui/MainWindow.h"
-#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/SettingsFolder.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
-#include <QtCore/QDir>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -256,22 +253,6 @@ TEST_F(QuickWindowTest, PreferencesConfirmedReloadTheOptionsButNotTheTabs) {
     EXPECT_TRUE(q.CheckBox(8).Value());
     EXPECT_EQ(q.allEditfield_(3).Text(), "edited");
     EXPECT_EQ(q.PopupMenu(4).ListCount(), 1);
-}
-
-TEST_F(QuickWindowTest, Screenshots) {
-    writePresets({record("画像", "0", "jpg,png,gif", "1", "images", "0", "", "0", "0", "0")});
-    pref->FilterLink = {1, 0};
-    MainWindow& w = MainWindow::Instance();
-    QuickWindow& q = openDrawer(w);
-    const QString folder = QStringLiteral(BM_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    for (int tab = 0; tab < 3; ++tab) {
-        q.TabPanel1().SetValue(tab);
-        q.UpdateNow();
-        const QPixmap shot = q.qtWindow()->grab();
-        EXPECT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(folder + QStringLiteral("/extract_QuickWindow_%1.png").arg(tab)));
-    }
 }
 
 } // namespace

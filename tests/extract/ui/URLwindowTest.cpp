@@ -8,14 +8,11 @@
 #include "extract/ExtractionStart.h"
 #include "extract/LinkStore.h"
 #include "extract/ui/MainWindow.h"
-#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/SettingsFolder.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
-#include <QtCore/QDir>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -275,24 +272,6 @@ TEST_F(URLwindowTest, TriangleExpandsAndANewDialogStartsCollapsed) {
     d.Close();
     spinUntil([] { return false; }, 20);
     EXPECT_EQ(URLwindow::Instance().Height(), 100);
-}
-
-TEST_F(URLwindowTest, Screenshot) {
-    writePresets("画像のみ\x02"
-                 "0\x02jpg,png\x02\nHTML\x02\n");
-    pref->URLsave = "http://example.com/gallery/index.html";
-    pref->FilterLink = {1, 0};
-    MainWindow& w = MainWindow::Instance();
-    URLwindow& d = URLwindow::Instance();
-    d.ShowWithin(w);
-    d.DisclosureTriangle1().SetValue(true);
-    d.UpdateNow();
-    const QString folder = QStringLiteral(BM_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    const QPixmap shot = d.qtWindow()->grab();
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/extract_URLwindow.png")));
-    rt::SaveScreenshot(d, "extract_URLwindow");
 }
 
 } // namespace

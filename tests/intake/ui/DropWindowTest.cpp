@@ -5,7 +5,6 @@
 #include "intake/ui/DropWindow.h"
 #include "intake/ui/DropWindow2.h"
 
-#include "app/ui/ProjectPictures.h"
 #include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -14,6 +13,7 @@
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
@@ -72,7 +72,7 @@ int queued(DownloadWindow& w) {
 }
 
 bool showsPicture(const rt::Canvas& c, const char* name) {
-    return c.Backdrop().cacheKey() == app::ProjectPictures::Get(name).cacheKey();
+    return c.Backdrop().cacheKey() == rt::ProjectPictures::Get(name).cacheKey();
 }
 
 struct FormCase {

@@ -23,7 +23,6 @@
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/MenuBar.h"
 #include "runtime/ui/MenuItem.h"
-#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/PrefFile.h"
 #include "single/ui/DownloadWindow.h"
@@ -32,7 +31,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -552,23 +550,6 @@ TEST_F(ScrapWindowTest, ListKeysStripesAndContextualMenu) {
     EXPECT_EQ(w.ListBox1().ListCount(), 0);
     EXPECT_EQ(w.StaticText1().Text(), "リスト項目数: 0");
     EXPECT_EQ(w.p_URLDic.Value("http://h/0"), "kept") << "deleting rows leaves the dictionary";
-}
-
-TEST_F(ScrapWindowTest, Screenshot) {
-    ScrapWindow& w =
-        open({"http://example.com/images/0001.jpg", "http://example.com/images/0002.jpg",
-              "http://example.com/images/0003.jpg", "ftp://files.example.net/a.zip"});
-    w.ListBox1().SetSelected(1, true);
-    w.UpdateNow();
-    EXPECT_FALSE(w.qtWindow()->grab().isNull());
-    rt::SaveScreenshot(w, "intake_ScrapWindow");
-    w.MP_KirikaeGenerator();
-    w.allEditfield2().SetText("http://example.com/images/");
-    w.allEditfield3().SetText("1");
-    w.allEditfield4().SetText("20");
-    w.allEditfield5().SetText(".jpg");
-    w.UpdateNow();
-    rt::SaveScreenshot(w, "intake_ScrapWindow_Generator");
 }
 
 // The application's menu item with the program's own window factory: the

@@ -1,0 +1,353 @@
+// Every window and page of the program, opened as a new user opens them (a
+// fresh settings folder, the program's own windows through the application),
+// checked at its design size and at its minimum size for what a person would
+// see: controls inside the window, no unintended overlap, every caption whole
+// at our font, every picture button with its picture. ctest runs this file
+// in Japanese (LANG=ja_JP.UTF-8). With BM_SCREENSHOT_DIR set, each checked
+// state is also saved as a picture to look at.
+
+#include "support/ui/LayoutCheck.h"
+#include "app/App.h"
+#include "app/AppFakes.h"
+#include "app/IsolatedHome.h"
+#include "app/ui/AppMenuBar.h"
+#include "app/ui/AppWindowFactory.h"
+#include "app/ui/StartupWindow.h"
+#include "base/myglobal.h"
+#include "common/ui/LogWindow.h"
+#include "extract/ui/MainWindow.h"
+#include "extract/ui/QuickWindow.h"
+#include "extract/ui/URLwindow.h"
+#include "forms/ui/HeaderWindow.h"
+#include "intake/ui/DropWindow.h"
+#include "intake/ui/QBLKwindow.h"
+#include "intake/ui/ScrapWindow.h"
+#include "items/ui/MItemInfoWindow.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "multi/ui/TimerWindow.h"
+#include "prefs/ui/Kankyou.h"
+#include "runtime/ui/BevelButton.h"
+#include "runtime/ui/Control.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/TabPanel.h"
+#include "runtime/ui/ToolButton.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/Spin.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <set>
+
+namespace {
+
+using bm::test::CheckAtDesignAndMinimumSize;
+using bm::test::LayoutRules;
+using bm::test::spinUntil;
+
+rt::Control* named(rt::Window& w, const std::string& name) {
+    for (QWidget* widget : w.content()->findChildren<QWidget*>())
+        if (rt::Control* c = rt::Control::ForWidget(widget);
+            c && c->widget() == widget && c->Name() == name)
+            return c;
+    return nullptr;
+}
+
+// Clicks a button of the window as the user would.
+void click(rt::Window& w, const std::string& name) {
+    rt::Control* c = named(w, name);
+    ASSERT_NE(c, nullptr) << name;
+    auto* b = qobject_cast<QAbstractButton*>(c->widget());
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+// Known faults not mended yet, each named by the checked state and the
+// control: TEMPORARY. They are printed on every run, and a row whose fault
+// has gone fails the test, so the table only ever shrinks.
+struct KnownFault {
+    const char* state;
+    const char* control;
+    const char* why;
+};
+const KnownFault kKnownFaults[] = {
+    {"layout_multi_progress", "StaticText1(4)",
+     "the page's fixed height for up to four slots shows the top of the fifth row"},
+    {"layout_quick_drawer_tab2", "PopupMenu6 row",
+     "the filter combination's rows need 10 pixels more than the drawer's page offers"},
+    {"layout_quick_drawer_tab3", "PopupMenu7 row",
+     "the filter combination's rows need 10 pixels more than the drawer's page offers"},
+    {"layout_preferences_tab2", "PopupMenu8 row",
+     "the folder-mode popup cannot grow inside its group at our font"},
+    {"layout_item_sheet_tab1", "PopupMenu6 row",
+     "the folder-mode popup cannot grow inside its group at our font"},
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += "\n  " + l;
+    return all;
+}
+
+// The application with its real windows, on a first run in a home of its own.
+class LayoutCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        myglobal::g_LogwindowCheck = false;
+        app = std::make_unique<App>(factory, hooks, menus);
+        menus.Attach(*app);
+        app->Terminate = [](int) {
+        };
+        ASSERT_TRUE(app->Event_Open());
+        app->StartupTimer().SetMode(rt::Timer::ModeOff);
+    }
+    void TearDown() override {
+        factory.CloseAllWindows();
+        spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
+        myglobal::g_ErrorLog.clear();
+    }
+
+    // Checks a window in each of its states; `states` puts it in the state
+    // named (a page, a tab), in order.
+    void check(rt::Window& w, const std::string& name, const LayoutRules& rules = {},
+               const std::vector<std::pair<std::string, std::function<void()>>>& states = {}) {
+        ASSERT_TRUE(spinUntil([&] { return w.Visible(); })) << name;
+        auto report = [&](const std::string& shot) {
+            std::vector<std::string> problems;
+            std::set<const KnownFault*> seen;
+            for (const std::string& p : CheckAtDesignAndMinimumSize(w, shot, rules)) {
+                const KnownFault* known = nullptr;
+                for (const KnownFault& k : kKnownFaults)
+                    if (shot.rfind(k.state, 0) == 0 &&
+                        p.find(": " + std::string(k.control)) != std::string::npos)
+                        known = &k;
+                if (!known) {
+                    problems.push_back(p);
+                    continue;
+                }
+                seen.insert(known);
+                std::cout << "known, not yet mended: " << shot << ": " << p << " (" << known->why
+                          << ")\n";
+            }
+            for (const KnownFault& k : kKnownFaults)
+                if (shot.rfind(k.state, 0) == 0 && !seen.count(&k))
+                    ADD_FAILURE() << shot << ": " << k.control
+                                  << " no longer fails; remove it from kKnownFaults";
+            if (!problems.empty())
+                ADD_FAILURE() << shot << joined(problems);
+        };
+        if (states.empty())
+            report(name);
+        for (const auto& [state, enter] : states) {
+            enter();
+            report(name + "_" + state);
+        }
+    }
+
+    app_test::IsolatedHome home;
+    app_test::Log log;
+    app::AppMenuBar menus;
+    app::AppWindowFactory factory;
+    app_test::RecordingHooks hooks{log};
+    std::unique_ptr<App> app;
+};
+
+TEST_F(LayoutCheckTest, FirstRunExtractorShowsEveryToolbarPicture) {
+    ASSERT_NE(myglobal::Pref, nullptr);
+    EXPECT_EQ(myglobal::Pref->ToolbarText, 0) << "a first run shows no captions";
+    factory.ExtractorWindow()->Show();
+    MainWindow* w = MainWindow::IfOpen();
+    ASSERT_NE(w, nullptr);
+    int items = 0;
+    for (QToolBar* bar : w->qtWindow()->findChildren<QToolBar*>())
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->objectName() != QLatin1String("qt_toolbar_ext_button") && b->isVisible()) {
+                ++items;
+                EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+            }
+    EXPECT_EQ(items, 10) << "ten items besides the separators";
+    check(*w, "layout_extractor_firstrun", {},
+          {{"list",
+            [&] {
+                click(*w, "BevelButton1");
+            }},
+           {"text", [&] {
+                click(*w, "BevelButton2");
+            }}});
+}
+
+TEST_F(LayoutCheckTest, ExtractorWithCaptionsAndItsDrawer) {
+    myglobal::Pref->ToolbarText = 1;
+    factory.ExtractorWindow()->Show();
+    MainWindow* w = MainWindow::IfOpen();
+    ASSERT_NE(w, nullptr);
+    w->MP_ToolButtonSet();
+    check(*w, "layout_extractor_captions");
+    click(*w, "BevelButton12");
+    QuickWindow* q = w->p_QuickWindow;
+    ASSERT_NE(q, nullptr);
+    check(*q, "layout_quick_drawer", {},
+          {{"tab1",
+            [&] {
+                q->TabPanel1().SetValue(0);
+            }},
+           {"tab2",
+            [&] {
+                q->TabPanel1().SetValue(1);
+            }},
+           {"tab3", [&] {
+                q->TabPanel1().SetValue(2);
+            }}});
+}
+
+TEST_F(LayoutCheckTest, MultiDownloadWindowPages) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    // The rule under the top bar is wider than the window at any size.
+    const LayoutRules rules{{}, {"Separator5"}};
+    check(*w, "layout_multi", rules,
+          {{"list",
+            [&] {
+                click(*w, "BevelButton1");
+            }},
+           {"progress",
+            [&] {
+                click(*w, "BevelButton2");
+            }},
+           {"settings", [&] {
+                click(*w, "BevelButton5");
+            }}});
+}
+
+TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    click(*w, "BevelButton8");
+    TimerWindow* drawer = nullptr;
+    for (int i = 0; i < rt::WindowCount(); ++i)
+        if (auto* t = dynamic_cast<TimerWindow*>(rt::WindowAt(i)); t && !t->IsClosed())
+            drawer = t;
+    ASSERT_NE(drawer, nullptr);
+    check(*drawer, "layout_multi_timer");
+    check(*w, "layout_multi_timer_on", {{}, {"Separator5"}});
+}
+
+TEST_F(LayoutCheckTest, ItemSettingsSheetTabs) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->MP_AddDownloadItem("http://example.com/files/archive.zip", "", "", "");
+    w->ListBox1().SetSelected(0, true);
+    w->MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    check(*sheet, "layout_item_sheet", {},
+          {{"tab1",
+            [&] {
+                sheet->TabPanel1().SetValue(0);
+            }},
+           {"tab2",
+            [&] {
+                sheet->TabPanel1().SetValue(1);
+            }},
+           {"tab3", [&] {
+                sheet->TabPanel1().SetValue(2);
+            }}});
+}
+
+TEST_F(LayoutCheckTest, SingleDownloadWindow) {
+    auto* w = dynamic_cast<DownloadWindow*>(factory.NewSingleDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    check(*w, "layout_single");
+}
+
+TEST_F(LayoutCheckTest, ScrapPadPages) {
+    auto* w = dynamic_cast<ScrapWindow*>(factory.NewScrapWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    // The page buttons lie two pixels into each other, their borders one.
+    const LayoutRules rules{{{"BevelButton1", "BevelButton2"}, {"BevelButton2", "BevelButton4"}},
+                            {}};
+    check(*w, "layout_scrap", rules,
+          {{"list",
+            [&] {
+                w->MP_KirikaeURLlist();
+                w->MP_ReadDownloadList("http://example.com/images/0001.jpg\r"
+                                       "http://example.com/images/0002.jpg\r"
+                                       "ftp://files.example.net/a.zip");
+            }},
+           {"editor",
+            [&] {
+                w->MP_KirikaeEditor();
+            }},
+           {"generator", [&] {
+                w->MP_KirikaeGenerator();
+            }}});
+}
+
+TEST_F(LayoutCheckTest, WebImportDialog) {
+    app->HandleMenu("menu_webtorikomi");
+    URLwindow* w = URLwindow::IfOpen();
+    ASSERT_NE(w, nullptr);
+    check(*w, "layout_web_import", {},
+          {{"closed",
+            [&] {
+                w->DisclosureTriangle1().SetValue(false);
+            }},
+           {"options", [&] {
+                w->DisclosureTriangle1().SetValue(true);
+            }}});
+}
+
+TEST_F(LayoutCheckTest, PreferencesWindowTabs) {
+    app->HandleMenu("menu_pref");
+    Kankyou* w = Kankyou::Existing();
+    ASSERT_NE(w, nullptr);
+    auto& tabs = w->Get<rt::TabPanel>("TabPanel1");
+    std::vector<std::pair<std::string, std::function<void()>>> states;
+    for (int i = 0; i < tabs.PanelCount(); ++i)
+        states.push_back({"tab" + std::to_string(i + 1), [&tabs, i] {
+                              tabs.SetValue(i);
+                          }});
+    check(*w, "layout_preferences", {}, states);
+}
+
+TEST_F(LayoutCheckTest, HeaderEditor) {
+    app->HandleMenu("menu_pref");
+    ASSERT_NE(Kankyou::Existing(), nullptr);
+    Kankyou::Existing()->Get<rt::PushButton>("PushButton11").Push();
+    ASSERT_NE(forms::ui::HeaderWindow::Existing(), nullptr);
+    check(*forms::ui::HeaderWindow::Existing(), "layout_header_editor");
+}
+
+TEST_F(LayoutCheckTest, SmallWindows) {
+    app::StartupWindow startup;
+    startup.Show();
+    check(startup, "layout_startup");
+    auto* chat = dynamic_cast<rt::Window*>(factory.ChatLinkWindow());
+    ASSERT_NE(chat, nullptr);
+    chat->Show();
+    check(*chat, "layout_chat_link");
+    ASSERT_NE(factory.About(), nullptr);
+    check(*factory.About(), "layout_about");
+    app->HandleMenu("menu_DropWindow");
+    ASSERT_NE(DropWindow::IfOpen(), nullptr);
+    check(*DropWindow::IfOpen(), "layout_drop_palette");
+    app->HandleMenu("menu_logwindow");
+    ASSERT_NE(LogWindow::Current(), nullptr);
+    // The tabs and the list reach past the window's edges, so that their
+    // own borders do not show.
+    check(*LogWindow::Current(), "layout_log", {{}, {"PagePanel1", "Listbox1"}});
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+#include "support/ui/LayoutCheck.h"
+
+#include "runtime/ui/BevelButton.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/Control.h"
+#include "runtime/ui/GroupBox.h"
+#include "runtime/ui/PagePanel.h"
+#include "runtime/ui/RadioButton.h"
+#include "runtime/ui/Screenshot.h"
+#include "runtime/ui/Separator.h"
+#include "runtime/ui/TabPanel.h"
+#include "runtime/ui/Window.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
+#include <sstream>
+
+namespace bm::test {
+
+namespace {
+
+struct Item {
+    QWidget* widget;
+    rt::Control* control;
+    std::string name;
+    QRect rect; // in the window's content coordinates
+    QRect seen; // the part a person sees drawn, in the same coordinates
+};
+
+std::string str(const QString& s) {
+    return s.toStdString();
+}
+
+std::string str(const QRect& r) {
+    std::ostringstream o;
+    o << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+    return o.str();
+}
+
+QString plain(const QString& caption) {
+    return QString(caption).replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+// The widest line of a text at a font.
+int textWidth(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : plain(text).split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// The height the text's ink takes, line by line.
+int inkHeight(const QFontMetrics& fm, const QString& text) {
+    const QStringList lines = plain(text).split(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lines.size() == 1)
+        return fm.tightBoundingRect(lines.front()).height();
+    return fm.lineSpacing() * static_cast<int>(lines.size() - 1) +
+           fm.tightBoundingRect(lines.back()).height();
+}
+
+std::string controlName(const rt::Control& c) {
+    std::string n = c.Name().empty() ? std::string("(unnamed)") : c.Name();
+    if (c.Index() >= 0)
+        n += "(" + std::to_string(c.Index()) + ")";
+    return n;
+}
+
+QRect rectIn(const QWidget* w, const QWidget* content) {
+    return QRect(w->mapTo(content, QPoint(0, 0)), w->size());
+}
+
+void fits(std::vector<std::string>& out, const std::string& who, const QString& text, int need,
+          int room) {
+    if (need > room)
+        out.push_back(who + ": \"" + str(plain(text)) + "\" needs " + std::to_string(need) +
+                      " pixels, has " + std::to_string(room));
+}
+
+void checkToolButton(std::vector<std::string>& out, const std::string& who, QToolButton* b,
+                     const rt::BevelButton* bevel) {
+    const bool hasIcon = !b->icon().isNull() && b->toolButtonStyle() != Qt::ToolButtonTextOnly;
+    const bool hasFace = bevel && !bevel->Backdrop().isNull();
+    const QVariant asked = b->property("bmPicture");
+    if (asked.isValid() && !hasIcon && !hasFace)
+        out.push_back(who + ": its picture \"" + str(asked.toString()) + "\" is missing");
+    else if (b->text().isEmpty() && !hasIcon)
+        out.push_back(who + ": a picture button without a picture");
+    if (b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return;
+    const QFontMetrics fm(b->font());
+    const int frame =
+        hasFace ? 2 : b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    int need = textWidth(fm, b->text());
+    if (hasIcon && b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+        need += b->iconSize().width() + 4;
+    fits(out, who, b->text(), need, b->width() - 2 * frame);
+    fits(out, who + " (height)", b->text(), inkHeight(fm, b->text()), b->height() - 2);
+}
+
+void checkText(std::vector<std::string>& out, const Item& item) {
+    QWidget* w = item.widget;
+    const std::string& who = item.name;
+    const QFontMetrics fm(w->font());
+    QStyle* style = w->style();
+    if (auto* b = qobject_cast<QToolButton*>(w)) {
+        checkToolButton(out, who, b, dynamic_cast<rt::BevelButton*>(item.control));
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        if (b->text().isEmpty())
+            return;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        fits(out, who, b->text(), textWidth(fm, b->text()), room.width());
+        fits(out, who + " (height)", b->text(), inkHeight(fm, b->text()), room.height());
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        if (b->text().isEmpty())
+            return;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+        const QRect room = style->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+        fits(out, who, b->text(), textWidth(fm, b->text()), room.width());
+        fits(out, who + " (height)", b->text(), inkHeight(fm, b->text()), b->height());
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
+            return;
+        const QRect room = l->contentsRect();
+        if (l->wordWrap()) {
+            const QRect need = fm.boundingRect(room, Qt::TextWordWrap, plain(l->text()));
+            fits(out, who + " (height)", l->text(), need.height(), room.height());
+        } else {
+            fits(out, who, l->text(), textWidth(fm, l->text()), room.width());
+            fits(out, who + " (height)", l->text(), inkHeight(fm, l->text()), room.height());
+            const QString text = plain(l->text());
+            if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+                // Where the label draws its one line: the line box placed by
+                // the alignment, the glyphs' ink on its baseline.
+                const Qt::Alignment v = l->alignment() & Qt::AlignVertical_Mask;
+                int lineTop = room.top() + (room.height() - fm.height()) / 2;
+                if (v & Qt::AlignTop)
+                    lineTop = room.top();
+                else if (v & Qt::AlignBottom)
+                    lineTop = room.bottom() + 1 - fm.height();
+                const QRect ink = fm.tightBoundingRect(text).translated(0, lineTop + fm.ascent());
+                if (ink.top() < room.top() || ink.bottom() > room.bottom())
+                    out.push_back(who + ": \"" + str(text) + "\" drawn from y " +
+                                  std::to_string(ink.top()) + " to " +
+                                  std::to_string(ink.bottom()) + ", cut by the label's height " +
+                                  std::to_string(room.height()));
+            }
+        }
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = cb->isEditable();
+        opt.frame = cb->hasFrame();
+        const QRect room =
+            style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb);
+        // A popup too narrow for any text is a menu arrow beside a field: its
+        // rows are seen only in the opened menu.
+        if (room.width() <= 0)
+            return;
+        for (int i = 0; i < cb->count(); ++i) {
+            const QString row = cb->itemText(i);
+            if (row == QLatin1String("-"))
+                continue;
+            fits(out, who + " row " + std::to_string(i), row, textWidth(fm, row), room.width() - 2);
+        }
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (!g->title().isEmpty())
+            fits(out, who + " title", g->title(), textWidth(fm, g->title()), g->width() - 8);
+    }
+    for (QTabBar* bar : w->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisibleTo(w))
+            continue;
+        const QFontMetrics tfm(bar->font());
+        for (int i = 0; i < bar->count(); ++i) {
+            const std::string tab = who + " tab " + std::to_string(i);
+            const QRect r = bar->tabRect(i);
+            if (!bar->rect().contains(r))
+                out.push_back(tab + ": \"" + str(bar->tabText(i)) + "\" lies outside its tab bar");
+            fits(out, tab, bar->tabText(i), textWidth(tfm, bar->tabText(i)), r.width() - 8);
+        }
+    }
+}
+
+// The window toolbar's items: each shows its picture, and its caption
+// whole when it shows one; none is pushed into the overflow.
+void checkToolbar(std::vector<std::string>& out, QWidget* frame) {
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+            const std::string who = "toolbar item \"" + str(b->toolTip()) + "\"";
+            if (b->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+                if (b->isVisible())
+                    out.push_back("toolbar: items hidden in the overflow menu");
+                continue;
+            }
+            if (!b->isVisible())
+                continue;
+            if (b->icon().isNull())
+                out.push_back(who + ": no picture");
+            if (b->toolButtonStyle() != Qt::ToolButtonIconOnly && !b->text().isEmpty()) {
+                const QFontMetrics fm(b->font());
+                fits(out, who, b->text(), textWidth(fm, b->text()), b->width() - 4);
+            }
+        }
+    }
+}
+
+// What a control draws, where that is less than its box: a separator's
+// line, a label's text, a check box's box and caption. Two controls overlap
+// for the eye only where these meet.
+QRect seenRect(QWidget* w, rt::Control* c, const QRect& box) {
+    const QPoint at = box.topLeft();
+    if (dynamic_cast<rt::Separator*>(c)) {
+        if (box.width() >= box.height())
+            return QRect(box.left(), box.top() + box.height() / 2 - 1, box.width(), 2);
+        return QRect(box.left() + box.width() / 2 - 1, box.top(), 2, box.height());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
+        // The frame begins at the middle of the title.
+        return box.adjusted(0, QFontMetrics(g->font()).height() / 2 - 1, 0, 0);
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty())
+            return {};
+        const QFontMetrics fm(l->font());
+        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect text = fm.boundingRect(l->contentsRect(), flags, plain(l->text()));
+        return text.intersected(l->rect()).translated(at);
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+        const QRect indicator = b->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+        const QRect contents = b->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+        QRect seen = indicator;
+        if (!b->text().isEmpty())
+            seen = seen.united(QFontMetrics(b->font()).boundingRect(
+                contents, Qt::AlignLeft | Qt::AlignVCenter, plain(b->text())));
+        return seen.intersected(b->rect()).translated(at);
+    }
+    return box;
+}
+
+// The tables lay neighbouring bevel buttons one pixel into each other, so
+// that their borders coincide.
+bool sharedBorder(const Item& a, const Item& b) {
+    const QRect both = a.rect.intersected(b.rect);
+    return dynamic_cast<rt::BevelButton*>(a.control) && dynamic_cast<rt::BevelButton*>(b.control) &&
+           (both.width() == 1 || both.height() == 1);
+}
+
+// A group box or a page panel holds the controls that lie wholly inside it.
+bool holds(const Item& holder, const Item& other) {
+    const bool container =
+        dynamic_cast<rt::GroupBox*>(holder.control) || dynamic_cast<rt::PagePanel*>(holder.control);
+    return container && holder.rect.contains(other.rect);
+}
+
+bool isAncestor(const QWidget* a, const QWidget* b) {
+    for (const QWidget* p = b->parentWidget(); p; p = p->parentWidget())
+        if (p == a)
+            return true;
+    return false;
+}
+
+bool shared(const LayoutRules& rules, const std::string& a, const std::string& b) {
+    return rules.sharedPlaces.count({a, b}) || rules.sharedPlaces.count({b, a});
+}
+
+} // namespace
+
+std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRules& rules) {
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> out;
+    QWidget* content = window.content();
+    const QRect windowRect(QPoint(0, 0), content->size());
+    std::vector<Item> items;
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        rt::Control* c = rt::Control::ForWidget(w);
+        if (!c || c->widget() != w || !w->isVisibleTo(content) || w->size().isEmpty())
+            continue;
+        // A page panel draws nothing of its own: only what lies on its pages
+        // is seen.
+        if (dynamic_cast<rt::PagePanel*>(c) && !dynamic_cast<rt::TabPanel*>(c))
+            continue;
+        const QRect box = rectIn(w, content);
+        const QRect seen = seenRect(w, c, box);
+        // Laid out wholly past the window's edge (options below a sheet's
+        // edge until it grows, buttons the toolbar stands in for): never
+        // seen, so nothing of it can look wrong.
+        if (!seen.intersects(windowRect))
+            continue;
+        items.push_back({w, c, controlName(*c), box, seen});
+    }
+    for (const Item& item : items) {
+        if (rules.beyondEdges.count(item.name))
+            continue;
+        if (!windowRect.contains(item.seen)) {
+            out.push_back(item.name + ": " + str(item.rect) + " cut by the window's edge " +
+                          str(windowRect));
+            continue;
+        }
+        // Cut by the page, tab panel or group that holds it.
+        for (QWidget* p = item.widget->parentWidget(); p && p != content; p = p->parentWidget()) {
+            const QRect holder = rectIn(p, content);
+            if (!holder.contains(item.seen)) {
+                rt::Control* owner = rt::Control::ForWidget(p);
+                out.push_back(item.name + ": " + str(item.rect) + " cut by " +
+                              (owner ? controlName(*owner) : std::string("its holder")) + " " +
+                              str(holder));
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Item& a = items[i];
+            const Item& b = items[j];
+            if (isAncestor(a.widget, b.widget) || isAncestor(b.widget, a.widget) || holds(a, b) ||
+                holds(b, a) || sharedBorder(a, b))
+                continue;
+            // Controls laid out below the window's edge may overlap unseen.
+            if (!a.seen.intersected(b.seen).intersects(windowRect) || shared(rules, a.name, b.name))
+                continue;
+            out.push_back(a.name + " " + str(a.rect) + " overlaps " + b.name + " " + str(b.rect));
+        }
+    for (const Item& item : items)
+        checkText(out, item);
+    checkToolbar(out, content->window());
+    return out;
+}
+
+std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const std::string& name,
+                                                     const LayoutRules& rules) {
+    std::vector<std::string> out;
+    const int width = window.Width(), height = window.Height();
+    auto check = [&](const std::string& label, const std::string& shot) {
+        for (const std::string& p : LayoutProblems(window, rules))
+            out.push_back(label + ": " + p);
+        rt::SaveScreenshot(window, shot);
+    };
+    check("design size " + std::to_string(width) + "x" + std::to_string(height), name);
+    const int minWidth = window.MinWidth() > 0 ? std::min(window.MinWidth(), width) : width;
+    const int minHeight = window.MinHeight() > 0 ? std::min(window.MinHeight(), height) : height;
+    if (window.Resizable() && (minWidth != width || minHeight != height)) {
+        window.SetWidth(minWidth);
+        window.SetHeight(minHeight);
+        check("minimum size " + std::to_string(minWidth) + "x" + std::to_string(minHeight),
+              name + "_min");
+        window.SetWidth(width);
+        window.SetHeight(height);
+        QCoreApplication::sendPostedEvents();
+    }
+    return out;
+}
+
+} // namespace bm::test

@@ -1,0 +1,37 @@
+#pragma once
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rt {
+class Window;
+}
+
+namespace bm::test {
+
+// What a window's control table allows beyond the general rules: controls
+// that share a place on purpose (a label laid over a bar), and controls laid
+// out past the window's edge (a separator wider than the window).
+struct LayoutRules {
+    std::set<std::pair<std::string, std::string>> sharedPlaces;
+    std::set<std::string> beyondEdges;
+};
+
+// What a person would see wrong in the window as it stands, one line each,
+// naming the control: a visible control cut by the window's edge or by the
+// control holding it (one laid out wholly past the edge is never seen and
+// not checked); two visible controls overlapping that the rules do not
+// let share their place; a caption, label, tab or popup row that its control
+// cannot show whole at the control's font; a picture button without its
+// picture. Controls are named by their Name (and index in a control array).
+std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRules& rules = {});
+
+// The window at its design size and then, when the user can resize it, at
+// its minimum size (when that is smaller): the problems at each, prefixed with the size. Leaves the
+// window at its design size. Saves a screenshot of each size named
+// "<name>" and "<name>_min" when BM_SCREENSHOT_DIR is set.
+std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const std::string& name,
+                                                     const LayoutRules& rules = {});
+
+} // namespace bm::test
