@@ -345,8 +345,19 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
                         std::string fileName;
                         const std::string result = MP_URLhenkan(url, fileName, "", index, slot);
                         // The item may have been stopped while the scripts ran.
-                        if (!runGoesOn() || item.Get(Field::Status) != ListInfoRecord::kTranslating)
+                        if (!runGoesOn())
                             return;
+                        if (item.Get(Field::Status) != ListInfoRecord::kTranslating) {
+                            // Whatever took the item off its translation and
+                            // left the slot marked for it, the slot goes on
+                            // with the queue rather than stay busy for ever.
+                            if (p_DLSocketWorkCheck[s] && p_ListLabel[s] == rt::Val(index)) {
+                                p_DLSocketWorkCheck[s] = false;
+                                p_ListLabel[s] = 0;
+                                redispatch_[s] = true;
+                            }
+                            return;
+                        }
                         if (!result.empty()) {
                             const std::vector<std::string> urls = textLines(result);
                             const std::vector<std::string> names = textLines(fileName);
@@ -746,4 +757,3 @@ void DownloadWindowM::MP_AllDownloadComplete(int slot) {
 }
 
 // ------------------------------------------------------------- timed start
-

@@ -418,3 +418,50 @@ TEST_F(DownloadWindowMEngineTest, AnItemConvertedAtItsStartNeverStaysConverting)
 }
 
 } // namespace
+
+// While an item is being translated ("変換中") its row is protected like a
+// downloading one: Backspace and "全て初期化" leave it, and the run goes on
+// to the next row once the item is done.
+struct ConvertingRowCase {
+    const char* name;
+    bool pageFetch; // the translation fetches a page; its stage names the URL
+};
+
+TEST_F(DownloadWindowMEngineTest, AConvertingRowIsNeitherDeletedNorResetAndTheRunGoesOn) {
+    pref->URLTranslation = 1;
+    pref->URLTranslationTiming = 1;
+    const std::string real = nginx->url("/f3.bin");
+    SoceGetThread::SetStageRunner([&](const std::string&, const std::string&, std::string&,
+                                      const std::string&, bool&, int&, const std::string&,
+                                      std::string&, const std::string&, bool&, std::string&,
+                                      std::vector<std::string>&, std::string&, std::string&,
+                                      SplitDownloadTarget*) { return real; });
+    const ConvertingRowCase cases[] = {{"translated at once", false},
+                                       {"translated by a page fetch", true}};
+    for (const ConvertingRowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        configure({});
+        int translations = 0;
+        w->translate = [&](DownloadWindowM& win, const std::string& url, const std::string& index,
+                           int slot) {
+            if (translations++ > 0)
+                return real;
+            if (c.pageFetch)
+                win.MP_SourceGetThread(nginx->url("/f1.bin"), 2, "s.usc", url, "", false, "", index,
+                                       slot);
+            // The user acts on the row while it shows "変換中".
+            EXPECT_EQ(win.ListBox1().Cell(0, 2), "変換中");
+            win.ListBox1().SetSelected(0, true);
+            win.Queue().MP_SelectDelete();
+            win.Queue().MP_AllInitialize();
+            return c.pageFetch ? std::string() : real;
+        };
+        add(nginx->url("/a.html"));
+        add(nginx->url("/b.html"));
+
+        ASSERT_TRUE(runToEnd(20000)) << "the run never ended: " << column(2).size() << " rows";
+
+        EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    }
+}
