@@ -501,6 +501,14 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
         failStart(slot, DownloadErrors::BadURL, url);
         return;
     }
+    // A retry goes on with the file the item began (resumed where the server
+    // allows, else written anew); the same-name policy is for files that
+    // were there before the item began.
+    if (const auto own = itemFiles_.find(item.IndexText());
+        own != itemFiles_.end() && rt::Val(item.Get(Field::RetryCount)) > 0) {
+        request.SaveName = own->second;
+        request.SameFileName = 0;
+    }
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;

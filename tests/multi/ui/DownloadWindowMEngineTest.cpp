@@ -153,6 +153,7 @@ protected:
         click(w->PushButton1());
         return spinUntil([&] { return !w->p_DownloadStartCheck; }, limitMs);
     }
+    void cutMidBodyIsResumed(int policy);
     std::string history() const {
         return bm::test::readFileBytes(home.root + "/history/logs/backuplog.txt");
     }
@@ -211,7 +212,22 @@ TEST_F(DownloadWindowMEngineTest, A404IsRetriedUpToTheLimitThenFailsWithItsLogLi
     EXPECT_EQ(history(), historyLine + historyLine + historyLine);
 }
 
+// A retry continues the file its item began, whatever the same-name policy
+// (0 resume, 1 skip, 2 overwrite, 3 numbered name): the policy is for files
+// that were there before the item began. The cut is logged as a failure in
+// both logs, like every other failed attempt.
 TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
+    for (const int policy : {0, 1, 2, 3}) {
+        SCOPED_TRACE("same-name policy " + std::to_string(policy));
+        w->ListBox1().DeleteAllRows();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        rt::FolderItem(folder + "/cut.bin").Delete();
+        cutMidBodyIsResumed(policy);
+    }
+}
+
+void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
     bm::test::ScriptedServer server;
     const std::string body = bm::test::testBytes(1000, 7);
     bm::test::ServerCase cut;
@@ -232,7 +248,11 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
                   body.substr(400)};
     server.enqueue(rest);
     configure({.retry = 1});
-    add("http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin");
+    w->PopupMenu2().SetListIndex(policy);
+    w->p_SameFileName = policy;
+    w->failures.clear();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+    add(url);
 
     ASSERT_TRUE(runToEnd());
 
@@ -242,6 +262,11 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_NE(requests[2].find("Range: bytes=400-\r\n"), std::string::npos) << requests[2];
     EXPECT_EQ(bm::test::readFileBytes(folder + "/cut.bin"), body);
+    EXPECT_FALSE(rt::FolderItem(folder + "/cut1.bin").Exists()) << "no second file";
+    EXPECT_EQ(myglobal::g_ErrorLog,
+              "17-01:02:03  Download Error(M) - " + url + "    Socket Error\r");
+    EXPECT_EQ(history(), "01:02:03\tError Socket Error\tcut.bin\t" + url + "\t\n" +
+                             "01:02:03\tOK\tcut.bin\t" + url + "\t1 KB\n");
 }
 
 // The socket's mismatch is no lost connection, and curl's start of every
