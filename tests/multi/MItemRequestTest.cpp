@@ -155,6 +155,21 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
          [](const MItemRequest& r, const std::string&) {
              EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"a=1", "b=2", "w=1"}));
          }},
+        {"a row with attributes sends its name=value only",
+         {{Field::Cookies, "a=1; path=/; HttpOnly"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"a=1", "w=1"}));
+         }},
+        {"a secure row never goes over plain http",
+         {{Field::Cookies, "sid=1; path=/; secure"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"w=1"}));
+         }},
+        {"a row that keeps its origin goes only to a host it matches",
+         {{Field::Cookies, "http://other/\x01o=1; path=/\x02http://example.com/\x01m=2; path=/"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"m=2", "w=1"}));
+         }},
         {"credentials with an empty password are still written",
          {{Field::Authorization, "id\x02\x02"
                                  "1"}},

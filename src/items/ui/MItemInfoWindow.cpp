@@ -21,6 +21,8 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kStripe = 0xEDF3FE; // 237, 243, 254
@@ -353,6 +355,7 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     ListBox2().DeleteAllRows();
     for (const std::string& row : f.cookieRows)
         ListBox2().AddRow(row);
+    ownerCookieRows_ = f.cookieRowsFromOwner ? f.cookieRows : std::vector<std::string>();
     allEditfield9().SetText(f.postBody);
     CheckBox1().SetValue(f.post);
     EditField1().SetFocus();
@@ -372,8 +375,12 @@ items::SheetValues MItemInfoWindow::Values() const {
     v.sizeLimit = allEditfield5().Text();
     v.timeOut = allEditfield4().Text();
     v.retryInterval = EditField4().Text();
-    for (int row = 0; row < ListBox2().ListCount(); ++row)
-        v.cookieRows.push_back(ListBox2().Cell(row, 0));
+    for (int row = 0; row < ListBox2().ListCount(); ++row) {
+        const std::string text = ListBox2().Cell(row, 0);
+        if (std::find(ownerCookieRows_.begin(), ownerCookieRows_.end(), text) ==
+            ownerCookieRows_.end())
+            v.cookieRows.push_back(text);
+    }
     v.noRedirect = CheckBox8().Value();
     v.redirectCheck = p_RedirectCheck;
     v.checksum = allEditfield7().Text();

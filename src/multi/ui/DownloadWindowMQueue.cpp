@@ -5,7 +5,7 @@
 
 #include "app/FileTypes.h"
 #include "base/myglobal.h"
-#include "multi/ui/ChecksumListChooser.h"
+#include "common/CookieStore.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
 #include "common/ui/MG_EditMenu.h"
@@ -15,6 +15,7 @@
 #include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiCookies.h"
+#include "multi/ui/ChecksumListChooser.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -346,7 +347,7 @@ void DownloadWindowM::MP_SelectItemInfo() {
     }
     std::vector<std::string> cookies;
     for (const std::string& entry : p_SetCookie)
-        cookies.push_back(MultiCookies::Text(entry));
+        cookies.push_back(myglobal::CookiePair(entry));
     auto sheet = std::make_unique<MItemInfoWindow>();
     sheet->p_Mwindow = this;
     sheet->Fill(items::FillFromItems(merged, cookies, true), true);
