@@ -176,8 +176,12 @@ bool DownloadWindowM::EditField2_KeyDown(const std::string& key) {
     return true;
 }
 
+// Where the browser gives no front page (every browser here unless a query
+// command is set), what the user typed stays in the field.
 void DownloadWindowM::BevelButton9_Action() {
-    EditField2().SetText(myglobal::MG_BrowserDownloadURL());
+    const std::string url = myglobal::MG_BrowserDownloadURL();
+    if (!url.empty())
+        EditField2().SetText(url);
 }
 
 void DownloadWindowM::BevelButton3_Action() {

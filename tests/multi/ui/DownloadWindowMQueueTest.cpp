@@ -15,6 +15,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -297,6 +298,18 @@ TEST_F(DownloadWindowMQueueTest, PasteNeedsTheListFocusAndCopyTakesTheFirstSelec
     rt::Clipboard().SetText("");
     w->ListBox1().ForcusCheck = true;
     EXPECT_FALSE(w->MenuHandler("EditPaste")) << "an empty clipboard is not handled";
+}
+
+} // namespace
+
+namespace {
+
+// The browser button takes the browser's front page; where the platform
+// answers nothing, what the user typed stays.
+TEST_F(DownloadWindowMQueueTest, TheBrowserButtonsEmptyAnswerKeepsTheTypedURL) {
+    w->EditField2().SetText("http://typed/a.zip");
+    static_cast<QAbstractButton*>(w->BevelButton9().widget())->click();
+    EXPECT_EQ(w->EditField2().Text(), "http://typed/a.zip");
 }
 
 } // namespace
