@@ -20,6 +20,7 @@
 #include "common/TextCharset.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MItemRequest.h"
+#include "multi/ui/TimerWindow.h"
 #include "net/DownloadErrors.h"
 #include "net/SoceGetThread.h"
 #include "runtime/StandardFolders.h"
@@ -66,6 +67,11 @@ void DownloadWindowM::MP_StartPush() {
     MP_SetDLPref();
     MP_ListSave();
     SetTitle("RevevUzovavuduz");
+    // A start or stop by hand ends the count-down, and the drawer says so.
+    if (p_TimerWindow) {
+        p_TimerWindow->BevelButton7().SetValue(false);
+        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
+    }
     if (p_DownloadStartCheck)
         MP_AllStop(false);
     else
@@ -75,6 +81,10 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
+    if (p_TimerWindow) {
+        p_TimerWindow->StaticText11().SetText("分後に終了");
+        p_TimerWindow->StaticText4().SetText("分に終了");
+    }
     MP_DownloadFolder();
     if (!p_DownloadStartCheck)
         return;
@@ -160,6 +170,12 @@ void DownloadWindowM::MP_AllStop(bool finished) {
     StaticText3().SetText("");
     Timer3().SetMode(rt::Timer::ModeOff);
     SetTitle("RevevUzovavuduz");
+    if (p_TimerWindow) {
+        p_TimerWindow->BevelButton7().SetValue(false);
+        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
+        p_TimerWindow->StaticText11().SetText("分後に開始");
+        p_TimerWindow->StaticText4().SetText("分に開始");
+    }
     if (finished && p_DLendWindowClose == 1)
         Close();
 }

@@ -449,6 +449,32 @@ TEST_F(TimedStartTest, CountDownShowsTheTimeLeftAndStartsTheQueue) {
     EXPECT_EQ(w->Timer3().Mode(), rt::Timer::ModeOff);
 }
 
+// The drawer follows the run: a start or a stop by hand switches its toggle
+// off, and its labels say whether the timer would start or end the run.
+TEST_F(TimedStartTest, StartAndStopByHandSwitchTheDrawerOffAndRelabelIt) {
+    w->p_DLFolder = home.path().toStdString() + "/downloads";
+    w->MP_AddDownloadItem("http://127.0.0.1:9/a.zip", "", "", "");
+    drawer->EditField3().SetText("1");
+    click(drawer->BevelButton7());
+    ASSERT_EQ(drawer->BevelButton7().Caption(), "タイマーON");
+
+    w->DownloadWindowM::MP_StartPush();
+    EXPECT_TRUE(w->p_DownloadStartCheck);
+    EXPECT_FALSE(drawer->BevelButton7().Value());
+    EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
+    EXPECT_EQ(drawer->StaticText11().Text(), "分後に終了");
+    EXPECT_EQ(drawer->StaticText4().Text(), "分に終了");
+
+    click(drawer->BevelButton7());
+    ASSERT_EQ(drawer->BevelButton7().Caption(), "タイマーON");
+    w->DownloadWindowM::MP_AllStop(false);
+    EXPECT_FALSE(w->p_DownloadStartCheck);
+    EXPECT_FALSE(drawer->BevelButton7().Value());
+    EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
+    EXPECT_EQ(drawer->StaticText11().Text(), "分後に開始");
+    EXPECT_EQ(drawer->StaticText4().Text(), "分に開始");
+}
+
 TEST_F(TimedStartTest, FiringOnAnEmptyQueueOnlyResetsTheDrawer) {
     drawer->EditField1().SetText("1");
     drawer->EditField3().SetText("30");
