@@ -235,10 +235,17 @@ void DownloadWindowM::showSettings(bool defaults) {
     PopupMenu6().SetListIndex(p_DirectoryDownload);
     StaticText6().SetText("場所:" + p_DLFolder);
 
-    // Loading settings stops a run; a window that runs nothing keeps its
-    // counter and title as they are.
-    if (p_DownloadStartCheck)
-        MP_AllStop(false);
+    // Loading settings stops every slot, whatever the run state, so that
+    // no progress row keeps a text from before (or its design text at open);
+    // a window that ran nothing keeps its counter as it was.
+    const bool idle = !p_DownloadStartCheck;
+    const int completed = p_DownloadCompleteCount;
+    const std::string counter = StaticText3().Text();
+    MP_AllStop(false);
+    if (idle) {
+        p_DownloadCompleteCount = completed;
+        StaticText3().SetText(counter);
+    }
 
     take(p_DownloadBufferSize, &prefa::DownloadBufferSize);
     allEditfield6().SetText(rt::Str(p_DownloadBufferSize));

@@ -161,11 +161,12 @@ TEST_F(DownloadWindowMQueueTest, DeletingEveryRowStopsTheItemsThatWorkFirst) {
     fill("0100");
     w->p_ListLabel[3] = 2; // slot 3 downloads item 2
     w->p_DownloadStartCheck = true;
+    const int stopsBefore = w->allStops; // the open stops every slot too
     select("xxxx");
     key(Qt::Key_Backspace);
     EXPECT_EQ(w->ListBox1().ListCount(), 0);
     EXPECT_EQ(w->stoppedSlots, std::vector<int>{3});
-    EXPECT_EQ(w->allStops, 1);
+    EXPECT_EQ(w->allStops - stopsBefore, 1);
     EXPECT_EQ(w->StaticText3().Text(), "");
 }
 
