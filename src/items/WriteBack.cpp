@@ -2,6 +2,7 @@
 
 #include "runtime/Text.h"
 
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -134,10 +135,14 @@ std::string WriteBack::Refusal(Mode mode, const SheetValues& v) {
         return kNoURL;
     if (stored(v.sizeLimit) && !allDigits(v.sizeLimit))
         return "ダウンロードサイズ制限には0以上の整数を入れてください。";
-    if (stored(v.timeOut) && !decimalNumber(v.timeOut))
+    // The engines hold a time in milliseconds in an int: a time past that is
+    // refused here, where it is typed.
+    const double most = std::numeric_limits<int>::max();
+    if (stored(v.timeOut) && !(decimalNumber(v.timeOut) && rt::Val(v.timeOut) * 1000.0 <= most))
         return "タイムアウトには0以上の秒数を入れてください。";
     if (mode == Mode::MultiRows && stored(v.retryInterval) &&
-        !(decimalNumber(v.retryInterval) && rt::Val(v.retryInterval) * 1000.0 >= 1))
+        !(decimalNumber(v.retryInterval) && rt::Val(v.retryInterval) * 1000.0 >= 1 &&
+          rt::Val(v.retryInterval) * 1000.0 <= most))
         return "リトライ間隔には0より大きい秒数を入れてください。";
     if (mode == Mode::MultiRows && stored(v.retryLimit) && !allDigits(v.retryLimit))
         return "リトライ回数には0以上の整数を入れてください。";

@@ -15,7 +15,9 @@
 #include "settings/prefa.h"
 #include "transfer/curlShell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using Field = ListInfoRecord::Field;
 
@@ -55,8 +57,14 @@ std::optional<std::string> filled(const ListInfoRecord& item, int field) {
     return v;
 }
 
+// A number past the range of int (a stored field is text of any size) is
+// clamped to the nearest end rather than wrapped into a nonsense value.
 int whole(double v) {
-    return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : 0;
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(v),
+                                       static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -169,6 +171,17 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
          {{Field::Cookies, "http://other/\x01o=1; path=/\x02http://example.com/\x01m=2; path=/"}},
          [](const MItemRequest& r, const std::string&) {
              EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"m=2", "w=1"}));
+         }},
+        {"numbers past the range of a whole number are clamped, not wrapped",
+         {{Field::TimeOut, "3000000000"},
+          {Field::NoRedirect, "-3000000000"},
+          {Field::SameName, "1e12"}},
+         [](const MItemRequest& r, const std::string&) {
+             curlShell shell;
+             r.ApplyTo(shell);
+             EXPECT_EQ(shell.TimeOut, std::numeric_limits<int>::max());
+             EXPECT_EQ(r.RedirectKinsi, std::numeric_limits<int>::min());
+             EXPECT_EQ(r.SameFileName, std::numeric_limits<int>::max());
          }},
         {"credentials with an empty password are still written",
          {{Field::Authorization, "id\x02\x02"

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using Field = ListInfoRecord::Field;
@@ -429,7 +430,13 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
                 const double period = item.Has(Field::RetryInterval)
                                           ? rt::Val(item.Get(Field::RetryInterval))
                                           : p_ReTryTimerTicks;
-                timer->SetPeriod(std::isfinite(period) ? std::max(0, static_cast<int>(period)) : 0);
+                // An interval past what a timer holds waits the longest
+                // period instead of wrapping round to "at once".
+                timer->SetPeriod(
+                    std::isfinite(period)
+                        ? static_cast<int>(std::clamp(
+                              period, 0.0, static_cast<double>(std::numeric_limits<int>::max())))
+                        : 0);
                 ReTryTimer* raw = timer.get();
                 timer->Action = [this, raw] {
                     ReTryTimer_Action(*raw);

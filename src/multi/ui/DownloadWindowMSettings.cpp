@@ -18,7 +18,10 @@
 #include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -43,8 +46,14 @@ std::int32_t flagOf(const rt::CheckBox& box) {
     return box.Value() ? 1 : 0;
 }
 
+// Clamped to the range of the property rather than wrapped.
 std::int32_t wholeOf(const std::string& text) {
-    return static_cast<std::int32_t>(rt::Val(text));
+    const double v = rt::Val(text);
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(
+        std::clamp(std::trunc(v), static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 std::vector<std::string> listFile(const char* name) {
@@ -294,10 +303,22 @@ void DownloadWindowM::MP_SetDLPref() {
     p_Referer = refererRowNow == kRefererUserEditRow ? EditField6().Text() : PopupMenu5().Text();
     p_RefererListNo = refererRowNow - 3;
     p_RefererSelect = refererRowNow;
-    p_Retry = wholeOf(allEditfield3().Text());
-    p_ReTryTimerTicks = rt::Val(EditField4().Text()) * 1000.0;
+    // A count or time past what the engine holds (an int, milliseconds in an
+    // int) is refused: the property keeps its value and the field shows it.
+    const double most = std::numeric_limits<std::int32_t>::max();
+    if (const double retry = rt::Val(allEditfield3().Text()); std::abs(retry) <= most)
+        p_Retry = wholeOf(allEditfield3().Text());
+    else
+        allEditfield3().SetText(std::to_string(p_Retry));
+    if (const double ticks = rt::Val(EditField4().Text()) * 1000.0; std::abs(ticks) <= most)
+        p_ReTryTimerTicks = ticks;
+    else
+        EditField4().SetText(rt::Str(p_ReTryTimerTicks / 1000.0));
     p_ListEndRetry = flagOf(CheckBox9());
-    p_TimeOut = wholeOf(allEditfield4().Text());
+    if (const double timeOut = rt::Val(allEditfield4().Text()); std::abs(timeOut) * 1000.0 <= most)
+        p_TimeOut = wholeOf(allEditfield4().Text());
+    else
+        allEditfield4().SetText(std::to_string(p_TimeOut));
     p_DownloadSize = rt::Val(allEditfield5().Text());
     p_RedirectCheck = flagOf(CheckBox8());
     p_UserAgent = allEditfield7().Text();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -490,3 +491,22 @@ TEST_F(DownloadWindowMEngineTest, AConvertingRowIsNeitherDeletedNorResetAndTheRu
         EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
     }
 }
+
+namespace {
+
+// A retry interval past what a timer holds waits as long as a timer can,
+// rather than wrap to a negative period and retry at once.
+TEST_F(DownloadWindowMEngineTest, ARetryIntervalPastTheTimerRangeWaitsTheLongestPeriod) {
+    configure({.retry = 1});
+    add(nginx->url("/missing.bin"));
+    item(0).Set(Field::RetryInterval, "2147484000");
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return item(0).Get(Field::RetryTimerMark) == "1"; }, 20000));
+    ASSERT_NE(w->RetryTimer1[0], nullptr);
+    EXPECT_EQ(w->RetryTimer1[0]->Period(), std::numeric_limits<int>::max());
+    EXPECT_EQ(w->RetryTimer1[0]->Mode(), rt::Timer::ModeSingle);
+    click(w->PushButton1());
+    EXPECT_FALSE(w->p_DownloadStartCheck);
+}
+
+} // namespace

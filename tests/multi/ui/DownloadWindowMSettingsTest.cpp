@@ -182,6 +182,19 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     EXPECT_EQ(w->p_Proxy, "p.example:3128");
     EXPECT_EQ(w->p_ReTryTimerTicks, 2500);
     EXPECT_EQ(w->p_Retry, 7);
+    // Numbers the engine cannot hold are refused: the property keeps its
+    // value and the field shows it again.
+    w->EditField4().SetText("2147484");
+    w->allEditfield3().SetText("3000000000");
+    w->allEditfield4().SetText("2147484");
+    const std::int32_t timeOut = w->p_TimeOut;
+    w->MP_SetDLPref();
+    EXPECT_EQ(w->p_ReTryTimerTicks, 2500);
+    EXPECT_EQ(w->EditField4().Text(), "2.5");
+    EXPECT_EQ(w->p_Retry, 7);
+    EXPECT_EQ(w->allEditfield3().Text(), "7");
+    EXPECT_EQ(w->p_TimeOut, timeOut);
+    EXPECT_EQ(w->allEditfield4().Text(), std::to_string(timeOut));
 
     w->PopupMenu12().SetListIndex(4);
     EXPECT_EQ(w->allEditfield7().Text(), "Brackenmoore 5.0.2");
