@@ -91,7 +91,7 @@ std::string MItemRequest::RefererFor(const std::string& rule, const std::string&
 std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
     if (text.empty())
         return {};
-    const std::string chosen = myglobal::MG_RandomProxy(text);
+    const std::string chosen = myglobal::MG_RandomProxy(text, "Error<MP_RandomProxyM>");
     std::string host = rt::NthFieldB(chosen, ":", 1);
     int port = whole(rt::Val(rt::NthFieldB(chosen, ":", 2)));
     if (!host.empty() && port == 0)

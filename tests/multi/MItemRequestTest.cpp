@@ -1,6 +1,7 @@
 #include "multi/MItemRequest.h"
 
 #include "app/IsolatedHome.h"
+#include "base/myglobal.h"
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
@@ -223,6 +224,19 @@ TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {
 
     std::ofstream(folder.Child("ProxyList").Path(), std::ios::trunc) << "";
     EXPECT_EQ(MItemRequest::ProxyFor("ランダム").first, "");
+}
+
+// The multi-download window names itself in the error log when its proxy
+// list cannot be read.
+TEST_F(MItemRequestTest, AnUnreadableProxyListIsReportedAsTheMultiWindowsError) {
+    const rt::FolderItem folder = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(folder.Child("ProxyList").CreateAsFolder());
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    EXPECT_EQ(MItemRequest::ProxyFor("ランダム").first, "");
+    EXPECT_NE(myglobal::g_ErrorLog.find("Error<MP_RandomProxyM>"), std::string::npos)
+        << myglobal::g_ErrorLog;
 }
 
 TEST_F(MItemRequestTest, AnFtpURLOrTheWindowsSwitchTakesCurl) {

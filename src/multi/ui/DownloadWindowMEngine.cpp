@@ -563,7 +563,7 @@ std::string DownloadWindowM::MP_RefererSet(const std::string& rule, const std::s
 // The proxy list is read from the settings folder's "ProxyList", the file
 // the proxy popup shows, at every call.
 std::string DownloadWindowM::MP_RandomProxy(const std::string& selection) {
-    return myglobal::MG_RandomProxy(selection);
+    return myglobal::MG_RandomProxy(selection, "Error<MP_RandomProxyM>");
 }
 
 // --------------------------------------------------------- URL translation
