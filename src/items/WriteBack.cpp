@@ -189,7 +189,8 @@ std::optional<std::string> WriteBack::WriteItem(rt::Dictionary& records, const s
 }
 
 std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues& v,
-                           const std::string& keyAtOpen) {
+                           const std::string& keyAtOpen,
+                           const std::function<std::string()>& check) {
     rt::Dictionary& records = target.ListInfo();
     struct Item {
         int row;
@@ -218,6 +219,9 @@ std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues
     }
     if (items.empty())
         return {};
+    if (check)
+        if (std::string refusal = check(); !refusal.empty())
+            return refusal;
     if (std::string refusal = Refusal(mode, v); !refusal.empty())
         return refusal;
 

@@ -463,12 +463,16 @@ void MItemInfoWindow::PushButton1_Action() {
         return;
     const items::SheetValues values = Values();
     // Numbers are checked before anything is written: a time-out or buffer
-    // size that is no number would otherwise reach every chosen item.
-    std::string message = items::SheetTexts::NumberProblem(values, p_Mwindow != nullptr);
-    if (message.empty())
-        message = p_Mwindow ? items::MP_MwindowSet(*p_Mwindow, values)
-                            : items::MP_SwindowSet(*p_Swindow, values, p_SwindowButtonCHeck,
-                                                   p_StageIndex);
+    // size that is no number would otherwise reach every chosen item. With
+    // nothing to write (no row chosen) the sheet just closes.
+    const bool multi = p_Mwindow != nullptr;
+    const auto numbers = [&values, multi] {
+        return items::SheetTexts::NumberProblem(values, multi);
+    };
+    const std::string message =
+        p_Mwindow
+            ? items::MP_MwindowSet(*p_Mwindow, values, numbers)
+            : items::MP_SwindowSet(*p_Swindow, values, p_SwindowButtonCHeck, p_StageIndex, numbers);
     if (!message.empty()) {
         rt::Dialogs::MsgBox(message, content());
         return;

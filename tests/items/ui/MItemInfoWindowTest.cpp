@@ -176,6 +176,24 @@ TEST_F(MItemInfoWindowTest, TheWindowsCookiesAreNotCopiedIntoTheItems) {
     }
 }
 
+// "設定" with no row chosen any more writes nothing and closes the sheet,
+// whatever the number fields hold.
+TEST_F(MItemInfoWindowTest, SetWithNoRowSelectedClosesWithoutAMessage) {
+    pref->DownloadWindowMWidth = 680;
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.MP_AddDownloadItem("http://h/x.zip", "", "", "");
+    w.ListBox1().SetSelected(0, true);
+    w.MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->allEditfield4().SetText("abc");
+    w.ListBox1().SetSelected(0, false);
+    sheet->PushButton1().Push();
+    EXPECT_TRUE(sheet->IsClosed());
+    EXPECT_TRUE(dialogs.Questions().empty()) << messageAt(dialogs, 0);
+}
+
 class SingleWindowTest : public MItemInfoWindowTest {
 protected:
     DownloadWindow* open() {
