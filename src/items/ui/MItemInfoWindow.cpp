@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::uint32_t kStripe = 0xEDF3FE; // 237, 243, 254
 constexpr const char* kPlace = "場所:";
+// The label as the openers fill it, with a full-width colon; the sheet's own
+// folder controls write it with the ASCII one.
+constexpr const char* kPlaceAtFill = "場所：";
 
 std::vector<std::string> scripts(std::vector<std::string> prefa::*list) {
     return myglobal::Pref ? myglobal::Pref->*list : std::vector<std::string>();
@@ -345,7 +348,7 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     PopupMenu1().SetListIndex(f.sameNameIndex);
     p_SameFileName = f.sameFileName;
     p_DownloadFolder = f.downloadFolder;
-    showFolder(f.downloadFolder);
+    StaticText6().SetText(kPlaceAtFill + f.downloadFolder);
     allEditfield5().SetText(f.sizeLimit);
     p_RedirectCheck = f.redirectCheck;
     CheckBox8().SetValue(f.noRedirect);

@@ -118,6 +118,7 @@ TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems)
     EXPECT_EQ(sheet->AttachedTo(), &w);
     EXPECT_EQ(sheet->EditField1().Text(), "---");
     EXPECT_EQ(sheet->allEditfield4().Text(), "---") << "the two time-outs differ";
+    EXPECT_EQ(sheet->StaticText6().Text(), "場所：" + w.p_DLFolder) << "a full-width colon";
     EXPECT_EQ(sheet->EditField4().Text(), "15");
     EXPECT_TRUE(sheet->EditField4().Enabled());
     EXPECT_EQ(sheet->allEditfield1().Text(), "me");
