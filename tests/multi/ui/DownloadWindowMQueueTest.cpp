@@ -257,6 +257,10 @@ TEST_F(DownloadWindowMQueueTest, DroppedChecksumListsSetTheMatchingRows) {
     dialogs.AnswerOpenFile(path);
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
     EXPECT_FALSE(w->MenuHandler("menu_CRCListRead"));
+    ASSERT_GE(dialogs.Questions().size(), 3u);
+    EXPECT_EQ(dialogs.Questions()[2].kind, rt::TestDialogs::Kind::OpenFile);
+    EXPECT_EQ(dialogs.Questions()[2].text, "CRCリストを選択してください");
+    EXPECT_EQ(dialogs.Questions()[2].title, "CRCリスト読込");
     EXPECT_EQ(w->p_ListInfo.Value("2#17"), md5);
     EXPECT_TRUE(dialogs.Errors().empty());
 }
