@@ -152,8 +152,12 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     EXPECT_EQ(w->p_RefererCheck, 1);
     w->CheckBox1().SetValue(true);
     EXPECT_EQ(w->p_RefererCheck, 0);
-    w->PopupMenu1().SetListIndex(2);
-    EXPECT_EQ(w->p_MaxDownload, 2);
+    // A row other than the one shown, so that only the handler can bring
+    // the property to it.
+    ASSERT_NE(w->PopupMenu1().ListIndex(), 5);
+    ASSERT_NE(w->p_MaxDownload, 5);
+    w->PopupMenu1().SetListIndex(5);
+    EXPECT_EQ(w->p_MaxDownload, 5);
     w->PopupMenu5().SetListIndex(3);
     EXPECT_EQ(w->p_RefererSelect, 3);
     EXPECT_EQ(w->p_RefererListNo, 0);
