@@ -12,6 +12,7 @@
 #include "common/CustomHeader.h"
 #include "common/InterfaceTexts.h"
 #include "common/LogModule.h"
+#include "multi/MultiListFile.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
@@ -259,6 +260,8 @@ void App::reopenSaved(const char* prefix, bool multi) {
             numbers.insert(std::stoll(name.substr(pre.size())));
     }
     for (long long n : numbers) {
+        if (multi && MultiListFile::HeldByOpenWindow(std::to_string(n)))
+            continue;
         app::DownloadWindowPort* w =
             multi ? factory_.NewMultiDownloadWindow() : factory_.NewSingleDownloadWindow();
         if (!w)

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/SecondStartCodec.h"
+
 #include <array>
 #include <filesystem>
 
@@ -101,9 +103,21 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args,
         const std::string& a = args[i];
         if (isVerb(a)) {
             const std::string verb = a.substr(2);
+            // The URLs of one window option go to one new window as one text,
+            // a line each, as a drop of several lines does: one window per URL
+            // would give each its own slots and the server more connections
+            // than the slot setting. A text past the record limit goes on in
+            // a further window.
+            const bool oneText = verb == "uamw" || verb == "uasw";
+            const std::size_t room = SecondStartCodec::kMaxRecord - verb.size() - 1;
             std::size_t taken = 0;
             while (i + 1 < args.size() && !isOption(args[i + 1])) {
-                r.messages.push_back({verb, args[++i]});
+                const std::string& url = args[++i];
+                if (oneText && taken > 0 &&
+                    r.messages.back().argument.size() + 1 + url.size() <= room)
+                    r.messages.back().argument += "\r" + url;
+                else
+                    r.messages.push_back({verb, url});
                 ++taken;
             }
             if (taken == 0) {

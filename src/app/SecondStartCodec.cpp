@@ -1,5 +1,6 @@
 #include "app/SecondStartCodec.h"
 
+#include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 
 #include <array>
@@ -53,8 +54,13 @@ std::string SecondStartCodec::Check(const SecondStartMessage& message) {
         return "record too long";
     if (!rt::IsValidUTF8(message.argument))
         return "argument is not UTF-8";
-    if (hasControlCharacter(message.argument))
-        return "control character in argument";
+    // A download window's text may hold several URLs, one a line (CR); the
+    // lines themselves hold no control characters.
+    const bool lines = message.verb == "uamw" || message.verb == "uasw";
+    for (std::string_view line : lines ? rt::SplitFieldsB(message.argument, "\r")
+                                       : std::vector<std::string>{message.argument})
+        if (hasControlCharacter(line))
+            return "control character in argument";
     if (message.verb == "odoc" && (message.argument.empty() || message.argument[0] != '/'))
         return "document path is not absolute";
     return {};

@@ -15,7 +15,8 @@ namespace app {
 //
 // The running copy accepts only the four verbs of SecondStartMessage, records
 // of at most kMaxRecord bytes, valid UTF-8 without control characters (C0,
-// DEL or C1), and for "odoc" an absolute path. Anything else is refused and
+// DEL or C1; "uamw" and "uasw" may hold several lines, separated by CR), and
+// for "odoc" an absolute path. Anything else is refused and
 // ends the reading: the rest of that connection is not looked at.
 class SecondStartCodec {
 public:

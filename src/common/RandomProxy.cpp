@@ -25,13 +25,21 @@ RandomSource& randomSource() {
     return source;
 }
 
+constexpr std::string_view kSharedFailure = "Error<MP_RandomProxyG>";
+
 ProxyTarget targetOf(const std::string& entry) {
     ProxyTarget target;
     target.host = rt::NthFieldB(entry, ":", 1);
-    if (target.host.empty())
-        return target;
     const double port = rt::Val(rt::NthFieldB(entry, ":", 2));
-    target.port = port >= 1 && port <= 65535 ? static_cast<int>(port) : 80;
+    const bool usable = port >= 1 && port <= 65535;
+    // A port without a host is a half-given proxy, which the engines refuse
+    // (error 10): taking it for "no proxy" would skip the user's proxy and
+    // connect directly.
+    if (target.host.empty()) {
+        target.port = usable ? static_cast<int>(port) : 0;
+        return target;
+    }
+    target.port = usable ? static_cast<int>(port) : 80;
     return target;
 }
 
@@ -69,10 +77,21 @@ std::string MG_RandomProxy(const std::string& sel) {
 }
 
 std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder) {
+    return MG_RandomProxy(sel, folder, kSharedFailure);
+}
+
+std::string MG_RandomProxy(const std::string& sel, std::string_view failureLine) {
+    if (sel != kRandomProxyChoice)
+        return sel;
+    return MG_RandomProxy(sel, SettingsFolder::Resolve(), failureLine);
+}
+
+std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
+                           std::string_view failureLine) {
     if (sel != kRandomProxyChoice)
         return sel;
     if (!folder.Folder.Directory()) {
-        LogModule::MG_ErrorLogPrint("Error<MP_RandomProxyG>");
+        LogModule::MG_ErrorLogPrint(std::string(failureLine));
         return {};
     }
     const rt::FolderItem file = folder.Folder.Child(kProxyListName);
@@ -80,7 +99,7 @@ std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolut
         return {};
     const std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
     if (!in) {
-        LogModule::MG_ErrorLogPrint("Error<MP_RandomProxyG>");
+        LogModule::MG_ErrorLogPrint(std::string(failureLine));
         return {};
     }
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace myglobal {
 
@@ -19,6 +20,11 @@ inline const std::string kRandomProxyChoice = "ランダム";
 std::string MG_RandomProxy(const std::string& sel);
 // The same with the settings folder given (tests, tools).
 std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
+// The same with the caller's own error-log line for a list that cannot be
+// read (the multi-download window's is "Error<MP_RandomProxyM>").
+std::string MG_RandomProxy(const std::string& sel, std::string_view failureLine);
+std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
+                           std::string_view failureLine);
 
 // For 1 <= n <= 100000 a whole number from 0 to n: u from the random source
 // scaled by the next power of ten from 10 up that is at least n, rounded, and
@@ -30,9 +36,10 @@ double MG_Randomiser(int n);
 // Where a request goes for a proxy choice: host and port of the entry that
 // MG_RandomProxy gives for it, split at its first ":", the port being the
 // whole number at the start of the text after that ":". A host without a
-// usable port (none, 0, or outside 1 to 65535) gets port 80; no host means a
-// direct connection, port 0. For "ランダム" the port is that of the drawn
-// line, never that of the choice text itself.
+// usable port (none, 0, or outside 1 to 65535) gets port 80; no host and no
+// usable port means a direct connection, port 0; a usable port without a
+// host stays so (host "", that port), and the engines refuse it with error 10. For "ランダム" the
+// port is that of the drawn line, never that of the choice text itself.
 struct ProxyTarget {
     std::string host;
     int port = 0;

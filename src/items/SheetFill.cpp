@@ -53,9 +53,10 @@ SheetFill FillFromItems(const std::map<int, std::string>& merged,
     const std::string cookies = valueOf(merged, 15);
     if (cookies == kMixed)
         f.cookieRows = {kMixed};
-    else if (cookies.empty())
+    else if (cookies.empty()) {
         f.cookieRows = ownerCookies;
-    else
+        f.cookieRowsFromOwner = !ownerCookies.empty();
+    } else
         for (std::string& part : rt::SplitFieldsB(cookies, "\x02"))
             if (!part.empty())
                 f.cookieRows.push_back(std::move(part));

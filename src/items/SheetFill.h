@@ -25,7 +25,11 @@ struct SheetFill {
     std::string timeOut;                 // #13
     std::string retryInterval;           // #14 in seconds
     std::vector<std::string> cookieRows; // #15
-    std::string redirectCheck;           // #16 as the sheet's gate
+    // The rows are the owner's cookies shown for an empty #15, not the items'
+    // own: they stay the owner's, which sends each only to the hosts it
+    // matches, and are not copied into the items.
+    bool cookieRowsFromOwner = false;
+    std::string redirectCheck; // #16 as the sheet's gate
     bool noRedirect = false;
     std::string checksum;   // #17
     std::string retryLimit; // #18
@@ -40,7 +44,7 @@ struct SheetFill {
 };
 
 // `ownerCookies`: the rows an empty #15 shows (the multi-download window's
-// cookie texts; none for the single-download window). `withRetries`: #14
+// cookies as name=value pairs; none for the single-download window). `withRetries`: #14
 // and #18 are shown (the multi-download window); otherwise the retry fields
 // keep "5".
 SheetFill FillFromItems(const std::map<int, std::string>& merged,

@@ -2,6 +2,7 @@
 
 #include "runtime/Text.h"
 
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -134,10 +135,14 @@ std::string WriteBack::Refusal(Mode mode, const SheetValues& v) {
         return kNoURL;
     if (stored(v.sizeLimit) && !allDigits(v.sizeLimit))
         return "ダウンロードサイズ制限には0以上の整数を入れてください。";
-    if (stored(v.timeOut) && !decimalNumber(v.timeOut))
+    // The engines hold a time in milliseconds in an int: a time past that is
+    // refused here, where it is typed.
+    const double most = std::numeric_limits<int>::max();
+    if (stored(v.timeOut) && !(decimalNumber(v.timeOut) && rt::Val(v.timeOut) * 1000.0 <= most))
         return "タイムアウトには0以上の秒数を入れてください。";
     if (mode == Mode::MultiRows && stored(v.retryInterval) &&
-        !(decimalNumber(v.retryInterval) && rt::Val(v.retryInterval) * 1000.0 >= 1))
+        !(decimalNumber(v.retryInterval) && rt::Val(v.retryInterval) * 1000.0 >= 1 &&
+          rt::Val(v.retryInterval) * 1000.0 <= most))
         return "リトライ間隔には0より大きい秒数を入れてください。";
     if (mode == Mode::MultiRows && stored(v.retryLimit) && !allDigits(v.retryLimit))
         return "リトライ回数には0以上の整数を入れてください。";
@@ -184,7 +189,8 @@ std::optional<std::string> WriteBack::WriteItem(rt::Dictionary& records, const s
 }
 
 std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues& v,
-                           const std::string& keyAtOpen) {
+                           const std::string& keyAtOpen,
+                           const std::function<std::string()>& check) {
     rt::Dictionary& records = target.ListInfo();
     struct Item {
         int row;
@@ -213,6 +219,9 @@ std::string WriteBack::Run(WriteBackTarget& target, Mode mode, const SheetValues
     }
     if (items.empty())
         return {};
+    if (check)
+        if (std::string refusal = check(); !refusal.empty())
+            return refusal;
     if (std::string refusal = Refusal(mode, v); !refusal.empty())
         return refusal;
 

@@ -3,6 +3,7 @@
 #include "items/WriteBackTarget.h"
 #include "runtime/Dictionary.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,11 @@ public:
     // refused when another item, or none, is current now. Returns "" when
     // the sheet may close (also when there was no item to write), otherwise
     // the message to show, and then nothing was written.
+    // `check`, when given, runs once there is an item to write, before the
+    // values are checked here: its message refuses the sheet the same way.
     static std::string Run(WriteBackTarget& target, Mode mode, const SheetValues& values,
-                           const std::string& keyAtOpen = {});
+                           const std::string& keyAtOpen = {},
+                           const std::function<std::string()>& check = {});
 
     // The message for a sheet whose values must not be stored, "" when they
     // may. Only the fields the mode writes are looked at.

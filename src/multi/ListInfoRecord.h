@@ -81,13 +81,14 @@ public:
     // every value that is not one of the coloured codes is black.
     static std::uint32_t StatusColour(std::string_view code);
     // Rows in these states are never deleted one by one or re-initialised:
-    // a transfer or a retry timer still works on them.
+    // a transfer, a retry timer or a translation (with its page fetch) still
+    // works on them and holds a slot of the run.
     static bool IsProtected(std::string_view code) {
-        return code == kDownloading || code == kRetryWait;
+        return code == kDownloading || code == kRetryWait || code == kTranslating;
     }
     // The item holds a download slot or a timer of a run: downloading,
     // waiting for a retry, or being translated.
-    static bool IsBusy(std::string_view code) { return IsProtected(code) || code == kTranslating; }
+    static bool IsBusy(std::string_view code) { return IsProtected(code); }
 
 private:
     rt::Dictionary& store_;

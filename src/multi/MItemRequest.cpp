@@ -15,11 +15,36 @@
 #include "settings/prefa.h"
 #include "transfer/curlShell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using Field = ListInfoRecord::Field;
 
 namespace {
+
+// What an item's own cookie row sends to url. A row is a name=value pair;
+// a Set-Cookie text kept there sends only its pair, and never over plain
+// http when it is marked secure. A row that keeps the page it came from
+// (origin, Chr(1), Set-Cookie text) goes only to hosts that it matches, as
+// the window's own cookies do.
+std::optional<std::string> ownCookie(const std::string& url, const std::string& row) {
+    if (row.empty())
+        return std::nullopt;
+    if (row.find('\x01') != std::string::npos) {
+        if (!myglobal::MG_Cookie(url, row))
+            return std::nullopt;
+        return myglobal::CookiePair(row);
+    }
+    const std::vector<std::string> parts = rt::SplitFieldsB(row, ";");
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        if (rt::EqualsCI(rt::Trim(parts[i]), "secure") && !rt::StartsWithCI(url, "https://"))
+            return std::nullopt;
+    const std::string pair = myglobal::CookiePair("\x01" + row);
+    if (pair.empty())
+        return std::nullopt;
+    return pair;
+}
 
 // An item field present and not empty, else nothing: the window's value
 // applies.
@@ -32,8 +57,14 @@ std::optional<std::string> filled(const ListInfoRecord& item, int field) {
     return v;
 }
 
+// A number past the range of int (a stored field is text of any size) is
+// clamped to the nearest end rather than wrapped into a nonsense value.
 int whole(double v) {
-    return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : 0;
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(v),
+                                       static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -60,7 +91,7 @@ std::string MItemRequest::RefererFor(const std::string& rule, const std::string&
 std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
     if (text.empty())
         return {};
-    const std::string chosen = myglobal::MG_RandomProxy(text);
+    const std::string chosen = myglobal::MG_RandomProxy(text, "Error<MP_RandomProxyM>");
     std::string host = rt::NthFieldB(chosen, ":", 1);
     int port = whole(rt::Val(rt::NthFieldB(chosen, ":", 2)));
     if (!host.empty() && port == 0)
@@ -119,8 +150,8 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
 
     if (const auto own = filled(item, Field::Cookies)) {
         for (const std::string& c : rt::SplitFieldsB(*own, "\x02")) {
-            if (!c.empty())
-                r.SetCookie.push_back(c);
+            if (const std::optional<std::string> pair = ownCookie(url, c))
+                r.SetCookie.push_back(*pair);
             rt::yieldToLoop();
         }
     }

@@ -22,6 +22,12 @@ std::map<std::string, const void*>& restoredFiles() {
     return files;
 }
 
+// The file each open window last wrote as its own state.
+std::map<std::string, const void*>& ownFiles() {
+    static std::map<std::string, const void*> files;
+    return files;
+}
+
 std::string passwordsSecret(const std::map<std::string, std::string>& passwords) {
     std::string secret;
     for (const auto& [index, password] : passwords)
@@ -243,6 +249,7 @@ void MarkRestored(const std::string& number, const void* owner) {
 
 void AfterSave(const std::string& written, const void* owner,
                const SettingsFolder::Resolution& folder, rt::CredentialStore& store) {
+    ownFiles()[written] = owner;
     std::map<std::string, const void*>& files = restoredFiles();
     files.erase(written);
     for (auto it = files.begin(); it != files.end();) {
@@ -258,6 +265,11 @@ void AfterSave(const std::string& written, const void* owner,
 void Forget(const void* owner) {
     std::map<std::string, const void*>& files = restoredFiles();
     std::erase_if(files, [owner](const auto& entry) { return entry.second == owner; });
+    std::erase_if(ownFiles(), [owner](const auto& entry) { return entry.second == owner; });
+}
+
+bool HeldByOpenWindow(const std::string& number) {
+    return restoredFiles().contains(number) || ownFiles().contains(number);
 }
 
 } // namespace MultiListFile

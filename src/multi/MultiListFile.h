@@ -95,5 +95,9 @@ void AfterSave(const std::string& written, const void* owner,
                const SettingsFolder::Resolution& folder, rt::CredentialStore& store);
 // The window goes; its restored files stay.
 void Forget(const void* owner);
+// The file `number` belongs to a window that is open: restored into it and
+// kept until it saves, or written by it as its own state. Reopening such a
+// file would show the same rows in two windows that both save and run them.
+bool HeldByOpenWindow(const std::string& number);
 
 } // namespace MultiListFile

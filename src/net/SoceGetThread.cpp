@@ -304,6 +304,11 @@ void SoceGetThread::stageRan(const std::string& result, const std::string& fileN
             if (atStart && i == 0) {
                 const std::string key = p_IndexLabel + "#";
                 rt::Dictionary& info = m->ListInfo();
+                // An item that left the queue or its translation meanwhile
+                // is no longer waiting for this answer: starting it would
+                // revive a deleted item or put a second transfer on its file.
+                if (info.Value(key + "4") != "6")
+                    continue;
                 if (!fileNames.empty())
                     info[key + "20"] = name;
                 if (!referer.empty())

@@ -5,6 +5,7 @@
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
+#include "multi/MultiListFile.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
 #include "support/Spin.h"
@@ -281,6 +282,23 @@ TEST_F(AppTest, SavedQueuesReopenOneWindowPerExactlyNamedFileInNumberOrder) {
     EXPECT_EQ(of("multi"), (Log{"multi1 new", "multi1 Hide", "multi1 ListRead 1", "multi1 Show",
                                 "multi2 new", "multi2 Hide", "multi2 ListRead 3", "multi2 Show"}));
     EXPECT_EQ(myglobal::g_FirstOpenCheckS, false) << "restored windows are not marked";
+}
+
+TEST_F(AppTest, ReopeningSavedMultiWindowsSkipsAFileAnOpenWindowHolds) {
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    for (const char* name : {"MDLlist_1", "MDLlist_2"})
+        writeFile(home.SettingsFolder().Child(name), "");
+    start(); // the first run reopens both files into multi1 and multi2
+    int openWindow = 0;
+    MultiListFile::MarkRestored("1", &openWindow);
+    const std::size_t mark = log.size();
+    app->MP_OpenSaveDLWindowM(false);
+    MultiListFile::Forget(&openWindow);
+    Log reads;
+    for (const std::string& e : entries(mark))
+        if (e.find("ListRead") != std::string::npos)
+            reads.push_back(e);
+    EXPECT_EQ(reads, (Log{"multi3 ListRead 2"}));
 }
 
 struct OpenerCase {

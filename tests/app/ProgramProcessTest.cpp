@@ -188,7 +188,7 @@ TEST_F(ProgramProcessTest, EveryURLAfterAVerbIsHandedOver) {
     EXPECT_EQ(second.exitCode, 0) << second.errors;
     EXPECT_TRUE(spinUntil(
         [&] {
-            return traced().find("uamw\thttp://127.0.0.1/1\nuamw\thttp://127.0.0.1/2\n"
+            return traced().find("uamw\thttp://127.0.0.1/1\rhttp://127.0.0.1/2\n"
                                  "extu\thttp://127.0.0.1/3\n") != std::string::npos;
         },
         30000))
@@ -236,17 +236,17 @@ TEST_F(ProgramProcessTest, TwentySimultaneousStartsMakeOneRunningCopy) {
         const std::string t = traced();
         return std::count(t.begin(), t.end(), '\n');
     };
-    ASSERT_TRUE(spinUntil([&] { return delivered() >= 2 * kStarts; }, 60000)) << traced();
+    // Each start hands its two URLs over as one text.
+    ASSERT_TRUE(spinUntil([&] { return delivered() >= kStarts; }, 60000)) << traced();
     const std::string t = traced();
-    EXPECT_EQ(delivered(), 2 * kStarts) << t;
-    for (int i = 0; i < kStarts; ++i)
-        for (const char* end : {"a", "b"}) {
-            const std::string line =
-                "uamw\thttp://127.0.0.1/" + std::to_string(i) + "/" + end + "\n";
-            const std::size_t at = t.find(line);
-            EXPECT_NE(at, std::string::npos) << line;
-            EXPECT_EQ(t.find(line, at + 1), std::string::npos) << "twice: " << line;
-        }
+    EXPECT_EQ(delivered(), kStarts) << t;
+    for (int i = 0; i < kStarts; ++i) {
+        const std::string at = "http://127.0.0.1/" + std::to_string(i) + "/";
+        const std::string line = "uamw\t" + at + "a\r" + at + "b\n";
+        const std::size_t found = t.find(line);
+        EXPECT_NE(found, std::string::npos) << line;
+        EXPECT_EQ(t.find(line, found + 1), std::string::npos) << "twice: " << line;
+    }
     EXPECT_EQ(starts[running]->state(), QProcess::Running) << "the running copy stays";
     starts[running]->terminate();
     EXPECT_TRUE(starts[running]->waitForFinished(30000));

@@ -71,6 +71,17 @@ TEST(SecondStartCodec, ARecordOfTheLargestSizeIsAcceptedAndOneByteMoreIsNot) {
     EXPECT_EQ(read(SecondStartCodec::Encode(largest), 4096).refusal, "record too long");
 }
 
+// Several URLs for one download window travel as one text, a URL a line.
+TEST(SecondStartCodec, AWindowsTextOfSeveralLinesIsAccepted) {
+    for (const char* verb : {"uamw", "uasw"}) {
+        const SecondStartMessage m{verb, "http://h/1\rhttp://h/2\rhttp://h/3"};
+        EXPECT_EQ(SecondStartCodec::Check(m), "") << verb;
+        const Reading r = read(SecondStartCodec::Encode(m) + SecondStartCodec::EncodeEnd(), 7);
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.messages, std::vector<SecondStartMessage>{m});
+    }
+}
+
 TEST(SecondStartCodec, AnOversizedRecordIsRefusedOnItsLengthAlone) {
     SecondStartCodec codec;
     codec.Feed(std::string("\x7f\xff\xff\xff", 4));
@@ -90,7 +101,10 @@ const RefusedCase kRefused[] = {
     {"VerbInOtherCase", "UASW\thttp://h/", "unknown verb"},
     {"NoTab", "uasw http://h/", "record without a verb"},
     {"LineFeed", "uasw\thttp://h/\nrm", "control character in argument"},
-    {"CarriageReturn", "uamw\thttp://h/\r", "control character in argument"},
+    {"CarriageReturnOutsideAWindowsText", "extu\thttp://h/\rhttp://h/2",
+     "control character in argument"},
+    {"LineFeedInAWindowsText", "uamw\thttp://h/1\nhttp://h/2", "control character in argument"},
+    {"TabInALineOfAWindowsText", "uasw\thttp://h/1\rhttp://h/\t2", "control character in argument"},
     {"Nul", std::string("extu\thttp://h/\0x", 16), "control character in argument"},
     {"TabInArgument", "uasw\thttp://h/\tx", "control character in argument"},
     {"Delete", "uasw\thttp://h/\x7f", "control character in argument"},

@@ -210,6 +210,8 @@ TEST_F(RandomProxy, TargetTakesThePortOfTheChosenEntry) {
         {"FixedChoice", "fixed.test:8080", 0.0, "fixed.test", 8080},
         {"FixedChoiceWithoutPort", "fixed.test", 0.0, "fixed.test", 80},
         {"NoChoiceIsDirect", "", 0.0, "", 0},
+        {"PortWithoutHostStaysHalfGiven", ":8080", 0.0, "", 8080},
+        {"ColonAloneIsDirect", ":", 0.0, "", 0},
     };
     for (const auto& c : cases) {
         ScriptedRandom random({c.u});

@@ -418,6 +418,13 @@ const std::vector<RefusalCase>& refusalCases() {
          true},
         {"RetryLimitLettersCurrentNotWritten", Mode::CurrentItem,
          [](SheetValues& v) { v.retryLimit = "x"; }, false},
+        // Times past what the engines hold in milliseconds.
+        {"RetryIntervalPastTheTimerRange", Mode::MultiRows,
+         [](SheetValues& v) { v.retryInterval = "2147484"; }, true},
+        {"RetryIntervalAtTheTimerRange", Mode::MultiRows,
+         [](SheetValues& v) { v.retryInterval = "2147483"; }, false},
+        {"TimeOutPastTheRange", Mode::SingleRows, [](SheetValues& v) { v.timeOut = "2147484"; },
+         true},
         {"BufferZero", Mode::CurrentItem, [](SheetValues& v) { v.bufferSize = "0"; }, true},
         {"BufferLetters", Mode::MultiRows, [](SheetValues& v) { v.bufferSize = "6k"; }, true},
         {"NumbersEmptiedAccepted", Mode::MultiRows,

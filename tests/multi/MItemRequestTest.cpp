@@ -1,6 +1,7 @@
 #include "multi/MItemRequest.h"
 
 #include "app/IsolatedHome.h"
+#include "base/myglobal.h"
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
@@ -9,6 +10,8 @@
 #include "transfer/curlShell.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <fstream>
 #include <functional>
@@ -155,6 +158,32 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
          [](const MItemRequest& r, const std::string&) {
              EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"a=1", "b=2", "w=1"}));
          }},
+        {"a row with attributes sends its name=value only",
+         {{Field::Cookies, "a=1; path=/; HttpOnly"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"a=1", "w=1"}));
+         }},
+        {"a secure row never goes over plain http",
+         {{Field::Cookies, "sid=1; path=/; secure"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"w=1"}));
+         }},
+        {"a row that keeps its origin goes only to a host it matches",
+         {{Field::Cookies, "http://other/\x01o=1; path=/\x02http://example.com/\x01m=2; path=/"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.SetCookie, (std::vector<std::string>{"m=2", "w=1"}));
+         }},
+        {"numbers past the range of a whole number are clamped, not wrapped",
+         {{Field::TimeOut, "3000000000"},
+          {Field::NoRedirect, "-3000000000"},
+          {Field::SameName, "1e12"}},
+         [](const MItemRequest& r, const std::string&) {
+             curlShell shell;
+             r.ApplyTo(shell);
+             EXPECT_EQ(shell.TimeOut, std::numeric_limits<int>::max());
+             EXPECT_EQ(r.RedirectKinsi, std::numeric_limits<int>::min());
+             EXPECT_EQ(r.SameFileName, std::numeric_limits<int>::max());
+         }},
         {"credentials with an empty password are still written",
          {{Field::Authorization, "id\x02\x02"
                                  "1"}},
@@ -195,6 +224,19 @@ TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {
 
     std::ofstream(folder.Child("ProxyList").Path(), std::ios::trunc) << "";
     EXPECT_EQ(MItemRequest::ProxyFor("ランダム").first, "");
+}
+
+// The multi-download window names itself in the error log when its proxy
+// list cannot be read.
+TEST_F(MItemRequestTest, AnUnreadableProxyListIsReportedAsTheMultiWindowsError) {
+    const rt::FolderItem folder = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(folder.Child("ProxyList").CreateAsFolder());
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    EXPECT_EQ(MItemRequest::ProxyFor("ランダム").first, "");
+    EXPECT_NE(myglobal::g_ErrorLog.find("Error<MP_RandomProxyM>"), std::string::npos)
+        << myglobal::g_ErrorLog;
 }
 
 TEST_F(MItemRequestTest, AnFtpURLOrTheWindowsSwitchTakesCurl) {

@@ -57,12 +57,12 @@ struct DeleteRow {
     const char* counter;
 };
 
-// Selected deletion: protected rows ("1" downloading, "2" waiting for a retry)
-// stay; the key Backspace and "選択項目削除" both come here.
+// Selected deletion: protected rows ("1" downloading, "2" waiting for a retry,
+// "6" being translated) stay; the key Backspace and "選択項目削除" both come here.
 const DeleteRow kSelectDeleteRows[] = {
     {"rows 2 to 4 of 5, row 3 downloading", "05150", ".xxx.", {"1", "3", "5"}, "0/3"},
     {"retry row stays", "0220", "xx..", {"2", "3", "4"}, "0/3"},
-    {"converting and stopped rows go like waiting ones", "6430", "xxx.", {"4"}, "0/1"},
+    {"a converting row stays, stopped and failed rows go", "6430", "xxx.", {"1", "4"}, "0/2"},
     {"two in a row both go", "3300", "xx..", {"3", "4"}, "0/2"},
     {"complete rows recounted", "5555", "x...", {"2", "3", "4"}, "3/3"},
     {"only protected rows selected changes nothing",
@@ -169,12 +169,12 @@ TEST_F(MQueueMaintenanceTest, SelectInitializeReturnsRowsToWaiting) {
 }
 
 TEST_F(MQueueMaintenanceTest, AllInitializeSkipsProtectedRows) {
-    fill("51243");
+    fill("512436");
     queue.MP_AllInitialize();
     Strings codes;
     for (int r = 0; r < rows.ListCount(); ++r)
         codes.push_back(ListInfoRecord(state.p_ListInfo, rows.Cell(r, 3)).Get(4));
-    EXPECT_EQ(codes, (Strings{"0", "1", "2", "0", "0"}));
+    EXPECT_EQ(codes, (Strings{"0", "1", "2", "0", "0", "6"}));
 }
 
 TEST_F(MQueueMaintenanceTest, CounterTexts) {

@@ -197,4 +197,18 @@ TEST_F(MultiListFileTest, RestoredFileStaysUntilItsWindowSaved) {
     EXPECT_TRUE(rt::FolderItem(path("5")).Exists()) << "a window gone without saving";
 }
 
+TEST_F(MultiListFileTest, AFileIsHeldWhileTheWindowThatRestoredOrWroteItIsOpen) {
+    int windowA = 0;
+    int windowB = 0;
+    EXPECT_FALSE(MultiListFile::HeldByOpenWindow("7"));
+    MultiListFile::MarkRestored("7", &windowA);
+    EXPECT_TRUE(MultiListFile::HeldByOpenWindow("7")) << "restored, not yet saved";
+    MultiListFile::AfterSave("8", &windowB, folder, store);
+    EXPECT_TRUE(MultiListFile::HeldByOpenWindow("8")) << "window B's own file";
+    MultiListFile::Forget(&windowA);
+    MultiListFile::Forget(&windowB);
+    EXPECT_FALSE(MultiListFile::HeldByOpenWindow("7"));
+    EXPECT_FALSE(MultiListFile::HeldByOpenWindow("8"));
+}
+
 } // namespace

@@ -254,6 +254,8 @@ struct OutcomeCase {
     std::string cookie;
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, std::string>> fields;
+    // The status (#4) of the item the fetch works for when its answer comes.
+    std::string status = "0";
 };
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
     *os << c.name;
@@ -372,7 +374,23 @@ const OutcomeCase kOutcomes[] = {
      "k=v",
      {"MP_ListStatus()", "MP_DownloadStart(3|http://a/1|12)",
       "MP_AddDownloadItem(http://a/2|R|two|k=v)"},
-     {{"12#0", "old url"}, {"12#4", "1"}, {"12#7", "R"}, {"12#20", "one"}, {"12#15", "k=v"}}},
+     {{"12#0", "old url"}, {"12#4", "1"}, {"12#7", "R"}, {"12#20", "one"}, {"12#15", "k=v"}},
+     "6"},
+    // The item left its translation (stopped, reset, deleted) while the page
+    // was fetched: the answer starts nothing and writes nothing into it.
+    {"MultiAnItemNoLongerConvertingIsNotStarted",
+     true,
+     1,
+     false,
+     kTwo,
+     "one\rtwo",
+     false,
+     false,
+     "R",
+     "k=v",
+     {"MP_AddDownloadItem(http://a/2|R|two|k=v)"},
+     {{"12#4", "4"}, {"12#7", "old ref"}, {"12#20", "old name"}, {"12#15", "old cookie"}},
+     "4"},
     {"MultiEmptyValuesLeaveTheStartedItemsFields",
      true,
      1,
@@ -384,7 +402,8 @@ const OutcomeCase kOutcomes[] = {
      "",
      "",
      {"MP_ListStatus()", "MP_DownloadStart(3|http://a/1|12)"},
-     {{"12#4", "1"}, {"12#7", "old ref"}, {"12#20", "old name"}, {"12#15", "old cookie"}}},
+     {{"12#4", "1"}, {"12#7", "old ref"}, {"12#20", "old name"}, {"12#15", "old cookie"}},
+     "6"},
     {"SingleEmptyResultDropsTheCurrentItem",
      false,
      1,
@@ -442,7 +461,7 @@ protected:
     template <typename W> void run(W& window, const std::string& prefix) {
         const OutcomeCase& c = GetParam();
         for (const auto& [field, value] : {std::pair<std::string, std::string>{"0", "old url"},
-                                           {"4", "0"},
+                                           {"4", c.status},
                                            {"7", "old ref"},
                                            {"15", "old cookie"},
                                            {"20", "old name"}})

@@ -52,19 +52,21 @@ private:
 
 } // namespace
 
-std::string MP_MwindowSet(DownloadWindowM& window, const SheetValues& values) {
+std::string MP_MwindowSet(DownloadWindowM& window, const SheetValues& values,
+                          const std::function<std::string()>& check) {
     ListTarget target(window.p_ListInfo, window.ListBox1());
-    return WriteBack::Run(target, WriteBack::Mode::MultiRows, values);
+    return WriteBack::Run(target, WriteBack::Mode::MultiRows, values, {}, check);
 }
 
 std::string MP_SwindowSet(DownloadWindow& window, const SheetValues& values, bool currentItem,
-                          const std::string& stageIndexAtOpen) {
+                          const std::string& stageIndexAtOpen,
+                          const std::function<std::string()>& check) {
     if (!window.p_ListInfo)
         return {};
     SingleTarget target(window);
-    return currentItem
-               ? WriteBack::Run(target, WriteBack::Mode::CurrentItem, values, stageIndexAtOpen)
-               : WriteBack::Run(target, WriteBack::Mode::SingleRows, values);
+    return currentItem ? WriteBack::Run(target, WriteBack::Mode::CurrentItem, values,
+                                        stageIndexAtOpen, check)
+                       : WriteBack::Run(target, WriteBack::Mode::SingleRows, values, {}, check);
 }
 
 } // namespace items

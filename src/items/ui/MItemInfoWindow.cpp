@@ -21,10 +21,15 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kStripe = 0xEDF3FE; // 237, 243, 254
 constexpr const char* kPlace = "場所:";
+// The label as the openers fill it, with a full-width colon; the sheet's own
+// folder controls write it with the ASCII one.
+constexpr const char* kPlaceAtFill = "場所：";
 
 std::vector<std::string> scripts(std::vector<std::string> prefa::*list) {
     return myglobal::Pref ? myglobal::Pref->*list : std::vector<std::string>();
@@ -343,7 +348,7 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     PopupMenu1().SetListIndex(f.sameNameIndex);
     p_SameFileName = f.sameFileName;
     p_DownloadFolder = f.downloadFolder;
-    showFolder(f.downloadFolder);
+    StaticText6().SetText(kPlaceAtFill + f.downloadFolder);
     allEditfield5().SetText(f.sizeLimit);
     p_RedirectCheck = f.redirectCheck;
     CheckBox8().SetValue(f.noRedirect);
@@ -353,6 +358,7 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     ListBox2().DeleteAllRows();
     for (const std::string& row : f.cookieRows)
         ListBox2().AddRow(row);
+    ownerCookieRows_ = f.cookieRowsFromOwner ? f.cookieRows : std::vector<std::string>();
     allEditfield9().SetText(f.postBody);
     CheckBox1().SetValue(f.post);
     EditField1().SetFocus();
@@ -372,8 +378,12 @@ items::SheetValues MItemInfoWindow::Values() const {
     v.sizeLimit = allEditfield5().Text();
     v.timeOut = allEditfield4().Text();
     v.retryInterval = EditField4().Text();
-    for (int row = 0; row < ListBox2().ListCount(); ++row)
-        v.cookieRows.push_back(ListBox2().Cell(row, 0));
+    for (int row = 0; row < ListBox2().ListCount(); ++row) {
+        const std::string text = ListBox2().Cell(row, 0);
+        if (std::find(ownerCookieRows_.begin(), ownerCookieRows_.end(), text) ==
+            ownerCookieRows_.end())
+            v.cookieRows.push_back(text);
+    }
     v.noRedirect = CheckBox8().Value();
     v.redirectCheck = p_RedirectCheck;
     v.checksum = allEditfield7().Text();
@@ -456,12 +466,16 @@ void MItemInfoWindow::PushButton1_Action() {
         return;
     const items::SheetValues values = Values();
     // Numbers are checked before anything is written: a time-out or buffer
-    // size that is no number would otherwise reach every chosen item.
-    std::string message = items::SheetTexts::NumberProblem(values, p_Mwindow != nullptr);
-    if (message.empty())
-        message = p_Mwindow ? items::MP_MwindowSet(*p_Mwindow, values)
-                            : items::MP_SwindowSet(*p_Swindow, values, p_SwindowButtonCHeck,
-                                                   p_StageIndex);
+    // size that is no number would otherwise reach every chosen item. With
+    // nothing to write (no row chosen) the sheet just closes.
+    const bool multi = p_Mwindow != nullptr;
+    const auto numbers = [&values, multi] {
+        return items::SheetTexts::NumberProblem(values, multi);
+    };
+    const std::string message =
+        p_Mwindow
+            ? items::MP_MwindowSet(*p_Mwindow, values, numbers)
+            : items::MP_SwindowSet(*p_Swindow, values, p_SwindowButtonCHeck, p_StageIndex, numbers);
     if (!message.empty()) {
         rt::Dialogs::MsgBox(message, content());
         return;

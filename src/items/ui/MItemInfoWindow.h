@@ -234,6 +234,9 @@ private:
     void showFolder(const std::string& path);
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
+    // The owner's cookies shown in the cookie list at filling: they stay the
+    // owner's and are left out of the rows written into the items.
+    std::vector<std::string> ownerCookieRows_;
     CookieSocket cookieSocket1_;
     CookieSocket cookieSocket2_;
     InfoDownloadSocket infoDownloadSocket2_;

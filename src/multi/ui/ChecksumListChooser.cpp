@@ -11,6 +11,7 @@ std::unique_ptr<rt::TextInputStream> ChooseChecksumListFile(QWidget* parent) {
     rt::Dialogs::OpenFileRequest request;
     if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
         request.types.push_back({type->name, type->extensions});
+    request.prompt = "CRCリストを選択してください";
     request.title = "CRCリスト読込";
     request.parent = parent;
     const std::optional<std::string> path = rt::Dialogs::Current().ChooseOpenFile(request);

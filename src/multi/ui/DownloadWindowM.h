@@ -9,8 +9,8 @@
 #include "multi/MultiWindowState.h"
 #include "multi/ReTryTimer.h"
 #include "multi/ui/MQueueGlue.h"
-#include "multi/ui/TimerWindow.h"
 #include "multi/ui/MSoceGetGlue.h"
+#include "multi/ui/TimerWindow.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
@@ -35,8 +35,9 @@
 #include "runtime/ui/StaticText.h"
 #include "transfer/curlShell.h"
 
-#include <functional>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,6 +466,10 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
+    // INDEX -> the name of the file the item's transfer began, in its folder:
+    // a retry continues that file rather than apply the same-name policy to
+    // it as to a stranger's.
+    std::map<std::string, std::string> itemFiles_;
     void cancelPageFetches(const std::string& index);
     bool slotFree(int slot) const;
     PerSlot<bool> redispatch_{};

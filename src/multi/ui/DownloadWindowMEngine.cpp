@@ -20,6 +20,7 @@
 #include "common/TextCharset.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MItemRequest.h"
+#include "multi/ui/TimerWindow.h"
 #include "net/DownloadErrors.h"
 #include "net/SoceGetThread.h"
 #include "runtime/StandardFolders.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using Field = ListInfoRecord::Field;
@@ -66,6 +68,11 @@ void DownloadWindowM::MP_StartPush() {
     MP_SetDLPref();
     MP_ListSave();
     SetTitle("RevevUzovavuduz");
+    // A start or stop by hand ends the count-down, and the drawer says so.
+    if (p_TimerWindow) {
+        p_TimerWindow->BevelButton7().SetValue(false);
+        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
+    }
     if (p_DownloadStartCheck)
         MP_AllStop(false);
     else
@@ -75,6 +82,10 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
+    if (p_TimerWindow) {
+        p_TimerWindow->StaticText11().SetText("分後に終了");
+        p_TimerWindow->StaticText4().SetText("分に終了");
+    }
     MP_DownloadFolder();
     if (!p_DownloadStartCheck)
         return;
@@ -160,6 +171,12 @@ void DownloadWindowM::MP_AllStop(bool finished) {
     StaticText3().SetText("");
     Timer3().SetMode(rt::Timer::ModeOff);
     SetTitle("RevevUzovavuduz");
+    if (p_TimerWindow) {
+        p_TimerWindow->BevelButton7().SetValue(false);
+        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
+        p_TimerWindow->StaticText11().SetText("分後に開始");
+        p_TimerWindow->StaticText4().SetText("分に開始");
+    }
     if (finished && p_DLendWindowClose == 1)
         Close();
 }
@@ -345,8 +362,19 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
                         std::string fileName;
                         const std::string result = MP_URLhenkan(url, fileName, "", index, slot);
                         // The item may have been stopped while the scripts ran.
-                        if (!runGoesOn() || item.Get(Field::Status) != ListInfoRecord::kTranslating)
+                        if (!runGoesOn())
                             return;
+                        if (item.Get(Field::Status) != ListInfoRecord::kTranslating) {
+                            // Whatever took the item off its translation and
+                            // left the slot marked for it, the slot goes on
+                            // with the queue rather than stay busy for ever.
+                            if (p_DLSocketWorkCheck[s] && p_ListLabel[s] == rt::Val(index)) {
+                                p_DLSocketWorkCheck[s] = false;
+                                p_ListLabel[s] = 0;
+                                redispatch_[s] = true;
+                            }
+                            return;
+                        }
                         if (!result.empty()) {
                             const std::vector<std::string> urls = textLines(result);
                             const std::vector<std::string> names = textLines(fileName);
@@ -402,7 +430,13 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
                 const double period = item.Has(Field::RetryInterval)
                                           ? rt::Val(item.Get(Field::RetryInterval))
                                           : p_ReTryTimerTicks;
-                timer->SetPeriod(std::isfinite(period) ? std::max(0, static_cast<int>(period)) : 0);
+                // An interval past what a timer holds waits the longest
+                // period instead of wrapping round to "at once".
+                timer->SetPeriod(
+                    std::isfinite(period)
+                        ? static_cast<int>(std::clamp(
+                              period, 0.0, static_cast<double>(std::numeric_limits<int>::max())))
+                        : 0);
                 ReTryTimer* raw = timer.get();
                 timer->Action = [this, raw] {
                     ReTryTimer_Action(*raw);
@@ -490,6 +524,14 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
         failStart(slot, DownloadErrors::BadURL, url);
         return;
     }
+    // A retry goes on with the file the item began (resumed where the server
+    // allows, else written anew); the same-name policy is for files that
+    // were there before the item began.
+    if (const auto own = itemFiles_.find(item.IndexText());
+        own != itemFiles_.end() && rt::Val(item.Get(Field::RetryCount)) > 0) {
+        request.SaveName = own->second;
+        request.SameFileName = 0;
+    }
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;
@@ -521,7 +563,7 @@ std::string DownloadWindowM::MP_RefererSet(const std::string& rule, const std::s
 // The proxy list is read from the settings folder's "ProxyList", the file
 // the proxy popup shows, at every call.
 std::string DownloadWindowM::MP_RandomProxy(const std::string& selection) {
-    return myglobal::MG_RandomProxy(selection);
+    return myglobal::MG_RandomProxy(selection, "Error<MP_RandomProxyM>");
 }
 
 // --------------------------------------------------------- URL translation
@@ -746,4 +788,3 @@ void DownloadWindowM::MP_AllDownloadComplete(int slot) {
 }
 
 // ------------------------------------------------------------- timed start
-

@@ -78,7 +78,9 @@ bool completes(int code) {
     return code == DownloadErrors::SameNameOrRange || code == DownloadErrors::SizeRestricted;
 }
 
-// A failure worth a line in both logs: every code below 17.
+// A failure worth a line in both logs: every code up to 17. A connection
+// closed before the body was whole (17) is a failure the user must be able
+// to find in the history too, as the single-download window writes it.
 void logFailure(const std::string& url, const std::string& fileName, const std::string& text) {
     LogModule::MG_ErrorLogPrint("Download Error(M) - " + url + "    " + text);
     LogModule::MG_Log("Error " + text, url, fileName, "");
@@ -133,8 +135,11 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
         p_PrintDownloadSize[s] = "0 KB/サイズ不明";
     }
     const int row = rowOfSlot(slot);
-    if (row >= 0)
-        ListInfoRecord(p_ListInfo, ListBox1().Cell(row, 3)).Set(Field::RetryTimerMark, "0");
+    if (row >= 0) {
+        const std::string index = ListBox1().Cell(row, 3);
+        ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
+        itemFiles_[index] = fileName;
+    }
 }
 
 void DownloadWindowM::DownloadSocket1_I_FileSize(int slot, double total, double saved) {
@@ -222,7 +227,7 @@ void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const st
         return;
     }
     const std::string message = socketMessage(code, reason);
-    if (code < DownloadErrors::SocketError)
+    if (code <= DownloadErrors::SocketError)
         logFailure(url, fileName, message);
     p_DLSocketWorkCheck[s] = true;
     outcome_[s].errorReported = true;
@@ -252,8 +257,11 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
     // The retry count goes on across attempts: a failure that repeats after
     // every start (a checksum mismatch) still reaches the retry limit.
     const int row = rowOfSlot(slot);
-    if (row >= 0)
-        ListInfoRecord(p_ListInfo, ListBox1().Cell(row, 3)).Set(Field::RetryTimerMark, "0");
+    if (row >= 0) {
+        const std::string index = ListBox1().Cell(row, 3);
+        ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
+        itemFiles_[index] = name;
+    }
 }
 
 void DownloadWindowM::curlShell1_DownloadProcess(int slot, int percent, const std::string& sizes,
@@ -304,7 +312,7 @@ void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::st
         return;
     }
     const std::string message = curlMessage(code);
-    if (code < DownloadErrors::SocketError)
+    if (code <= DownloadErrors::SocketError)
         logFailure(url, fileName, message);
     StaticText2(slot).SetText("コネクション切断");
     p_DLSocketWorkCheck[s] = true;

@@ -5,7 +5,7 @@
 
 #include "app/FileTypes.h"
 #include "base/myglobal.h"
-#include "multi/ui/ChecksumListChooser.h"
+#include "common/CookieStore.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
 #include "common/ui/MG_EditMenu.h"
@@ -15,6 +15,7 @@
 #include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiCookies.h"
+#include "multi/ui/ChecksumListChooser.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -175,8 +176,12 @@ bool DownloadWindowM::EditField2_KeyDown(const std::string& key) {
     return true;
 }
 
+// Where the browser gives no front page (every browser here unless a query
+// command is set), what the user typed stays in the field.
 void DownloadWindowM::BevelButton9_Action() {
-    EditField2().SetText(myglobal::MG_BrowserDownloadURL());
+    const std::string url = myglobal::MG_BrowserDownloadURL();
+    if (!url.empty())
+        EditField2().SetText(url);
 }
 
 void DownloadWindowM::BevelButton3_Action() {
@@ -346,7 +351,7 @@ void DownloadWindowM::MP_SelectItemInfo() {
     }
     std::vector<std::string> cookies;
     for (const std::string& entry : p_SetCookie)
-        cookies.push_back(MultiCookies::Text(entry));
+        cookies.push_back(myglobal::CookiePair(entry));
     auto sheet = std::make_unique<MItemInfoWindow>();
     sheet->p_Mwindow = this;
     sheet->Fill(items::FillFromItems(merged, cookies, true), true);

@@ -18,7 +18,10 @@
 #include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -43,8 +46,14 @@ std::int32_t flagOf(const rt::CheckBox& box) {
     return box.Value() ? 1 : 0;
 }
 
+// Clamped to the range of the property rather than wrapped.
 std::int32_t wholeOf(const std::string& text) {
-    return static_cast<std::int32_t>(rt::Val(text));
+    const double v = rt::Val(text);
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(
+        std::clamp(std::trunc(v), static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 std::vector<std::string> listFile(const char* name) {
@@ -235,10 +244,17 @@ void DownloadWindowM::showSettings(bool defaults) {
     PopupMenu6().SetListIndex(p_DirectoryDownload);
     StaticText6().SetText("場所:" + p_DLFolder);
 
-    // Loading settings stops a run; a window that runs nothing keeps its
-    // counter and title as they are.
-    if (p_DownloadStartCheck)
-        MP_AllStop(false);
+    // Loading settings stops every slot, whatever the run state, so that
+    // no progress row keeps a text from before (or its design text at open);
+    // a window that ran nothing keeps its counter as it was.
+    const bool idle = !p_DownloadStartCheck;
+    const int completed = p_DownloadCompleteCount;
+    const std::string counter = StaticText3().Text();
+    MP_AllStop(false);
+    if (idle) {
+        p_DownloadCompleteCount = completed;
+        StaticText3().SetText(counter);
+    }
 
     take(p_DownloadBufferSize, &prefa::DownloadBufferSize);
     allEditfield6().SetText(rt::Str(p_DownloadBufferSize));
@@ -287,10 +303,22 @@ void DownloadWindowM::MP_SetDLPref() {
     p_Referer = refererRowNow == kRefererUserEditRow ? EditField6().Text() : PopupMenu5().Text();
     p_RefererListNo = refererRowNow - 3;
     p_RefererSelect = refererRowNow;
-    p_Retry = wholeOf(allEditfield3().Text());
-    p_ReTryTimerTicks = rt::Val(EditField4().Text()) * 1000.0;
+    // A count or time past what the engine holds (an int, milliseconds in an
+    // int) is refused: the property keeps its value and the field shows it.
+    const double most = std::numeric_limits<std::int32_t>::max();
+    if (const double retry = rt::Val(allEditfield3().Text()); std::abs(retry) <= most)
+        p_Retry = wholeOf(allEditfield3().Text());
+    else
+        allEditfield3().SetText(std::to_string(p_Retry));
+    if (const double ticks = rt::Val(EditField4().Text()) * 1000.0; std::abs(ticks) <= most)
+        p_ReTryTimerTicks = ticks;
+    else
+        EditField4().SetText(rt::Str(p_ReTryTimerTicks / 1000.0));
     p_ListEndRetry = flagOf(CheckBox9());
-    p_TimeOut = wholeOf(allEditfield4().Text());
+    if (const double timeOut = rt::Val(allEditfield4().Text()); std::abs(timeOut) * 1000.0 <= most)
+        p_TimeOut = wholeOf(allEditfield4().Text());
+    else
+        allEditfield4().SetText(std::to_string(p_TimeOut));
     p_DownloadSize = rt::Val(allEditfield5().Text());
     p_RedirectCheck = flagOf(CheckBox8());
     p_UserAgent = allEditfield7().Text();

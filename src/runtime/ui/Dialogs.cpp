@@ -195,10 +195,15 @@ public:
         }
         std::optional<std::string> result;
         runOnMainStack([&] {
-            QFileDialog dialog(windowOf(r.parent), q(r.title));
+            QFileDialog dialog(windowOf(r.parent));
             setModality(dialog, r.parent);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setDirectory(startFolder(r.initialDirectory));
+            // As with the folder chooser: the prompt is the title when there
+            // is no title, else it heads the file list.
+            dialog.setWindowTitle(q(r.title.empty() ? r.prompt : r.title));
+            if (!r.title.empty() && !r.prompt.empty())
+                dialog.setLabelText(QFileDialog::LookIn, q(r.prompt));
             QStringList filters;
             for (const FileType& t : r.types) {
                 QStringList patterns;

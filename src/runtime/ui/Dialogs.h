@@ -74,6 +74,7 @@ public:
     };
     struct OpenFileRequest {
         std::vector<FileType> types; // any file when empty
+        std::string prompt;          // what the user is asked to choose
         std::string title;
         std::string initialDirectory;
         QWidget* parent = nullptr;

@@ -139,7 +139,8 @@ std::optional<std::string> TestDialogs::ChooseOpenFile(const OpenFileRequest& r)
     std::vector<std::string> types;
     for (const FileType& t : r.types)
         types.push_back(t.name);
-    return choosePath({Kind::OpenFile, r.title, r.title, types, r.parent});
+    return choosePath(
+        {Kind::OpenFile, r.prompt.empty() ? r.title : r.prompt, r.title, types, r.parent});
 }
 
 std::optional<std::string> TestDialogs::ChooseSaveFile(const SaveFileRequest& r) {

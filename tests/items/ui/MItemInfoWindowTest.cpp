@@ -118,13 +118,15 @@ TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems)
     EXPECT_EQ(sheet->AttachedTo(), &w);
     EXPECT_EQ(sheet->EditField1().Text(), "---");
     EXPECT_EQ(sheet->allEditfield4().Text(), "---") << "the two time-outs differ";
+    EXPECT_EQ(sheet->StaticText6().Text(), "場所：" + w.p_DLFolder) << "a full-width colon";
     EXPECT_EQ(sheet->EditField4().Text(), "15");
     EXPECT_TRUE(sheet->EditField4().Enabled());
     EXPECT_EQ(sheet->allEditfield1().Text(), "me");
     EXPECT_EQ(sheet->allEditfield2().Text(), "") << "the settings' password is never shown";
     EXPECT_EQ(sheet->PopupMenu13().ListIndex(), 1);
-    // The window's cookies are offered as cookies, not as their origins.
-    EXPECT_EQ(rowsOf(sheet->ListBox2()), Rows{"sid=42; path=/"});
+    // The window's cookies are offered as name=value pairs, not as their
+    // origins or whole Set-Cookie texts.
+    EXPECT_EQ(rowsOf(sheet->ListBox2()), Rows{"sid=42"});
     EXPECT_EQ(rowsOf(sheet->PopupMenu3()), Rows{"ランダム"});
     EXPECT_EQ(rowsOf(sheet->PopupMenu13()), (Rows{"リクエスト時に送信", "毎回送信"}));
     EXPECT_EQ(sheet->PopupMenu6().ListCount(), 10);
@@ -145,6 +147,52 @@ TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems)
     rt::Window* before = w.p_ItemInfoWindow.get();
     w.MP_SelectItemInfo();
     EXPECT_EQ(w.p_ItemInfoWindow.get(), before);
+}
+
+// The window's cookies shown on the sheet stay the window's: "設定" does not
+// copy them into the items, where they would lose their origin and go to
+// every host. A row the user adds is the items' own.
+TEST_F(MItemInfoWindowTest, TheWindowsCookiesAreNotCopiedIntoTheItems) {
+    pref->DownloadWindowMWidth = 680;
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.p_SetCookie = {"http://a/\x01sid=1; path=/; secure"};
+    w.p_ReTryTimerTicks = 15000;
+    w.p_DownloadBufferSize = 64;
+    w.p_TimeOut = 30;
+    w.p_Retry = 3;
+    w.MP_AddDownloadItem("http://b/x.zip", "", "", "");
+    w.ListBox1().SetSelected(0, true);
+    const ListInfoRecord item(w.p_ListInfo, w.ListBox1().Cell(0, 3));
+    for (const bool addOwn : {false, true}) {
+        SCOPED_TRACE(addOwn ? "with a row of the user's" : "as shown");
+        w.MP_SelectItemInfo();
+        auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+        ASSERT_NE(sheet, nullptr);
+        if (addOwn)
+            sheet->ListBox2().AddRow("mine=2");
+        sheet->PushButton1().Push();
+        EXPECT_TRUE(sheet->IsClosed());
+        EXPECT_EQ(item.Get(ListInfoRecord::Cookies), addOwn ? "mine=2\x02" : "");
+    }
+}
+
+// "設定" with no row chosen any more writes nothing and closes the sheet,
+// whatever the number fields hold.
+TEST_F(MItemInfoWindowTest, SetWithNoRowSelectedClosesWithoutAMessage) {
+    pref->DownloadWindowMWidth = 680;
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.MP_AddDownloadItem("http://h/x.zip", "", "", "");
+    w.ListBox1().SetSelected(0, true);
+    w.MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->allEditfield4().SetText("abc");
+    w.ListBox1().SetSelected(0, false);
+    sheet->PushButton1().Push();
+    EXPECT_TRUE(sheet->IsClosed());
+    EXPECT_TRUE(dialogs.Questions().empty()) << messageAt(dialogs, 0);
 }
 
 class SingleWindowTest : public MItemInfoWindowTest {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,7 @@ protected:
         click(w->PushButton1());
         return spinUntil([&] { return !w->p_DownloadStartCheck; }, limitMs);
     }
+    void cutMidBodyIsResumed(int policy);
     std::string history() const {
         return bm::test::readFileBytes(home.root + "/history/logs/backuplog.txt");
     }
@@ -211,7 +213,22 @@ TEST_F(DownloadWindowMEngineTest, A404IsRetriedUpToTheLimitThenFailsWithItsLogLi
     EXPECT_EQ(history(), historyLine + historyLine + historyLine);
 }
 
+// A retry continues the file its item began, whatever the same-name policy
+// (0 resume, 1 skip, 2 overwrite, 3 numbered name): the policy is for files
+// that were there before the item began. The cut is logged as a failure in
+// both logs, like every other failed attempt.
 TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
+    for (const int policy : {0, 1, 2, 3}) {
+        SCOPED_TRACE("same-name policy " + std::to_string(policy));
+        w->ListBox1().DeleteAllRows();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        rt::FolderItem(folder + "/cut.bin").Delete();
+        cutMidBodyIsResumed(policy);
+    }
+}
+
+void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
     bm::test::ScriptedServer server;
     const std::string body = bm::test::testBytes(1000, 7);
     bm::test::ServerCase cut;
@@ -232,7 +249,11 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
                   body.substr(400)};
     server.enqueue(rest);
     configure({.retry = 1});
-    add("http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin");
+    w->PopupMenu2().SetListIndex(policy);
+    w->p_SameFileName = policy;
+    w->failures.clear();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+    add(url);
 
     ASSERT_TRUE(runToEnd());
 
@@ -242,6 +263,11 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_NE(requests[2].find("Range: bytes=400-\r\n"), std::string::npos) << requests[2];
     EXPECT_EQ(bm::test::readFileBytes(folder + "/cut.bin"), body);
+    EXPECT_FALSE(rt::FolderItem(folder + "/cut1.bin").Exists()) << "no second file";
+    EXPECT_EQ(myglobal::g_ErrorLog,
+              "17-01:02:03  Download Error(M) - " + url + "    Socket Error\r");
+    EXPECT_EQ(history(), "01:02:03\tError Socket Error\tcut.bin\t" + url + "\t\n" +
+                             "01:02:03\tOK\tcut.bin\t" + url + "\t1 KB\n");
 }
 
 // The socket's mismatch is no lost connection, and curl's start of every
@@ -415,6 +441,72 @@ TEST_F(DownloadWindowMEngineTest, AnItemConvertedAtItsStartNeverStaysConverting)
 
         EXPECT_EQ(column(2), c.rows);
     }
+}
+
+} // namespace
+
+// While an item is being translated ("変換中") its row is protected like a
+// downloading one: Backspace and "全て初期化" leave it, and the run goes on
+// to the next row once the item is done.
+struct ConvertingRowCase {
+    const char* name;
+    bool pageFetch; // the translation fetches a page; its stage names the URL
+};
+
+TEST_F(DownloadWindowMEngineTest, AConvertingRowIsNeitherDeletedNorResetAndTheRunGoesOn) {
+    pref->URLTranslation = 1;
+    pref->URLTranslationTiming = 1;
+    const std::string real = nginx->url("/f3.bin");
+    SoceGetThread::SetStageRunner([&](const std::string&, const std::string&, std::string&,
+                                      const std::string&, bool&, int&, const std::string&,
+                                      std::string&, const std::string&, bool&, std::string&,
+                                      std::vector<std::string>&, std::string&, std::string&,
+                                      SplitDownloadTarget*) { return real; });
+    const ConvertingRowCase cases[] = {{"translated at once", false},
+                                       {"translated by a page fetch", true}};
+    for (const ConvertingRowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        configure({});
+        int translations = 0;
+        w->translate = [&](DownloadWindowM& win, const std::string& url, const std::string& index,
+                           int slot) {
+            if (translations++ > 0)
+                return real;
+            if (c.pageFetch)
+                win.MP_SourceGetThread(nginx->url("/f1.bin"), 2, "s.usc", url, "", false, "", index,
+                                       slot);
+            // The user acts on the row while it shows "変換中".
+            EXPECT_EQ(win.ListBox1().Cell(0, 2), "変換中");
+            win.ListBox1().SetSelected(0, true);
+            win.Queue().MP_SelectDelete();
+            win.Queue().MP_AllInitialize();
+            return c.pageFetch ? std::string() : real;
+        };
+        add(nginx->url("/a.html"));
+        add(nginx->url("/b.html"));
+
+        ASSERT_TRUE(runToEnd(20000)) << "the run never ended: " << column(2).size() << " rows";
+
+        EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    }
+}
+
+namespace {
+
+// A retry interval past what a timer holds waits as long as a timer can,
+// rather than wrap to a negative period and retry at once.
+TEST_F(DownloadWindowMEngineTest, ARetryIntervalPastTheTimerRangeWaitsTheLongestPeriod) {
+    configure({.retry = 1});
+    add(nginx->url("/missing.bin"));
+    item(0).Set(Field::RetryInterval, "2147484000");
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return item(0).Get(Field::RetryTimerMark) == "1"; }, 20000));
+    ASSERT_NE(w->RetryTimer1[0], nullptr);
+    EXPECT_EQ(w->RetryTimer1[0]->Period(), std::numeric_limits<int>::max());
+    EXPECT_EQ(w->RetryTimer1[0]->Mode(), rt::Timer::ModeSingle);
+    click(w->PushButton1());
+    EXPECT_FALSE(w->p_DownloadStartCheck);
 }
 
 } // namespace

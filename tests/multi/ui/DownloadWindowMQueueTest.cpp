@@ -15,6 +15,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -160,11 +161,12 @@ TEST_F(DownloadWindowMQueueTest, DeletingEveryRowStopsTheItemsThatWorkFirst) {
     fill("0100");
     w->p_ListLabel[3] = 2; // slot 3 downloads item 2
     w->p_DownloadStartCheck = true;
+    const int stopsBefore = w->allStops; // the open stops every slot too
     select("xxxx");
     key(Qt::Key_Backspace);
     EXPECT_EQ(w->ListBox1().ListCount(), 0);
     EXPECT_EQ(w->stoppedSlots, std::vector<int>{3});
-    EXPECT_EQ(w->allStops, 1);
+    EXPECT_EQ(w->allStops - stopsBefore, 1);
     EXPECT_EQ(w->StaticText3().Text(), "");
 }
 
@@ -255,6 +257,10 @@ TEST_F(DownloadWindowMQueueTest, DroppedChecksumListsSetTheMatchingRows) {
     dialogs.AnswerOpenFile(path);
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
     EXPECT_FALSE(w->MenuHandler("menu_CRCListRead"));
+    ASSERT_GE(dialogs.Questions().size(), 3u);
+    EXPECT_EQ(dialogs.Questions()[2].kind, rt::TestDialogs::Kind::OpenFile);
+    EXPECT_EQ(dialogs.Questions()[2].text, "CRCリストを選択してください");
+    EXPECT_EQ(dialogs.Questions()[2].title, "CRCリスト読込");
     EXPECT_EQ(w->p_ListInfo.Value("2#17"), md5);
     EXPECT_TRUE(dialogs.Errors().empty());
 }
@@ -297,6 +303,18 @@ TEST_F(DownloadWindowMQueueTest, PasteNeedsTheListFocusAndCopyTakesTheFirstSelec
     rt::Clipboard().SetText("");
     w->ListBox1().ForcusCheck = true;
     EXPECT_FALSE(w->MenuHandler("EditPaste")) << "an empty clipboard is not handled";
+}
+
+} // namespace
+
+namespace {
+
+// The browser button takes the browser's front page; where the platform
+// answers nothing, what the user typed stays.
+TEST_F(DownloadWindowMQueueTest, TheBrowserButtonsEmptyAnswerKeepsTheTypedURL) {
+    w->EditField2().SetText("http://typed/a.zip");
+    static_cast<QAbstractButton*>(w->BevelButton9().widget())->click();
+    EXPECT_EQ(w->EditField2().Text(), "http://typed/a.zip");
 }
 
 } // namespace

@@ -152,8 +152,12 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     EXPECT_EQ(w->p_RefererCheck, 1);
     w->CheckBox1().SetValue(true);
     EXPECT_EQ(w->p_RefererCheck, 0);
-    w->PopupMenu1().SetListIndex(2);
-    EXPECT_EQ(w->p_MaxDownload, 2);
+    // A row other than the one shown, so that only the handler can bring
+    // the property to it.
+    ASSERT_NE(w->PopupMenu1().ListIndex(), 5);
+    ASSERT_NE(w->p_MaxDownload, 5);
+    w->PopupMenu1().SetListIndex(5);
+    EXPECT_EQ(w->p_MaxDownload, 5);
     w->PopupMenu5().SetListIndex(3);
     EXPECT_EQ(w->p_RefererSelect, 3);
     EXPECT_EQ(w->p_RefererListNo, 0);
@@ -182,6 +186,19 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     EXPECT_EQ(w->p_Proxy, "p.example:3128");
     EXPECT_EQ(w->p_ReTryTimerTicks, 2500);
     EXPECT_EQ(w->p_Retry, 7);
+    // Numbers the engine cannot hold are refused: the property keeps its
+    // value and the field shows it again.
+    w->EditField4().SetText("2147484");
+    w->allEditfield3().SetText("3000000000");
+    w->allEditfield4().SetText("2147484");
+    const std::int32_t timeOut = w->p_TimeOut;
+    w->MP_SetDLPref();
+    EXPECT_EQ(w->p_ReTryTimerTicks, 2500);
+    EXPECT_EQ(w->EditField4().Text(), "2.5");
+    EXPECT_EQ(w->p_Retry, 7);
+    EXPECT_EQ(w->allEditfield3().Text(), "7");
+    EXPECT_EQ(w->p_TimeOut, timeOut);
+    EXPECT_EQ(w->allEditfield4().Text(), std::to_string(timeOut));
 
     w->PopupMenu12().SetListIndex(4);
     EXPECT_EQ(w->allEditfield7().Text(), "Brackenmoore 5.0.2");
@@ -447,6 +464,32 @@ TEST_F(TimedStartTest, CountDownShowsTheTimeLeftAndStartsTheQueue) {
     EXPECT_FALSE(drawer->BevelButton7().Value());
     EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
     EXPECT_EQ(w->Timer3().Mode(), rt::Timer::ModeOff);
+}
+
+// The drawer follows the run: a start or a stop by hand switches its toggle
+// off, and its labels say whether the timer would start or end the run.
+TEST_F(TimedStartTest, StartAndStopByHandSwitchTheDrawerOffAndRelabelIt) {
+    w->p_DLFolder = home.path().toStdString() + "/downloads";
+    w->MP_AddDownloadItem("http://127.0.0.1:9/a.zip", "", "", "");
+    drawer->EditField3().SetText("1");
+    click(drawer->BevelButton7());
+    ASSERT_EQ(drawer->BevelButton7().Caption(), "タイマーON");
+
+    w->DownloadWindowM::MP_StartPush();
+    EXPECT_TRUE(w->p_DownloadStartCheck);
+    EXPECT_FALSE(drawer->BevelButton7().Value());
+    EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
+    EXPECT_EQ(drawer->StaticText11().Text(), "分後に終了");
+    EXPECT_EQ(drawer->StaticText4().Text(), "分に終了");
+
+    click(drawer->BevelButton7());
+    ASSERT_EQ(drawer->BevelButton7().Caption(), "タイマーON");
+    w->DownloadWindowM::MP_AllStop(false);
+    EXPECT_FALSE(w->p_DownloadStartCheck);
+    EXPECT_FALSE(drawer->BevelButton7().Value());
+    EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
+    EXPECT_EQ(drawer->StaticText11().Text(), "分後に開始");
+    EXPECT_EQ(drawer->StaticText4().Text(), "分に開始");
 }
 
 TEST_F(TimedStartTest, FiringOnAnEmptyQueueOnlyResetsTheDrawer) {

@@ -406,6 +406,27 @@ TEST_F(DownloadWindowMMenuTest, EnablingFollowsTheListAndTheFrontWindow) {
     list.ForcusCheck = false;
 }
 
+// The slots are stopped when the window opens and when settings are loaded,
+// whatever the run state: the progress rows show empty labels, never their
+// design text, and no bar or stop button.
+TEST_F(DownloadWindowMTest, TheProgressRowsAreEmptyAtOpenAndAfterASettingsLoad) {
+    auto w = open();
+    auto rowsEmpty = [&] {
+        for (int slot = 0; slot < 10; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(w->StaticText1(slot).Text(), "");
+            EXPECT_EQ(w->StaticText2(slot).Text(), "");
+            EXPECT_FALSE(w->ProgressBar1(slot).Visible());
+            EXPECT_FALSE(w->PushButton2(slot).Visible());
+        }
+    };
+    rowsEmpty();
+    w->StaticText1(3).SetText("left over");
+    w->MP_PrefSetDefault();
+    rowsEmpty();
+    EXPECT_EQ(w->StaticText3().Text(), "0/0");
+}
+
 // -------------------------------------------------------------- screenshots
 
 TEST_F(DownloadWindowMTest, ThreePagesAtCreation) {
