@@ -68,6 +68,8 @@ public:
     std::string TrueHost;
     std::string Proxy;
     int ProxyPort = 0;
+    // The URL's port (0 for none); a direct https connection without one
+    // stores 443.
     int TruePort = 0;
     // Input: empty sends no User-Agent line.
     std::string UserAgent;

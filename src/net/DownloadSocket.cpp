@@ -195,7 +195,6 @@ void DownloadSocket::Event_Connected() {
     ConnectionCheck = true;
     if (!exchange_.OnConnected())
         return;
-    armTimer();
     MP_GET(AuthorizationCount > 0);
     Connected();
 }
@@ -249,7 +248,9 @@ void DownloadSocket::Event_DataAvailable() {
         SecondBuffer += data;
         return;
     }
-    armTimer();
+    // The time-out runs from the connect step until the body begins: a
+    // connection, a proxy's tunnel answer and a head that trickle in no
+    // faster keep no download waiting past it.
     const HttpExchange::Read read = exchange_.ReadHead(data);
     if (read == HttpExchange::Read::Head)
         dispatch();

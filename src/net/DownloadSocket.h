@@ -92,13 +92,14 @@ public:
     std::string TrueHost;
     std::string Proxy;
     int ProxyPort = 0;
-    // The time-out: no connection, no byte of the head, or no byte of the body
-    // once the file is open, within TimeOut milliseconds (input; 10000 after
-    // construction, kept by MP_Initialize; 0 or less counts as 10000) ends in
-    // error 11. It pauses while the save-folder step runs (a download-folder
-    // script may take its time), and reading pauses with it: the server is
-    // held by TCP flow control instead of its bytes piling up here.
-    // TimeOutCheck is true while it is armed.
+    // The time-out of TimeOut milliseconds (input; 10000 after construction,
+    // kept by MP_Initialize; 0 or less counts as 10000) ends the download in
+    // error 11. It runs from each connect step, so the connection and the
+    // whole head must come within it (a 200's head starts it again); once the
+    // file is open every read starts it again. It pauses while the
+    // save-folder step runs (a download-folder script may take its time), and
+    // reading pauses with it: the server is held by TCP flow control instead
+    // of its bytes piling up here. TimeOutCheck is true while it is armed.
     rt::Timer TimeOutTimer;
     bool TimeOutCheck = false;
     double TimeOut = 10000;
@@ -110,6 +111,8 @@ public:
     double DownloadRestriction = 0;
     // Input: the download-folder script's name.
     std::string ScriptSelDLFolder;
+    // The URL's port (0 for none); a direct https connection without one
+    // stores 443.
     int TruePort = 0;
     // The URL the last start received, credentials included.
     std::string OriginalURL;

@@ -84,9 +84,11 @@ std::string HttpExchange::HostLine(bool secure, std::string_view host, int port)
 }
 
 int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,
-                       const std::string& originHost, int originPort) {
+                       const std::string& originHost, int& originPort) {
     head_.Reset();
     tunnel_.Reset();
+    if (secure && !proxy && originPort <= 0)
+        originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
     socket_.Address = connectHost;
     if (secure && proxy) {

@@ -80,9 +80,12 @@ public:
 
     // Connects the socket for a new answer: to the proxy when `proxy` (https
     // then through a CONNECT tunnel to the origin), else to `connectHost` at
-    // the origin's port. Returns the port connected to.
+    // the origin's port. `originPort` is the port written in the URL (0 for
+    // none); a direct https connection without one stores 443 in it, so the
+    // client's TruePort shows the port connected to. Returns the port
+    // connected to.
     int Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,
-             const std::string& originHost, int originPort);
+             const std::string& originHost, int& originPort);
     // The socket's Connected: false while the tunnel is being set up (the
     // client waits for the next Connected), true when the request may go.
     bool OnConnected();

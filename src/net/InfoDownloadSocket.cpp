@@ -114,6 +114,12 @@ void InfoDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fold
     Proxy = std::string(proxy);
     ORiginalURL = given;
     ProxyPort = proxyPort;
+    // The scheme is looked at first: "ftp://..." with a proxy half given is
+    // an unusable URL, not a proxy setting to mend.
+    if (!rt::StartsWithCI(given, "http://") && !rt::StartsWithCI(given, "https://")) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
     DownloadTarget::Split s;
     if (const int error = exchange_.Start(*this, given, Proxy, ProxyPort, true, s)) {
         MP_Error(error, 0);

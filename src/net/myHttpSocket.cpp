@@ -17,6 +17,8 @@
 #include "settings/prefa.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 namespace {
 
@@ -25,6 +27,30 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 std::function<std::int64_t()>& ticksSource() {
     static std::function<std::int64_t()> source;
     return source;
+}
+
+// The port field of a page's URL: its value; 0 (the scheme's own port) for
+// none, for a text that is no number ("abc", "80x") and for a number below 1;
+// -1 for a number past the last port ("99999999999", "1e400"), which names
+// no server: never some other port.
+int pagePort(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return 0;
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (stop != end)
+        return 0;
+    if (ec == std::errc::result_out_of_range)
+        return text.find("e-") == std::string_view::npos &&
+                       text.find("E-") == std::string_view::npos && !text.starts_with('-')
+                   ? -1
+                   : 0;
+    if (ec != std::errc())
+        return 0;
+    if (value > DownloadTarget::kMaxPort)
+        return -1;
+    return value < 1 ? 0 : static_cast<int>(value);
 }
 
 // The host part of a URL without credentials: the text after "://" up to the
@@ -107,9 +133,7 @@ void myHttpSocket::takeCredentials(const std::string& url) {
 
 bool myHttpSocket::setOrigin(const std::string& url) {
     const std::string hostport = meso_HttpHost(url);
-    // A port past 65535 ("host:99999999999") names no server: never some
-    // other port.
-    const int port = DownloadTarget::PortOf(myNTFCF::MG_nthField(hostport, ":", 2));
+    const int port = pagePort(myNTFCF::MG_nthField(hostport, ":", 2));
     if (port < 0) {
         MP_Error(DownloadErrors::BadURL, "Unknown Error");
         return false;

@@ -27,6 +27,9 @@ public:
     // The time limit given to every user script run; tests shorten it.
     static int DefaultTimeLimitMs;
 
+    // Owners may hold a host by this class and let it go through it.
+    virtual ~UserScript() = default;
+
     // The kind's name as the error log writes it ("RefererScript",
     // "DLFolder", "ExtractorScript", "URLTranslationScript", "Extractor").
     const std::string& KindName() const { return kind_; }

@@ -194,12 +194,6 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Proxy = proxy;
     ProxyPort = proxyPort;
     Referer = referer;
-    // The socket engine refuses such a URL as well; curl would stop with a
-    // code of its own, after the folder steps.
-    if (!CurlURL::PortUsable(url)) {
-        MP_Error(DownloadErrors::BadURL, 0);
-        return;
-    }
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
     if (credentials.found) {
@@ -217,6 +211,13 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
         if (GetURL.ends_with('/'))
             FileName = "index.html";
+    }
+    // The socket engine refuses such a URL as well; curl would stop with a
+    // code of its own, after the folder steps. The report names the URL and
+    // the name, as every failure of the start does.
+    if (!CurlURL::PortUsable(GetURL)) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
     }
     if (NameSafety::CleanName(FileName).empty()) {
         MP_Error(DownloadErrors::FileUnusable, 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -45,9 +47,15 @@ TEST(StatusTextsTest, OtherStatusesGiveNothing) {
         EXPECT_EQ(URLALL::MG_ErrorCode(status), "") << status;
 }
 
+// The engines give the same reason texts: each listed status its own, every
+// other number none.
 TEST(StatusTextsTest, OneTableWithTheEngines) {
-    for (int status = -1; status < 1000; ++status)
-        EXPECT_EQ(URLALL::MG_ErrorCode(status), DownloadErrors::StatusReason(status)) << status;
+    for (int status = -1; status < 1000; ++status) {
+        const auto* row = std::find_if(std::begin(kTexts), std::end(kTexts),
+                                       [status](const auto& r) { return r.first == status; });
+        const std::string expected = row == std::end(kTexts) ? "" : row->second;
+        EXPECT_EQ(DownloadErrors::StatusReason(status), expected) << status;
+    }
 }
 
 } // namespace

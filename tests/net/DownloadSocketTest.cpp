@@ -364,6 +364,41 @@ TEST_F(DownloadSocketScripted, ASilentServerEndsInError11AfterTheTimeOut) {
     EXPECT_EQ(rec.reason, "");
 }
 
+// The time-out runs from the connect step until the body begins: a head
+// that trickles in for longer ends in error 11 although bytes keep coming.
+// Once the body is being written, every read starts it again.
+TEST_F(DownloadSocketScripted, TheHeadMustArriveWithinTheTimeOutAndEachBodyReadRestartsIt) {
+    const auto pieces = [](const std::string& text, std::size_t n) {
+        std::vector<std::string> out;
+        const std::size_t size = (text.size() + n - 1) / n;
+        for (std::size_t at = 0; at < text.size(); at += size)
+            out.push_back(text.substr(at, size));
+        return out;
+    };
+    const std::string body = bm::test::testBytes(1500, 6);
+    const std::string head = "HTTP/1.1 200 OK\r\nX-Padding: " + std::string(60, 'p') +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::vector<std::string> slowHead = pieces(head, 15);
+    slowHead.push_back(body);
+    server().enqueue(reply("slow head", slowHead, 150));
+    sock.TimeOut = 1000;
+    start(url("/slowhead.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "DownloadError 11"}));
+    EXPECT_FALSE(exists("slowhead.bin"));
+
+    rec.reset();
+    sock.MP_Initialize();
+    std::vector<std::string> reads = pieces(body, 15);
+    reads.front().insert(0, head);
+    server().enqueue(reply("slow body", reads, 100));
+    sock.TimeOut = 1000;
+    start(url("/slowbody.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(saved("slowbody.bin"), body);
+}
+
 TEST_F(DownloadSocketScripted, BytesPastTheAnnouncedLengthAreNeverWritten) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
     struct Row {

@@ -1,7 +1,15 @@
 #include "net/HttpExchange.h"
+#include "net/CookieSocket.h"
 #include "net/DownloadErrors.h"
+#include "net/DownloadSocket.h"
+#include "net/InfoDownloadSocket.h"
+#include "net/SpeedDownloadSocket.h"
+#include "support/PeerProcess.h"
 
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -77,6 +85,70 @@ TEST(HttpExchange, ATimeOutOfZeroOrLessIsTenSeconds) {
     EXPECT_EQ(HttpExchange::TimeOutPeriod(0), 10000);
     EXPECT_EQ(HttpExchange::TimeOutPeriod(-5), 10000);
     EXPECT_EQ(HttpExchange::TimeOutPeriod(250), 250);
+}
+
+// The connect step of each client that keeps the URL's port in TruePort: an
+// https URL without a port is connected at 443 and shows it there; a written
+// port stays; http and a start through a proxy leave 0.
+struct PortRow {
+    const char* name;
+    std::string url;
+    bool proxy;
+    int truePort;
+    // The port connected to; 0 stands for the proxy's.
+    int port;
+};
+
+template <typename Client, typename Start> void expectPorts(Client& client, const Start& start) {
+    const int proxyPort = bm::test::PeerProcess::freeLoopbackPort();
+    const PortRow rows[] = {
+        {"HttpsWithoutAPort", "https://127.0.0.1/x", false, 443, 443},
+        {"HttpsWithAPort", "https://127.0.0.1:8443/x", false, 8443, 8443},
+        {"HttpWithoutAPort", "http://127.0.0.1/x", false, 0, 80},
+        {"HttpsThroughAProxy", "https://127.0.0.1/x", true, 0, 0},
+    };
+    for (const PortRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        client.MP_Initialize();
+        start(row.url, row.proxy ? "127.0.0.1" : "", row.proxy ? proxyPort : 0);
+        EXPECT_EQ(client.TruePort, row.truePort);
+        EXPECT_EQ(client.Port, row.port == 0 ? proxyPort : row.port);
+        client.MP_Initialize();
+    }
+}
+
+TEST(HttpExchange, ADirectHttpsStartWithoutAPortKeeps443InTruePort) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const rt::FolderItem folder(dir.path().toStdString());
+    {
+        SCOPED_TRACE("DownloadSocket");
+        DownloadSocket c;
+        expectPorts(c, [&](const std::string& url, const std::string& proxy, int port) {
+            c.MP_DownloadStart(url, folder, proxy, port, "");
+        });
+    }
+    {
+        SCOPED_TRACE("InfoDownloadSocket");
+        InfoDownloadSocket c;
+        expectPorts(c, [&](const std::string& url, const std::string& proxy, int port) {
+            c.MP_DownloadStart(url, folder, proxy, port, "");
+        });
+    }
+    {
+        SCOPED_TRACE("SpeedDownloadSocket");
+        SpeedDownloadSocket c;
+        expectPorts(c, [&](const std::string& url, const std::string& proxy, int port) {
+            c.MP_DownloadStart(url, folder, proxy, port, "", "segment0");
+        });
+    }
+    {
+        SCOPED_TRACE("CookieSocket");
+        CookieSocket c;
+        expectPorts(c, [&](const std::string& url, const std::string& proxy, int port) {
+            c.MP_DownloadStart(url, proxy, port, "");
+        });
+    }
 }
 
 } // namespace

@@ -202,6 +202,9 @@ const UrlCase kBadUrls[] = {
     {"NothingAfterTheHost", "http://127.0.0.1", "", 0, DownloadErrors::BadURL},
     {"ProxyWithoutPort", "http://127.0.0.1/a", "127.0.0.1", 0, DownloadErrors::ProxyHalfGiven},
     {"PortWithoutProxy", "http://127.0.0.1/a", "", 8080, DownloadErrors::ProxyHalfGiven},
+    // The scheme is looked at before the proxy.
+    {"OtherSchemeWithAProxyHostAlone", "ftp://127.0.0.1/x", "127.0.0.1", 0, DownloadErrors::BadURL},
+    {"OtherSchemeWithAProxyPortAlone", "ftp://127.0.0.1/x", "", 8080, DownloadErrors::BadURL},
 };
 
 class InfoDownloadSocketBadUrl : public InfoDownloadSocketScripted,

@@ -138,6 +138,32 @@ TEST_F(PageClient, APortPastTheLastIsRefused) {
     EXPECT_TRUE(server().requests().empty());
 }
 
+// A port field that is no number, or 0, names no port: the scheme's own is
+// connected to, and the fetch goes on.
+TEST_F(PageClient, APortThatIsNoNumberIsTheSchemesOwn) {
+    struct Row {
+        const char* name;
+        std::string url;
+        int port;
+    };
+    const Row rows[] = {
+        {"Letters", "http://127.0.0.1:abc/x", 80},
+        {"DigitsThenLetters", "http://127.0.0.1:8080x/x", 80},
+        {"Zero", "http://127.0.0.1:0/x", 80},
+        {"LettersOverHttps", "https://127.0.0.1:abc/x", 443},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rec.ended = false;
+        rec.code = -1;
+        sock.meso_HttpGet(row.url, 0, "");
+        EXPECT_FALSE(rec.ended) << rec.code;
+        EXPECT_TRUE(sock.Busy());
+        EXPECT_EQ(sock.Port, row.port);
+        sock.MP_Initialize();
+    }
+}
+
 TEST_F(PageClient, WritesAnHttp10GetWithItsHeaderLinesInOrder) {
     pref_->URLEncodeCheck = 0;
     for (const int refererCheck : {0, 1}) {

@@ -78,8 +78,8 @@ class ConvertURLPathTest : public ::testing::TestWithParam<PathCase> {};
 TEST_P(ConvertURLPathTest, Resolves) {
     const auto& c = GetParam();
     EXPECT_EQ(ScriptClass::ConvertURLPath(c.base, c.link), c.expected);
-    // One resolver: a link resolves the same in a script as in the extractor.
-    EXPECT_EQ(ScriptClass::ConvertURLPath(c.base, c.link), URLALL::MP_URLPath(c.base, c.link));
+    // One resolver: the extractor resolves a link to the same URL.
+    EXPECT_EQ(URLALL::MP_URLPath(c.base, c.link), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConvertURLPathTest, ::testing::ValuesIn(kPaths),

@@ -198,6 +198,35 @@ TEST_F(CurlShellStart, AFolderThatCannotTakeTheFileIsError3BeforeAnyCommand) {
     locked.SetLocked(false);
 }
 
+// The refusal of a URL whose port is no port comes with the name and the
+// URL the start took from it (without the credentials), as every other
+// failure of the start does.
+TEST_F(CurlShellStart, AnUnusablePortIsError2WithTheNameAndTheURL) {
+    struct Row {
+        const char* name;
+        std::string url;
+        std::string errorURL;
+    };
+    const Row rows[] = {
+        {"PastTheLast", "http://127.0.0.1:99999999999/d/f.zip",
+         "http://127.0.0.1:99999999999/d/f.zip"},
+        {"Letters", "http://127.0.0.1:80x/d/f.zip", "http://127.0.0.1:80x/d/f.zip"},
+        {"WithCredentials", "http://u:secret@127.0.0.1:0/d/f.zip", "http://127.0.0.1:0/d/f.zip"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_DownloadStart(row.url, folder(), "", 0, "");
+        EXPECT_EQ(ev.error, 2);
+        EXPECT_EQ(ev.errorName, "f.zip");
+        EXPECT_EQ(ev.errorURL, row.errorURL);
+        EXPECT_FALSE(e.IsRunning());
+        EXPECT_TRUE(e.GetURL.empty());
+    }
+}
+
 TEST_F(CurlShellStart, AnErrorResetsTheEngineButKeepsTheSegmentsPlace) {
     curlShell e;
     CurlEvents ev;

@@ -320,6 +320,20 @@ TEST_F(DownloadWindowMEngineTest, CurlAgainstAClosedPortOrAnHttp500FailsTheItem)
     }
 }
 
+// curl's refusal of a port that is no port names the item in both logs.
+TEST_F(DownloadWindowMEngineTest, CurlsRefusalOfAnUnusablePortIsLoggedWithTheURL) {
+    pref->MDErrorLogPrint = 1;
+    configure({.curl = true});
+    const std::string url = "http://127.0.0.1:99999999999/dir/p.bin";
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(w->failures, Strings{"URL異常"});
+    EXPECT_EQ(myglobal::g_ErrorLog, "17-01:02:03  Download Error(M) - " + url + "    URL異常\r");
+    EXPECT_EQ(history(), "01:02:03\tError URL異常\tp.bin\t" + url + "\t\n");
+}
+
 // ------------------------------------------------------- per-item request
 
 TEST_F(DownloadWindowMEngineTest, AnItemsProxyRefererCredentialsAndCookiesReachTheServer) {
