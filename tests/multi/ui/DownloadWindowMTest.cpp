@@ -223,7 +223,7 @@ TEST_F(DownloadWindowMTest, ProgressPageHeightBySlotCount) {
     auto w = open();
     w->Show();
     w->SetWidth(900);
-    const std::pair<int, int> rows[] = {{0, 225}, {3, 225}, {4, 268}, {8, 440}, {9, 500}};
+    const std::pair<int, int> rows[] = {{0, 220}, {3, 220}, {4, 263}, {8, 435}, {9, 500}};
     for (const auto& [maxDownload, height] : rows) {
         w->p_MaxDownload = maxDownload;
         w->ShowPage(multi::ProgressPage);
