@@ -50,7 +50,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     CustomHeaderCheck = SSLcheck = ConnectionCheck = HTTP11Check = HTTP11ZeroResume = false;
     for (std::string* s : {&GETurl, &Host, &FileName, &Referer, &TrueHost, &Proxy, &TrueFileName,
                            &ScriptSelDLFolder, &OriginalURL, &UserAgent, &AuthorizationID,
-                           &AuthorizationPass, &FileBuffer, &SaveFileName})
+                           &AuthorizationPass, &FileBuffer, &SaveFileName, &IfRange})
         s->clear();
     ResumeFileSize = TotalFileSize = SegmentSize = TotalSaveSize = 0;
     ProxyPort = DirectorySave = TruePort = AuthorizationCount = RedirectKinsi = 0;
@@ -66,6 +66,10 @@ void SpeedDownloadSocket::MP_Initialize() {
     status_ = 0;
     saveRoot_ = {};
     written_.Reset();
+    held_ = false;
+    heldBody_.clear();
+    heldFrom_ = 0;
+    heldEnd_ = 0;
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -107,8 +111,33 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
             return;
         }
         saveRoot_ = folder;
+        peekResume();
     }
     connect();
+}
+
+void SpeedDownloadSocket::peekResume() {
+    // Where the folder rule cannot move the segment file, its length is known
+    // before the request, which then asks for the missing bytes only.
+    ResumeCheck = false;
+    ResumeFileSize = 0;
+    if (DirectorySave >= 1 || SameFileName != 0)
+        return;
+    const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
+    const rt::FolderItem segmentFolder =
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+    if (!segmentFolder.IsValid() || !segmentFolder.Directory())
+        return;
+    const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
+    if (!file.IsValid() || !file.Exists())
+        return;
+    const double length = static_cast<double>(file.Length());
+    // A whole segment asks for nothing at all; that is decided once the
+    // folder step has run, as for any other.
+    if (length > 0 && length < SegmentSize) {
+        ResumeCheck = true;
+        ResumeFileSize = length;
+    }
 }
 
 void SpeedDownloadSocket::connect() {
@@ -166,6 +195,24 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
         // The whole segment is on disk already: nothing to ask for.
         completeOnDisk();
         return;
+    }
+    if (held_) {
+        held_ = false;
+        if (heldFrom_ == requestedStart()) {
+            // The held answer is the segment's missing part: its body goes
+            // to the file, and the range is never asked for again.
+            const int ended = heldEnd_;
+            heldEnd_ = 0;
+            startBody(ResumeCheck, TotalFileSize, ResumeCheck ? ResumeFileSize : 0, true);
+            if (gone(w))
+                return;
+            if (ended != 0 && DownloadCheck)
+                connectionEnded(ended);
+            return;
+        }
+        Close();
+        heldBody_.clear();
+        heldEnd_ = 0;
     }
     connect();
 }
@@ -225,7 +272,7 @@ void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
     b.Referer = Referer;
     const std::string range = RequestLine::SegmentRange(ResumeCheck, ID, FinalSegmentCheck,
                                                         StartFileSize, SegmentSize, ResumeFileSize);
-    Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range)));
+    Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range, IfRange)));
 }
 
 std::string SpeedDownloadSocket::origin() const {
@@ -239,6 +286,10 @@ void SpeedDownloadSocket::Event_DataAvailable() {
     if (data.empty())
         return;
     armTimer();
+    if (held_) {
+        heldBody_ += data;
+        return;
+    }
     if (DownloadCheck) {
         MP_FileSave(std::move(data));
         return;
@@ -369,7 +420,10 @@ void SpeedDownloadSocket::restartAt(const std::string& url, const std::string& r
 
 void SpeedDownloadSocket::goOn() {
     TrueDownloadCheck = true;
-    Close();
+    held_ = true;
+    heldBody_ = exchange_.Answer().TakeBody();
+    heldFrom_ = requestedStart();
+    heldEnd_ = 0;
     if (DirectorySave < 1)
         MP_DownloadStart2(DownloadFolder);
     else
@@ -416,7 +470,10 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
     I_DownloadStart(total, resumedFrom, FileName, DownloadFolder);
     if (gone(w))
         return;
-    MP_FileSave(exchange_.Answer().TakeBody());
+    std::string first = std::move(heldBody_);
+    heldBody_.clear();
+    first += exchange_.Answer().TakeBody();
+    MP_FileSave(std::move(first));
     if (gone(w))
         return;
     if (comment && CommentCheck == 1)
@@ -479,6 +536,16 @@ void SpeedDownloadSocket::complete() {
 
 void SpeedDownloadSocket::Event_Error() {
     const int code = LastErrorCode();
+    if (held_) {
+        // The answer may be whole already; it is looked at once the segment
+        // file is ready.
+        heldEnd_ = code == 0 ? rt::TCPSocket::ErrorLost : code;
+        return;
+    }
+    connectionEnded(code);
+}
+
+void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.

@@ -150,6 +150,9 @@ public:
     // The item settings sheet opened last; released with the window.
     std::unique_ptr<rt::Window> p_ItemInfoWindow;
     std::string p_BunkatsumaeHash;
+    // The first answer's validator, sent as If-Range with every segment's
+    // request, so that segments of two versions of the file are never joined.
+    std::string ifRange_;
     bool p_BunkatsuMaeKakunin = false;
     bool p_itijiBunkatsuDLStop = false;
     int p_RetryCount = 0;

@@ -76,7 +76,9 @@ private:
 
 void DownloadWindow::bindEngineEvents() {
     // The page-source step of a translation dispatches the item it rewrote.
-    DispatchCurrentItem = [this](bool startNow) { MP_DownloadSelect2(startNow); };
+    DispatchCurrentItem = [this](bool startNow) {
+        MP_DownloadSelect2(startNow);
+    };
     DownloadSocket& s = DownloadSocket1();
     s.Connected = [this] {
         DownloadSocket1_Connected();
@@ -223,6 +225,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.SameFileName = policy;
         socket.SaveFileName = p_FileName;
         socket.TrueFileName = p_FileName;
+        socket.IfRange = ifRange_;
         socket.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer,
                                 segmentFile);
     }

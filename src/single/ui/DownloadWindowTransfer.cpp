@@ -14,6 +14,7 @@
 #include "common/ui/allEditfield.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -313,6 +314,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
     if (!p_BunkatsuMaeKakunin) {
         p_FileSize = size;
+        ifRange_ = HeaderFields::RangeValidator(head);
         split = split && SegmentPlan::RangeServed(head, 0, size);
         if (split && pref.BunkatsuMaeCheck == 1 && size > SegmentPlan::kSplitAbove) {
             // A second look, from byte 10240, before the file is split.
