@@ -13,7 +13,15 @@
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
-namespace {} // namespace
+#include <QtNetwork/QTcpSocket>
+
+namespace {
+
+// As the single-stream socket reads: bounded reads stay in reused heap
+// memory, where unbounded ones land in freshly faulted pages.
+constexpr qint64 kReadBufferBytes = 128 * 1024;
+
+} // namespace
 
 SpeedDownloadSocket::SpeedDownloadSocket() {
     HttpExchange::OnTimeOut(TimeOutTimer, TimeOutCheck,
@@ -43,6 +51,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     DownloadDirectoryThread.reset();
     ++directoryRun_;
     SetCookie.clear();
+    SetReadPaused(false);
     SetSecure(false);
     VerifyHost.clear();
 
@@ -145,6 +154,8 @@ void SpeedDownloadSocket::connect() {
     body_.Reset();
     armTimer();
     exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    if (QTcpSocket* s = socket())
+        s->setReadBufferSize(kReadBufferBytes);
 }
 
 void SpeedDownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
@@ -206,11 +217,21 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
             startBody(ResumeCheck, TotalFileSize, ResumeCheck ? ResumeFileSize : 0, true);
             if (gone(w))
                 return;
-            if (ended != 0 && DownloadCheck)
+            if (ended != 0 && DownloadCheck) {
+                heldBody_ += ReadAll();
+                if (!heldBody_.empty())
+                    MP_FileSave(std::move(heldBody_));
+                heldBody_.clear();
+                if (gone(w))
+                    return;
                 connectionEnded(ended);
+                return;
+            }
+            SetReadPaused(false);
             return;
         }
         Close();
+        SetReadPaused(false);
         heldBody_.clear();
         heldEnd_ = 0;
     }
@@ -424,6 +445,9 @@ void SpeedDownloadSocket::goOn() {
     heldBody_ = exchange_.Answer().TakeBody();
     heldFrom_ = requestedStart();
     heldEnd_ = 0;
+    // The body waits in the system while the folder step runs, so TCP flow
+    // control holds the server and memory stays bounded.
+    SetReadPaused(true);
     if (DirectorySave < 1)
         MP_DownloadStart2(DownloadFolder);
     else
@@ -493,8 +517,12 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     const double room = std::max(0.0, SegmentSize - held);
     if (static_cast<double>(data.size()) > room)
         data.resize(static_cast<std::size_t>(room));
-    FileBuffer += data;
-    TotalSaveSize = held + static_cast<double>(data.size());
+    const auto taken = static_cast<double>(data.size());
+    if (FileBuffer.empty())
+        FileBuffer = std::move(data);
+    else
+        FileBuffer += data;
+    TotalSaveSize = held + taken;
     const Watch w = watch();
     I_FileSize(TotalFileSize, TotalSaveSize);
     if (gone(w))

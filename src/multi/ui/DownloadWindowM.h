@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
+#include "common/ProgressPace.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -9,8 +10,8 @@
 #include "multi/MultiWindowState.h"
 #include "multi/ReTryTimer.h"
 #include "multi/ui/MQueueGlue.h"
-#include "multi/ui/TimerWindow.h"
 #include "multi/ui/MSoceGetGlue.h"
+#include "multi/ui/TimerWindow.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
@@ -35,8 +36,8 @@
 #include "runtime/ui/StaticText.h"
 #include "transfer/curlShell.h"
 
-#include <functional>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -465,6 +466,8 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
+    // Each slot's progress is drawn at a bounded rate, not per read.
+    PerSlot<ProgressPace> progressPace_{};
     void cancelPageFetches(const std::string& index);
     bool slotFree(int slot) const;
     PerSlot<bool> redispatch_{};

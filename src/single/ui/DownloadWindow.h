@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
+#include "common/ProgressPace.h"
 #include "runtime/Dictionary.h"
 #include "runtime/FolderItem.h"
 
@@ -153,6 +154,8 @@ public:
     // The first answer's validator, sent as If-Range with every segment's
     // request, so that segments of two versions of the file are never joined.
     std::string ifRange_;
+    // Progress texts and bars are drawn at a bounded rate, not per read.
+    ProgressPace progressPace_;
     bool p_BunkatsuMaeKakunin = false;
     bool p_itijiBunkatsuDLStop = false;
     int p_RetryCount = 0;

@@ -134,6 +134,8 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
 }
 
 void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
+    if (!progressPace_.Due() && !(total > 0 && saved >= total))
+        return;
     const std::string speed = MP_SpeedCheck(saved);
     StaticText4().SetText(ProgressTexts::StatusLine(total <= -1 ? -1 : total, saved, speed));
     if (total > 0)
