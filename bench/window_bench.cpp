@@ -40,7 +40,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -57,10 +56,14 @@ template <typename P> bool spin(P done, int limitMs) {
     return done();
 }
 
+// The peak resident memory of this process image (VmHWM): getrusage's
+// maximum carries the parent's over exec.
 long peakRssKiB() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 bool writeServedFile(const std::string& path, std::size_t size) {
@@ -105,12 +108,10 @@ int childEngine(const std::string& url, const std::string& folder) {
 }
 
 // The multi-download window with every URL of `urls` (one a line), in
-// `slots` slots, started with its button.
-int childMulti(const std::string& urls, const std::string& folder, int slots) {
+// `slotCount` slots, started with its button.
+int childMulti(const std::string& urls, const std::string& folder, int slotCount) {
     DownloadWindowM w;
     w.EnsureOpen();
-    w.PopupMenu1().SetListIndex(slots - 1);
-    w.p_MaxDownload = slots - 1;
     w.p_DLFolder = folder;
     std::istringstream in(urls);
     int count = 0;
@@ -119,11 +120,22 @@ int childMulti(const std::string& urls, const std::string& folder, int slots) {
             w.MP_AddDownloadItem(line, "", "", "");
             ++count;
         }
+    // The slot count, as its popup on the settings page sets it.
+    w.PopupMenu1().SetListIndex(slotCount - 1);
+    w.p_MaxDownload = slotCount - 1;
     QElapsedTimer t;
     t.start();
     static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
-    const bool done = spin([&] { return !w.p_DownloadStartCheck; }, 60 * 60 * 1000);
-    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    // Timed to the last item's completion: the slot's wait after it and the
+    // queue's end watch are no part of the transfers.
+    double seconds = -1;
+    const bool done = spin(
+        [&] {
+            if (seconds < 0 && w.p_DownloadCompleteCount >= count)
+                seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            return !w.p_DownloadStartCheck;
+        },
+        60 * 60 * 1000);
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         files += e.is_regular_file();
@@ -335,9 +347,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(smallDir);
     failures += !engine.ok + !multi.ok + !curl.ok + !single.ok + !aria.ok + !many.ok;
 
-    // Each slot takes every tenth item and waits 2 s after each.
+    // Each slot takes every tenth item and waits 2 s after each; the time
+    // runs to the last item's completion, before the wait after it.
     const double perSlot = static_cast<double>(small) / kSlots;
-    const double beyond = many.seconds - perSlot * kSlotWaitSeconds;
+    const double beyond = many.seconds - (perSlot - 1) * kSlotWaitSeconds;
     std::printf("\n  multi window / engine alone:    %.2f (goal <= 1.10)\n",
                 multi.seconds / engine.seconds);
     std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
