@@ -149,10 +149,18 @@ int childSingle(const std::string& url) {
     t.start();
     w->MP_ReadDownloadList(url, "", false);
     w->PushButton1().Push();
+    double joinFrom = -1;
     const bool done = spin(
-        [&] { return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了"; },
+        [&] {
+            if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
+                joinFrom = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
+        },
         30 * 60 * 1000);
-    report(done, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    // The time to the last segment and the join's, on a line of their own.
+    std::printf("segments %.6f join %.6f\n", joinFrom, seconds - joinFrom);
+    report(done, seconds);
     w->Close();
     spin([] { return false; }, 100);
     return 0;
@@ -201,6 +209,8 @@ Result runChild(const QStringList& args, const std::string& home) {
     if (!p.waitForFinished(60 * 60 * 1000))
         return r;
     const std::string out = p.readAllStandardOutput().toStdString();
+    if (const std::size_t phases = out.find("segments "); phases != std::string::npos)
+        std::printf("  %s", out.substr(phases, out.find('\n', phases) - phases + 1).c_str());
     int ok = 0;
     // The last line is the report; the window may have printed before it.
     const std::size_t at = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
