@@ -30,6 +30,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
@@ -48,11 +49,17 @@ constexpr int kSmallSize = 10 * 1024;
 constexpr int kSlots = 10;
 constexpr double kSlotWaitSeconds = 2.0;
 
+// Runs the event loop until done() or limitMs pass. The loop sleeps
+// between events (processEvents with a time limit would return at once when
+// nothing is pending and spin the processor); a 20 ms tick wakes it for the
+// checks.
 template <typename P> bool spin(P done, int limitMs) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(20);
     while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
