@@ -150,23 +150,28 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     return 0;
 }
 
-int childSingle(const std::string& url) {
+int childSingle(const std::string& url, const std::string& folder) {
     DownloadWindow* w = DownloadWindow::New();
     QElapsedTimer t;
     t.start();
     w->MP_ReadDownloadList(url, "", false);
     w->PushButton1().Push();
-    double joinFrom = -1;
+    double joinFrom = -1, joined = -1;
+    const std::string file = folder + "/big.bin";
     const bool done = spin(
         [&] {
             if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
                 joinFrom = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            if (joined < 0 && std::filesystem::exists(file))
+                joined = static_cast<double>(t.nsecsElapsed()) / 1e9;
             return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
         },
         30 * 60 * 1000);
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     // The time to the last segment and the join's, on a line of their own.
-    std::printf("segments %.6f join %.6f\n", joinFrom, seconds - joinFrom);
+    std::printf("segments %.3f s, joined file in place after %.3f s more, item ended %.3f s "
+                "after that\n",
+                joinFrom, joined - joinFrom, seconds - joined);
     report(done, seconds);
     w->Close();
     spin([] { return false; }, 100);
@@ -191,7 +196,7 @@ int child(int argc, char** argv) {
     else if (kind == "multi")
         code = childMulti(arg, folder, argc > 5 ? std::atoi(argv[5]) : 1);
     else if (kind == "single")
-        code = childSingle(arg);
+        code = childSingle(arg, folder);
     myglobal::Pref = nullptr;
     return code;
 }

@@ -207,6 +207,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         if (pref.LimitSpeedCheck == 1)
             shell.LimitSpeed = pref.LimitSpeed;
         shell.BunkatuCheck = true;
+        shell.IfRange = ifRange_;
         shell.FileName = segmentFile;
         shell.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
     } else {

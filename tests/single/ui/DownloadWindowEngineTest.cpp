@@ -156,8 +156,7 @@ TEST_P(SplitDownload, FiveSegmentsJoinIntoTheFileOfTheRulesFolder) {
         if (r == "bytes=0-" || r == "bytes=10240-" || r.empty())
             continue;
         segments.insert(r);
-        if (!curl)
-            EXPECT_FALSE(e.header("if-range").empty()) << e.line;
+        EXPECT_FALSE(e.header("if-range").empty()) << e.line;
         EXPECT_EQ(e.status, 206) << e.line;
     }
     EXPECT_EQ(segments, std::multiset<std::string>(expected.begin(), expected.end()));
@@ -372,7 +371,10 @@ std::vector<std::string> changingFile(const std::string& request, int version) {
 // Segments of two versions are never joined: every segment names the
 // version the probe saw, gets the whole new file instead of its part, stores
 // nothing of it, and the item fails.
-TEST_F(DownloadWindowEngine, AFileThatChangesIsNeverPiecedTogetherFromTwoVersions) {
+class ChangingFile : public DownloadWindowEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
+    w->CheckBox2().SetValue(GetParam());
     ScriptedServer server;
     auto requests = std::make_shared<std::atomic<int>>(0);
     ServerCase changing;
@@ -389,13 +391,17 @@ TEST_F(DownloadWindowEngine, AFileThatChangesIsNeverPiecedTogetherFromTwoVersion
             rt::FolderItem(folder() + "/~changing.bin/segment" + std::to_string(i)).Exists());
     int segmentRequests = 0;
     for (const std::string& r : server.requests())
-        if (r.find("\r\nRange: bytes=0-\r\n") == std::string::npos &&
+        if (r.find("\r\nRange: ") != std::string::npos &&
+            r.find("\r\nRange: bytes=0-\r\n") == std::string::npos &&
             r.find("\r\nRange: bytes=10240-\r\n") == std::string::npos) {
             ++segmentRequests;
             EXPECT_NE(r.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << r;
         }
     EXPECT_GE(segmentRequests, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // Segments that fail at every start are fetched again only a bounded number
 // of times, each after the retry interval; then the item is given up.
