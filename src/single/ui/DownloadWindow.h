@@ -155,6 +155,9 @@ public:
     // The first answer's validator, sent as If-Range with every segment's
     // request, so that segments of two versions of the file are never joined.
     std::string ifRange_;
+    // A segment was answered with other bytes than its range: what the
+    // segment files hold may be of a version the server no longer sends.
+    bool segmentAnswerForeign_ = false;
     // Progress texts and bars are drawn at a bounded rate, not per read.
     ProgressPace progressPace_;
     bool p_BunkatsuMaeKakunin = false;
@@ -441,6 +444,9 @@ private:
     void finishFile(const rt::FolderItem& file, const std::string& extension = {});
     // An item given up: counted for the end status, its name off the screen.
     void itemFailed();
+    // A split item given up; its segment files go with it when a segment's
+    // answer showed they may be of another version.
+    void abandonSplitItem(const std::string& message);
     // The socket's finished file, replaced (policy 2) only once the socket
     // has also written its comment, extension and date.
     rt::FolderItem finishedFile_;

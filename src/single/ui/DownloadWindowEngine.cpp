@@ -63,6 +63,7 @@ void DownloadWindow::MP_Stop() {
     p_BunkatsuMaeKakunin = false;
     p_BunkatsumaeHash.clear();
     ifRange_.clear();
+    segmentAnswerForeign_ = false;
     progressPace_.Reset();
     p_ModifiedDate.reset();
     p_OriginalURL.clear();

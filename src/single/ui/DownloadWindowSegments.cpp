@@ -340,8 +340,13 @@ void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
         LogModule::MG_ErrorLogPrint(
             DownloadMessages::SegmentErrorLogLine(i, url, myglobal::MG_textconUni(text)));
     ProgressBar2(i)->SetVisible(false);
+    // No reason with this code: the answer was not the segment's range (the
+    // whole file, as a changed file is answered for its If-Range, or another
+    // part), unlike a server error that a later try may get past.
+    if (code == DownloadErrors::BadStatus && reason.empty())
+        segmentAnswerForeign_ = true;
     if (p_SegmentDLcomplete[i]) {
-        abandonItem(text, p_FileName, "");
+        abandonSplitItem(text);
         return;
     }
     // Restarts are counted per segment and wait for the retry interval on
@@ -349,12 +354,33 @@ void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
     // without end nor recurses.
     const prefa& pref = *myglobal::Pref;
     if (++p_SegmentRestarts[i] > std::max(0, pref.Retry)) {
-        abandonItem(text, p_FileName, "");
+        abandonSplitItem(text);
         return;
     }
     rt::Timer& timer = *SegmentRestartTimer_[static_cast<std::size_t>(i)];
     timer.SetPeriod(std::max(0, pref.ReTryTimerTicks));
     timer.SetMode(rt::Timer::ModeSingle);
+}
+
+void DownloadWindow::abandonSplitItem(const std::string& message) {
+    const bool discard = segmentAnswerForeign_ && p_SegmentDownloadFolder.IsValid();
+    const rt::FolderItem segments =
+        discard ? p_SegmentDownloadFolder.Child(curlShell::SegmentFolderName(p_FileName))
+                : rt::FolderItem();
+    // The stop ends every segment's transfer first (a curl segment still
+    // writing a foreign answer into its file among them), so nothing writes
+    // into the files removed after it. Resuming from them would put parts of
+    // two versions into one file.
+    abandonItem(message, p_FileName, "");
+    if (!discard)
+        return;
+    for (int i = 0; i <= 4; ++i) {
+        rt::FolderItem file = segments.Child("segment" + std::to_string(i));
+        if (file.Exists() && !file.Directory())
+            file.Delete();
+    }
+    if (segments.Exists() && segments.Directory() && segments.Count() == 0)
+        rt::FolderItem(segments).Delete();
 }
 
 void DownloadWindow::segmentRestartDue(int i) {

@@ -229,8 +229,9 @@ TEST_P(SameNames, ActInTheRulesFolder) {
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, target + "/" + c.savedAs), -1);
     EXPECT_EQ(readFileBytes(target + "/" + name) == "old file", c.oldKept);
     EXPECT_EQ(readFileBytes(folder() + "/" + numbered), "elsewhere");
-    if (!c.oldKept)
+    if (!c.oldKept) {
         EXPECT_FALSE(rt::FolderItem(target + "/" + numbered).Exists());
+    }
     EXPECT_NE(history().find("\tOK\t" + std::string(c.savedAs) + "\t"), std::string::npos)
         << history();
 }
@@ -570,8 +571,9 @@ TEST_F(DownloadWindowEngine, ReplacingKeepsTheSocketsFinishing) {
         return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
     };
     EXPECT_EQ(seconds(saved.ModificationDate()), seconds(when));
-    if (comments)
+    if (comments) {
         EXPECT_EQ(saved.Comment(), url);
+    }
     EXPECT_EQ(myglobal::g_ErrorLog.find("Comment write Error"), std::string::npos)
         << myglobal::g_ErrorLog;
     EXPECT_EQ(w->StaticText5().Text(), "dated.bin");
