@@ -10,8 +10,8 @@ namespace rt {
 
 namespace {
 
-// Our pictures that stand for an action the freedesktop icon naming
-// specification also names.
+// Our pictures that stand for an action with a standard freedesktop icon
+// name: the user's icon theme is asked for that name first.
 const std::map<std::string, const char*>& themeNames() {
     static const std::map<std::string, const char*> names = {
         {"file1", "folder-open"},           {"MainFile", "document-save"},
