@@ -4,22 +4,10 @@
 
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
-#include "runtime/Text.h"
 #include "runtime/ui/BevelButton.h"
-#include "runtime/ui/CheckBox.h"
-#include "runtime/ui/GroupBox.h"
-#include "runtime/ui/PopupMenu.h"
-#include "runtime/ui/ProgressWheel.h"
 #include "runtime/ui/ProjectPictures.h"
-#include "runtime/ui/PushButton.h"
-#include "runtime/ui/StaticText.h"
-#include "runtime/ui/TabPanel.h"
+#include "runtime/ui/TextField.h"
 #include "runtime/ui/Window.h"
-
-#include <QtGui/QIcon>
-
-#include <map>
-#include <stdexcept>
 
 namespace items::layout {
 
@@ -116,56 +104,13 @@ const Spec kControls[] = {
     {"PushButton1", Kind::Push, "", 357, 422, 92, 20, "設定", DefaultButton, nullptr, 12},
 };
 
-std::vector<std::string> lines(const char* text) {
-    return text ? rt::SplitFieldsB(text, "\n") : std::vector<std::string>();
-}
-
-std::unique_ptr<rt::Control> make(const Spec& s, rt::Container& parent) {
-    const std::string text = s.text ? s.text : "";
-    const int l = s.left, t = s.top, w = s.width, h = s.height;
-    switch (s.kind) {
-    case Kind::Tab:
-        return std::make_unique<rt::TabPanel>(parent, l, t, w, h, lines(s.text));
-    case Kind::Group:
-        return std::make_unique<rt::GroupBox>(parent, l, t, w, h, text);
-    case Kind::Bevel: {
-        auto b = std::make_unique<rt::BevelButton>(parent, l, t, w, h, text);
-        if (s.flags & Menu)
-            b->SetHasMenu(rt::BevelButton::MenuOnClick);
-        return b;
-    }
-    case Kind::Edit: {
-        auto f = std::make_unique<allEditfield>(parent, l, t, w, h);
-        f->SetText(text);
-        f->SetPassword(s.flags & Password);
-        if (s.flags & AlignRight)
-            f->SetAlignment(3);
-        if (s.extra > 0)
-            f->SetLimitText(s.extra);
-        return f;
-    }
-    case Kind::Wheel:
-        return std::make_unique<rt::ProgressWheel>(parent, l, t, w, h);
-    case Kind::Label: {
-        auto label = std::make_unique<rt::StaticText>(parent, l, t, w, h, text);
-        label->SetMultiline(s.flags & Multiline);
-        return label;
-    }
-    case Kind::Push: {
-        auto b = std::make_unique<rt::PushButton>(parent, l, t, w, h, text);
-        b->SetDefault(s.flags & DefaultButton);
-        b->SetCancel(s.flags & CancelButton);
-        return b;
-    }
-    case Kind::Popup: {
-        auto p = std::make_unique<rt::PopupMenu>(parent, l, t, w, h);
-        return p;
-    }
-    case Kind::Check:
-        return std::make_unique<rt::CheckBox>(parent, l, t, w, h, text);
-    case Kind::List:
-        return std::make_unique<SelListBox>(parent, l, t, w, h, 1);
-    }
+// The sheet's own classes: its text fields take the program's edit menu and
+// its lists the program's selection rules.
+std::unique_ptr<rt::Control> makeOwn(const Spec& s, rt::Container& parent) {
+    if (s.kind == Kind::Edit)
+        return std::make_unique<allEditfield>(parent, s.left, s.top, s.width, s.height);
+    if (s.kind == Kind::List)
+        return std::make_unique<SelListBox>(parent, s.left, s.top, s.width, s.height, 1);
     return nullptr;
 }
 
@@ -176,37 +121,19 @@ std::span<const Spec> Controls() {
 }
 
 std::vector<std::unique_ptr<rt::Control>> Build(rt::Window& window) {
-    std::vector<std::unique_ptr<rt::Control>> made;
-    std::map<std::string, rt::Control*> byName;
-    rt::TabPanel* tabs = nullptr;
-    for (const Spec& s : kControls) {
-        rt::Container* parent = &window;
-        const std::string p = s.parent;
-        if (p.size() == 2 && p[0] == 'P' && tabs) {
-            parent = &tabs->Page(p[1] - '1');
-        } else if (!p.empty()) {
-            const auto it = byName.find(p);
-            if (it == byName.end())
-                throw std::logic_error("control before its parent: " + std::string(s.name));
-            parent = it->second;
-        }
-        std::unique_ptr<rt::Control> c = make(s, *parent);
-        c->SetName(s.name);
-        c->SetTextFont(s.font ? s.font : "Osaka");
-        c->SetTextSize(s.size > 0 ? s.size : 10);
-        if (s.help)
-            c->SetHelpTag(s.help);
-        if (s.flags & Disabled)
-            c->SetEnabled(false);
-        if (s.flags & Hidden)
-            c->SetVisible(false);
-        if (s.kind == Kind::Tab)
-            tabs = static_cast<rt::TabPanel*>(c.get());
-        byName[s.name] = c.get();
-        made.push_back(std::move(c));
-    }
-    if (auto* info = static_cast<rt::BevelButton*>(byName["BevelButton1"]))
-        rt::ProjectPictures::Dress(*info, "Info.pct");
+    rt::ControlTableHooks hooks;
+    hooks.font = "Osaka";
+    hooks.size = 10;
+    hooks.make = makeOwn;
+    // A text field's typing limit rides in the row's spare number.
+    hooks.finish = [](std::size_t, const Spec& s, rt::Control& c) {
+        if (s.kind == Kind::Edit && s.extra > 0)
+            static_cast<rt::TextField&>(c).SetLimitText(s.extra);
+    };
+    std::vector<std::unique_ptr<rt::Control>> made = rt::BuildControls(window, kControls, hooks);
+    for (const auto& c : made)
+        if (c->Name() == "BevelButton1")
+            rt::ProjectPictures::Dress(static_cast<rt::BevelButton&>(*c), "Info.pct");
     return made;
 }
 

@@ -1,44 +1,19 @@
 #pragma once
+#include "runtime/ui/ControlTable.h"
+
 #include <memory>
 #include <span>
 #include <vector>
-
-namespace rt {
-class Control;
-class Window;
-} // namespace rt
 
 // The item settings sheet's control inventory: one row per control in
 // creation order (window coordinates, as every layout of the program).
 namespace items::layout {
 
-enum class Kind { Tab, Group, Bevel, Edit, Wheel, Label, Push, Popup, Check, List };
-
-enum Flag : unsigned {
-    Hidden = 1,
-    Disabled = 2,
-    AlignRight = 4,
-    Password = 8, // typed characters are masked
-    Multiline = 16,
-    Menu = 32, // a bevel button with a pop-up menu
-    DefaultButton = 64,
-    CancelButton = 128,
-};
-
-struct Spec {
-    const char* name;
-    Kind kind;
-    // "" the window; "P1" to "P3" a page of TabPanel1; else the group box.
-    const char* parent;
-    int left, top, width, height;
-    // The caption or text; the tabs separated by "\n".
-    const char* text = nullptr;
-    unsigned flags = 0;
-    const char* font = nullptr; // "Osaka" when nullptr
-    double size = 0;            // 10 when 0
-    int extra = 0;              // a text field's typing limit
-    const char* help = nullptr;
-};
+// The rows are the runtime's control table rows; the sheet's own classes
+// (allEditfield for Edit, SelListBox for List) are made by the builder's hook.
+using Kind = rt::ControlKind;
+using Spec = rt::ControlRow;
+using enum rt::ControlFlag;
 
 std::span<const Spec> Controls();
 
