@@ -1,46 +1,18 @@
 #pragma once
+#include "runtime/ui/ControlTable.h"
+
 #include <memory>
 #include <span>
 #include <vector>
 
-namespace rt {
-class Control;
-class Window;
-} // namespace rt
-
 namespace prefs_ui {
 
 // The control inventory of the preferences window as data: one row per
-// control in creation order, read by BuildControls.
-enum class Kind { Tab, Group, Check, Radio, Push, Popup, Label, Field, Edit, List, Line, Placard };
-
-enum Flag : unsigned {
-    On = 1, // a check box ticked, a radio button on
-    Disabled = 2,
-    Hidden = 4,
-    Multiline = 8, // a label
-    AlignRight = 16,
-    Password = 32, // a text field shown masked
-    DefaultButton = 64,
-    CancelButton = 128,
-};
-
-struct ControlSpec {
-    const char* name;
-    Kind kind;
-    // "" the window, "P1" to "P10" a page of TabPanel1, else the name of the
-    // group box or placard it lies in.
-    const char* parent;
-    int left, top, width, height;
-    // The caption or text; a popup's rows and a list's headings separated
-    // by "\n" (nullptr: none).
-    const char* text = nullptr;
-    unsigned flags = 0;
-    const char* font = nullptr; // "Osaka" when nullptr
-    double size = 0;            // 10 when 0
-    int extra = 0;              // a text field's typing limit; a list's columns
-    const char* help = nullptr;
-};
+// control in creation order, read by BuildControls. The rows are the
+// runtime's control table rows ("P1" to "P10" name a page of TabPanel1).
+using Kind = rt::ControlKind;
+using ControlSpec = rt::ControlRow;
+using enum rt::ControlFlag;
 
 std::span<const ControlSpec> KankyouControls();
 
