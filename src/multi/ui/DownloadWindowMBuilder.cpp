@@ -3,7 +3,7 @@
 #include "multi/ui/DownloadWindowM.h"
 
 #include "multi/MultiLayout.h"
-#include "runtime/ui/ProjectPictures.h"
+#include "runtime/ui/ControlTable.h"
 
 #include <stdexcept>
 
@@ -12,128 +12,113 @@ namespace {
 using multi::ControlSpec;
 using multi::Kind;
 
-std::unique_ptr<rt::Control> make(const ControlSpec& s, rt::Container& parent) {
-    const int l = s.left, t = s.top, w = s.width, h = s.height;
-    switch (s.kind) {
-    case Kind::PushButton: {
-        auto c = std::make_unique<rt::PushButton>(parent, l, t, w, h, s.text);
-        c->SetDefault(s.has(multi::DefaultButton));
-        return c;
-    }
-    case Kind::BevelButton: {
-        auto c = std::make_unique<rt::BevelButton>(parent, l, t, w, h, s.text);
-        if (!s.picture.empty())
-            rt::ProjectPictures::Dress(*c, s.picture);
-        if (s.has(multi::Toggle))
-            c->SetButtonType(rt::BevelButton::TypeToggles);
-        if (s.has(multi::MenuButton))
-            c->SetHasMenu(rt::BevelButton::MenuOnClick);
-        c->SetValue(s.has(multi::Ticked));
-        return c;
-    }
-    case Kind::PopupMenu: {
-        auto c = std::make_unique<rt::PopupMenu>(parent, l, t, w, h);
-        c->AddRows(s.rows);
-        c->SetListIndex(s.listIndex);
-        return c;
-    }
-    case Kind::CheckBox: {
-        auto c = std::make_unique<rt::CheckBox>(parent, l, t, w, h, s.text);
-        c->SetValue(s.has(multi::Ticked));
-        return c;
-    }
-    case Kind::Label: {
-        auto c = std::make_unique<rt::StaticText>(parent, l, t, w, h, s.text);
-        if (s.has(multi::AlignRight))
-            c->SetTextAlign(3);
-        c->SetMultiline(s.has(multi::Multiline));
-        return c;
-    }
+rt::ControlKind kindOf(Kind kind) {
+    switch (kind) {
+    case Kind::PushButton:
+        return rt::ControlKind::Push;
+    case Kind::BevelButton:
+        return rt::ControlKind::Bevel;
+    case Kind::PopupMenu:
+        return rt::ControlKind::Popup;
+    case Kind::CheckBox:
+        return rt::ControlKind::Check;
+    case Kind::Label:
+        return rt::ControlKind::Label;
     case Kind::GroupBox:
-        return std::make_unique<rt::GroupBox>(parent, l, t, w, h, s.text);
+        return rt::ControlKind::Group;
     case Kind::Separator:
-        return std::make_unique<rt::Separator>(parent, l, t, w, h);
-    case Kind::ProgressBar: {
-        auto c = std::make_unique<rt::ProgressBar>(parent, l, t, w, h);
-        c->SetMaximum(100);
-        c->SetValue(0);
-        return c;
-    }
+        return rt::ControlKind::Line;
+    case Kind::ProgressBar:
+        return rt::ControlKind::Bar;
     case Kind::ProgressWheel:
-        return std::make_unique<rt::ProgressWheel>(parent, l, t, w, h);
+        return rt::ControlKind::Wheel;
     case Kind::PagePanel:
-        return std::make_unique<rt::PagePanel>(parent, l, t, w, h, 3);
+        return rt::ControlKind::Panel;
     case Kind::SelListBox:
-    case Kind::Listbox: {
-        std::unique_ptr<rt::Listbox> c;
-        if (s.kind == Kind::SelListBox)
-            c = std::make_unique<SelListBox>(parent, l, t, w, h, s.columns);
-        else
-            c = std::make_unique<rt::Listbox>(parent, l, t, w, h, s.columns);
-        c->SetColumnWidths(s.columnWidths);
-        c->SetHasHeading(s.has(multi::Heading));
-        if (s.has(multi::Heading)) {
-            int column = 0;
-            std::size_t from = 0;
-            for (;;) {
-                const std::size_t tab = s.text.find('\t', from);
-                c->SetHeading(column++, s.text.substr(from, tab - from));
-                if (tab == std::string::npos)
-                    break;
-                from = tab + 1;
-            }
-        }
-        c->SetSelectionType(s.has(multi::MultiSelect) ? rt::Listbox::SelectionMultiple
-                                                      : rt::Listbox::SelectionSingle);
-        c->SetEnableDrag(s.has(multi::DragRows));
-        c->SetEnableDragReorder(s.has(multi::DragRows));
-        return c;
-    }
-    case Kind::EditField: {
-        auto c = std::make_unique<allEditfield>(parent, l, t, w, h);
-        c->SetText(s.text);
-        c->SetLimitText(s.limitText);
-        if (s.has(multi::AlignRight))
-            c->SetAlignment(3);
-        return c;
-    }
-    case Kind::DisclosureTriangle: {
-        auto c = std::make_unique<rt::DisclosureTriangle>(parent, l, t, w, h);
-        c->SetFacing(0);
-        c->SetValue(s.has(multi::Ticked));
-        return c;
-    }
+    case Kind::Listbox:
+        return rt::ControlKind::List;
+    case Kind::EditField:
+        return rt::ControlKind::Edit;
+    case Kind::DisclosureTriangle:
+        return rt::ControlKind::Triangle;
     }
     throw std::logic_error("DownloadWindowM: unknown control kind");
+}
+
+// The layout's flags as the builder's: each of ours has its counterpart.
+unsigned flagsOf(const ControlSpec& s) {
+    static const std::pair<multi::Flag, rt::ControlFlag> kFlags[] = {
+        {multi::Hidden, rt::Hidden},
+        {multi::Disabled, rt::Disabled},
+        {multi::Ticked, rt::On},
+        {multi::Toggle, rt::Toggle},
+        {multi::DefaultButton, rt::DefaultButton},
+        {multi::AlignRight, rt::AlignRight},
+        {multi::Multiline, rt::Multiline},
+        {multi::MenuButton, rt::Menu},
+        {multi::Heading, rt::Heading},
+        {multi::MultiSelect, rt::MultiSelect},
+        {multi::DragRows, rt::DragRows},
+    };
+    unsigned flags = 0;
+    for (const auto& [ours, theirs] : kFlags)
+        if (s.has(ours))
+            flags |= theirs;
+    return flags;
 }
 
 } // namespace
 
 void DownloadWindowM::buildControls() {
-    rt::PagePanel* panel = nullptr;
-    for (const ControlSpec& s : multi::DownloadWindowMControls()) {
-        rt::Container* parent = this;
-        if (!s.parent.empty())
-            parent = &control(s.parent.c_str(), -1);
-        else if (s.page != multi::OnWindow && panel)
-            parent = &panel->Page(s.page);
-        std::unique_ptr<rt::Control> c = make(s, *parent);
-        c->SetName(s.name);
-        c->SetIndex(s.index);
-        c->SetTextFont(s.font);
-        c->SetTextSize(s.textSize);
-        c->SetLocks((s.locks & multi::LockLeft) != 0, (s.locks & multi::LockTop) != 0,
-                    (s.locks & multi::LockRight) != 0, (s.locks & multi::LockBottom) != 0);
-        if (!s.help.empty())
-            c->SetHelpTag(s.help);
-        if (s.has(multi::Hidden))
-            c->SetVisible(false);
-        if (s.has(multi::Disabled))
-            c->SetEnabled(false);
-        if (s.kind == Kind::PagePanel)
-            panel = static_cast<rt::PagePanel*>(c.get());
-        controls_.push_back(std::move(c));
+    const std::vector<ControlSpec>& specs = multi::DownloadWindowMControls();
+    // A popup's rows as one text, one a line; it lives while the table is read.
+    std::vector<std::string> popupRows(specs.size());
+    std::vector<rt::ControlRow> rows;
+    rows.reserve(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const ControlSpec& s = specs[i];
+        for (std::size_t j = 0; j < s.rows.size(); ++j)
+            popupRows[i] += (j ? "\n" : "") + s.rows[j];
+        rt::ControlRow r{s.name.c_str(), kindOf(s.kind), s.parent.c_str(), s.left,
+                         s.top,          s.width,        s.height};
+        const bool list = s.kind == Kind::SelListBox || s.kind == Kind::Listbox;
+        r.text = s.text.c_str();
+        if (s.kind == Kind::PopupMenu)
+            r.text = popupRows[i].c_str();
+        else if (list && !s.has(multi::Heading))
+            r.text = nullptr;
+        r.flags = flagsOf(s);
+        r.font = s.font.c_str();
+        r.size = s.textSize;
+        r.extra = s.kind == Kind::PagePanel ? 3 : s.columns;
+        r.help = s.help.c_str();
+        r.locks = s.locks;
+        r.index = s.index;
+        r.page = s.page;
+        r.picture = s.picture.c_str();
+        r.widths = s.columnWidths.c_str();
+        r.choice = s.listIndex;
+        rows.push_back(r);
     }
+    rt::ControlTableHooks hooks;
+    // Our own classes: the edit fields with the program's edit menu, the
+    // queue list with its selection rules.
+    hooks.make = [&](const rt::ControlRow& r,
+                     rt::Container& parent) -> std::unique_ptr<rt::Control> {
+        const ControlSpec& s = specs[static_cast<std::size_t>(&r - rows.data())];
+        if (s.kind == Kind::EditField)
+            return std::make_unique<allEditfield>(parent, s.left, s.top, s.width, s.height);
+        if (s.kind == Kind::SelListBox)
+            return std::make_unique<SelListBox>(parent, s.left, s.top, s.width, s.height,
+                                                s.columns);
+        return nullptr;
+    };
+    hooks.finish = [&](std::size_t i, const rt::ControlRow&, rt::Control& c) {
+        if (specs[i].kind == Kind::EditField && specs[i].limitText > 0)
+            static_cast<allEditfield&>(c).SetLimitText(specs[i].limitText);
+    };
+    for (auto& c : rt::BuildControls(*this, rows, hooks))
+        controls_.push_back(std::move(c));
 }
 
 void DownloadWindowM::makeEngineControls() {
