@@ -3,6 +3,7 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "runtime/ui/ControlTable.h"
 #include "runtime/ui/ProjectPictures.h"
 
 #include <QtGui/QPixmap>
@@ -57,78 +58,58 @@ const Spec kTable[] = {
 };
 // clang-format on
 
+// Our kinds as the builder's, in the order of K.
+constexpr rt::ControlKind kKinds[] = {
+    rt::ControlKind::Panel, rt::ControlKind::Area,  rt::ControlKind::Edit, rt::ControlKind::Label,
+    rt::ControlKind::Check, rt::ControlKind::Radio, rt::ControlKind::List, rt::ControlKind::Bevel,
+};
+
+rt::ControlRow rowOf(const Spec& s) {
+    rt::ControlRow r{s.name,  kKinds[static_cast<int>(s.kind)], "", s.left, s.top, s.width,
+                     s.height};
+    r.page = s.page;
+    r.locks = s.locks;
+    r.help = s.helpTag;
+    r.font = s.font;
+    r.size = s.size;
+    // The extracted-URL list has a heading row and drags its rows out and
+    // into a new order; the text area shows no caption.
+    r.text = s.kind == K::List || s.kind == K::TextArea ? nullptr : s.caption;
+    r.flags = (s.enabled ? 0 : rt::Disabled) | (s.toggle ? rt::Toggle : 0) |
+              (s.menu ? rt::Menu : 0) |
+              (s.kind == K::List ? rt::Heading | rt::MultiSelect | rt::DragRows : 0);
+    r.extra = s.kind == K::Panel ? 2 : 1;
+    return r;
+}
+
 } // namespace
 
 void MainWindow::buildControls() {
-    rt::PagePanel* panel = nullptr;
+    std::vector<rt::ControlRow> rows;
+    for (const Spec& s : kTable)
+        rows.push_back(rowOf(s));
     const QPixmap back = rt::ProjectPictures::Get("back.pct");
-    for (const Spec& s : kTable) {
-        rt::Container& parent = s.page >= 0 && panel
-                                    ? static_cast<rt::Container&>(panel->Page(s.page))
-                                    : static_cast<rt::Container&>(*this);
-        std::unique_ptr<rt::Control> c;
-        switch (s.kind) {
-        case K::Panel: {
-            auto p = std::make_unique<rt::PagePanel>(parent, s.left, s.top, s.width, s.height, 2);
-            panel = p.get();
-            c = std::move(p);
-            break;
-        }
-        case K::TextArea: {
-            auto t = std::make_unique<urlEditfield_A>(parent, s.left, s.top, s.width, s.height);
+    rt::ControlTableHooks hooks;
+    hooks.make = [](const rt::ControlRow& r,
+                    rt::Container& parent) -> std::unique_ptr<rt::Control> {
+        if (r.kind == rt::ControlKind::Area) {
+            auto t = std::make_unique<urlEditfield_A>(parent, r.left, r.top, r.width, r.height);
             t->SetStyled(true);
-            c = std::move(t);
-            break;
+            return t;
         }
-        case K::Field: {
-            auto f = std::make_unique<allEditfield>(parent, s.left, s.top, s.width, s.height);
-            f->SetText(s.caption);
-            c = std::move(f);
-            break;
-        }
-        case K::Label:
-            c = std::make_unique<rt::StaticText>(parent, s.left, s.top, s.width, s.height,
-                                                 s.caption);
-            break;
-        case K::Check:
-            c = std::make_unique<rt::CheckBox>(parent, s.left, s.top, s.width, s.height, s.caption);
-            break;
-        case K::Radio:
-            c = std::make_unique<rt::RadioButton>(parent, s.left, s.top, s.width, s.height,
-                                                  s.caption);
-            break;
-        case K::List: {
-            auto l = std::make_unique<SelListBox>(parent, s.left, s.top, s.width, s.height, 1);
-            l->SetHasHeading(true);
-            l->SetSelectionType(1);
-            l->SetEnableDrag(true);
-            l->SetEnableDragReorder(true);
-            c = std::move(l);
-            break;
-        }
-        case K::Bevel: {
-            auto b = std::make_unique<rt::BevelButton>(parent, s.left, s.top, s.width, s.height,
-                                                       s.caption);
-            if (s.icon)
-                b->SetBackdrop(back);
-            if (s.toggle)
-                b->SetButtonType(1);
-            b->SetHasMenu(s.menu ? rt::BevelButton::MenuOnClick : rt::BevelButton::MenuNone);
-            c = std::move(b);
-            break;
-        }
-        }
-        c->SetName(s.name);
-        if (*s.font) {
-            c->SetTextFont(s.font);
-            if (s.size)
-                c->SetTextSize(s.size);
-        }
-        c->SetLocks(s.locks & L, s.locks & T, s.locks & R, s.locks & B);
-        c->SetEnabled(s.enabled);
-        c->SetHelpTag(s.helpTag);
+        if (r.kind == rt::ControlKind::Edit)
+            return std::make_unique<allEditfield>(parent, r.left, r.top, r.width, r.height);
+        if (r.kind == rt::ControlKind::List)
+            return std::make_unique<SelListBox>(parent, r.left, r.top, r.width, r.height, 1);
+        return nullptr;
+    };
+    // The captioned buttons stand on the project's button face.
+    hooks.finish = [&back](std::size_t i, const rt::ControlRow&, rt::Control& c) {
+        if (kTable[i].icon)
+            static_cast<rt::BevelButton&>(c).SetBackdrop(back);
+    };
+    for (auto& c : rt::BuildControls(*this, rows, hooks))
         controls_.push_back(std::move(c));
-    }
     RadioButton1().SetValue(true);
     // The one-touch button shows the chosen browser's badge once the window
     // opens; until then Safari's.
