@@ -4,6 +4,7 @@
 
 #include "intake/ui/ScrapWindow.h"
 
+#include "runtime/ui/ControlTable.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/Separator.h"
 
@@ -75,93 +76,79 @@ bool centred(const std::string& name) {
            name == "StaticText11" || name == "StaticText12";
 }
 
+// Our kinds as the builder's, in the order of K.
+constexpr rt::ControlKind kKinds[] = {
+    rt::ControlKind::Panel, rt::ControlKind::Bevel, rt::ControlKind::List,  rt::ControlKind::Label,
+    rt::ControlKind::Popup, rt::ControlKind::Bevel, rt::ControlKind::Area,  rt::ControlKind::Push,
+    rt::ControlKind::Edit,  rt::ControlKind::Check, rt::ControlKind::Radio, rt::ControlKind::Line,
+};
+
+unsigned flagsOf(const Spec& s) {
+    switch (s.kind) {
+    case K::Page: // page buttons toggle
+        return rt::Toggle;
+    case K::List:
+        return rt::Heading | rt::MultiSelect | rt::DragRows;
+    case K::Label:
+        return centred(s.name) ? rt::AlignCentre : rt::AlignLeft;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 void ScrapWindow::buildControls() {
-    rt::PagePanel* panel = nullptr;
+    std::vector<rt::ControlRow> rows;
     for (const Spec& s : kTable) {
-        rt::Container& parent = s.page >= 0 && panel
-                                    ? static_cast<rt::Container&>(panel->Page(s.page))
-                                    : static_cast<rt::Container&>(*this);
-        std::unique_ptr<rt::Control> c;
-        switch (s.kind) {
-        case K::Panel: {
-            auto p = std::make_unique<rt::PagePanel>(parent, s.left, s.top, s.width, s.height, 3);
-            panel = p.get();
-            c = std::move(p);
-            break;
-        }
-        case K::Page:
-        case K::Bevel: {
-            auto b = std::make_unique<rt::BevelButton>(parent, s.left, s.top, s.width, s.height,
-                                                       s.caption);
-            // Page buttons toggle; the icons of the page buttons follow the
-            // page shown (switchPage).
-            if (s.kind == K::Page)
-                b->SetButtonType(1);
-            rt::ProjectPictures::Dress(*b, "back.pct");
-            b->widget()->setFocusPolicy(Qt::NoFocus);
-            c = std::move(b);
-            break;
-        }
-        case K::List: {
-            auto l = std::make_unique<SelListBox>(parent, s.left, s.top, s.width, s.height, 1);
-            l->SetHasHeading(true);
-            l->SetHeading(0, s.caption);
-            l->SetSelectionType(rt::Listbox::SelectionMultiple);
-            l->SetEnableDrag(true);
-            l->SetEnableDragReorder(true);
-            c = std::move(l);
-            break;
-        }
-        case K::Label: {
-            auto t = std::make_unique<rt::StaticText>(parent, s.left, s.top, s.width, s.height,
-                                                      s.caption);
-            t->SetTextAlign(centred(s.name) ? 2 : 1);
-            c = std::move(t);
-            break;
-        }
-        case K::Popup: {
-            auto p = std::make_unique<rt::PopupMenu>(parent, s.left, s.top, s.width, s.height);
-            p->AddRows({"マルチDLへ", "シングルDLへ", "URL抽出ウインドウへ"});
-            p->SetListIndex(0);
-            c = std::move(p);
-            break;
-        }
-        case K::TextArea: {
-            auto t = std::make_unique<ContextTextArea>(parent, s.left, s.top, s.width, s.height);
-            t->SetStyled(true);
-            c = std::move(t);
-            break;
-        }
-        case K::Push:
-            c = std::make_unique<rt::PushButton>(parent, s.left, s.top, s.width, s.height,
-                                                 s.caption);
-            break;
-        case K::Field:
-            c = std::make_unique<allEditfield>(parent, s.left, s.top, s.width, s.height);
-            break;
-        case K::Check:
-            c = std::make_unique<rt::CheckBox>(parent, s.left, s.top, s.width, s.height, s.caption);
-            break;
-        case K::Radio:
-            c = std::make_unique<rt::RadioButton>(parent, s.left, s.top, s.width, s.height,
-                                                  s.caption);
-            break;
-        case K::Rule:
-            c = std::make_unique<rt::Separator>(parent, s.left, s.top, s.width, s.height);
-            break;
-        }
-        c->SetName(s.name);
-        if (*s.font) {
-            c->SetTextFont(s.font);
-            if (s.size)
-                c->SetTextSize(s.size);
-        }
-        c->SetLocks(s.locks & L, s.locks & T, s.locks & R, s.locks & B);
-        c->SetHelpTag(s.helpTag);
-        controls_.push_back(std::move(c));
+        rt::ControlRow r{s.name,
+                         kKinds[static_cast<int>(s.kind)],
+                         "",
+                         s.left,
+                         s.top,
+                         s.width,
+                         s.height,
+                         s.caption,
+                         flagsOf(s),
+                         s.font,
+                         double(s.size)};
+        r.help = s.helpTag;
+        r.locks = s.locks;
+        r.page = s.page;
+        r.extra = s.kind == K::Panel ? 3 : 1;
+        if (s.kind == K::Field)
+            r.text = nullptr;
+        if (s.kind == K::Popup)
+            r.text = "マルチDLへ\nシングルDLへ\nURL抽出ウインドウへ";
+        if (r.kind == rt::ControlKind::Bevel)
+            r.picture = "back.pct";
+        rows.push_back(r);
     }
+    rt::ControlTableHooks hooks;
+    hooks.make = [](const rt::ControlRow& r,
+                    rt::Container& parent) -> std::unique_ptr<rt::Control> {
+        switch (r.kind) {
+        case rt::ControlKind::Area: {
+            auto t = std::make_unique<ContextTextArea>(parent, r.left, r.top, r.width, r.height);
+            t->SetStyled(true);
+            return t;
+        }
+        case rt::ControlKind::Edit:
+            return std::make_unique<allEditfield>(parent, r.left, r.top, r.width, r.height);
+        case rt::ControlKind::List:
+            return std::make_unique<SelListBox>(parent, r.left, r.top, r.width, r.height, 1);
+        default:
+            return nullptr;
+        }
+    };
+    // The pad's buttons never take the keyboard focus (the page buttons'
+    // icons follow the page shown: switchPage).
+    hooks.finish = [](std::size_t, const rt::ControlRow& r, rt::Control& c) {
+        if (r.kind == rt::ControlKind::Bevel)
+            c.widget()->setFocusPolicy(Qt::NoFocus);
+    };
+    for (auto& c : rt::BuildControls(*this, rows, hooks))
+        controls_.push_back(std::move(c));
     BevelButton1().SetValue(true);
     rt::ProjectPictures::Dress(BevelButton1(), "back2.pct");
     RadioButton1().SetValue(true);
