@@ -2,20 +2,10 @@
 
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
-#include "runtime/ui/BevelButton.h"
-#include "runtime/ui/Canvas.h"
-#include "runtime/ui/CheckBox.h"
-#include "runtime/ui/DisclosureTriangle.h"
-#include "runtime/ui/PopupMenu.h"
-#include "runtime/ui/ProgressBar.h"
-#include "runtime/ui/ProgressWheel.h"
-#include "runtime/ui/ProjectPictures.h"
-#include "runtime/ui/PushButton.h"
-#include "runtime/ui/StaticText.h"
+#include "runtime/ui/ControlTable.h"
 #include "single/ui/DownloadWindow.h"
 
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
 using K = DownloadWindowControls::Kind;
 using DW = DownloadWindowControls;
@@ -56,85 +46,71 @@ const std::vector<DownloadWindowControls::Spec>& DownloadWindowControls::Table()
 
 namespace {
 
-std::unique_ptr<rt::Control> make(DownloadWindow& w, const DW::Spec& s, int left) {
-    const int top = s.top, width = s.width, height = s.height;
-    switch (s.kind) {
-    case K::EditField:
-        return std::make_unique<allEditfield>(w, left, top, width, height);
-    case K::PushButton: {
-        auto b = std::make_unique<rt::PushButton>(w, left, top, width, height, s.caption);
-        b->SetDefault(s.value);
-        return b;
-    }
-    case K::ProgressBar: {
-        auto b = std::make_unique<rt::ProgressBar>(w, left, top, width, height);
-        b->SetMaximum(100);
-        b->SetValue(0);
-        return b;
-    }
-    case K::Label: {
-        auto l = std::make_unique<rt::StaticText>(w, left, top, width, height, s.caption);
-        if (s.align)
-            l->SetTextAlign(s.align);
-        return l;
-    }
-    case K::ProgressWheel:
-        return std::make_unique<rt::ProgressWheel>(w, left, top, width, height);
-    case K::Canvas:
-        return std::make_unique<rt::Canvas>(w, left, top, width, height);
-    case K::List: {
-        const QStringList headings = QString::fromUtf8(s.caption).split(QLatin1Char('\t'));
-        auto l = std::make_unique<SelListBox>(w, left, top, width, height,
-                                              static_cast<int>(headings.size()));
-        l->SetHasHeading(true);
-        for (int c = 0; c < headings.size(); ++c)
-            l->SetHeading(c, headings[c].toStdString());
-        l->SetColumnWidths("100%,0");
-        l->SetSelectionType(1);
-        l->SetEnableDrag(true);
-        l->SetEnableDragReorder(true);
-        return l;
-    }
-    case K::DisclosureTriangle:
-        return std::make_unique<rt::DisclosureTriangle>(w, left, top, width, height);
-    case K::BevelButton: {
-        auto b = std::make_unique<rt::BevelButton>(w, left, top, width, height, s.caption);
-        if (*s.picture)
-            rt::ProjectPictures::Dress(*b, s.picture);
-        b->SetHasMenu(s.hasMenu ? rt::BevelButton::MenuOnClick : rt::BevelButton::MenuNone);
-        return b;
-    }
-    case K::PopupMenu:
-        return std::make_unique<rt::PopupMenu>(w, left, top, width, height);
-    case K::CheckBox: {
-        auto c = std::make_unique<rt::CheckBox>(w, left, top, width, height, s.caption);
-        c->SetValue(s.value);
-        return c;
-    }
-    }
-    return nullptr;
+// Our kinds as the builder's, in the order of Kind.
+constexpr rt::ControlKind kKinds[] = {
+    rt::ControlKind::Edit,  rt::ControlKind::Push,     rt::ControlKind::Bar,
+    rt::ControlKind::Label, rt::ControlKind::Wheel,    rt::ControlKind::Canvas,
+    rt::ControlKind::List,  rt::ControlKind::Triangle, rt::ControlKind::Bevel,
+    rt::ControlKind::Popup, rt::ControlKind::Check,
+};
+
+unsigned flagsOf(const DW::Spec& s) {
+    unsigned flags = s.enabled ? 0 : rt::Disabled;
+    if (s.value)
+        flags |= s.kind == K::PushButton ? rt::DefaultButton : rt::On;
+    if (s.hasMenu)
+        flags |= rt::Menu;
+    if (s.align == 1)
+        flags |= rt::AlignLeft;
+    if (s.align == 3)
+        flags |= rt::AlignRight;
+    // The queue list: a heading per column, several rows chosen at once,
+    // rows dragged out and into a new order.
+    if (s.kind == K::List)
+        flags |= rt::Heading | rt::MultiSelect | rt::DragRows;
+    return flags;
 }
 
 } // namespace
 
 std::vector<std::unique_ptr<rt::Control>> DownloadWindowControls::Build(DownloadWindow& window) {
-    std::vector<std::unique_ptr<rt::Control>> out;
+    std::vector<rt::ControlRow> rows;
+    std::vector<const Spec*> specs;
     for (const Spec& s : Table()) {
         for (int i = 0; i < s.count; ++i) {
-            std::unique_ptr<rt::Control> c = make(window, s, s.left + i * s.step);
-            c->SetName(s.name);
-            if (s.count > 1)
-                c->SetIndex(i);
-            if (*s.font) {
-                c->SetTextFont(s.font);
-                c->SetTextSize(s.textSize);
+            rt::ControlRow r{
+                s.name,  kKinds[static_cast<int>(s.kind)], "", s.left + i * s.step, s.top, s.width,
+                s.height};
+            r.text = s.kind == K::EditField ? nullptr : s.caption;
+            r.flags = flagsOf(s);
+            r.font = s.font;
+            r.size = *s.font ? s.textSize : 0;
+            r.help = s.helpTag;
+            r.locks = s.locks;
+            r.index = s.count > 1 ? i : -1;
+            r.picture = s.picture;
+            if (s.kind == K::List) {
+                r.extra =
+                    static_cast<int>(QString::fromUtf8(s.caption).count(QLatin1Char('\t'))) + 1;
+                r.widths = "100%,0";
             }
-            c->SetLocks(s.locks & L, s.locks & T, s.locks & R, s.locks & B);
-            c->SetVisible(s.visible);
-            c->SetEnabled(s.enabled);
-            c->SetHelpTag(s.helpTag);
-            out.push_back(std::move(c));
+            rows.push_back(r);
+            specs.push_back(&s);
         }
     }
-    return out;
+    rt::ControlTableHooks hooks;
+    hooks.make = [](const rt::ControlRow& r,
+                    rt::Container& parent) -> std::unique_ptr<rt::Control> {
+        if (r.kind == rt::ControlKind::Edit)
+            return std::make_unique<allEditfield>(parent, r.left, r.top, r.width, r.height);
+        if (r.kind == rt::ControlKind::List)
+            return std::make_unique<SelListBox>(parent, r.left, r.top, r.width, r.height,
+                                                r.columns());
+        return nullptr;
+    };
+    // Every control is shown or hidden as its row says, before the window is.
+    hooks.finish = [&specs](std::size_t i, const rt::ControlRow&, rt::Control& c) {
+        c.SetVisible(specs[i]->visible);
+    };
+    return rt::BuildControls(window, rows, hooks);
 }
