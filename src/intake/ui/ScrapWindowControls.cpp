@@ -12,118 +12,61 @@
 
 namespace {
 
-enum class K { Panel, Page, List, Label, Popup, Bevel, TextArea, Push, Field, Check, Radio, Rule };
-enum Lock : unsigned { L = 1, T = 2, R = 4, B = 8 };
+using K = rt::ControlKind;
+using enum rt::ControlFlag;
+constexpr unsigned L = rt::LockToLeft, T = rt::LockToTop, R = rt::LockToRight, B = rt::LockToBottom;
 
-struct Spec {
-    const char* name;
-    K kind;
-    int page; // -1 the window, else the page of PagePanel1
-    int left, top, width, height;
-    unsigned locks;
-    const char* caption;
-    const char* helpTag;
-    const char* font;
-    int size;
-};
+// Where the URL list goes.
+constexpr const char* kSendTo = "マルチDLへ\nシングルDLへ\nURL抽出ウインドウへ";
 
+// "P1" to "P3" the pages of PagePanel1. The page buttons toggle; the step
+// marks and the arrows stand centred over their fields.
 // clang-format off
-const Spec kTable[] = {
-    {"PagePanel1",    K::Panel,   -1, -1,  36,  523, 325, L|T|R|B, "", "", "", 0},
-    {"BevelButton1",  K::Page,    -1, 13,  9,   100, 22,  L|T, "URL List", "URLリスト", "Osaka", 12},
-    {"BevelButton2",  K::Page,    -1, 111, 9,   100, 22,  L|T, "TextEdit", "テキストエディタ", "Osaka", 12},
-    {"BevelButton4",  K::Page,    -1, 210, 9,   100, 22,  L|T, "URL Generator", "連番URL生成", "Osaka", 12},
+const rt::ControlRow kTable[] = {
+    {"PagePanel1", K::Panel, "", -1, 36, 523, 325, nullptr, 0, "", 0, 3, "", L|T|R|B},
+    {"BevelButton1", K::Bevel, "", 13, 9, 100, 22, "URL List", Toggle, "Osaka", 12, 0, "URLリスト", L|T, -1, -1, "back.pct"},
+    {"BevelButton2", K::Bevel, "", 111, 9, 100, 22, "TextEdit", Toggle, "Osaka", 12, 0, "テキストエディタ", L|T, -1, -1, "back.pct"},
+    {"BevelButton4", K::Bevel, "", 210, 9, 100, 22, "URL Generator", Toggle, "Osaka", 12, 0, "連番URL生成", L|T, -1, -1, "back.pct"},
     // The URL List page.
-    {"ListBox1",      K::List,     0, 14,  39,  493, 280, L|T|R|B, "URL List", "", "Osaka", 10},
-    {"StaticText1",   K::Label,    0, 14,  330, 138, 18,  L|R|B, "リスト項目数: ", "", "Osaka", 10},
-    {"PopupMenu1",    K::Popup,    0, 162, 331, 129, 20,  R|B, "", "", "Osaka", 10},
-    {"BevelButton10", K::Bevel,    0, 315, 330, 90,  22,  R|B, "全削除", "リストのURLを全て削除します", "Osaka", 10},
-    {"BevelButton9",  K::Bevel,    0, 417, 330, 90,  22,  R|B, "URL登録", "URLリストをダウンロードウィンドウに\r登録したり、抽出ウインドウへ登録します", "Osaka", 10},
+    {"ListBox1", K::List, "P1", 14, 39, 493, 280, "URL List", Heading|MultiSelect|DragRows, "Osaka", 10, 0, "", L|T|R|B},
+    {"StaticText1", K::Label, "P1", 14, 330, 138, 18, "リスト項目数: ", AlignLeft, "Osaka", 10, 0, "", L|R|B},
+    {"PopupMenu1", K::Popup, "P1", 162, 331, 129, 20, kSendTo, 0, "Osaka", 10, 0, "", R|B},
+    {"BevelButton10", K::Bevel, "P1", 315, 330, 90, 22, "全削除", 0, "Osaka", 10, 0, "リストのURLを全て削除します", R|B, -1, -1, "back.pct"},
+    {"BevelButton9", K::Bevel, "P1", 417, 330, 90, 22, "URL登録", 0, "Osaka", 10, 0, "URLリストをダウンロードウィンドウに\r登録したり、抽出ウインドウへ登録します", R|B, -1, -1, "back.pct"},
     // The TextEdit page.
-    {"EditField2",    K::TextArea, 1, 14,  39,  493, 280, L|T|R|B, "", "", "Osaka", 10},
-    {"PushButton1",   K::Push,     1, 14,  330, 79,  20,  L|B, "URL抽出", "", "Osaka", 10},
-    {"BevelButton11", K::Bevel,    1, 315, 330, 90,  22,  R|B, "全削除", "リストのURLを全て削除します", "Osaka", 10},
-    {"BevelButton3",  K::Bevel,    1, 417, 330, 90,  22,  R|B, "書き出し...", "URLリストをファイルに書き出します", "Osaka", 10},
+    {"EditField2", K::Area, "P2", 14, 39, 493, 280, nullptr, 0, "Osaka", 10, 0, "", L|T|R|B},
+    {"PushButton1", K::Push, "P2", 14, 330, 79, 20, "URL抽出", 0, "Osaka", 10, 0, "", L|B},
+    {"BevelButton11", K::Bevel, "P2", 315, 330, 90, 22, "全削除", 0, "Osaka", 10, 0, "リストのURLを全て削除します", R|B, -1, -1, "back.pct"},
+    {"BevelButton3", K::Bevel, "P2", 417, 330, 90, 22, "書き出し...", 0, "Osaka", 10, 0, "URLリストをファイルに書き出します", R|B, -1, -1, "back.pct"},
     // The URL Generator page.
-    {"StaticText3",   K::Label,    2, 42,  42,  187, 18,  L|T, "連番前URL :", "", "Osaka", 12},
-    {"StaticText8",   K::Label,    2, 7,   67,  33,  20,  L|T, "(1)", "", "System", 0},
-    {"allEditfield2", K::Field,    2, 40,  63,  466, 22,  L|T|R, "", "", "Osaka", 12},
-    {"StaticText4",   K::Label,    2, 40,  97,  84,  18,  L|T, "連番開始 :", "", "Osaka", 12},
-    {"StaticText5",   K::Label,    2, 160, 97,  84,  18,  L|T, "連番終了 :", "", "Osaka", 12},
-    {"StaticText14",  K::Label,    2, 267, 97,  239, 18,  L|T|R, "( 0 - 100 形式と a - zzz 形式に対応)", "", "Osaka", 12},
-    {"StaticText9",   K::Label,    2, 8,   125, 33,  20,  L|T, "(2)", "", "System", 0},
-    {"allEditfield3", K::Field,    2, 40,  121, 84,  22,  L|T, "", "", "Osaka", 12},
-    {"Separator1",    K::Rule,     2, 130, 123, 23,  18,  L|T, "", "", "", 0},
-    {"allEditfield4", K::Field,    2, 160, 121, 84,  22,  L|T, "", "", "Osaka", 12},
-    {"CheckBox1",     K::Check,    2, 267, 122, 100, 20,  L|T, "桁揃え", "桁揃えをすると\r0-10 なら 00 , 01 , 02...となります\ra-zz なら aa , ab , ac...となります", "Osaka", 12},
-    {"StaticText7",   K::Label,    2, 42,  155, 187, 18,  L|T, "連番後URL（ない場合は空白に） :", "", "Osaka", 12},
-    {"StaticText10",  K::Label,    2, 7,   180, 33,  20,  L|T, "(3)", "", "System", 0},
-    {"allEditfield5", K::Field,    2, 40,  178, 466, 22,  L|T|R, "", "", "Osaka", 12},
-    {"StaticText12",  K::Label,    2, 141, 207, 239, 30,  L|T|R, "↓↓↓↓", "", "System", 20},
-    {"StaticText6",   K::Label,    2, 40,  219, 133, 18,  L|T, "連番生成URL :", "", "Osaka", 12},
-    {"StaticText11",  K::Label,    2, 7,   247, 33,  20,  L|T, "(4)", "", "System", 0},
-    {"allEditfield1", K::Field,    2, 40,  243, 466, 22,  L|T|R, "", "", "Osaka", 12},
-    {"StaticText13",  K::Label,    2, 40,  271, 133, 18,  L|T, "生成先 :", "", "Osaka", 12},
-    {"RadioButton1",  K::Radio,    2, 40,  294, 108, 20,  L|T, "URL List", "", "Osaka", 12},
-    {"RadioButton2",  K::Radio,    2, 160, 294, 108, 20,  L|T, "TextEdit", "", "Osaka", 12},
-    {"PushButton2",   K::Push,     2, 378, 318, 128, 20,  T|R, "連番URL生成", "", "Osaka", 12},
+    {"StaticText3", K::Label, "P3", 42, 42, 187, 18, "連番前URL :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"StaticText8", K::Label, "P3", 7, 67, 33, 20, "(1)", AlignCentre, "System", 0, 0, "", L|T},
+    {"allEditfield2", K::Edit, "P3", 40, 63, 466, 22, nullptr, 0, "Osaka", 12, 0, "", L|T|R},
+    {"StaticText4", K::Label, "P3", 40, 97, 84, 18, "連番開始 :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"StaticText5", K::Label, "P3", 160, 97, 84, 18, "連番終了 :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"StaticText14", K::Label, "P3", 267, 97, 239, 18, "( 0 - 100 形式と a - zzz 形式に対応)", AlignLeft, "Osaka", 12, 0, "", L|T|R},
+    {"StaticText9", K::Label, "P3", 8, 125, 33, 20, "(2)", AlignCentre, "System", 0, 0, "", L|T},
+    {"allEditfield3", K::Edit, "P3", 40, 121, 84, 22, nullptr, 0, "Osaka", 12, 0, "", L|T},
+    {"Separator1", K::Line, "P3", 130, 123, 23, 18, nullptr, 0, "", 0, 0, "", L|T},
+    {"allEditfield4", K::Edit, "P3", 160, 121, 84, 22, nullptr, 0, "Osaka", 12, 0, "", L|T},
+    {"CheckBox1", K::Check, "P3", 267, 122, 100, 20, "桁揃え", 0, "Osaka", 12, 0, "桁揃えをすると\r0-10 なら 00 , 01 , 02...となります\ra-zz なら aa , ab , ac...となります", L|T},
+    {"StaticText7", K::Label, "P3", 42, 155, 187, 18, "連番後URL（ない場合は空白に） :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"StaticText10", K::Label, "P3", 7, 180, 33, 20, "(3)", AlignCentre, "System", 0, 0, "", L|T},
+    {"allEditfield5", K::Edit, "P3", 40, 178, 466, 22, nullptr, 0, "Osaka", 12, 0, "", L|T|R},
+    {"StaticText12", K::Label, "P3", 141, 207, 239, 30, "↓↓↓↓", AlignCentre, "System", 20, 0, "", L|T|R},
+    {"StaticText6", K::Label, "P3", 40, 219, 133, 18, "連番生成URL :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"StaticText11", K::Label, "P3", 7, 247, 33, 20, "(4)", AlignCentre, "System", 0, 0, "", L|T},
+    {"allEditfield1", K::Edit, "P3", 40, 243, 466, 22, nullptr, 0, "Osaka", 12, 0, "", L|T|R},
+    {"StaticText13", K::Label, "P3", 40, 271, 133, 18, "生成先 :", AlignLeft, "Osaka", 12, 0, "", L|T},
+    {"RadioButton1", K::Radio, "P3", 40, 294, 108, 20, "URL List", 0, "Osaka", 12, 0, "", L|T},
+    {"RadioButton2", K::Radio, "P3", 160, 294, 108, 20, "TextEdit", 0, "Osaka", 12, 0, "", L|T},
+    {"PushButton2", K::Push, "P3", 378, 318, 128, 20, "連番URL生成", 0, "Osaka", 12, 0, "", T|R},
 };
 // clang-format on
-
-// The step marks and the arrows stand centred over their fields.
-bool centred(const std::string& name) {
-    return name == "StaticText8" || name == "StaticText9" || name == "StaticText10" ||
-           name == "StaticText11" || name == "StaticText12";
-}
-
-// Our kinds as the builder's, in the order of K.
-constexpr rt::ControlKind kKinds[] = {
-    rt::ControlKind::Panel, rt::ControlKind::Bevel, rt::ControlKind::List,  rt::ControlKind::Label,
-    rt::ControlKind::Popup, rt::ControlKind::Bevel, rt::ControlKind::Area,  rt::ControlKind::Push,
-    rt::ControlKind::Edit,  rt::ControlKind::Check, rt::ControlKind::Radio, rt::ControlKind::Line,
-};
-
-unsigned flagsOf(const Spec& s) {
-    switch (s.kind) {
-    case K::Page: // page buttons toggle
-        return rt::Toggle;
-    case K::List:
-        return rt::Heading | rt::MultiSelect | rt::DragRows;
-    case K::Label:
-        return centred(s.name) ? rt::AlignCentre : rt::AlignLeft;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
 void ScrapWindow::buildControls() {
-    std::vector<rt::ControlRow> rows;
-    for (const Spec& s : kTable) {
-        rt::ControlRow r{s.name,
-                         kKinds[static_cast<int>(s.kind)],
-                         "",
-                         s.left,
-                         s.top,
-                         s.width,
-                         s.height,
-                         s.caption,
-                         flagsOf(s),
-                         s.font,
-                         double(s.size)};
-        r.help = s.helpTag;
-        r.locks = s.locks;
-        r.page = s.page;
-        r.extra = s.kind == K::Panel ? 3 : 1;
-        if (s.kind == K::Field)
-            r.text = nullptr;
-        if (s.kind == K::Popup)
-            r.text = "マルチDLへ\nシングルDLへ\nURL抽出ウインドウへ";
-        if (r.kind == rt::ControlKind::Bevel)
-            r.picture = "back.pct";
-        rows.push_back(r);
-    }
     rt::ControlTableHooks hooks;
     hooks.make = [](const rt::ControlRow& r,
                     rt::Container& parent) -> std::unique_ptr<rt::Control> {
@@ -147,7 +90,7 @@ void ScrapWindow::buildControls() {
         if (r.kind == rt::ControlKind::Bevel)
             c.widget()->setFocusPolicy(Qt::NoFocus);
     };
-    for (auto& c : rt::BuildControls(*this, rows, hooks))
+    for (auto& c : rt::BuildControls(*this, kTable, hooks))
         controls_.push_back(std::move(c));
     BevelButton1().SetValue(true);
     rt::ProjectPictures::Dress(BevelButton1(), "back2.pct");
