@@ -14,6 +14,7 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Graphics.h"
+#include "runtime/ui/WindowEvents.h"
 #include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
@@ -91,24 +92,7 @@ void MainWindow::wire() {
     FilterModule::Message = [this](const std::string& text) {
         ShowRunMessage(text);
     };
-    Open = [this] {
-        Event_Open();
-    };
-    CancelClose = [this](bool appQuitting) {
-        return Event_CancelClose(appQuitting);
-    };
-    OnClose = [this] {
-        Event_Close();
-    };
-    Resized = [this] {
-        Event_Resized();
-    };
-    DropObject = [this](rt::DragItem& item, int action) {
-        Event_DropObject(item, action);
-    };
-    EnableMenuItems = [this] {
-        Event_EnableMenuItems();
-    };
+    rt::WireWindowEvents(*this);
     MenuHandler = [this](const std::string& name) {
         return handleMenu(name);
     };

@@ -9,6 +9,7 @@
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
 #include "runtime/ui/ProjectPictures.h"
+#include "runtime/ui/WindowEvents.h"
 #include "settings/prefa.h"
 
 #include <QtGui/QIcon>
@@ -59,21 +60,7 @@ ScrapWindow* ScrapWindow::OpenWithText(const std::string& html) {
 }
 
 void ScrapWindow::wire() {
-    Open = [this] {
-        Event_Open();
-    };
-    CancelClose = [this](bool appQuitting) {
-        return Event_CancelClose(appQuitting);
-    };
-    OnClose = [this] {
-        Event_Close();
-    };
-    Moved = [this] {
-        Event_Moved();
-    };
-    EnableMenuItems = [this] {
-        Event_EnableMenuItems();
-    };
+    rt::WireWindowEvents(*this);
     MenuHandler = [this](const std::string& name) {
         for (const auto& [item, handler] : menuHandlers_)
             if (rt::EqualsCI(item, name))

@@ -7,6 +7,7 @@
 #include "runtime/Thread.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/ProjectPictures.h"
+#include "runtime/ui/WindowEvents.h"
 #include "settings/prefa.h"
 
 #include <stdexcept>
@@ -35,27 +36,7 @@ DownloadWindowM::DownloadWindowM()
     wireControls();
     AddMenuHandlers();
 
-    Open = [this] {
-        Event_Open();
-    };
-    Activate = [this] {
-        Event_Activate();
-    };
-    CancelClose = [this](bool appQuitting) {
-        return Event_CancelClose(appQuitting);
-    };
-    OnClose = [this] {
-        Event_Close();
-    };
-    Resized = [this] {
-        Event_Resized();
-    };
-    EnableMenuItems = [this] {
-        Event_EnableMenuItems();
-    };
-    DropObject = [this](rt::DragItem& item, int action) {
-        Event_DropObject(item, action);
-    };
+    rt::WireWindowEvents(*this);
 }
 
 DownloadWindowM::~DownloadWindowM() {

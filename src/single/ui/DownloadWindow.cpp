@@ -20,6 +20,7 @@
 #include "runtime/ui/ProgressWheel.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
+#include "runtime/ui/WindowEvents.h"
 #include "single/ListPanelLayout.h"
 #include "single/TimerInterval.h"
 #include "single/ui/DownloadWindowControls.h"
@@ -94,35 +95,9 @@ void DownloadWindow::createMembers() {
 
 void DownloadWindow::bindEvents() {
     bindQueueEvents();
-    Open = [this] {
-        Event_Open();
-    };
-    Activate = [this] {
-        Event_Activate();
-    };
-    Moved = [this] {
-        Event_Moved();
-    };
-    MouseDown = [this](int x, int y) {
-        return Event_MouseDown(x, y);
-    };
-    CancelClose = [this](bool quitting) {
-        return Event_CancelClose(quitting);
-    };
-    OnClose = [this] {
-        Event_Close();
-    };
-    Resized = [this] {
-        Event_Resized();
-    };
-    EnableMenuItems = [this] {
-        Event_EnableMenuItems();
-    };
+    rt::WireWindowEvents(*this);
     MenuHandler = [this](const std::string& name) {
         return handleMenu(name);
-    };
-    DropObject = [this](rt::DragItem& item, int action) {
-        Event_DropObject(item, action);
     };
 
     allEditfield& e1 = EditField1();
