@@ -8,6 +8,7 @@
 #include "common/CookieStore.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
+#include "common/ui/ChecksumListChooser.h"
 #include "common/ui/MG_EditMenu.h"
 #include "extract/ListSave.h"
 #include "items/SheetFill.h"
@@ -15,7 +16,6 @@
 #include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiCookies.h"
-#include "multi/ui/ChecksumListChooser.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -286,7 +286,10 @@ bool DownloadWindowM::_EditCopy_Action() {
 }
 
 bool DownloadWindowM::_menu_CRCListRead_Action() {
-    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content());
+    std::vector<rt::Dialogs::FileType> types;
+    if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
+        types.push_back({type->name, type->extensions});
+    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content(), std::move(types));
     if (!in)
         return false;
     const std::string firstLine = in->ReadLine();
