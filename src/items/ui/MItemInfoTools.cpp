@@ -3,9 +3,9 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "base/myglobal.h"
+#include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
 #include "items/SheetTexts.h"
-#include "multi/MultiCookies.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/Text.h"
 #include "runtime/ui/DesktopServices.h"

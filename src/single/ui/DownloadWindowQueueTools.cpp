@@ -16,6 +16,7 @@
 #include "common/PlatformServices.h"
 #include "common/RandomProxy.h"
 #include "common/URIed.h"
+#include "common/URLCheckTexts.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ExtractRun.h"
@@ -47,7 +48,6 @@
 #include "settings/prefa.h"
 #include "single/ItemMerge.h"
 #include "single/PageSourceLog.h"
-#include "single/URLCheckTexts.h"
 #include "single/ui/InfoWindow.h"
 
 namespace {
