@@ -1,27 +1,29 @@
 #pragma once
-#include <functional>
-#include <string>
+#include "items/WriteBackTarget.h"
 
-#include "items/SheetValues.h"
-
-class DownloadWindowM;
-class DownloadWindow;
+namespace rt {
+class Listbox;
+}
 
 namespace items {
 
-// Writes the sheet's values into the selected rows of a multi-download
-// window. "" when written; otherwise the message the sheet shows, and
-// nothing was written.
-// `check`: see WriteBack::Run.
-std::string MP_MwindowSet(DownloadWindowM& window, const SheetValues& values,
-                          const std::function<std::string()>& check = {});
+// A download window's queue list and item records as the write-back sees
+// them; the single-download window adds its current item.
+class ListTarget : public WriteBackTarget {
+public:
+    ListTarget(rt::Dictionary& records, rt::Listbox& list) : records_(records), list_(list) {}
 
-// Writes the sheet's values into the selected rows of a single-download
-// window, or, when currentItem is true, into its current item, which must
-// still be stageIndexAtOpen (the p_StageIndex the sheet was opened for).
-// "" when written; otherwise the message the sheet shows.
-std::string MP_SwindowSet(DownloadWindow& window, const SheetValues& values, bool currentItem,
-                          const std::string& stageIndexAtOpen,
-                          const std::function<std::string()>& check = {});
+    rt::Dictionary& ListInfo() override { return records_; }
+    int ListCount() const override;
+    bool Selected(int row) const override;
+    std::string Cell(int row, int column) const override;
+    void SetCell(int row, int column, const std::string& text) override;
+    // Lets the event loop run.
+    void BetweenItems() override;
+
+private:
+    rt::Dictionary& records_;
+    rt::Listbox& list_;
+};
 
 } // namespace items

@@ -4,6 +4,7 @@
 #include "multi/ui/DownloadWindowM.h"
 
 #include "app/FileTypes.h"
+#include "app/ui/ItemSheetOpener.h"
 #include "base/myglobal.h"
 #include "common/CookieStore.h"
 #include "common/MultiCookies.h"
@@ -13,9 +14,9 @@
 #include "common/ui/MG_EditMenu.h"
 #include "extract/ListSave.h"
 #include "items/SheetFill.h"
-#include "items/ui/MItemInfoWindow.h"
 #include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
+#include "multi/ui/MItemSheetOwner.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -355,10 +356,6 @@ void DownloadWindowM::MP_SelectItemInfo() {
     std::vector<std::string> cookies;
     for (const std::string& entry : p_SetCookie)
         cookies.push_back(myglobal::CookiePair(entry));
-    auto sheet = std::make_unique<MItemInfoWindow>();
-    sheet->p_Mwindow = this;
-    sheet->Fill(items::FillFromItems(merged, cookies, true), true);
-    MItemInfoWindow& shown = *sheet;
-    p_ItemInfoWindow = std::move(sheet);
-    shown.ShowWithin(*this);
+    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this),
+                       items::FillFromItems(merged, cookies, true), true);
 }

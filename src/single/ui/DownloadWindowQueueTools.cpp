@@ -7,6 +7,7 @@
 
 #include "single/ui/DownloadWindow.h"
 
+#include "app/ui/ItemSheetOpener.h"
 #include "base/myglobal.h"
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
@@ -24,7 +25,6 @@
 #include "extract/LinkExtractor.h"
 #include "extract/LinkStore.h"
 #include "items/SheetFill.h"
-#include "items/ui/MItemInfoWindow.h"
 #include "net/ExtractorThread.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SoceGetHTTPSocket.h"
@@ -49,6 +49,7 @@
 #include "single/ItemMerge.h"
 #include "single/PageSourceLog.h"
 #include "single/ui/InfoWindow.h"
+#include "single/ui/SItemSheetOwner.h"
 
 namespace {
 
@@ -475,15 +476,10 @@ void openItemInfo(DownloadWindow& window, std::map<int, std::string> common, boo
     for (int field : kEditedFields)
         if (common[field].empty() && myglobal::Pref)
             common[field] = ItemMerge::Default(field).value_or("");
-    auto sheet = std::make_unique<MItemInfoWindow>();
-    sheet->p_Swindow = &window;
-    sheet->p_SwindowButtonCHeck = currentItem;
-    if (currentItem)
-        sheet->p_StageIndex = window.p_StageIndex;
-    sheet->Fill(items::FillFromItems(common, {}, false), false);
-    MItemInfoWindow& shown = *sheet;
-    window.p_ItemInfoWindow = std::move(sheet);
-    shown.ShowWithin(window);
+    auto owner = std::make_unique<SItemSheetOwner>(window, currentItem,
+                                                   currentItem ? window.p_StageIndex : "");
+    app::OpenItemSheet(window, window.p_ItemInfoWindow, std::move(owner),
+                       items::FillFromItems(common, {}, false), false);
 }
 
 } // namespace
