@@ -3,12 +3,11 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
-#include "intake/ui/ScrapWindow.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/ProjectPictures.h"
@@ -99,7 +98,7 @@ void MainWindow::Toolbar21_Action(const std::string& name) {
     } else if (name == "ToolFile") {
         saveListTo();
     } else if (name == "ToolPref") {
-        Kankyou::Instance().Show();
+        app::windows::ShowPreferences();
     } else if (name == "ToolQS") {
         BevelButton12_Action();
     } else if (name == "ToolQE") {
@@ -138,9 +137,7 @@ void MainWindow::BevelButton11_Open() {
 }
 
 void MainWindow::BevelButton11_Action() {
-    Kankyou& k = Kankyou::Instance();
-    k.Show();
-    k.TabPanel1().SetValue(BevelButton11().MenuValue());
+    app::windows::ShowPreferences(BevelButton11().MenuValue());
 }
 
 void MainWindow::BevelButton4_Open() {
@@ -168,8 +165,7 @@ void MainWindow::MP_URLlistScrapSend() {
             sent[url] = links.Value(url);
         rt::yieldToLoop();
     }
-    ScrapWindow* scrap = ScrapWindow::New();
-    scrap->MP_URLListUketori(sent);
+    app::windows::NewScrapWindow(sent);
 }
 
 void MainWindow::BevelButton8_Action() {

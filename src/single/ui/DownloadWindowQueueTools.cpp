@@ -8,6 +8,7 @@
 #include "single/ui/DownloadWindow.h"
 
 #include "app/ui/ItemSheetOpener.h"
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
@@ -29,7 +30,6 @@
 #include "net/InfoDownloadSocket.h"
 #include "net/SoceGetHTTPSocket.h"
 #include "net/myHttpSocket.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
@@ -510,7 +510,7 @@ void DownloadWindow::BevelButton2_Open(rt::BevelButton& button) {
 
 void DownloadWindow::BevelButton2_Action(rt::BevelButton& button) {
     if (button.MenuValue() == 0)
-        Kankyou::Instance().Show();
+        app::windows::ShowPreferences();
     else if (button.MenuValue() == 1 && !EditField1().Text().empty()) {
         if (!p_ListInfo->HasKey(key(p_StageIndex, 0))) {
             const std::string text = EditField1().Text();
