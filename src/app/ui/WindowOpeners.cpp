@@ -1,5 +1,7 @@
 #include "app/ui/WindowOpeners.h"
 
+#include "extract/ui/MainWindow.h"
+#include "extract/ui/URLwindow.h"
 #include "forms/ui/FormWindow.h"
 #include "intake/ui/ScrapWindow.h"
 #include "prefs/ui/Kankyou.h"
@@ -24,6 +26,26 @@ void CustomHeadersChanged() {
 void CustomHeadersRenumbered(const std::function<int(int)>& renumber) {
     if (Kankyou* prefs = Kankyou::Existing())
         prefs->MP_CustomHeaderFollow(renumber);
+}
+
+void MakeExtractor() {
+    MainWindow::Instance();
+}
+
+void ShowExtractor() {
+    MainWindow::Instance().Show();
+}
+
+void ExtractorDrop(rt::DragItem& item) {
+    MainWindow::Instance().MP_DropObject(item);
+}
+
+void ExtractorTakeURLList(const rt::URLDictionary& links) {
+    MainWindow::Instance().MP_URLListUketori(links);
+}
+
+void ShowWebImportAlone(const std::string& url) {
+    URLwindow::ShowAlone(url, false);
 }
 
 void NewScrapWindow(const rt::URLDictionary& links) {

@@ -4,7 +4,7 @@
 
 #include "extract/ui/MainWindow.h"
 
-#include "app/ui/RegistrationWindows.h"
+#include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/myNTFCF.h"

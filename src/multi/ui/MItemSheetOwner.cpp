@@ -3,13 +3,13 @@
 #include "common/MultiCookies.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "items/ListTarget.h"
 #include "items/WriteBack.h"
-#include "items/ui/ItemWriteBack.h"
 #include "multi/ui/DownloadWindowM.h"
 
 std::string MItemSheetOwner::Write(const items::SheetValues& values,
                                    const std::function<std::string()>& check) {
-    items::ListTarget target(window_.p_ListInfo, window_.ListBox1());
+    items::ListTarget<SelListBox> target(window_.p_ListInfo, window_.ListBox1());
     return items::WriteBack::Run(target, items::WriteBack::Mode::MultiRows, values, {}, check);
 }
 

@@ -2,15 +2,15 @@
 
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "items/ListTarget.h"
 #include "items/WriteBack.h"
-#include "items/ui/ItemWriteBack.h"
 #include "single/ui/DownloadWindow.h"
 
 namespace {
 
 // The single-download window adds its current item: the one its URL field
 // shows, keyed by p_StageIndex.
-class SingleTarget : public items::ListTarget {
+class SingleTarget : public items::ListTarget<SelListBox> {
 public:
     explicit SingleTarget(DownloadWindow& w) : ListTarget(*w.p_ListInfo, w.ListBox1()), w_(w) {}
 

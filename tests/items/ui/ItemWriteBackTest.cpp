@@ -1,4 +1,4 @@
-#include "items/ui/ItemWriteBack.h"
+#include "items/ListTarget.h"
 #include "multi/ui/MItemSheetOwner.h"
 #include "single/ui/SItemSheetOwner.h"
 

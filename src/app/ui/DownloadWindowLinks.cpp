@@ -1,4 +1,4 @@
-#include "app/ui/RegistrationWindows.h"
+#include "app/ui/DownloadWindowLinks.h"
 
 #include "base/myglobal.h"
 #include "extract/ui/MainWindow.h"
@@ -87,13 +87,10 @@ private:
 };
 
 template <> DownloadWindow* Targets<DownloadWindow, SingleTarget>::make() {
-    return DownloadWindow::New();
+    return NewSingleDownloadWindow();
 }
 template <> DownloadWindowM* Targets<DownloadWindowM, MultiTarget>::make() {
-    auto* w = new DownloadWindowM();
-    w->OwnSelf();
-    w->EnsureOpen();
-    return w;
+    return NewMultiDownloadWindow();
 }
 
 } // namespace
@@ -106,6 +103,45 @@ std::unique_ptr<TourokuWindows> SingleRegistrationWindows() {
 std::unique_ptr<TourokuWindows> MultiRegistrationWindows() {
     return std::make_unique<Targets<DownloadWindowM, MultiTarget>>(
         myglobal::g_DownloaderM, myglobal::g_FirstOpenCheckM, MainWindow::StartupMulti);
+}
+
+DownloadWindow* StartupSingleDownloadWindow() {
+    return MainWindow::StartupSingle ? MainWindow::StartupSingle() : nullptr;
+}
+
+DownloadWindowM* StartupMultiDownloadWindow() {
+    return MainWindow::StartupMulti ? MainWindow::StartupMulti() : nullptr;
+}
+
+DownloadWindow* NewSingleDownloadWindow() {
+    return DownloadWindow::New();
+}
+
+DownloadWindowM* NewMultiDownloadWindow() {
+    auto* w = new DownloadWindowM();
+    w->OwnSelf();
+    w->EnsureOpen();
+    return w;
+}
+
+DownloadWindowPort& Port(DownloadWindow& window) {
+    return window;
+}
+
+DownloadWindowPort& Port(DownloadWindowM& window) {
+    return window;
+}
+
+std::unique_ptr<TourokuWindow> RegistrationTarget(DownloadWindow* window) {
+    if (!window || window->IsClosed())
+        return nullptr;
+    return std::make_unique<SingleTarget>(window);
+}
+
+std::unique_ptr<TourokuWindow> RegistrationTarget(DownloadWindowM* window) {
+    if (!window || window->IsClosed())
+        return nullptr;
+    return std::make_unique<MultiTarget>(window);
 }
 
 } // namespace app
