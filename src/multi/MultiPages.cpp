@@ -19,8 +19,10 @@ int ProgressBarShift(int page, int bar0Left) {
 }
 
 std::optional<int> ProgressPageHeight(int maxDownload) {
-    // One slot row is 43 high; the tenth also shows the rule under it.
-    static constexpr int kHeights[] = {225, 225, 225, 225, 268, 311, 354, 397, 440, 500};
+    // One slot row is 43 high. The page ends at the rule under its last
+    // row: five pixels more would show the top of the next row, which the
+    // page cannot be stretched to reveal. The tenth row has room below it.
+    static constexpr int kHeights[] = {220, 220, 220, 220, 263, 306, 349, 392, 435, 500};
     if (maxDownload > 9)
         return std::nullopt;
     return kHeights[maxDownload < 0 ? 0 : maxDownload];

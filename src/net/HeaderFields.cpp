@@ -2,8 +2,11 @@
 
 #include "runtime/Text.h"
 
+#include <QtCore/QDateTime>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace {
 
@@ -154,6 +157,54 @@ std::string HeaderFields::ContentType(std::string_view head) {
 
 std::string HeaderFields::LastModified(std::string_view head) {
     return valueAfter(head, "Last-Modified:", 128);
+}
+
+namespace {
+
+// The trimmed value of the first header line that begins with `name`
+// (letter case free, the colon included in `name`); `found` false when none.
+HeaderFields::Text lineValue(std::string_view head, std::string_view name) {
+    std::size_t at = 0;
+    while (at < head.size()) {
+        std::size_t end = head.find(kCRLF, at);
+        if (end == std::string_view::npos)
+            end = head.size();
+        if (at > 0 && equalsAt(head.substr(0, end), at, name))
+            return {true,
+                    std::string(trimBlanks(head.substr(at + name.size(), end - at - name.size())))};
+        at = end + kCRLF.size();
+    }
+    return {};
+}
+
+// An HTTP date ("Thu, 17 Dec 2026 10:00:00 GMT"); the older forms HTTP
+// allows are not read, which leaves such a date without a validator.
+std::optional<QDateTime> httpDate(std::string value) {
+    // Qt reads RFC 2822 dates with a numeric zone only.
+    if (value.size() > 4 && rt::EqualsCI(std::string_view(value).substr(value.size() - 4), " GMT"))
+        value.replace(value.size() - 3, 3, "+0000");
+    const QDateTime d = QDateTime::fromString(QString::fromStdString(value), Qt::RFC2822Date);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+std::string HeaderFields::RangeValidator(std::string_view head) {
+    const Text etag = lineValue(head, "ETag:");
+    // A weak tag may name two versions; a range request never sends one.
+    if (etag.found && !etag.value.empty() && !rt::StartsWithCI(etag.value, "W/"))
+        return etag.value;
+    const Text modified = lineValue(head, "Last-Modified:");
+    const Text date = lineValue(head, "Date:");
+    if (!modified.found || !date.found)
+        return {};
+    const std::optional<QDateTime> m = httpDate(modified.value);
+    const std::optional<QDateTime> d = httpDate(date.value);
+    if (!m || !d || m->secsTo(*d) < 1)
+        return {};
+    return modified.value;
 }
 
 HeaderFields::Text HeaderFields::Location(std::string_view head) {

@@ -62,6 +62,15 @@ public:
     // trimmed; "" when absent.
     static std::string LastModified(std::string_view head);
 
+    // The validator a later range request of the same file names in its
+    // If-Range, so that a server whose file has changed since this answer
+    // sends the whole new file (200) rather than a part of it: the ETag when
+    // it is a strong one; else Last-Modified when it is strong, that is when
+    // the answer's Date lies at least a second after it (a file changed twice
+    // within one second would otherwise keep its date); else "" (nothing can
+    // name this version). Only header lines that begin with the name count.
+    static std::string RangeValidator(std::string_view head);
+
     // The value of the Location header: the last header line that begins with
     // "Location:", "location:" or "LOCATION:" (another spelling is not read);
     // of the 1024 bytes from there, the text after the first space up to the

@@ -58,9 +58,12 @@ std::string SegmentRange(bool resume, int id, bool finalSegment, double start, d
     return out;
 }
 
-std::string Segment(std::string_view target, std::string_view range) {
-    return line("GET", target, "HTTP/1.1") + "Range: " + myglobal::StripHeaderBreaks(range) +
-           std::string(kCRLF);
+std::string Segment(std::string_view target, std::string_view range, std::string_view ifRange) {
+    std::string out = line("GET", target, "HTTP/1.1") +
+                      "Range: " + myglobal::StripHeaderBreaks(range) + std::string(kCRLF);
+    if (!ifRange.empty())
+        out += "If-Range: " + myglobal::StripHeaderBreaks(ifRange) + std::string(kCRLF);
+    return out;
 }
 
 } // namespace RequestLine

@@ -33,7 +33,8 @@ std::string Probe(std::string_view target, bool resume, double resumeFrom, bool 
 std::string SegmentRange(bool resume, int id, bool finalSegment, double start, double size,
                          double held);
 
-// The segment's first lines: GET <target> HTTP/1.1, then "Range: <range>".
-std::string Segment(std::string_view target, std::string_view range);
+// The segment's first lines: GET <target> HTTP/1.1, then "Range: <range>",
+// then "If-Range: <ifRange>" when `ifRange` is not empty.
+std::string Segment(std::string_view target, std::string_view range, std::string_view ifRange = {});
 
 } // namespace RequestLine

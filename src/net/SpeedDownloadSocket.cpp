@@ -13,7 +13,15 @@
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
-namespace {} // namespace
+#include <QtNetwork/QTcpSocket>
+
+namespace {
+
+// As the single-stream socket reads: bounded reads stay in reused heap
+// memory, where unbounded ones land in freshly faulted pages.
+constexpr qint64 kReadBufferBytes = 128 * 1024;
+
+} // namespace
 
 SpeedDownloadSocket::SpeedDownloadSocket() {
     HttpExchange::OnTimeOut(TimeOutTimer, TimeOutCheck,
@@ -43,6 +51,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     DownloadDirectoryThread.reset();
     ++directoryRun_;
     SetCookie.clear();
+    SetReadPaused(false);
     SetSecure(false);
     VerifyHost.clear();
 
@@ -50,7 +59,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     CustomHeaderCheck = SSLcheck = ConnectionCheck = HTTP11Check = HTTP11ZeroResume = false;
     for (std::string* s : {&GETurl, &Host, &FileName, &Referer, &TrueHost, &Proxy, &TrueFileName,
                            &ScriptSelDLFolder, &OriginalURL, &UserAgent, &AuthorizationID,
-                           &AuthorizationPass, &FileBuffer, &SaveFileName})
+                           &AuthorizationPass, &FileBuffer, &SaveFileName, &IfRange})
         s->clear();
     ResumeFileSize = TotalFileSize = SegmentSize = TotalSaveSize = 0;
     ProxyPort = DirectorySave = TruePort = AuthorizationCount = RedirectKinsi = 0;
@@ -66,6 +75,10 @@ void SpeedDownloadSocket::MP_Initialize() {
     status_ = 0;
     saveRoot_ = {};
     written_.Reset();
+    held_ = false;
+    heldBody_.clear();
+    heldFrom_ = 0;
+    heldEnd_ = 0;
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -107,8 +120,33 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
             return;
         }
         saveRoot_ = folder;
+        peekResume();
     }
     connect();
+}
+
+void SpeedDownloadSocket::peekResume() {
+    // Where the folder rule cannot move the segment file, its length is known
+    // before the request, which then asks for the missing bytes only.
+    ResumeCheck = false;
+    ResumeFileSize = 0;
+    if (DirectorySave >= 1 || SameFileName != 0)
+        return;
+    const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
+    const rt::FolderItem segmentFolder =
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+    if (!segmentFolder.IsValid() || !segmentFolder.Directory())
+        return;
+    const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
+    if (!file.IsValid() || !file.Exists())
+        return;
+    const double length = static_cast<double>(file.Length());
+    // A whole segment asks for nothing at all; that is decided once the
+    // folder step has run, as for any other.
+    if (length > 0 && length < SegmentSize) {
+        ResumeCheck = true;
+        ResumeFileSize = length;
+    }
 }
 
 void SpeedDownloadSocket::connect() {
@@ -116,6 +154,8 @@ void SpeedDownloadSocket::connect() {
     body_.Reset();
     armTimer();
     exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    if (QTcpSocket* s = socket())
+        s->setReadBufferSize(kReadBufferBytes);
 }
 
 void SpeedDownloadSocket::MP_DirectoryCreate(const rt::FolderItem& folder, const std::string& url) {
@@ -166,6 +206,34 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
         // The whole segment is on disk already: nothing to ask for.
         completeOnDisk();
         return;
+    }
+    if (held_) {
+        held_ = false;
+        if (heldFrom_ == requestedStart()) {
+            // The held answer is the segment's missing part: its body goes
+            // to the file, and the range is never asked for again.
+            const int ended = heldEnd_;
+            heldEnd_ = 0;
+            startBody(ResumeCheck, TotalFileSize, ResumeCheck ? ResumeFileSize : 0, true);
+            if (gone(w))
+                return;
+            if (ended != 0 && DownloadCheck) {
+                heldBody_ += ReadAll();
+                if (!heldBody_.empty())
+                    MP_FileSave(std::move(heldBody_));
+                heldBody_.clear();
+                if (gone(w))
+                    return;
+                connectionEnded(ended);
+                return;
+            }
+            SetReadPaused(false);
+            return;
+        }
+        Close();
+        SetReadPaused(false);
+        heldBody_.clear();
+        heldEnd_ = 0;
     }
     connect();
 }
@@ -225,7 +293,7 @@ void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
     b.Referer = Referer;
     const std::string range = RequestLine::SegmentRange(ResumeCheck, ID, FinalSegmentCheck,
                                                         StartFileSize, SegmentSize, ResumeFileSize);
-    Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range)));
+    Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range, IfRange)));
 }
 
 std::string SpeedDownloadSocket::origin() const {
@@ -239,6 +307,10 @@ void SpeedDownloadSocket::Event_DataAvailable() {
     if (data.empty())
         return;
     armTimer();
+    if (held_) {
+        heldBody_ += data;
+        return;
+    }
     if (DownloadCheck) {
         MP_FileSave(std::move(data));
         return;
@@ -369,7 +441,13 @@ void SpeedDownloadSocket::restartAt(const std::string& url, const std::string& r
 
 void SpeedDownloadSocket::goOn() {
     TrueDownloadCheck = true;
-    Close();
+    held_ = true;
+    heldBody_ = exchange_.Answer().TakeBody();
+    heldFrom_ = requestedStart();
+    heldEnd_ = 0;
+    // The body waits in the system while the folder step runs, so TCP flow
+    // control holds the server and memory stays bounded.
+    SetReadPaused(true);
     if (DirectorySave < 1)
         MP_DownloadStart2(DownloadFolder);
     else
@@ -416,7 +494,10 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
     I_DownloadStart(total, resumedFrom, FileName, DownloadFolder);
     if (gone(w))
         return;
-    MP_FileSave(exchange_.Answer().TakeBody());
+    std::string first = std::move(heldBody_);
+    heldBody_.clear();
+    first += exchange_.Answer().TakeBody();
+    MP_FileSave(std::move(first));
     if (gone(w))
         return;
     if (comment && CommentCheck == 1)
@@ -436,8 +517,12 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     const double room = std::max(0.0, SegmentSize - held);
     if (static_cast<double>(data.size()) > room)
         data.resize(static_cast<std::size_t>(room));
-    FileBuffer += data;
-    TotalSaveSize = held + static_cast<double>(data.size());
+    const auto taken = static_cast<double>(data.size());
+    if (FileBuffer.empty())
+        FileBuffer = std::move(data);
+    else
+        FileBuffer += data;
+    TotalSaveSize = held + taken;
     const Watch w = watch();
     I_FileSize(TotalFileSize, TotalSaveSize);
     if (gone(w))
@@ -479,6 +564,16 @@ void SpeedDownloadSocket::complete() {
 
 void SpeedDownloadSocket::Event_Error() {
     const int code = LastErrorCode();
+    if (held_) {
+        // The answer may be whole already; it is looked at once the segment
+        // file is ready.
+        heldEnd_ = code == 0 ? rt::TCPSocket::ErrorLost : code;
+        return;
+    }
+    connectionEnded(code);
+}
+
+void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.

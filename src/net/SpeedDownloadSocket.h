@@ -21,13 +21,16 @@
 // save-folder rule chose). The single-download window owns five, segments 0
 // to 4, and joins their files once all are complete.
 //
-// A segment takes two connections. The first sends the segment's range
-// request only to learn that the server delivers it (200 or 206 with a
-// length), and follows redirects, a 401, a page refresh or a first cookie on
-// the way. Then the save-folder rule runs (on a SpeedDirectoryCreateThread
-// when DirectorySave is 1 or more), the segment folder and file are prepared,
-// an earlier part of the segment on disk is resumed (same-name policy 0), and
-// the download connection writes the body. The segment is complete when its
+// A segment asks for its range once. The first answer (206 with a length)
+// is held, unread, while the save-folder rule runs (on a
+// SpeedDirectoryCreateThread when DirectorySave is 1 or more) and the segment
+// folder and file are prepared; then its body is written to the segment file
+// on the same connection. Redirects, a 401, a page refresh or a first cookie
+// are followed on the way. An earlier part of the segment on disk is resumed
+// (same-name policy 0): where the folder is known before the request, the
+// request asks for the rest only; where the folder rule placed the file
+// elsewhere than the request assumed, the held answer is dropped and the rest
+// is asked for on a new connection. The segment is complete when its
 // file holds SegmentSize bytes; no byte beyond that is ever written, so a
 // segment file is exactly its range.
 //
@@ -48,15 +51,18 @@
 //   DownloadError    a failure (DownloadErrors 0 to 17) with the file name,
 //                    URL and HTTP reason or ""; raised after the reset.
 //
+// With IfRange set, every request carries it as If-Range: a server whose file
+// is no longer that version answers 200, which stores nothing (error 5), so
+// a segment never holds bytes of another version than its siblings.
+//
 // Every connection is timed (TimeOut, error 11). Mended against the old
 // segment socket: a 200 answer (the server ignored the range) is error 5 for
-// every segment and nothing of it is stored; a 206 whose Content-Range starts elsewhere than asked is
-// error 5; a page refresh is followed only on the first connection of an
-// HTML answer; refresh and cookie restarts count against the redirect limit
-// (error 16); a URL of another scheme than http or https is error 2;
-// credentials and cookies go only where OriginScope lets them; https through a
-// proxy goes through a CONNECT tunnel; names never lead out of the download
-// folder (NameSafety).
+// every segment and nothing of it is stored; a 206 whose Content-Range starts elsewhere than asked
+// is error 5; a page refresh is followed only on the first connection of an HTML answer; refresh
+// and cookie restarts count against the redirect limit (error 16); a URL of another scheme than
+// http or https is error 2; credentials and cookies go only where OriginScope lets them; https
+// through a proxy goes through a CONNECT tunnel; names never lead out of the download folder
+// (NameSafety).
 class SpeedDownloadSocket : public rt::SSLSocket {
 public:
     SpeedDownloadSocket();
@@ -142,6 +148,10 @@ public:
     int SameFileName = 0;
     // Input: the save-as name; names the segment folder when not empty.
     std::string SaveFileName;
+    // Input: the validator of the file's first answer (HeaderFields::
+    // RangeValidator); sent as If-Range with every range request when not
+    // empty.
+    std::string IfRange;
     // Redirects, page refreshes and cookie restarts followed.
     int RedirectCount = 0;
     // Input: the custom header set (RequestBuilder).
@@ -218,6 +228,8 @@ private:
     bool takeFirstCookie();
     void restartAt(const std::string& url, const std::string& referer);
     void goOn();
+    void peekResume();
+    void connectionEnded(int code);
     void startBody(bool append, double total, double resumedFrom, bool comment);
     void completeOnDisk();
     void complete();
@@ -242,4 +254,11 @@ private:
     // of it.
     rt::FolderItem saveRoot_;
     StreamLength written_;
+    // The first answer is held while the folder step runs: the body bytes
+    // read meanwhile, the first byte of the range it answers, and the error
+    // code of a connection that ended meanwhile (0 while it stands).
+    bool held_ = false;
+    std::string heldBody_;
+    double heldFrom_ = 0;
+    int heldEnd_ = 0;
 };

@@ -118,9 +118,11 @@ CurlArguments::Command CurlArguments::Probe(const Request& r) {
 CurlArguments::Command CurlArguments::Download(const Request& r) {
     Command c;
     c.args = {"-q"};
-    if (!r.range.empty())
+    if (!r.range.empty()) {
         add(c.args, "-r", r.range);
-    else if (r.resume)
+        if (!r.ifRange.empty())
+            add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
+    } else if (r.resume)
         add(c.args, "-C", "-");
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);

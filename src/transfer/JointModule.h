@@ -6,8 +6,15 @@
 // The byte copying of the segment joiner.
 namespace JointModule {
 
-// Bytes moved per read and write; a yield follows each.
-inline constexpr std::int64_t kChunkBytes = 262144;
+// Bytes moved per step; a yield follows each.
+inline constexpr std::int64_t kChunkBytes = 16 << 20;
+
+// How the bytes move. Kernel has the kernel copy them (copy_file_range):
+// they never pass through this process, and a file system that shares
+// extents copies nothing at all; where the file system refuses it (another
+// file system, an old kernel), the append goes on as Plain, a read and a
+// write through a buffer.
+enum class Copy { Kernel, Plain };
 
 // Appends the bytes of `source` to the end of `dest`, creating `dest` as an
 // empty file first when it does not exist. True when every byte of `source`
@@ -17,6 +24,6 @@ inline constexpr std::int64_t kChunkBytes = 262144;
 // in which case `dest` is cut back to the length it had before (a `dest` made
 // by the call is removed), so that a failed append leaves both files as they
 // were.
-bool MG_Joint(const rt::FolderItem& source, const rt::FolderItem& dest);
+bool MG_Joint(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy = Copy::Kernel);
 
 } // namespace JointModule

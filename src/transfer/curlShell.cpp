@@ -147,6 +147,7 @@ void curlShell::MP_Initialize() {
     SegmentSize = 0;
     FinalSegmentCheck = false;
     BunkatuCheck = false;
+    IfRange.clear();
     TotalFileSize = 0;
     CustomHeaderCheck = false;
     CustomHeader = {};
@@ -511,6 +512,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         else
             r.range =
                 wholeNumber(StartFileSize) + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
+        r.ifRange = IfRange;
     }
     r.resume = resumed_;
     r.form = FormSendText;
@@ -559,6 +561,12 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     run.fileLength = static_cast<double>(DownloadItem.Length());
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
     if (!v.ok) {
+        // A segment answered with other bytes than its range (the whole file,
+        // perhaps of a newer version, or another part): curl wrote them all
+        // the same, and none of them may stay where the segment's belong.
+        if (BunkatuCheck && v.code == DownloadErrors::BadStatus && v.status >= 200 &&
+            v.status <= 299 && DownloadItem.IsValid() && !DownloadItem.Directory())
+            DownloadItem.Delete();
         int code = v.code;
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())

@@ -117,6 +117,8 @@ public:
     double StartFileSize = 0;
     bool FinalSegmentCheck = false;
     bool BunkatuCheck = false;
+    // A segment's validator of the file's first answer, sent as If-Range.
+    std::string IfRange;
     // Segment number 0 to 4.
     int ID = 0;
     // The absolute redirect target the probe found.

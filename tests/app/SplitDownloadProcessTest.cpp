@@ -77,14 +77,20 @@ TEST(SplitDownloadProcess, ASecondStartsURLIsSplitJoinedAndSaved) {
     first.waitForFinished(10000);
     ASSERT_TRUE(landed) << errors.toStdString();
     EXPECT_EQ(bm::test::firstDifference(nginx.root() + "/movie.bin", saved), -1);
-    // Five segment requests besides the probes.
+    // Five segment requests besides the probes, each range asked for once and
+    // naming the version the probe saw.
     std::set<std::string> segmentRanges;
+    int segmentRequests = 0;
     for (const auto& e : nginx.accessLog()) {
         const std::string r = e.header("range");
-        if (e.target == "/movie.bin" && !r.empty() && r != "bytes=0-" && r != "bytes=10240-")
+        if (e.target == "/movie.bin" && !r.empty() && r != "bytes=0-" && r != "bytes=10240-") {
             segmentRanges.insert(r);
+            ++segmentRequests;
+            EXPECT_FALSE(e.header("if-range").empty()) << e.line;
+        }
     }
     EXPECT_EQ(segmentRanges.size(), 5u);
+    EXPECT_EQ(segmentRequests, 5);
 }
 
 } // namespace

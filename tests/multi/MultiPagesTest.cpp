@@ -15,8 +15,8 @@ TEST(MultiPages, ProgressPageHeightBySlots) {
         int maxDownload;
         std::optional<int> height;
     };
-    const Row rows[] = {{-1, 225}, {0, 225}, {3, 225}, {4, 268}, {5, 311},
-                        {6, 354},  {7, 397}, {8, 440}, {9, 500}, {10, std::nullopt}};
+    const Row rows[] = {{-1, 220}, {0, 220}, {3, 220}, {4, 263}, {5, 306},
+                        {6, 349},  {7, 392}, {8, 435}, {9, 500}, {10, std::nullopt}};
     for (const Row& r : rows)
         EXPECT_EQ(multi::ProgressPageHeight(r.maxDownload), r.height)
             << "p_MaxDownload " << r.maxDownload;

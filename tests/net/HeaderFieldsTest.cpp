@@ -235,3 +235,53 @@ TEST(ContentDisposition, TheWholeValueIsRead) {
 }
 
 } // namespace
+
+namespace {
+
+struct ValidatorCase {
+    const char* name;
+    const char* headers;
+    const char* validator;
+};
+void PrintTo(const ValidatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char kDate[] = "Date: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
+
+const ValidatorCase kValidators[] = {
+    {"StrongETag", "ETag: \"5f3-abc\"\r\n", "\"5f3-abc\""},
+    {"ETagBeforeADate",
+     "ETag: \"v1\"\r\nLast-Modified: Thu, 17 Dec 2026 09:00:00 GMT\r\nDate: Thu, 17 Dec 2026 "
+     "10:00:00 GMT\r\n",
+     "\"v1\""},
+    {"NameInAnyCase", "etag:   \"v2\"  \r\n", "\"v2\""},
+    {"WeakETagGivesWayToAStrongDate",
+     "ETag: W/\"v1\"\r\nLast-Modified: Thu, 17 Dec 2026 09:59:58 GMT\r\nDate: Thu, 17 Dec 2026 "
+     "10:00:00 GMT\r\n",
+     "Thu, 17 Dec 2026 09:59:58 GMT"},
+    {"WeakETagAlone", "ETag: W/\"v1\"\r\n", ""},
+    {"DateOfTheSameSecondIsWeak",
+     "Last-Modified: Thu, 17 Dec 2026 10:00:00 GMT\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n", ""},
+    {"LastModifiedWithoutDate", "Last-Modified: Thu, 17 Dec 2026 09:00:00 GMT\r\n", ""},
+    {"UnreadableDate", "Last-Modified: yesterday\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n", ""},
+    {"OnlyAtTheStartOfALine", "X-ETag: \"no\"\r\n", ""},
+    {"None", "Content-Length: 5\r\n", ""},
+};
+
+class RangeValidatorCases : public ::testing::TestWithParam<ValidatorCase> {};
+
+TEST_P(RangeValidatorCases, NamesTheVersionOnlyWhenStrong) {
+    const ValidatorCase& c = GetParam();
+    const std::string head = std::string("HTTP/1.1 206 Partial Content\r\n") + c.headers +
+                             (std::string(c.headers).find("Date:") == std::string::npos &&
+                                      std::string(c.name) != "LastModifiedWithoutDate"
+                                  ? kDate
+                                  : "") +
+                             "\r\n";
+    EXPECT_EQ(HeaderFields::RangeValidator(head), c.validator);
+}
+INSTANTIATE_TEST_SUITE_P(Heads, RangeValidatorCases, ::testing::ValuesIn(kValidators),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -3,6 +3,7 @@
 // against nginx, whose range answers a split download relies on.
 #include "net/SpeedDownloadSocket.h"
 #include "net/DownloadErrors.h"
+#include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/ScriptHooks.h"
 #include "support/NginxServer.h"
@@ -197,20 +198,19 @@ protected:
 
 ScriptedServer* SpeedDownloadSocketScripted::server_ = nullptr;
 
-TEST_F(SpeedDownloadSocketScripted, TwoConnectionsWriteExactlyTheRange) {
-    server().enqueue(reply("first", {part(400, 599)}));
-    server().enqueue(reply("download", {part(400, 599)}));
+TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheRange) {
+    server().enqueue(reply("segment", {part(400, 599)}));
     prepare(2);
+    sock.IfRange = "\"v1\"";
     start(2);
     ASSERT_TRUE(rec.waitEnd());
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "Connected", "I_DownloadStart",
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
                                                     "DownloadComplete", "Error"}));
-    ASSERT_EQ(server().requests().size(), 2u);
+    ASSERT_EQ(server().requests().size(), 1u);
     const std::string expected =
-        "GET /file.bin HTTP/1.1\r\nRange: bytes=400-599\r\nHost: 127.0.0.1:" +
+        "GET /file.bin HTTP/1.1\r\nRange: bytes=400-599\r\nIf-Range: \"v1\"\r\nHost: 127.0.0.1:" +
         std::to_string(server().port()) + "\r\nAccept-Language: ja,en-us\r\n\r\n";
     EXPECT_EQ(server().requests()[0], expected);
-    EXPECT_EQ(server().requests()[1], expected);
     EXPECT_EQ(rec.startTotal, 200);
     EXPECT_EQ(rec.startResumedFrom, 0);
     EXPECT_EQ(rec.startName, "segment2");
@@ -224,14 +224,15 @@ TEST_F(SpeedDownloadSocketScripted, TwoConnectionsWriteExactlyTheRange) {
 TEST_F(SpeedDownloadSocketScripted, ARestartResumesFromTheSegmentFileLength) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
-    server().enqueue(reply("first", {part(800, 999)}));
-    server().enqueue(reply("download", {part(850, 999)}));
+    server().enqueue(reply("rest", {part(850, 999)}));
     prepare(4);
+    sock.IfRange = "\"v1\"";
     start(4);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(rangeOf(0), "bytes=800-");
-    EXPECT_EQ(rangeOf(1), "bytes=850-");
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(rangeOf(0), "bytes=850-");
+    EXPECT_NE(server().requests()[0].find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
     EXPECT_EQ(rec.startTotal, 150);
     EXPECT_EQ(rec.startResumedFrom, 50);
     EXPECT_EQ(segment(4), kFile.substr(800, 200));
@@ -264,8 +265,7 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
         server().clear();
         std::filesystem::create_directories(root_ + "/~file.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "old bytes"));
-        server().enqueue(reply("first", {part(600, 799)}));
-        server().enqueue(reply("download", {part(600, 799)}));
+        server().enqueue(reply("segment", {part(600, 799)}));
         prepare(3);
         sock.SameFileName = row.policy;
         start(3);
@@ -275,7 +275,8 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
             EXPECT_EQ(server().requests().size(), 1u);
             EXPECT_EQ(segment(3), "old bytes");
         } else {
-            EXPECT_EQ(rangeOf(1), "bytes=600-799");
+            EXPECT_EQ(server().requests().size(), 1u);
+            EXPECT_EQ(rangeOf(0), "bytes=600-799");
             EXPECT_EQ(segment(3), kFile.substr(600, 200));
         }
     }
@@ -285,19 +286,17 @@ TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
     struct Row {
         const char* name;
         int id;
-        std::string first;
-        std::string download;
+        std::string answer;
     };
     const Row rows[] = {
         // A server that sends more than was asked for.
-        {"LongerPart", 1, part(200, 399), part(200, 399, "", 500)},
+        {"LongerPart", 1, part(200, 399, "", 500)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         server().clear();
         std::filesystem::remove_all(root_ + "/~file.bin");
-        server().enqueue(reply("first", {row.first}));
-        server().enqueue(reply("download", {row.download}));
+        server().enqueue(reply("segment", {row.answer}));
         prepare(row.id);
         start(row.id);
         ASSERT_TRUE(rec.waitEnd());
@@ -307,22 +306,31 @@ TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
     }
 }
 
-// A server that ignores the range and sends the whole file delivers no
-// segment, not even the one that starts at the first byte.
+// A server that ignores the range and sends the whole file (or answers an
+// If-Range of a version it no longer has with the whole new one) delivers no
+// segment, not even the one that starts at the first byte, and adds nothing
+// to a segment begun earlier.
 TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
     for (const int id : {0, 2}) {
-        for (const bool onFirst : {true, false}) {
-            SCOPED_TRACE(std::to_string(id) + (onFirst ? " first" : " download"));
+        for (const bool resumed : {false, true}) {
+            SCOPED_TRACE(std::to_string(id) + (resumed ? " resumed" : " fresh"));
             server().clear();
             std::filesystem::remove_all(root_ + "/~file.bin");
-            if (!onFirst)
-                server().enqueue(reply("first", {part(id * 200, id * 200 + 199)}));
-            server().enqueue(reply("whole", {whole()}));
+            const std::string begun = kFile.substr(static_cast<std::size_t>(id) * 200, 50);
+            if (resumed) {
+                std::filesystem::create_directories(root_ + "/~file.bin");
+                ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(id), begun));
+            }
+            server().enqueue(reply("whole", {whole("ETag: \"v2\"\r\n")}));
             prepare(id);
+            sock.IfRange = "\"v1\"";
             start(id);
             ASSERT_TRUE(rec.waitEnd());
             EXPECT_EQ(rec.events.back(), "DownloadError 5");
-            EXPECT_FALSE(std::filesystem::exists(segmentPath(id)));
+            if (resumed)
+                EXPECT_EQ(segment(id), begun);
+            else
+                EXPECT_FALSE(std::filesystem::exists(segmentPath(id)));
         }
     }
     server().clear();
@@ -393,21 +401,17 @@ TEST_F(SpeedDownloadSocketScripted, FirstCookieStartsTheSegmentAgainWithIt) {
     server().enqueue(reply("cookie", {part(0, 199,
                                            "Set-Cookie: sid=abc; path=/\r\n"
                                            "Set-Cookie: second=2\r\n")}));
-    server().enqueue(reply("first", {part(0, 199, "Set-Cookie: later=3\r\n")}));
-    server().enqueue(reply("download", {part(0, 199)}));
+    server().enqueue(reply("segment", {part(0, 199, "Set-Cookie: later=3\r\n")}));
     prepare(0);
     start(0);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
     const auto requests = server().requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].find("Cookie"), std::string::npos);
-    for (const std::size_t i : {1u, 2u}) {
-        EXPECT_NE(
-            requests[i].find("\r\nReferer: " + url("/file.bin") + "\r\nCookie: sid=abc; \r\n"),
-            std::string::npos)
-            << requests[i];
-    }
+    EXPECT_NE(requests[1].find("\r\nReferer: " + url("/file.bin") + "\r\nCookie: sid=abc; \r\n"),
+              std::string::npos)
+        << requests[1];
     EXPECT_EQ(segment(0), kFile.substr(0, 200));
 }
 
@@ -416,48 +420,33 @@ TEST_F(SpeedDownloadSocketScripted, PageRefreshOnlyOnTheFirstConnectionOfAnHtmlA
         "<html><head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=HTTP://127.0.0.1:" +
         std::to_string(server().port()) + "/real.bin\"></head></html>";
     server().enqueue(reply("refresh page", {html("200 OK", refresh)}));
-    server().enqueue(reply("first", {part(0, 199)}));
-    server().enqueue(reply("download", {part(0, 199)}));
+    server().enqueue(reply("segment", {part(0, 199)}));
     prepare(0);
     start(0, "/page.html");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
     auto requests = server().requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[1].starts_with("GET /real.bin HTTP/1.1\r\n")) << requests[1];
     EXPECT_NE(requests[1].find("\r\nReferer: " + url("/page.html") + "\r\n"), std::string::npos);
 
-    // A segment's own bytes may look like a refresh page: they are stored.
+    // A segment's own bytes may look like a refresh page: when the answer is
+    // no HTML, they are stored.
     server().clear();
-    std::filesystem::remove_all(root_ + "/~file.bin");
     const std::string meta = "<meta http-equiv=refresh content=\"0;url=http://elsewhere/\">";
     const std::string bytes = meta + std::string(200 - meta.size(), ' ');
-    const std::string htmlPart =
-        "HTTP/1.1 206 Partial Content\r\nContent-Type: text/html\r\n"
-        "Content-Range: bytes 200-399/1000\r\nContent-Length: 200\r\n\r\n" +
-        bytes;
-    server().enqueue(reply("first", {part(200, 399)}));
-    server().enqueue(reply("download", {htmlPart}));
-    prepare(1);
-    start(1);
-    ASSERT_TRUE(rec.waitEnd());
-    EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(segment(1), bytes);
-
-    // And so are they on the first connection when the answer is no HTML.
-    server().clear();
     std::filesystem::remove_all(root_ + "/~file.bin");
     const std::string binaryPart =
         "HTTP/1.1 206 Partial Content\r\n"
         "Content-Range: bytes 200-399/1000\r\nContent-Length: 200\r\n\r\n" +
         bytes;
-    server().enqueue(reply("first", {binaryPart}));
-    server().enqueue(reply("download", {binaryPart}));
+    server().enqueue(reply("segment", {binaryPart}));
     prepare(1);
     start(1);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(server().requests().size(), 2u);
+    EXPECT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(segment(1), bytes);
 }
 
 TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {
@@ -474,19 +463,18 @@ TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {
     EXPECT_EQ(server().requests().size(), 7u);
 }
 
-TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowedOnBothConnections) {
+TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowed) {
     server().enqueue(reply("moved", {"HTTP/1.1 301 Moved\r\nLocation: /b/file.bin\r\n\r\n"}));
-    server().enqueue(reply("first", {part(400, 599)}));
     server().enqueue(reply("moved again", {"HTTP/1.1 302 Found\r\nLocation: ../c/f\r\n\r\n"}));
-    server().enqueue(reply("download", {part(400, 599)}));
+    server().enqueue(reply("segment", {part(400, 599)}));
     prepare(2);
     start(2, "/a/file.bin");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
     const auto requests = server().requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_TRUE(requests[1].starts_with("GET /b/file.bin HTTP/1.1\r\nRange: bytes=400-599\r\n"));
-    EXPECT_TRUE(requests[3].starts_with("GET /c/f HTTP/1.1\r\nRange: bytes=400-599\r\n"));
+    EXPECT_TRUE(requests[2].starts_with("GET /c/f HTTP/1.1\r\nRange: bytes=400-599\r\n"));
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
 }
 
@@ -495,8 +483,7 @@ TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookies
     ASSERT_NE(other.port(), 0);
     server().enqueue(reply("elsewhere", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
                                          std::to_string(other.port()) + "/f\r\n\r\n"}));
-    other.enqueue(reply("first", {part(0, 199)}));
-    other.enqueue(reply("download", {part(0, 199)}));
+    other.enqueue(reply("segment", {part(0, 199)}));
     prepare(0);
     sock.SetCookie = {"own=1"};
     sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) + "/f",
@@ -528,7 +515,6 @@ TEST_F(SpeedDownloadSocketScripted, ASilentServerEndsInError11) {
     server().clear();
     ServerCase stalls = reply("stalls", {part(400, 599, "", 100)});
     stalls.keepOpen = true;
-    server().enqueue(reply("first", {part(400, 599)}));
     server().enqueue(stalls);
     prepare(2);
     sock.TimeOut = 300;
@@ -542,7 +528,6 @@ TEST_F(SpeedDownloadSocketScripted, ASilentServerEndsInError11) {
 TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheRestart) {
     ServerCase cut = reply("cut", {part(400, 599)});
     cut.cutBodyAfter = 120;
-    server().enqueue(reply("first", {part(400, 599)}));
     server().enqueue(cut);
     prepare(2);
     start(2);
@@ -552,13 +537,13 @@ TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheResta
     EXPECT_EQ(segment(2), kFile.substr(400, 120));
 
     server().clear();
-    server().enqueue(reply("first", {part(400, 599)}));
     server().enqueue(reply("rest", {part(520, 599)}));
     prepare(2);
     start(2);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(rangeOf(1), "bytes=520-599");
+    EXPECT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(rangeOf(0), "bytes=520-599");
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
 }
 
@@ -574,8 +559,7 @@ TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
     for (const Row& row : {Row{3, "/" + host}, Row{1, "/" + host + "/a"}, Row{12, "/x/y"}}) {
         SCOPED_TRACE(row.rule);
         server().clear();
-        server().enqueue(reply("first", {part(0, 199)}));
-        server().enqueue(reply("download", {part(0, 199)}));
+        server().enqueue(reply("segment", {part(0, 199)}));
         prepare(0);
         sock.DirectorySave = row.rule;
         sock.ScriptSelDLFolder = "MINE";
@@ -588,8 +572,7 @@ TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
 }
 
 TEST_F(SpeedDownloadSocketScripted, SegmentFolderNameStaysInsideTheDownloadFolder) {
-    server().enqueue(reply("first", {part(0, 199)}));
-    server().enqueue(reply("download", {part(0, 199)}));
+    server().enqueue(reply("segment", {part(0, 199)}));
     prepare(0);
     sock.TrueFileName = "../../escape.bin";
     start(0);
@@ -607,8 +590,7 @@ TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
         ASSERT_NE(secure.port(), 0);
         bm::test::TinyproxyServer proxy({{secure.port()}});
         ASSERT_TRUE(proxy.ok()) << proxy.error();
-        secure.enqueue(reply("first", {part(200, 399)}));
-        secure.enqueue(reply("download", {part(200, 399)}));
+        secure.enqueue(reply("segment", {part(200, 399)}));
         prepare(1);
         const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
         sock.MP_DownloadStart("https://" + origin + "/file.bin", folder(), "127.0.0.1",
@@ -616,12 +598,11 @@ TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_TRUE(rec.complete) << rec.code;
         EXPECT_EQ(segment(1), kFile.substr(200, 200));
-        ASSERT_EQ(secure.requests().size(), 2u);
-        EXPECT_TRUE(secure.requests()[1].starts_with(
+        ASSERT_EQ(secure.requests().size(), 1u);
+        EXPECT_TRUE(secure.requests()[0].starts_with(
             "GET /file.bin HTTP/1.1\r\nRange: bytes=200-399\r\nHost: " + origin + "\r\n"))
-            << secure.requests()[1];
-        EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"CONNECT " + origin + " HTTP/1.1",
-                                                              "CONNECT " + origin + " HTTP/1.1"}));
+            << secure.requests()[0];
+        EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"CONNECT " + origin + " HTTP/1.1"}));
     }
     rt::SSLSocket::ResetTrustedCAs();
 }
@@ -635,8 +616,7 @@ TEST_F(SpeedDownloadSocketScripted, HeadAndBodyAreToldApartWhereverTheReadsEnd) 
         server().clear();
         std::filesystem::remove_all(root_ + "/~file.bin");
         const std::vector<std::string> split = {answer.substr(0, k), answer.substr(k)};
-        server().enqueue(reply("first", split, 6));
-        server().enqueue(reply("download", split, 6));
+        server().enqueue(reply("segment", split, 6));
         prepare(2);
         start(2);
         ASSERT_TRUE(rec.waitEnd());
@@ -676,10 +656,12 @@ protected:
         const double base = static_cast<double>(kSize / 5);
         return id == 4 ? static_cast<double>(kSize) - 4 * base : base;
     }
-    void startSegment(int id, const std::string& url, const std::string& name) {
+    void startSegment(int id, const std::string& url, const std::string& name,
+                      const std::string& validator = "") {
         SpeedDownloadSocket& s = *sockets_[static_cast<std::size_t>(id)];
         recorders_[static_cast<std::size_t>(id)]->reset();
         s.MP_Initialize();
+        s.IfRange = validator;
         s.ID = id;
         s.StartFileSize = id * static_cast<double>(kSize / 5);
         s.SegmentSize = segmentSize(id);
@@ -711,8 +693,15 @@ TEST_F(SpeedDownloadSocketNginx, FiveSegmentsMakeTheFileByteForByte) {
     ASSERT_EQ(probed.infoSize, static_cast<double>(kSize));
     ASSERT_EQ(probed.infoName, "big.bin");
 
+    // The probe's answer names the version every segment must come from.
+    std::string head = probed.infoHeader;
+    head.resize(head.rfind("\r\n\r\n") + 2);
+    head = head.substr(head.rfind("HTTP/1."));
+    const std::string validator = HeaderFields::RangeValidator(head);
+    ASSERT_FALSE(validator.empty()) << head;
+
     for (int id = 0; id < 5; ++id)
-        startSegment(id, probed.infoUrl, probed.infoName);
+        startSegment(id, probed.infoUrl, probed.infoName, validator);
     ASSERT_TRUE(spinUntil(
         [&] {
             for (const auto& r : recorders_)
@@ -733,18 +722,20 @@ TEST_F(SpeedDownloadSocketNginx, FiveSegmentsMakeTheFileByteForByte) {
     }
     EXPECT_EQ(bm::test::sha1Of(joined), bm::test::sha1OfFile(server_->root() + "/big.bin"));
 
-    // Two requests a segment, each asking for its own range.
-    ASSERT_TRUE(server_->waitForAccessLogLines(13));
+    // One request a segment, each asking for its own range of the version
+    // the probe saw, and each answered in full.
+    ASSERT_TRUE(server_->waitForAccessLogLines(8));
     std::vector<std::string> ranges;
     for (const auto& e : server_->accessLog())
-        if (e.status == 206)
+        if (e.has("range") && e.target == "/big.bin" && e.status == 206) {
             ranges.push_back(e.header("range"));
+            EXPECT_EQ(e.header("if-range"), validator) << e.line;
+            EXPECT_GE(e.bytesSent, 4'000'000) << e.line;
+        }
     std::sort(ranges.begin(), ranges.end());
-    EXPECT_EQ(ranges, (std::vector<std::string>{
-                          "bytes=0-3999999", "bytes=0-3999999", "bytes=12000000-15999999",
-                          "bytes=12000000-15999999", "bytes=16000000-", "bytes=16000000-",
-                          "bytes=4000000-7999999", "bytes=4000000-7999999",
-                          "bytes=8000000-11999999", "bytes=8000000-11999999"}));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-3999999", "bytes=12000000-15999999",
+                                                "bytes=16000000-", "bytes=4000000-7999999",
+                                                "bytes=8000000-11999999"}));
 }
 
 TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength) {
@@ -768,8 +759,8 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     const std::string start = bm::test::readFileBytes(segmentPath("big.bin", 2));
     EXPECT_EQ(start, testBytes(static_cast<std::size_t>(held), kSeed, 8'000'000));
 
-    // Both requests of the first run are logged before the second run starts.
-    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    // The request of the first run is logged before the second run starts.
+    ASSERT_TRUE(server_->waitForAccessLogLines(1));
     server_->clearAccessLog();
     s.I_FileSize = nullptr;
     startSegment(2, server_->url("/big.bin"), "big.bin");
@@ -779,14 +770,14 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     EXPECT_EQ(r.startTotal, size - held);
     EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
               bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
-    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    // The second run asks for the missing bytes only.
+    ASSERT_TRUE(server_->waitForAccessLogLines(1));
     std::vector<std::string> ranges;
     for (const auto& e : server_->accessLog())
         ranges.push_back(e.header("range"));
     EXPECT_EQ(ranges, (std::vector<std::string>{
-                          "bytes=8000000-11999999",
                           "bytes=" + std::to_string(8'000'000 + static_cast<long long>(held)) +
-                              "-11999999"}));
+                          "-11999999"}));
 }
 
 } // namespace

@@ -118,6 +118,8 @@ private:
         if (case_.byPath)
             case_ = state_->route(got_);
         state_->record(case_, got_);
+        if (case_.respond)
+            case_.reply = case_.respond(got_);
         if (case_.waitForRequest)
             answer();
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QtCore/QThread>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct ServerCase {
     bool expectPrefix = false;
     // Set by the server for a connection answered by its path (setRoute).
     bool byPath = false;
+    // When set, the reply is made from the request (on the server's thread)
+    // in place of `reply`: a peer whose answer depends on what was asked.
+    std::function<std::vector<std::string>(const std::string& request)> respond{};
 };
 
 // A server on 127.0.0.1 and a port the system chooses, running on its own

@@ -50,6 +50,17 @@ const DownloadRow kDownloads[] = {
      join({"-q", "-r", "4001-8000", "-o", "f.zip", "-L", "-H", "Accept-Language: ja,en-us"},
           tail()),
      ""},
+    {"SegmentNamesTheVersionOfTheFile",
+     [](Request& r) {
+         r.range = "4001-8000";
+         r.ifRange = "\"v1\"";
+     },
+     join({"-q", "-r", "4001-8000", "-H", "If-Range: \"v1\"", "-o", "f.zip", "-L", "-H",
+           "Accept-Language: ja,en-us"},
+          tail()),
+     ""},
+    {"NoIfRangeWithoutARange", [](Request& r) { r.ifRange = "\"v1\""; },
+     join({"-q", "-o", "f.zip", "-L", "-H", "Accept-Language: ja,en-us"}, tail()), ""},
     {"FormTextIsSentRawSoAnAtSignUploadsNothing", [](Request& r) { r.form = "@/etc/passwd"; },
      join({"-q", "--data-raw", "@/etc/passwd", "-o", "f.zip", "-L", "-H",
            "Accept-Language: ja,en-us"},

@@ -326,34 +326,52 @@ TEST(JointModule, MG_JointAppendsTheSourceToTheEndOfTheDestination) {
     const AppendCase cases[] = {
         {"missing destination is created", std::nullopt, pattern(300, 1), true},
         {"existing destination grows", std::string("head:"), pattern(300, 2), true},
-        {"exactly one chunk", std::string("head:"), pattern(262144, 3), true},
-        {"one byte past a chunk", std::string("head:"), pattern(262145, 4), true},
+        {"exactly one buffer", std::string("head:"), pattern(1 << 20, 3), true},
+        {"one byte past a buffer", std::string("head:"), pattern((1 << 20) + 1, 4), true},
+        {"one byte past a step", std::string("head:"),
+         pattern(static_cast<std::size_t>(JointModule::kChunkBytes) + 1, 5), true},
         {"empty source", std::string("head:"), std::string(), true},
         {"missing source", std::string("head:"), std::nullopt, false},
         {"missing source, missing destination", std::nullopt, std::nullopt, false},
     };
     QTemporaryDir dir;
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string base = dir.path().toStdString() + "/" + std::to_string(++n);
-        if (c.source)
-            writeFile(base + ".src", *c.source);
-        if (c.dest)
-            writeFile(base + ".dst", *c.dest);
-        const rt::FolderItem source(base + ".src"), dest(base + ".dst");
-        EXPECT_EQ(JointModule::MG_Joint(source, dest), c.result);
-        if (c.result)
-            EXPECT_EQ(readFile(dest.Path()), c.dest.value_or("") + *c.source);
-        else if (c.dest)
-            EXPECT_EQ(readFile(dest.Path()), *c.dest);
-        else
-            EXPECT_FALSE(dest.Exists());
-        if (c.source)
-            EXPECT_EQ(readFile(source.Path()), *c.source);
-    }
+    // The kernel's copy, and the plain copy that takes over where a file
+    // system refuses it, give the same bytes.
+    for (const JointModule::Copy copy : {JointModule::Copy::Kernel, JointModule::Copy::Plain})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (copy == JointModule::Copy::Kernel ? " kernel" : " plain"));
+            const std::string base = dir.path().toStdString() + "/" + std::to_string(++n);
+            if (c.source)
+                writeFile(base + ".src", *c.source);
+            if (c.dest)
+                writeFile(base + ".dst", *c.dest);
+            const rt::FolderItem source(base + ".src"), dest(base + ".dst");
+            EXPECT_EQ(JointModule::MG_Joint(source, dest, copy), c.result);
+            if (c.result)
+                EXPECT_EQ(readFile(dest.Path()), c.dest.value_or("") + *c.source);
+            else if (c.dest)
+                EXPECT_EQ(readFile(dest.Path()), *c.dest);
+            else
+                EXPECT_FALSE(dest.Exists());
+            if (c.source)
+                EXPECT_EQ(readFile(source.Path()), *c.source);
+        }
     EXPECT_FALSE(JointModule::MG_Joint(rt::FolderItem(),
                                        rt::FolderItem(dir.path().toStdString() + "/nothing")));
+}
+
+// A file system that will not copy for us (procfs here, whose files also
+// give their size as 0) is read and written plainly, every byte of it.
+TEST(JointModule, MG_JointCopiesPlainlyWhereTheKernelRefuses) {
+    const std::string version = readFile("/proc/version");
+    ASSERT_FALSE(version.empty());
+    QTemporaryDir dir;
+    const rt::FolderItem dest(dir.path().toStdString() + "/joined");
+    writeFile(dest.Path().string(), "head:");
+    ASSERT_TRUE(JointModule::MG_Joint(rt::FolderItem("/proc/version"), dest));
+    EXPECT_EQ(readFile(dest.Path()), "head:" + version);
 }
 
 } // namespace

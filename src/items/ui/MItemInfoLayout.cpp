@@ -29,7 +29,7 @@ constexpr const char* kGeneva = "Geneva CY";
 constexpr const char* kSystem = "System";
 
 const Spec kControls[] = {
-    {"TabPanel1", Kind::Tab, "", 8, 8, 453, 378, "設定1\n設定2\n設定3"},
+    {"TabPanel1", Kind::Tab, "", 8, 8, 453, 402, "設定1\n設定2\n設定3"},
     // "設定1"
     {"GroupBox1", Kind::Group, "P1", 20, 32, 429, 75, "URL"},
     {"BevelButton1", Kind::Bevel, "GroupBox1", 29, 53, 22, 22, "", 0, kSystem, 12, 0,
@@ -44,21 +44,21 @@ const Spec kControls[] = {
     {"GroupBox2", Kind::Group, "P1", 21, 170, 428, 54, "Referer"},
     {"EditField6", Kind::Edit, "GroupBox2", 31, 193, 381, 22},
     {"PopupMenu5", Kind::Popup, "GroupBox2", 420, 195, 19, 20},
-    {"GroupBox4", Kind::Group, "P1", 21, 228, 160, 147, "BASIC認証"},
+    {"GroupBox4", Kind::Group, "P1", 21, 228, 160, 171, "BASIC認証"},
     {"PopupMenu13", Kind::Popup, "GroupBox4", 30, 250, 141, 20},
     {"PopupMenu7", Kind::Popup, "GroupBox4", 30, 283, 141, 20},
     {"StaticText8", Kind::Label, "GroupBox4", 30, 315, 35, 20, "ID:"},
     {"allEditfield1", Kind::Edit, "GroupBox4", 69, 313, 102, 22, nullptr, AlignRight},
     {"StaticText9", Kind::Label, "GroupBox4", 30, 344, 35, 20, "PASS:"},
     {"allEditfield2", Kind::Edit, "GroupBox4", 69, 342, 102, 22, nullptr, AlignRight | Password},
-    {"GroupBox8", Kind::Group, "P1", 188, 228, 262, 147, "保存"},
+    {"GroupBox8", Kind::Group, "P1", 188, 228, 262, 171, "保存"},
     {"StaticText1", Kind::Label, "GroupBox8", 199, 249, 61, 20, "ファイル名 :"},
     {"EditField7", Kind::Edit, "GroupBox8", 261, 250, 181, 20},
     {"PopupMenu1", Kind::Popup, "GroupBox8", 199, 275, 243, 20},
     {"PushButton3", Kind::Push, "GroupBox8", 198, 300, 93, 20, "フォルダ選択..."},
     {"PopupMenu4", Kind::Popup, "GroupBox8", 299, 300, 20, 20, nullptr, 0, nullptr, 12},
-    {"PopupMenu6", Kind::Popup, "GroupBox8", 325, 301, 116, 20},
-    {"StaticText6", Kind::Label, "GroupBox8", 198, 326, 242, 48, "場所:", Multiline, nullptr, 9},
+    {"PopupMenu6", Kind::Popup, "GroupBox8", 199, 325, 243, 20},
+    {"StaticText6", Kind::Label, "GroupBox8", 198, 350, 242, 48, "場所:", Multiline, nullptr, 9},
     // "設定2"
     {"GroupBox6", Kind::Group, "P2", 21, 40, 159, 50, "ダウンロードサイズ制限"},
     {"allEditfield5", Kind::Edit, "GroupBox6", 31, 62, 55, 20, "0", 0, kGeneva, 10, 9},
@@ -86,10 +86,10 @@ const Spec kControls[] = {
     {"StaticText2", Kind::Label, "GroupBox11", 31, 222, 179, 20, "CRC32 / MD5ハッシュ をチェック"},
     {"allEditfield7", Kind::Edit, "GroupBox11", 31, 241, 407, 20, nullptr, 0, nullptr, 0, 0,
      "CRC / MD5ハッシュ 入力欄"},
-    {"GroupBox15", Kind::Group, "P2", 21, 276, 428, 99,
+    {"GroupBox15", Kind::Group, "P2", 21, 276, 428, 123,
      "特殊ダウンロード(フォームを使用したダウンロードなど)"},
     {"CheckBox1", Kind::Check, "GroupBox15", 30, 303, 100, 20, "POSTで送信"},
-    {"allEditfield9", Kind::Edit, "GroupBox15", 134, 304, 305, 50, nullptr, 0, nullptr, 0, 0,
+    {"allEditfield9", Kind::Edit, "GroupBox15", 134, 304, 305, 74, nullptr, 0, nullptr, 0, 0,
      "POST用文字列入力欄。\rこの文字列は「設定3」の「フォーム」や\r「クッキー」設定で取得してくださ"
      "い"},
     // "設定3"
@@ -102,18 +102,18 @@ const Spec kControls[] = {
     {"ListBox2", Kind::List, "GroupBox5", 30, 99, 410, 63, nullptr, 0, nullptr, 0, 0,
      "クッキー一覧"},
     {"PushButton9", Kind::Push, "GroupBox5", 33, 172, 154, 20, "DLウインドウにクッキーを設定"},
-    {"GroupBox14", Kind::Group, "P3", 20, 209, 429, 166, "フォーム"},
+    {"GroupBox14", Kind::Group, "P3", 20, 209, 429, 190, "フォーム"},
     {"PushButton7", Kind::Push, "GroupBox14", 31, 236, 55, 20, "取得"},
     {"ChasingArrows3", Kind::Wheel, "GroupBox14", 94, 239, 16, 16, nullptr, Hidden},
     {"allEditfield8", Kind::Edit, "GroupBox14", 119, 236, 319, 22, nullptr, 0, nullptr, 0, 0,
      "フォーム取得URL入力欄"},
-    {"ListBox1", Kind::List, "GroupBox14", 30, 269, 408, 66, nullptr, 0, nullptr, 0, 0, "URL一覧"},
-    {"BevelButton2", Kind::Bevel, "GroupBox14", 221, 343, 121, 21, "HTMLソース解析",
+    {"ListBox1", Kind::List, "GroupBox14", 30, 269, 408, 90, nullptr, 0, nullptr, 0, 0, "URL一覧"},
+    {"BevelButton2", Kind::Bevel, "GroupBox14", 221, 367, 121, 21, "HTMLソース解析",
      Disabled | Menu},
-    {"PushButton8", Kind::Push, "GroupBox14", 356, 343, 82, 20, "URL置換", Disabled},
+    {"PushButton8", Kind::Push, "GroupBox14", 356, 367, 82, 20, "URL置換", Disabled},
     // Below the tabs.
-    {"PushButton2", Kind::Push, "", 253, 398, 92, 20, "キャンセル", CancelButton, nullptr, 12},
-    {"PushButton1", Kind::Push, "", 357, 398, 92, 20, "設定", DefaultButton, nullptr, 12},
+    {"PushButton2", Kind::Push, "", 253, 422, 92, 20, "キャンセル", CancelButton, nullptr, 12},
+    {"PushButton1", Kind::Push, "", 357, 422, 92, 20, "設定", DefaultButton, nullptr, 12},
 };
 
 std::vector<std::string> lines(const char* text) {

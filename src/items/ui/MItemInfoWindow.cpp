@@ -82,7 +82,7 @@ std::function<void(const std::string&)> MItemInfoWindow::ToScrapWindow;
 
 // ------------------------------------------------------------ construction
 
-MItemInfoWindow::MItemInfoWindow() : Window(469, 433, FrameSheet) {
+MItemInfoWindow::MItemInfoWindow() : Window(469, 457, FrameSheet) {
     SetResizable(false);
     SetTitle("");
     controls_ = items::layout::Build(*this);

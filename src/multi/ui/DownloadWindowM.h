@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
+#include "common/ProgressPace.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -470,6 +471,8 @@ private:
     // a retry continues that file rather than apply the same-name policy to
     // it as to a stranger's.
     std::map<std::string, std::string> itemFiles_;
+    // Each slot's progress is drawn at a bounded rate, not per read.
+    PerSlot<ProgressPace> progressPace_{};
     void cancelPageFetches(const std::string& index);
     bool slotFree(int slot) const;
     PerSlot<bool> redispatch_{};

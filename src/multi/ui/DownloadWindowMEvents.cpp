@@ -126,6 +126,7 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
     // "a transfer runs" apart from "none" in the first tick.
     p_SpeedTicks[s] = std::max<double>(1, static_cast<double>(rt::Ticks()));
     p_SpeedResumeSize[s] = resumedFrom;
+    progressPace_[s].Reset();
     if (total > -1) {
         ProgressBar1(slot).SetMaximum(100);
         ProgressBar1(slot).SetValue(0);
@@ -144,6 +145,8 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
 
 void DownloadWindowM::DownloadSocket1_I_FileSize(int slot, double total, double saved) {
     const auto s = static_cast<std::size_t>(slot);
+    if (!progressPace_[s].Due() && !(total > 0 && saved >= total))
+        return;
     const std::string size = multi::SizeText(total, saved);
     if (total > -1)
         ProgressBar1(slot).SetValue(multi::Percent(saved, total));

@@ -28,6 +28,10 @@ namespace rt {
 
 namespace {
 
+// The window whose frame is inside show(): the move Qt delivers there is
+// its placement, reported when the window is visible.
+const Window* g_beingShown = nullptr;
+
 std::vector<Window*>& windowOrder() {
     static std::vector<Window*> order;
     return order;
@@ -393,6 +397,8 @@ void Window::SetPlacement(int placement) {
 }
 
 void Window::frameMoved() {
+    if (g_beingShown == this)
+        return;
     const QPoint p(Left(), Top());
     if (p == lastPos_)
         return;
@@ -536,7 +542,14 @@ void Window::Show() {
         }
         if (attachedTo_)
             placeAttached();
+        // Qt delivers the move of the window's placement inside show(),
+        // before the window counts as visible; it is reported once it is,
+        // so that a drawer does not take its own opening for a slide shut.
+        const Window* outer = g_beingShown;
+        g_beingShown = this;
         frame_qt_->show();
+        g_beingShown = outer;
+        frameMoved();
     }
     // The offscreen and minimal platforms stack nothing (and say so).
     static const bool stacks = QGuiApplication::platformName() != QLatin1String("offscreen") &&

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
+#include "common/ProgressPace.h"
 #include "net/SoceGetWindowS.h"
 #include "runtime/Dictionary.h"
 #include "runtime/FolderItem.h"
@@ -151,6 +152,11 @@ public:
     // The item settings sheet opened last; released with the window.
     std::unique_ptr<rt::Window> p_ItemInfoWindow;
     std::string p_BunkatsumaeHash;
+    // The first answer's validator, sent as If-Range with every segment's
+    // request, so that segments of two versions of the file are never joined.
+    std::string ifRange_;
+    // Progress texts and bars are drawn at a bounded rate, not per read.
+    ProgressPace progressPace_;
     bool p_BunkatsuMaeKakunin = false;
     bool p_itijiBunkatsuDLStop = false;
     int p_RetryCount = 0;

@@ -62,6 +62,8 @@ void DownloadWindow::MP_Stop() {
     p_CRC.clear();
     p_BunkatsuMaeKakunin = false;
     p_BunkatsumaeHash.clear();
+    ifRange_.clear();
+    progressPace_.Reset();
     p_ModifiedDate.reset();
     p_OriginalURL.clear();
     p_AddresshenkanStartCheck = false;

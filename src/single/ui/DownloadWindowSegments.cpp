@@ -210,6 +210,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         if (pref.LimitSpeedCheck == 1)
             shell.LimitSpeed = pref.LimitSpeed;
         shell.BunkatuCheck = true;
+        shell.IfRange = ifRange_;
         shell.FileName = segmentFile;
         shell.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
     } else {
@@ -228,6 +229,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.SameFileName = policy;
         socket.SaveFileName = p_FileName;
         socket.TrueFileName = p_FileName;
+        socket.IfRange = ifRange_;
         socket.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer,
                                 segmentFile);
     }
@@ -285,6 +287,8 @@ void DownloadWindow::MP_JointFileSizePrint(int i, double size) {
     double total = 0;
     for (double s : p_DownloadSize)
         total += s;
+    if (!progressPace_.Due() && !(p_Segment[i] > 0 && size >= p_Segment[i]))
+        return;
     const std::string speed = MP_SpeedCheck(total);
     if (p_FileSize <= -1) {
         StaticText4().SetText(ProgressTexts::StatusLine(-1, total, speed));
@@ -293,9 +297,12 @@ void DownloadWindow::MP_JointFileSizePrint(int i, double size) {
     StaticText4().SetText(ProgressTexts::StatusLine(p_FileSize, total, speed));
     if (p_FileSize > 0)
         ProgressBar1().SetValue(static_cast<int>(std::min(100.0, total / p_FileSize * 100)));
-    if (p_Segment[i] > 0)
-        ProgressBar2(i)->SetValue(
-            static_cast<int>(std::min(100.0, p_DownloadSize[i] / p_Segment[i] * 100)));
+    // Every segment's bar, since the reports of the others may have been
+    // passed over.
+    for (int k = 0; k < 5; ++k)
+        if (p_Segment[k] > 0)
+            ProgressBar2(k)->SetValue(
+                static_cast<int>(std::min(100.0, p_DownloadSize[k] / p_Segment[k] * 100)));
 }
 
 void DownloadWindow::SpeedDownloadSocket1_DownloadComplete(int i) {

@@ -15,6 +15,7 @@
 #include "common/ui/allEditfield.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -133,6 +134,8 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
 }
 
 void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
+    if (!progressPace_.Due() && !(total > 0 && saved >= total))
+        return;
     const std::string speed = MP_SpeedCheck(saved);
     StaticText4().SetText(ProgressTexts::StatusLine(total <= -1 ? -1 : total, saved, speed));
     if (total > 0)
@@ -339,6 +342,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
     if (!p_BunkatsuMaeKakunin) {
         p_FileSize = size;
+        ifRange_ = HeaderFields::RangeValidator(head);
         split = split && SegmentPlan::RangeServed(head, 0, size);
         if (split && pref.BunkatsuMaeCheck == 1 && size > SegmentPlan::kSplitAbove) {
             // A second look, from byte 10240, before the file is split.

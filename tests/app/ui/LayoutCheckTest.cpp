@@ -42,8 +42,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
-#include <set>
 
 namespace {
 
@@ -67,27 +65,6 @@ void click(rt::Window& w, const std::string& name) {
     ASSERT_NE(b, nullptr) << name;
     b->click();
 }
-
-// Known faults not mended yet, each named by the checked state and the
-// control: TEMPORARY. They are printed on every run, and a row whose fault
-// has gone fails the test, so the table only ever shrinks.
-struct KnownFault {
-    const char* state;
-    const char* control;
-    const char* why;
-};
-const KnownFault kKnownFaults[] = {
-    {"layout_multi_progress", "StaticText1(4)",
-     "the page's fixed height for up to four slots shows the top of the fifth row"},
-    {"layout_quick_drawer_tab2", "PopupMenu6 row",
-     "the filter combination's rows need 10 pixels more than the drawer's page offers"},
-    {"layout_quick_drawer_tab3", "PopupMenu7 row",
-     "the filter combination's rows need 10 pixels more than the drawer's page offers"},
-    {"layout_preferences_tab2", "PopupMenu8 row",
-     "the folder-mode popup cannot grow inside its group at our font"},
-    {"layout_item_sheet_tab1", "PopupMenu6 row",
-     "the folder-mode popup cannot grow inside its group at our font"},
-};
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -120,26 +97,7 @@ protected:
                const std::vector<std::pair<std::string, std::function<void()>>>& states = {}) {
         ASSERT_TRUE(spinUntil([&] { return w.Visible(); })) << name;
         auto report = [&](const std::string& shot) {
-            std::vector<std::string> problems;
-            std::set<const KnownFault*> seen;
-            for (const std::string& p : CheckAtDesignAndMinimumSize(w, shot, rules)) {
-                const KnownFault* known = nullptr;
-                for (const KnownFault& k : kKnownFaults)
-                    if (shot.rfind(k.state, 0) == 0 &&
-                        p.find(": " + std::string(k.control)) != std::string::npos)
-                        known = &k;
-                if (!known) {
-                    problems.push_back(p);
-                    continue;
-                }
-                seen.insert(known);
-                std::cout << "known, not yet mended: " << shot << ": " << p << " (" << known->why
-                          << ")\n";
-            }
-            for (const KnownFault& k : kKnownFaults)
-                if (shot.rfind(k.state, 0) == 0 && !seen.count(&k))
-                    ADD_FAILURE() << shot << ": " << k.control
-                                  << " no longer fails; remove it from kKnownFaults";
+            const std::vector<std::string> problems = CheckAtDesignAndMinimumSize(w, shot, rules);
             if (!problems.empty())
                 ADD_FAILURE() << shot << joined(problems);
         };
@@ -227,6 +185,21 @@ TEST_F(LayoutCheckTest, MultiDownloadWindowPages) {
             }}});
 }
 
+// The progress page's height follows the number of parallel downloads:
+// from one slot to ten it shows whole rows, none cut at its lower edge.
+TEST_F(LayoutCheckTest, MultiProgressPageAtEachSlotCount) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    std::vector<std::pair<std::string, std::function<void()>>> states;
+    for (int maxDownload : {0, 3, 4, 6, 8, 9})
+        states.push_back({std::to_string(maxDownload + 1), [w, maxDownload] {
+                              w->p_MaxDownload = maxDownload;
+                              click(*w, "BevelButton2");
+                          }});
+    check(*w, "layout_multi_slots", {{}, {"Separator5"}}, states);
+}
+
 TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
     auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
     ASSERT_NE(w, nullptr);
@@ -237,6 +210,12 @@ TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
         if (auto* t = dynamic_cast<TimerWindow*>(rt::WindowAt(i)); t && !t->IsClosed())
             drawer = t;
     ASSERT_NE(drawer, nullptr);
+    // The timer button stays pressed, with its pressed clock, while its
+    // drawer is open.
+    rt::Control* timer = named(*w, "BevelButton8");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(timer->widget())->isChecked());
+    EXPECT_EQ(timer->widget()->property("bmPicture").toString().toStdString(), "clockb");
     check(*drawer, "layout_multi_timer");
     check(*w, "layout_multi_timer_on", {{}, {"Separator5"}});
 }

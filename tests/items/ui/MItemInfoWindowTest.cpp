@@ -135,7 +135,7 @@ TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems)
     EXPECT_EQ(rowsOf(sheet->PopupMenu13()), (Rows{"リクエスト時に送信", "毎回送信"}));
     EXPECT_EQ(sheet->PopupMenu6().ListCount(), 10);
     EXPECT_EQ(sheet->Width(), 469);
-    EXPECT_EQ(sheet->Height(), 433);
+    EXPECT_EQ(sheet->Height(), 457);
 
     saveOver(w, *sheet, "MItemInfoWindow_over_DownloadWindowM");
     for (int tab : {1, 2}) {

@@ -13,6 +13,8 @@
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -221,7 +223,7 @@ TEST_F(DownloadWindowMTest, ProgressPageHeightBySlotCount) {
     auto w = open();
     w->Show();
     w->SetWidth(900);
-    const std::pair<int, int> rows[] = {{0, 225}, {3, 225}, {4, 268}, {8, 440}, {9, 500}};
+    const std::pair<int, int> rows[] = {{0, 220}, {3, 220}, {4, 263}, {8, 435}, {9, 500}};
     for (const auto& [maxDownload, height] : rows) {
         w->p_MaxDownload = maxDownload;
         w->ShowPage(multi::ProgressPage);
@@ -241,6 +243,33 @@ TEST_F(DownloadWindowMTest, ProgressPageHeightBySlotCount) {
     EXPECT_EQ(w->Height(), 535);
     EXPECT_EQ(w->MaxWidth(), 680);
     EXPECT_EQ(w->MinHeight(), 535);
+}
+
+// The timer button stays pressed, with its pressed-state clock, exactly
+// while its drawer is open, clicked as the user clicks it.
+TEST_F(DownloadWindowMTest, TimerButtonShowsWhetherItsDrawerIsOpen) {
+    auto w = open();
+    w->Show();
+    auto* button = qobject_cast<QAbstractButton*>(w->BevelButton8().widget());
+    ASSERT_NE(button, nullptr);
+    auto picture = [&] {
+        return button->property("bmPicture").toString().toStdString();
+    };
+    EXPECT_EQ(picture(), "clock");
+
+    button->click();
+    ASSERT_TRUE(w->p_TimerWindow);
+    ASSERT_TRUE(spinUntil([&] { return w->p_TimerWindow->Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(w->BevelButton8().Value());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(picture(), "clockb");
+
+    button->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(w->p_TimerWindow->Visible());
+    EXPECT_FALSE(w->BevelButton8().Value());
+    EXPECT_EQ(picture(), "clock");
 }
 
 // ------------------------------------------------------------------ closing

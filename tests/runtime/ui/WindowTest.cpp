@@ -331,6 +331,30 @@ TEST(WindowAttach, ASheetIsAWindowModalDialogOverItsParentsContent) {
     EXPECT_TRUE(parent.Visible());
 }
 
+// Showing a window places it; that placement is reported as a move of a
+// visible window, so a drawer that takes a move while hidden for "slid shut"
+// is not shut by its own opening, the first time or a later one.
+TEST(WindowAttach, TheMoveOfBeingShownComesWhenTheWindowIsVisible) {
+    rt::Window parent(300, 200);
+    parent.Show();
+    rt::Window drawer(120, 150, rt::Window::FrameDrawer);
+    std::vector<bool> visibleWhenMoved;
+    drawer.Moved = [&] {
+        visibleWhenMoved.push_back(drawer.Visible());
+    };
+    drawer.ShowWithin(parent, rt::Window::EdgeRight);
+    ASSERT_TRUE(spinUntil([&] { return drawer.Visible(); }));
+    EXPECT_FALSE(visibleWhenMoved.empty()) << "placed beside its parent";
+
+    drawer.Hide();
+    parent.SetLeft(parent.Left() + 40);
+    drawer.ShowWithin(parent, rt::Window::EdgeRight);
+    ASSERT_TRUE(spinUntil([&] { return drawer.Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    for (std::size_t i = 0; i < visibleWhenMoved.size(); ++i)
+        EXPECT_TRUE(visibleWhenMoved[i]) << "move " << i;
+}
+
 TEST(WindowAttach, AWindowOutlivesTheParentItWasAttachedTo) {
     rt::Window drawer(100, 100, rt::Window::FrameDrawer);
     {

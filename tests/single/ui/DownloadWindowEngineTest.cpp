@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -149,13 +150,20 @@ TEST_P(SplitDownload, FiveSegmentsJoinIntoTheFileOfTheRulesFolder) {
         expected.insert("bytes=" + std::to_string(i == 0 ? 0 : i * c + 1) + "-" +
                         std::to_string((i + 1) * c));
     expected.insert("bytes=" + std::to_string(4 * c + 1) + "-");
-    // The socket asks for each range twice: once to learn that the server
-    // delivers it, once to fetch it.
-    std::set<std::string> segments;
-    for (const std::string& r : ranges("/big.bin"))
-        if (r != "bytes=0-" && r != "bytes=10240-" && !r.empty())
-            segments.insert(r);
-    EXPECT_EQ(segments, expected);
+    // Each range is asked for once; the socket's requests name the version
+    // the probe saw.
+    std::multiset<std::string> segments;
+    for (const auto& e : nginx_->accessLog()) {
+        if (e.target != "/big.bin")
+            continue;
+        const std::string r = e.header("range");
+        if (r == "bytes=0-" || r == "bytes=10240-" || r.empty())
+            continue;
+        segments.insert(r);
+        EXPECT_FALSE(e.header("if-range").empty()) << e.line;
+        EXPECT_EQ(e.status, 206) << e.line;
+    }
+    EXPECT_EQ(segments, std::multiset<std::string>(expected.begin(), expected.end()));
 
     EXPECT_NE(history().find("\tOK\tbig.bin\t" + nginx_->url("/big.bin")), std::string::npos)
         << history();
@@ -331,6 +339,76 @@ TEST_F(DownloadWindowEngine, ConnectionsClosedAgainAndAgainEndTheItem) {
         << myglobal::g_ErrorLog;
     EXPECT_NE(history().find("\tError Socket Error\tcut.bin\t"), std::string::npos) << history();
 }
+
+// A file that changes between requests, and says so with a new ETag and
+// Last-Modified each time, and that answers a range of an older version with
+// the whole new file, as a server that honours If-Range does.
+std::vector<std::string> changingFile(const std::string& request, int version) {
+    constexpr std::size_t kSize = 600000;
+    const std::string etag = "\"v" + std::to_string(version) + "\"";
+    const std::string body = bm::test::testBytes(kSize, 100 + static_cast<std::uint64_t>(version));
+    const std::string common = "ETag: " + etag + "\r\nLast-Modified: Thu, 17 Dec 2026 09:" +
+                               std::to_string(10 + version % 50) +
+                               ":00 GMT\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
+    auto header = [&](const std::string& name) {
+        const std::size_t at = request.find("\r\n" + name + ": ");
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t from = at + 4 + name.size();
+        return request.substr(from, request.find("\r\n", from) - from);
+    };
+    const std::string range = header("Range");
+    const std::string ifRange = header("If-Range");
+    if (range.empty() || (!ifRange.empty() && ifRange != etag))
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) + "\r\n" + common +
+                    "\r\n",
+                body};
+    const std::size_t dash = range.find('-');
+    const std::size_t first = std::stoull(range.substr(6, dash - 6));
+    const std::size_t last =
+        dash + 1 < range.size()
+            ? std::min<std::size_t>(kSize - 1, std::stoull(range.substr(dash + 1)))
+            : kSize - 1;
+    return {"HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last - first + 1) +
+                "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                "/" + std::to_string(kSize) + "\r\n" + common + "\r\n",
+            body.substr(first, last - first + 1)};
+}
+
+// Segments of two versions are never joined: every segment names the
+// version the probe saw, gets the whole new file instead of its part, stores
+// nothing of it, and the item fails.
+class ChangingFile : public DownloadWindowEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
+    w->CheckBox2().SetValue(GetParam());
+    ScriptedServer server;
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    ServerCase changing;
+    changing.respond = [requests](const std::string& request) {
+        return changingFile(request, ++*requests);
+    };
+    server.setDefaultCase(changing);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(history().find("\tOK"), std::string::npos) << history();
+    EXPECT_FALSE(rt::FolderItem(folder() + "/changing.bin").Exists());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(
+            rt::FolderItem(folder() + "/~changing.bin/segment" + std::to_string(i)).Exists());
+    int segmentRequests = 0;
+    for (const std::string& r : server.requests())
+        if (r.find("\r\nRange: ") != std::string::npos &&
+            r.find("\r\nRange: bytes=0-\r\n") == std::string::npos &&
+            r.find("\r\nRange: bytes=10240-\r\n") == std::string::npos) {
+            ++segmentRequests;
+            EXPECT_NE(r.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << r;
+        }
+    EXPECT_GE(segmentRequests, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // Segments that fail at every start are fetched again only a bounded number
 // of times, each after the retry interval; then the item is given up.

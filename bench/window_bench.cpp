@@ -1,0 +1,388 @@
+// The download windows driven as a user drives them (offscreen), beside the
+// engine alone, curl and aria2c -x5 -s5, all fetching the same files from an
+// nginx on 127.0.0.1 that this program starts in a temporary folder (the
+// files are made there at run time and removed afterwards). Run by hand;
+// needs nginx, curl and aria2c.
+//
+//   window_bench [--big MiB] [--small N]       default: 1024 MiB, 1000 files
+//
+// Prints, in one run:
+//   - one file of --big MiB: the engine alone (DownloadSocket), the
+//     multi-download window, curl -o; the single-download window's split
+//     download with its join, aria2c -x5 -s5; and nginx's count of the
+//     segment requests (each range once, each with If-Range);
+//   - N files of 10 KB in the multi-download window's ten slots: the time
+//     beyond the slot's 2 s wait after each item, per item;
+//   - the peak RSS of each download of ours: each runs in a child process of
+//     its own (this program again, with --child).
+#include "base/myglobal.h"
+#include "common/ui/allEditfield.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "net/DownloadSocket.h"
+#include "runtime/ui/PopupMenu.h"
+#include "runtime/ui/PushButton.h"
+#include "runtime/ui/StaticText.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/NginxServer.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSmallSize = 10 * 1024;
+constexpr int kSlots = 10;
+constexpr double kSlotWaitSeconds = 2.0;
+
+// Runs the event loop until done() or limitMs pass. The loop sleeps
+// between events (processEvents with a time limit would return at once when
+// nothing is pending and spin the processor); a 20 ms tick wakes it for the
+// checks.
+template <typename P> bool spin(P done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// The peak resident memory of this process image (VmHWM): getrusage's
+// maximum carries the parent's over exec.
+long peakRssKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+bool writeServedFile(const std::string& path, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    constexpr std::size_t kBlock = 64u << 20;
+    for (std::size_t at = 0; at < size && out; at += kBlock) {
+        const std::string bytes = bm::test::testBytes(std::min(kBlock, size - at), 77, at);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return static_cast<bool>(out);
+}
+
+// --- In a child: one download of ours; prints "ok seconds peakKiB". ----------
+
+void report(bool ok, double seconds) {
+    std::printf("%d %.6f %ld\n", ok ? 1 : 0, seconds, peakRssKiB());
+    std::fflush(stdout);
+}
+
+int childEngine(const std::string& url, const std::string& folder) {
+    DownloadSocket sock;
+    bool ended = false;
+    bool complete = false;
+    sock.DownloadComplete = [&](double, bool) {
+        complete = true;
+    };
+    sock.DownloadError = [&](int, const std::string&, const std::string&, const std::string&) {
+        ended = true;
+    };
+    sock.Error = [&] {
+        ended = true;
+    };
+    sock.MP_Initialize();
+    sock.TimeOut = 60000;
+    sock.SameFileName = 2;
+    QElapsedTimer t;
+    t.start();
+    sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+    spin([&] { return ended; }, 30 * 60 * 1000);
+    report(complete, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    return complete ? 0 : 1;
+}
+
+// The multi-download window with every URL of `urls` (one a line), in
+// `slotCount` slots, started with its button.
+int childMulti(const std::string& urls, const std::string& folder, int slotCount) {
+    DownloadWindowM w;
+    w.EnsureOpen();
+    w.p_DLFolder = folder;
+    std::istringstream in(urls);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) {
+            w.MP_AddDownloadItem(line, "", "", "");
+            ++count;
+        }
+    // The slot count, as its popup on the settings page sets it.
+    w.PopupMenu1().SetListIndex(slotCount - 1);
+    w.p_MaxDownload = slotCount - 1;
+    QElapsedTimer t;
+    t.start();
+    static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
+    // Timed to the last item's completion: the slot's wait after it and the
+    // queue's end watch are no part of the transfers.
+    double seconds = -1;
+    const bool done = spin(
+        [&] {
+            if (seconds < 0 && w.p_DownloadCompleteCount >= count)
+                seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            return !w.p_DownloadStartCheck;
+        },
+        60 * 60 * 1000);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files += e.is_regular_file();
+    report(done && files == count, seconds);
+    return 0;
+}
+
+int childSingle(const std::string& url, const std::string& folder) {
+    DownloadWindow* w = DownloadWindow::New();
+    QElapsedTimer t;
+    t.start();
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    double joinFrom = -1, joined = -1;
+    const std::string file = folder + "/big.bin";
+    const bool done = spin(
+        [&] {
+            if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
+                joinFrom = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            if (joined < 0 && std::filesystem::exists(file))
+                joined = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
+        },
+        30 * 60 * 1000);
+    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    // The time to the last segment and the join's, on a line of their own.
+    std::printf("segments %.3f s, joined file in place after %.3f s more, item ended %.3f s "
+                "after that\n",
+                joinFrom, joined - joinFrom, seconds - joined);
+    report(done, seconds);
+    w->Close();
+    spin([] { return false; }, 100);
+    return 0;
+}
+
+int child(int argc, char** argv) {
+    const std::string kind = argv[2];
+    const std::string arg = argc > 3 ? argv[3] : "";
+    const std::string folder = argc > 4 ? argv[4] : "";
+    prefa pref;
+    pref.DLFolder = folder;
+    pref.Retry = 5;
+    pref.ReTryTimerTicks = 1000;
+    pref.TimeOut = 30;
+    pref.DownloadInterval = 0;
+    pref.bunkatuDL = 1;
+    myglobal::Pref = &pref;
+    int code = 1;
+    if (kind == "engine")
+        code = childEngine(arg, folder);
+    else if (kind == "multi")
+        code = childMulti(arg, folder, argc > 5 ? std::atoi(argv[5]) : 1);
+    else if (kind == "single")
+        code = childSingle(arg, folder);
+    myglobal::Pref = nullptr;
+    return code;
+}
+
+// --- In the parent ----------------------------------------------------------
+
+struct Result {
+    bool ok = false;
+    double seconds = -1;
+    long rssKiB = 0;
+};
+
+Result runChild(const QStringList& args, const std::string& home) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(home));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    Result r;
+    if (!p.waitForFinished(60 * 60 * 1000))
+        return r;
+    const std::string out = p.readAllStandardOutput().toStdString();
+    if (const std::size_t phases = out.find("segments "); phases != std::string::npos)
+        std::printf("  %s", out.substr(phases, out.find('\n', phases) - phases + 1).c_str());
+    int ok = 0;
+    // The last line is the report; the window may have printed before it.
+    const std::size_t at = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+    const std::string last = at == std::string::npos ? out : out.substr(at + 1);
+    if (std::sscanf(last.c_str(), "%d %lf %ld", &ok, &r.seconds, &r.rssKiB) == 3)
+        r.ok = ok == 1;
+    return r;
+}
+
+double runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", program.toStdString().c_str(),
+                     p.readAllStandardError().constData());
+        return -1;
+    }
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+std::string fresh(const std::string& path) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string loadText() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void line(const char* what, const Result& r, const char* extra = "") {
+    std::printf("  %-42s %8.2f s  %7.1f MB RSS%s%s\n", what, r.seconds,
+                static_cast<double>(r.rssKiB) / 1024.0, r.ok ? "" : "  FAILED", extra);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        return child(argc, argv);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::size_t mib = 1024;
+    int small = 1000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--big")
+            mib = static_cast<std::size_t>(std::atoll(argv[++i]));
+        else if (a == "--small")
+            small = std::atoi(argv[++i]);
+    }
+    QTemporaryDir work;
+    const std::string home = work.path().toStdString();
+
+    bm::test::NginxServer nginx;
+    if (!nginx.ok()) {
+        std::fprintf(stderr, "nginx: %s\n", nginx.error().c_str());
+        return 1;
+    }
+    const std::string served = nginx.root() + "/big.bin";
+    if (!writeServedFile(served, mib << 20)) {
+        std::fprintf(stderr, "cannot write %s\n", served.c_str());
+        return 1;
+    }
+    std::string smallUrls;
+    for (int i = 1; i <= small; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".bin";
+        bm::test::writeTestFile(nginx.root() + "/small", name, kSmallSize,
+                                static_cast<std::uint64_t>(i));
+        smallUrls += nginx.url("/small/" + name) + "\n";
+    }
+    const std::string url = nginx.url("/big.bin");
+    int failures = 0;
+    auto same = [&](const std::string& path) {
+        const bool ok = bm::test::firstDifference(served, path) == -1;
+        failures += !ok;
+        return ok ? "" : "  file differs";
+    };
+
+    std::printf("window_bench: %zu MiB and %d x 10 KB from nginx on 127.0.0.1; load %s\n", mib,
+                small, loadText().c_str());
+
+    const std::string engineDir = fresh(home + "/engine");
+    const Result engine =
+        runChild({"engine", QString::fromStdString(url), QString::fromStdString(engineDir)}, home);
+    line("engine alone (DownloadSocket)", engine, same(engineDir + "/big.bin"));
+    std::filesystem::remove_all(engineDir);
+
+    const std::string multiDir = fresh(home + "/multi");
+    const Result multi = runChild(
+        {"multi", QString::fromStdString(url), QString::fromStdString(multiDir), "1"}, home);
+    line("multi window, one file", multi, same(multiDir + "/big.bin"));
+    std::filesystem::remove_all(multiDir);
+
+    const std::string curlDir = fresh(home + "/curl");
+    Result curl;
+    curl.seconds = runTool("curl", {"-s", "-o", QString::fromStdString(curlDir + "/big.bin"),
+                                    QString::fromStdString(url)});
+    curl.ok = curl.seconds >= 0;
+    line("curl -o", curl, same(curlDir + "/big.bin"));
+    std::filesystem::remove_all(curlDir);
+
+    nginx.clearAccessLog();
+    const std::string singleDir = fresh(home + "/single");
+    const Result single =
+        runChild({"single", QString::fromStdString(url), QString::fromStdString(singleDir)}, home);
+    line("single window, split download and join", single, same(singleDir + "/big.bin"));
+    std::filesystem::remove_all(singleDir);
+    int segmentRequests = 0, withIfRange = 0;
+    std::vector<std::string> ranges;
+    for (const auto& e : nginx.accessLog()) {
+        const std::string r = e.header("range");
+        if (e.target != "/big.bin" || r.empty() || r == "bytes=0-" || r == "bytes=10240-")
+            continue;
+        ++segmentRequests;
+        withIfRange += e.has("if-range");
+        ranges.push_back(r);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    const bool eachOnce = std::adjacent_find(ranges.begin(), ranges.end()) == ranges.end();
+
+    const std::string ariaDir = fresh(home + "/aria2");
+    Result aria;
+    aria.seconds =
+        runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
+                           "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
+                           "big.bin", QString::fromStdString(url)});
+    aria.ok = aria.seconds >= 0;
+    line("aria2c -x5 -s5", aria, same(ariaDir + "/big.bin"));
+    std::filesystem::remove_all(ariaDir);
+
+    const std::string smallDir = fresh(home + "/small");
+    const Result many = runChild({"multi", QString::fromStdString(smallUrls),
+                                  QString::fromStdString(smallDir), std::to_string(kSlots).c_str()},
+                                 home);
+    line("multi window, small files in ten slots", many);
+    std::filesystem::remove_all(smallDir);
+    failures += !engine.ok + !multi.ok + !curl.ok + !single.ok + !aria.ok + !many.ok;
+
+    // Each slot takes every tenth item and waits 2 s after each; the time
+    // runs to the last item's completion, before the wait after it.
+    const double perSlot = static_cast<double>(small) / kSlots;
+    const double beyond = many.seconds - (perSlot - 1) * kSlotWaitSeconds;
+    std::printf("\n  multi window / engine alone:    %.2f (goal <= 1.10)\n",
+                multi.seconds / engine.seconds);
+    std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
+    std::printf("  aria2c / single window split:   %.2f (goal >= 2)\n",
+                aria.seconds / single.seconds);
+    std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item in its slot "
+                "(goal < 5)\n",
+                beyond, beyond / perSlot * 1000.0);
+    std::printf("  split requests: %d, each range once: %s, with If-Range: %d\n", segmentRequests,
+                eachOnce ? "yes" : "no", withIfRange);
+    std::printf("  load at the end %s\n", loadText().c_str());
+    return failures == 0 ? 0 : 1;
+}
