@@ -4,7 +4,6 @@
 
 #include "extract/ui/MainWindow.h"
 
-#include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/myNTFCF.h"
@@ -19,6 +18,8 @@
 #include "settings/prefa.h"
 
 using myglobal::Pref;
+
+std::function<std::unique_ptr<TourokuWindows>(bool multi)> MainWindow::RegistrationWindows;
 
 namespace {
 
@@ -64,8 +65,10 @@ void MainWindow::MP_Download() {
 }
 
 void MainWindow::MP_DLURLTouroku() {
-    const std::unique_ptr<TourokuWindows> single = app::SingleRegistrationWindows();
-    const std::unique_ptr<TourokuWindows> multi = app::MultiRegistrationWindows();
+    if (!RegistrationWindows)
+        return;
+    const std::unique_ptr<TourokuWindows> single = RegistrationWindows(false);
+    const std::unique_ptr<TourokuWindows> multi = RegistrationWindows(true);
     try {
         Registration::MP_DLURLTouroku(p_TourokuURLList, p_TourokuURLList2,
                                       URLALL::Links().g_zenlink, p_Label,

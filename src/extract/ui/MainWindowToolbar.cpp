@@ -3,7 +3,6 @@
 
 #include "extract/ui/MainWindow.h"
 
-#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
@@ -14,6 +13,9 @@
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
 #include "settings/prefa.h"
+
+std::function<void(int page)> MainWindow::ShowPreferences;
+std::function<void(const rt::URLDictionary& links)> MainWindow::NewScrapWindow;
 
 using myglobal::Pref;
 
@@ -98,7 +100,8 @@ void MainWindow::Toolbar21_Action(const std::string& name) {
     } else if (name == "ToolFile") {
         saveListTo();
     } else if (name == "ToolPref") {
-        app::windows::ShowPreferences();
+        if (ShowPreferences)
+            ShowPreferences(-1);
     } else if (name == "ToolQS") {
         BevelButton12_Action();
     } else if (name == "ToolQE") {
@@ -137,7 +140,8 @@ void MainWindow::BevelButton11_Open() {
 }
 
 void MainWindow::BevelButton11_Action() {
-    app::windows::ShowPreferences(BevelButton11().MenuValue());
+    if (ShowPreferences)
+        ShowPreferences(BevelButton11().MenuValue());
 }
 
 void MainWindow::BevelButton4_Open() {
@@ -165,7 +169,8 @@ void MainWindow::MP_URLlistScrapSend() {
             sent[url] = links.Value(url);
         rt::yieldToLoop();
     }
-    app::windows::NewScrapWindow(sent);
+    if (NewScrapWindow)
+        NewScrapWindow(sent);
 }
 
 void MainWindow::BevelButton8_Action() {
