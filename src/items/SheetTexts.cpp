@@ -1,17 +1,17 @@
 #include "items/SheetTexts.h"
 
-#include "multi/MItemRequest.h"
-#include "multi/MultiCookies.h"
+#include "common/MultiCookies.h"
+#include "common/URLCheckTexts.h"
 #include "net/URLListup.h"
 #include "runtime/Text.h"
-#include "single/URLCheckTexts.h"
+#include "scripts/ItemReferer.h"
 
 #include <array>
 
 namespace items::SheetTexts {
 
 std::string MP_RefererSet(const std::string& rule, const std::string& url) {
-    return MItemRequest::RefererFor(rule, url);
+    return ItemReferer::For(rule, url);
 }
 
 std::string StatusText(int code) {

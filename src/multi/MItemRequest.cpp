@@ -7,10 +7,9 @@
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
 #include "net/DownloadSocket.h"
-#include "net/HttpExchange.h"
-#include "net/RefererRule.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
+#include "scripts/ItemReferer.h"
 #include "scripts/SimpleScriptRunners.h"
 #include "settings/prefa.h"
 #include "transfer/curlShell.h"
@@ -69,25 +68,6 @@ int whole(double v) {
 
 } // namespace
 
-std::string MItemRequest::RefererFor(const std::string& rule, const std::string& url) {
-    if (rule.empty())
-        return {};
-    // A "user:pass@" in the page's URL is no part of a referer it gives.
-    if (rt::EqualsCI(rule, "Server"))
-        return RefererRule::Folder(HttpExchange::WithoutCredentials(url));
-    if (rt::EqualsCI(rule, "index.html"))
-        return RefererRule::Folder(HttpExchange::WithoutCredentials(url)) + "index.html";
-    if (myglobal::Pref) {
-        const std::vector<std::string> scripts = myglobal::Pref->ScriptReferer;
-        for (const std::string& entry : scripts) {
-            if (rt::EqualsCI(rule, rt::MidB(rt::NthFieldB(entry, ";", 1), 2)))
-                return myglobal::MG_ScriptReferer(url, rule);
-            rt::yieldToLoop();
-        }
-    }
-    return rule;
-}
-
 std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
     if (text.empty())
         return {};
@@ -123,9 +103,9 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
         std::tie(r.ProxyHost, r.ProxyPort) = ProxyFor(*proxy);
 
     if (item.Has(Field::Referer))
-        r.Referer = RefererFor(item.Get(Field::Referer), url);
+        r.Referer = ItemReferer::For(item.Get(Field::Referer), url);
     else if (w.p_RefererCheck == 0)
-        r.Referer = RefererFor(w.p_Referer, url);
+        r.Referer = ItemReferer::For(w.p_Referer, url);
 
     if (const auto rule = filled(item, Field::FolderCreation)) {
         r.DirectorySave = whole(rt::Val(*rule));

@@ -77,12 +77,6 @@ struct MItemRequest {
     void ApplyTo(DownloadSocket& socket) const;
     void ApplyTo(curlShell& shell) const;
 
-    // The referer a rule gives for url: "" for none; "Server" the URL's
-    // folder (up to and including its last "/"), "index.html" that folder
-    // and "index.html", both without a user name and password written in
-    // front of the host; the name of a loaded referer script what the script
-    // gives for url; any other text itself.
-    static std::string RefererFor(const std::string& rule, const std::string& url);
     // The host and port a proxy text leads to: "ランダム" draws a line of the
     // proxy list; host before the first ":", port the number after it, 80
     // for a host without a port. A port without a host stays as it is, so

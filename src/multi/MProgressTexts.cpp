@@ -1,6 +1,6 @@
 #include "multi/MProgressTexts.h"
 
-#include "single/ProgressTexts.h"
+#include "common/ProgressTexts.h"
 
 #include "runtime/Text.h"
 

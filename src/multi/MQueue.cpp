@@ -1,11 +1,11 @@
 #include "multi/MQueue.h"
 
 #include "base/myglobal.h"
+#include "common/ChecksumList.h"
 #include "common/LogModule.h"
 #include "common/TextCharset.h"
 #include "extract/Renban.h"
 #include "extract/URLIntake.h"
-#include "multi/ChecksumList.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MQueueOwner.h"
 #include "multi/MQueueRows.h"

@@ -204,14 +204,6 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
     }
 }
 
-TEST_F(MItemRequestTest, TheRefererOfAURLWithCredentialsLeavesThemOut) {
-    EXPECT_EQ(MItemRequest::RefererFor("Server", "http://user:pw@example.com/a/b.jpg"),
-              "http://example.com/a/");
-    EXPECT_EQ(MItemRequest::RefererFor("Server", "http://example.com/a/"), "http://example.com/a/");
-    EXPECT_EQ(MItemRequest::RefererFor("", "http://h/a/b.jpg"), "");
-    EXPECT_EQ(MItemRequest::RefererFor("http://fixed/", "http://h/a/b.jpg"), "http://fixed/");
-}
-
 TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {
     const rt::FolderItem folder = home.SettingsFolder();
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());

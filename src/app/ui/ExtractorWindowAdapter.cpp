@@ -1,6 +1,8 @@
 #include "app/ui/ExtractorWindowAdapter.h"
 
 #include "app/App.h"
+#include "app/ui/DownloadWindowLinks.h"
+#include "app/ui/WindowOpeners.h"
 #include "extract/ExtractionStart.h"
 #include "extract/ui/MainWindow.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -19,6 +21,16 @@ ExtractorWindowAdapter::ExtractorWindowAdapter() {
         App* a = App::Current();
         return a ? dynamic_cast<DownloadWindowM*>(a->DownloaderM()) : nullptr;
     };
+    // Registration, the preferences and the scrap pad.
+    MainWindow::RegistrationWindows = [](bool multi) {
+        return multi ? MultiRegistrationWindows() : SingleRegistrationWindows();
+    };
+    MainWindow::ShowPreferences = [](int page) {
+        windows::ShowPreferences(page);
+    };
+    MainWindow::NewScrapWindow = [](const rt::URLDictionary& links) {
+        windows::NewScrapWindow(links);
+    };
     // A web extraction started anywhere (a second start with --extu, the
     // window's own sources) runs in the extractor window.
     myglobal::SetCrawlStarter([](std::shared_ptr<URLALL::ExtractRun> run) {
@@ -36,6 +48,9 @@ ExtractorWindowAdapter::~ExtractorWindowAdapter() {
     prefs::PrefsServices::OnExtractorRefresh = nullptr;
     MainWindow::StartupSingle = nullptr;
     MainWindow::StartupMulti = nullptr;
+    MainWindow::RegistrationWindows = nullptr;
+    MainWindow::ShowPreferences = nullptr;
+    MainWindow::NewScrapWindow = nullptr;
 }
 
 void ExtractorWindowAdapter::Show() {

@@ -31,6 +31,7 @@
 class DownloadWindow;
 class DownloadWindowM;
 class QuickWindow;
+class TourokuWindows;
 
 namespace URLALL {
 class ExtractRun;
@@ -62,6 +63,14 @@ public:
     // App.DownloaderM); the application installs them.
     static std::function<DownloadWindow*()> StartupSingle;
     static std::function<DownloadWindowM*()> StartupMulti;
+    // How the window reaches windows of other kinds; the application
+    // installs them (without them registration keeps its rows, and the
+    // preferences and scrap pad commands do nothing): the download windows
+    // of a kind as registration reaches them, the preferences window shown
+    // at a page (-1: the page it shows), a new scrap pad for a URL list.
+    static std::function<std::unique_ptr<TourokuWindows>(bool multi)> RegistrationWindows;
+    static std::function<void(int page)> ShowPreferences;
+    static std::function<void(const rt::URLDictionary& links)> NewScrapWindow;
 
     // --- Controls.
     rt::PagePanel& PagePanel1() const { return ctl<rt::PagePanel>("PagePanel1"); }

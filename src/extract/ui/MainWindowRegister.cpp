@@ -11,99 +11,17 @@
 #include "extract/LinkStore.h"
 #include "extract/ListIntake.h"
 #include "extract/Registration.h"
-#include "multi/ui/DownloadWindowM.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Keyboard.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 using myglobal::Pref;
 
+std::function<std::unique_ptr<TourokuWindows>(bool multi)> MainWindow::RegistrationWindows;
+
 namespace {
-
-class SingleTarget : public TourokuWindow {
-public:
-    explicit SingleTarget(DownloadWindow* w) : w_(w) {}
-    int QueueRows() const override { return w_->ListBox1().ListCount(); }
-    double Label() const override { return w_->p_Label; }
-    void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_->MP_ReadDownloadList(text, referer, false);
-    }
-    void Show() override { w_->Show(); }
-    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
-    void AutoStart() override { w_->MP_StartPush(); }
-
-private:
-    DownloadWindow* w_;
-};
-
-class MultiTarget : public TourokuWindow {
-public:
-    explicit MultiTarget(DownloadWindowM* w) : w_(w) {}
-    int QueueRows() const override { return w_->ListBox1().ListCount(); }
-    double Label() const override { return w_->p_Label; }
-    void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_->MP_ReadDownloadList(text, referer, true, false);
-    }
-    void Show() override { w_->Show(); }
-    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
-    void AutoStart() override { w_->AutoStartTimer().SetMode(rt::Timer::ModeSingle); }
-
-private:
-    DownloadWindowM* w_;
-};
-
-// The windows of one kind: W the window class, T its target adapter.
-template <typename W, typename T> class Targets : public TourokuWindows {
-public:
-    Targets(std::vector<W*>& registry, bool& firstFlag, std::function<W*()> startup)
-        : registry_(registry), first_(firstFlag), startup_(std::move(startup)) {}
-
-    TourokuWindow* StartupWindow() override {
-        W* w = startup_ ? startup_() : nullptr;
-        return w && !w->IsClosed() ? wrap(w) : nullptr;
-    }
-    int RegistryCount() const override { return static_cast<int>(registry_.size()); }
-    TourokuWindow* RegistryAt(int i) override {
-        W* w = registry_[static_cast<std::size_t>(i)];
-        return w && !w->IsClosed() ? wrap(w) : nullptr;
-    }
-    TourokuWindow* Create(double label, bool firstSetup, int entry) override {
-        W* w = make();
-        w->p_Label = label;
-        if (firstSetup)
-            w->p_FirstSetupCheck = true;
-        if (entry < RegistryCount())
-            registry_[static_cast<std::size_t>(entry)] = w;
-        else
-            registry_.push_back(w);
-        return wrap(w);
-    }
-    bool& FirstOpenFlag() override { return first_; }
-
-private:
-    static W* make();
-    TourokuWindow* wrap(W* w) {
-        made_.push_back(std::make_unique<T>(w));
-        return made_.back().get();
-    }
-    std::vector<W*>& registry_;
-    bool& first_;
-    std::function<W*()> startup_;
-    std::vector<std::unique_ptr<TourokuWindow>> made_;
-};
-
-template <> DownloadWindow* Targets<DownloadWindow, SingleTarget>::make() {
-    return DownloadWindow::New();
-}
-template <> DownloadWindowM* Targets<DownloadWindowM, MultiTarget>::make() {
-    auto* w = new DownloadWindowM();
-    w->OwnSelf();
-    w->EnsureOpen();
-    return w;
-}
 
 // The name of a loaded script: its first line's text after the comment
 // character, up to the first ";".
@@ -147,14 +65,14 @@ void MainWindow::MP_Download() {
 }
 
 void MainWindow::MP_DLURLTouroku() {
-    Targets<DownloadWindow, SingleTarget> single(myglobal::g_DownloaderS,
-                                                 myglobal::g_FirstOpenCheckS, StartupSingle);
-    Targets<DownloadWindowM, MultiTarget> multi(myglobal::g_DownloaderM,
-                                                myglobal::g_FirstOpenCheckM, StartupMulti);
+    if (!RegistrationWindows)
+        return;
+    const std::unique_ptr<TourokuWindows> single = RegistrationWindows(false);
+    const std::unique_ptr<TourokuWindows> multi = RegistrationWindows(true);
     try {
         Registration::MP_DLURLTouroku(p_TourokuURLList, p_TourokuURLList2,
                                       URLALL::Links().g_zenlink, p_Label,
-                                      rt::Keyboard::AsyncCommandKey(), single, multi);
+                                      rt::Keyboard::AsyncCommandKey(), *single, *multi);
     } catch (const std::exception&) {
         p_TourokuURLList.clear();
         p_TourokuURLList2.clear();

@@ -6,6 +6,7 @@
 #include "extract/ui/MainWindow.h"
 
 #include "base/myglobal.h"
+#include "common/BrowserIcon.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
 #include "extract/ExtractRun.h"
@@ -19,7 +20,6 @@
 #include "runtime/Text.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
-#include "single/BrowserIcon.h"
 
 using myglobal::Pref;
 

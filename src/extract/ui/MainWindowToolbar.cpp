@@ -7,14 +7,15 @@
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
-#include "intake/ui/ScrapWindow.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
 #include "settings/prefa.h"
+
+std::function<void(int page)> MainWindow::ShowPreferences;
+std::function<void(const rt::URLDictionary& links)> MainWindow::NewScrapWindow;
 
 using myglobal::Pref;
 
@@ -99,7 +100,8 @@ void MainWindow::Toolbar21_Action(const std::string& name) {
     } else if (name == "ToolFile") {
         saveListTo();
     } else if (name == "ToolPref") {
-        Kankyou::Instance().Show();
+        if (ShowPreferences)
+            ShowPreferences(-1);
     } else if (name == "ToolQS") {
         BevelButton12_Action();
     } else if (name == "ToolQE") {
@@ -138,9 +140,8 @@ void MainWindow::BevelButton11_Open() {
 }
 
 void MainWindow::BevelButton11_Action() {
-    Kankyou& k = Kankyou::Instance();
-    k.Show();
-    k.TabPanel1().SetValue(BevelButton11().MenuValue());
+    if (ShowPreferences)
+        ShowPreferences(BevelButton11().MenuValue());
 }
 
 void MainWindow::BevelButton4_Open() {
@@ -168,8 +169,8 @@ void MainWindow::MP_URLlistScrapSend() {
             sent[url] = links.Value(url);
         rt::yieldToLoop();
     }
-    ScrapWindow* scrap = ScrapWindow::New();
-    scrap->MP_URLListUketori(sent);
+    if (NewScrapWindow)
+        NewScrapWindow(sent);
 }
 
 void MainWindow::BevelButton8_Action() {

@@ -1,11 +1,11 @@
 #include "forms/ui/HeaderWindow.h"
 
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "common/CustomHeader.h"
 #include "common/ui/allEditfield.h"
 #include "forms/HeaderSet.h"
 #include "forms/HeaderSetFile.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/CheckBox.h"
@@ -56,13 +56,9 @@ void font(rt::Control& c) {
 HeaderWindow::Services& HeaderWindow::Defaults() {
     static Services services{
         [] { return SettingsFolder::Resolve(); },
-        [] {
-            if (Kankyou* prefs = Kankyou::Existing())
-                prefs->MP_CustomHeaderSetup();
-        },
+        [] { app::windows::CustomHeadersChanged(); },
         [](const std::function<int(int)>& renumber) {
-            if (Kankyou* prefs = Kankyou::Existing())
-                prefs->MP_CustomHeaderFollow(renumber);
+            app::windows::CustomHeadersRenumbered(renumber);
         },
     };
     return services;

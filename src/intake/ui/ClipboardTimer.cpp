@@ -1,13 +1,12 @@
 #include "intake/ui/ClipboardTimer.h"
 
+#include "app/DownloadWindowPort.h"
+#include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
-#include "extract/ui/MainWindow.h"
 #include "intake/ClipboardWatch.h"
-#include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/Dialogs.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 #include <exception>
 #include <optional>
@@ -48,47 +47,35 @@ void ClipboardTimer::Event_Action() {
 
 void ClipboardTimer::MP_DLURLTouroku(bool multi, const std::string& url) {
     try {
+        std::unique_ptr<TourokuWindow> target;
         if (multi) {
-            DownloadWindowM* target =
-                MainWindow::StartupMulti ? MainWindow::StartupMulti() : nullptr;
-            if (target && target->IsClosed())
-                target = nullptr;
+            target = app::RegistrationTarget(app::StartupMultiDownloadWindow());
             if (!target) {
                 if (!myglobal::g_ClipBoardDLwindowM) {
-                    auto* w = new DownloadWindowM();
-                    w->OwnSelf();
-                    w->EnsureOpen();
-                    w->Show();
+                    DownloadWindowM* w = app::NewMultiDownloadWindow();
+                    app::Port(*w).Show();
                     myglobal::g_ClipBoardDLwindowM = w;
                 }
-                target = myglobal::g_ClipBoardDLwindowM;
-                if (target->IsClosed())
-                    return;
+                target = app::RegistrationTarget(myglobal::g_ClipBoardDLwindowM);
             }
-            target->MP_ReadDownloadList(url, "", true, false);
-            target->Show();
-            if (Pref->AutoDL == 1 && !target->p_DownloadStartCheck)
-                target->AutoStartTimer().SetMode(rt::Timer::ModeSingle);
         } else {
-            DownloadWindow* target =
-                MainWindow::StartupSingle ? MainWindow::StartupSingle() : nullptr;
-            if (target && target->IsClosed())
-                target = nullptr;
+            target = app::RegistrationTarget(app::StartupSingleDownloadWindow());
             if (!target) {
                 if (!myglobal::g_ClipBoardDLwindow) {
-                    DownloadWindow* w = DownloadWindow::New();
-                    w->Show();
+                    DownloadWindow* w = app::NewSingleDownloadWindow();
+                    app::Port(*w).Show();
                     myglobal::g_ClipBoardDLwindow = w;
                 }
-                target = myglobal::g_ClipBoardDLwindow;
-                if (target->IsClosed())
-                    return;
+                target = app::RegistrationTarget(myglobal::g_ClipBoardDLwindow);
             }
-            target->MP_ReadDownloadList(url, "", false);
-            target->Show();
-            if (Pref->AutoDL == 1 && !target->p_DownloadStartCheck)
-                target->MP_StartPush();
         }
+        // The clipboard's window has closed.
+        if (!target)
+            return;
+        target->ReadDownloadList(url, "");
+        target->Show();
+        if (Pref->AutoDL == 1 && !target->DownloadStarted())
+            target->AutoStart();
     } catch (const std::exception&) {
         rt::Dialogs::MsgBox("登録エラー");
     }

@@ -1,19 +1,17 @@
 #include "intake/ui/DropWindowBase.h"
 
 #include "app/App.h"
+#include "app/DownloadWindowPort.h"
+#include "app/ui/DownloadWindowLinks.h"
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "extract/URLIntake.h"
-#include "extract/ui/MainWindow.h"
-#include "extract/ui/URLwindow.h"
-#include "multi/ui/DownloadWindowM.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
@@ -90,7 +88,7 @@ void bringProgramForward() {
 } // namespace
 
 void DropWindowBase::OpenWebImport(const std::string& url) {
-    URLwindow::ShowAlone(url, false);
+    app::windows::ShowWebImportAlone(url);
 }
 
 DropWindowBase::Hooks& DropWindowBase::Defaults() {
@@ -302,9 +300,9 @@ void DropWindowBase::ContextualMenu1_Action(const std::string& item) {
             else if (p_EnterCheck[1])
                 newMultiWindow();
         } else if (item == "抽出ウインドウ") {
-            MainWindow::Instance().Show();
+            app::windows::ShowExtractor();
         } else if (item == "環境設定...") {
-            Kankyou::Instance().Show();
+            app::windows::ShowPreferences();
         } else if (item == "終了") {
             if (App* a = App::Current())
                 a->Quit();
@@ -315,7 +313,7 @@ void DropWindowBase::ContextualMenu1_Action(const std::string& item) {
 }
 
 void DropWindowBase::newSingleWindow() {
-    DownloadWindow* w = DownloadWindow::New();
+    app::DownloadWindowPort* w = &app::Port(*app::NewSingleDownloadWindow());
     w->SetVisible(false);
     if (Pref && Pref->DownloadWindowWidth > 0) {
         w->SetTop(Pref->DownloadWindowTop);
@@ -330,9 +328,7 @@ void DropWindowBase::newSingleWindow() {
 }
 
 void DropWindowBase::newMultiWindow() {
-    auto* w = new DownloadWindowM();
-    w->OwnSelf();
-    w->EnsureOpen();
+    app::DownloadWindowPort* w = &app::Port(*app::NewMultiDownloadWindow());
     w->SetVisible(false);
     if (Pref && Pref->DownloadWindowMWidth > 0) {
         w->SetTop(Pref->DownloadWindowMTop);
@@ -361,19 +357,19 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
         // carry, and takes every item of the drop.
         DownloadWindow* made = nullptr;
         if (newWindow || !myglobal::g_ActiveDWindowS) {
-            made = DownloadWindow::New();
-            made->Show();
+            made = app::NewSingleDownloadWindow();
+            app::Port(*made).Show();
         }
         do {
             if (const std::optional<std::string> text = itemText(item)) {
                 DownloadWindow* w = made ? made : myglobal::g_ActiveDWindowS;
                 if (!w) {
                     // The active window closed between two items.
-                    made = DownloadWindow::New();
-                    made->Show();
+                    made = app::NewSingleDownloadWindow();
+                    app::Port(*made).Show();
                     w = made;
                 }
-                w->MP_ReadDownloadList(URLIntake::ToProgramLineBreaks(*text), "", false);
+                app::Port(*w).ReadURL(URLIntake::ToProgramLineBreaks(*text), "");
             }
             rt::yieldToLoop();
             if (alive.expired())
@@ -382,10 +378,8 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
     } else if (button == 1) {
         DownloadWindowM* made = nullptr;
         auto create = [] {
-            auto* w = new DownloadWindowM();
-            w->OwnSelf();
-            w->EnsureOpen();
-            w->Show();
+            DownloadWindowM* w = app::NewMultiDownloadWindow();
+            app::Port(*w).Show();
             return w;
         };
         if (newWindow || !myglobal::g_ActiveDWindowM)
@@ -395,7 +389,7 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
                 DownloadWindowM* w = made ? made : myglobal::g_ActiveDWindowM;
                 if (!w)
                     w = made = create();
-                w->MP_ReadDownloadList(URLIntake::ToProgramLineBreaks(*text), "", false, false);
+                app::Port(*w).ReadURL(URLIntake::ToProgramLineBreaks(*text), "");
             }
             rt::yieldToLoop();
             if (alive.expired())
@@ -404,7 +398,7 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
     } else if (button == 2) {
         item.Rewind();
         const std::optional<std::string> text = itemText(item);
-        MainWindow& extractor = MainWindow::Instance();
+        app::windows::MakeExtractor();
         switch (intake::DropWindowRouting::ForExtractor(text.has_value(), text.value_or(""),
                                                         item.FolderItemAvailable())) {
         case intake::DropWindowRouting::ExtractorWay::WebImport:
@@ -412,11 +406,11 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
                 Defaults().ShowWebImport(*text);
             break;
         case intake::DropWindowRouting::ExtractorWay::Extractor:
-            extractor.MP_DropObject(item);
+            app::windows::ExtractorDrop(item);
             break;
         case intake::DropWindowRouting::ExtractorWay::Nothing:
             break;
         }
-        MainWindow::Instance().Show();
+        app::windows::ShowExtractor();
     }
 }

@@ -1,17 +1,17 @@
 #include "intake/ui/QBLKwindow.h"
 
 #include "app/AppMenuTable.h"
+#include "app/DownloadWindowPort.h"
 #include "app/ui/AppMenuItems.h"
+#include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
 #include "common/myNTFCF.h"
 #include "extract/FilterModule.h"
-#include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -230,19 +230,17 @@ void QBLKwindow::MP_DLtouroku(const std::string& url) {
         if (Pref->QBLKDLtoroku == 2) {
             DownloadWindow* w = myglobal::g_ActiveDWindowS;
             if (!w) {
-                w = DownloadWindow::New();
-                w->Show();
+                w = app::NewSingleDownloadWindow();
+                app::Port(*w).Show();
             }
-            w->MP_ReadDownloadList(url, "", false);
+            app::Port(*w).ReadURL(url, "");
         } else if (Pref->QBLKDLtoroku == 3) {
             DownloadWindowM* w = myglobal::g_ActiveDWindowM;
             if (!w) {
-                w = new DownloadWindowM();
-                w->OwnSelf();
-                w->EnsureOpen();
-                w->Show();
+                w = app::NewMultiDownloadWindow();
+                app::Port(*w).Show();
             }
-            w->MP_ReadDownloadList(url, "", false, false);
+            app::Port(*w).ReadURL(url, "");
         }
     } catch (const std::exception&) {
         rt::Dialogs::MsgBox("ERROR<QBLKwindow.MP_DL>", content());

@@ -4,62 +4,15 @@
 
 #include "intake/ui/ScrapWindow.h"
 
+#include "app/ui/DownloadWindowLinks.h"
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
-#include "extract/ui/MainWindow.h"
 #include "intake/ScrapPadExchange.h"
 #include "intake/ScrapPadRegistration.h"
-#include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Dialogs.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 #include <exception>
-
-namespace {
-
-// A download window as registration reaches it.
-class SingleTarget : public TourokuWindow {
-public:
-    explicit SingleTarget(DownloadWindow& w) : w_(w) {}
-    int QueueRows() const override { return w_.ListBox1().ListCount(); }
-    double Label() const override { return w_.p_Label; }
-    void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_.MP_ReadDownloadList(text, referer, false);
-    }
-    void Show() override { w_.Show(); }
-    bool DownloadStarted() const override { return w_.p_DownloadStartCheck; }
-    void AutoStart() override { w_.MP_StartPush(); }
-
-private:
-    DownloadWindow& w_;
-};
-
-class MultiTarget : public TourokuWindow {
-public:
-    explicit MultiTarget(DownloadWindowM& w) : w_(w) {}
-    int QueueRows() const override { return w_.ListBox1().ListCount(); }
-    double Label() const override { return w_.p_Label; }
-    void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_.MP_ReadDownloadList(text, referer, true, false);
-    }
-    void Show() override { w_.Show(); }
-    bool DownloadStarted() const override { return w_.p_DownloadStartCheck; }
-    void AutoStart() override { w_.AutoStartTimer().SetMode(rt::Timer::ModeSingle); }
-
-private:
-    DownloadWindowM& w_;
-};
-
-// The start-up window of the kind while it is open, wrapped; else nullptr.
-template <typename W, typename T>
-std::unique_ptr<TourokuWindow> startupTarget(const std::function<W*()>& startup) {
-    W* w = startup ? startup() : nullptr;
-    if (!w || w->IsClosed())
-        return nullptr;
-    return std::make_unique<T>(*w);
-}
-
-} // namespace
 
 void ScrapWindow::BevelButton9_Action() {
     if (ListBox1().ListCount() == 0)
@@ -72,7 +25,7 @@ void ScrapWindow::BevelButton9_Action() {
         MP_DLURLTouroku(false);
         break;
     case 2:
-        MainWindow::Instance().Show();
+        app::windows::ShowExtractor();
         MP_URLlistExSend();
         break;
     default:
@@ -90,23 +43,20 @@ void ScrapWindow::MP_DLURLTouroku(bool multi) {
     try {
         std::unique_ptr<TourokuWindow> made;
         if (multi) {
-            const auto startup = startupTarget<DownloadWindowM, MultiTarget>(StartupMulti);
+            const auto startup = app::RegistrationTarget(StartupMulti ? StartupMulti() : nullptr);
             ScrapPad::Register(
                 rows, startup.get(),
                 [&made]() -> TourokuWindow& {
-                    auto* w = new DownloadWindowM();
-                    w->OwnSelf();
-                    w->EnsureOpen();
-                    made = std::make_unique<MultiTarget>(*w);
+                    made = app::RegistrationTarget(app::NewMultiDownloadWindow());
                     return *made;
                 },
                 autoDL);
         } else {
-            const auto startup = startupTarget<DownloadWindow, SingleTarget>(StartupSingle);
+            const auto startup = app::RegistrationTarget(StartupSingle ? StartupSingle() : nullptr);
             ScrapPad::Register(
                 rows, startup.get(),
                 [&made]() -> TourokuWindow& {
-                    made = std::make_unique<SingleTarget>(*DownloadWindow::New());
+                    made = app::RegistrationTarget(app::NewSingleDownloadWindow());
                     return *made;
                 },
                 autoDL);
@@ -126,5 +76,5 @@ void ScrapWindow::MP_URLListUketori(const rt::URLDictionary& dict) {
 
 void ScrapWindow::MP_URLlistExSend() {
     ScrapPad::KeepListed(p_URLDic, Rows());
-    MainWindow::Instance().MP_URLListUketori(p_URLDic);
+    app::windows::ExtractorTakeURLList(p_URLDic);
 }

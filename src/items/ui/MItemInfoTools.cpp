@@ -3,15 +3,13 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "base/myglobal.h"
+#include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
 #include "items/SheetTexts.h"
-#include "multi/MultiCookies.h"
-#include "multi/ui/DownloadWindowM.h"
 #include "runtime/Text.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "settings/prefa.h"
-#include "single/ui/DownloadWindow.h"
 
 namespace {
 
@@ -160,7 +158,7 @@ void MItemInfoWindow::CookieSocket1_GetCookie(const std::string& cookies) {
 // is refused, and the mark "---" is no cookie.
 void MItemInfoWindow::PushButton9_Action() {
     SelListBox& list = ListBox2();
-    if (list.ListCount() == 0 || (!p_Mwindow && !p_Swindow))
+    if (list.ListCount() == 0 || !p_Owner)
         return;
     const std::string origin = items::SheetTexts::CookieOrigin(EditField5().Text());
     if (origin.empty()) {
@@ -171,15 +169,7 @@ void MItemInfoWindow::PushButton9_Action() {
     for (int row = 0; row < list.ListCount(); ++row)
         if (list.Cell(row, 0) != kMixed)
             entries.push_back(origin + "\x01" + list.Cell(row, 0));
-    if (p_Mwindow) {
-        p_Mwindow->p_SetCookie = entries;
-        rt::Listbox& shown = p_Mwindow->ListBox2();
-        shown.DeleteAllRows();
-        for (const std::string& entry : entries)
-            shown.AddRow({MultiCookies::Origin(entry), MultiCookies::Text(entry)});
-    } else {
-        p_Swindow->p_Cookie = entries;
-    }
+    p_Owner->SetCookies(entries);
     rt::Dialogs::MsgBox("ウインドウのダウンロードアイテム全てににクッキーを設定しました",
                         content());
 }

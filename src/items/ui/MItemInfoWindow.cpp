@@ -6,7 +6,6 @@
 #include "common/ui/MG_EditMenu.h"
 #include "items/SheetChoices.h"
 #include "items/SheetTexts.h"
-#include "items/ui/ItemWriteBack.h"
 #include "items/ui/MItemInfoLayout.h"
 #include "net/DownloadErrors.h"
 #include "runtime/Text.h"
@@ -462,20 +461,17 @@ void MItemInfoWindow::allEditfield9_TextChange() {
 // --------------------------------------------------------- Set and Cancel
 
 void MItemInfoWindow::PushButton1_Action() {
-    if (!p_Mwindow && !p_Swindow)
+    if (!p_Owner)
         return;
     const items::SheetValues values = Values();
     // Numbers are checked before anything is written: a time-out or buffer
     // size that is no number would otherwise reach every chosen item. With
     // nothing to write (no row chosen) the sheet just closes.
-    const bool multi = p_Mwindow != nullptr;
+    const bool multi = p_Owner->Multi();
     const auto numbers = [&values, multi] {
         return items::SheetTexts::NumberProblem(values, multi);
     };
-    const std::string message =
-        p_Mwindow
-            ? items::MP_MwindowSet(*p_Mwindow, values, numbers)
-            : items::MP_SwindowSet(*p_Swindow, values, p_SwindowButtonCHeck, p_StageIndex, numbers);
+    const std::string message = p_Owner->Write(values, numbers);
     if (!message.empty()) {
         rt::Dialogs::MsgBox(message, content());
         return;

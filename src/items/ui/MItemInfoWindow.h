@@ -3,6 +3,7 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "items/SheetFill.h"
+#include "items/SheetOwner.h"
 #include "items/SheetValues.h"
 #include "net/CookieSocket.h"
 #include "net/InfoDownloadSocket.h"
@@ -21,8 +22,6 @@
 #include <string>
 #include <vector>
 
-class DownloadWindowM;
-class DownloadWindow;
 class MItemInfoWindow;
 
 namespace rt {
@@ -74,11 +73,12 @@ private:
 // The item settings sheet: the per-item settings (record fields #0 and #7 to
 // #23) of the chosen items of a download window, on three tabs, with a URL
 // probe, a cookie tool and a form tool of its own. A new sheet is made for
-// every use by an opener, which sets p_Mwindow or p_Swindow, fills it
-// (Fill) and keeps it (p_ItemInfoWindow) while it is shown as a sheet of the
-// window. "設定" checks the numeric fields, then hands the controls' values to
-// the write-back of the owner (items::MP_MwindowSet / MP_SwindowSet) and
-// closes unless that answers a message, which it shows; "キャンセル" closes.
+// every use by an opener, which gives it its owner (p_Owner, the download
+// window as the sheet sees it), fills it (Fill) and keeps it
+// (p_ItemInfoWindow) while it is shown as a sheet of the window. "設定" checks
+// the numeric fields, then hands the controls' values to the owner's
+// write-back and closes unless that answers a message, which it shows;
+// "キャンセル" closes.
 //
 // The controls are made from one layout table and reached by accessors named
 // as the controls. The sockets belong to the sheet and go with it.
@@ -88,11 +88,7 @@ public:
     ~MItemInfoWindow() override;
 
     // --- Properties (see the class comment).
-    DownloadWindowM* p_Mwindow = nullptr;
-    DownloadWindow* p_Swindow = nullptr;
-    bool p_SwindowButtonCHeck = false;
-    // The current item the sheet was opened for (the settings button).
-    std::string p_StageIndex;
+    std::unique_ptr<items::SheetOwner> p_Owner;
     std::string p_DownloadFolder;
     std::vector<std::string> p_Authorization;
     std::string p_RedirectCheck;

@@ -2,12 +2,12 @@
 // window's request settings, the window's cookie list and its forms.
 #include "multi/ui/DownloadWindowM.h"
 
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
+#include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
-#include "forms/ui/FormWindow.h"
-#include "multi/MultiCookies.h"
 #include "net/RefererRule.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -121,13 +121,13 @@ void DownloadWindowM::CookieSocket1_HTMLform(const std::string& forms) {
 }
 
 void DownloadWindowM::MP_OpenFormWindow(const std::string& address, const std::string& forms) {
-    forms::ui::FormOwner owner;
+    forms::FormOwner owner;
     owner.PageCharset = CookieSocket1().PageCharset;
     // The form sender calls this only while the window is open.
     owner.Send = [this](const std::string& url, const std::string& body, bool isGet) {
         MP_GetCookie(url, body, isGet);
     };
-    forms::ui::OpenFormWindow(content(), address, forms, std::move(owner));
+    app::windows::OpenFormWindow(content(), address, forms, std::move(owner));
 }
 
 void DownloadWindowM::CookieSocket1_DownloadError(int, const std::string&) {

@@ -28,6 +28,7 @@
 #include "runtime/Thread.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
+#include "scripts/ItemReferer.h"
 #include "scripts/URLTranslationRunners.h"
 #include "settings/prefa.h"
 
@@ -557,7 +558,7 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
 }
 
 std::string DownloadWindowM::MP_RefererSet(const std::string& rule, const std::string& url) {
-    return MItemRequest::RefererFor(rule, url);
+    return ItemReferer::For(rule, url);
 }
 
 // The proxy list is read from the settings folder's "ProxyList", the file

@@ -4,18 +4,19 @@
 #include "multi/ui/DownloadWindowM.h"
 
 #include "app/FileTypes.h"
+#include "app/ui/ItemSheetOpener.h"
 #include "base/myglobal.h"
 #include "common/CookieStore.h"
+#include "common/MultiCookies.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
+#include "common/ui/ChecksumListChooser.h"
 #include "common/ui/MG_EditMenu.h"
 #include "extract/ListSave.h"
 #include "items/SheetFill.h"
-#include "items/ui/MItemInfoWindow.h"
 #include "multi/ItemHandOver.h"
 #include "multi/ListInfoRecord.h"
-#include "multi/MultiCookies.h"
-#include "multi/ui/ChecksumListChooser.h"
+#include "multi/ui/MItemSheetOwner.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
@@ -286,7 +287,10 @@ bool DownloadWindowM::_EditCopy_Action() {
 }
 
 bool DownloadWindowM::_menu_CRCListRead_Action() {
-    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content());
+    std::vector<rt::Dialogs::FileType> types;
+    if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
+        types.push_back({type->name, type->extensions});
+    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content(), std::move(types));
     if (!in)
         return false;
     const std::string firstLine = in->ReadLine();
@@ -352,10 +356,6 @@ void DownloadWindowM::MP_SelectItemInfo() {
     std::vector<std::string> cookies;
     for (const std::string& entry : p_SetCookie)
         cookies.push_back(myglobal::CookiePair(entry));
-    auto sheet = std::make_unique<MItemInfoWindow>();
-    sheet->p_Mwindow = this;
-    sheet->Fill(items::FillFromItems(merged, cookies, true), true);
-    MItemInfoWindow& shown = *sheet;
-    p_ItemInfoWindow = std::move(sheet);
-    shown.ShowWithin(*this);
+    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this),
+                       items::FillFromItems(merged, cookies, true), true);
 }

@@ -6,6 +6,7 @@
 
 #include "app/DownloadWindowOpener.h"
 #include "base/myglobal.h"
+#include "common/BrowserIcon.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/MG_EditMenu.h"
 #include "common/ui/allEditfield.h"
@@ -19,7 +20,6 @@
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
-#include "single/BrowserIcon.h"
 #include "single/CurrentURLRule.h"
 #include "transfer/curlShell.h"
 

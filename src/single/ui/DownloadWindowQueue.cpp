@@ -6,15 +6,15 @@
 
 #include "app/FileTypes.h"
 #include "base/myglobal.h"
+#include "common/ChecksumList.h"
 #include "common/InterfaceTexts.h"
 #include "common/TextCharset.h"
+#include "common/ui/ChecksumListChooser.h"
 #include "common/ui/MG_EditMenu.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ListSave.h"
 #include "extract/URLIntake.h"
-#include "multi/ChecksumList.h"
-#include "multi/ui/ChecksumListChooser.h"
 #include "runtime/CredentialStore.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
@@ -448,7 +448,10 @@ bool DownloadWindow::_EditCopy_Action() {
 }
 
 bool DownloadWindow::_menu_CRCListRead_Action() {
-    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content());
+    std::vector<rt::Dialogs::FileType> types;
+    if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
+        types.push_back({type->name, type->extensions});
+    std::unique_ptr<rt::TextInputStream> in = ChooseChecksumListFile(content(), std::move(types));
     if (!in)
         return false;
     const std::string firstLine = in->ReadLine();

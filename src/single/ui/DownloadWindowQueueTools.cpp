@@ -7,6 +7,8 @@
 
 #include "single/ui/DownloadWindow.h"
 
+#include "app/ui/ItemSheetOpener.h"
+#include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
@@ -16,6 +18,7 @@
 #include "common/PlatformServices.h"
 #include "common/RandomProxy.h"
 #include "common/URIed.h"
+#include "common/URLCheckTexts.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ExtractRun.h"
@@ -23,12 +26,10 @@
 #include "extract/LinkExtractor.h"
 #include "extract/LinkStore.h"
 #include "items/SheetFill.h"
-#include "items/ui/MItemInfoWindow.h"
 #include "net/ExtractorThread.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SoceGetHTTPSocket.h"
 #include "net/myHttpSocket.h"
-#include "prefs/ui/Kankyou.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
@@ -47,8 +48,8 @@
 #include "settings/prefa.h"
 #include "single/ItemMerge.h"
 #include "single/PageSourceLog.h"
-#include "single/URLCheckTexts.h"
 #include "single/ui/InfoWindow.h"
+#include "single/ui/SItemSheetOwner.h"
 
 namespace {
 
@@ -475,15 +476,10 @@ void openItemInfo(DownloadWindow& window, std::map<int, std::string> common, boo
     for (int field : kEditedFields)
         if (common[field].empty() && myglobal::Pref)
             common[field] = ItemMerge::Default(field).value_or("");
-    auto sheet = std::make_unique<MItemInfoWindow>();
-    sheet->p_Swindow = &window;
-    sheet->p_SwindowButtonCHeck = currentItem;
-    if (currentItem)
-        sheet->p_StageIndex = window.p_StageIndex;
-    sheet->Fill(items::FillFromItems(common, {}, false), false);
-    MItemInfoWindow& shown = *sheet;
-    window.p_ItemInfoWindow = std::move(sheet);
-    shown.ShowWithin(window);
+    auto owner = std::make_unique<SItemSheetOwner>(window, currentItem,
+                                                   currentItem ? window.p_StageIndex : "");
+    app::OpenItemSheet(window, window.p_ItemInfoWindow, std::move(owner),
+                       items::FillFromItems(common, {}, false), false);
 }
 
 } // namespace
@@ -514,7 +510,7 @@ void DownloadWindow::BevelButton2_Open(rt::BevelButton& button) {
 
 void DownloadWindow::BevelButton2_Action(rt::BevelButton& button) {
     if (button.MenuValue() == 0)
-        Kankyou::Instance().Show();
+        app::windows::ShowPreferences();
     else if (button.MenuValue() == 1 && !EditField1().Text().empty()) {
         if (!p_ListInfo->HasKey(key(p_StageIndex, 0))) {
             const std::string text = EditField1().Text();

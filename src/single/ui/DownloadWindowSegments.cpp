@@ -6,6 +6,7 @@
 
 #include "base/myglobal.h"
 #include "common/LogModule.h"
+#include "common/ProgressTexts.h"
 #include "common/RandomProxy.h"
 #include "common/TextCharset.h"
 #include "common/ui/allEditfield.h"
@@ -23,7 +24,6 @@
 #include "settings/prefa.h"
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
-#include "single/ProgressTexts.h"
 #include "single/SegmentPlan.h"
 #include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"

@@ -9,6 +9,7 @@
 #include "common/CookieStore.h"
 #include "common/LogModule.h"
 #include "common/PlatformServices.h"
+#include "common/ProgressTexts.h"
 #include "common/RandomProxy.h"
 #include "common/TextCharset.h"
 #include "common/ui/allEditfield.h"
@@ -26,7 +27,6 @@
 #include "settings/prefa.h"
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
-#include "single/ProgressTexts.h"
 #include "single/SegmentPlan.h"
 #include "transfer/curlShell.h"
 

@@ -389,6 +389,8 @@ TEST_F(MainWindowTest, ClickableURLOpensOnAClickOnly) {
 }
 
 TEST_F(MainWindowTest, RegistersIntoAMultiDownloadWindowWithTheReferer) {
+    // Registration reaches the download windows through the application.
+    app::ExtractorWindowAdapter adapter;
     pref->DLlistAddWindow = 0;
     pref->AutoDL = 0;
     MainWindow& w = open({"http://h/a.jpg", "http://h/b.jpg", "http://h/c.jpg"});
@@ -413,6 +415,8 @@ TEST_F(MainWindowTest, RegistersIntoAMultiDownloadWindowWithTheReferer) {
 }
 
 TEST_F(MainWindowTest, RegistrationFilterScriptWithAnErrorStillClosesTheSheet) {
+    // Registration reaches the download windows through the application.
+    app::ExtractorWindowAdapter adapter;
     pref->DLlistAddWindow = 0;
     pref->ScriptDLtourokuCheck = 1;
     pref->ScriptSelDLtouroku = "broken";
@@ -429,6 +433,8 @@ TEST_F(MainWindowTest, RegistrationFilterScriptWithAnErrorStillClosesTheSheet) {
 }
 
 TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
+    // Registration reaches the download windows through the application.
+    app::ExtractorWindowAdapter adapter;
     pref->DLlistAddWindow = 0;
     pref->ScriptDLtourokuCheck = 1;
     pref->ScriptSelDLtouroku = "Twice";
@@ -457,6 +463,8 @@ TEST_F(MainWindowTest, RegistrationFilterScriptRewritesTheURLs) {
 // and a registration asked for meanwhile is filtered and registered after
 // the rows before it, never dropped.
 TEST_F(MainWindowTest, RegistrationFilterAfterAListUpKeepsItsSheetAndLosesNoRequest) {
+    // Registration reaches the download windows through the application.
+    app::ExtractorWindowAdapter adapter;
     pref->DLlistAddWindow = 0;
     pref->AutoAddDLlist = 1;
     pref->ScriptDLtourokuCheck = 1;

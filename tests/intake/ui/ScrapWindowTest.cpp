@@ -10,6 +10,7 @@
 #include "app/IsolatedHome.h"
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
+#include "app/ui/ExtractorWindowAdapter.h"
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "extract/LinkStore.h"
@@ -330,6 +331,8 @@ TEST_F(ScrapWindowTest, SingleRegistrationUsesTheEmptyStartupSingleWindow) {
 }
 
 TEST_F(ScrapWindowTest, TheExchangeWithTheExtractorKeepsReferers) {
+    // The extractor reaches a new scrap pad through the application.
+    app::ExtractorWindowAdapter adapter;
     MainWindow& x = MainWindow::Instance();
     rt::URLDictionary& links = URLALL::Links().g_zenlink;
     for (const char* url : {"http://h/a", "http://h/b", "http://h/c", "http://h/a"})

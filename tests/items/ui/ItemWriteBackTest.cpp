@@ -1,4 +1,6 @@
-#include "items/ui/ItemWriteBack.h"
+#include "items/ListTarget.h"
+#include "multi/ui/MItemSheetOwner.h"
+#include "single/ui/SItemSheetOwner.h"
 
 #include "app/IsolatedHome.h"
 #include "common/ui/SelListBox.h"
@@ -71,7 +73,7 @@ TEST_F(ItemWriteBackMultiTest, WritesTheChosenRowsStillQueued) {
     w->p_ListInfo["2#4"] = "1";
     w->ListBox1().RemoveRow(3);
 
-    EXPECT_EQ(items::MP_MwindowSet(*w, sheet("*?s")), "");
+    EXPECT_EQ(MItemSheetOwner(*w).Write(sheet("*?s")), "");
 
     EXPECT_EQ(column(0), (Strings{"http://h/f1?s", "http://h/f2", "http://h/f3"}));
     EXPECT_EQ(field("1", 0), "http://h/f1?s");
@@ -86,7 +88,7 @@ TEST_F(ItemWriteBackMultiTest, WritesTheChosenRowsStillQueued) {
 
 TEST_F(ItemWriteBackMultiTest, EmptyURLIsRefusedAndNothingWritten) {
     w->ListBox1().SetSelected(0, true);
-    EXPECT_EQ(items::MP_MwindowSet(*w, sheet("")), items::WriteBack::kNoURL);
+    EXPECT_EQ(MItemSheetOwner(*w).Write(sheet("")), items::WriteBack::kNoURL);
     EXPECT_FALSE(w->p_ListInfo.HasKey("1#8"));
     EXPECT_EQ(column(0)[0], "http://h/f1");
 }
@@ -129,7 +131,7 @@ TEST_F(ItemWriteBackSingleTest, RowsModeSkipsARowThatLeftTheList) {
     nextItem();
     ASSERT_EQ(w->p_StageIndex, "2");
 
-    EXPECT_EQ(items::MP_SwindowSet(*w, sheet("*?s"), false, ""), "");
+    EXPECT_EQ(SItemSheetOwner(*w, false, "").Write(sheet("*?s")), "");
 
     EXPECT_EQ(w->ListBox1().Cell(0, 0), "http://h/f3?s");
     EXPECT_EQ(field("3", 0), "http://h/f3?s");
@@ -141,7 +143,7 @@ TEST_F(ItemWriteBackSingleTest, RowsModeSkipsARowThatLeftTheList) {
 
 TEST_F(ItemWriteBackSingleTest, CurrentItemModeWritesTheURLField) {
     ASSERT_EQ(w->p_StageIndex, "1");
-    EXPECT_EQ(items::MP_SwindowSet(*w, sheet("*?s"), true, "1"), "");
+    EXPECT_EQ(SItemSheetOwner(*w, true, "1").Write(sheet("*?s")), "");
     EXPECT_EQ(w->EditField1().Text(), "http://h/f1?s");
     EXPECT_EQ(field("1", 0), "http://h/f1?s");
     EXPECT_EQ(field("1", 8), "Agent");
@@ -151,7 +153,7 @@ TEST_F(ItemWriteBackSingleTest, CurrentItemModeWritesTheURLField) {
 // The sheet was opened for item 1; item 2 is current when it is confirmed.
 TEST_F(ItemWriteBackSingleTest, CurrentItemModeRefusesAnotherItem) {
     nextItem();
-    EXPECT_EQ(items::MP_SwindowSet(*w, sheet("http://n/"), true, "1"),
+    EXPECT_EQ(SItemSheetOwner(*w, true, "1").Write(sheet("http://n/")),
               items::WriteBack::kCurrentItemChanged);
     EXPECT_EQ(w->EditField1().Text(), "http://h/f2");
     EXPECT_EQ(field("2", 0), "http://h/f2");

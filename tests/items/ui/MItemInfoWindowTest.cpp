@@ -4,11 +4,13 @@
 #include "common/InterfaceTexts.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "multi/ui/MItemSheetOwner.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/SItemSheetOwner.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -114,7 +116,9 @@ TEST_F(MItemInfoWindowTest, OpensOverTheMultiDownloadWindowWithItsSelectedItems)
     w.MP_SelectItemInfo();
     auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->p_Mwindow, &w);
+    auto* owner = dynamic_cast<MItemSheetOwner*>(sheet->p_Owner.get());
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(&owner->Window(), &w);
     EXPECT_EQ(sheet->AttachedTo(), &w);
     EXPECT_EQ(sheet->EditField1().Text(), "---");
     EXPECT_EQ(sheet->allEditfield4().Text(), "---") << "the two time-outs differ";
@@ -215,8 +219,10 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     w->MP_SelectItemInfo();
     auto* rows = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->p_Swindow, w);
-    EXPECT_FALSE(rows->p_SwindowButtonCHeck);
+    auto* rowsOwner = dynamic_cast<SItemSheetOwner*>(rows->p_Owner.get());
+    ASSERT_NE(rowsOwner, nullptr);
+    EXPECT_EQ(&rowsOwner->Window(), w);
+    EXPECT_FALSE(rowsOwner->CurrentItem());
     EXPECT_EQ(rows->EditField1().Text(), "http://h/1.zip");
     EXPECT_EQ(rows->allEditfield4().Text(), "12");
     EXPECT_EQ(rows->allEditfield2().Text(), "");
@@ -236,8 +242,10 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     auto* current = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
     ASSERT_NE(current, nullptr);
     EXPECT_NE(current, rows);
-    EXPECT_TRUE(current->p_SwindowButtonCHeck);
-    EXPECT_EQ(current->p_StageIndex, w->p_StageIndex);
+    auto* currentOwner = dynamic_cast<SItemSheetOwner*>(current->p_Owner.get());
+    ASSERT_NE(currentOwner, nullptr);
+    EXPECT_TRUE(currentOwner->CurrentItem());
+    EXPECT_EQ(currentOwner->StageIndexAtOpen(), w->p_StageIndex);
     EXPECT_EQ(current->EditField1().Text(), "http://h/current.zip");
     saveOver(*w, *current, "MItemInfoWindow_over_DownloadWindow_current");
 }

@@ -1,4 +1,4 @@
-#include "single/BrowserIcon.h"
+#include "common/BrowserIcon.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "multi/ChecksumList.h"
+#include "common/ChecksumList.h"
 
 #include "runtime/Text.h"
 #include "runtime/Thread.h"

@@ -1,4 +1,4 @@
-#include "single/URLCheckTexts.h"
+#include "common/URLCheckTexts.h"
 
 #include <array>
 #include <cmath>

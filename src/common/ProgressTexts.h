@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-// The single-download window's progress texts: speed, time left and the
+// The download windows' progress texts: speed, time left and the
 // status line, from byte counts and the tick counter (60 a second). Counts
 // are 64-bit, so files past 2 GiB show the right time.
 namespace ProgressTexts {

@@ -1,4 +1,4 @@
-#include "single/ProgressTexts.h"
+#include "common/ProgressTexts.h"
 
 #include "runtime/Text.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 // Checksum lists: user-made text files that pair file names with CRC-32 or
-// MD5 checksums, read onto the queue of a multi-download window. Pure.
+// MD5 checksums, read onto the queue of either download window. Pure.
 //
 // Two layouts are recognised from the first line:
 // - column layout: the first line begins with "NAME" (letter case ignored);

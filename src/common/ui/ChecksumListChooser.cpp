@@ -1,16 +1,15 @@
-#include "multi/ui/ChecksumListChooser.h"
+#include "common/ui/ChecksumListChooser.h"
 
-#include "app/FileTypes.h"
 #include "runtime/FolderItem.h"
-#include "runtime/ui/Dialogs.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 
-std::unique_ptr<rt::TextInputStream> ChooseChecksumListFile(QWidget* parent) {
+std::unique_ptr<rt::TextInputStream>
+ChooseChecksumListFile(QWidget* parent, std::vector<rt::Dialogs::FileType> types) {
     rt::Dialogs::OpenFileRequest request;
-    if (const FileTypes::FileType* type = FileTypes::Find("crc/text"))
-        request.types.push_back({type->name, type->extensions});
+    request.types = std::move(types);
     request.prompt = "CRCリストを選択してください";
     request.title = "CRCリスト読込";
     request.parent = parent;

@@ -1,4 +1,4 @@
-#include "multi/ChecksumList.h"
+#include "common/ChecksumList.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MQueue.h"
 

@@ -1,4 +1,4 @@
-#include "multi/MultiCookies.h"
+#include "common/MultiCookies.h"
 
 #include "runtime/Text.h"
 

@@ -6,7 +6,8 @@
 // The cookie page of a multi-download window without its widgets: the parts
 // of a cookie entry (origin URL, Chr(1), Set-Cookie text) as the cookie list
 // shows them, the removal of one cookie, and the check of a fetched page's
-// forms before a form sender is offered. Pure.
+// forms before a form sender is offered; the item settings sheet reads its
+// cookies the same way. Pure.
 namespace MultiCookies {
 
 // Column 0 of a cookie list row: the entry before its first Chr(1) (the whole

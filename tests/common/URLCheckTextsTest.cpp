@@ -1,4 +1,4 @@
-#include "single/URLCheckTexts.h"
+#include "common/URLCheckTexts.h"
 
 #include <gtest/gtest.h>
 

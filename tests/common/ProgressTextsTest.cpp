@@ -1,4 +1,4 @@
-#include "single/ProgressTexts.h"
+#include "common/ProgressTexts.h"
 #include "single/DownloadMessages.h"
 #include "single/SchemeRepair.h"
 

@@ -1,0 +1,34 @@
+#include "scripts/ItemReferer.h"
+
+#include "base/myglobal.h"
+#include "net/HttpExchange.h"
+#include "net/RefererRule.h"
+#include "runtime/Text.h"
+#include "runtime/Thread.h"
+#include "scripts/SimpleScriptRunners.h"
+#include "settings/prefa.h"
+
+#include <vector>
+
+namespace ItemReferer {
+
+std::string For(const std::string& rule, const std::string& url) {
+    if (rule.empty())
+        return {};
+    // A "user:pass@" in the page's URL is no part of a referer it gives.
+    if (rt::EqualsCI(rule, "Server"))
+        return RefererRule::Folder(HttpExchange::WithoutCredentials(url));
+    if (rt::EqualsCI(rule, "index.html"))
+        return RefererRule::Folder(HttpExchange::WithoutCredentials(url)) + "index.html";
+    if (myglobal::Pref) {
+        const std::vector<std::string> scripts = myglobal::Pref->ScriptReferer;
+        for (const std::string& entry : scripts) {
+            if (rt::EqualsCI(rule, rt::MidB(rt::NthFieldB(entry, ";", 1), 2)))
+                return myglobal::MG_ScriptReferer(url, rule);
+            rt::yieldToLoop();
+        }
+    }
+    return rule;
+}
+
+} // namespace ItemReferer
