@@ -70,11 +70,39 @@ void MQueue::RaiseLabelCount(double restoredIndex) {
         state_.LabelCount = whole;
 }
 
+namespace {
+
+// Plain decimal digits without a leading zero, short enough to be read as a
+// number exactly: such a text has the number value `digits` spells and no
+// other.
+bool plainDigits(std::string_view text) {
+    if (text.empty() || text.size() > 15 || (text.size() > 1 && text[0] == '0'))
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
 int MQueue::RowOfIndex(double index) const {
+    // The program writes every INDEX as plain digits: those cells are compared
+    // as text, and only another spelling is read as a number.
+    std::string want;
+    if (index >= 0 && index < 1e15 && std::floor(index) == index)
+        want = ListInfoRecord::IndexText(index);
+    const bool byText = plainDigits(want);
     const int count = rows_.ListCount();
-    for (int row = 0; row < count; ++row)
-        if (rt::Val(rows_.Cell(row, kIndexColumn)) == index)
+    for (int row = 0; row < count; ++row) {
+        const std::string cell = rows_.Cell(row, kIndexColumn);
+        if (byText && plainDigits(cell)) {
+            if (cell == want)
+                return row;
+        } else if (rt::Val(cell) == index) {
             return row;
+        }
+    }
     return -1;
 }
 

@@ -68,9 +68,10 @@ void InfoDownloadSocket::MP_Initialize() {
     SetSecure(false);
     VerifyHost.clear();
 
-    for (std::string* s : {&GETurl, &Host, &FileName, &Referer, &TrueHost, &Proxy, &UserAgent,
-                           &AuthorizationID, &AuthorizationPass, &HeaderSoce, &FormSendText,
-                           &p_Buffer, &kakuchoshi, &SaveFileName, &p_RedirectSoce, &p_NewCookie})
+    for (std::string* s :
+         {&GETurl, &Host, &FileName, &Referer, &TrueHost, &Proxy, &UserAgent, &AuthorizationID,
+          &AuthorizationPass, &HeaderSoce, &FormSendText, &p_Buffer, &kakuchoshi, &SaveFileName,
+          &p_RedirectSoce, &p_NewCookie, &IfRange})
         s->clear();
     ResumeFileSize = TotalFileSize = DownloadRestriction = ChunkSize = 0;
     ProxyPort = TruePort = AuthorizationCount = RedirectKinsi = AuthorizationOption = 0;
@@ -170,9 +171,10 @@ void InfoDownloadSocket::MP_GET(bool sendAuthorization) {
     b.Referer = Referer;
     // The form lines and the body go with whatever method the request has.
     b.FormBody = FormSendText;
-    const std::string request = RequestLine::Replace(
-        b.Build(), RequestLine::Probe(target, ResumeCheck, ResumeFileSize, HeaderCheck,
-                                      !FormSendText.empty(), HTTP11Check, HTTP11ZeroResume));
+    const std::string request =
+        RequestLine::Replace(b.Build(), RequestLine::Probe(target, ResumeCheck, ResumeFileSize,
+                                                           HeaderCheck, !FormSendText.empty(),
+                                                           HTTP11Check, HTTP11ZeroResume, IfRange));
     FormSendText.clear();
     const Watch w = watch();
     Get(masked(request));

@@ -71,6 +71,10 @@ public:
     std::string CRLF = "\r\n";
     // Input.
     double ResumeFileSize = 0;
+    // Input: the validator of an earlier answer for the same file (ETag, or
+    // a strong Last-Modified); sent as If-Range with a resume request, so a
+    // file changed since is answered whole instead of in part.
+    std::string IfRange;
     // Content-Length of the answer; -1 for a chunked one.
     double TotalFileSize = 0;
     // Passed on by the restarts; the probe never writes a file.

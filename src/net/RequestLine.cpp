@@ -35,10 +35,14 @@ std::string Replace(std::string_view request, std::string_view lines) {
 }
 
 std::string Probe(std::string_view target, bool resume, double resumeFrom, bool head, bool post,
-                  bool http11, bool zeroRange) {
-    if (resume)
-        return line("GET", target, "HTTP/1.1") + "Range: bytes=" + number(resumeFrom) + "-" +
-               std::string(kCRLF);
+                  bool http11, bool zeroRange, std::string_view ifRange) {
+    if (resume) {
+        std::string out = line("GET", target, "HTTP/1.1") + "Range: bytes=" + number(resumeFrom) +
+                          "-" + std::string(kCRLF);
+        if (!ifRange.empty())
+            out += "If-Range: " + myglobal::StripHeaderBreaks(ifRange) + std::string(kCRLF);
+        return out;
+    }
     const std::string_view method = head ? "HEAD" : post ? "POST" : "GET";
     if (!http11)
         return line(method, target, "HTTP/1.0");

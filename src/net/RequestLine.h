@@ -17,14 +17,15 @@ namespace RequestLine {
 std::string Replace(std::string_view request, std::string_view lines);
 
 // The probe's first lines, by the first case that applies:
-//   resume:  GET <target> HTTP/1.1, then "Range: bytes=<resumeFrom>-"; no
+//   resume:  GET <target> HTTP/1.1, then "Range: bytes=<resumeFrom>-", then
+//            "If-Range: <ifRange>" when `ifRange` is not empty; no
 //            Connection line, whatever the other switches say;
 //   http11:  <method> <target> HTTP/1.1, then "Range: bytes=0-" when
 //            zeroRange, then "Connection: Close";
 //   else:    <method> <target> HTTP/1.0.
 // The method is HEAD when `head`, else POST when `post`, else GET.
 std::string Probe(std::string_view target, bool resume, double resumeFrom, bool head, bool post,
-                  bool http11, bool zeroRange);
+                  bool http11, bool zeroRange, std::string_view ifRange = {});
 
 // The Range value of a segment ("bytes=2000-2999"). Segment 0 starts at 0, or
 // at the bytes held when resuming; any other segment at `start`, plus the bytes

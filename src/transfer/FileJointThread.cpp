@@ -12,6 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,10 +85,7 @@ void FileJointThread::Event_Run() {
         finish(Outcome::Failed);
         return;
     }
-    for (int i = 1; i <= 4; ++i) {
-        p_inF[i].Delete();
-        rt::yieldToLoop();
-    }
+    deleteConsumed();
     const rt::FolderItem joined = moveIntoDownloadFolder(downloadFolder);
     if (!joined.IsValid()) {
         finish(Outcome::Failed);
@@ -106,6 +108,32 @@ void FileJointThread::Event_Run() {
         }
     }
     finish(outcome);
+}
+
+void FileJointThread::deleteConsumed() {
+    // Unlinking a big file frees its blocks and drops its cached pages there
+    // and then, a tenth of a second per segment on the GUI thread. A file
+    // still open is only unnamed: its blocks go when the last descriptor
+    // closes, and those are closed on a thread of their own.
+    std::vector<int> held;
+    for (int i = 1; i <= 4; ++i) {
+        const int fd = ::open(p_inF[i].Path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            held.push_back(fd);
+        p_inF[i].Delete();
+        rt::yieldToLoop();
+    }
+    if (held.empty())
+        return;
+    try {
+        std::thread([held] {
+            for (const int fd : held)
+                ::close(fd);
+        }).detach();
+    } catch (const std::system_error&) {
+        for (const int fd : held)
+            ::close(fd);
+    }
 }
 
 bool FileJointThread::segmentsReady() const {

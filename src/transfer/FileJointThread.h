@@ -109,6 +109,8 @@ protected:
 private:
     bool segmentsReady() const;
     bool appendSegments();
+    // Deletes segment files 1 to 4 (appended to segment 0 by now).
+    void deleteConsumed();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
     void removeFolder(const rt::FolderItem& folder);
     Outcome checkSum(const rt::FolderItem& joined);

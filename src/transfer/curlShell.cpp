@@ -114,6 +114,7 @@ curlShell::~curlShell() {
 void curlShell::MP_Initialize() {
     ++serial_;
     Shell::Close();
+    dropForeignSegmentBytes();
     Mode = ModeAsynchronous;
     StartOK = false;
     DirectorySave = 0;
@@ -169,6 +170,30 @@ void curlShell::MP_Initialize() {
     resumed_ = false;
     claim_.Release();
     heads_.reset();
+}
+
+void curlShell::dropForeignSegmentBytes() {
+    if (!heads_ || !BunkatuCheck || !DownloadItem.IsValid() || DownloadItem.Directory() ||
+        !isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
+        return;
+    // A segment stopped while curl wrote it, judged as a finished run would
+    // be: bytes of an answer other than its range (a changed file answered
+    // whole) must not stay where a restart of the segment resumes from.
+    CurlRunCheck::Run run;
+    run.exitCode = 0;
+    run.heads = readWhole(heads_->fileName());
+    run.http = true;
+    run.resumed = resumed_;
+    run.segment = true;
+    run.rangeFirst = ID == 0 ? 0 : StartFileSize;
+    run.rangeLast = ID == 0             ? SegmentSize
+                    : FinalSegmentCheck ? -1
+                                        : StartFileSize + SegmentSize - 1;
+    run.fileExists = true;
+    run.fileLength = static_cast<double>(DownloadItem.Length());
+    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
+    if (!v.ok && v.code == DownloadErrors::BadStatus && v.status >= 200 && v.status <= 299)
+        DownloadItem.Delete();
 }
 
 void curlShell::MP_Error(int code, int status) {

@@ -225,6 +225,9 @@ private:
     void probe200(const CurlProbe::Answer& answer);
     void probeRedirect(const CurlProbe::Answer& answer);
     void downloadEnded(const std::string& output, int exitCode);
+    // Deletes the file of a segment stopped while it was being written with
+    // bytes of an answer other than its range.
+    void dropForeignSegmentBytes();
     void finishFile(const std::string& output);
     void checksumChecked(EngineHooks::ChecksumVerdict verdict);
     void complete(const std::string& output, bool hashChecked);

@@ -110,6 +110,16 @@ TEST_F(MQueueItemTest, RowOfIndexComparesNumbers) {
     EXPECT_EQ(queue.RowOfIndex(2), 1);
     EXPECT_EQ(queue.RowOfIndex(7), -1);
     EXPECT_EQ(queue.RowOfIndex(0), -1) << "0 never names an item";
+    // Cells spelt otherwise (a restored or hand-made list) are read as
+    // numbers, and a plain cell never matches a number it does not spell.
+    rows.AddRow({"http://h/x", "", "", "007"});
+    rows.AddRow({"http://h/y", "", "", " 12.5"});
+    rows.AddRow({"http://h/z", "", "", "20"});
+    EXPECT_EQ(queue.RowOfIndex(7), 3);
+    EXPECT_EQ(queue.RowOfIndex(12.5), 4);
+    EXPECT_EQ(queue.RowOfIndex(20), 5);
+    EXPECT_EQ(queue.RowOfIndex(2.5), -1);
+    EXPECT_EQ(queue.RowOfIndex(-20), -1);
 }
 
 struct StatusRow {

@@ -49,6 +49,12 @@ TEST(RequestLine, ProbeLinesByTheFirstCaseThatApplies) {
     // Resuming wins over everything and names no Connection.
     EXPECT_EQ(RequestLine::Probe("/a", true, 10240, true, true, false, true),
               "GET /a HTTP/1.1\r\nRange: bytes=10240-\r\n");
+    // A known version goes with a resume as If-Range, line breaks taken out;
+    // a request from the first byte names none.
+    EXPECT_EQ(RequestLine::Probe("/a", true, 10240, false, false, true, true, "\"v1\"\r\nX: 1"),
+              "GET /a HTTP/1.1\r\nRange: bytes=10240-\r\nIf-Range: \"v1\"X: 1\r\n");
+    EXPECT_EQ(RequestLine::Probe("/a", false, 0, false, false, true, true, "\"v1\""),
+              "GET /a HTTP/1.1\r\nRange: bytes=0-\r\nConnection: Close\r\n");
     EXPECT_EQ(RequestLine::Probe("/a", false, 0, false, false, true, true),
               "GET /a HTTP/1.1\r\nRange: bytes=0-\r\nConnection: Close\r\n");
     EXPECT_EQ(RequestLine::Probe("/a", false, 0, true, true, true, false),

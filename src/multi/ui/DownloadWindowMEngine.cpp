@@ -244,11 +244,12 @@ void DownloadWindowM::PushButton2_Action(int slot) {
 void DownloadWindowM::DLLoopTimer_Action() {
     if (!p_DownloadStartCheck)
         return;
-    const int n = ListBox1().ListCount();
+    SelListBox& list = ListBox1();
+    const int n = list.ListCount();
     for (int r = 0; r < n; ++r) {
-        if (r >= ListBox1().ListCount())
+        if (r >= list.ListCount())
             return;
-        ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+        ListInfoRecord item(p_ListInfo, list.Cell(r, 3));
         if (item.Has(Field::Status)) {
             const std::string status = item.Get(Field::Status);
             if (status == ListInfoRecord::kWaiting || status == ListInfoRecord::kRetryWait ||
@@ -332,21 +333,25 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
         if (DLLoopTimer().Mode() != rt::Timer::ModeMultiple)
             DLLoopTimer().SetMode(rt::Timer::ModeMultiple);
         stage = 1;
-        const int n = ListBox1().ListCount();
+        // The list is walked row by row for every start: looked up once.
+        SelListBox& list = ListBox1();
+        const int n = list.ListCount();
         if (n == 0) {
             MP_AllStop(false);
             stage = 5;
             return;
         }
         for (int r = 0; r < n; ++r) {
-            if (r >= ListBox1().ListCount())
+            if (r >= list.ListCount())
                 break;
             if (!runGoesOn() || p_DLSocketWorkCheck[s])
                 return;
-            const std::string index = ListBox1().Cell(r, 3);
-            ListInfoRecord item(p_ListInfo, index);
-            if (item.Has(Field::Status)) {
-                const std::string status = item.Get(Field::Status);
+            const std::string index = list.Cell(r, 3);
+            // An absent status and an empty one are alike here: neither is
+            // one to act on, so one lookup serves.
+            const std::string status = p_ListInfo.Value(ListInfoRecord::Key(index, Field::Status));
+            if (!status.empty()) {
+                ListInfoRecord item(p_ListInfo, index);
                 if (status == ListInfoRecord::kWaiting) {
                     p_DLSocketWorkCheck[s] = true;
                     p_ListLabel[s] = rt::Val(index);
@@ -406,10 +411,10 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
             rt::yieldToLoop();
         }
         stage = 2;
-        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
+        for (int r = 0; r < n && r < list.ListCount(); ++r) {
             if (!runGoesOn() || p_DLSocketWorkCheck[s])
                 return;
-            const std::string index = ListBox1().Cell(r, 3);
+            const std::string index = list.Cell(r, 3);
             ListInfoRecord item(p_ListInfo, index);
             if (item.Get(Field::Status) == ListInfoRecord::kRetryWait &&
                 (!item.Has(Field::RetryTimerMark) || item.Get(Field::RetryTimerMark) == "0")) {
@@ -451,8 +456,8 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
             rt::yieldToLoop();
         }
         stage = 3;
-        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
-            ListInfoRecord item(p_ListInfo, ListBox1().Cell(r, 3));
+        for (int r = 0; r < n && r < list.ListCount(); ++r) {
+            ListInfoRecord item(p_ListInfo, list.Cell(r, 3));
             const std::string status = item.Get(Field::Status);
             // A conversion still under way is work pending too.
             if (item.Get(Field::RetryTimerMark) == "1" || status == ListInfoRecord::kDownloading ||
@@ -732,11 +737,12 @@ void DownloadWindowM::MP_Error(int slot, const std::string& message) {
 }
 
 bool DownloadWindowM::MP_AllStopSerch() {
-    const int n = ListBox1().ListCount();
+    SelListBox& list = ListBox1();
+    const int n = list.ListCount();
     for (const std::string_view code : {ListInfoRecord::kWaiting, ListInfoRecord::kDownloading,
                                         ListInfoRecord::kRetryWait, ListInfoRecord::kTranslating}) {
-        for (int r = 0; r < n && r < ListBox1().ListCount(); ++r)
-            if (ListInfoRecord(p_ListInfo, ListBox1().Cell(r, 3)).Get(Field::Status) == code)
+        for (int r = 0; r < n && r < list.ListCount(); ++r)
+            if (ListInfoRecord(p_ListInfo, list.Cell(r, 3)).Get(Field::Status) == code)
                 return false;
     }
     return true;

@@ -4,38 +4,46 @@
 #include "runtime/Text.h"
 #include "runtime/ui/Dialogs.h"
 
+// The list is made with the window and lives as long as it does; the queue
+// walks it row by row, so it is looked up among the window's controls once.
+SelListBox& MQueueGlue::list() const {
+    if (!list_)
+        list_ = &w_.ListBox1();
+    return *list_;
+}
+
 int MQueueGlue::ListCount() const {
-    return w_.ListBox1().ListCount();
+    return list().ListCount();
 }
 std::string MQueueGlue::Cell(int row, int column) const {
-    return w_.ListBox1().Cell(row, column);
+    return list().Cell(row, column);
 }
 void MQueueGlue::SetCell(int row, int column, const std::string& text) {
-    w_.ListBox1().SetCell(row, column, text);
+    list().SetCell(row, column, text);
 }
 void MQueueGlue::AddRow(const std::vector<std::string>& cells) {
-    w_.ListBox1().AddRow(cells);
+    list().AddRow(cells);
 }
 void MQueueGlue::RemoveRow(int row) {
-    w_.ListBox1().RemoveRow(row);
+    list().RemoveRow(row);
 }
 void MQueueGlue::DeleteAllRows() {
-    w_.ListBox1().DeleteAllRows();
+    list().DeleteAllRows();
 }
 bool MQueueGlue::Selected(int row) const {
-    return w_.ListBox1().Selected(row);
+    return list().Selected(row);
 }
 void MQueueGlue::SetSelected(int row, bool selected) {
-    w_.ListBox1().SetSelected(row, selected);
+    list().SetSelected(row, selected);
 }
 int MQueueGlue::SelCount() const {
-    return w_.ListBox1().SelCount();
+    return list().SelCount();
 }
 void MQueueGlue::AlignColumns() {
-    SelListBox& list = w_.ListBox1();
-    list.SetColumnAlignment(1, rt::Listbox::AlignRight);
-    list.SetColumnAlignmentOffset(1, -5);
-    list.SetColumnAlignment(2, rt::Listbox::AlignCenter);
+    SelListBox& rows = list();
+    rows.SetColumnAlignment(1, rt::Listbox::AlignRight);
+    rows.SetColumnAlignmentOffset(1, -5);
+    rows.SetColumnAlignment(2, rt::Listbox::AlignCenter);
 }
 
 void MQueueGlue::SetCounterText(const std::string& text) {

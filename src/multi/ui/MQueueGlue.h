@@ -3,6 +3,7 @@
 #include "multi/MQueueRows.h"
 
 class DownloadWindowM;
+class SelListBox;
 
 // The multi-download window as its queue logic (MQueue) sees it: the rows of
 // the queue list ListBox1 and the few window services the queue uses.
@@ -33,5 +34,8 @@ public:
     void Message(const std::string& text) override;
 
 private:
+    SelListBox& list() const;
+
     DownloadWindowM& w_;
+    mutable SelListBox* list_ = nullptr;
 };

@@ -310,6 +310,8 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     } else if (p_BunkatsuMaeKakunin) {
         probe.ResumeCheck = true;
         probe.ResumeFileSize = 10240;
+        // A file changed since the first look is answered whole: not split.
+        probe.IfRange = ifRange_;
     }
     // The probe always asks for a range from the first byte: only a server
     // that answers it with that part (206 and a matching Content-Range) is

@@ -411,6 +411,38 @@ TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
+// The second look before a split (from byte 10240) names the version the
+// first one saw: a file changed in between is answered whole, is not split,
+// and comes in one piece of one version.
+TEST_F(DownloadWindowEngine, SecondLookAtAChangedFileNamesTheFirstVersion) {
+    pref->BunkatsuMaeCheck = 1;
+    ScriptedServer server;
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    ServerCase changing;
+    changing.respond = [requests](const std::string& request) {
+        return changingFile(request, ++*requests);
+    };
+    server.setDefaultCase(changing);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    bool secondLook = false;
+    for (const std::string& r : server.requests()) {
+        if (r.find("\r\nRange: bytes=10240-\r\n") != std::string::npos) {
+            secondLook = true;
+            EXPECT_NE(r.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << r;
+        } else {
+            EXPECT_TRUE(r.find("\r\nRange: ") == std::string::npos ||
+                        r.find("\r\nRange: bytes=0-\r\n") != std::string::npos)
+                << "split after a changed second look: " << r;
+        }
+    }
+    EXPECT_TRUE(secondLook);
+    ASSERT_EQ(server.requests().size(), 3u);
+    // The third answer (version 3) whole.
+    EXPECT_EQ(readFileBytes(folder() + "/changing.bin"), bm::test::testBytes(600000, 103));
+    EXPECT_NE(history().find("\tOK\tchanging.bin\t"), std::string::npos) << history();
+}
+
 // Segments that fail at every start are fetched again only a bounded number
 // of times, each after the retry interval; then the item is given up.
 TEST_F(DownloadWindowEngine, FailingSegmentsAreRestartedABoundedNumberOfTimes) {
