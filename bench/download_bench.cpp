@@ -7,7 +7,7 @@
 //   download_bench --held [MiB] [--hold-ms N]          default: 200 MiB, 3000 ms
 //
 // Each download of the engine runs in a child process of its own, so that the
-// peak resident memory it reports (getrusage) belongs to that one file size.
+// peak resident memory it reports (VmHWM) belongs to that one file size.
 // Prints per size: the best and the median time of the engine and of curl,
 // the throughput ratios (engine over curl) of both, and the engine's peak RSS.
 //
@@ -16,6 +16,7 @@
 // a download-folder script that takes --hold-ms; prints the engine's peak RSS,
 // which must stay under 64 MiB (reading pauses during the step, so TCP flow
 // control holds the server), and exits 1 when it does not.
+#include "BenchSupport.h"
 #include "base/myglobal.h"
 #include "net/DownloadSocket.h"
 #include "net/ScriptHooks.h"
@@ -41,7 +42,6 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -145,32 +145,11 @@ private:
 
 // In the child: one download with the engine; prints "ok seconds peakKiB".
 int runChild(const std::string& url, const std::string& folder) {
-    DownloadSocket sock;
-    bool ended = false;
-    bool complete = false;
-    sock.DownloadComplete = [&](double, bool) {
-        complete = true;
-    };
-    sock.DownloadError = [&](int code, const std::string&, const std::string&, const std::string&) {
-        std::fprintf(stderr, "download error %d\n", code);
-        ended = true;
-    };
-    sock.Error = [&] {
-        ended = true;
-    };
-    sock.MP_Initialize();
-    sock.TimeOut = 60000;
-    sock.SameFileName = 2;
-    QElapsedTimer t;
-    t.start();
-    sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("%d %.6f %ld\n", complete ? 1 : 0, seconds, ru.ru_maxrss);
-    return complete ? 0 : 1;
+    const bench::EngineRun run = bench::engineDownload(url, folder);
+    if (run.errorCode != 0)
+        std::fprintf(stderr, "download error %d\n", run.errorCode);
+    std::printf("%d %.6f %ld\n", run.complete ? 1 : 0, run.seconds, bench::peakRssKiB());
+    return run.complete ? 0 : 1;
 }
 
 // In the child: one download whose save-folder step a script holds for
@@ -206,10 +185,8 @@ int runHeldChild(const std::string& url, const std::string& folder, int holdMs) 
     sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
     std::printf("%d %.6f %ld\n", complete ? 1 : 0, static_cast<double>(t.nsecsElapsed()) / 1e9,
-                ru.ru_maxrss);
+                bench::peakRssKiB());
     return complete ? 0 : 1;
 }
 

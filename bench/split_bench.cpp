@@ -8,6 +8,8 @@
 // Prints per run the wall time of the window (from the start button to the
 // joined file in its folder) and of aria2c, and checks both files against
 // the served one.
+#include "BenchSupport.h"
+#include "ServedFile.h"
 #include "base/myglobal.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
@@ -31,38 +33,20 @@
 
 namespace {
 
-bool writeServedFile(const std::string& path, std::size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    constexpr std::size_t kBlock = 64u << 20;
-    for (std::size_t at = 0; at < size && out; at += kBlock) {
-        const std::string bytes = bm::test::testBytes(std::min(kBlock, size - at), 77, at);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    return static_cast<bool>(out);
-}
-
-template <typename P> bool spin(P done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
 double runWindow(const std::string& url, const std::string& folder) {
     DownloadWindow* w = DownloadWindow::New();
     QElapsedTimer t;
     t.start();
     w->MP_ReadDownloadList(url, "", false);
     w->PushButton1().Push();
-    const bool done = spin(
+    const bool done = bench::spin(
         [&] { return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了"; },
         30 * 60 * 1000);
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     if (!done)
         std::fprintf(stderr, "window: no end, status %s\n", w->StaticText4().Text().c_str());
     w->Close();
-    spin([] { return false; }, 100);
+    bench::spin([] { return false; }, 100);
     (void)folder;
     return done ? seconds : -1;
 }
@@ -105,7 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string served = nginx.root() + "/big.bin";
-    if (!writeServedFile(served, mib << 20)) {
+    if (!bench::writeServedFile(served, mib << 20)) {
         std::fprintf(stderr, "cannot write %s\n", served.c_str());
         return 1;
     }

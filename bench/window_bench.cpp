@@ -15,6 +15,8 @@
 //     beyond the slot's 2 s wait after each item, per item;
 //   - the peak RSS of each download of ours: each runs in a child process of
 //     its own (this program again, with --child).
+#include "BenchSupport.h"
+#include "ServedFile.h"
 #include "base/myglobal.h"
 #include "common/ui/allEditfield.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -49,69 +51,17 @@ constexpr int kSmallSize = 10 * 1024;
 constexpr int kSlots = 10;
 constexpr double kSlotWaitSeconds = 2.0;
 
-// Runs the event loop until done() or limitMs pass. The loop sleeps
-// between events (processEvents with a time limit would return at once when
-// nothing is pending and spin the processor); a 20 ms tick wakes it for the
-// checks.
-template <typename P> bool spin(P done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-// The peak resident memory of this process image (VmHWM): getrusage's
-// maximum carries the parent's over exec.
-long peakRssKiB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-bool writeServedFile(const std::string& path, std::size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    constexpr std::size_t kBlock = 64u << 20;
-    for (std::size_t at = 0; at < size && out; at += kBlock) {
-        const std::string bytes = bm::test::testBytes(std::min(kBlock, size - at), 77, at);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    return static_cast<bool>(out);
-}
-
 // --- In a child: one download of ours; prints "ok seconds peakKiB". ----------
 
 void report(bool ok, double seconds) {
-    std::printf("%d %.6f %ld\n", ok ? 1 : 0, seconds, peakRssKiB());
+    std::printf("%d %.6f %ld\n", ok ? 1 : 0, seconds, bench::peakRssKiB());
     std::fflush(stdout);
 }
 
 int childEngine(const std::string& url, const std::string& folder) {
-    DownloadSocket sock;
-    bool ended = false;
-    bool complete = false;
-    sock.DownloadComplete = [&](double, bool) {
-        complete = true;
-    };
-    sock.DownloadError = [&](int, const std::string&, const std::string&, const std::string&) {
-        ended = true;
-    };
-    sock.Error = [&] {
-        ended = true;
-    };
-    sock.MP_Initialize();
-    sock.TimeOut = 60000;
-    sock.SameFileName = 2;
-    QElapsedTimer t;
-    t.start();
-    sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
-    spin([&] { return ended; }, 30 * 60 * 1000);
-    report(complete, static_cast<double>(t.nsecsElapsed()) / 1e9);
-    return complete ? 0 : 1;
+    const bench::EngineRun run = bench::engineDownload(url, folder);
+    report(run.complete, run.seconds);
+    return run.complete ? 0 : 1;
 }
 
 // The multi-download window with every URL of `urls` (one a line), in
@@ -136,7 +86,7 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     // Timed to the last item's completion: the slot's wait after it and the
     // queue's end watch are no part of the transfers.
     double seconds = -1;
-    const bool done = spin(
+    const bool done = bench::spin(
         [&] {
             if (seconds < 0 && w.p_DownloadCompleteCount >= count)
                 seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
@@ -158,7 +108,7 @@ int childSingle(const std::string& url, const std::string& folder) {
     w->PushButton1().Push();
     double joinFrom = -1, joined = -1;
     const std::string file = folder + "/big.bin";
-    const bool done = spin(
+    const bool done = bench::spin(
         [&] {
             if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
                 joinFrom = static_cast<double>(t.nsecsElapsed()) / 1e9;
@@ -174,7 +124,7 @@ int childSingle(const std::string& url, const std::string& folder) {
                 joinFrom, joined - joinFrom, seconds - joined);
     report(done, seconds);
     w->Close();
-    spin([] { return false; }, 100);
+    bench::spin([] { return false; }, 100);
     return 0;
 }
 
@@ -290,7 +240,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string served = nginx.root() + "/big.bin";
-    if (!writeServedFile(served, mib << 20)) {
+    if (!bench::writeServedFile(served, mib << 20)) {
         std::fprintf(stderr, "cannot write %s\n", served.c_str());
         return 1;
     }

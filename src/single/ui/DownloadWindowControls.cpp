@@ -55,7 +55,7 @@ constexpr rt::ControlKind kKinds[] = {
 };
 
 unsigned flagsOf(const DW::Spec& s) {
-    unsigned flags = s.enabled ? 0 : rt::Disabled;
+    unsigned flags = s.enabled ? 0u : static_cast<unsigned>(rt::Disabled);
     if (s.value)
         flags |= s.kind == K::PushButton ? rt::DefaultButton : rt::On;
     if (s.hasMenu)

@@ -1,0 +1,22 @@
+#pragma once
+// The file the download benchmarks serve: the tests' reproducible bytes,
+// written in blocks so that a file of a gibibyte never stands in memory.
+#include "support/TestFiles.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace bench {
+
+inline bool writeServedFile(const std::string& path, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    constexpr std::size_t kBlock = 64u << 20;
+    for (std::size_t at = 0; at < size && out; at += kBlock) {
+        const std::string bytes = bm::test::testBytes(std::min(kBlock, size - at), 77, at);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return static_cast<bool>(out);
+}
+
+} // namespace bench
