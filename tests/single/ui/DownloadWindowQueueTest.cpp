@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -439,10 +440,13 @@ TEST_F(DownloadWindowQueueNginx, URLCheckTakesUpTheItemAsADownloadDoes) {
         ASSERT_TRUE(spinUntil([&] { return w->p_InfoWindow() != nullptr; }, 10000));
         InfoWindow& info = *w->p_InfoWindow();
         EXPECT_EQ(info.StaticText6().Text(), "ダウンロード可能です");
+        // nginx logs a request when it ends, so one that an earlier case
+        // left behind may still come first: the check's own is looked up.
         const std::vector<bm::test::NginxAccessEntry> log = server_->accessLog();
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front().target, c.checked);
-        EXPECT_EQ(log.front().header("referer"), "http://" + host + "/");
+        const auto checked = std::find_if(log.begin(), log.end(),
+                                          [&](const auto& e) { return e.target == c.checked; });
+        ASSERT_NE(checked, log.end());
+        EXPECT_EQ(checked->header("referer"), "http://" + host + "/");
         dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
         info.PushButton2_Action();
         // The row checked is the current item and holds the URL the check
