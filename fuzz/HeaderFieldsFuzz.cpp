@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HeaderFields::ContentRange(h);
         HeaderFields::ContentType(h);
         HeaderFields::LastModified(h);
+        // The validator is sent back in a request header: one line's value.
+        const std::string validator = HeaderFields::RangeValidator(h);
+        FUZZ_CHECK(validator.find_first_of("\r\n") == std::string::npos);
         const auto location = HeaderFields::Location(h);
         FUZZ_CHECK(location.value.size() <= 1024);
         HeaderFields::SetCookieValues(h);
