@@ -3,6 +3,7 @@
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
 #include "common/InterfaceTexts.h"
+#include "support/LoopbackName.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
@@ -59,6 +60,8 @@ TEST_F(ProgramProcessTest, ASecondStartHandsItsURLToTheRunningCopyAndExits) {
 // (the cookie a subfolder page set for path=/ on every page of its host, none
 // on the other host).
 TEST_F(ProgramProcessTest, AnExtuCrawlSendsEachPageTheCookiesABrowserWould) {
+    if (!bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
     auto pageWith = [](const std::string& body, const std::string& headers = "") {
         bm::test::ServerCase c;
         c.name = "page";

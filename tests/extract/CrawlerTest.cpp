@@ -5,6 +5,7 @@
 #include "extract/CrawlOwner.h"
 #include "extract/ExtractRun.h"
 #include "net/myHttpSocket.h"
+#include "support/LoopbackName.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
@@ -392,6 +393,8 @@ TEST_F(CrawlerTest, CookiesSetByAPageGoWithLaterPagesOfItsHost) {
 // for its own folder; the page on the other host name sets its own. Every
 // page is fetched once, each with exactly the cookies a browser sends.
 TEST_F(CrawlerTest, CookiesFollowTheirPathAndHostAcrossFoldersAndHostNames) {
+    if (!bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
     const std::string port = std::to_string(server_->port());
     const std::string other = "http://localhost:" + port;
     server_->setRoute("/a/index.html",
