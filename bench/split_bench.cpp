@@ -84,15 +84,9 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
 
     bm::test::NginxServer nginx;
-    if (!nginx.ok()) {
-        std::fprintf(stderr, "nginx: %s\n", nginx.error().c_str());
+    if (!bench::serveBigFile(nginx, mib << 20))
         return 1;
-    }
     const std::string served = nginx.root() + "/big.bin";
-    if (!bench::writeServedFile(served, mib << 20)) {
-        std::fprintf(stderr, "cannot write %s\n", served.c_str());
-        return 1;
-    }
     const std::string url = nginx.url("/big.bin");
     const std::string ours = home.path().toStdString() + "/ours";
     const std::string theirs = home.path().toStdString() + "/aria2";

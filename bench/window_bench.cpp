@@ -235,15 +235,9 @@ int main(int argc, char** argv) {
     const std::string home = work.path().toStdString();
 
     bm::test::NginxServer nginx;
-    if (!nginx.ok()) {
-        std::fprintf(stderr, "nginx: %s\n", nginx.error().c_str());
+    if (!bench::serveBigFile(nginx, mib << 20))
         return 1;
-    }
     const std::string served = nginx.root() + "/big.bin";
-    if (!bench::writeServedFile(served, mib << 20)) {
-        std::fprintf(stderr, "cannot write %s\n", served.c_str());
-        return 1;
-    }
     std::string smallUrls;
     for (int i = 1; i <= small; ++i) {
         const std::string name = "s" + std::to_string(i) + ".bin";

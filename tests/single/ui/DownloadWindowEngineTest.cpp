@@ -376,6 +376,18 @@ std::vector<std::string> changingFile(const std::string& request, int version) {
             body.substr(first, last - first + 1)};
 }
 
+// Makes server answer every request with the next version of the file
+// above; the URL of that file.
+std::string serveChangingFile(ScriptedServer& server) {
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    ServerCase changing;
+    changing.respond = [requests](const std::string& request) {
+        return changingFile(request, ++*requests);
+    };
+    server.setDefaultCase(changing);
+    return "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
+}
+
 // Segments of two versions are never joined: every segment names the
 // version the probe saw, gets the whole new file instead of its part, stores
 // nothing of it, and the item fails.
@@ -384,13 +396,7 @@ class ChangingFile : public DownloadWindowEngine, public ::testing::WithParamInt
 TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
     w->CheckBox2().SetValue(GetParam());
     ScriptedServer server;
-    auto requests = std::make_shared<std::atomic<int>>(0);
-    ServerCase changing;
-    changing.respond = [requests](const std::string& request) {
-        return changingFile(request, ++*requests);
-    };
-    server.setDefaultCase(changing);
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
+    const std::string url = serveChangingFile(server);
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(history().find("\tOK"), std::string::npos) << history();
     EXPECT_FALSE(rt::FolderItem(folder() + "/changing.bin").Exists());
@@ -417,13 +423,7 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(f
 TEST_F(DownloadWindowEngine, SecondLookAtAChangedFileNamesTheFirstVersion) {
     pref->BunkatsuMaeCheck = 1;
     ScriptedServer server;
-    auto requests = std::make_shared<std::atomic<int>>(0);
-    ServerCase changing;
-    changing.respond = [requests](const std::string& request) {
-        return changingFile(request, ++*requests);
-    };
-    server.setDefaultCase(changing);
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
+    const std::string url = serveChangingFile(server);
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     bool secondLook = false;
     for (const std::string& r : server.requests()) {
