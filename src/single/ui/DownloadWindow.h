@@ -368,6 +368,8 @@ public:
     void MP_SegmentDownloadStart(int i, double start);
     void MP_JointFileSizePrint(int i, double size);
     void MP_SegmentAllDLcomplete();
+    // Starts the join when every segment file has its full length.
+    bool joinIfSegmentsWhole();
     void MP_SegmentJointAllComplete();
     void SpeedDownloadSocket1_Connected(int i);
     void SpeedDownloadSocket1_I_DownloadStart(int i, double resumedFrom,

@@ -419,6 +419,10 @@ void DownloadWindow::MP_SegmentAllDLcomplete() {
         thread->p_SegmentLength[i] = static_cast<std::int64_t>(plan.length[i]);
     p_FileJointThread = thread;
     StaticText4().SetText("セグメントファイル結合中");
+    // The segments are normally whole on disk by now: the join starts at once
+    // rather than a check tick later; the timer looks again while they are not.
+    if (joinIfSegmentsWhole())
+        return;
     SegmentCheckTimer().SetMode(rt::Timer::ModeMultiple);
 }
 
@@ -433,16 +437,22 @@ void DownloadWindow::SegmentCheckTimer_Action(rt::Timer&) {
         abandonItem("セグメント保存エラー", p_FileName, "不明");
         return;
     }
+    joinIfSegmentsWhole();
+}
+
+bool DownloadWindow::joinIfSegmentsWhole() {
+    if (!p_FileJointThread || !p_FileJointThread->p_outF.IsValid())
+        return false;
     if (static_cast<double>(p_FileJointThread->p_outF.Length()) - 1 != p_Segment[0])
-        return;
+        return false;
     for (int i = 1; i <= 4; ++i) {
         const double length = static_cast<double>(p_FileJointThread->p_inF[i].Length());
         if ((i == 4 ? length - 3 : length) != p_Segment[i])
-            return;
-        rt::yieldToLoop();
+            return false;
     }
     SegmentCheckTimer().SetMode(rt::Timer::ModeOff);
     p_FileJointThread->Run();
+    return true;
 }
 
 void DownloadWindow::MP_SegmentJointAllComplete() {

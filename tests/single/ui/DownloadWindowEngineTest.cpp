@@ -486,17 +486,43 @@ TEST_F(DownloadWindowEngine, AnItemThatStartsNothingIsLoggedAndSkipped) {
               -1);
 }
 
-// A stop while the finished segments wait for their join: nothing is joined
-// or moved, and no history line claims the file.
-TEST_F(DownloadWindowEngine, AStopCancelsTheJoin) {
+// The join begins as the last segment ends, in either engine: no check tick
+// is waited for while the segments are already whole on disk.
+TEST_P(SplitDownload, TheJoinBeginsAsTheLastSegmentEnds) {
+    w->CheckBox2().SetValue(GetParam());
     w->MP_ReadDownloadList(nginx_->url("/mid.bin"), "", false);
     w->PushButton1().Push();
-    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == "セグメントファイル結合中"; }));
+    bool ticking = false;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            ticking = ticking || w->SegmentCheckTimer().Mode() != rt::Timer::ModeOff;
+            return idle();
+        },
+        60000))
+        << w->StaticText4().Text();
+    EXPECT_FALSE(ticking) << "the join waited for the check timer";
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+}
+
+// A stop during the join: nothing is joined or moved, and no history line
+// claims the file. The stop comes as soon as the status shows the join.
+TEST_F(DownloadWindowEngine, AStopCancelsTheJoin) {
+    w->MP_ReadDownloadList(nginx_->url("/big.bin"), "", false);
     w->PushButton1().Push();
+    bool stopped = false;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (!stopped && w->StaticText4().Text() == "セグメントファイル結合中") {
+                w->PushButton1().Push();
+                stopped = true;
+            }
+            return stopped;
+        },
+        60000));
     EXPECT_EQ(w->StaticText4().Text(), "中止");
     // Past the join check's next tick, which a stop has switched off.
     spinUntil([] { return false; }, 700);
-    EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
+    EXPECT_FALSE(rt::FolderItem(folder() + "/big.bin").Exists());
     EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
     EXPECT_EQ(w->StaticText4().Text(), "中止");
 }
