@@ -12,7 +12,8 @@
 //     download with its join, aria2c -x5 -s5; and nginx's count of the
 //     segment requests (each range once, each with If-Range);
 //   - N files of 10 KB in the multi-download window's ten slots: the time
-//     beyond the slot's 2 s wait after each item, per item;
+//     beyond the slot's 2 s wait after each item, per item, and per step of
+//     a slot;
 //   - the peak RSS of each download of ours: each runs in a child process of
 //     its own (this program again, with --child).
 #include "BenchSupport.h"
@@ -322,9 +323,12 @@ int main(int argc, char** argv) {
     std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
     std::printf("  aria2c / single window split:   %.2f (goal >= 2)\n",
                 aria.seconds / single.seconds);
-    std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item in its slot "
-                "(goal < 5)\n",
-                beyond, beyond / perSlot * 1000.0);
+    // Per item: the time beyond the waits over all items. The ten slots' waits
+    // end together, so a slot's step also holds the other nine items served
+    // by the same event loop at that moment: printed beside it.
+    std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item (goal < 5); "
+                "each slot's step %.2f ms beyond its wait\n",
+                beyond, beyond / small * 1000.0, beyond / perSlot * 1000.0);
     std::printf("  split requests: %d, each range once: %s, with If-Range: %d\n", segmentRequests,
                 eachOnce ? "yes" : "no", withIfRange);
     std::printf("  load at the end %s\n", loadText().c_str());
