@@ -234,6 +234,7 @@ void MItemRequest::ApplyTo(DownloadSocket& s) const {
     s.FileBufferSize = FileBufferSize;
     if (SaveName)
         s.SaveFilename = *SaveName;
+    s.IfRange = IfRange;
     if (HTTP11Check) {
         s.HTTP11Check = true;
         s.HTTP11ZeroResume = HTTP11ZeroResume;

@@ -68,6 +68,8 @@ struct MItemRequest {
     // The socket engine only.
     bool HTTP11Check = false;
     bool HTTP11ZeroResume = false;
+    // The socket engine only: the version a retry's file on disk holds.
+    std::string IfRange;
 
     static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,
                               const std::string& url, const FolderRuleName& folderRuleName,

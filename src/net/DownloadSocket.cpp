@@ -94,7 +94,8 @@ void DownloadSocket::MP_Initialize() {
     for (std::string* s :
          {&kakuchoshi, &Proxy, &GETurl, &OriginalURL, &Host, &FileName, &SaveFilename, &Referer,
           &ScriptSelDLFolder, &TrueHost, &UserAgent, &AuthorizationID, &AuthorizationPass,
-          &FileBuffer, &CRCHash, &FormSendText, &FirstBuffer, &SecondBuffer})
+          &FileBuffer, &CRCHash, &FormSendText, &FirstBuffer, &SecondBuffer, &IfRange,
+          &FileValidator, &answerValidator_})
         s->clear();
 
     TruePort = ProxyPort = 0;
@@ -213,6 +214,7 @@ void DownloadSocket::MP_GET(bool afterChallenge) {
         afterChallenge);
     b.Resume = ResumeCheck;
     b.ResumeFrom = ResumeFileSize;
+    b.IfRange = IfRange;
     b.Http11 = HTTP11Check;
     b.ZeroRange = HTTP11ZeroResume;
     b.Referer = Referer;
@@ -262,6 +264,7 @@ void DownloadSocket::dispatch() {
     ResponseHead& answer = exchange_.Answer();
     const std::string head = answer.Head();
     status_ = answer.Status();
+    answerValidator_ = HeaderFields::RangeValidator(head);
     switch (status_) {
     case 200:
         FirstBuffer = head + answer.TakeBody();
@@ -568,6 +571,7 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     }
     DownloadStream =
         ResumeCheck ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
+    FileValidator = ResumeCheck && !IfRange.empty() ? IfRange : answerValidator_;
     written_.Forget();
     if (!DownloadStream) {
         MP_Error(DownloadErrors::FileUnusable, 0);

@@ -143,6 +143,14 @@ public:
     double TotalSaveSize = 0;
     // Input: the name to save as; empty takes it from the URL or response.
     std::string SaveFilename;
+    // Input: the validator (RangeValidator) of the version the file on disk
+    // began with, when known; sent as If-Range with the resume request, so a
+    // server whose file has changed since answers with the whole new version,
+    // which is written anew: two versions are never joined.
+    std::string IfRange;
+    // The validator of the version the file being written holds, set as the
+    // file is opened: the answer's, or IfRange when the file was continued.
+    std::string FileValidator;
     // Input: same-name policy: 0 resume, 1 do not download (error 6),
     // 2 overwrite, 3 the first free numbered name.
     int SameFileName = 0;
@@ -289,6 +297,8 @@ private:
     BodyReader body_;
     int status_ = 0;
     HeaderFields::Range range_;
+    // The validator of the answer now being read.
+    std::string answerValidator_;
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

@@ -43,6 +43,8 @@ std::string RequestBuilder::Build() const {
         r += kCRLF;
         r += "Range: bytes=" + digits(ResumeFrom) + "-";
         r += kCRLF;
+        if (!IfRange.empty())
+            r += line("If-Range: ", IfRange);
         r += "Connection: Close";
         r += kCRLF;
     } else if (Http11) {

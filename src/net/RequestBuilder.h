@@ -9,7 +9,8 @@
 // ended by CR LF, a line whose condition fails left out:
 //
 //   request line              GET|POST <target> HTTP/1.0|HTTP/1.1
-//   Range: bytes=<n>-         a resumed request (always GET, HTTP/1.1), or
+//   Range: bytes=<n>-         a resumed request (always GET, HTTP/1.1), and
+//   If-Range: <validator>     when the resumed request names a version, or
 //   Range: bytes=0-           a fresh HTTP/1.1 request asking from byte 0
 //   Connection: Close         every HTTP/1.1 request
 //   Host: <host[:port]>
@@ -35,6 +36,9 @@ public:
     // as plain decimal digits), whatever Http11 and FormBody hold.
     bool Resume = false;
     double ResumeFrom = 0;
+    // Not empty on a resumed request: "If-Range: <IfRange>" after the Range
+    // line, so a server whose file has changed since sends it whole.
+    std::string IfRange;
     bool Http11 = false;
     // On a fresh HTTP/1.1 request: "Range: bytes=0-".
     bool ZeroRange = false;

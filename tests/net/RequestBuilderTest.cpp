@@ -39,6 +39,13 @@ TEST(RequestBuilder, RequestLineForms) {
     EXPECT_TRUE(b.Build().starts_with(
         "GET /dir/a.zip HTTP/1.1\r\nRange: bytes=1234567-\r\nConnection: Close\r\nHost: "));
     EXPECT_EQ(b.Build().find("Content-Length"), std::string::npos);
+    // A resume names the version on disk, on one line whatever the value holds.
+    b.IfRange = "\"v1\"\r\nX-Injected: 1";
+    EXPECT_TRUE(b.Build().starts_with("GET /dir/a.zip HTTP/1.1\r\nRange: bytes=1234567-\r\n"
+                                      "If-Range: \"v1\"X-Injected: 1\r\nConnection: Close\r\n"));
+    // Only a resumed request carries it.
+    b.Resume = false;
+    EXPECT_EQ(b.Build().find("If-Range"), std::string::npos);
 }
 
 TEST(RequestBuilder, CustomSlotsReplaceTheFixedLines) {

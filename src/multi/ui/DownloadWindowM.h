@@ -467,10 +467,15 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
-    // INDEX -> the name of the file the item's transfer began, in its folder:
-    // a retry continues that file rather than apply the same-name policy to
-    // it as to a stranger's.
-    std::map<std::string, std::string> itemFiles_;
+    // INDEX -> the file the item's transfer began, in its folder: a retry
+    // continues that file rather than apply the same-name policy to it as to
+    // a stranger's, naming the version it holds (the socket engine), so that
+    // a file changed since is fetched whole.
+    struct BegunFile {
+        std::string name;
+        std::string validator;
+    };
+    std::map<std::string, BegunFile> itemFiles_;
     // Each slot's progress is drawn at a bounded rate, not per read.
     PerSlot<ProgressPace> progressPace_{};
     void cancelPageFetches(const std::string& index);

@@ -535,8 +535,9 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
     // were there before the item began.
     if (const auto own = itemFiles_.find(item.IndexText());
         own != itemFiles_.end() && rt::Val(item.Get(Field::RetryCount)) > 0) {
-        request.SaveName = own->second;
+        request.SaveName = own->second.name;
         request.SameFileName = 0;
+        request.IfRange = own->second.validator;
     }
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);

@@ -139,7 +139,7 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        itemFiles_[index] = fileName;
+        itemFiles_[index] = {fileName, DownloadSocket1(slot).FileValidator};
     }
 }
 
@@ -263,7 +263,7 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        itemFiles_[index] = name;
+        itemFiles_[index] = {name, {}};
     }
 }
 
