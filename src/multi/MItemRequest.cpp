@@ -247,6 +247,7 @@ void MItemRequest::ApplyTo(curlShell& s) const {
     s.TimeOut = whole(TimeOutSeconds);
     if (SaveName)
         s.SaveFileName = *SaveName;
+    s.IfRange = IfRange;
     if (LimitSpeed)
         s.LimitSpeed = *LimitSpeed;
 }

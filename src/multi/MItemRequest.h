@@ -68,7 +68,7 @@ struct MItemRequest {
     // The socket engine only.
     bool HTTP11Check = false;
     bool HTTP11ZeroResume = false;
-    // The socket engine only: the version a retry's file on disk holds.
+    // The version a retry's file on disk holds, named when it is resumed.
     std::string IfRange;
 
     static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,

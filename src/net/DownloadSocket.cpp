@@ -91,11 +91,13 @@ void DownloadSocket::MP_Initialize() {
     SetSecure(false);
     VerifyHost.clear();
 
-    for (std::string* s :
-         {&kakuchoshi, &Proxy, &GETurl, &OriginalURL, &Host, &FileName, &SaveFilename, &Referer,
-          &ScriptSelDLFolder, &TrueHost, &UserAgent, &AuthorizationID, &AuthorizationPass,
-          &FileBuffer, &CRCHash, &FormSendText, &FirstBuffer, &SecondBuffer, &IfRange,
-          &FileValidator, &answerValidator_})
+    for (std::string* s : {&kakuchoshi,        &Proxy,         &GETurl,
+                           &OriginalURL,       &Host,          &FileName,
+                           &SaveFilename,      &Referer,       &ScriptSelDLFolder,
+                           &TrueHost,          &UserAgent,     &AuthorizationID,
+                           &AuthorizationPass, &FileBuffer,    &CRCHash,
+                           &FormSendText,      &FirstBuffer,   &SecondBuffer,
+                           &IfRange,           &FileValidator, &answerValidator_})
         s->clear();
 
     TruePort = ProxyPort = 0;

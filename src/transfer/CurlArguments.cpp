@@ -122,8 +122,11 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
         add(c.args, "-r", r.range);
         if (!r.ifRange.empty())
             add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
-    } else if (r.resume)
+    } else if (r.resume) {
         add(c.args, "-C", "-");
+        if (!r.ifRange.empty())
+            add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
+    }
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);
     add(c.args, "-o", r.output);

@@ -60,8 +60,9 @@ public:
         // The download's own.
         // -r: a byte range ("0-1000", "4001-"); empty for a whole file.
         std::string range;
-        // Sent as If-Range with the range (never without one): the version
-        // the range must come from, so that a changed file is answered whole.
+        // Sent as If-Range with the range or the resume (never without one):
+        // the version the range must come from, so that a changed file is
+        // answered whole.
         std::string ifRange;
         // -C -: continue the existing file (whole files only).
         bool resume = false;

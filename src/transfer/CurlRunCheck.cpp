@@ -1,6 +1,7 @@
 #include "transfer/CurlRunCheck.h"
 
 #include "net/DownloadErrors.h"
+#include "net/HeaderFields.h"
 #include "runtime/Text.h"
 #include "transfer/CurlHeaders.h"
 
@@ -99,6 +100,23 @@ int CurlRunCheck::CodeOfExit(int exitCode) {
     default:
         return SocketError;
     }
+}
+
+std::string CurlRunCheck::WrittenVersion(const std::string& heads, int exitCode,
+                                         const std::string& ifRange) {
+    CurlHeaders parsed;
+    parsed.Feed(heads);
+    parsed.Finish();
+    const int index = parsed.LastAnswer();
+    if (index < 0 || exitCode == 33)
+        return ifRange;
+    const CurlHeaders::Response& last = parsed.Blocks()[static_cast<std::size_t>(index)];
+    if (last.status == 206 && !ifRange.empty())
+        return ifRange;
+    std::string head = last.statusLine + "\r\n";
+    for (const auto& [name, value] : last.fields)
+        head += name + ": " + value + "\r\n";
+    return HeaderFields::RangeValidator(head + "\r\n");
 }
 
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {

@@ -64,4 +64,12 @@ public:
     // The download error code of a failed curl run by its exit status, as
     // above (22 excepted, which needs the status).
     static int CodeOfExit(int exitCode);
+    // The validator (HeaderFields::RangeValidator) of the version a whole
+    // file's run left on disk, from the heads curl wrote and its exit status:
+    // a part (206) adds to the version the run named in `ifRange` (the part's
+    // own when it named none); a run that got no answer, or refused a whole
+    // answer to its resume (exit 33), wrote nothing, so the file keeps the
+    // version named; any other answer was written whole and names its own.
+    static std::string WrittenVersion(const std::string& heads, int exitCode,
+                                      const std::string& ifRange);
 };

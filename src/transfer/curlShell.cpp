@@ -537,9 +537,10 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         else
             r.range =
                 wholeNumber(StartFileSize) + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
-        r.ifRange = IfRange;
     }
+    r.ifRange = IfRange;
     r.resume = resumed_;
+    FileValidator.clear();
     r.form = FormSendText;
     r.output = FileName;
     r.limitSpeed = LimitSpeed;
@@ -573,6 +574,8 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     if (heads_)
         run.heads = readWhole(heads_->fileName());
     heads_.reset();
+    if (!BunkatuCheck)
+        FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
     run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
     run.resumed = resumed_;
     run.segment = BunkatuCheck;

@@ -117,8 +117,14 @@ public:
     double StartFileSize = 0;
     bool FinalSegmentCheck = false;
     bool BunkatuCheck = false;
-    // A segment's validator of the file's first answer, sent as If-Range.
+    // The validator of the version a segment's file, or a resumed file, must
+    // continue (the file's first answer's), sent as If-Range.
     std::string IfRange;
+    // The validator of the version the file of the last run holds, when
+    // known: the answer's, or IfRange when a resume was answered with the
+    // rest. Set as a run ends; kept by MP_Initialize (so the owner reads it
+    // after an error), cleared when the next run starts.
+    std::string FileValidator;
     // Segment number 0 to 4.
     int ID = 0;
     // The absolute redirect target the probe found.

@@ -71,8 +71,8 @@ TEST(RequestBuilder, CustomSlotsReplaceTheFixedLines) {
 TEST(RequestBuilder, NoSlotAsksForACompressedBody) {
     RequestBuilder b = plain();
     b.CustomHeaderCheck = true;
-    b.CustomHeader = {"", "", "", "", "Accept-Encoding: gzip,deflate", "", "",
-                      "X-A: 1\r\nAccept-Encoding: br"};
+    b.CustomHeader = {
+        "", "", "", "", "Accept-Encoding: gzip,deflate", "", "", "X-A: 1\r\nAccept-Encoding: br"};
     b.CustomHeaderUse = {false, false, false, false, true, false, false, true};
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
 }

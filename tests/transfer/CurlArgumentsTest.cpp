@@ -59,7 +59,16 @@ const DownloadRow kDownloads[] = {
            "Accept-Language: ja,en-us"},
           tail()),
      ""},
-    {"NoIfRangeWithoutARange", [](Request& r) { r.ifRange = "\"v1\""; },
+    {"ResumeNamesTheVersionOfTheFileOnDisk",
+     [](Request& r) {
+         r.resume = true;
+         r.ifRange = "\"v1\"";
+     },
+     join({"-q", "-C", "-", "-H", "If-Range: \"v1\"", "-o", "f.zip", "-L", "-H",
+           "Accept-Language: ja,en-us"},
+          tail()),
+     ""},
+    {"NoIfRangeWithoutARangeOrResume", [](Request& r) { r.ifRange = "\"v1\""; },
      join({"-q", "-o", "f.zip", "-L", "-H", "Accept-Language: ja,en-us"}, tail()), ""},
     {"FormTextIsSentRawSoAnAtSignUploadsNothing", [](Request& r) { r.form = "@/etc/passwd"; },
      join({"-q", "--data-raw", "@/etc/passwd", "-o", "f.zip", "-L", "-H",

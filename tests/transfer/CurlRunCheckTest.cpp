@@ -174,4 +174,34 @@ TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
 INSTANTIATE_TEST_SUITE_P(Table, CurlRunCheckTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The version a whole file's run leaves on disk, which the file's next resume
+// names in its If-Range.
+TEST(CurlRunCheck, TheVersionOnDiskAfterARun) {
+    const std::string v1 = "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 9\r\n\r\n";
+    const std::string v2Rest = "HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n"
+                               "Content-Range: bytes 4-8/9\r\n\r\n";
+    const std::string v2Whole = "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\n\r\n";
+    const std::string moved = "HTTP/1.1 302 Found\r\nETag: \"r\"\r\nLocation: /b\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string heads;
+        int exitCode;
+        std::string ifRange;
+        std::string version;
+    } rows[] = {
+        {"a fresh file holds its answer's", v1, 0, "", "\"v1\""},
+        {"a cut one too", v1, 18, "", "\"v1\""},
+        {"the last answer after a redirect", moved + v1, 0, "", "\"v1\""},
+        {"a weak tag names nothing", "HTTP/1.1 200 OK\r\nETag: W/\"w\"\r\n\r\n", 0, "", ""},
+        {"a part adds to the version named", v2Rest, 0, "\"v1\"", "\"v1\""},
+        {"a part that named none takes its own", v2Rest, 0, "", "\"v2\""},
+        {"a whole answer refused by the resume writes nothing", v2Whole, 33, "\"v1\"", "\"v1\""},
+        {"a whole answer written names its own", v2Whole, 0, "\"v1\"", "\"v2\""},
+        {"no answer at all leaves the file as it was", "", 7, "\"v1\"", "\"v1\""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CurlRunCheck::WrittenVersion(row.heads, row.exitCode, row.ifRange), row.version)
+            << row.name;
+}
+
 } // namespace

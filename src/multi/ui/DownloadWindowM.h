@@ -469,8 +469,8 @@ private:
     PerSlot<SlotOutcome> outcome_{};
     // INDEX -> the file the item's transfer began, in its folder: a retry
     // continues that file rather than apply the same-name policy to it as to
-    // a stranger's, naming the version it holds (the socket engine), so that
-    // a file changed since is fetched whole.
+    // a stranger's, naming the version it holds, so that a file changed since
+    // is never joined to it.
     struct BegunFile {
         std::string name;
         std::string validator;

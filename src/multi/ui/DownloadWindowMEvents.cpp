@@ -263,7 +263,8 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        itemFiles_[index] = {name, {}};
+        // The version is known only as the run ends (curlShell1_DownloadError).
+        itemFiles_[index].name = name;
     }
 }
 
@@ -307,6 +308,9 @@ void DownloadWindowM::curlShell1_Completed(int slot, const std::string&, bool ha
 void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::string& fileName,
                                                const std::string& url, const std::string&) {
     const auto s = static_cast<std::size_t>(slot);
+    if (const int row = rowOfSlot(slot); row >= 0)
+        if (const auto own = itemFiles_.find(ListBox1().Cell(row, 3)); own != itemFiles_.end())
+            own->second.validator = curlShell1(slot).FileValidator;
     MP_Stop(slot);
     if (completes(code)) {
         p_DLSocketWorkCheck[s] = true;

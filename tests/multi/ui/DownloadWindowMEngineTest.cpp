@@ -272,48 +272,68 @@ void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
 }
 
 // A file that changes between the cut and its retry, and says so with a new
-// ETag: the retry's range request names the version the part on disk came
-// from, the server answers it with the new version whole, and that is what
-// is saved; the two versions are never joined. The server honours If-Range
-// as servers do (a match: the range; no match: the whole file) and sends the
+// ETag: the retry's resume names the version the part on disk came from, so
+// the server answers with the new version whole. The socket writes that
+// anew; curl refuses a whole answer to a resume and the item fails. Either
+// way the two versions are never joined. The server honours If-Range as
+// servers do (a match: the range; no match: the whole file) and sends the
 // range to a request without one.
 TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPart) {
-    bm::test::ScriptedServer server;
     const std::string first = bm::test::testBytes(1000, 7);
     const std::string second = bm::test::testBytes(1000, 8);
-    std::atomic<int> served{0};
-    bm::test::ServerCase changing;
-    changing.respond = [&](const std::string& request) -> std::vector<std::string> {
-        const int n = served++;
-        const std::string tag = n == 0 ? "\"v1\"" : "\"v2\"";
-        const std::string& body = n == 0 ? first : second;
-        const std::string head = "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: 1000\r\n\r\n";
-        if (n == 0)
-            return {head + body.substr(0, 400)};
-        const std::size_t range = request.find("Range: bytes=400-\r\n");
-        const std::size_t ifRange = request.find("If-Range: ");
-        const bool rangeHolds =
-            ifRange == std::string::npos || request.compare(ifRange, 10 + tag.size() + 2,
-                                                            "If-Range: " + tag + "\r\n") == 0;
-        if (range != std::string::npos && rangeHolds)
-            return {"HTTP/1.1 206 Partial Content\r\nETag: " + tag +
-                    "\r\nContent-Length: 600\r\nContent-Range: bytes 400-999/1000\r\n\r\n" +
-                    body.substr(400)};
-        return {head + body};
-    };
-    server.setDefaultCase(changing);
-    configure({.retry = 1});
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
-    add(url);
+    for (const bool curl : {false, true}) {
+        SCOPED_TRACE(curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        rt::FolderItem(folder + "/cut.bin").Delete();
+        bm::test::ScriptedServer server;
+        std::atomic<int> gets{0};
+        bm::test::ServerCase changing;
+        changing.respond = [&](const std::string& request) -> std::vector<std::string> {
+            const bool head = request.starts_with("HEAD ");
+            const int n = head ? std::min(gets.load(), 1) : gets++;
+            const std::string tag = n == 0 ? "\"v1\"" : "\"v2\"";
+            const std::string& body = n == 0 ? first : second;
+            const std::string whole =
+                "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: 1000\r\n\r\n";
+            if (head)
+                return {whole};
+            if (n == 0)
+                return {whole + body.substr(0, 400)};
+            const std::size_t ifRange = request.find("If-Range: ");
+            const bool rangeHolds =
+                ifRange == std::string::npos ||
+                request.compare(ifRange, 12 + tag.size(), "If-Range: " + tag + "\r\n") == 0;
+            if (request.find("Range: bytes=400-\r\n") != std::string::npos && rangeHolds)
+                return {"HTTP/1.1 206 Partial Content\r\nETag: " + tag +
+                        "\r\nContent-Length: 600\r\nContent-Range: bytes 400-999/1000\r\n\r\n" +
+                        body.substr(400)};
+            return {whole + body};
+        };
+        server.setDefaultCase(changing);
+        configure({.retry = 1, .curl = curl});
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+        add(url);
 
-    ASSERT_TRUE(runToEnd());
+        ASSERT_TRUE(runToEnd());
 
-    const Strings requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_NE(requests[2].find("If-Range: \"v1\"\r\n"), std::string::npos) << requests[2];
-    EXPECT_TRUE(bm::test::readFileBytes(folder + "/cut.bin") == second)
-        << "the saved file is not the second version whole";
-    EXPECT_EQ(column(2), Strings{"完了"});
+        const Strings requests = server.requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                                [](const std::string& r) {
+                                    return r.find("Range: bytes=400-\r\n") != std::string::npos &&
+                                           r.find("If-Range: \"v1\"\r\n") != std::string::npos;
+                                }))
+            << "no resume named the first version: " << ::testing::PrintToString(requests);
+        const std::string saved = bm::test::readFileBytes(folder + "/cut.bin");
+        EXPECT_FALSE(saved == first.substr(0, 400) + second.substr(400)) << "versions joined";
+        if (curl) {
+            EXPECT_TRUE(saved == first.substr(0, 400)) << "the part on disk changed";
+            EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+        } else {
+            EXPECT_TRUE(saved == second) << "the saved file is not the second version whole";
+            EXPECT_EQ(column(2), Strings{"完了"});
+        }
+    }
 }
 
 // The socket's mismatch is no lost connection, and curl's start of every
