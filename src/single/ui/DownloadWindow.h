@@ -465,6 +465,10 @@ private:
     // Connections closed before the end of the current item's file, and
     // whether the file's body has begun to arrive.
     int closeRetries_ = 0;
+    // The validator of the version the item's file on disk holds, named in
+    // If-Range when a retry resumes it, so a file changed since is fetched
+    // whole rather than joined to its first part.
+    std::string begunVersion_;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
 };

@@ -321,6 +321,51 @@ TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
 }
 
+// The file changes between the cut and the retry and says so with a new
+// ETag: the retry's resume names the version the part on disk came from, and
+// the server's whole answer to it is written anew; the two versions are never
+// joined. The server honours If-Range as servers do and sends the range to a
+// request without one.
+TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
+    ScriptedServer server;
+    const std::string first = bm::test::testBytes(100000, 5);
+    const std::string second = bm::test::testBytes(100000, 6);
+    std::atomic<int> gets{0};
+    ServerCase changing;
+    changing.respond = [&](const std::string& request) -> std::vector<std::string> {
+        // Probe, the download cut short; then the second version.
+        const int n = gets++;
+        const bool v1 = n < 2;
+        const std::string tag = v1 ? "\"v1\"" : "\"v2\"";
+        const std::string& body = v1 ? first : second;
+        const std::string whole =
+            "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: 100000\r\n\r\n";
+        if (n == 1)
+            return {whole + body.substr(0, 40000)};
+        const std::size_t ifRange = request.find("If-Range: ");
+        const bool rangeHolds =
+            ifRange == std::string::npos ||
+            request.compare(ifRange, 12 + tag.size(), "If-Range: " + tag + "\r\n") == 0;
+        if (request.find("Range: bytes=40000-\r\n") != std::string::npos && rangeHolds)
+            return {"HTTP/1.1 206 Partial Content\r\nETag: " + tag +
+                    "\r\nContent-Length: 60000\r\nContent-Range: bytes 40000-99999/100000\r\n\r\n" +
+                    body.substr(40000)};
+        return {whole + body};
+    };
+    server.setDefaultCase(changing);
+    pref->ReTryTimerTicks = 200;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.find("Range: bytes=40000-\r\n") != std::string::npos &&
+               r.find("If-Range: \"v1\"\r\n") != std::string::npos;
+    })) << "no resume named the first version";
+    EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == second)
+        << "the saved file is not the second version whole";
+    EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
+}
+
 TEST_F(DownloadWindowEngine, ConnectionsClosedAgainAndAgainEndTheItem) {
     ScriptedServer server;
     ServerCase cut;
