@@ -13,6 +13,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 
 #include <QtNetwork/QTcpServer>
@@ -279,8 +280,9 @@ void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
 // servers do (a match: the range; no match: the whole file) and sends the
 // range to a request without one.
 TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPart) {
-    const std::string first = bm::test::testBytes(1000, 7);
-    const std::string second = bm::test::testBytes(1000, 8);
+    constexpr std::size_t kSize = 1000;
+    const std::string first = bm::test::versionBytes(1, kSize);
+    const std::string second = bm::test::versionBytes(2, kSize);
     for (const bool curl : {false, true}) {
         SCOPED_TRACE(curl ? "curl" : "socket");
         w->ListBox1().DeleteAllRows();
@@ -290,25 +292,11 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
         std::atomic<int> gets{0};
         bm::test::ServerCase changing;
         changing.respond = [&](const std::string& request) -> std::vector<std::string> {
+            // The first download, cut short, sees version 1; later ones version 2.
             const bool head = request.starts_with("HEAD ");
             const int n = head ? std::min(gets.load(), 1) : gets++;
-            const std::string tag = n == 0 ? "\"v1\"" : "\"v2\"";
-            const std::string& body = n == 0 ? first : second;
-            const std::string whole =
-                "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: 1000\r\n\r\n";
-            if (head)
-                return {whole};
-            if (n == 0)
-                return {whole + body.substr(0, 400)};
-            const std::size_t ifRange = request.find("If-Range: ");
-            const bool rangeHolds =
-                ifRange == std::string::npos ||
-                request.compare(ifRange, 12 + tag.size(), "If-Range: " + tag + "\r\n") == 0;
-            if (request.find("Range: bytes=400-\r\n") != std::string::npos && rangeHolds)
-                return {"HTTP/1.1 206 Partial Content\r\nETag: " + tag +
-                        "\r\nContent-Length: 600\r\nContent-Range: bytes 400-999/1000\r\n\r\n" +
-                        body.substr(400)};
-            return {whole + body};
+            const auto answer = bm::test::versionedFileAnswer(request, n == 0 ? 1 : 2, kSize);
+            return {answer.head, n == 0 && !head ? answer.body.substr(0, 400) : answer.body};
         };
         server.setDefaultCase(changing);
         configure({.retry = 1, .curl = curl});

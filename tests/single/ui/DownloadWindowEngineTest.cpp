@@ -17,6 +17,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -328,29 +329,14 @@ TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
 // request without one.
 TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
     ScriptedServer server;
-    const std::string first = bm::test::testBytes(100000, 5);
-    const std::string second = bm::test::testBytes(100000, 6);
-    std::atomic<int> gets{0};
+    constexpr std::size_t kSize = 100000;
+    std::atomic<int> served{0};
     ServerCase changing;
     changing.respond = [&](const std::string& request) -> std::vector<std::string> {
-        // Probe, the download cut short; then the second version.
-        const int n = gets++;
-        const bool v1 = n < 2;
-        const std::string tag = v1 ? "\"v1\"" : "\"v2\"";
-        const std::string& body = v1 ? first : second;
-        const std::string whole =
-            "HTTP/1.1 200 OK\r\nETag: " + tag + "\r\nContent-Length: 100000\r\n\r\n";
-        if (n == 1)
-            return {whole + body.substr(0, 40000)};
-        const std::size_t ifRange = request.find("If-Range: ");
-        const bool rangeHolds =
-            ifRange == std::string::npos ||
-            request.compare(ifRange, 12 + tag.size(), "If-Range: " + tag + "\r\n") == 0;
-        if (request.find("Range: bytes=40000-\r\n") != std::string::npos && rangeHolds)
-            return {"HTTP/1.1 206 Partial Content\r\nETag: " + tag +
-                    "\r\nContent-Length: 60000\r\nContent-Range: bytes 40000-99999/100000\r\n\r\n" +
-                    body.substr(40000)};
-        return {whole + body};
+        // The probe and the download cut short see version 1, then version 2.
+        const int n = served++;
+        const auto answer = bm::test::versionedFileAnswer(request, n < 2 ? 1 : 2, kSize);
+        return {answer.head, n == 1 ? answer.body.substr(0, 40000) : answer.body};
     };
     server.setDefaultCase(changing);
     pref->ReTryTimerTicks = 200;
@@ -361,7 +347,7 @@ TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
         return r.find("Range: bytes=40000-\r\n") != std::string::npos &&
                r.find("If-Range: \"v1\"\r\n") != std::string::npos;
     })) << "no resume named the first version";
-    EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == second)
+    EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == bm::test::versionBytes(2, kSize))
         << "the saved file is not the second version whole";
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
 }
@@ -386,48 +372,14 @@ TEST_F(DownloadWindowEngine, ConnectionsClosedAgainAndAgainEndTheItem) {
     EXPECT_NE(history().find("\tError Socket Error\tcut.bin\t"), std::string::npos) << history();
 }
 
-// A file that changes between requests, and says so with a new ETag and
-// Last-Modified each time, and that answers a range of an older version with
-// the whole new file, as a server that honours If-Range does.
-std::vector<std::string> changingFile(const std::string& request, int version) {
-    constexpr std::size_t kSize = 600000;
-    const std::string etag = "\"v" + std::to_string(version) + "\"";
-    const std::string body = bm::test::testBytes(kSize, 100 + static_cast<std::uint64_t>(version));
-    const std::string common = "ETag: " + etag + "\r\nLast-Modified: Thu, 17 Dec 2026 09:" +
-                               std::to_string(10 + version % 50) +
-                               ":00 GMT\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
-    auto header = [&](const std::string& name) {
-        const std::size_t at = request.find("\r\n" + name + ": ");
-        if (at == std::string::npos)
-            return std::string();
-        const std::size_t from = at + 4 + name.size();
-        return request.substr(from, request.find("\r\n", from) - from);
-    };
-    const std::string range = header("Range");
-    const std::string ifRange = header("If-Range");
-    if (range.empty() || (!ifRange.empty() && ifRange != etag))
-        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) + "\r\n" + common +
-                    "\r\n",
-                body};
-    const std::size_t dash = range.find('-');
-    const std::size_t first = std::stoull(range.substr(6, dash - 6));
-    const std::size_t last =
-        dash + 1 < range.size()
-            ? std::min<std::size_t>(kSize - 1, std::stoull(range.substr(dash + 1)))
-            : kSize - 1;
-    return {"HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last - first + 1) +
-                "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
-                "/" + std::to_string(kSize) + "\r\n" + common + "\r\n",
-            body.substr(first, last - first + 1)};
-}
-
-// Makes server answer every request with the next version of the file
-// above; the URL of that file.
+// Makes server answer every request with the next version of a file that
+// says so with a new ETag and Last-Modified each time; the URL of that file.
 std::string serveChangingFile(ScriptedServer& server) {
     auto requests = std::make_shared<std::atomic<int>>(0);
     ServerCase changing;
     changing.respond = [requests](const std::string& request) {
-        return changingFile(request, ++*requests);
+        const auto answer = bm::test::versionedFileAnswer(request, ++*requests, 600000);
+        return std::vector<std::string>{answer.head, answer.body};
     };
     server.setDefaultCase(changing);
     return "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
@@ -484,7 +436,7 @@ TEST_F(DownloadWindowEngine, SecondLookAtAChangedFileNamesTheFirstVersion) {
     EXPECT_TRUE(secondLook);
     ASSERT_EQ(server.requests().size(), 3u);
     // The third answer (version 3) whole.
-    EXPECT_EQ(readFileBytes(folder() + "/changing.bin"), bm::test::testBytes(600000, 103));
+    EXPECT_TRUE(readFileBytes(folder() + "/changing.bin") == bm::test::versionBytes(3, 600000));
     EXPECT_NE(history().find("\tOK\tchanging.bin\t"), std::string::npos) << history();
 }
 
