@@ -19,14 +19,15 @@ namespace {
 
 using bm::test::spinUntil;
 
-const QString kProgram = QStringLiteral(BM_BINARY_DIR "/src/brackenmoore");
+const QString kSplitProgram = QStringLiteral(BM_BINARY_DIR "/src/brackenmoore");
 
 // The whole road of a URL through the built program: a running copy whose
 // settings start downloads on their own, a second start that hands it a URL
 // of a large file on nginx, and the file split, joined and put into the
 // folder of the item's save-folder rule.
 TEST(SplitDownloadProcess, ASecondStartsURLIsSplitJoinedAndSaved) {
-    ASSERT_TRUE(QFile::exists(kProgram)) << "build the program first: " << kProgram.toStdString();
+    ASSERT_TRUE(QFile::exists(kSplitProgram))
+        << "build the program first: " << kSplitProgram.toStdString();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app_test::IsolatedHome home;
     bm::test::NginxServer nginx;
@@ -50,7 +51,7 @@ TEST(SplitDownloadProcess, ASecondStartsURLIsSplitJoinedAndSaved) {
     QByteArray errors;
     QObject::connect(&first, &QProcess::readyReadStandardError,
                      [&] { errors += first.readAllStandardError(); });
-    first.start(kProgram, {});
+    first.start(kSplitProgram, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(spinUntil(
         [] { return QFile::exists(QString::fromStdString(app::SecondStart::SocketPath())); },
@@ -59,7 +60,7 @@ TEST(SplitDownloadProcess, ASecondStartsURLIsSplitJoinedAndSaved) {
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(kProgram, {"--uasw", QString::fromStdString(nginx.url("/movie.bin"))});
+    second.start(kSplitProgram, {"--uasw", QString::fromStdString(nginx.url("/movie.bin"))});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 

@@ -22,7 +22,7 @@ void PrintTo(const AuthCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const AuthCase kCases[] = {
+const AuthCase kAuthCases[] = {
     // Longest prefix, first of equals.
     {"LongerPrefixWins",
      {"http://h.test/\tshort\tp1", "http://h.test/dir/\tlong\tp2"},
@@ -137,7 +137,7 @@ TEST_P(Authorization, Lookup) {
     EXPECT_EQ(pass, c.pass);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Authorization, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, Authorization, ::testing::ValuesIn(kAuthCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -36,7 +36,7 @@ struct DateCase {
 // used), which only rows with an unknown month name read.
 const std::int64_t kNow = utc(2024, 3, 15, 12);
 
-const DateCase kCases[] = {
+const DateCase kDateCases[] = {
     {"EastOffset", "Sun, 06 Nov 1994 08:49:37 GMT", 32400, kNow, {1994, 11, 6, 17, 49, 37}},
     {"WestOffset", "Sun, 06 Nov 1994 08:49:37 GMT", -18000, kNow, {1994, 11, 6, 3, 49, 37}},
     {"NoOffset", "Sun, 06 Nov 1994 08:49:37 GMT", 0, kNow, {1994, 11, 6, 8, 49, 37}},
@@ -94,7 +94,7 @@ TEST_P(GmtDateTable, GivesTheLocalReading) {
     EXPECT_EQ(d.offsetFromUtc(), c.offset);
 }
 
-INSTANTIATE_TEST_SUITE_P(HttpDate, GmtDateTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(HttpDate, GmtDateTable, testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpDate, TheMomentIsTheGmtOneWhateverTheOffset) {

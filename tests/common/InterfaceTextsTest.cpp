@@ -156,14 +156,14 @@ TEST(InterfaceTextsTable, ParsesKeyTabTextLinesWithAnyLineEnd) {
     EXPECT_EQ(t, expected);
 }
 
-struct LanguageCase {
+struct InterfaceLanguageCase {
     const char* name;
     std::vector<std::string> files;
     std::vector<std::string> languages;
     const char* expectedCopy;
 };
 
-class InterfaceTextsFiles : public ::testing::TestWithParam<LanguageCase> {
+class InterfaceTextsFiles : public ::testing::TestWithParam<InterfaceLanguageCase> {
 protected:
     void TearDown() override { InterfaceTexts::Reset(); }
 };
@@ -183,7 +183,7 @@ TEST_P(InterfaceTextsFiles, ReadsTheTableOfTheFirstPreferredLanguageThatHasOne) 
     EXPECT_EQ(S_Menu::SelAll(), "Select All");
 }
 
-const LanguageCase kLanguageCases[] = {
+const InterfaceLanguageCase kLanguageCases[] = {
     {"ExactTag", {"ja-JP.tsv", "ja.tsv"}, {"ja-JP"}, "ja-JP.tsv"},
     {"RegionDropped", {"ja.tsv"}, {"ja-JP"}, "ja.tsv"},
     {"FirstLanguageWins", {"ja.tsv", "de.tsv"}, {"de-DE", "ja"}, "de.tsv"},

@@ -170,7 +170,7 @@ struct CaseRow {
     bool passes;
 };
 
-const CaseRow kCases[] = {
+const CaseRow kFilterCases[] = {
     // The suffix is tested against the end of the whole URL, query included.
     {"UpperCaseSuffixMatches", Rec("0", "jpg,gif", false, "", false, ""), "http://h/b.JPG", true},
     {"OtherSuffixDropped", Rec("0", "jpg,gif", false, "", false, ""), "http://h/b.png", false},
@@ -241,7 +241,7 @@ TEST_P(FilterCaseTest, Decides) {
     EXPECT_TRUE(messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FilterCaseTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, FilterCaseTest, ::testing::ValuesIn(kFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilterModuleTest, EmptyURLAndNegativeSetNumber) {

@@ -122,23 +122,24 @@ struct BaseCase {
     const char* expected;
 };
 
-constexpr const char* kPage = "http://host/a/p.html";
+constexpr const char* kScannedPage = "http://host/a/p.html";
 
 const BaseCase kBaseCases[] = {
     {"QuotedInHead", R"(<head><base href="http://mirror/dir/"></head>)", "http://mirror/dir/"},
     {"SingleQuoted", R"(<head><base href='http://mirror/dir/'></head>)", "http://mirror/dir/"},
     {"HrefInCapitals", R"(<head><base HREF="http://m/"></head>)", "http://m/"},
-    {"HeadInCapitalsIgnored", R"(<HEAD><base href="http://m/"></HEAD>)", kPage},
-    {"HeadWithAttributesIgnored", R"(<head lang="ja"><base href="http://m/"></head>)", kPage},
-    {"BaseInCapitalsIgnored", R"(<head><BASE HREF="http://m/"></head>)", kPage},
-    {"OutsideHeadIgnored", R"(<head></head><body><base href="http://m/"></body>)", kPage},
-    {"NoHead", R"(<html><a href="x">)", kPage},
+    {"HeadInCapitalsIgnored", R"(<HEAD><base href="http://m/"></HEAD>)", kScannedPage},
+    {"HeadWithAttributesIgnored", R"(<head lang="ja"><base href="http://m/"></head>)",
+     kScannedPage},
+    {"BaseInCapitalsIgnored", R"(<head><BASE HREF="http://m/"></head>)", kScannedPage},
+    {"OutsideHeadIgnored", R"(<head></head><body><base href="http://m/"></body>)", kScannedPage},
+    {"NoHead", R"(<html><a href="x">)", kScannedPage},
     {"Unquoted", R"(<head><base href=http://m/d/></head>)", "http://m/d/"},
     {"RelativeTakenFromPage", R"(<head><base href="/other/"></head>)", "http://host/other/"},
-    {"EmptyGivesPage", R"(<head><base href=""></head>)", kPage},
+    {"EmptyGivesPage", R"(<head><base href=""></head>)", kScannedPage},
     {"CutAtEquals", R"(<head><base href="http://m/?a=b"></head>)", "http://m/?a"},
     {"ApostropheKept", R"(<head><base href="http://m/it's/"></head>)", "http://m/it's/"},
-    {"OtherSchemeGivesPage", R"(<head><base href="javascript:x"></head>)", kPage},
+    {"OtherSchemeGivesPage", R"(<head><base href="javascript:x"></head>)", kScannedPage},
 };
 
 class BaseURL : public testing::TestWithParam<BaseCase> {};
@@ -146,7 +147,7 @@ class BaseURL : public testing::TestWithParam<BaseCase> {};
 TEST_P(BaseURL, ReadsTheBaseTag) {
     const std::string page = GetParam().page;
     URLALL::LinkScanner scanner(page);
-    EXPECT_EQ(scanner.BaseURL(kPage), GetParam().expected);
+    EXPECT_EQ(scanner.BaseURL(kScannedPage), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BaseURL, testing::ValuesIn(kBaseCases),

@@ -117,7 +117,7 @@ TEST_F(MultiListFileTest, HeaderAndFieldsComeBack) {
     EXPECT_EQ(std::count(lines[54].begin(), lines[54].end(), '\x01'), 24);
 }
 
-struct StatusRow {
+struct ListStatusRow {
     const char* name;
     std::map<int, std::string> fields;
     std::string code;
@@ -126,7 +126,7 @@ struct StatusRow {
 };
 
 TEST_F(MultiListFileTest, StatusOfRestoredRows) {
-    const StatusRow rows[] = {
+    const ListStatusRow rows[] = {
         {"waiting", {{ListInfoRecord::Status, "0"}}, "0", "待機", "(none)"},
         {"downloading comes back waiting",
          {{ListInfoRecord::Status, "1"}, {ListInfoRecord::RetryCount, "2"}},
@@ -144,7 +144,7 @@ TEST_F(MultiListFileTest, StatusOfRestoredRows) {
         {"complete without text", {{ListInfoRecord::Status, "5"}}, "5", "完了", "(none)"},
         {"no status field reads as waiting", {}, "0", "待機", "(none)"},
     };
-    for (const StatusRow& row : rows) {
+    for (const ListStatusRow& row : rows) {
         SCOPED_TRACE(row.name);
         state = MultiWindowState();
         item("2", row.fields);

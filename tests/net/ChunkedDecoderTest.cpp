@@ -7,33 +7,35 @@
 
 namespace {
 
-using State = ChunkedDecoder::State;
+using ChunkState = ChunkedDecoder::State;
 
 struct ChunkCase {
     const char* name;
     std::string encoded;
     std::string decoded;
-    State end;
+    ChunkState end;
 };
 void PrintTo(const ChunkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const ChunkCase kCases[] = {
-    {"TwoChunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world", State::Done},
+const ChunkCase kChunkCases[] = {
+    {"TwoChunks", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world", ChunkState::Done},
     {"SizeInEitherLetterCase",
      "1A\r\n" + std::string(26, 'x') + "\r\n1a\r\n" + std::string(26, 'y') + "\r\n0\r\n\r\n",
-     std::string(26, 'x') + std::string(26, 'y'), State::Done},
+     std::string(26, 'x') + std::string(26, 'y'), ChunkState::Done},
     {"ChunkExtensionIgnored", "1a;name=value\r\n" + std::string(26, 'z') + "\r\n0\r\n\r\n",
-     std::string(26, 'z'), State::Done},
-    {"DataHoldsLineBreaks", "4\r\n\r\n\r\n\r\n0\r\n\r\n", "\r\n\r\n", State::Done},
-    {"TrailerFieldsDropped", "3\r\nabc\r\n0\r\nExpires: never\r\n\r\nleftover", "abc", State::Done},
-    {"CutInsideData", "5\r\nhel", "hel", State::Data},
-    {"CutBeforeLastChunk", "5\r\nhello\r\n", "hello", State::SizeLine},
-    {"CutInsideSizeLine", "5\r\nhello\r\n0", "hello", State::SizeLine},
-    {"SizeLineWithoutDigits", "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n", "hello", State::Malformed},
-    {"EmptySizeLine", "\r\n", "", State::Malformed},
-    {"SizeTooLarge", "10000000000000000\r\nx", "", State::Malformed},
+     std::string(26, 'z'), ChunkState::Done},
+    {"DataHoldsLineBreaks", "4\r\n\r\n\r\n\r\n0\r\n\r\n", "\r\n\r\n", ChunkState::Done},
+    {"TrailerFieldsDropped", "3\r\nabc\r\n0\r\nExpires: never\r\n\r\nleftover", "abc",
+     ChunkState::Done},
+    {"CutInsideData", "5\r\nhel", "hel", ChunkState::Data},
+    {"CutBeforeLastChunk", "5\r\nhello\r\n", "hello", ChunkState::SizeLine},
+    {"CutInsideSizeLine", "5\r\nhello\r\n0", "hello", ChunkState::SizeLine},
+    {"SizeLineWithoutDigits", "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n", "hello",
+     ChunkState::Malformed},
+    {"EmptySizeLine", "\r\n", "", ChunkState::Malformed},
+    {"SizeTooLarge", "10000000000000000\r\nx", "", ChunkState::Malformed},
 };
 
 class ChunkedDecoderCases : public ::testing::TestWithParam<ChunkCase> {};
@@ -56,7 +58,7 @@ TEST_P(ChunkedDecoderCases, SameBytesWhereverTheReadsCutTheBody) {
     EXPECT_EQ(d.state(), c.end) << "byte by byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ChunkedDecoderCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Bodies, ChunkedDecoderCases, ::testing::ValuesIn(kChunkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkedDecoder, ASizeLineThatNeverEndsIsMalformed) {
@@ -71,16 +73,16 @@ TEST(ChunkedDecoder, ASizeLineThatNeverEndsIsMalformed) {
 struct LineLimitCase {
     const char* name;
     std::size_t lineBytes;
-    State end;
+    ChunkState end;
 };
 void PrintTo(const LineLimitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const LineLimitCase kLineLimits[] = {
-    {"AtTheLimit", ChunkedDecoder::kMaxLineBytes, State::Done},
-    {"OneByteOver", ChunkedDecoder::kMaxLineBytes + 1, State::Malformed},
-    {"FiveThousandBytes", 5000, State::Malformed},
+    {"AtTheLimit", ChunkedDecoder::kMaxLineBytes, ChunkState::Done},
+    {"OneByteOver", ChunkedDecoder::kMaxLineBytes + 1, ChunkState::Malformed},
+    {"FiveThousandBytes", 5000, ChunkState::Malformed},
 };
 
 class ChunkedDecoderLineLimit : public ::testing::TestWithParam<LineLimitCase> {};
@@ -89,7 +91,7 @@ TEST_P(ChunkedDecoderLineLimit, SameVerdictInOneReadAndByteByByte) {
     const LineLimitCase& c = GetParam();
     // "3;" and a chunk extension filling the line to its size with its CR LF.
     const std::string body = "3;" + std::string(c.lineBytes - 4, 'e') + "\r\nabc\r\n0\r\n\r\n";
-    const std::string decoded = c.end == State::Done ? "abc" : "";
+    const std::string decoded = c.end == ChunkState::Done ? "abc" : "";
     {
         ChunkedDecoder d;
         std::string out;
@@ -123,7 +125,7 @@ TEST(ChunkedDecoder, DataIsHandedOnBeforeItsChunkIsComplete) {
     d.Feed("100000\r\n", out);
     d.Feed(std::string(1000, 'q'), out);
     EXPECT_EQ(out.size(), 1000u);
-    EXPECT_EQ(d.state(), State::Data);
+    EXPECT_EQ(d.state(), ChunkState::Data);
 }
 
 } // namespace

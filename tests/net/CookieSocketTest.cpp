@@ -21,7 +21,7 @@ using bm::test::spinUntil;
 
 const std::string kSep("\0\x01", 2);
 
-ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+ServerCase cookieReply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
     ServerCase c;
     c.name = std::move(name);
     c.reply = std::move(chunks);
@@ -29,7 +29,7 @@ ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs 
     return c;
 }
 
-std::string ok(const std::string& body, const std::string& headers = "") {
+std::string cookieOk(const std::string& body, const std::string& headers = "") {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
            "\r\n" + body;
 }
@@ -117,10 +117,10 @@ TEST_F(CookieClient, ReportsTheFormsOfAPageAndTheCookiesItSets) {
     const std::string page = "<html><form action=/x><input name=q></form><p>mid</p>"
                              "<form method=post>y</form></html>";
     const std::string answer =
-        ok(page, "Set-Cookie: a=1; path=/\r\nSET-COOKIE: b=2\r\nX: set-cookie: no\r\n");
+        cookieOk(page, "Set-Cookie: a=1; path=/\r\nSET-COOKIE: b=2\r\nX: set-cookie: no\r\n");
     const std::size_t head = answer.find("\r\n\r\n") + 4;
     // The body comes in two reads: nothing is handed over before the second.
-    ServerCase c = reply("forms", {answer.substr(0, head + 4), answer.substr(head + 4)}, 50);
+    ServerCase c = cookieReply("forms", {answer.substr(0, head + 4), answer.substr(head + 4)}, 50);
     c.expectRequest = "GET /f?k=v HTTP/1.1\r\nHost: " + hostPort() +
                       "\r\nConnection: close\r\nUser-Agent: UA\r\nAccept-Language: ja,en-us\r\n"
                       "Referer: http://ref/\r\nAuthorization: Basic dTpw\r\n"
@@ -144,7 +144,7 @@ TEST_F(CookieClient, ReportsTheFormsOfAPageAndTheCookiesItSets) {
 TEST_F(CookieClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
     const std::string page = "<html><form action=/in>a</form></html>";
     const std::string extra = "<form action=/beyond>b</form>";
-    ServerCase c = reply("extra", {ok(page) + extra});
+    ServerCase c = cookieReply("extra", {cookieOk(page) + extra});
     c.keepOpen = true;
     server().enqueue(c);
     sock.MP_DownloadStart(url("/f"), "", 0, "");
@@ -153,7 +153,7 @@ TEST_F(CookieClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
 }
 
 TEST_F(CookieClient, APageWithoutFormsStillReportsBothEvents) {
-    server().enqueue(reply("no forms", {"HTTP/1.1 200 OK\r\n\r\n<p>", "nothing</p>"}, 30));
+    server().enqueue(cookieReply("no forms", {"HTTP/1.1 200 OK\r\n\r\n<p>", "nothing</p>"}, 30));
     sock.MP_DownloadStart(url("/plain"), "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "HTMLform", "GetCookie"}));
@@ -161,18 +161,18 @@ TEST_F(CookieClient, APageWithoutFormsStillReportsBothEvents) {
     EXPECT_EQ(rec.cookies, "");
 }
 
-struct PageCase {
+struct CookiePageCase {
     const char* name;
     std::string head;
     std::string body;
     std::string forms;
     std::string charset;
 };
-void PrintTo(const PageCase& c, std::ostream* os) {
+void PrintTo(const CookiePageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const PageCase kPages[] = {
+const CookiePageCase kPages[] = {
     {"DeclaredCharsetConvertsAndFindsFormTagsInAnyCase",
      "Content-Type: text/html; charset=Shift_JIS\r\n",
      "<FORM action=a>\x82\xa0</FORM><Form>b</Form>",
@@ -183,12 +183,13 @@ const PageCase kPages[] = {
      "9\r\n<form>ab<\r\n8\r\n/form>xy\r\n0\r\n\r\n", "<form>ab" + kSep, "UTF-8"},
 };
 
-class CookieClientPage : public CookieClient, public ::testing::WithParamInterface<PageCase> {};
+class CookieClientPage : public CookieClient,
+                         public ::testing::WithParamInterface<CookiePageCase> {};
 
 TEST_P(CookieClientPage, FormsAreReadFromThePageAsItDeclaresItself) {
-    const PageCase& c = GetParam();
+    const CookiePageCase& c = GetParam();
     // No length: the server's close ends the page.
-    server().enqueue(reply(c.name, {"HTTP/1.1 200 OK\r\n" + c.head + "\r\n", c.body}, 30));
+    server().enqueue(cookieReply(c.name, {"HTTP/1.1 200 OK\r\n" + c.head + "\r\n", c.body}, 30));
     sock.MP_DownloadStart(url("/page"), "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.forms, c.forms);
@@ -199,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, CookieClientPage, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
-    ServerCase post = reply("post", {"HTTP/1.1 302 Found\r\nLocation: /done?x=1\r\n"
-                                     "Set-Cookie: c=3\r\nContent-Length: 0\r\n\r\n"});
+    ServerCase post = cookieReply("post", {"HTTP/1.1 302 Found\r\nLocation: /done?x=1\r\n"
+                                           "Set-Cookie: c=3\r\nContent-Length: 0\r\n\r\n"});
     post.expectRequest = "POST /send HTTP/1.1\r\nHost: " + hostPort() +
                          "\r\nConnection: close\r\nAccept-Language: ja,en-us\r\n"
                          "Content-Type: application/x-www-form-urlencoded\r\n"
@@ -219,7 +220,7 @@ TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
     // Nothing went to the target: the next job's request is the second the
     // server sees.
     rec.reset();
-    server().enqueue(reply("after", {ok("")}));
+    server().enqueue(cookieReply("after", {cookieOk("")}));
     sock.MP_Initialize();
     sock.MP_DownloadStart(url("/after"), "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -229,8 +230,8 @@ TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
 }
 
 TEST_F(CookieClient, AFormSentForItsPageReportsTheWholeAnswerFirst) {
-    const std::string answer = ok("<form>f</form>", "Set-Cookie: k=1\r\n");
-    server().enqueue(reply("page", {answer}));
+    const std::string answer = cookieOk("<form>f</form>", "Set-Cookie: k=1\r\n");
+    server().enqueue(cookieReply("page", {answer}));
     sock.FormSendText = "a=1";
     sock.GETCheck = true;
     sock.FormURLCheck = true;
@@ -252,12 +253,12 @@ TEST_F(CookieClient, ARedirectedFormIsSentAgainOnlyFor307) {
         rec.reset();
         sock.MP_Initialize();
         // Completed by a later read: a 307 in the first read is error 5.
-        server().enqueue(reply("post",
-                               {"HTTP/1.1 " + std::to_string(status) +
-                                    " Moved\r\nLocation: /next\r\nContent-Length: 4\r\n\r\n",
-                                "gone"},
-                               30));
-        server().enqueue(reply("next", {ok("<form>n</form>")}));
+        server().enqueue(cookieReply("post",
+                                     {"HTTP/1.1 " + std::to_string(status) +
+                                          " Moved\r\nLocation: /next\r\nContent-Length: 4\r\n\r\n",
+                                      "gone"},
+                                     30));
+        server().enqueue(cookieReply("next", {cookieOk("<form>n</form>")}));
         sock.FormSendText = "q=1";
         sock.MP_DownloadStart(url("/post"), "", 0, "");
         ASSERT_TRUE(rec.waitEnd());
@@ -279,9 +280,9 @@ TEST_F(CookieClient, CredentialsAndOwnCookiesStayWithTheirSite) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
     server().enqueue(
-        reply("away", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
-                       std::to_string(other.port()) + "/y\r\nContent-Length: 0\r\n\r\n"}));
-    other.enqueue(reply("other", {ok("")}));
+        cookieReply("away", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                             std::to_string(other.port()) + "/y\r\nContent-Length: 0\r\n\r\n"}));
+    other.enqueue(cookieReply("other", {cookieOk("")}));
     sock.SetCookie = {"own=1"};
     sock.MP_DownloadStart("http://u:p@" + hostPort() + "/x", "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -303,18 +304,18 @@ TEST_F(CookieClient, AServerThatClosesWithoutAnAnswerEndsTheJobWithError) {
     EXPECT_EQ(rec.code, -1);
 }
 
-struct FailCase {
+struct CookieFailCase {
     const char* name;
     std::vector<std::string> reply;
     int code;
     bool idle = false;
     int redirectKinsi = 0;
 };
-void PrintTo(const FailCase& c, std::ostream* os) {
+void PrintTo(const CookieFailCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const FailCase kFailures[] = {
+const CookieFailCase kCookieFailures[] = {
     {"Status404", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, 9},
     {"Status403", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"}, 8},
     {"Status400", {"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"}, 7},
@@ -340,11 +341,12 @@ const FailCase kFailures[] = {
     {"StatusNotThreeDigits", {"HTTP/1.1 9e9 OK\r\nContent-Length: 3\r\n\r\nabc"}, 5},
 };
 
-class CookieClientFailure : public CookieClient, public ::testing::WithParamInterface<FailCase> {};
+class CookieClientFailure : public CookieClient,
+                            public ::testing::WithParamInterface<CookieFailCase> {};
 
 TEST_P(CookieClientFailure, EndsWithItsCode) {
-    const FailCase& c = GetParam();
-    ServerCase sc = reply(c.name, c.reply);
+    const CookieFailCase& c = GetParam();
+    ServerCase sc = cookieReply(c.name, c.reply);
     sc.idle = c.idle;
     server().enqueue(sc);
     sock.TimeOut = 300;
@@ -355,7 +357,7 @@ TEST_P(CookieClientFailure, EndsWithItsCode) {
     EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, CookieClientFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Failures, CookieClientFailure, ::testing::ValuesIn(kCookieFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CookieClient, StartFailuresComeBeforeAnyConnection) {
@@ -376,7 +378,7 @@ TEST_F(CookieClient, StartFailuresComeBeforeAnyConnection) {
 
 TEST_F(CookieClient, TheFourthRedirectOfAJobIsError16) {
     server().setDefaultCase(
-        reply("loop", {"HTTP/1.1 302 Found\r\nLocation: /r\r\nContent-Length: 0\r\n\r\n"}));
+        cookieReply("loop", {"HTTP/1.1 302 Found\r\nLocation: /r\r\nContent-Length: 0\r\n\r\n"}));
     sock.MP_DownloadStart(url("/r"), "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.code, DownloadErrors::TooManyRedirects);

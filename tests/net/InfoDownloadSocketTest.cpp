@@ -28,17 +28,17 @@ using bm::test::ScriptedServer;
 using bm::test::ServerCase;
 using bm::test::spinUntil;
 
-std::string ok(const std::string& body, const std::string& headers = "") {
+std::string infoOk(const std::string& body, const std::string& headers = "") {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
            "\r\n" + body;
 }
 
-std::string redirect(const std::string& location, const std::string& headers = "") {
+std::string infoRedirect(const std::string& location, const std::string& headers = "") {
     return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n" + headers +
            "Content-Length: 0\r\n\r\n";
 }
 
-ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+ServerCase infoReply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
     ServerCase c;
     c.name = std::move(name);
     c.reply = std::move(chunks);
@@ -155,7 +155,7 @@ class InfoDownloadSocketRequest : public InfoDownloadSocketScripted,
 
 TEST_P(InfoDownloadSocketRequest, IsWrittenExactly) {
     const RequestCase& c = GetParam();
-    server().enqueue(reply(c.name, {ok("x")}));
+    server().enqueue(infoReply(c.name, {infoOk("x")}));
     c.setUp(sock);
     sock.MP_DownloadStart(url("/d/a.zip"), {}, "", 0, sock.Referer);
     ASSERT_TRUE(rec.waitEnd());
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, InfoDownloadSocketRequest, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoDownloadSocketScripted, CredentialsGoToTheServerButNotIntoGet) {
-    server().enqueue(reply("file", {ok("x")}));
+    server().enqueue(infoReply("file", {infoOk("x")}));
     start("http://user:pa%3Ass@" + hostPort() + "/p/a@b.zip");
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_EQ(server().requests().size(), 1u);
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Urls, InfoDownloadSocketBadUrl, ::testing::ValuesIn(kBa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoDownloadSocketScripted, ProxyGetsTheWholeUrlAndTheOriginInTheHostLine) {
-    server().enqueue(reply("proxy", {ok("x")}));
+    server().enqueue(infoReply("proxy", {infoOk("x")}));
     sock.MP_DownloadStart("HTTP://origin.test:8080/a.zip?x=1", {}, "127.0.0.1", server().port(),
                           "");
     ASSERT_TRUE(rec.waitEnd());
@@ -240,7 +240,7 @@ TEST_F(InfoDownloadSocketScripted, ReportsTheHeadThenEndsWithError) {
                              "Last-Modified: Sat, 05 Jan 2008 10:20:30 GMT\r\n"
                              "Content-Disposition: attachment; filename=\"report 1.pdf\"\r\n"
                              "Set-Cookie: a=1; path=/\r\nset-cookie: b=2\r\n\r\n";
-    ServerCase c = reply("head", {head + "partial body"});
+    ServerCase c = infoReply("head", {head + "partial body"});
     c.keepOpen = true;
     server().enqueue(c);
     start(url("/get.cgi?id=3"));
@@ -257,29 +257,29 @@ TEST_F(InfoDownloadSocketScripted, ReportsTheHeadThenEndsWithError) {
     EXPECT_FALSE(sock.p_ActiveCheck) << "reset once the connection ended";
 }
 
-struct StatusCase {
+struct InfoStatusCase {
     const char* name;
     std::string reply;
     int code;
     const char* reason;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
+void PrintTo(const InfoStatusCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string status(const std::string& line) {
+std::string infoStatus(const std::string& line) {
     return "HTTP/1.1 " + line + "\r\nContent-Length: 5\r\n\r\nerror";
 }
 
-const StatusCase kStatuses[] = {
-    {"BadRequest", status("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
-    {"Forbidden", status("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
-    {"NotFound", status("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
-    {"RangeNotSatisfiable", status("416 Nope"), DownloadErrors::SameNameOrRange,
+const InfoStatusCase kInfoStatuses[] = {
+    {"BadRequest", infoStatus("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
+    {"Forbidden", infoStatus("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
+    {"NotFound", infoStatus("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
+    {"RangeNotSatisfiable", infoStatus("416 Nope"), DownloadErrors::SameNameOrRange,
      "416 Requested Range Not Satisfiable"},
-    {"ServerError", status("500 Internal Server Error"), DownloadErrors::BadStatus,
+    {"ServerError", infoStatus("500 Internal Server Error"), DownloadErrors::BadStatus,
      "500 Internal Server Error"},
-    {"NoContent", status("204 No Content"), DownloadErrors::BadStatus, ""},
+    {"NoContent", infoStatus("204 No Content"), DownloadErrors::BadStatus, ""},
     {"NoNumber", "HTTP/1.1 abc\r\n\r\n", DownloadErrors::BadStatus, ""},
     {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, ""},
     {"RedirectWithoutLocation", "HTTP/1.1 302 Found\r\nContent-Location: /x\r\n\r\n",
@@ -296,11 +296,11 @@ const StatusCase kStatuses[] = {
 };
 
 class InfoDownloadSocketStatus : public InfoDownloadSocketScripted,
-                                 public ::testing::WithParamInterface<StatusCase> {};
+                                 public ::testing::WithParamInterface<InfoStatusCase> {};
 
 TEST_P(InfoDownloadSocketStatus, GivesItsCodeReasonAndHeaderText) {
-    const StatusCase& c = GetParam();
-    server().enqueue(reply(c.name, {c.reply}));
+    const InfoStatusCase& c = GetParam();
+    server().enqueue(infoReply(c.name, {c.reply}));
     start(url("/s/file.bin"));
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
@@ -313,7 +313,7 @@ TEST_P(InfoDownloadSocketStatus, GivesItsCodeReasonAndHeaderText) {
     EXPECT_FALSE(rec.info);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, InfoDownloadSocketStatus, ::testing::ValuesIn(kStatuses),
+INSTANTIATE_TEST_SUITE_P(Answers, InfoDownloadSocketStatus, ::testing::ValuesIn(kInfoStatuses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoDownloadSocketScripted, SizeLimitKeepsOutAnswersOfThatSizeOrLess) {
@@ -331,7 +331,7 @@ TEST_F(InfoDownloadSocketScripted, SizeLimitKeepsOutAnswersOfThatSizeOrLess) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reply);
         again();
-        server().enqueue(reply("limit", {row.reply}));
+        server().enqueue(infoReply("limit", {row.reply}));
         sock.DownloadRestriction = 1000;
         start(url("/l.bin"));
         ASSERT_TRUE(rec.waitEnd());
@@ -345,7 +345,7 @@ TEST_F(InfoDownloadSocketScripted, SizeLimitKeepsOutAnswersOfThatSizeOrLess) {
     }
 }
 
-struct NameCase {
+struct InfoNameCase {
     const char* name;
     const char* path;
     const char* saveAs;
@@ -355,13 +355,13 @@ struct NameCase {
     bool keep;
     const char* expected;
 };
-void PrintTo(const NameCase& c, std::ostream* os) {
+void PrintTo(const InfoNameCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const std::string kPng = "\x89PNG\r\n\x1a\n0000";
 
-const NameCase kNames[] = {
+const InfoNameCase kInfoNames[] = {
     {"NoDotAmongTheLastFive", "/show.cgi?id=3", "", "", kPng, true, false, "show.cgi?id=3.png"},
     {"ExtensionReplaced", "/a.cgi", "", "", kPng, true, false, "a.png"},
     {"ExtensionKept", "/a.cgi", "", "", kPng, true, true, "a.cgi"},
@@ -383,14 +383,14 @@ const NameCase kNames[] = {
 };
 
 class InfoDownloadSocketName : public InfoDownloadSocketScripted,
-                               public ::testing::WithParamInterface<NameCase> {};
+                               public ::testing::WithParamInterface<InfoNameCase> {};
 
 TEST_P(InfoDownloadSocketName, ComesFromUrlDispositionAndContent) {
-    const NameCase& c = GetParam();
+    const InfoNameCase& c = GetParam();
     EngineHooks::SetFileTypeDetector([](std::string_view head) {
         return head.starts_with("\x89PNG") ? std::string("png") : std::string();
     });
-    server().enqueue(reply(c.name, {ok(c.body, c.headers)}));
+    server().enqueue(infoReply(c.name, {infoOk(c.body, c.headers)}));
     sock.SaveFileName = c.saveAs;
     sock.KakuchoshiCheck = c.correct;
     sock.KakuchoshiHogo = c.keep;
@@ -400,14 +400,14 @@ TEST_P(InfoDownloadSocketName, ComesFromUrlDispositionAndContent) {
     EXPECT_EQ(rec.infoName, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, InfoDownloadSocketName, ::testing::ValuesIn(kNames),
+INSTANTIATE_TEST_SUITE_P(Names, InfoDownloadSocketName, ::testing::ValuesIn(kInfoNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoDownloadSocketScripted, GuessedNamesAreCleanedOnlyWhenSwitchedOn) {
     for (const int guess : {1, 0}) {
         again();
         pref_->GuessFileName = guess;
-        server().enqueue(reply("guess", {ok("x")}));
+        server().enqueue(infoReply("guess", {infoOk("x")}));
         start(url("/dl.php?file=a.zip"));
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_EQ(rec.infoName, guess == 1 ? "dl.php file a.zip" : "dl.php?file=a.zip");
@@ -417,9 +417,9 @@ TEST_F(InfoDownloadSocketScripted, GuessedNamesAreCleanedOnlyWhenSwitchedOn) {
 // --- Redirects and the retry ------------------------------------------------
 
 TEST_F(InfoDownloadSocketScripted, RedirectsAreFollowedAndReportedWithTheirTexts) {
-    const std::string first = redirect("../b/f.bin", "Set-Cookie: id=1; path=/\r\n");
-    server().enqueue(reply("redirect", {first}));
-    server().enqueue(reply("file", {ok("x")}));
+    const std::string first = infoRedirect("../b/f.bin", "Set-Cookie: id=1; path=/\r\n");
+    server().enqueue(infoReply("redirect", {first}));
+    server().enqueue(infoReply("file", {infoOk("x")}));
     sock.SetCookie = {"other=9", "id=0; path=/"};
     start(url("/a/s/p.html"));
     ASSERT_TRUE(rec.waitEnd());
@@ -435,7 +435,7 @@ TEST_F(InfoDownloadSocketScripted, RedirectsAreFollowedAndReportedWithTheirTexts
 }
 
 TEST_F(InfoDownloadSocketScripted, RedirectToFtpIsReportedWithoutARequest) {
-    server().enqueue(reply("to ftp", {redirect("ftp://files/pub/x.tar")}));
+    server().enqueue(infoReply("to ftp", {infoRedirect("ftp://files/pub/x.tar")}));
     start(url("/get"));
     ASSERT_TRUE(spinUntil([&] { return rec.info; }));
     EXPECT_EQ(rec.infoSize, -1);
@@ -453,8 +453,8 @@ TEST_F(InfoDownloadSocketScripted, SixRedirectsAreFollowedAndTheSeventhIsError16
         SCOPED_TRACE(hops);
         again();
         for (int i = 1; i <= hops; ++i)
-            server().enqueue(reply("hop", {redirect("/hop" + std::to_string(i))}));
-        server().enqueue(reply("file", {ok("done")}));
+            server().enqueue(infoReply("hop", {infoRedirect("/hop" + std::to_string(i))}));
+        server().enqueue(infoReply("file", {infoOk("done")}));
         start(url("/hop0"));
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_EQ(server().requests().size(), 7u);
@@ -465,7 +465,7 @@ TEST_F(InfoDownloadSocketScripted, SixRedirectsAreFollowedAndTheSeventhIsError16
     }
     again();
     sock.RedirectKinsi = 1;
-    server().enqueue(reply("refused", {redirect("/x")}));
+    server().enqueue(infoReply("refused", {infoRedirect("/x")}));
     start(url("/r"));
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.code, DownloadErrors::RedirectRefused);
@@ -473,9 +473,9 @@ TEST_F(InfoDownloadSocketScripted, SixRedirectsAreFollowedAndTheSeventhIsError16
 
 TEST_F(InfoDownloadSocketScripted, OneRetryAfter401EvenAcrossARedirect) {
     const std::string challenge = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
-    server().enqueue(reply("challenge", {challenge}));
-    server().enqueue(reply("redirect", {redirect("/b")}));
-    server().enqueue(reply("challenge again", {challenge}));
+    server().enqueue(infoReply("challenge", {challenge}));
+    server().enqueue(infoReply("redirect", {infoRedirect("/b")}));
+    server().enqueue(infoReply("challenge again", {challenge}));
     sock.AuthorizationID = "user";
     sock.AuthorizationPass = "pass";
     start(url("/a"));
@@ -489,11 +489,12 @@ TEST_F(InfoDownloadSocketScripted, OneRetryAfter401EvenAcrossARedirect) {
 }
 
 TEST_F(InfoDownloadSocketScripted, LocationIsReadFromTheHeadOnly) {
-    server().enqueue(reply("redirect",
-                           {"HTTP/1.1 302 Found\r\nlocation: /right\r\nContent-Length: 22\r\n\r\n",
-                            "\r\nLOCATION: /evil\r\n\r\n\r\n"},
-                           30));
-    server().enqueue(reply("file", {ok("r")}));
+    server().enqueue(
+        infoReply("redirect",
+                  {"HTTP/1.1 302 Found\r\nlocation: /right\r\nContent-Length: 22\r\n\r\n",
+                   "\r\nLOCATION: /evil\r\n\r\n\r\n"},
+                  30));
+    server().enqueue(infoReply("file", {infoOk("r")}));
     start(url("/start"));
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_EQ(server().requests().size(), 2u);
@@ -503,10 +504,10 @@ TEST_F(InfoDownloadSocketScripted, LocationIsReadFromTheHeadOnly) {
 TEST_F(InfoDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCookiesBehind) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
-    server().enqueue(
-        reply("elsewhere", {redirect("http://127.0.0.1:" + std::to_string(other.port()) + "/f",
-                                     "Set-Cookie: r=1; path=/\r\n")}));
-    other.enqueue(reply("file", {ok("f")}));
+    server().enqueue(infoReply(
+        "elsewhere", {infoRedirect("http://127.0.0.1:" + std::to_string(other.port()) + "/f",
+                                   "Set-Cookie: r=1; path=/\r\n")}));
+    other.enqueue(infoReply("file", {infoOk("f")}));
     sock.AuthorizationOption = 1;
     sock.AuthorizationID = "user";
     sock.AuthorizationPass = "pass";
@@ -530,8 +531,8 @@ TEST_F(InfoDownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {
     {
         ScriptedServer secure(certs.serverPem(), certs.serverKey());
         ASSERT_NE(secure.port(), 0);
-        secure.enqueue(reply("to plain", {redirect(url("/plain.bin"))}));
-        server().enqueue(reply("file", {ok("p")}));
+        secure.enqueue(infoReply("to plain", {infoRedirect(url("/plain.bin"))}));
+        server().enqueue(infoReply("file", {infoOk("p")}));
         start("https://user:pass@127.0.0.1:" + std::to_string(secure.port()) + "/s.bin");
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_TRUE(rec.info);
@@ -552,7 +553,7 @@ TEST_F(InfoDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
         ASSERT_NE(secure.port(), 0);
         bm::test::TinyproxyServer proxy({{secure.port()}});
         ASSERT_TRUE(proxy.ok()) << proxy.error();
-        secure.enqueue(reply("file", {ok("tunnelled")}));
+        secure.enqueue(infoReply("file", {infoOk("tunnelled")}));
         sock.SetCookie = {"c=1"};
         const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
         sock.MP_DownloadStart("https://" + origin + "/t.bin", {}, "127.0.0.1", proxy.port(), "");
@@ -571,8 +572,8 @@ TEST_F(InfoDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
 
 TEST_F(InfoDownloadSocketScripted, PageWithLengthIsHandedOverOnceWhenComplete) {
     const std::string body(5000, 'p');
-    const std::string page = ok(body);
-    ServerCase c = reply("page", {page.substr(0, 3000), page.substr(3000)}, 30);
+    const std::string page = infoOk(body);
+    ServerCase c = infoReply("page", {page.substr(0, 3000), page.substr(3000)}, 30);
     c.keepOpen = true;
     server().enqueue(c);
     sock.p_ContentsCheck = true;
@@ -590,7 +591,7 @@ TEST_F(InfoDownloadSocketScripted, BytesPastTheAnnouncedLengthAreNoPartOfThePage
           std::vector<std::string>{page.substr(0, page.size() - 2), "loEXTRA-BYTES"}}) {
         SCOPED_TRACE(reads.size());
         again();
-        ServerCase c = reply("extra", reads, 30);
+        ServerCase c = infoReply("extra", reads, 30);
         c.keepOpen = true;
         server().enqueue(c);
         sock.p_ContentsCheck = true;
@@ -602,7 +603,7 @@ TEST_F(InfoDownloadSocketScripted, BytesPastTheAnnouncedLengthAreNoPartOfThePage
 }
 
 TEST_F(InfoDownloadSocketScripted, PageWithoutLengthEndsWithTheCloseOrPastTheLimit) {
-    server().enqueue(reply("close", {"HTTP/1.0 200 OK\r\n\r\n", "all of it"}, 20));
+    server().enqueue(infoReply("close", {"HTTP/1.0 200 OK\r\n\r\n", "all of it"}, 20));
     sock.p_ContentsCheck = true;
     start(url("/p"));
     ASSERT_TRUE(rec.waitEnd());
@@ -611,7 +612,7 @@ TEST_F(InfoDownloadSocketScripted, PageWithoutLengthEndsWithTheCloseOrPastTheLim
 
     again();
     const std::string big(60000, 'b');
-    ServerCase endless = reply("endless", {"HTTP/1.0 200 OK\r\n\r\n", big, big, big}, 30);
+    ServerCase endless = infoReply("endless", {"HTTP/1.0 200 OK\r\n\r\n", big, big, big}, 30);
     endless.keepOpen = true;
     server().enqueue(endless);
     sock.p_ContentsCheck = true;
@@ -626,7 +627,7 @@ TEST_F(InfoDownloadSocketScripted, ChunkedPageIsCutAtTheSameLimit) {
     // Chunks of 60000 bytes that never end: the page is handed over once it
     // passes the limit of a page without length, not after megabytes.
     std::string chunk = "EA60\r\n" + std::string(60000, 'c') + "\r\n";
-    ServerCase endless = reply(
+    ServerCase endless = infoReply(
         "endless chunks",
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, chunk, chunk, chunk}, 30);
     endless.keepOpen = true;
@@ -641,7 +642,7 @@ TEST_F(InfoDownloadSocketScripted, ChunkedPageIsCutAtTheSameLimit) {
 
 TEST_F(InfoDownloadSocketScripted, PageOf404IsHandedOverBeforeTheError) {
     const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!";
-    server().enqueue(reply("404", {notFound}));
+    server().enqueue(infoReply("404", {notFound}));
     sock.p_ContentsCheck = true;
     start(url("/gone.html"));
     ASSERT_TRUE(rec.waitEnd());
@@ -652,8 +653,8 @@ TEST_F(InfoDownloadSocketScripted, PageOf404IsHandedOverBeforeTheError) {
 }
 
 TEST_F(InfoDownloadSocketScripted, ChunkedPageIsTheDecodedBodyAlone) {
-    server().enqueue(reply("redirect", {redirect("/chunked")}));
-    server().enqueue(reply("chunked", {kChunkedPage}));
+    server().enqueue(infoReply("redirect", {infoRedirect("/chunked")}));
+    server().enqueue(infoReply("chunked", {kChunkedPage}));
     sock.p_ContentsCheck = true;
     start(url("/start"));
     ASSERT_TRUE(rec.waitEnd());
@@ -677,7 +678,7 @@ TEST_F(InfoDownloadSocketScripted, PageCutShortIsNeverComplete) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         again();
-        ServerCase c = reply(row.name, {row.reply});
+        ServerCase c = infoReply(row.name, {row.reply});
         c.cutBodyAfter = row.cut;
         server().enqueue(c);
         sock.p_ContentsCheck = true;
@@ -715,7 +716,7 @@ protected:
         for (std::size_t k = 1; k < answer.size(); ++k) {
             SCOPED_TRACE(k);
             again();
-            server().enqueue(reply("split", {answer.substr(0, k), answer.substr(k)}, 8));
+            server().enqueue(infoReply("split", {answer.substr(0, k), answer.substr(k)}, 8));
             sock.p_ContentsCheck = page;
             start(url("/dir/file.bin"));
             ASSERT_TRUE(rec.waitEnd());
@@ -744,7 +745,7 @@ TEST_F(InfoDownloadSocketSplit, PagesAreWholeWhereverTheReadsEnd) {
         EXPECT_EQ(rec.soce, "abcdefghi");
         EXPECT_TRUE(rec.soceComplete);
     });
-    const std::string page = ok("<html>page</html>", "Content-Type: text/html\r\n");
+    const std::string page = infoOk("<html>page</html>", "Content-Type: text/html\r\n");
     everySplit(page, true, [&] {
         EXPECT_EQ(rec.soce, page);
         EXPECT_TRUE(rec.soceComplete);
@@ -752,12 +753,12 @@ TEST_F(InfoDownloadSocketSplit, PagesAreWholeWhereverTheReadsEnd) {
 }
 
 TEST_F(InfoDownloadSocketSplit, RedirectIsFollowedWhereverTheReadsEnd) {
-    const std::string answer = redirect("/next.bin", "Set-Cookie: s=1\r\n");
+    const std::string answer = infoRedirect("/next.bin", "Set-Cookie: s=1\r\n");
     for (std::size_t k = 1; k < answer.size(); ++k) {
         SCOPED_TRACE(k);
         again();
-        server().enqueue(reply("split", {answer.substr(0, k), answer.substr(k)}, 8));
-        server().enqueue(reply("file", {ok("x")}));
+        server().enqueue(infoReply("split", {answer.substr(0, k), answer.substr(k)}, 8));
+        server().enqueue(infoReply("file", {infoOk("x")}));
         start(url("/first"));
         ASSERT_TRUE(rec.waitEnd());
         ASSERT_EQ(server().requests().size(), 2u);

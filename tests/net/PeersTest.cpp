@@ -18,9 +18,9 @@ namespace {
 
 using namespace bm::test;
 
-constexpr std::size_t kBigSize = 1 << 20;
-constexpr std::uint64_t kBigSeed = 7;
-constexpr int kSlowRate = 64 * 1024;
+constexpr std::size_t kPeersBigSize = 1 << 20;
+constexpr std::uint64_t kPeersBigSeed = 7;
+constexpr int kPeersSlowRate = 64 * 1024;
 
 struct CurlRun {
     int exitCode = -1;
@@ -41,7 +41,7 @@ CurlRun curl(std::vector<std::string> args, const std::string& proxy = {}) {
     return {sh.ExitCode(), sh.Result()};
 }
 
-NginxOptions siteOptions(const TestCertificates* certs) {
+NginxOptions peersSiteOptions(const TestCertificates* certs) {
     NginxOptions o;
     if (certs) {
         o.certPem = certs->serverPem();
@@ -57,7 +57,7 @@ NginxOptions siteOptions(const TestCertificates* certs) {
     o.fixedStatus("/range-error", 416);
     o.fixedStatus("/broken", 500);
     o.basicAuth("/private/", "bob", "s3cret:$x");
-    o.slow("/slow/", kSlowRate);
+    o.slow("/slow/", kPeersSlowRate);
     o.contentDisposition("/named/", "attachment; filename=\"報告 $1.bin\"");
     o.loggedHeaders = {"X-Test-Header"};
     return o;
@@ -69,14 +69,14 @@ class Peers : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         certs_ = std::make_unique<TestCertificates>();
-        plain_ = std::make_unique<NginxServer>(siteOptions(nullptr));
+        plain_ = std::make_unique<NginxServer>(peersSiteOptions(nullptr));
         if (certs_->ok())
-            tls_ = std::make_unique<NginxServer>(siteOptions(certs_.get()));
+            tls_ = std::make_unique<NginxServer>(peersSiteOptions(certs_.get()));
         proxy_ = std::make_unique<TinyproxyServer>(
             TinyproxyOptions{{tls_ && tls_->ok() ? tls_->port() : 443}});
         for (NginxServer* s : {plain_.get(), tls_.get()})
             if (s)
-                writeTestFile(s->root(), "big.bin", kBigSize, kBigSeed);
+                writeTestFile(s->root(), "big.bin", kPeersBigSize, kPeersBigSeed);
     }
     static void TearDownTestSuite() {
         proxy_.reset();
@@ -123,7 +123,7 @@ TEST_F(Peers, ServeTheFileByteForByteOverHttpAndTls) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output, "200");
         EXPECT_EQ(firstDifference(out, s->root() + "/big.bin"), -1);
-        EXPECT_EQ(sha1OfFile(out), sha1Of(testBytes(kBigSize, kBigSeed)));
+        EXPECT_EQ(sha1OfFile(out), sha1Of(testBytes(kPeersBigSize, kPeersBigSeed)));
     }
     // Only the test CA vouches for the TLS server.
     EXPECT_EQ(curl({"-o", "/dev/null", tls_->url("/big.bin")}).exitCode, 60);
@@ -135,7 +135,7 @@ TEST_F(Peers, ARangeRequestIsAnswered206AndItsRangeLogged) {
         *plain_, {"-r", "1000-1999", "-o", out, "-w", "%{http_code}", plain_->url("/big.bin")});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "206");
-    EXPECT_EQ(readFileBytes(out), testBytes(1000, kBigSeed, 1000));
+    EXPECT_EQ(readFileBytes(out), testBytes(1000, kPeersBigSeed, 1000));
 
     ASSERT_TRUE(plain_->waitForAccessLogLines(1));
     const NginxAccessEntry e = plain_->accessLog().at(0);
@@ -253,7 +253,8 @@ TEST_F(Peers, ALocationAddsContentDispositionAsConfigured) {
     EXPECT_NE(run.output.find("Content-Disposition: attachment; filename=\"報告 $1.bin\"\r\n"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Content-Length: " + std::to_string(kBigSize)), std::string::npos);
+    EXPECT_NE(run.output.find("Content-Length: " + std::to_string(kPeersBigSize)),
+              std::string::npos);
 }
 
 TEST_F(Peers, ASlowDownloadCanBeStoppedAndResumed) {
@@ -267,10 +268,10 @@ TEST_F(Peers, ASlowDownloadCanBeStoppedAndResumed) {
     ASSERT_TRUE(plain_->waitForAccessLogLines(1, 20000));
     const NginxAccessEntry cut = plain_->accessLog().at(0);
     EXPECT_EQ(cut.target, "/slow/big.bin");
-    EXPECT_LT(cut.bytesSent, static_cast<long long>(kBigSize));
+    EXPECT_LT(cut.bytesSent, static_cast<long long>(kPeersBigSize));
 
     const long long have = QFileInfo(QString::fromStdString(part)).size();
-    ASSERT_LT(have, static_cast<long long>(kBigSize));
+    ASSERT_LT(have, static_cast<long long>(kPeersBigSize));
     EXPECT_EQ(firstDifference(part, plain_->root() + "/big.bin"), have);
 
     const CurlRun resume =

@@ -23,24 +23,26 @@ void PrintTo(const RefererCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kPage = "http://h.example/d/p.html";
+const std::string kRefererPage = "http://h.example/d/p.html";
 
-const RefererCase kCases[] = {
-    {"ServerGivesTheFolder", "Server", 0, "", kPage, "h.example/d/", "http://h.example/d/"},
-    {"IndexHtmlFollowsTheFolder", "index.html", 0, "", kPage, "h.example/d/index.html",
+const RefererCase kRefererCases[] = {
+    {"ServerGivesTheFolder", "Server", 0, "", kRefererPage, "h.example/d/", "http://h.example/d/"},
+    {"IndexHtmlFollowsTheFolder", "index.html", 0, "", kRefererPage, "h.example/d/index.html",
      "http://h.example/d/index.html"},
-    {"KeywordsInAnyCase", "SERVER", 0, "", kPage, "h.example/d/", "http://h.example/d/"},
-    {"IndexKeywordIsWrittenInLowerCase", "Index.HTML", 0, "", kPage, "h.example/d/index.html",
-     "http://h.example/d/index.html"},
-    {"RefererCheckSilencesOnlyThePageClient", "Server", 1, "", kPage, "", "http://h.example/d/"},
+    {"KeywordsInAnyCase", "SERVER", 0, "", kRefererPage, "h.example/d/", "http://h.example/d/"},
+    {"IndexKeywordIsWrittenInLowerCase", "Index.HTML", 0, "", kRefererPage,
+     "h.example/d/index.html", "http://h.example/d/index.html"},
+    {"RefererCheckSilencesOnlyThePageClient", "Server", 1, "", kRefererPage, "",
+     "http://h.example/d/"},
     {"SiteRootServer", "Server", 0, "", "http://h.example", "", "http://"},
     {"SiteRootIndex", "index.html", 0, "", "http://h.example", "index.html", "http://index.html"},
-    {"FixedText", "http://fixed/", 0, "", kPage, "http://fixed/", "http://fixed/"},
-    {"EmptyFixedText", "", 0, "none", kPage, "", ""},
-    {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kPage, "h.example/d/p.html",
-     kPage},
-    {"SelectedScriptThatPrintsNothing", "http://fixed/", 0, "Silent", kPage, "", ""},
-    {"KeywordWinsOverTheScript", "Server", 0, "echo", kPage, "h.example/d/", "http://h.example/d/"},
+    {"FixedText", "http://fixed/", 0, "", kRefererPage, "http://fixed/", "http://fixed/"},
+    {"EmptyFixedText", "", 0, "none", kRefererPage, "", ""},
+    {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kRefererPage, "h.example/d/p.html",
+     kRefererPage},
+    {"SelectedScriptThatPrintsNothing", "http://fixed/", 0, "Silent", kRefererPage, "", ""},
+    {"KeywordWinsOverTheScript", "Server", 0, "echo", kRefererPage, "h.example/d/",
+     "http://h.example/d/"},
 };
 
 class RefererRuleTable : public ::testing::TestWithParam<RefererCase> {
@@ -59,7 +61,7 @@ TEST_P(RefererRuleTable, BothClientsApplyTheRuleToTheirFormOfTheAddress) {
     EXPECT_EQ(SoceGetThread::MP_RefererSet(c.url), c.pageSource);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, RefererRuleTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rules, RefererRuleTable, ::testing::ValuesIn(kRefererCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,12 +7,12 @@
 
 namespace {
 
-using State = ResponseHead::State;
+using HeadState = ResponseHead::State;
 
 struct HeadCase {
     const char* name;
     std::string bytes;
-    State state;
+    HeadState state;
     std::string head;
     std::string body;
     int status;
@@ -21,37 +21,37 @@ void PrintTo(const HeadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const HeadCase kCases[] = {
-    {"HeadAndBody", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", State::Complete,
+const HeadCase kHeadCases[] = {
+    {"HeadAndBody", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", HeadState::Complete,
      "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", "abc", 200},
-    {"HeadAlone", "HTTP/1.0 404 Not Found\r\n\r\n", State::Complete,
+    {"HeadAlone", "HTTP/1.0 404 Not Found\r\n\r\n", HeadState::Complete,
      "HTTP/1.0 404 Not Found\r\n\r\n", "", 404},
-    {"LowerCaseProtocol", "http/1.0 200 ok\r\n\r\nx", State::Complete, "http/1.0 200 ok\r\n\r\n",
-     "x", 200},
+    {"LowerCaseProtocol", "http/1.0 200 ok\r\n\r\nx", HeadState::Complete,
+     "http/1.0 200 ok\r\n\r\n", "x", 200},
     // The body may spell a blank line or a header of its own: only the first
     // blank line ends the head.
     {"BodyHoldsBlankLineAndHeader", "HTTP/1.1 200 OK\r\nA: 1\r\n\r\nLocation: x\r\n\r\nmore",
-     State::Complete, "HTTP/1.1 200 OK\r\nA: 1\r\n\r\n", "Location: x\r\n\r\nmore", 200},
-    {"NoBlankLineYet", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", State::NeedMore,
+     HeadState::Complete, "HTTP/1.1 200 OK\r\nA: 1\r\n\r\n", "Location: x\r\n\r\nmore", 200},
+    {"NoBlankLineYet", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", HeadState::NeedMore,
      "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", "", 200},
-    {"NotHttp", "<html><body>hi</body></html>", State::NotHTTP, "", "", 0},
-    {"StatusWithoutReason", "HTTP/1.0 204\r\n\r\n", State::Complete, "HTTP/1.0 204\r\n\r\n", "",
+    {"NotHttp", "<html><body>hi</body></html>", HeadState::NotHTTP, "", "", 0},
+    {"StatusWithoutReason", "HTTP/1.0 204\r\n\r\n", HeadState::Complete, "HTTP/1.0 204\r\n\r\n", "",
      204},
     // A status is three digits or the answer is no HTTP: never a number of
     // another form converted from a double.
-    {"StatusNotANumber", "HTTP/1.1 abc OK\r\n\r\n", State::NotHTTP, "", "", 0},
-    {"StatusInExponentForm", "HTTP/1.1 9e9 OK\r\n\r\nbody", State::NotHTTP, "", "", 0},
-    {"StatusOfTwoDigits", "HTTP/1.1 20 OK\r\n\r\n", State::NotHTTP, "", "", 0},
-    {"StatusOfFourDigits", "HTTP/1.1 2000 OK\r\n\r\n", State::NotHTTP, "", "", 0},
-    {"StatusWithSign", "HTTP/1.1 -20 OK\r\n\r\n", State::NotHTTP, "", "", 0},
-    {"ShortStatusLine", "HTTP/1.1\r\n\r\n", State::NotHTTP, "", "", 0},
+    {"StatusNotANumber", "HTTP/1.1 abc OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    {"StatusInExponentForm", "HTTP/1.1 9e9 OK\r\n\r\nbody", HeadState::NotHTTP, "", "", 0},
+    {"StatusOfTwoDigits", "HTTP/1.1 20 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    {"StatusOfFourDigits", "HTTP/1.1 2000 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    {"StatusWithSign", "HTTP/1.1 -20 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    {"ShortStatusLine", "HTTP/1.1\r\n\r\n", HeadState::NotHTTP, "", "", 0},
 };
 
 class ResponseHeadCases : public ::testing::TestWithParam<HeadCase> {};
 
 void check(const ResponseHead& r, const HeadCase& c, const std::string& how) {
     ASSERT_EQ(r.state(), c.state) << how;
-    if (c.state == State::NotHTTP)
+    if (c.state == HeadState::NotHTTP)
         return;
     EXPECT_EQ(r.Head(), c.head) << how;
     EXPECT_EQ(r.Body(), c.body) << how;
@@ -77,25 +77,25 @@ TEST_P(ResponseHeadCases, SameResultWhereverTheReadsCutTheBytes) {
     check(r, c, "byte by byte");
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ResponseHeadCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Replies, ResponseHeadCases, ::testing::ValuesIn(kHeadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResponseHead, TellsAnAnswerThatIsNotHttpFromItsFirstByte) {
     ResponseHead r;
-    EXPECT_EQ(r.Feed("<"), State::NotHTTP);
-    EXPECT_EQ(r.Feed("HTTP/1.1 200 OK\r\n\r\n"), State::NotHTTP);
+    EXPECT_EQ(r.Feed("<"), HeadState::NotHTTP);
+    EXPECT_EQ(r.Feed("HTTP/1.1 200 OK\r\n\r\n"), HeadState::NotHTTP);
     ResponseHead h;
-    EXPECT_EQ(h.Feed("h"), State::NeedMore);
+    EXPECT_EQ(h.Feed("h"), HeadState::NeedMore);
 }
 
 TEST(ResponseHead, RefusesAHeadWithoutEnd) {
     ResponseHead r;
     r.Feed("HTTP/1.1 200 OK\r\n");
     const std::string line = "X-Filler: " + std::string(1000, 'a') + "\r\n";
-    State s = State::NeedMore;
-    for (int i = 0; i < 100 && s == State::NeedMore; ++i)
+    HeadState s = HeadState::NeedMore;
+    for (int i = 0; i < 100 && s == HeadState::NeedMore; ++i)
         s = r.Feed(line);
-    EXPECT_EQ(s, State::TooLong);
+    EXPECT_EQ(s, HeadState::TooLong);
     EXPECT_LE(r.Head().size(), ResponseHead::kMaxHeadBytes + line.size());
 }
 
@@ -104,17 +104,17 @@ TEST(ResponseHead, RefusesAHeadWithoutEnd) {
 struct LimitCase {
     const char* name;
     std::size_t headBytes;
-    State state;
+    HeadState state;
 };
 void PrintTo(const LimitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const LimitCase kLimits[] = {
-    {"AtTheLimit", ResponseHead::kMaxHeadBytes, State::Complete},
-    {"OneByteOver", ResponseHead::kMaxHeadBytes + 1, State::TooLong},
-    {"BlankLineStraddlesTheLimit", ResponseHead::kMaxHeadBytes + 2, State::TooLong},
-    {"SeventyKilobytes", 70 * 1000, State::TooLong},
+    {"AtTheLimit", ResponseHead::kMaxHeadBytes, HeadState::Complete},
+    {"OneByteOver", ResponseHead::kMaxHeadBytes + 1, HeadState::TooLong},
+    {"BlankLineStraddlesTheLimit", ResponseHead::kMaxHeadBytes + 2, HeadState::TooLong},
+    {"SeventyKilobytes", 70 * 1000, HeadState::TooLong},
 };
 
 // A head of exactly `size` bytes, its blank line included, then a body.
@@ -130,7 +130,7 @@ TEST_P(ResponseHeadLimit, SameVerdictInOneReadAndByteByByte) {
     const std::string bytes = headOfSize(c.headBytes);
     const std::size_t head = c.headBytes;
     const auto checkBody = [&](const ResponseHead& r, const char* how) {
-        if (c.state == State::Complete) {
+        if (c.state == HeadState::Complete) {
             EXPECT_EQ(r.Head().size(), head) << how;
             EXPECT_EQ(r.Body(), "body") << how;
         }
@@ -173,7 +173,7 @@ TEST(ResponseHead, BytesAfterTheHeadAreBodyAndCanBeTaken) {
     EXPECT_EQ(r.TakeBody(), "abcd");
     EXPECT_EQ(r.Body(), "");
     r.Reset();
-    EXPECT_EQ(r.state(), State::NeedMore);
+    EXPECT_EQ(r.state(), HeadState::NeedMore);
     EXPECT_EQ(r.Head(), "");
 }
 

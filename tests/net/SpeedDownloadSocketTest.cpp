@@ -128,7 +128,7 @@ std::string html(const std::string& status, const std::string& page) {
            "\r\n\r\n" + page;
 }
 
-ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+ServerCase speedReply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
     ServerCase c;
     c.name = std::move(name);
     c.reply = std::move(chunks);
@@ -199,7 +199,7 @@ protected:
 ScriptedServer* SpeedDownloadSocketScripted::server_ = nullptr;
 
 TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheRange) {
-    server().enqueue(reply("segment", {part(400, 599)}));
+    server().enqueue(speedReply("segment", {part(400, 599)}));
     prepare(2);
     sock.IfRange = "\"v1\"";
     start(2);
@@ -224,7 +224,7 @@ TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheR
 TEST_F(SpeedDownloadSocketScripted, ARestartResumesFromTheSegmentFileLength) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
-    server().enqueue(reply("rest", {part(850, 999)}));
+    server().enqueue(speedReply("rest", {part(850, 999)}));
     prepare(4);
     sock.IfRange = "\"v1\"";
     start(4);
@@ -242,7 +242,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest)
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(1), kFile.substr(200, 200)));
     const int connectionsBefore = server().connectionCount();
-    server().enqueue(reply("first", {part(200, 399)}));
+    server().enqueue(speedReply("first", {part(200, 399)}));
     prepare(1);
     start(1);
     ASSERT_TRUE(rec.waitEnd());
@@ -265,7 +265,7 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
         server().clear();
         std::filesystem::create_directories(root_ + "/~file.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "old bytes"));
-        server().enqueue(reply("segment", {part(600, 799)}));
+        server().enqueue(speedReply("segment", {part(600, 799)}));
         prepare(3);
         sock.SameFileName = row.policy;
         start(3);
@@ -296,7 +296,7 @@ TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
         SCOPED_TRACE(row.name);
         server().clear();
         std::filesystem::remove_all(root_ + "/~file.bin");
-        server().enqueue(reply("segment", {row.answer}));
+        server().enqueue(speedReply("segment", {row.answer}));
         prepare(row.id);
         start(row.id);
         ASSERT_TRUE(rec.waitEnd());
@@ -321,7 +321,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
                 std::filesystem::create_directories(root_ + "/~file.bin");
                 ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(id), begun));
             }
-            server().enqueue(reply("whole", {whole("ETag: \"v2\"\r\n")}));
+            server().enqueue(speedReply("whole", {whole("ETag: \"v2\"\r\n")}));
             prepare(id);
             sock.IfRange = "\"v1\"";
             start(id);
@@ -335,7 +335,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
     }
     server().clear();
     std::filesystem::remove_all(root_ + "/~file.bin");
-    server().enqueue(reply("whole without length", {"HTTP/1.0 200 OK\r\n\r\n" + kFile}));
+    server().enqueue(speedReply("whole without length", {"HTTP/1.0 200 OK\r\n\r\n" + kFile}));
     prepare(0);
     start(0);
     ASSERT_TRUE(rec.waitEnd());
@@ -343,7 +343,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
     EXPECT_FALSE(std::filesystem::exists(segmentPath(0)));
 }
 
-struct StatusCase {
+struct SpeedStatusCase {
     const char* name;
     std::string first;
     int code;
@@ -351,23 +351,23 @@ struct StatusCase {
     // The URL of the start that failed; empty: the segment's own.
     std::string failedUrl{};
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
+void PrintTo(const SpeedStatusCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string status(const std::string& line) {
+std::string speedStatus(const std::string& line) {
     return "HTTP/1.1 " + line + "\r\nContent-Length: 5\r\n\r\nerror";
 }
 
-const StatusCase kStatuses[] = {
-    {"BadRequest", status("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
-    {"Forbidden", status("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
-    {"NotFound", status("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
-    {"RangeNotSatisfiable", status("416 Nope"), DownloadErrors::SameNameOrRange,
+const SpeedStatusCase kSpeedStatuses[] = {
+    {"BadRequest", speedStatus("400 Bad Request"), DownloadErrors::Status400, "400 Bad Request"},
+    {"Forbidden", speedStatus("403 Forbidden"), DownloadErrors::Status403, "403 Forbidden"},
+    {"NotFound", speedStatus("404 Not Found"), DownloadErrors::Status404, "404 Not Found"},
+    {"RangeNotSatisfiable", speedStatus("416 Nope"), DownloadErrors::SameNameOrRange,
      "416 Requested Range Not Satisfiable"},
-    {"ServerError", status("500 Internal Server Error"), DownloadErrors::BadStatus,
+    {"ServerError", speedStatus("500 Internal Server Error"), DownloadErrors::BadStatus,
      "500 Internal Server Error"},
-    {"RedirectOutOfRange", status("310 Odd"), DownloadErrors::BadStatus, ""},
+    {"RedirectOutOfRange", speedStatus("310 Odd"), DownloadErrors::BadStatus, ""},
     {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, ""},
     {"PartWithoutLength", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\n\r\nx",
      DownloadErrors::NoPartialLength, ""},
@@ -379,11 +379,11 @@ const StatusCase kStatuses[] = {
 };
 
 class SpeedDownloadSocketStatus : public SpeedDownloadSocketScripted,
-                                  public ::testing::WithParamInterface<StatusCase> {};
+                                  public ::testing::WithParamInterface<SpeedStatusCase> {};
 
 TEST_P(SpeedDownloadSocketStatus, GivesItsCodeAndReason) {
-    const StatusCase& c = GetParam();
-    server().enqueue(reply(c.name, {c.first}));
+    const SpeedStatusCase& c = GetParam();
+    server().enqueue(speedReply(c.name, {c.first}));
     prepare(2);
     start(2);
     ASSERT_TRUE(rec.waitEnd());
@@ -394,14 +394,14 @@ TEST_P(SpeedDownloadSocketStatus, GivesItsCodeAndReason) {
     EXPECT_FALSE(std::filesystem::exists(segmentPath(2)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SpeedDownloadSocketStatus, ::testing::ValuesIn(kStatuses),
+INSTANTIATE_TEST_SUITE_P(Answers, SpeedDownloadSocketStatus, ::testing::ValuesIn(kSpeedStatuses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpeedDownloadSocketScripted, FirstCookieStartsTheSegmentAgainWithIt) {
-    server().enqueue(reply("cookie", {part(0, 199,
-                                           "Set-Cookie: sid=abc; path=/\r\n"
-                                           "Set-Cookie: second=2\r\n")}));
-    server().enqueue(reply("segment", {part(0, 199, "Set-Cookie: later=3\r\n")}));
+    server().enqueue(speedReply("cookie", {part(0, 199,
+                                                "Set-Cookie: sid=abc; path=/\r\n"
+                                                "Set-Cookie: second=2\r\n")}));
+    server().enqueue(speedReply("segment", {part(0, 199, "Set-Cookie: later=3\r\n")}));
     prepare(0);
     start(0);
     ASSERT_TRUE(rec.waitEnd());
@@ -419,8 +419,8 @@ TEST_F(SpeedDownloadSocketScripted, PageRefreshOnlyOnTheFirstConnectionOfAnHtmlA
     const std::string refresh =
         "<html><head><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0;URL=HTTP://127.0.0.1:" +
         std::to_string(server().port()) + "/real.bin\"></head></html>";
-    server().enqueue(reply("refresh page", {html("200 OK", refresh)}));
-    server().enqueue(reply("segment", {part(0, 199)}));
+    server().enqueue(speedReply("refresh page", {html("200 OK", refresh)}));
+    server().enqueue(speedReply("segment", {part(0, 199)}));
     prepare(0);
     start(0, "/page.html");
     ASSERT_TRUE(rec.waitEnd());
@@ -440,7 +440,7 @@ TEST_F(SpeedDownloadSocketScripted, PageRefreshOnlyOnTheFirstConnectionOfAnHtmlA
         "HTTP/1.1 206 Partial Content\r\n"
         "Content-Range: bytes 200-399/1000\r\nContent-Length: 200\r\n\r\n" +
         bytes;
-    server().enqueue(reply("segment", {binaryPart}));
+    server().enqueue(speedReply("segment", {binaryPart}));
     prepare(1);
     start(1);
     ASSERT_TRUE(rec.waitEnd());
@@ -454,7 +454,7 @@ TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {
     // every time.
     const std::string self = html(
         "206 Partial Content", "<meta http-equiv=refresh content=\"0;url=" + url("/loop") + "\">");
-    ServerCase loop = reply("loop", {self});
+    ServerCase loop = speedReply("loop", {self});
     server().setDefaultCase(loop);
     prepare(1);
     start(1, "/loop");
@@ -464,9 +464,9 @@ TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {
 }
 
 TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowed) {
-    server().enqueue(reply("moved", {"HTTP/1.1 301 Moved\r\nLocation: /b/file.bin\r\n\r\n"}));
-    server().enqueue(reply("moved again", {"HTTP/1.1 302 Found\r\nLocation: ../c/f\r\n\r\n"}));
-    server().enqueue(reply("segment", {part(400, 599)}));
+    server().enqueue(speedReply("moved", {"HTTP/1.1 301 Moved\r\nLocation: /b/file.bin\r\n\r\n"}));
+    server().enqueue(speedReply("moved again", {"HTTP/1.1 302 Found\r\nLocation: ../c/f\r\n\r\n"}));
+    server().enqueue(speedReply("segment", {part(400, 599)}));
     prepare(2);
     start(2, "/a/file.bin");
     ASSERT_TRUE(rec.waitEnd());
@@ -481,9 +481,9 @@ TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowed) {
 TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookiesBehind) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
-    server().enqueue(reply("elsewhere", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
-                                         std::to_string(other.port()) + "/f\r\n\r\n"}));
-    other.enqueue(reply("segment", {part(0, 199)}));
+    server().enqueue(speedReply("elsewhere", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                                              std::to_string(other.port()) + "/f\r\n\r\n"}));
+    other.enqueue(speedReply("segment", {part(0, 199)}));
     prepare(0);
     sock.SetCookie = {"own=1"};
     sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) + "/f",
@@ -513,7 +513,7 @@ TEST_F(SpeedDownloadSocketScripted, ASilentServerEndsInError11) {
 
     // Silence in the middle of the body as well.
     server().clear();
-    ServerCase stalls = reply("stalls", {part(400, 599, "", 100)});
+    ServerCase stalls = speedReply("stalls", {part(400, 599, "", 100)});
     stalls.keepOpen = true;
     server().enqueue(stalls);
     prepare(2);
@@ -526,7 +526,7 @@ TEST_F(SpeedDownloadSocketScripted, ASilentServerEndsInError11) {
 }
 
 TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheRestart) {
-    ServerCase cut = reply("cut", {part(400, 599)});
+    ServerCase cut = speedReply("cut", {part(400, 599)});
     cut.cutBodyAfter = 120;
     server().enqueue(cut);
     prepare(2);
@@ -537,7 +537,7 @@ TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheResta
     EXPECT_EQ(segment(2), kFile.substr(400, 120));
 
     server().clear();
-    server().enqueue(reply("rest", {part(520, 599)}));
+    server().enqueue(speedReply("rest", {part(520, 599)}));
     prepare(2);
     start(2);
     ASSERT_TRUE(rec.waitEnd());
@@ -559,7 +559,7 @@ TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
     for (const Row& row : {Row{3, "/" + host}, Row{1, "/" + host + "/a"}, Row{12, "/x/y"}}) {
         SCOPED_TRACE(row.rule);
         server().clear();
-        server().enqueue(reply("segment", {part(0, 199)}));
+        server().enqueue(speedReply("segment", {part(0, 199)}));
         prepare(0);
         sock.DirectorySave = row.rule;
         sock.ScriptSelDLFolder = "MINE";
@@ -572,7 +572,7 @@ TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
 }
 
 TEST_F(SpeedDownloadSocketScripted, SegmentFolderNameStaysInsideTheDownloadFolder) {
-    server().enqueue(reply("segment", {part(0, 199)}));
+    server().enqueue(speedReply("segment", {part(0, 199)}));
     prepare(0);
     sock.TrueFileName = "../../escape.bin";
     start(0);
@@ -590,7 +590,7 @@ TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
         ASSERT_NE(secure.port(), 0);
         bm::test::TinyproxyServer proxy({{secure.port()}});
         ASSERT_TRUE(proxy.ok()) << proxy.error();
-        secure.enqueue(reply("segment", {part(200, 399)}));
+        secure.enqueue(speedReply("segment", {part(200, 399)}));
         prepare(1);
         const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
         sock.MP_DownloadStart("https://" + origin + "/file.bin", folder(), "127.0.0.1",
@@ -616,7 +616,7 @@ TEST_F(SpeedDownloadSocketScripted, HeadAndBodyAreToldApartWhereverTheReadsEnd) 
         server().clear();
         std::filesystem::remove_all(root_ + "/~file.bin");
         const std::vector<std::string> split = {answer.substr(0, k), answer.substr(k)};
-        server().enqueue(reply("segment", split, 6));
+        server().enqueue(speedReply("segment", split, 6));
         prepare(2);
         start(2);
         ASSERT_TRUE(rec.waitEnd());

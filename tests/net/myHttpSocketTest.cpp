@@ -25,7 +25,7 @@ using bm::test::PageRecorder;
 using bm::test::ScriptedServer;
 using bm::test::ServerCase;
 
-ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
+ServerCase httpReply(std::string name, std::vector<std::string> chunks, int delayMs = 0) {
     ServerCase c;
     c.name = std::move(name);
     c.reply = std::move(chunks);
@@ -33,7 +33,7 @@ ServerCase reply(std::string name, std::vector<std::string> chunks, int delayMs 
     return c;
 }
 
-std::string ok(const std::string& body, const std::string& headers = "") {
+std::string httpOk(const std::string& body, const std::string& headers = "") {
     return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
            "\r\n" + body;
 }
@@ -71,18 +71,18 @@ TEST_F(PageClient, FollowsAMetaRefreshAndARedirectAndDeliversTheWholeBody) {
     const std::string refreshPage =
         "<html><head><meta http-equiv=\"Refresh\" content=\"0; URL=" + url("/b") +
         "\"></head><body>wait</body></html>";
-    server().enqueue(reply("refresh", {ok(refreshPage)}));
+    server().enqueue(httpReply("refresh", {httpOk(refreshPage)}));
     // A redirect with a body of its own: its length must not be taken for
     // the length of the page it leads to.
     server().enqueue(
-        reply("redirect", {"HTTP/1.0 302 Found\r\nLocation: /c\r\n"
-                           "Set-Cookie: sid=1; path=/\r\nContent-Length: 5\r\n\r\nmoved"}));
+        httpReply("redirect", {"HTTP/1.0 302 Found\r\nLocation: /c\r\n"
+                               "Set-Cookie: sid=1; path=/\r\nContent-Length: 5\r\n\r\nmoved"}));
     std::string page(40000, 'p');
     page += "</html>";
-    server().enqueue(reply("page without length",
-                           {"HTTP/1.0 200 OK\r\nSet-Cookie: last=9; path=/\r\n\r\n<html>",
-                            page.substr(0, 20000), page.substr(20000)},
-                           60));
+    server().enqueue(httpReply("page without length",
+                               {"HTTP/1.0 200 OK\r\nSet-Cookie: last=9; path=/\r\n\r\n<html>",
+                                page.substr(0, 20000), page.substr(20000)},
+                               60));
 
     sock.meso_HttpGet(url("/a"), 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -115,7 +115,7 @@ TEST_F(PageClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
         rec.ended = false;
         rec.code = -1;
         rec.body.clear();
-        ServerCase c = reply("extra", reads, 30);
+        ServerCase c = httpReply("extra", reads, 30);
         c.keepOpen = true;
         server().enqueue(c);
         sock.meso_HttpGet(url("/extra"), 0, "");
@@ -172,7 +172,7 @@ TEST_F(PageClient, WritesAnHttp10GetWithItsHeaderLinesInOrder) {
         rec.ended = false;
         pref_->RefererCheck = refererCheck;
         const std::string referer = refererCheck == 0 ? "Referer: http://r/\r\n" : "";
-        ServerCase c = reply("request form", {ok("x")});
+        ServerCase c = httpReply("request form", {httpOk("x")});
         c.expectRequest = "GET /p?q=1 HTTP/1.0\r\nHost: " + hostPort() +
                           "\r\nUser-Agent: UA/1\r\nAccept-Language: ja,en-us\r\n" + referer +
                           "Cookie: a=1; b=2; c=3;x=y; \r\nAuthorization: Basic dTpw\r\n\r\n";
@@ -193,9 +193,9 @@ TEST_F(PageClient, CredentialsInTheURLGoAsAuthorizationAndNeverToAnotherSite) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
     const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port()) + "/y";
-    server().enqueue(reply("to another site", {"HTTP/1.0 302 Found\r\nLocation: " + elsewhere +
-                                               "\r\nContent-Length: 0\r\n\r\n"}));
-    other.enqueue(reply("other site", {ok("there")}));
+    server().enqueue(httpReply("to another site", {"HTTP/1.0 302 Found\r\nLocation: " + elsewhere +
+                                                   "\r\nContent-Length: 0\r\n\r\n"}));
+    other.enqueue(httpReply("other site", {httpOk("there")}));
     sock.SetCookie = {"own=1"};
     sock.meso_HttpGet("http://user:pw@" + hostPort() + "/x", 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -222,8 +222,8 @@ TEST_F(PageClient, A401IsAnsweredOnceWithTheCredentialsAndASecondIsError14) {
         server().clear();
         rec.ended = false;
         rec.events.clear();
-        server().enqueue(reply("challenge", {challenge}));
-        server().enqueue(reply("second", {admitted ? ok("inside") : challenge}));
+        server().enqueue(httpReply("challenge", {challenge}));
+        server().enqueue(httpReply("second", {admitted ? httpOk("inside") : challenge}));
         sock.AuthorizationID = "u";
         sock.AuthorizationPass = "p";
         sock.AuthorizationOption = 0;
@@ -244,7 +244,7 @@ TEST_F(PageClient, A401IsAnsweredOnceWithTheCredentialsAndASecondIsError14) {
 
 TEST_F(PageClient, SixRedirectsAreFollowedAndTheSeventhIsError16) {
     ServerCase loop =
-        reply("loop", {"HTTP/1.0 302 Found\r\nLocation: /r\r\nContent-Length: 0\r\n\r\n"});
+        httpReply("loop", {"HTTP/1.0 302 Found\r\nLocation: /r\r\nContent-Length: 0\r\n\r\n"});
     server().setDefaultCase(loop);
     sock.meso_HttpGet(url("/r"), 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -255,10 +255,10 @@ TEST_F(PageClient, SixRedirectsAreFollowedAndTheSeventhIsError16) {
 
 TEST_F(PageClient, APageThatKeepsRefreshingToAnotherEndsWithError16) {
     const auto refreshTo = [](const std::string& target) {
-        return ok("<meta http-equiv=\"refresh\" content=\"0;url=" + target + "\">");
+        return httpOk("<meta http-equiv=\"refresh\" content=\"0;url=" + target + "\">");
     };
     for (int i = 0; i < 8; ++i)
-        server().enqueue(reply("ping-pong", {refreshTo(url(i % 2 ? "/p" : "/q"))}));
+        server().enqueue(httpReply("ping-pong", {refreshTo(url(i % 2 ? "/p" : "/q"))}));
     sock.meso_HttpGet(url("/p"), 0, "");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.code, DownloadErrors::TooManyRedirects);
@@ -271,7 +271,7 @@ TEST_F(PageClient, APageLongerThanTheLimitIsDeliveredCutThere) {
     std::vector<std::string> chunks{"HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n"};
     for (std::size_t at = 0; at < body.size(); at += 100000)
         chunks.push_back(body.substr(at, 100000));
-    server().enqueue(reply("long page", chunks, 20));
+    server().enqueue(httpReply("long page", chunks, 20));
     sock.meso_HttpGet(url("/long"), 0, "");
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_EQ(rec.code, -1) << rec.text;
@@ -349,7 +349,7 @@ class PageClientFailure : public PageClient, public ::testing::WithParamInterfac
 
 TEST_P(PageClientFailure, EndsWithItsCodeAndText) {
     const FailCase& c = GetParam();
-    server().enqueue(reply(c.name, c.reply));
+    server().enqueue(httpReply(c.name, c.reply));
     sock.RedirectKinsi = c.redirectKinsi;
     sock.meso_HttpGet(url("/fail"), 0, "");
     ASSERT_TRUE(rec.waitEnd());
@@ -378,7 +378,7 @@ TEST(PageClientTunnel, AnHttpsPageThroughAProxyGoesThroughConnect) {
     ASSERT_TRUE(proxy.ok()) << proxy.error();
     ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
 
-    tls.enqueue(reply("secret page", {ok("over tls")}));
+    tls.enqueue(httpReply("secret page", {httpOk("over tls")}));
     myHttpSocket sock;
     PageRecorder rec{sock};
     sock.SetCookie = {"s=1"};

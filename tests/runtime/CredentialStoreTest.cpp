@@ -28,7 +28,7 @@ using rt::FolderItem;
 
 std::vector<std::string> g_messages;
 
-template <typename P> bool spinUntil(P done, int limitMs = 20000) {
+template <typename P> bool spinUntilOnBus(P done, int limitMs = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs)
@@ -126,7 +126,7 @@ TEST_F(CredentialStoreTest, ACooperativeThreadGetsTheSameAnswers) {
         read = store.Read("proxy");
     };
     thread.Run();
-    ASSERT_TRUE(spinUntil([&] { return thread.State() == rt::Thread::NotRunning; }));
+    ASSERT_TRUE(spinUntilOnBus([&] { return thread.State() == rt::Thread::NotRunning; }));
     EXPECT_TRUE(written);
     EXPECT_EQ(read, secret);
 }
@@ -278,12 +278,12 @@ TEST_F(CredentialStoreKeyringChild, AThreadWaitingForTheKeyringLeavesTheOthersRu
     };
     ticker.Run();
     asker.Run();
-    ASSERT_TRUE(spinUntil([&] { return asker.State() == rt::Thread::NotRunning; }));
+    ASSERT_TRUE(spinUntilOnBus([&] { return asker.State() == rt::Thread::NotRunning; }));
     const int atEnd = ticks;
-    EXPECT_TRUE(spinUntil([&] { return ticks > atEnd + 3; }))
+    EXPECT_TRUE(spinUntilOnBus([&] { return ticks > atEnd + 3; }))
         << "another thread stopped while one waited for the keyring";
     stop = true;
-    ASSERT_TRUE(spinUntil([&] { return ticker.State() == rt::Thread::NotRunning; }));
+    ASSERT_TRUE(spinUntilOnBus([&] { return ticker.State() == rt::Thread::NotRunning; }));
     EXPECT_TRUE(written);
     EXPECT_EQ(read, secret + "4");
     EXPECT_TRUE(store.Remove("thread"));
@@ -323,7 +323,7 @@ TEST(CredentialStoreKeyring, StoresInARealSecretService) {
     keyring.closeWriteChannel();
     // The child's probe waits for nothing: it starts once the service holds
     // its name.
-    spinUntil([&] { return registered; });
+    spinUntilOnBus([&] { return registered; });
     QDBusConnection::disconnectFromBus(connectionName);
     if (registered)
         runChildCases(address, kKeyringChildVariable,

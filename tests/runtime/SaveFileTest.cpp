@@ -23,7 +23,7 @@ constexpr const char* kChildReady = "CHILD-WROTE-HALF";
 constexpr int kChildChunk = 64 * 1024;
 constexpr int kChildChunks = 64;
 
-template <typename P> bool spinUntil(P done, int limitMs = 20000) {
+template <typename P> bool spinUntilSaved(P done, int limitMs = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs)
@@ -95,7 +95,7 @@ TEST(SaveFile, AKilledRewriteLeavesTheOldFile) {
                 {QStringLiteral("--gtest_filter=SaveFileChildWriter.*")});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray output;
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(spinUntilSaved([&] {
         output += child.readAllStandardOutput();
         return output.contains(kChildReady) || child.state() == QProcess::NotRunning;
     }));

@@ -87,17 +87,17 @@ TEST_F(ScriptLoaderTest, BOMdeleteDropsOnlyALeadingMark) {
     EXPECT_EQ(ScriptLoader::MP_BOMdelete(""), "");
 }
 
-struct NameCase {
+struct LoaderNameCase {
     const char* name;
     const char* entry;
     const char* scriptName;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) {
+void PrintTo(const LoaderNameCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const NameCase kNames[] = {
+const LoaderNameCase kLoaderNames[] = {
     {"header", "'Gallery;Pictures;x", "Gallery"},
     {"no_semicolon", "'whole text", "whole text"},
     {"empty", "", ""},
@@ -106,13 +106,13 @@ const NameCase kNames[] = {
     {"multibyte_name", "'名前;", "名前"},
 };
 
-class ScriptNameTest : public ::testing::TestWithParam<NameCase> {};
+class ScriptNameTest : public ::testing::TestWithParam<LoaderNameCase> {};
 
 TEST_P(ScriptNameTest, IsTheFirstFieldLessItsFirstByte) {
     EXPECT_EQ(ScriptLoader::ScriptName(GetParam().entry), GetParam().scriptName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ScriptNameTest, ::testing::ValuesIn(kNames),
+INSTANTIATE_TEST_SUITE_P(Names, ScriptNameTest, ::testing::ValuesIn(kLoaderNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptLoaderTest, TheFirstOfTwoEqualNamesInNameOrderWins) {

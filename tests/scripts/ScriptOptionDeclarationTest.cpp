@@ -41,7 +41,7 @@ struct Case {
     const char* expected;
 };
 
-const Case kCases[] = {
+const Case kDeclarationCases[] = {
     {"NoSemicolonDeclaresNothing", "P0:0,0:100,20:a,b", ""},
     {"OneItemClosedBySemicolon", "P0:0,0:100,20:a,b;", "P0@0,0,100,20 a|b(2)"},
     {"Empty", "", ""},
@@ -81,7 +81,8 @@ TEST_P(ScriptOptionDeclarationTest, Parses) {
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Declarations, ScriptOptionDeclarationTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Declarations, ScriptOptionDeclarationTest,
+                         ::testing::ValuesIn(kDeclarationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -184,7 +184,7 @@ TEST_F(Stage1Test, TwoURLsWithTwoNames) {
 
 // ------------------------------------------------------------ later stages
 
-class FeedSpy : public LogWindowFeed {
+class TranslationFeedSpy : public LogWindowFeed {
 public:
     void AppendErrorLine(const std::string&) override {}
     void MP_LogList(const std::string&, const std::string&, const std::string&, const std::string&,
@@ -305,7 +305,7 @@ TEST_F(LaterStageTest, AStageCanConvertAShiftJisPage) {
 }
 
 TEST_F(LaterStageTest, DebugSourcePrintsTheBlockAfterTheRun) {
-    FeedSpy feed;
+    TranslationFeedSpy feed;
     LogModule::SetLogWindow(&feed);
     env.pref->ScriptURLTranslation = {row("a.usc", {"", "S_DebugSource = true; Print('u');"})};
     s.run();
@@ -317,7 +317,7 @@ TEST_F(LaterStageTest, DebugSourcePrintsTheBlockAfterTheRun) {
 
 // -------------------------------------------------------- the whole walk
 
-std::string page(const std::string& body, const std::string& headers = "") {
+std::string translatedPage(const std::string& body, const std::string& headers = "") {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
 }
@@ -353,7 +353,7 @@ TEST_F(TranslationWalkTest, AURLNoScriptClaimsComesBackAsItIs) {
 
 TEST_F(TranslationWalkTest, AStageThatNamesItselfIsStoppedAfterTheCap) {
     ASSERT_NE(server.port(), 0);
-    server.setDefaultCase({"loop", {page("again")}});
+    server.setDefaultCase({"loop", {translatedPage("again")}});
     env.pref->ScriptURLTranslation = {
         row("loop.usc", {"S_ScriptCheck = true; S_SourceGetCheck = true; S_SplitNo = 2;\n"
                          "Print(S_OriginalURL);",
@@ -372,7 +372,7 @@ TEST_F(TranslationWalkTest, AStageThatNamesItselfIsStoppedAfterTheCap) {
 
 TEST_F(TranslationWalkTest, ALaterStageReplacesOnlyTheCookiesItWasGiven) {
     ASSERT_NE(server.port(), 0);
-    server.enqueue({"page", {page("<p>x</p>")}});
+    server.enqueue({"page", {translatedPage("<p>x</p>")}});
     store = {base() + "/a/start\x01sid=old; path=/a/", "http://other.example/\x01keep=1", ""};
     env.pref->ScriptURLTranslation = {
         row("c.usc", {"S_ScriptCheck = true; S_SourceGetCheck = true; S_SplitNo = 2;\n"

@@ -10,7 +10,7 @@
 namespace {
 
 // Two items, 1 and 2, folded in that order; nullopt leaves the field unset.
-struct Row {
+struct MergeRow {
     const char* name;
     int field;
     std::optional<std::string> first, second;
@@ -21,7 +21,7 @@ TEST(ItemMerge, CommonValueOfTwoSelectedItems) {
     bm::test::ScopedPref pref;
     pref->TimeOut = 30;
     pref->UserAgentCheck = 0;
-    const Row rows[] = {
+    const MergeRow rows[] = {
         {"both 60 against the default 30", 13, "60", "60", "---"},
         {"neither set: the default", 13, std::nullopt, std::nullopt, "30"},
         {"the default and unset", 13, "30", std::nullopt, "30"},
@@ -32,7 +32,7 @@ TEST(ItemMerge, CommonValueOfTwoSelectedItems) {
         {"URLs differing in case are not merged", 0, "http://h/a", "http://h/A", "---"},
         {"user agent without its switch", 8, "UA", std::nullopt, "---"},
     };
-    for (const Row& r : rows) {
+    for (const MergeRow& r : rows) {
         SCOPED_TRACE(r.name);
         rt::Dictionary records;
         const std::string f = std::to_string(r.field);

@@ -28,7 +28,7 @@ const char kName[] = "movie.bin";
 const char kMismatch[] = "CRC/MD5不一致";
 const char kVerified[] = "検証完了  CRC/MD5ハッシュ値が一致しました";
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeJointFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -53,7 +53,7 @@ std::string crcText(const std::string& bytes) {
     return text;
 }
 
-void drainLoop() {
+void drainJointLoop() {
     bool done = false;
     QTimer::singleShot(100, [&] { done = true; });
     spinUntil([&] { return done; });
@@ -97,7 +97,7 @@ public:
         for (int i = 0; i <= 4; ++i) {
             segments[i] = pattern(i == 4 ? 97 : 100, i);
             whole += *segments[i];
-            writeFile(segmentPath(i), *segments[i]);
+            writeJointFile(segmentPath(i), *segments[i]);
         }
     }
     std::string segmentFolder() const { return download + "/~" + kName; }
@@ -118,7 +118,7 @@ public:
     Outcome join(FileJointThread& joiner) {
         joiner.Run();
         EXPECT_TRUE(spinUntil([&] { return !window.outcomes.empty(); }));
-        drainLoop();
+        drainJointLoop();
         EXPECT_EQ(window.outcomes.size(), 1u);
         return window.outcomes.empty() ? Outcome::Failed : window.outcomes.front();
     }
@@ -164,7 +164,7 @@ TEST_F(FileJointTest, FiveSegmentsBecomeTheirConcatenationUnderTheSaveAsName) {
 }
 
 TEST_F(FileJointTest, AStrayFileGoesWithTheSegmentsFolder) {
-    writeFile(segmentFolder() + "/segment9.part", "left over");
+    writeJointFile(segmentFolder() + "/segment9.part", "left over");
     EXPECT_EQ(join(), Outcome::Joined);
     EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
 }
@@ -183,7 +183,7 @@ TEST_F(FileJointTest, AFailedSegmentStopsTheJoinAndKeepsEverySegment) {
          [](FileJointTest& t, FileJointThread& j) {
              j.p_SegmentLength = {100, 100, 100, 100, 97};
              t.segments[2]->resize(60);
-             writeFile(t.segmentPath(2), *t.segments[2]);
+             writeJointFile(t.segmentPath(2), *t.segments[2]);
          }},
         {"segment 2 a folder",
          [](FileJointTest& t, FileJointThread&) {
@@ -239,7 +239,7 @@ TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
         SCOPED_TRACE(c.name);
         prepare("case" + std::to_string(++n));
         for (const auto& name : c.taken) {
-            writeFile(inDownload(name), "the user's own " + name);
+            writeJointFile(inDownload(name), "the user's own " + name);
             rt::FolderItem(inDownload(name)).SetModificationDate(old);
         }
         FileClaims::Claim claim;
@@ -303,7 +303,7 @@ TEST_F(FileJointTest, TheJoinedFileTakesTheServersDateAndTheURLAsComment) {
     const rt::FolderItem joined(inDownload(kName));
     EXPECT_EQ(joined.ModificationDate(), lastModified);
     rt::FolderItem probe(dir_.path().toStdString() + "/probe");
-    writeFile(probe.Path(), "x");
+    writeJointFile(probe.Path(), "x");
     if (probe.SetComment("x"))
         EXPECT_EQ(joined.Comment(), "http://example.test/movie.bin");
 
@@ -344,9 +344,9 @@ TEST(JointModule, MG_JointAppendsTheSourceToTheEndOfTheDestination) {
                          (copy == JointModule::Copy::Kernel ? " kernel" : " plain"));
             const std::string base = dir.path().toStdString() + "/" + std::to_string(++n);
             if (c.source)
-                writeFile(base + ".src", *c.source);
+                writeJointFile(base + ".src", *c.source);
             if (c.dest)
-                writeFile(base + ".dst", *c.dest);
+                writeJointFile(base + ".dst", *c.dest);
             const rt::FolderItem source(base + ".src"), dest(base + ".dst");
             EXPECT_EQ(JointModule::MG_Joint(source, dest, copy), c.result);
             if (c.result)
@@ -369,7 +369,7 @@ TEST(JointModule, MG_JointCopiesPlainlyWhereTheKernelRefuses) {
     ASSERT_FALSE(version.empty());
     QTemporaryDir dir;
     const rt::FolderItem dest(dir.path().toStdString() + "/joined");
-    writeFile(dest.Path().string(), "head:");
+    writeJointFile(dest.Path().string(), "head:");
     ASSERT_TRUE(JointModule::MG_Joint(rt::FolderItem("/proc/version"), dest));
     EXPECT_EQ(readFile(dest.Path()), "head:" + version);
 }

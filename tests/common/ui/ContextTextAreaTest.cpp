@@ -24,7 +24,7 @@ using bm::test::clickThroughWindow;
 using bm::test::setClipboard;
 using bm::test::spinUntil;
 
-std::vector<std::string> rowsOf(const rt::ContextualMenu& menu) {
+std::vector<std::string> textAreaRowsOf(const rt::ContextualMenu& menu) {
     std::vector<std::string> rows;
     for (int i = 0; i < menu.Count(); ++i)
         rows.push_back(menu.Row(i)->Text());
@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<ContextTextArea> area;
 };
 
-struct RowsCase {
+struct TextAreaRowsCase {
     const char* name;
     const char* text;
     int selStart, selLength;
@@ -72,7 +72,7 @@ struct RowsCase {
     std::vector<std::string> rows;
 };
 
-const RowsCase kRowsCases[] = {
+const TextAreaRowsCase kTextAreaRowsCases[] = {
     {"EmptyEditableWithClipboardOffersOnlyPaste", "", 0, 0, false, "x", true, true, {"Paste"}},
     {"ReadOnlyWithSelection", "hello", 0, 2, true, "x", false, false, {"Copy", "-", "Select All"}},
     {"NoSelectionMeansNoURLRowsEvenWithBothSwitches",
@@ -108,17 +108,17 @@ const RowsCase kRowsCases[] = {
 TEST_F(ContextTextAreaTest, TheMenuOffersTheRowsThatFitTheArea) {
     std::vector<std::string> seenByWindow;
     area->ConstructContextualMenu = [&](rt::ContextualMenu& base, int, int) {
-        seenByWindow = rowsOf(base);
+        seenByWindow = textAreaRowsOf(base);
         return true;
     };
-    for (const RowsCase& c : kRowsCases) {
+    for (const TextAreaRowsCase& c : kTextAreaRowsCases) {
         SCOPED_TRACE(c.name);
         prepare(c.text, c.selStart, c.selLength, c.readOnly, c.clipboard);
         area->URLencodeCheck = c.encode;
         area->URLdecodeCheck = c.decode;
         rt::ContextualMenu base;
         EXPECT_TRUE(area->BuildContextualMenu(base, 5, 5));
-        EXPECT_EQ(rowsOf(base), c.rows);
+        EXPECT_EQ(textAreaRowsOf(base), c.rows);
         // The window sees the rows already built.
         EXPECT_EQ(seenByWindow, c.rows);
     }
@@ -136,12 +136,12 @@ TEST_F(ContextTextAreaTest, TheWindowDecidesWhetherTheMenuIsShown) {
     };
     rt::ContextualMenu declined;
     EXPECT_FALSE(area->BuildContextualMenu(declined, 0, 0));
-    EXPECT_EQ(rowsOf(declined).back(), "Window Row");
+    EXPECT_EQ(textAreaRowsOf(declined).back(), "Window Row");
 }
 
 // The rows carried out on "hello world" with "world" selected and "XY" on the
 // clipboard.
-struct ActionCase {
+struct TextAreaActionCase {
     const char* name;
     const char* row;
     bool readOnly;
@@ -150,7 +150,7 @@ struct ActionCase {
     int selStart, selLength;
 };
 
-const ActionCase kActionCases[] = {
+const TextAreaActionCase kTextAreaActionCases[] = {
     {"CopyPutsTheSelectionOnTheClipboard", "Copy", false, "hello world", "world", 6, 5},
     {"CutAlsoDeletesIt", "Cut", false, "hello ", "world", 6, 0},
     {"PasteLeavesTheCaretAfterTheInsertedText", "Paste", false, "hello XY", "XY", 8, 0},
@@ -160,7 +160,7 @@ const ActionCase kActionCases[] = {
 };
 
 TEST_F(ContextTextAreaTest, EachEditRowActsOnTheArea) {
-    for (const ActionCase& c : kActionCases) {
+    for (const TextAreaActionCase& c : kTextAreaActionCases) {
         SCOPED_TRACE(c.name);
         prepare("hello world", 6, 5, c.readOnly, "XY");
         EXPECT_TRUE(pick(c.row));
@@ -264,7 +264,7 @@ TEST_F(ContextTextAreaTest, ATranslatedRowIsRecognisedByItsTranslation) {
     prepare("a b", 0, 3, true, std::nullopt);
     rt::ContextualMenu base;
     area->BuildContextualMenu(base, 0, 0);
-    EXPECT_EQ(rowsOf(base).back(), "URLエンコード");
+    EXPECT_EQ(textAreaRowsOf(base).back(), "URLエンコード");
     EXPECT_TRUE(area->DoContextualMenuAction(*base.Row(base.Count() - 1)));
     EXPECT_EQ(area->Text(), "a+b");
 }

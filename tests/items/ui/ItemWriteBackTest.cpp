@@ -37,7 +37,7 @@ items::SheetValues sheet(const std::string& url) {
     return v;
 }
 
-class QuietWindowM : public DownloadWindowM {
+class QuietWriteBackWindowM : public DownloadWindowM {
 public:
     void MP_ListSave() override {}
 };
@@ -45,7 +45,7 @@ public:
 class ItemWriteBackMultiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w = std::make_unique<QuietWindowM>();
+        w = std::make_unique<QuietWriteBackWindowM>();
         w->EnsureOpen();
         for (int i = 1; i <= 4; ++i)
             w->MP_AddDownloadItem("http://h/f" + std::to_string(i), "", "", "");
@@ -62,7 +62,7 @@ protected:
 
     bm::test::ScopedPref pref;
     rt::TestDialogs dialogs;
-    std::unique_ptr<QuietWindowM> w;
+    std::unique_ptr<QuietWriteBackWindowM> w;
 };
 
 // Rows 1, 2 and 4 chosen; item 2 started downloading and row 4 was removed

@@ -9,10 +9,10 @@
 
 namespace {
 
-using Kind = rt::DragItem::Kind;
+using DragKind = rt::DragItem::Kind;
 
 struct Expected {
-    Kind kind;
+    DragKind kind;
     std::string text;
 };
 
@@ -37,30 +37,30 @@ TEST(DragItem, ADropGivesItsItemsInOrderWithURLsBeforeTheirText) {
         {"text alone, one item with its line breaks",
          "http://example.com/a\r\nhttp://example.com/b",
          nullptr,
-         {{Kind::Text, "http://example.com/a\r\nhttp://example.com/b"}}},
+         {{DragKind::Text, "http://example.com/a\r\nhttp://example.com/b"}}},
         {"files",
          nullptr,
          "file:///tmp/a.txt\r\nfile:///tmp/dir%20x/%E6%97%A5%E6%9C%AC.zip\r\n",
-         {{Kind::File, "/tmp/a.txt"}, {Kind::File, "/tmp/dir x/日本.zip"}}},
+         {{DragKind::File, "/tmp/a.txt"}, {DragKind::File, "/tmp/dir x/日本.zip"}}},
         {"URLs",
          nullptr,
          "http://example.com/a?x=1&y=2\r\nftp://example.org/pub/file.zip\r\n",
-         {{Kind::URL, "http://example.com/a?x=1&y=2"},
-          {Kind::URL, "ftp://example.org/pub/file.zip"}}},
+         {{DragKind::URL, "http://example.com/a?x=1&y=2"},
+          {DragKind::URL, "ftp://example.org/pub/file.zip"}}},
         {"files and URLs keep the list's order",
          nullptr,
          "https://example.com/1\r\nfile:///tmp/b\r\nhttps://example.com/2\r\n",
-         {{Kind::URL, "https://example.com/1"},
-          {Kind::File, "/tmp/b"},
-          {Kind::URL, "https://example.com/2"}}},
+         {{DragKind::URL, "https://example.com/1"},
+          {DragKind::File, "/tmp/b"},
+          {DragKind::URL, "https://example.com/2"}}},
         {"the text beside a URL list repeats it and is dropped",
          "https://example.com/1",
          "https://example.com/1\r\n",
-         {{Kind::URL, "https://example.com/1"}}},
+         {{DragKind::URL, "https://example.com/1"}}},
         {"a list of comments only leaves the text",
          "selected words",
          "# nothing here\r\n",
-         {{Kind::Text, "selected words"}}},
+         {{DragKind::Text, "selected words"}}},
         {"nothing usable", nullptr, nullptr, {}},
     };
     for (const Row& row : rows) {
@@ -119,7 +119,7 @@ TEST(DragItem, ADragOutCarriesTextsAsTextAndFilesAndURLsAsAList) {
 
     // Dropped back, the list wins over the text.
     expectEntries(rt::DragItem::FromMimeData(*mime),
-                  {{Kind::URL, "http://example.com/%E6%97%A5?q=1"}, {Kind::File, folder}});
+                  {{DragKind::URL, "http://example.com/%E6%97%A5?q=1"}, {DragKind::File, folder}});
 }
 
 TEST(Clipboard, TextGoesThroughWithItsLineBreaksUntouched) {

@@ -39,7 +39,7 @@ std::array<std::string, 11> script(const std::string& file, std::vector<std::str
     return r;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeTranslationFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -64,15 +64,17 @@ protected:
         o.header("/page2.html", "Set-Cookie", "sid=abc; path=/");
         server_ = std::make_unique<bm::test::NginxServer>(o);
         const std::string root = server_->root();
-        writeFile(root + "/page1.html", "<a href=\"" + server_->url("/page2.html") + "\">next</a>");
-        writeFile(root + "/page2.html", "<a href=\"" + server_->url("/f/a.bin") +
-                                            "\">a</a> <a href=\"" + server_->url("/f/b.bin") +
-                                            "\">b</a>");
+        writeTranslationFile(root + "/page1.html",
+                             "<a href=\"" + server_->url("/page2.html") + "\">next</a>");
+        writeTranslationFile(root + "/page2.html", "<a href=\"" + server_->url("/f/a.bin") +
+                                                       "\">a</a> <a href=\"" +
+                                                       server_->url("/f/b.bin") + "\">b</a>");
         std::filesystem::create_directories(root + "/f");
-        writeFile(root + "/f/a.bin", std::string(3000, 'a'));
-        writeFile(root + "/f/b.bin", std::string(5000, 'b'));
-        writeFile(root + "/links.html", "<a href=\"one.zip\">1</a><a href=\"pic.jpg\">2</a>"
-                                        "<a href=\"two.zip\">3</a>");
+        writeTranslationFile(root + "/f/a.bin", std::string(3000, 'a'));
+        writeTranslationFile(root + "/f/b.bin", std::string(5000, 'b'));
+        writeTranslationFile(root + "/links.html",
+                             "<a href=\"one.zip\">1</a><a href=\"pic.jpg\">2</a>"
+                             "<a href=\"two.zip\">3</a>");
     }
     static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
