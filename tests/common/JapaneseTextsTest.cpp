@@ -46,8 +46,9 @@ TEST(JapaneseTexts, EveryKeyHasAJapaneseText) {
         const std::string text = e.text();
         EXPECT_FALSE(text.empty()) << e.key;
         // "URL" is the same word in both languages.
-        if (std::string(e.defaultText) != "URL")
+        if (std::string(e.defaultText) != "URL") {
             EXPECT_NE(text, e.defaultText) << e.key;
+        }
     }
     EXPECT_EQ(S_Menu::Copy(), "コピー");
     EXPECT_EQ(S_WindowText::DownloadWindow_PushButton(), "ダウンロード");

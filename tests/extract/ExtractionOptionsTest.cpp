@@ -53,8 +53,9 @@ TEST(ExtractionOptions, LoadingOrderPutsTheDepthBeforeLinkFollowing) {
     EXPECT_LT(at("FilterLink(0)"), at("FilterLink(1)"));
     // The preset popups are the only controls the two windows name apart.
     for (const Binding& b : Bindings())
-        if (std::string(b.dialogControl) != b.drawerControl)
+        if (std::string(b.dialogControl) != b.drawerControl) {
             EXPECT_TRUE(b.pair && b.element == 1) << b.setting;
+        }
     prefa pref;
     pref.FilterPickUp = {1, 7};
     EXPECT_EQ(Value(pref, *FindDrawerControl("PopupMenu5")), 7);

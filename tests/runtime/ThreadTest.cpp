@@ -173,17 +173,10 @@ TEST(Thread, RunOnMainStackRunsADeepCallForASmallFiberAndComesBack) {
     EXPECT_EQ(error, "from the main stack");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BM_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BM_TEST_ASAN 1
-#endif
-#endif
-
 // The guard page below a fiber's stack turns an overflow into a crash instead
 // of silently overwriting whatever lies below. AddressSanitizer catches the
-// fault itself, reports it and exits.
+// fault itself, reports it and exits (BM_TEST_ASAN: the program's code runs
+// under it).
 TEST(ThreadDeathTest, OverflowingTheFiberStackHitsTheGuardPage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 #ifdef BM_TEST_ASAN

@@ -212,8 +212,9 @@ TEST_F(FileJointTest, AFailedSegmentStopsTheJoinAndKeepsEverySegment) {
         // The segments are as they were, in their folder; no joined file.
         EXPECT_EQ(namesInDownload(), std::vector<std::string>{std::string("~") + kName});
         for (int i = 0; i <= 4; ++i)
-            if (segments[i])
+            if (segments[i]) {
                 EXPECT_EQ(readFile(segmentPath(i)), *segments[i]) << "segment" << i;
+            }
         EXPECT_TRUE(window.labels.empty());
     }
 }
@@ -250,8 +251,9 @@ TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
             EXPECT_EQ(readFile(inDownload(name)), "the user's own " + name);
             EXPECT_EQ(rt::FolderItem(inDownload(name)).ModificationDate(), old);
         }
-        if (c.joinedAs)
+        if (c.joinedAs) {
             EXPECT_EQ(readFile(inDownload(c.joinedAs)), whole);
+        }
         std::vector<std::string> expected = c.taken;
         if (c.joinedAs)
             expected.push_back(c.joinedAs);
@@ -304,8 +306,9 @@ TEST_F(FileJointTest, TheJoinedFileTakesTheServersDateAndTheURLAsComment) {
     EXPECT_EQ(joined.ModificationDate(), lastModified);
     rt::FolderItem probe(dir_.path().toStdString() + "/probe");
     writeJointFile(probe.Path(), "x");
-    if (probe.SetComment("x"))
+    if (probe.SetComment("x")) {
         EXPECT_EQ(joined.Comment(), "http://example.test/movie.bin");
+    }
 
     // Without a date from the server the file keeps its own.
     prepare("undated");
@@ -355,8 +358,9 @@ TEST(JointModule, MG_JointAppendsTheSourceToTheEndOfTheDestination) {
                 EXPECT_EQ(readFile(dest.Path()), *c.dest);
             else
                 EXPECT_FALSE(dest.Exists());
-            if (c.source)
+            if (c.source) {
                 EXPECT_EQ(readFile(source.Path()), *c.source);
+            }
         }
     EXPECT_FALSE(JointModule::MG_Joint(rt::FolderItem(),
                                        rt::FolderItem(dir.path().toStdString() + "/nothing")));

@@ -235,8 +235,9 @@ TEST_F(MainWindowTest, DeletePaths) {
         EXPECT_EQ(w.Title(), std::string(row.title));
         EXPECT_EQ(URLALL::Links().g_zenlink.HasKey("http://h/1"), row.dictionaryKept);
         EXPECT_EQ(w.p_TourokuURLList.empty(), !row.dictionaryKept);
-        if (row.rowsLeft == 0 && row.selected.size() != 3)
+        if (row.rowsLeft == 0 && row.selected.size() != 3) {
             EXPECT_NE(w.p_Label, label) << "a whole list deleted is a new list";
+        }
         w.Close();
         spinUntil([] { return false; }, 20);
         URLALL::Links().Initialize();
