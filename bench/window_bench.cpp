@@ -4,10 +4,12 @@
 // files are made there at run time and removed afterwards). Run by hand;
 // needs nginx, curl and aria2c.
 //
-//   window_bench [--big MiB] [--small N]       default: 1024 MiB, 1000 files
+//   window_bench [--big MiB] [--small N] [--rounds R]
+//                                      default: 1024 MiB, 1000 files, 3 rounds
 //
 // Prints, in one run:
-//   - one file of --big MiB: the engine alone (DownloadSocket), the
+//   - one file of --big MiB, in R rounds of one download each, by the median:
+//     the engine alone (DownloadSocket), the
 //     multi-download window, curl -o; the single-download window's split
 //     download with its join, aria2c -x5 -s5; and nginx's count of the
 //     segment requests (each range once, each with If-Range);
@@ -44,6 +46,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -160,7 +163,14 @@ struct Result {
     long rssKiB = 0;
 };
 
+// Each download starts with no earlier download's pages still waiting to be
+// written out, so that none is slowed by the write-back of the one before.
+void settle() {
+    ::sync();
+}
+
 Result runChild(const QStringList& args, const std::string& home) {
+    settle();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -184,6 +194,7 @@ Result runChild(const QStringList& args, const std::string& home) {
 }
 
 double runTool(const QString& program, const QStringList& args) {
+    settle();
     QProcess p;
     QElapsedTimer t;
     t.start();
@@ -209,9 +220,33 @@ std::string loadText() {
     return a + " " + b + " " + c;
 }
 
-void line(const char* what, const Result& r, const char* extra = "") {
-    std::printf("  %-42s %8.2f s  %7.1f MB RSS%s%s\n", what, r.seconds,
-                static_cast<double>(r.rssKiB) / 1024.0, r.ok ? "" : "  FAILED", extra);
+// The median time of the runs (the upper one of an even count); the peak RSS
+// is the highest of them, and any failed run marks the result failed.
+Result median(std::vector<Result> runs) {
+    Result out;
+    if (runs.empty())
+        return out;
+    out.ok = std::all_of(runs.begin(), runs.end(), [](const Result& r) { return r.ok; });
+    for (const Result& r : runs)
+        out.rssKiB = std::max(out.rssKiB, r.rssKiB);
+    std::sort(runs.begin(), runs.end(),
+              [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
+    out.seconds = runs[runs.size() / 2].seconds;
+    return out;
+}
+
+// The median, then every run's time.
+void line(const char* what, const Result& r, const std::vector<Result>& runs) {
+    std::string each;
+    if (runs.size() > 1)
+        for (const Result& run : runs) {
+            char t[32];
+            std::snprintf(t, sizeof t, " %.2f", run.seconds);
+            each += t;
+        }
+    std::printf("  %-42s %8.2f s  %7.1f MB RSS%s%s%s\n", what, r.seconds,
+                static_cast<double>(r.rssKiB) / 1024.0, r.ok ? "" : "  FAILED",
+                each.empty() ? "" : "   runs:", each.c_str());
 }
 
 } // namespace
@@ -225,12 +260,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::size_t mib = 1024;
     int small = 1000;
+    int rounds = 3;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--big")
             mib = static_cast<std::size_t>(std::atoll(argv[++i]));
         else if (a == "--small")
             small = std::atoi(argv[++i]);
+        else if (a == "--rounds")
+            rounds = std::max(1, std::atoi(argv[++i]));
     }
     QTemporaryDir work;
     const std::string home = work.path().toStdString();
@@ -250,69 +288,87 @@ int main(int argc, char** argv) {
     int failures = 0;
     auto same = [&](const std::string& path) {
         const bool ok = bm::test::firstDifference(served, path) == -1;
-        failures += !ok;
-        return ok ? "" : "  file differs";
+        if (!ok)
+            std::fprintf(stderr, "%s differs from the served file\n", path.c_str());
+        return ok;
     };
 
     std::printf("window_bench: %zu MiB and %d x 10 KB from nginx on 127.0.0.1; load %s\n", mib,
                 small, loadText().c_str());
 
-    const std::string engineDir = fresh(home + "/engine");
-    const Result engine =
-        runChild({"engine", QString::fromStdString(url), QString::fromStdString(engineDir)}, home);
-    line("engine alone (DownloadSocket)", engine, same(engineDir + "/big.bin"));
-    std::filesystem::remove_all(engineDir);
-
-    const std::string multiDir = fresh(home + "/multi");
-    const Result multi = runChild(
-        {"multi", QString::fromStdString(url), QString::fromStdString(multiDir), "1"}, home);
-    line("multi window, one file", multi, same(multiDir + "/big.bin"));
-    std::filesystem::remove_all(multiDir);
-
-    const std::string curlDir = fresh(home + "/curl");
-    Result curl;
-    curl.seconds = runTool("curl", {"-s", "-o", QString::fromStdString(curlDir + "/big.bin"),
-                                    QString::fromStdString(url)});
-    curl.ok = curl.seconds >= 0;
-    line("curl -o", curl, same(curlDir + "/big.bin"));
-    std::filesystem::remove_all(curlDir);
-
-    nginx.clearAccessLog();
-    const std::string singleDir = fresh(home + "/single");
-    const Result single =
-        runChild({"single", QString::fromStdString(url), QString::fromStdString(singleDir)}, home);
-    line("single window, split download and join", single, same(singleDir + "/big.bin"));
-    std::filesystem::remove_all(singleDir);
+    // The big file's downloads in rounds, one of each per round, so that all
+    // meet the same conditions; each is reported by its median over the rounds.
+    std::vector<Result> engines, multis, curls, singles, arias;
     int segmentRequests = 0, withIfRange = 0;
-    std::vector<std::string> ranges;
-    for (const auto& e : nginx.accessLog()) {
-        const std::string r = e.header("range");
-        if (e.target != "/big.bin" || r.empty() || r == "bytes=0-" || r == "bytes=10240-")
-            continue;
-        ++segmentRequests;
-        withIfRange += e.has("if-range");
-        ranges.push_back(r);
-    }
-    std::sort(ranges.begin(), ranges.end());
-    const bool eachOnce = std::adjacent_find(ranges.begin(), ranges.end()) == ranges.end();
+    bool eachOnce = true;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string engineDir = fresh(home + "/engine");
+        engines.push_back(runChild(
+            {"engine", QString::fromStdString(url), QString::fromStdString(engineDir)}, home));
+        engines.back().ok = engines.back().ok && same(engineDir + "/big.bin");
+        std::filesystem::remove_all(engineDir);
 
-    const std::string ariaDir = fresh(home + "/aria2");
-    Result aria;
-    aria.seconds =
-        runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
-                           "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
-                           "big.bin", QString::fromStdString(url)});
-    aria.ok = aria.seconds >= 0;
-    line("aria2c -x5 -s5", aria, same(ariaDir + "/big.bin"));
-    std::filesystem::remove_all(ariaDir);
+        const std::string multiDir = fresh(home + "/multi");
+        multis.push_back(runChild(
+            {"multi", QString::fromStdString(url), QString::fromStdString(multiDir), "1"}, home));
+        multis.back().ok = multis.back().ok && same(multiDir + "/big.bin");
+        std::filesystem::remove_all(multiDir);
+
+        const std::string curlDir = fresh(home + "/curl");
+        Result curl;
+        curl.seconds = runTool("curl", {"-s", "-o", QString::fromStdString(curlDir + "/big.bin"),
+                                        QString::fromStdString(url)});
+        curl.ok = curl.seconds >= 0 && same(curlDir + "/big.bin");
+        curls.push_back(curl);
+        std::filesystem::remove_all(curlDir);
+
+        nginx.clearAccessLog();
+        const std::string singleDir = fresh(home + "/single");
+        singles.push_back(runChild(
+            {"single", QString::fromStdString(url), QString::fromStdString(singleDir)}, home));
+        singles.back().ok = singles.back().ok && same(singleDir + "/big.bin");
+        std::filesystem::remove_all(singleDir);
+        std::vector<std::string> ranges;
+        for (const auto& e : nginx.accessLog()) {
+            const std::string r = e.header("range");
+            if (e.target != "/big.bin" || r.empty() || r == "bytes=0-" || r == "bytes=10240-")
+                continue;
+            ++segmentRequests;
+            withIfRange += e.has("if-range");
+            ranges.push_back(r);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        eachOnce = eachOnce && ranges.size() == 5 &&
+                   std::adjacent_find(ranges.begin(), ranges.end()) == ranges.end();
+
+        const std::string ariaDir = fresh(home + "/aria2");
+        Result aria;
+        aria.seconds =
+            runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
+                               "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
+                               "big.bin", QString::fromStdString(url)});
+        aria.ok = aria.seconds >= 0 && same(ariaDir + "/big.bin");
+        arias.push_back(aria);
+        std::filesystem::remove_all(ariaDir);
+    }
+    const Result engine = median(engines), multi = median(multis), curl = median(curls),
+                 single = median(singles), aria = median(arias);
+    line("engine alone (DownloadSocket)", engine, engines);
+    line("multi window, one file", multi, multis);
+    line("curl -o", curl, curls);
+    line("single window, split download and join", single, singles);
+    line("aria2c -x5 -s5", aria, arias);
 
     const std::string smallDir = fresh(home + "/small");
     const Result many = runChild({"multi", QString::fromStdString(smallUrls),
                                   QString::fromStdString(smallDir), std::to_string(kSlots).c_str()},
                                  home);
-    line("multi window, small files in ten slots", many);
+    line("multi window, small files in ten slots", many, {many});
     std::filesystem::remove_all(smallDir);
-    failures += !engine.ok + !multi.ok + !curl.ok + !single.ok + !aria.ok + !many.ok;
+    for (const auto* runs : {&engines, &multis, &curls, &singles, &arias})
+        for (const Result& r : *runs)
+            failures += !r.ok;
+    failures += !many.ok;
 
     // Each slot takes every tenth item and waits 2 s after each; the time
     // runs to the last item's completion, before the wait after it.
@@ -329,8 +385,9 @@ int main(int argc, char** argv) {
     std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item (goal < 5); "
                 "each slot's step %.2f ms beyond its wait\n",
                 beyond, beyond / small * 1000.0, beyond / perSlot * 1000.0);
-    std::printf("  split requests: %d, each range once: %s, with If-Range: %d\n", segmentRequests,
-                eachOnce ? "yes" : "no", withIfRange);
+    std::printf(
+        "  split requests: %d in %d rounds, each range once a round: %s, with If-Range: %d\n",
+        segmentRequests, rounds, eachOnce ? "yes" : "no", withIfRange);
     std::printf("  load at the end %s\n", loadText().c_str());
     return failures == 0 ? 0 : 1;
 }
