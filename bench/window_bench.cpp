@@ -6,6 +6,7 @@
 //
 //   window_bench [--big MiB] [--small N] [--rounds R]
 //                                      default: 1024 MiB, 1000 files, 3 rounds
+//                                      (--small 0 leaves the small files out)
 //
 // Prints, in one run:
 //   - one file of --big MiB, in R rounds of one download each, by the median:
@@ -359,32 +360,36 @@ int main(int argc, char** argv) {
     line("single window, split download and join", single, singles);
     line("aria2c -x5 -s5", aria, arias);
 
-    const std::string smallDir = fresh(home + "/small");
-    const Result many = runChild({"multi", QString::fromStdString(smallUrls),
-                                  QString::fromStdString(smallDir), std::to_string(kSlots).c_str()},
-                                 home);
-    line("multi window, small files in ten slots", many, {many});
-    std::filesystem::remove_all(smallDir);
+    Result many;
+    if (small > 0) {
+        const std::string smallDir = fresh(home + "/small");
+        many = runChild({"multi", QString::fromStdString(smallUrls),
+                         QString::fromStdString(smallDir), std::to_string(kSlots).c_str()},
+                        home);
+        line("multi window, small files in ten slots", many, {many});
+        std::filesystem::remove_all(smallDir);
+        failures += !many.ok;
+    }
     for (const auto* runs : {&engines, &multis, &curls, &singles, &arias})
         for (const Result& r : *runs)
             failures += !r.ok;
-    failures += !many.ok;
-
-    // Each slot takes every tenth item and waits 2 s after each; the time
-    // runs to the last item's completion, before the wait after it.
-    const double perSlot = static_cast<double>(small) / kSlots;
-    const double beyond = many.seconds - (perSlot - 1) * kSlotWaitSeconds;
     std::printf("\n  multi window / engine alone:    %.2f (goal <= 1.10)\n",
                 multi.seconds / engine.seconds);
     std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
     std::printf("  aria2c / single window split:   %.2f (goal >= 2)\n",
                 aria.seconds / single.seconds);
-    // Per item: the time beyond the waits over all items. The ten slots' waits
-    // end together, so a slot's step also holds the other nine items served
-    // by the same event loop at that moment: printed beside it.
-    std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item (goal < 5); "
-                "each slot's step %.2f ms beyond its wait\n",
-                beyond, beyond / small * 1000.0, beyond / perSlot * 1000.0);
+    if (small > 0) {
+        // Each slot takes every tenth item and waits 2 s after each; the time
+        // runs to the last item's completion, before the wait after it.
+        const double perSlot = static_cast<double>(small) / kSlots;
+        const double beyond = many.seconds - (perSlot - 1) * kSlotWaitSeconds;
+        // Per item: the time beyond the waits over all items. The ten slots' waits
+        // end together, so a slot's step also holds the other nine items served
+        // by the same event loop at that moment: printed beside it.
+        std::printf("  small files: %.2f s beyond the slots' waits, %.2f ms per item (goal < 5); "
+                    "each slot's step %.2f ms beyond its wait\n",
+                    beyond, beyond / small * 1000.0, beyond / perSlot * 1000.0);
+    }
     std::printf(
         "  split requests: %d in %d rounds, each range once a round: %s, with If-Range: %d\n",
         segmentRequests, rounds, eachOnce ? "yes" : "no", withIfRange);

@@ -118,15 +118,12 @@ CurlArguments::Command CurlArguments::Probe(const Request& r) {
 CurlArguments::Command CurlArguments::Download(const Request& r) {
     Command c;
     c.args = {"-q"};
-    if (!r.range.empty()) {
+    if (!r.range.empty())
         add(c.args, "-r", r.range);
-        if (!r.ifRange.empty())
-            add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
-    } else if (r.resume) {
+    else if (r.resume)
         add(c.args, "-C", "-");
-        if (!r.ifRange.empty())
-            add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
-    }
+    if (!r.ifRange.empty() && (!r.range.empty() || r.resume))
+        add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);
     add(c.args, "-o", r.output);

@@ -172,28 +172,39 @@ void curlShell::MP_Initialize() {
     heads_.reset();
 }
 
-void curlShell::dropForeignSegmentBytes() {
-    if (!heads_ || !BunkatuCheck || !DownloadItem.IsValid() || DownloadItem.Directory() ||
-        !isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
-        return;
-    // A segment stopped while curl wrote it, judged as a finished run would
-    // be: bytes of an answer other than its range (a changed file answered
-    // whole) must not stay where a restart of the segment resumes from.
+CurlRunCheck::Run curlShell::runOf(int exitCode, std::string heads) const {
     CurlRunCheck::Run run;
-    run.exitCode = 0;
-    run.heads = readWhole(heads_->fileName());
-    run.http = true;
+    run.exitCode = exitCode;
+    run.heads = std::move(heads);
+    run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
     run.resumed = resumed_;
-    run.segment = true;
+    run.segment = BunkatuCheck;
     run.rangeFirst = ID == 0 ? 0 : StartFileSize;
     run.rangeLast = ID == 0             ? SegmentSize
                     : FinalSegmentCheck ? -1
                                         : StartFileSize + SegmentSize - 1;
-    run.fileExists = true;
+    run.redirectsForbidden = RedirectKinsi != 0;
+    run.probedLength = TotalFileSize;
+    run.fileExists = DownloadItem.Exists() && !DownloadItem.Directory();
     run.fileLength = static_cast<double>(DownloadItem.Length());
-    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
-    if (!v.ok && v.code == DownloadErrors::BadStatus && v.status >= 200 && v.status <= 299)
-        DownloadItem.Delete();
+    return run;
+}
+
+void curlShell::dropForeignSegmentBytes(const CurlRunCheck::Verdict& v) {
+    // A segment answered with other bytes than its range (the whole file,
+    // perhaps of a newer version, or another part): curl wrote them all the
+    // same, and none of them may stay where the segment's belong, where a
+    // restart of the segment would resume from.
+    if (!BunkatuCheck || v.ok || v.code != DownloadErrors::BadStatus || v.status < 200 ||
+        v.status > 299 || !DownloadItem.IsValid() || DownloadItem.Directory())
+        return;
+    DownloadItem.Delete();
+}
+
+void curlShell::dropForeignSegmentBytes() {
+    // A segment stopped while curl wrote it is judged as a finished run would be.
+    if (heads_ && BunkatuCheck && isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
+        dropForeignSegmentBytes(CurlRunCheck::Judge(runOf(0, readWhole(heads_->fileName()))));
 }
 
 void curlShell::MP_Error(int code, int status) {
@@ -569,32 +580,13 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     Shell::Close();
     claim_.Release();
 
-    CurlRunCheck::Run run;
-    run.exitCode = exitCode;
-    if (heads_)
-        run.heads = readWhole(heads_->fileName());
+    const CurlRunCheck::Run run = runOf(exitCode, heads_ ? readWhole(heads_->fileName()) : "");
     heads_.reset();
     if (!BunkatuCheck)
         FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
-    run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
-    run.resumed = resumed_;
-    run.segment = BunkatuCheck;
-    run.rangeFirst = ID == 0 ? 0 : StartFileSize;
-    run.rangeLast = ID == 0             ? SegmentSize
-                    : FinalSegmentCheck ? -1
-                                        : StartFileSize + SegmentSize - 1;
-    run.redirectsForbidden = RedirectKinsi != 0;
-    run.probedLength = TotalFileSize;
-    run.fileExists = DownloadItem.Exists() && !DownloadItem.Directory();
-    run.fileLength = static_cast<double>(DownloadItem.Length());
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
     if (!v.ok) {
-        // A segment answered with other bytes than its range (the whole file,
-        // perhaps of a newer version, or another part): curl wrote them all
-        // the same, and none of them may stay where the segment's belong.
-        if (BunkatuCheck && v.code == DownloadErrors::BadStatus && v.status >= 200 &&
-            v.status <= 299 && DownloadItem.IsValid() && !DownloadItem.Directory())
-            DownloadItem.Delete();
+        dropForeignSegmentBytes(v);
         int code = v.code;
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())

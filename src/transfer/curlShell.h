@@ -5,6 +5,7 @@
 #include "runtime/Shell.h"
 #include "transfer/CurlArguments.h"
 #include "transfer/CurlProbe.h"
+#include "transfer/CurlRunCheck.h"
 #include "transfer/FileClaims.h"
 
 #include <QtCore/QDateTime>
@@ -234,6 +235,11 @@ private:
     // Deletes the file of a segment stopped while it was being written with
     // bytes of an answer other than its range.
     void dropForeignSegmentBytes();
+    // This run as CurlRunCheck judges it, from curl's exit status and heads.
+    CurlRunCheck::Run runOf(int exitCode, std::string heads) const;
+    // Deletes a segment's file that holds bytes of another answer than its
+    // range, as the verdict on its run says.
+    void dropForeignSegmentBytes(const CurlRunCheck::Verdict& v);
     void finishFile(const std::string& output);
     void checksumChecked(EngineHooks::ChecksumVerdict verdict);
     void complete(const std::string& output, bool hashChecked);
