@@ -344,6 +344,7 @@ void DownloadSocket::MP_Header200(const std::string& head) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
+        DownloadStream->WriteBehind();
         DownloadCheck = true;
         TotalFileSize = -1;
         const Watch w = watch();
@@ -583,6 +584,7 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     if (gone(w))
         return;
     DownloadStream->SetPosition(DownloadStream->Length());
+    DownloadStream->WriteBehind();
 
     std::string held = take(FirstBuffer);
     held += take(SecondBuffer);
@@ -703,13 +705,12 @@ void DownloadSocket::saveIdentity(std::string data) {
         I_FileSize(TotalFileSize, TotalSaveSize);
         if (gone(w))
             return;
-        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
             // A full disk or a lost file: the item ends with its error and
             // the slot is free again.
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        FileBuffer.clear();
     }
     if (body_.Done() && (TotalFileSize <= 0 || TotalSaveSize >= TotalFileSize))
         bodyComplete();
@@ -727,7 +728,7 @@ void DownloadSocket::saveChunked(const std::string& data) {
     I_FileSize(TotalFileSize, TotalSaveSize);
     if (gone(w))
         return;
-    if (!written_.Write(DownloadStream.get(), decoded)) {
+    if (!written_.Write(DownloadStream.get(), std::move(decoded))) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
@@ -797,7 +798,7 @@ void DownloadSocket::checksumReported(EngineHooks::ChecksumVerdict verdict) {
 bool DownloadSocket::MP_LastFileSave() {
     if (!DownloadStream)
         return false;
-    const bool written = written_.Write(DownloadStream.get(), FileBuffer);
+    const bool written = written_.Write(DownloadStream.get(), std::move(FileBuffer));
     const bool closed = DownloadStream->Close();
     DownloadStream.reset();
     return written && closed;

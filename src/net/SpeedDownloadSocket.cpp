@@ -44,7 +44,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     DownloadFolder = {};
     if (DownloadStream) {
         // What came is the segment's own: kept, so a restart resumes after it.
-        written_.Write(DownloadStream.get(), FileBuffer);
+        written_.Write(DownloadStream.get(), std::move(FileBuffer));
         DownloadStream->Close();
         DownloadStream.reset();
     }
@@ -489,6 +489,7 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    DownloadStream->WriteBehind();
     DownloadCheck = true;
     const Watch w = watch();
     I_DownloadStart(total, resumedFrom, FileName, DownloadFolder);
@@ -528,18 +529,17 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     if (gone(w))
         return;
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
-        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        FileBuffer.clear();
     }
     if (TotalSaveSize >= SegmentSize)
         complete();
 }
 
 bool SpeedDownloadSocket::MP_LastFileSave() {
-    return written_.Write(DownloadStream.get(), FileBuffer);
+    return written_.Write(DownloadStream.get(), std::move(FileBuffer));
 }
 
 void SpeedDownloadSocket::complete() {
@@ -577,11 +577,10 @@ void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.
-        if (!written_.Write(DownloadStream.get(), FileBuffer)) {
+        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        FileBuffer.clear();
         DownloadStream->Flush();
         if (written_.Of(DownloadStream.get()) >= SegmentSize) {
             TotalSaveSize = written_.Of(DownloadStream.get());

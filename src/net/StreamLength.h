@@ -28,10 +28,28 @@ public:
     bool Write(rt::BinaryStream* stream, const std::string& bytes) {
         if (bytes.empty())
             return true;
-        if (!stream || !stream->Write(bytes))
+        if (!stream)
             return false;
         Of(stream);
+        if (!stream->Write(std::string_view(bytes)))
+            return false;
         length_ += static_cast<double>(bytes.size());
+        return true;
+    }
+    // The same, handing the bytes over (a stream writing behind keeps them
+    // without a copy); `bytes` is left empty.
+    bool Write(rt::BinaryStream* stream, std::string&& bytes) {
+        std::string taken = std::move(bytes);
+        bytes.clear();
+        if (taken.empty())
+            return true;
+        if (!stream)
+            return false;
+        Of(stream);
+        const auto size = static_cast<double>(taken.size());
+        if (!stream->Write(std::move(taken)))
+            return false;
+        length_ += size;
         return true;
     }
 

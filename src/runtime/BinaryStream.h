@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,22 @@ public:
     // Writes at the position, overwriting or extending the file. Fails on a
     // stream opened for reading only.
     bool Write(std::string_view bytes);
+    bool Write(const char* bytes) { return Write(std::string_view(bytes)); }
+    // The same; behind (see WriteBehind) the bytes are taken over, not copied.
+    bool Write(std::string&& bytes);
+
+    // From now on hands the writes to a thread of this stream's own, which
+    // writes them in their order while the caller goes on: the kernel's copy
+    // of a download into the page cache then runs beside the event loop, and
+    // the five streams of a split download on five cores. At most
+    // kBehindBytes wait; a write beyond them waits for room. A failed write
+    // is reported by the next Write, Flush or Close (and nothing after it is
+    // written). Every other call first waits until all handed bytes are
+    // written, so Length, Position, Read and Close see the file as if each
+    // write had been made at once. Without a thread to be had, writes stay
+    // synchronous.
+    void WriteBehind();
+    static constexpr std::size_t kBehindBytes = 4 << 20;
 
     std::int64_t Position() const;
     bool SetPosition(std::int64_t position);
@@ -38,13 +55,21 @@ public:
 private:
     friend class FolderItem;
     BinaryStream(std::FILE* file, bool writeable);
-    enum class Last { None, Reading, Writing };
+    // Behind: the last write went to the writing thread.
+    enum class Last { None, Reading, Writing, Behind };
     // C stdio requires a seek or a flush between reading and writing.
     void switchTo(Last next);
+    // Waits until the thread has written everything handed to it and puts
+    // the stdio stream at the end of those bytes; false when one failed.
+    bool settle() const;
+    bool handOver(std::string bytes);
+
+    struct Behind;
 
     std::FILE* file_;
     bool writeable_;
-    Last last_ = Last::None;
+    mutable Last last_ = Last::None;
+    std::unique_ptr<Behind> behind_;
 };
 
 } // namespace rt

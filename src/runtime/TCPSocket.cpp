@@ -1,5 +1,7 @@
 #include "runtime/TCPSocket.h"
 
+#include "runtime/ByteBlocks.h"
+
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QTcpSocket>
@@ -250,6 +252,9 @@ void TCPSocket::takeIn(bool everything) {
     // pass over every byte of a download.
     const auto available = std::min(static_cast<std::size_t>(sock_->bytesAvailable()), room);
     const std::size_t old = buf_.size();
+    // ReadAll hands the buffer on whole; the next one is a kept block.
+    if (old == 0 && buf_.capacity() < available)
+        buf_ = ByteBlocks::Take(available);
     buf_.resize(old + available);
     const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
     buf_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));

@@ -5,6 +5,7 @@
 #include "net/EngineHooks.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
@@ -18,11 +19,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -610,19 +609,13 @@ INSTANTIATE_TEST_SUITE_P(Names, DownloadSocketNames, ::testing::ValuesIn(kNames)
 TEST_F(DownloadSocketScripted, AFullDiskEndsTheItemWithError4AndFreesTheSocket) {
     const std::string body = bm::test::testBytes(4 << 20, 5);
     server().enqueue(reply("big", {ok(body)}));
-    // Files may not grow past 256 KB for a while: writes then fail as on a
-    // full disk (EFBIG instead of ENOSPC), without the signal that would end
-    // the test program.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 256 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    start(url("/full.bin"));
-    const bool ended = rec.waitEnd();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool ended = false;
+    {
+        const bm::test::FileSizeLimit full(256 * 1024);
+        ASSERT_TRUE(full.IsSet());
+        start(url("/full.bin"));
+        ended = rec.waitEnd();
+    }
     ASSERT_TRUE(ended);
     EXPECT_FALSE(rec.complete);
     EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);

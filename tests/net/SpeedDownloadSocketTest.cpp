@@ -6,6 +6,7 @@
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/ScriptHooks.h"
+#include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -545,6 +546,34 @@ TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheResta
     EXPECT_EQ(server().requests().size(), 1u);
     EXPECT_EQ(rangeOf(0), "bytes=520-599");
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
+}
+
+// The segment's bytes reach the disk after the socket has handed them on. A
+// segment smaller than the socket's write buffer is handed on in one write
+// as it completes: that write failing must still end the segment in error,
+// never complete it.
+TEST_F(SpeedDownloadSocketScripted, AFullDiskEndsTheSegmentWithError4) {
+    const std::string body = testBytes(48 * 1024, 12);
+    server().enqueue(speedReply(
+        "big", {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" +
+                std::to_string(body.size() - 1) + "/" + std::to_string(body.size() * 5) +
+                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}));
+    prepare(0);
+    sock.SegmentSize = static_cast<double>(body.size());
+    {
+        const bm::test::FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.IsSet());
+        start(0);
+        ASSERT_TRUE(rec.waitEnd());
+    }
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
+    EXPECT_FALSE(sock.DownloadStream);
+    // What is on disk is the front of the segment, so a restart resumes
+    // after it.
+    const std::string kept = segment(0);
+    EXPECT_EQ(kept.size(), 16u * 1024);
+    EXPECT_EQ(kept, body.substr(0, kept.size()));
 }
 
 TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {

@@ -388,33 +388,76 @@ TEST_F(FolderItemTest, TextOutputCreatesTruncatesAndAppends) {
     EXPECT_EQ(contents(f), "new\n");
 }
 
+// Each case runs on a stream that writes at once and on one that writes
+// behind: a caller must not be able to tell them apart.
 TEST_F(FolderItemTest, BinaryStreamCountsTheBytesAlreadyOnDisk) {
-    FolderItem f = makeFile("b.bin", "0123456789");
-    auto s = f.OpenAsBinaryFile(true);
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "written behind" : "written at once");
+        FolderItem f = makeFile("b.bin", "0123456789");
+        auto s = f.OpenAsBinaryFile(true);
+        ASSERT_TRUE(s);
+        if (behind)
+            s->WriteBehind();
+        EXPECT_EQ(s->Length(), 10);
+        EXPECT_EQ(s->Position(), 0);
+        EXPECT_FALSE(s->EndOfFile());
+
+        ASSERT_TRUE(s->SetPosition(8));
+        EXPECT_TRUE(s->Write("ABCD"));
+        EXPECT_EQ(s->Position(), 12);
+        EXPECT_EQ(s->Length(), 12);
+        EXPECT_TRUE(s->EndOfFile());
+
+        ASSERT_TRUE(s->SetPosition(0));
+        EXPECT_EQ(s->Read(3), "012");
+        // Writing right after reading, and reading right after writing, at
+        // the position each left.
+        EXPECT_TRUE(s->Write(std::string("xy")));
+        EXPECT_EQ(s->Read(2), "56");
+        EXPECT_EQ(s->Read(1000), "7ABCD");
+        EXPECT_EQ(s->Read(1), "");
+        EXPECT_TRUE(s->EndOfFile());
+        EXPECT_FALSE(s->SetPosition(-1));
+        // Written last, then only closed: the bytes are there all the same.
+        EXPECT_TRUE(s->Write("!"));
+        EXPECT_TRUE(s->Close());
+        EXPECT_EQ(contents(f), "012xy567ABCD!");
+        EXPECT_EQ(f.Length(), 13);
+    }
+}
+
+// Far more than may wait at once, in blocks of many sizes: every byte lands
+// in its place, and the length counts them all.
+TEST_F(FolderItemTest, BinaryStreamWrittenBehindKeepsTheOrderOfItsWrites) {
+    FolderItem f = root.Child("big.bin");
+    auto s = f.CreateBinaryFile();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->Length(), 10);
-    EXPECT_EQ(s->Position(), 0);
-    EXPECT_FALSE(s->EndOfFile());
-
-    ASSERT_TRUE(s->SetPosition(8));
-    EXPECT_TRUE(s->Write("ABCD"));
-    EXPECT_EQ(s->Position(), 12);
-    EXPECT_EQ(s->Length(), 12);
-    EXPECT_TRUE(s->EndOfFile());
-
-    ASSERT_TRUE(s->SetPosition(0));
-    EXPECT_EQ(s->Read(3), "012");
-    // Writing right after reading, and reading right after writing, at the
-    // position each left.
-    EXPECT_TRUE(s->Write("xy"));
-    EXPECT_EQ(s->Read(2), "56");
-    EXPECT_EQ(s->Read(1000), "7ABCD");
-    EXPECT_EQ(s->Read(1), "");
-    EXPECT_TRUE(s->EndOfFile());
-    EXPECT_FALSE(s->SetPosition(-1));
+    s->WriteBehind();
+    std::string expected;
+    for (int i = 0; expected.size() < 3 * rt::BinaryStream::kBehindBytes; ++i) {
+        std::string block(static_cast<std::size_t>(1 + (i * 7919) % (300 * 1024)),
+                          static_cast<char>('a' + i % 26));
+        expected += block;
+        ASSERT_TRUE(i % 2 ? s->Write(std::move(block)) : s->Write(std::string_view(block)));
+    }
+    EXPECT_EQ(s->Length(), static_cast<std::int64_t>(expected.size()));
     EXPECT_TRUE(s->Close());
-    EXPECT_EQ(contents(f), "012xy567ABCD");
-    EXPECT_EQ(f.Length(), 12);
+    EXPECT_EQ(f.Length(), static_cast<std::int64_t>(expected.size()));
+    auto in = f.OpenAsBinaryFile(false);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(in->Read(static_cast<std::int64_t>(expected.size())) == expected);
+}
+
+// A write that fails on the writing thread is reported by the next call, and
+// by every call after it.
+TEST_F(FolderItemTest, BinaryStreamWrittenBehindReportsAFailedWriteLater) {
+    auto full = FolderItem("/dev/full").OpenAsBinaryFile(true);
+    ASSERT_TRUE(full);
+    full->WriteBehind();
+    EXPECT_TRUE(full->Write(std::string(64 * 1024, 'x'))) << "handed over, not yet written";
+    EXPECT_FALSE(full->Flush());
+    EXPECT_FALSE(full->Write("y"));
+    EXPECT_FALSE(full->Close());
 }
 
 TEST_F(FolderItemTest, BinaryStreamOpenModes) {

@@ -1,0 +1,30 @@
+#include "runtime/ByteBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A block comes back empty whatever it held, with room for what was asked,
+// and a kept block is the one handed out again.
+TEST(ByteBlocksTest, ABlockIsTakenEmptyWithTheRoomAsked) {
+    // Blocks that other tests of this program left are taken out first.
+    for (std::size_t i = 0; i < rt::ByteBlocks::kHeld; ++i)
+        rt::ByteBlocks::Take(rt::ByteBlocks::kSmallest);
+    for (const std::size_t size :
+         {std::size_t{100}, std::size_t{256 * 1024}, std::size_t{1 << 20}}) {
+        SCOPED_TRACE(size);
+        std::string given(size, 'x');
+        const char* memory = given.data();
+        rt::ByteBlocks::Give(std::move(given));
+        const std::string taken = rt::ByteBlocks::Take(size);
+        EXPECT_TRUE(taken.empty());
+        EXPECT_GE(taken.capacity(), size);
+        if (size >= rt::ByteBlocks::kSmallest) {
+            EXPECT_EQ(taken.data(), memory) << "the block given is kept";
+        }
+    }
+}
+
+} // namespace
