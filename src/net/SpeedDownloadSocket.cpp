@@ -138,7 +138,7 @@ void SpeedDownloadSocket::peekResume() {
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
-    if (!file.IsValid() || !file.Exists())
+    if (!file.IsValid() || !file.Exists() || !ofThisVersion(file))
         return;
     const double length = static_cast<double>(file.Length());
     // A whole segment asks for nothing at all; that is decided once the
@@ -147,6 +147,14 @@ void SpeedDownloadSocket::peekResume() {
         ResumeCheck = true;
         ResumeFileSize = length;
     }
+}
+
+bool SpeedDownloadSocket::ofThisVersion(const rt::FolderItem& file) const {
+    // Bytes of another version are no start for this one. A file that names
+    // no version (begun where the file system keeps no attributes) is taken
+    // as before.
+    const std::string begunFor = file.Attribute(kVersionAttribute);
+    return IfRange.empty() || begunFor.empty() || begunFor == IfRange;
 }
 
 void SpeedDownloadSocket::connect() {
@@ -244,6 +252,8 @@ bool SpeedDownloadSocket::MP_FileCheck() {
         return false;
     switch (SameFileName) {
     case 0:
+        if (!ofThisVersion(DownloadItem))
+            return false;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
     case 1:
@@ -489,6 +499,8 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    if (!append)
+        DownloadItem.SetAttribute(kVersionAttribute, IfRange);
     DownloadStream->WriteBehind();
     DownloadCheck = true;
     const Watch w = watch();

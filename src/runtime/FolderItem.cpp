@@ -293,32 +293,40 @@ bool FolderItem::CopyFileTo(const FolderItem& destination) const {
     return false;
 }
 
-std::string FolderItem::Comment() const {
+std::string FolderItem::Attribute(const std::string& name) const {
     if (!valid_)
         return {};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const ssize_t size = getxattr(path_.c_str(), kCommentAttribute, nullptr, 0);
+        const ssize_t size = getxattr(path_.c_str(), name.c_str(), nullptr, 0);
         if (size <= 0)
             return {};
         std::string text(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = getxattr(path_.c_str(), kCommentAttribute, text.data(), text.size());
+        const ssize_t got = getxattr(path_.c_str(), name.c_str(), text.data(), text.size());
         if (got >= 0) {
             text.resize(static_cast<std::size_t>(got));
             return text;
         }
-        // ERANGE: another program lengthened the comment in between.
+        // ERANGE: another program lengthened the value in between.
         if (errno != ERANGE)
             return {};
     }
     return {};
 }
 
-bool FolderItem::SetComment(const std::string& text) {
+bool FolderItem::SetAttribute(const std::string& name, const std::string& text) {
     if (!Exists())
         return false;
     if (text.empty())
-        return removexattr(path_.c_str(), kCommentAttribute) == 0 || errno == ENODATA;
-    return setxattr(path_.c_str(), kCommentAttribute, text.data(), text.size(), 0) == 0;
+        return removexattr(path_.c_str(), name.c_str()) == 0 || errno == ENODATA;
+    return setxattr(path_.c_str(), name.c_str(), text.data(), text.size(), 0) == 0;
+}
+
+std::string FolderItem::Comment() const {
+    return Attribute(kCommentAttribute);
+}
+
+bool FolderItem::SetComment(const std::string& text) {
+    return SetAttribute(kCommentAttribute, text);
 }
 
 // The "e" mode flag opens with O_CLOEXEC, so a file open here is not inherited

@@ -95,6 +95,10 @@ public:
     // removes the comment.
     std::string Comment() const;
     bool SetComment(const std::string& text);
+    // Any extended attribute ("user." + name) in the same way: empty when
+    // the item has none or the file system keeps none.
+    std::string Attribute(const std::string& name) const;
+    bool SetAttribute(const std::string& name, const std::string& text);
 
     // Streams. Each returns nullptr when the file cannot be opened.
     // OpenAsBinaryFile opens an existing file; CreateBinaryFile and

@@ -218,25 +218,56 @@ TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheR
     EXPECT_EQ(rec.startFolder, folder());
     EXPECT_EQ(rec.saved, 200);
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
+    EXPECT_EQ(rt::FolderItem(segmentPath(2)).Attribute(SpeedDownloadSocket::kVersionAttribute),
+              "\"v1\"")
+        << "a new segment file keeps the version it is begun for";
     EXPECT_EQ(sock.StartFileSize, 400) << "kept by the reset";
     EXPECT_EQ(sock.ID, 2);
 }
 
-TEST_F(SpeedDownloadSocketScripted, ARestartResumesFromTheSegmentFileLength) {
-    std::filesystem::create_directories(root_ + "/~file.bin");
-    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
-    server().enqueue(speedReply("rest", {part(850, 999)}));
-    prepare(4);
-    sock.IfRange = "\"v1\"";
-    start(4);
-    ASSERT_TRUE(rec.waitEnd());
-    EXPECT_TRUE(rec.complete);
-    ASSERT_EQ(server().requests().size(), 1u);
-    EXPECT_EQ(rangeOf(0), "bytes=850-");
-    EXPECT_NE(server().requests()[0].find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
-    EXPECT_EQ(rec.startTotal, 150);
-    EXPECT_EQ(rec.startResumedFrom, 50);
-    EXPECT_EQ(segment(4), kFile.substr(800, 200));
+// A restart resumes a segment from its file's length, unless the file was
+// begun for another version of the file than the one now asked for (the
+// server's file changed while the download stood stopped): then the segment
+// is fetched anew, also when its file looks whole.
+TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVersion) {
+    const std::string older = testBytes(200, 99);
+    struct Row {
+        const char* name;
+        std::size_t onDisk;
+        const char* begunFor;
+        const char* expectedRange;
+    };
+    const Row rows[] = {
+        {"a file that names no version is resumed", 50, "", "bytes=850-"},
+        {"a file of the same version is resumed", 50, "\"v1\"", "bytes=850-"},
+        {"a file of another version is begun anew", 50, "\"v0\"", "bytes=800-"},
+        {"a whole file of another version is fetched anew", 200, "\"v0\"", "bytes=800-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool resumed = std::string(row.begunFor) != "\"v0\"";
+        std::filesystem::create_directories(root_ + "/~file.bin");
+        ASSERT_TRUE(bm::test::writeFileBytes(
+            segmentPath(4), resumed ? kFile.substr(800, row.onDisk) : older.substr(0, row.onDisk)));
+        rt::FolderItem file(segmentPath(4));
+        if (!file.SetAttribute(SpeedDownloadSocket::kVersionAttribute, row.begunFor))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+        server().clear();
+        server().enqueue(speedReply("rest", {resumed ? part(850, 999) : part(800, 999)}));
+        prepare(4);
+        sock.IfRange = "\"v1\"";
+        start(4);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete);
+        ASSERT_EQ(server().requests().size(), 1u);
+        EXPECT_EQ(rangeOf(0), row.expectedRange);
+        EXPECT_NE(server().requests()[0].find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
+        EXPECT_EQ(rec.startResumedFrom, resumed ? 50 : 0);
+        EXPECT_EQ(segment(4), kFile.substr(800, 200));
+        EXPECT_EQ(file.Attribute(SpeedDownloadSocket::kVersionAttribute),
+                  resumed ? row.begunFor : "\"v1\"");
+        std::filesystem::remove(segmentPath(4));
+    }
 }
 
 TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest) {

@@ -5,6 +5,7 @@
 #include "common/InterfaceTexts.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "net/SpeedDownloadSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -413,6 +414,26 @@ TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A split download stopped part way leaves its segment files behind; when the
+// server's file has changed before the download is started again, the
+// segments begun for the old version are fetched anew, never resumed.
+TEST_F(DownloadWindowEngine, SegmentsOfAnOlderVersionAreNotResumed) {
+    pref->SameFileName = 0;
+    const std::string segments = folder() + "/~big.bin";
+    std::filesystem::create_directories(segments);
+    const std::string older = bm::test::testBytes(300000, 99);
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = segments + "/segment" + std::to_string(i);
+        ASSERT_TRUE(bm::test::writeFileBytes(path, older));
+        if (!rt::FolderItem(path).SetAttribute(SpeedDownloadSocket::kVersionAttribute,
+                                               "\"an older version\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
+    ASSERT_TRUE(run(nginx_->url("/big.bin"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/big.bin", folder() + "/big.bin"), -1);
+    EXPECT_NE(history().find("\tOK\tbig.bin\t"), std::string::npos) << history();
+}
 
 // The second look before a split (from byte 10240) names the version the
 // first one saw: a file changed in between is answered whole, is not split,
