@@ -1,8 +1,8 @@
 #include "runtime/BinaryStream.h"
 
 #include "runtime/ByteBlocks.h"
+#include "runtime/WriteAll.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,21 +28,6 @@ struct BinaryStream::Behind {
     bool stop = false;
     std::thread thread;
 
-    static bool writeAll(int fd, const std::string& bytes) {
-        const char* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     void run() {
         std::unique_lock lock(m);
         for (;;) {
@@ -53,7 +38,7 @@ struct BinaryStream::Behind {
             queue.pop_front();
             const std::size_t size = bytes.size();
             lock.unlock();
-            bool ok = writeAll(fd, bytes);
+            const bool ok = WriteAll(fd, bytes.data(), bytes.size());
             // The block's memory serves the socket's next read.
             ByteBlocks::Give(std::move(bytes));
             lock.lock();

@@ -2,6 +2,7 @@
 
 #include "common/LogModule.h"
 #include "runtime/Thread.h"
+#include "runtime/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,20 +69,6 @@ bool refused(int error) {
            error == EBADF || error == ETXTBSY;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size, off_t& at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
 // Copies from `in` at `from` to `out` at `to` until the end of `in`.
 bool append(int in, int out, off_t from, off_t to, Copy copy) {
     std::string buffer;
@@ -119,7 +106,7 @@ bool append(int in, int out, off_t from, off_t to, Copy copy) {
             if (n == 0)
                 return true;
             from += n;
-            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n), to))
+            if (!rt::WriteAll(out, buffer.data(), static_cast<std::size_t>(n), &to))
                 return false;
         }
         rt::yieldToLoop();
