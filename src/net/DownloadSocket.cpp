@@ -8,6 +8,7 @@
 #include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
+#include "net/BegunVersion.h"
 #include "net/ContentDisposition.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
@@ -344,6 +345,7 @@ void DownloadSocket::MP_Header200(const std::string& head) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
+        BegunVersion::Mark(DownloadItem, answerValidator_);
         DownloadStream->WriteBehind();
         DownloadCheck = true;
         TotalFileSize = -1;
@@ -580,6 +582,8 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    if (!ResumeCheck)
+        BegunVersion::Mark(DownloadItem, answerValidator_);
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
         return;
@@ -624,6 +628,10 @@ bool DownloadSocket::MP_FileCheck() {
         return false;
     switch (SameFileName) {
     case 0:
+        // A file begun for another version than this answer's is written
+        // anew from it.
+        if (!BegunVersion::Continues(DownloadItem, answerValidator_))
+            return false;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
     case 1:

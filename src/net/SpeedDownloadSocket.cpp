@@ -3,6 +3,7 @@
 #include "common/HeaderValue.h"
 #include "common/PlatformServices.h"
 #include "common/URIed.h"
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
@@ -138,7 +139,7 @@ void SpeedDownloadSocket::peekResume() {
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
-    if (!file.IsValid() || !file.Exists() || !ofThisVersion(file))
+    if (!file.IsValid() || !file.Exists() || !BegunVersion::Continues(file, IfRange))
         return;
     const double length = static_cast<double>(file.Length());
     // A whole segment asks for nothing at all; that is decided once the
@@ -147,14 +148,6 @@ void SpeedDownloadSocket::peekResume() {
         ResumeCheck = true;
         ResumeFileSize = length;
     }
-}
-
-bool SpeedDownloadSocket::ofThisVersion(const rt::FolderItem& file) const {
-    // Bytes of another version are no start for this one. A file that names
-    // no version (begun where the file system keeps no attributes) is taken
-    // as before.
-    const std::string begunFor = file.Attribute(kVersionAttribute);
-    return IfRange.empty() || begunFor.empty() || begunFor == IfRange;
 }
 
 void SpeedDownloadSocket::connect() {
@@ -252,7 +245,7 @@ bool SpeedDownloadSocket::MP_FileCheck() {
         return false;
     switch (SameFileName) {
     case 0:
-        if (!ofThisVersion(DownloadItem))
+        if (!BegunVersion::Continues(DownloadItem, IfRange))
             return false;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
@@ -500,7 +493,7 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         return;
     }
     if (!append)
-        DownloadItem.SetAttribute(kVersionAttribute, IfRange);
+        BegunVersion::Mark(DownloadItem, IfRange);
     DownloadStream->WriteBehind();
     DownloadCheck = true;
     const Watch w = watch();

@@ -54,7 +54,7 @@
 // With IfRange set, every request carries it as If-Range: a server whose file
 // is no longer that version answers 200, which stores nothing (error 5), so
 // a segment never holds bytes of another version than its siblings. A segment
-// file keeps the version it was begun for (kVersionAttribute); one begun for
+// file keeps the version it was begun for (BegunVersion); one begun for
 // another version than IfRange, as after a stop when the server's file
 // changed before the restart, is begun anew rather than resumed or taken as
 // whole.
@@ -156,9 +156,6 @@ public:
     // RangeValidator); sent as If-Range with every range request when not
     // empty.
     std::string IfRange;
-    // The extended attribute of a segment file that holds the IfRange it was
-    // begun for.
-    static constexpr const char* kVersionAttribute = "user.brackenmoore.version";
     // Redirects, page refreshes and cookie restarts followed.
     int RedirectCount = 0;
     // Input: the custom header set (RequestBuilder).
@@ -235,9 +232,6 @@ private:
     bool takeFirstCookie();
     void restartAt(const std::string& url, const std::string& referer);
     void goOn();
-    // Whether the bytes of an existing segment file may be resumed under
-    // IfRange (see kVersionAttribute).
-    bool ofThisVersion(const rt::FolderItem& file) const;
     void peekResume();
     void connectionEnded(int code);
     void startBody(bool append, double total, double resumedFrom, bool comment);

@@ -1,6 +1,7 @@
 // The single-stream download engine against the scripted server: malformed,
 // cut, chunked, redirected and refused answers, played as data.
 #include "net/DownloadSocket.h"
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
 #include "net/ScriptHooks.h"
@@ -771,6 +772,51 @@ TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketResume, ::testing::ValuesIn(kResumes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that an earlier start left is continued only when it was begun for
+// the version the server answers with now; one begun for another version (the
+// server's file changed in between, even across runs of the program) is
+// written anew from the first answer, without asking for a range.
+struct BegunCase {
+    const char* name;
+    const char* begunFor;
+    bool continued;
+};
+void PrintTo(const BegunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BegunCase kBegun[] = {
+    {"AFileThatNamesNoVersionIsContinued", "", true},
+    {"AFileOfTheSameVersionIsContinued", "\"v1\"", true},
+    {"AFileOfAnotherVersionIsWrittenAnew", "\"v0\"", false},
+};
+
+class DownloadSocketBegun : public DownloadSocketScripted,
+                            public ::testing::WithParamInterface<BegunCase> {};
+
+TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
+    const BegunCase& c = GetParam();
+    const std::string older = bm::test::testBytes(100, 99);
+    ASSERT_TRUE(
+        bm::test::writeFileBytes(root_ + "/r.bin", c.continued ? kWhole.substr(0, 100) : older));
+    rt::FolderItem file(root_ + "/r.bin");
+    if (!file.SetAttribute(BegunVersion::kAttribute, c.begunFor))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::string etag = "ETag: \"v1\"\r\n";
+    server().enqueue(reply("first", {ok(kWhole, etag)}));
+    server().enqueue(reply("rest", {part(100)}));
+    sock.SameFileName = 0;
+    start(url("/r.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(server().requests().size(), c.continued ? 2u : 1u);
+    EXPECT_EQ(saved("r.bin"), kWhole);
+    EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), c.continued ? c.begunFor : "\"v1\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketBegun, ::testing::ValuesIn(kBegun),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadSocketScripted, AResumeAfterAChunkedAnswerReadsThePartAsItComes) {

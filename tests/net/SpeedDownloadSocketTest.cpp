@@ -2,6 +2,7 @@
 // first connection and a download connection, so cases come in pairs) and
 // against nginx, whose range answers a split download relies on.
 #include "net/SpeedDownloadSocket.h"
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
@@ -218,8 +219,7 @@ TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheR
     EXPECT_EQ(rec.startFolder, folder());
     EXPECT_EQ(rec.saved, 200);
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
-    EXPECT_EQ(rt::FolderItem(segmentPath(2)).Attribute(SpeedDownloadSocket::kVersionAttribute),
-              "\"v1\"")
+    EXPECT_EQ(rt::FolderItem(segmentPath(2)).Attribute(BegunVersion::kAttribute), "\"v1\"")
         << "a new segment file keeps the version it is begun for";
     EXPECT_EQ(sock.StartFileSize, 400) << "kept by the reset";
     EXPECT_EQ(sock.ID, 2);
@@ -250,7 +250,7 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         ASSERT_TRUE(bm::test::writeFileBytes(
             segmentPath(4), resumed ? kFile.substr(800, row.onDisk) : older.substr(0, row.onDisk)));
         rt::FolderItem file(segmentPath(4));
-        if (!file.SetAttribute(SpeedDownloadSocket::kVersionAttribute, row.begunFor))
+        if (!file.SetAttribute(BegunVersion::kAttribute, row.begunFor))
             GTEST_SKIP() << "this file system keeps no extended attributes";
         server().clear();
         server().enqueue(speedReply("rest", {resumed ? part(850, 999) : part(800, 999)}));
@@ -264,8 +264,7 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         EXPECT_NE(server().requests()[0].find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
         EXPECT_EQ(rec.startResumedFrom, resumed ? 50 : 0);
         EXPECT_EQ(segment(4), kFile.substr(800, 200));
-        EXPECT_EQ(file.Attribute(SpeedDownloadSocket::kVersionAttribute),
-                  resumed ? row.begunFor : "\"v1\"");
+        EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), resumed ? row.begunFor : "\"v1\"");
         std::filesystem::remove(segmentPath(4));
     }
 }

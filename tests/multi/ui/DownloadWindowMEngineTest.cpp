@@ -5,6 +5,7 @@
 #include "common/LogModule.h"
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
+#include "net/BegunVersion.h"
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -291,11 +292,16 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
         bm::test::ScriptedServer server;
         std::atomic<int> gets{0};
         bm::test::ServerCase changing;
+        // The first download, cut short, sees version 1, and so does the
+        // socket's first look of its retry (a change that one showed would be
+        // caught by the version the file keeps, without a resume); later
+        // answers are of version 2.
+        const int changesAt = curl ? 1 : 2;
         changing.respond = [&](const std::string& request) -> std::vector<std::string> {
-            // The first download, cut short, sees version 1; later ones version 2.
             const bool head = request.starts_with("HEAD ");
             const int n = head ? std::min(gets.load(), 1) : gets++;
-            const auto answer = bm::test::versionedFileAnswer(request, n == 0 ? 1 : 2, kSize);
+            const auto answer =
+                bm::test::versionedFileAnswer(request, n < changesAt ? 1 : 2, kSize);
             return {answer.head, n == 0 && !head ? answer.body.substr(0, 400) : answer.body};
         };
         server.setDefaultCase(changing);
@@ -322,6 +328,25 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
             EXPECT_EQ(column(2), Strings{"完了"});
         }
     }
+}
+
+// A file left partly downloaded by an earlier run, begun for a version of the
+// server's file that is no longer there, is written anew from the new version
+// instead of being continued with it (under the window's first same-name
+// policy, which continues a file).
+TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
+    configure({});
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/big1.bin", bm::test::testBytes(100000, 99)));
+    if (!rt::FolderItem(folder + "/big1.bin")
+             .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    add(nginx->url("/big1.bin"));
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    EXPECT_EQ(bm::test::firstDifference(folder + "/big1.bin", nginx->root() + "/big1.bin"), -1);
 }
 
 // The socket's mismatch is no lost connection, and curl's start of every

@@ -5,7 +5,7 @@
 #include "common/InterfaceTexts.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
-#include "net/SpeedDownloadSocket.h"
+#include "net/BegunVersion.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -323,20 +323,22 @@ TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
 }
 
-// The file changes between the cut and the retry and says so with a new
-// ETag: the retry's resume names the version the part on disk came from, and
-// the server's whole answer to it is written anew; the two versions are never
+// The file changes after the retry's first look and says so with a new ETag:
+// the retry's resume names the version the part on disk came from, and the
+// server's whole answer to it is written anew; the two versions are never
 // joined. The server honours If-Range as servers do and sends the range to a
-// request without one.
+// request without one. (A change that the first look already shows is caught
+// by the version the file keeps, without a resume.)
 TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
     ScriptedServer server;
     constexpr std::size_t kSize = 100000;
     std::atomic<int> served{0};
     ServerCase changing;
     changing.respond = [&](const std::string& request) -> std::vector<std::string> {
-        // The probe and the download cut short see version 1, then version 2.
+        // The probe, the download cut short, and the retry's probe and first
+        // look see version 1, then version 2.
         const int n = served++;
-        const auto answer = bm::test::versionedFileAnswer(request, n < 2 ? 1 : 2, kSize);
+        const auto answer = bm::test::versionedFileAnswer(request, n < 4 ? 1 : 2, kSize);
         return {answer.head, n == 1 ? answer.body.substr(0, 40000) : answer.body};
     };
     server.setDefaultCase(changing);
@@ -347,7 +349,7 @@ TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
         return r.find("Range: bytes=40000-\r\n") != std::string::npos &&
                r.find("If-Range: \"v1\"\r\n") != std::string::npos;
-    })) << "no resume named the first version";
+    })) << "no resume named the first version: " << ::testing::PrintToString(requests);
     EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == bm::test::versionBytes(2, kSize))
         << "the saved file is not the second version whole";
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
@@ -426,8 +428,7 @@ TEST_F(DownloadWindowEngine, SegmentsOfAnOlderVersionAreNotResumed) {
     for (int i = 0; i < 5; ++i) {
         const std::string path = segments + "/segment" + std::to_string(i);
         ASSERT_TRUE(bm::test::writeFileBytes(path, older));
-        if (!rt::FolderItem(path).SetAttribute(SpeedDownloadSocket::kVersionAttribute,
-                                               "\"an older version\""))
+        if (!rt::FolderItem(path).SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
     ASSERT_TRUE(run(nginx_->url("/big.bin"))) << w->StaticText4().Text();

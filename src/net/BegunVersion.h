@@ -1,0 +1,31 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <string>
+
+// The version of the server's file (its RangeValidator) that a download file
+// was begun for, kept with the file in an extended attribute, so that a later
+// start, in this run or another, can tell whether the bytes on disk may be
+// continued: a file is never continued with bytes of another version.
+namespace BegunVersion {
+
+inline constexpr const char* kAttribute = "user.brackenmoore.version";
+
+// Notes the version a file is begun for; an empty validator (the server named
+// none) clears an older note, as a file written anew may carry one.
+inline void Mark(rt::FolderItem file, const std::string& validator) {
+    file.SetAttribute(kAttribute, validator);
+}
+
+// Whether the bytes of `file` may be continued for the version `validator`:
+// false only when both are known and differ. A file that names no version
+// (begun by an older program or where the file system keeps no attributes)
+// is continued as before.
+inline bool Continues(const rt::FolderItem& file, const std::string& validator) {
+    if (validator.empty())
+        return true;
+    const std::string begunFor = file.Attribute(kAttribute);
+    return begunFor.empty() || begunFor == validator;
+}
+
+} // namespace BegunVersion
