@@ -1,5 +1,6 @@
 #include "transfer/CurlHeaders.h"
 
+#include "net/HeaderFields.h"
 #include "runtime/Text.h"
 
 namespace {
@@ -137,4 +138,11 @@ int CurlHeaders::StatusOf(std::string_view line) {
     if (i + 3 < line.size() && line[i + 3] != ' ')
         return 0;
     return (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
+}
+
+std::string CurlHeaders::Response::RangeValidator() const {
+    std::string head = statusLine + "\r\n";
+    for (const auto& [name, value] : fields)
+        head += name + ": " + value + "\r\n";
+    return HeaderFields::RangeValidator(head + "\r\n");
 }

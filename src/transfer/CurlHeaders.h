@@ -32,6 +32,9 @@ public:
         std::string Value(std::string_view name) const;
         // The values of every field of that name, in order.
         std::vector<std::string> Values(std::string_view name) const;
+        // The validator a range request names for the version this answer
+        // is of (HeaderFields::RangeValidator); "" when none can.
+        std::string RangeValidator() const;
     };
 
     // A head that grows past this is not read further: curl's own limits

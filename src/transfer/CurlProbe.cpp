@@ -28,6 +28,7 @@ CurlProbe::Answer CurlProbe::Read(std::string_view output, bool tunnel) {
         a.dispositionName = ContentDisposition::FileNameOfValue(r.Value("Content-Disposition"));
     }
     a.lastModified = r.Value("Last-Modified");
+    a.validator = r.RangeValidator();
     for (const std::string& v : r.Values("Set-Cookie"))
         a.cookies.push_back(v.substr(0, v.find("; ")));
     if (r.Has("Location")) {

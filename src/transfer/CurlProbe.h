@@ -25,6 +25,8 @@ public:
         bool hasDisposition = false;
         std::string dispositionName;
         std::string lastModified;
+        // The first answer's validator (CurlHeaders::Response::RangeValidator).
+        std::string validator;
         // Each Set-Cookie value up to its first "; " ("name=value").
         std::vector<std::string> cookies;
         // The Location value up to its first blank.

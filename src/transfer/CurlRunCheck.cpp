@@ -1,7 +1,6 @@
 #include "transfer/CurlRunCheck.h"
 
 #include "net/DownloadErrors.h"
-#include "net/HeaderFields.h"
 #include "runtime/Text.h"
 #include "transfer/CurlHeaders.h"
 
@@ -113,10 +112,7 @@ std::string CurlRunCheck::WrittenVersion(const std::string& heads, int exitCode,
     const CurlHeaders::Response& last = parsed.Blocks()[static_cast<std::size_t>(index)];
     if (last.status == 206 && !ifRange.empty())
         return ifRange;
-    std::string head = last.statusLine + "\r\n";
-    for (const auto& [name, value] : last.fields)
-        head += name + ": " + value + "\r\n";
-    return HeaderFields::RangeValidator(head + "\r\n");
+    return last.RangeValidator();
 }
 
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {

@@ -5,6 +5,7 @@
 #include "common/MimeTypes.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/FileNameGuess.h"
 #include "net/NameSafety.h"
@@ -168,6 +169,9 @@ void curlShell::MP_Initialize() {
     cookieOrigin_.clear();
     starts_ = 0;
     resumed_ = false;
+    probeValidator_.clear();
+    beginsFile_ = false;
+    versionNoted_ = false;
     claim_.Release();
     heads_.reset();
 }
@@ -217,6 +221,13 @@ void curlShell::MP_Error(int code, int status) {
 void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
                                    const std::string& timeLeft, const std::string& speed,
                                    const std::string& received) {
+    // A whole file begun by this run notes its version as soon as it is
+    // there, so a stop or the program's end leaves it named for a later run.
+    if (beginsFile_ && !versionNoted_ && DownloadItem.IsValid() && DownloadItem.Exists() &&
+        !DownloadItem.Directory()) {
+        versionNoted_ = true;
+        BegunVersion::Mark(DownloadItem, probeValidator_);
+    }
     DownloadProcess(percent, sizes, timeLeft, speed, received);
 }
 
@@ -401,6 +412,7 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
         if (!name.empty())
             FileName = name;
     }
+    probeValidator_ = a.validator;
     if (!a.lastModified.empty())
         ModifiedDate = myglobal::MG_GetGMT_Date(a.lastModified);
     if (SetCookie.empty() && !a.cookies.empty()) {
@@ -537,6 +549,21 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    const bool onDisk = DownloadItem.Exists() && !DownloadItem.Directory();
+    if (!BunkatuCheck && onDisk) {
+        // A file begun for another version than the server's now is written
+        // anew; one written anew loses its older note at once, so that a run
+        // stopped before its own note never passes for that version.
+        if (resume && !BegunVersion::Continues(DownloadItem, probeValidator_))
+            resume = false;
+        if (!resume)
+            BegunVersion::Mark(DownloadItem, "");
+    }
+    // curl is asked to continue any file under the first policy, also one
+    // that is not there yet: this run begins the file unless it continues
+    // bytes already on disk.
+    beginsFile_ = !BunkatuCheck && (!resume || !onDisk || DownloadItem.Length() == 0);
+    versionNoted_ = false;
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
         request(p_RedirectURL.empty() ? URIed::MG_URLEncode(GetURL) : p_RedirectURL);
@@ -582,8 +609,11 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
 
     const CurlRunCheck::Run run = runOf(exitCode, heads_ ? readWhole(heads_->fileName()) : "");
     heads_.reset();
-    if (!BunkatuCheck)
+    if (!BunkatuCheck) {
         FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
+        if (run.fileExists)
+            BegunVersion::Mark(DownloadItem, FileValidator);
+    }
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
     if (!v.ok) {
         dropForeignSegmentBytes(v);

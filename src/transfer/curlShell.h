@@ -269,6 +269,13 @@ private:
     int starts_ = 0;
     // The download command continues an existing file.
     bool resumed_ = false;
+    // The probe's validator: the version a whole file begun by the next run
+    // is of (BegunVersion).
+    std::string probeValidator_;
+    // This run begins its whole file (writes it from its first byte), and
+    // has noted the file's version.
+    bool beginsFile_ = false;
+    bool versionNoted_ = false;
     FileClaims::Claim claim_;
     std::unique_ptr<QTemporaryFile> heads_;
 };

@@ -180,4 +180,18 @@ TEST(CurlProbe, CookiesInResponseOrderAndTheLastModifiedDate) {
     EXPECT_EQ(a.lastModified, "Sat, 01 Jan 2005 10:00:00 GMT");
 }
 
+// The version the probe saw is the first answer's, not a later one's.
+TEST(CurlProbe, TheValidatorIsTheFirstAnswers) {
+    const CurlProbe::Answer a = CurlProbe::Read("HTTP/1.1 200 OK\r\n"
+                                                "ETag: \"v1\"\r\n"
+                                                "\r\n"
+                                                "HTTP/1.1 200 OK\r\n"
+                                                "ETag: \"v2\"\r\n"
+                                                "\r\n",
+                                                false);
+    EXPECT_EQ(a.validator, "\"v1\"");
+    EXPECT_EQ(CurlProbe::Read("HTTP/1.1 200 OK\r\nETag: W/\"weak\"\r\n\r\n", false).validator, "")
+        << "a weak tag names no one version";
+}
+
 } // namespace

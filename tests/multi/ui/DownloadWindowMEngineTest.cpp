@@ -292,14 +292,14 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
         bm::test::ScriptedServer server;
         std::atomic<int> gets{0};
         bm::test::ServerCase changing;
-        // The first download, cut short, sees version 1, and so does the
-        // socket's first look of its retry (a change that one showed would be
-        // caught by the version the file keeps, without a resume); later
-        // answers are of version 2.
+        // The first download, cut short, sees version 1, and so do curl's
+        // probes and the socket's first look of its retry (a change that
+        // these showed would be caught by the version the file keeps,
+        // without a resume); the resume sees version 2.
         const int changesAt = curl ? 1 : 2;
         changing.respond = [&](const std::string& request) -> std::vector<std::string> {
             const bool head = request.starts_with("HEAD ");
-            const int n = head ? std::min(gets.load(), 1) : gets++;
+            const int n = head ? 0 : gets++;
             const auto answer =
                 bm::test::versionedFileAnswer(request, n < changesAt ? 1 : 2, kSize);
             return {answer.head, n == 0 && !head ? answer.body.substr(0, 400) : answer.body};
@@ -335,18 +335,50 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
 // instead of being continued with it (under the window's first same-name
 // policy, which continues a file).
 TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
-    configure({});
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/big1.bin", bm::test::testBytes(100000, 99)));
-    if (!rt::FolderItem(folder + "/big1.bin")
-             .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
-        GTEST_SKIP() << "this file system keeps no extended attributes";
-    add(nginx->url("/big1.bin"));
+    for (const bool curl : {false, true}) {
+        SCOPED_TRACE(curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        configure({.curl = curl});
+        ASSERT_TRUE(
+            bm::test::writeFileBytes(folder + "/big1.bin", bm::test::testBytes(100000, 99)));
+        rt::FolderItem file(folder + "/big1.bin");
+        if (!file.SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+        add(nginx->url("/big1.bin"));
 
-    ASSERT_TRUE(runToEnd());
+        ASSERT_TRUE(runToEnd());
 
-    EXPECT_EQ(column(2), Strings{"完了"});
-    EXPECT_EQ(bm::test::firstDifference(folder + "/big1.bin", nginx->root() + "/big1.bin"), -1);
+        EXPECT_EQ(column(2), Strings{"完了"});
+        EXPECT_EQ(bm::test::firstDifference(folder + "/big1.bin", nginx->root() + "/big1.bin"), -1);
+        EXPECT_NE(file.Attribute(BegunVersion::kAttribute), "\"an older version\"");
+        EXPECT_FALSE(file.Attribute(BegunVersion::kAttribute).empty())
+            << "the file names the version it holds";
+    }
+}
+
+// A download stopped part way (as by the program's end) leaves a file that
+// names the version it holds, for a later run to tell whether to continue it.
+TEST_F(DownloadWindowMEngineTest, AFileStoppedPartWayNamesItsVersion) {
+    for (const bool curl : {false, true}) {
+        SCOPED_TRACE(curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        rt::FolderItem(folder + "/big1.bin").Delete();
+        configure({.curl = curl});
+        add(nginx->url("/slow/big1.bin"));
+        click(w->PushButton1());
+        rt::FolderItem file(folder + "/big1.bin");
+        ASSERT_TRUE(spinUntil([&] { return file.Exists() && file.Length() > 20000; }));
+        // Past the curl engine's next look at its progress.
+        spinUntil([] { return false; }, 600);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }));
+        ASSERT_LT(file.Length(), 256 * 1024) << "not stopped part way";
+        const std::string version = file.Attribute(BegunVersion::kAttribute);
+        if (version.empty() && !file.SetAttribute(BegunVersion::kAttribute, "\"probe\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+        EXPECT_TRUE(version.starts_with("\"")) << "nginx's ETag, not: " << version;
+    }
 }
 
 // The socket's mismatch is no lost connection, and curl's start of every
