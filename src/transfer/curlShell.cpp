@@ -611,7 +611,10 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     heads_.reset();
     if (!BunkatuCheck) {
         FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
-        if (run.fileExists)
+        // A run that continued a file and cannot name the version it left
+        // (no answer, after a restart that knows no IfRange) leaves the
+        // file's own note as it was.
+        if (run.fileExists && (beginsFile_ || !FileValidator.empty()))
             BegunVersion::Mark(DownloadItem, FileValidator);
     }
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);

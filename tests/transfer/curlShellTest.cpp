@@ -1,8 +1,10 @@
 #include "transfer/curlShell.h"
+#include "net/BegunVersion.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "transfer/CurlRecorder.h"
@@ -127,6 +129,38 @@ TEST_F(CurlShellDownload, ATruncatedCopyIsResumedFromItsEnd) {
     EXPECT_EQ(log[0].method, "HEAD");
     EXPECT_EQ(log[1].header("Range"), "bytes=" + std::to_string(have) + "-");
     EXPECT_EQ(log[1].bytesSent, static_cast<long long>(kSmallSize - have));
+}
+
+// A run that was to continue a file and got no answer at all (after a restart,
+// when no IfRange is known) cannot say which version the file holds: the
+// version the file names stays as it was.
+TEST(CurlShellVersion, ARunWithoutAnAnswerLeavesTheVersionTheFileNames) {
+    ScopedPref pref;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/v.bin";
+    ASSERT_TRUE(writeFileBytes(path, testBytes(100, 3)));
+    rt::FolderItem file(path);
+    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ScriptedServer server;
+    ServerCase c;
+    c.respond = [](const std::string& request) -> std::vector<std::string> {
+        if (request.starts_with("HEAD "))
+            return {"HTTP/1.1 200 OK\r\nContent-Length: 300\r\nETag: \"v1\"\r\n\r\n"};
+        return {};
+    };
+    server.setDefaultCase(c);
+    curlShell e;
+    e.SameFileName = 0;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/v.bin",
+                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    EXPECT_FALSE(ev.completed);
+    EXPECT_TRUE(readFileBytes(path) == testBytes(100, 3));
+    EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
 }
 
 TEST_F(CurlShellDownload, AWholeCopyResumedIsCompleteAndUnchanged) {
