@@ -345,8 +345,7 @@ void DownloadSocket::MP_Header200(const std::string& head) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        BegunVersion::Mark(DownloadItem, answerValidator_);
-        DownloadStream->WriteBehind();
+        startWriting(true);
         DownloadCheck = true;
         TotalFileSize = -1;
         const Watch w = watch();
@@ -582,13 +581,11 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    if (!ResumeCheck)
-        BegunVersion::Mark(DownloadItem, answerValidator_);
+    startWriting(!ResumeCheck);
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
         return;
     DownloadStream->SetPosition(DownloadStream->Length());
-    DownloadStream->WriteBehind();
 
     std::string held = take(FirstBuffer);
     held += take(SecondBuffer);
@@ -609,6 +606,12 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
     if (ended_)
         connectionEnded(endedCode_);
+}
+
+void DownloadSocket::startWriting(bool begun) {
+    if (begun)
+        BegunVersion::Mark(DownloadItem, answerValidator_);
+    DownloadStream->WriteBehind();
 }
 
 bool DownloadSocket::MP_FileCheck() {

@@ -299,6 +299,9 @@ private:
     HeaderFields::Range range_;
     // The validator of the answer now being read.
     std::string answerValidator_;
+    // The file is open for the body: one begun here notes the version it is
+    // begun for (BegunVersion), and its writes go behind.
+    void startWriting(bool begun);
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

@@ -24,20 +24,9 @@ public:
         return length_;
     }
 
-    // Appends bytes to the stream; false when there is none or it failed.
-    bool Write(rt::BinaryStream* stream, const std::string& bytes) {
-        if (bytes.empty())
-            return true;
-        if (!stream)
-            return false;
-        Of(stream);
-        if (!stream->Write(std::string_view(bytes)))
-            return false;
-        length_ += static_cast<double>(bytes.size());
-        return true;
-    }
-    // The same, handing the bytes over (a stream writing behind keeps them
-    // without a copy); `bytes` is left empty.
+    // Appends bytes to the stream, handing them over (a stream writing
+    // behind keeps them without a copy); `bytes` is left empty. False when
+    // there is no stream or it failed.
     bool Write(rt::BinaryStream* stream, std::string&& bytes) {
         std::string taken = std::move(bytes);
         bytes.clear();
