@@ -69,11 +69,10 @@ void DownloadWindowM::MP_StartPush() {
     MP_SetDLPref();
     MP_ListSave();
     SetTitle("RevevUzovavuduz");
-    // A start or stop by hand ends the count-down, and the drawer says so.
-    if (p_TimerWindow) {
-        p_TimerWindow->BevelButton7().SetValue(false);
-        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
-    }
+    // A start or stop by hand ends whichever timer was armed, and the drawer
+    // says so.
+    if (p_TimerWindow)
+        p_TimerWindow->Disarm();
     if (p_DownloadStartCheck)
         MP_AllStop(false);
     else
@@ -173,8 +172,7 @@ void DownloadWindowM::MP_AllStop(bool finished) {
     Timer3().SetMode(rt::Timer::ModeOff);
     SetTitle("RevevUzovavuduz");
     if (p_TimerWindow) {
-        p_TimerWindow->BevelButton7().SetValue(false);
-        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
+        p_TimerWindow->Disarm();
         p_TimerWindow->StaticText11().SetText("分後に開始");
         p_TimerWindow->StaticText4().SetText("分に開始");
     }

@@ -33,10 +33,8 @@ void DownloadWindowM::Timer3_TimeDisplay(const std::string& text) {
 
 void DownloadWindowM::timerFired() {
     SetTitle("RevevUzovavuduz");
-    if (p_TimerWindow) {
-        p_TimerWindow->BevelButton7().SetValue(false);
-        p_TimerWindow->BevelButton7().SetCaption("タイマーOFF");
-    }
+    if (p_TimerWindow)
+        p_TimerWindow->Disarm();
     if (ListBox1().ListCount() > 0)
         MP_StartPush();
 }

@@ -103,9 +103,11 @@ TimerWindow::TimerWindow() : Window(240, 240, FrameDrawer) {
 
 TimerWindow::~TimerWindow() = default;
 
-void TimerWindow::disarm() {
+void TimerWindow::Disarm() {
     BevelButton7().SetValue(false);
     BevelButton7().SetCaption("タイマーOFF");
+    if (!p_RevevUzovavuduz)
+        return;
     p_RevevUzovavuduz->ScheduleTimer1().SetMode(rt::Timer::ModeOff);
     p_RevevUzovavuduz->Timer3().SetMode(rt::Timer::ModeOff);
     p_RevevUzovavuduz->SetTitle("RevevUzovavuduz");
@@ -144,7 +146,7 @@ void TimerWindow::BevelButton7_Action() {
     // Off, by the user or refused above: whichever mode is chosen, both
     // timers go off.
     if (!BevelButton7().Value())
-        disarm();
+        Disarm();
 }
 
 std::string TimerWindow::TimePrintText(int month, int day, int hour, int minute, bool running) {

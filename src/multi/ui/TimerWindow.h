@@ -52,10 +52,14 @@ public:
     bool EditField3_MouseDown(int x, int y);
     // The drawer was moved while hidden: the owner's timer button goes off.
     void Event_Moved();
+    // The toggle off with its caption, both of the owner's timers off and its
+    // title back. The owner calls it whenever it switches the drawer off (a
+    // start or stop by hand, the end of a run, a timer that fired): setting
+    // the toggle from code raises no Action, and a drawer that says off must
+    // leave nothing armed.
+    void Disarm();
 
 private:
-    void disarm();
-
     std::unique_ptr<rt::GroupBox> groupBox4_;
     std::unique_ptr<rt::BevelButton> bevelButton7_;
     std::unique_ptr<rt::RadioButton> radioButton1_;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +30,24 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// A window whose start and stop are recorded instead of run.
+// A window whose start and stop are recorded instead of run, unless a test
+// asks for the real ones.
 class SettingsWindow : public DownloadWindowM {
 public:
     int startPushes = 0;
     int allStops = 0;
+    bool realRuns = false;
     std::vector<std::string> formAddresses;
 
-    void MP_StartPush() override { ++startPushes; }
-    void MP_AllStop(bool) override {
+    void MP_StartPush() override {
+        ++startPushes;
+        if (realRuns)
+            DownloadWindowM::MP_StartPush();
+    }
+    void MP_AllStop(bool finished) override {
         ++allStops;
+        if (realRuns)
+            DownloadWindowM::MP_AllStop(finished);
         p_DownloadStartCheck = false;
     }
     void MP_OpenFormWindow(const std::string& address, const std::string&) override {
@@ -490,6 +499,61 @@ TEST_F(TimedStartTest, StartAndStopByHandSwitchTheDrawerOffAndRelabelIt) {
     EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
     EXPECT_EQ(drawer->StaticText11().Text(), "分後に開始");
     EXPECT_EQ(drawer->StaticText4().Text(), "分に開始");
+}
+
+// What the drawer shows is what is armed: with the clock time armed, every
+// way the window switches the drawer's toggle off also disarms the timers,
+// so that the clock never restarts a finished queue or stops a new run.
+TEST_F(TimedStartTest, EveryWayTheWindowSwitchesTheDrawerOffDisarmsTheClock) {
+    struct Way {
+        const char* name;
+        bool running; // a run is started before the clock is armed
+        std::function<void(SettingsWindow&)> act;
+    };
+    const Way ways[] = {
+        {"a start by hand", false,
+         [](SettingsWindow& win) {
+             win.MP_StartPush();
+         }},
+        {"a stop by hand", true,
+         [](SettingsWindow& win) {
+             win.MP_StartPush();
+         }},
+        {"the run ends", true,
+         [](SettingsWindow& win) {
+             win.MP_AllStop(true);
+         }},
+        {"a preset is loaded", false,
+         [](SettingsWindow& win) {
+             win.PopupMenu14().SetListIndex(3);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        SettingsWindow* win = newWindow();
+        win->realRuns = true;
+        win->p_DLFolder = home.path().toStdString() + "/downloads";
+        win->MP_AddDownloadItem("http://127.0.0.1:9/a.zip", "", "", "");
+        win->BevelButton8().SetValue(true);
+        win->BevelButton8_Action();
+        TimerWindow& d = *win->p_TimerWindow;
+        if (way.running) {
+            win->MP_StartPush();
+            ASSERT_TRUE(win->p_DownloadStartCheck);
+        }
+        d.RadioButton2().SetValue(true);
+        d.PopupMenu10().SetListIndex(2);
+        click(d.BevelButton7());
+        ASSERT_EQ(win->ScheduleTimer1().Mode(), rt::Timer::ModeMultiple);
+
+        way.act(*win);
+
+        EXPECT_FALSE(d.BevelButton7().Value());
+        EXPECT_EQ(d.BevelButton7().Caption(), "タイマーOFF");
+        EXPECT_EQ(win->ScheduleTimer1().Mode(), rt::Timer::ModeOff) << "the clock stays armed";
+        EXPECT_EQ(win->Timer3().Mode(), rt::Timer::ModeOff);
+        win->MP_AllStop(false);
+    }
 }
 
 TEST_F(TimedStartTest, FiringOnAnEmptyQueueOnlyResetsTheDrawer) {
