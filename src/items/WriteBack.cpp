@@ -1,6 +1,7 @@
 #include "items/WriteBack.h"
 
 #include "runtime/Text.h"
+#include "settings/BufferSize.h"
 
 #include <limits>
 #include <string_view>
@@ -146,8 +147,9 @@ std::string WriteBack::Refusal(Mode mode, const SheetValues& v) {
         return "リトライ間隔には0より大きい秒数を入れてください。";
     if (mode == Mode::MultiRows && stored(v.retryLimit) && !allDigits(v.retryLimit))
         return "リトライ回数には0以上の整数を入れてください。";
-    if (stored(v.bufferSize) && !(allDigits(v.bufferSize) && rt::Val(v.bufferSize) > 0))
-        return "バッファサイズには0より大きい整数を入れてください。";
+    if (stored(v.bufferSize) &&
+        !(allDigits(v.bufferSize) && BufferSize::Acceptable(rt::Val(v.bufferSize))))
+        return "バッファサイズには0より大きく999以下の整数を入れてください。";
     return {};
 }
 

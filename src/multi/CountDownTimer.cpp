@@ -18,6 +18,12 @@ std::int64_t now() {
     return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
 }
 
+double held(double seconds) {
+    if (std::isnan(seconds))
+        return 0;
+    return std::clamp(seconds, -CountDownTimer::kMostSeconds, CountDownTimer::kMostSeconds);
+}
+
 } // namespace
 
 CountDownTimer::CountDownTimer() {
@@ -35,7 +41,7 @@ CountDownTimer::Clock CountDownTimer::SetClock(Clock c) {
 
 void CountDownTimer::Arm(double seconds) {
     p_Count = 0;
-    CountDownTime = seconds;
+    CountDownTime = held(seconds);
     armedAt_ = now();
     SetPeriod(1000);
     SetMode(ModeMultiple);
@@ -57,6 +63,7 @@ void CountDownTimer::Tick() {
 }
 
 std::string CountDownTimer::TimeText(double remaining) {
+    remaining = held(remaining);
     const auto whole = static_cast<long long>(std::trunc(remaining));
     const auto hours = static_cast<long long>(std::trunc(remaining / 3600));
     const long long rest = whole % 3600;

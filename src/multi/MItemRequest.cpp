@@ -11,6 +11,7 @@
 #include "runtime/Thread.h"
 #include "scripts/ItemReferer.h"
 #include "scripts/SimpleScriptRunners.h"
+#include "settings/BufferSize.h"
 #include "settings/prefa.h"
 #include "transfer/curlShell.h"
 
@@ -124,9 +125,10 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     const auto noRedirect = filled(item, Field::NoRedirect);
     r.RedirectKinsi = noRedirect ? whole(rt::Val(*noRedirect)) : w.p_RedirectCheck;
     r.CommentCheck = w.p_FileComment;
-    r.FileBufferSize = (item.Has(Field::BufferSize) ? rt::Val(item.Get(Field::BufferSize))
-                                                    : w.p_DownloadBufferSize) *
-                       1024.0;
+    r.FileBufferSize =
+        BufferSize::Held(item.Has(Field::BufferSize) ? rt::Val(item.Get(Field::BufferSize))
+                                                     : w.p_DownloadBufferSize) *
+        1024.0;
 
     if (const auto own = filled(item, Field::Cookies)) {
         for (const std::string& c : rt::SplitFieldsB(*own, "\x02")) {

@@ -5,6 +5,7 @@
 #include "runtime/Text.h"
 #include "scripts/ScriptLoader.h"
 #include "settings/AuthorizationListFile.h"
+#include "settings/BufferSize.h"
 #include "settings/prefa.h"
 
 #include <algorithm>
@@ -561,8 +562,9 @@ std::optional<Refusal> PrefsMap::Validate(const PrefsForm& form) {
     if (form.Row("PopupMenu6") < 0)
         return Refusal{"同時ダウンロード数を選んでください。", "PopupMenu6", 1};
     const double buffer = rt::Val(form.Text("allEditfield8"));
-    if (!(buffer > 0))
-        return Refusal{"バッファサイズには0より大きい数を入れてください。", "allEditfield8", 1};
+    if (!BufferSize::Acceptable(buffer))
+        return Refusal{"バッファサイズには0より大きく999以下の数を入れてください。",
+                       "allEditfield8", 1};
     if (RetryTicks(form.Text("EditField3")) <= 0)
         return Refusal{"リトライ間隔には0より大きい秒数を入れてください。", "EditField3", 1};
     return std::nullopt;

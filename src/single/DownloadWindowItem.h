@@ -4,6 +4,7 @@
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
+#include "settings/BufferSize.h"
 #include "settings/prefa.h"
 
 #include <cstdlib>
@@ -34,7 +35,7 @@ public:
     int RedirectKinsi() const { return static_cast<int>(number(16, pref_.RedirectCheck)); }
     double DownloadRestriction() const { return number(12, pref_.DownloadSize); }
     double FileBufferSize() const {
-        const double kb = number(21, pref_.DownloadBufferSize);
+        const double kb = BufferSize::Held(number(21, pref_.DownloadBufferSize));
         return kb > 0 ? kb * 1024.0 : 65536.0;
     }
 

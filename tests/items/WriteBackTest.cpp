@@ -427,6 +427,9 @@ const std::vector<RefusalCase>& refusalCases() {
          true},
         {"BufferZero", Mode::CurrentItem, [](SheetValues& v) { v.bufferSize = "0"; }, true},
         {"BufferLetters", Mode::MultiRows, [](SheetValues& v) { v.bufferSize = "6k"; }, true},
+        {"BufferPastTheMost", Mode::SingleRows, [](SheetValues& v) { v.bufferSize = "1000"; },
+         true},
+        {"BufferAtTheMost", Mode::MultiRows, [](SheetValues& v) { v.bufferSize = "999"; }, false},
         {"NumbersEmptiedAccepted", Mode::MultiRows,
          [](SheetValues& v) {
              v.sizeLimit = v.timeOut = v.retryInterval = v.retryLimit = v.bufferSize = "";

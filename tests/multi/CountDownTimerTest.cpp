@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ TEST(CountDownTimerTest, TimeTexts) {
         {5399, "1時間29分59秒"},
         {30, "30秒"},
         {-1, "-1秒"},
+    };
+    for (const TextRow& row : rows)
+        EXPECT_EQ(CountDownTimer::TimeText(row.remaining), row.text) << row.remaining;
+}
+
+// A time past the longest count-down (hours typed as "1e20" or "1e400", or
+// never a number) is shown as the longest, never cast into nonsense.
+TEST(CountDownTimerTest, TimesPastTheLongestAreShownAsTheLongest) {
+    // The longest count-down: 2^31 - 1 seconds.
+    const char* longest = "596523時間14分7秒";
+    const TextRow rows[] = {
+        {2147483647, longest},
+        {1e20, longest},
+        {std::numeric_limits<double>::infinity(), longest},
+        {-std::numeric_limits<double>::infinity(), "-7秒"},
+        {std::numeric_limits<double>::quiet_NaN(), "0秒"},
     };
     for (const TextRow& row : rows)
         EXPECT_EQ(CountDownTimer::TimeText(row.remaining), row.text) << row.remaining;
@@ -93,6 +110,14 @@ TEST_F(CountDownClockTest, ZeroOrLessEndsAtTheFirstTick) {
     tickAt(1'001'000);
     EXPECT_EQ(timeUps, 1);
     EXPECT_EQ(shown, (Strings{"-1秒"}));
+}
+
+TEST_F(CountDownClockTest, ALengthPastTheLongestCountsFromTheLongest) {
+    timer.Arm(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(timer.CountDownTime, 2147483647);
+    tickAt(1'001'000);
+    EXPECT_EQ(shown.back(), "596523時間14分6秒");
+    EXPECT_EQ(timeUps, 0);
 }
 
 TEST_F(CountDownClockTest, DisarmingKeepsTheCounters) {

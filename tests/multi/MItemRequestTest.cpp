@@ -184,6 +184,16 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
              EXPECT_EQ(r.RedirectKinsi, std::numeric_limits<int>::min());
              EXPECT_EQ(r.SameFileName, std::numeric_limits<int>::max());
          }},
+        {"a buffer past the most a field takes is held at the most",
+         {{Field::BufferSize, "9e9"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.FileBufferSize, 999 * 1024);
+         }},
+        {"a buffer beyond any number is held at the most",
+         {{Field::BufferSize, "1e400"}},
+         [](const MItemRequest& r, const std::string&) {
+             EXPECT_EQ(r.FileBufferSize, 999 * 1024);
+         }},
         {"credentials with an empty password are still written",
          {{Field::Authorization, "id\x02\x02"
                                  "1"}},
@@ -202,6 +212,12 @@ TEST_F(MItemRequestTest, EachSettingComesFromTheItemElseFromTheWindow) {
         SCOPED_TRACE(c.name);
         c.check(build(c.fields), home.root);
     }
+}
+
+// A window's buffer from a preset or saved state that was edited by hand.
+TEST_F(MItemRequestTest, TheWindowsBufferPastTheMostIsHeldAtTheMost) {
+    w.p_DownloadBufferSize = 1e12;
+    EXPECT_EQ(build({}).FileBufferSize, 999 * 1024);
 }
 
 TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {

@@ -15,6 +15,7 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "scripts/ScriptLoader.h"
+#include "settings/BufferSize.h"
 #include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
@@ -326,7 +327,10 @@ void DownloadWindowM::MP_SetDLPref() {
     p_FileComment = flagOf(CheckBox7());
     p_SameFileName = PopupMenu2().ListIndex();
     p_DirectoryDownload = PopupMenu6().ListIndex();
-    p_DownloadBufferSize = rt::Val(allEditfield6().Text());
+    if (const double buffer = rt::Val(allEditfield6().Text()); BufferSize::Acceptable(buffer))
+        p_DownloadBufferSize = buffer;
+    else
+        allEditfield6().SetText(rt::Str(p_DownloadBufferSize));
     p_DownloadwindowMkeika = flagOf(CheckBox4());
     p_OneItemCompleteDelete = flagOf(CheckBox5());
     p_cURLengine = flagOf(CheckBox3());

@@ -1,9 +1,11 @@
 #include "multi/ui/TimerWindow.h"
 
 #include "common/ui/MG_EditMenu.h"
+#include "multi/CountDownTimer.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/Text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,10 +124,14 @@ void TimerWindow::BevelButton7_Action() {
         if (BevelButton7().Value()) {
             const double hours = rt::Val(EditField1().Text());
             const double minutes = rt::Val(EditField3().Text());
-            if (minutes > 0 || hours > 0) {
+            const double seconds = (hours * 60 + minutes) * 60;
+            // Longer than the timer holds, or no number at all, is refused
+            // as a count-down of no length is.
+            const bool holds = std::abs(seconds) <= CountDownTimer::kMostSeconds;
+            if ((minutes > 0 || hours > 0) && holds) {
                 StaticText11().SetText(running ? "分後に終了" : "分後に開始");
                 BevelButton7().SetCaption("タイマーON");
-                owner->Timer3().Arm((hours * 60 + minutes) * 60);
+                owner->Timer3().Arm(seconds);
             } else {
                 BevelButton7().SetValue(false);
             }

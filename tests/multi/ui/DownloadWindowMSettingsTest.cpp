@@ -222,6 +222,34 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     w->p_PrefSetCheck = false;
 }
 
+// The buffer a run takes from the page: a number above 0 and at most 999 KB
+// (three characters hold no more as a plain number). Anything else is
+// refused where it is typed: the property keeps its value, the field shows
+// it again.
+TEST_F(DownloadWindowMSettingsTest, ABufferOutsideWhatAFieldHoldsIsRefused) {
+    struct Typed {
+        const char* text;
+        double taken; // 0: refused
+    };
+    const Typed rows[] = {
+        {"9e9", 0}, {"1e5", 0}, {"0", 0}, {"-1", 0}, {"abc", 0}, {"999", 999}, {"0.5", 0.5},
+    };
+    for (const Typed& row : rows) {
+        SCOPED_TRACE(row.text);
+        w->allEditfield6().SetText("64");
+        w->MP_SetDLPref();
+        ASSERT_EQ(w->p_DownloadBufferSize, 64);
+        w->allEditfield6().SetText(row.text);
+        w->MP_SetDLPref();
+        if (row.taken > 0) {
+            EXPECT_EQ(w->p_DownloadBufferSize, row.taken);
+        } else {
+            EXPECT_EQ(w->p_DownloadBufferSize, 64);
+            EXPECT_EQ(w->allEditfield6().Text(), "64");
+        }
+    }
+}
+
 TEST_F(DownloadWindowMSettingsTest, ScriptRowsAreNotListedTwice) {
     pref->ScriptDLFolder = {"*FolderScript;rest", "#Other"};
     w->MP_DLfolderRead();
@@ -573,6 +601,31 @@ TEST_F(TimedStartTest, NothingToCountIsRefused) {
     EXPECT_EQ(drawer->BevelButton7().Caption(), "タイマーOFF");
     EXPECT_EQ(w->Timer3().Mode(), rt::Timer::ModeOff);
     EXPECT_EQ(w->Title(), "RevevUzovavuduz");
+}
+
+// A count-down longer than the timer holds (2^31 - 1 seconds, some 68
+// years), or no number at all, is refused as one of no length is.
+TEST_F(TimedStartTest, ACountDownPastTheLongestIsRefused) {
+    struct Typed {
+        const char* hours;
+        const char* minutes;
+        bool armed;
+    };
+    const Typed rows[] = {
+        {"1e20", "0", false},  {"1e400", "0", false},  {"-1e20", "5", false},
+        {"0", "1e400", false}, {"596524", "0", false}, {"596523", "0", true},
+    };
+    for (const Typed& row : rows) {
+        SCOPED_TRACE(std::string(row.hours) + " h " + row.minutes + " min");
+        drawer->EditField1().SetText(row.hours);
+        drawer->EditField3().SetText(row.minutes);
+        click(drawer->BevelButton7());
+        EXPECT_EQ(drawer->BevelButton7().Value(), row.armed);
+        EXPECT_EQ(w->Timer3().Mode(), row.armed ? rt::Timer::ModeMultiple : rt::Timer::ModeOff);
+        if (drawer->BevelButton7().Value())
+            click(drawer->BevelButton7());
+        ASSERT_EQ(w->Timer3().Mode(), rt::Timer::ModeOff);
+    }
 }
 
 TEST_F(TimedStartTest, ClockTimeAndSwitchingOffDisarmsBoth) {
