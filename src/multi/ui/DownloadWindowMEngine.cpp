@@ -167,8 +167,9 @@ void DownloadWindowM::MP_AllStop(bool finished) {
         }
         rt::yieldToLoop();
     }
-    p_DownloadCompleteCount = 0;
-    StaticText3().SetText("");
+    // The counter shows the queue as it stands, also after the run: the
+    // complete items recounted over the rows that are left.
+    MP_CountDisplay();
     Timer3().SetMode(rt::Timer::ModeOff);
     SetTitle("RevevUzovavuduz");
     if (p_TimerWindow) {

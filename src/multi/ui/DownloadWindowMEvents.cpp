@@ -90,10 +90,14 @@ void logFailure(const std::string& url, const std::string& fileName, const std::
 
 // ------------------------------------------------------------ slot display
 
+// The size column as the item's record keeps it too, so that a saved queue
+// shows it again when it is restored.
 void DownloadWindowM::MP_DownloadSize(int slot, const std::string& text) {
     const int row = rowOfSlot(slot);
-    if (row >= 0)
-        ListBox1().SetCell(row, 1, text);
+    if (row < 0)
+        return;
+    ListBox1().SetCell(row, 1, text);
+    ListInfoRecord(p_ListInfo, ListBox1().Cell(row, 3)).Set(Field::SizeText, text);
 }
 
 std::string DownloadWindowM::MP_SpeedCheck(int slot, double saved) {

@@ -246,16 +246,8 @@ void DownloadWindowM::showSettings(bool defaults) {
     StaticText6().SetText("場所:" + p_DLFolder);
 
     // Loading settings stops every slot, whatever the run state, so that
-    // no progress row keeps a text from before (or its design text at open);
-    // a window that ran nothing keeps its counter as it was.
-    const bool idle = !p_DownloadStartCheck;
-    const int completed = p_DownloadCompleteCount;
-    const std::string counter = StaticText3().Text();
+    // no progress row keeps a text from before (or its design text at open).
     MP_AllStop(false);
-    if (idle) {
-        p_DownloadCompleteCount = completed;
-        StaticText3().SetText(counter);
-    }
 
     take(p_DownloadBufferSize, &prefa::DownloadBufferSize);
     allEditfield6().SetText(rt::Str(p_DownloadBufferSize));
@@ -641,6 +633,5 @@ void DownloadWindowM::MP_ListRead(const std::string& number) {
         p_PrefSetCheck = false;
     }
     list.SetVisible(true);
-    StaticText3().SetText(std::to_string(p_DownloadCompleteCount) + "/" +
-                          std::to_string(list.ListCount()));
+    MP_CountDisplay();
 }

@@ -197,6 +197,35 @@ TEST_F(DownloadWindowMEngineTest, TwentyFilesInThreeSlotsComeWholeAndTheQueueEnd
     EXPECT_GE(most, 2) << "the slots never overlapped";
 }
 
+// The counter and the size column show the queue as it stands: when the run
+// has ended, when an item is added afterwards, and in the queue restored
+// from the saved window state.
+TEST_F(DownloadWindowMEngineTest, CounterAndSizesShowTheQueueAsItStands) {
+    pref->MDLwindowListSave = 1;
+    configure({.parallel = 2});
+    for (int i = 1; i <= 4; ++i)
+        add(nginx->url("/f" + std::to_string(i) + ".bin"));
+    add(nginx->url("/missing.bin"));
+
+    ASSERT_TRUE(runToEnd());
+
+    ASSERT_EQ(item(4).Get(Field::Status), ListInfoRecord::kFailed);
+    EXPECT_EQ(w->StaticText3().Text(), "4/5") << "the counter was dropped at the end";
+    add(nginx->url("/f5.bin"));
+    EXPECT_EQ(w->StaticText3().Text(), "4/6");
+    EXPECT_EQ(column(1), (Strings{"24 KB", "24 KB", "24 KB", "24 KB", "", ""}));
+
+    w->DownloadWindowM::MP_ListSave();
+    EngineWindow restored;
+    restored.EnsureOpen();
+    restored.MP_ListRead(std::to_string(w->p_MDLwindowCount));
+    Strings sizes;
+    for (int r = 0; r < restored.ListBox1().ListCount(); ++r)
+        sizes.push_back(restored.ListBox1().Cell(r, 1));
+    EXPECT_EQ(sizes, column(1)) << "the size column was not restored";
+    EXPECT_EQ(restored.StaticText3().Text(), "4/6");
+}
+
 // ------------------------------------------------------------ retries
 
 TEST_F(DownloadWindowMEngineTest, A404IsRetriedUpToTheLimitThenFailsWithItsLogLines) {
