@@ -1,5 +1,6 @@
 #pragma once
 #include "app/WindowPort.h"
+#include "runtime/FolderItem.h"
 
 #include <string>
 
@@ -18,6 +19,9 @@ public:
     // flags False (the single-download window's translateNow; the
     // multi-download window's noAutoStart and translateNow).
     virtual void ReadURL(const std::string& url, const std::string& referer) = 0;
+    // Reads a file dropped for the window as a file dropped on it is read: a
+    // checksum list into the items, any other file as a list of URLs.
+    virtual void ReadDroppedFile(const rt::FolderItem& file) = 0;
     // Restores the saved queue "SDLlist_" / "MDLlist_" + number.
     virtual void MP_ListRead(const std::string& number) = 0;
 };

@@ -61,6 +61,9 @@ public:
     void ReadURL(const std::string& url, const std::string& referer) override {
         rec("ReadURL " + url + " [" + referer + "]");
     }
+    void ReadDroppedFile(const rt::FolderItem& file) override {
+        rec("ReadDroppedFile " + file.AbsolutePath());
+    }
     void MP_ListRead(const std::string& number) override { rec("ListRead " + number); }
 };
 

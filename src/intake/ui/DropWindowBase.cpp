@@ -40,6 +40,20 @@ std::optional<std::string> itemText(const rt::DragItem& item) {
     return std::nullopt;
 }
 
+// Whether a download window has a use for the item: text, a link or a file.
+bool forDownloads(const rt::DragItem& item) {
+    return item.TextAvailable() || item.URLAvailable() || item.FolderItemAvailable();
+}
+
+// The item to a download window: text and links to its intake, a file to be
+// read as a file dropped on the window is (a URL or checksum list).
+void handOver(app::DownloadWindowPort& window, const rt::DragItem& item) {
+    if (const std::optional<std::string> text = itemText(item))
+        window.ReadURL(URLIntake::ToProgramLineBreaks(*text), "");
+    else
+        window.ReadDroppedFile(item.File());
+}
+
 // The drag's positions over the palette, in content coordinates. Watches the
 // Qt frame's drag events before the frame handles them, so the buttons'
 // state is up to date when the drop reaches DropObject.
@@ -361,7 +375,7 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
             app::Port(*made).Show();
         }
         do {
-            if (const std::optional<std::string> text = itemText(item)) {
+            if (forDownloads(item)) {
                 DownloadWindow* w = made ? made : myglobal::g_ActiveDWindowS;
                 if (!w) {
                     // The active window closed between two items.
@@ -369,7 +383,7 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
                     app::Port(*made).Show();
                     w = made;
                 }
-                app::Port(*w).ReadURL(URLIntake::ToProgramLineBreaks(*text), "");
+                handOver(app::Port(*w), item);
             }
             rt::yieldToLoop();
             if (alive.expired())
@@ -385,11 +399,11 @@ void DropWindowBase::Event_DropObject(rt::DragItem& item, int) {
         if (newWindow || !myglobal::g_ActiveDWindowM)
             made = create();
         do {
-            if (const std::optional<std::string> text = itemText(item)) {
+            if (forDownloads(item)) {
                 DownloadWindowM* w = made ? made : myglobal::g_ActiveDWindowM;
                 if (!w)
                     w = made = create();
-                app::Port(*w).ReadURL(URLIntake::ToProgramLineBreaks(*text), "");
+                handOver(app::Port(*w), item);
             }
             rt::yieldToLoop();
             if (alive.expired())

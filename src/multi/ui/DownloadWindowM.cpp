@@ -62,12 +62,15 @@ void DownloadWindowM::ReadURL(const std::string& url, const std::string& referer
     MP_ReadDownloadList(url, referer, false, false);
 }
 
+void DownloadWindowM::ReadDroppedFile(const rt::FolderItem& file) {
+    queue_.ReadDroppedFile(file);
+}
+
 // --------------------------------------------------------------- window events
 
 void DownloadWindowM::Event_Open() {
-    AcceptFileDrop("text/plain");
-    AcceptFileDrop("special/any");
-    AcceptFileDrop("crc/text");
+    for (const char* type : kDroppedFileTypes)
+        AcceptFileDrop(type);
     AcceptTextDrop();
     MP_Browser();
     p_ListInfo.Clear();

@@ -81,6 +81,7 @@ public:
     // --- app::DownloadWindowPort.
     void SetFirstSetupCheck(bool on) override { p_FirstSetupCheck = on; }
     void ReadURL(const std::string& url, const std::string& referer) override;
+    void ReadDroppedFile(const rt::FolderItem& file) override;
     void MP_ListRead(const std::string& number) override;
     // The stamp of the URL extractor list that registration created this
     // window for; 0 for a window it did not create.
@@ -438,6 +439,11 @@ public:
 private:
     MQueueGlue queueGlue_{*this};
     MQueue queue_{*this, queueGlue_, queueGlue_};
+    // The file types a drop on the window, or on its queue list, may bring;
+    // both read the first file of the drop.
+    static constexpr std::array<const char*, 3> kDroppedFileTypes{"text/plain", "special/any",
+                                                                  "crc/text"};
+    void readFirstDroppedFile(rt::DragItem& item);
     // ===== end queue =====
 
     // ===== engine state =====

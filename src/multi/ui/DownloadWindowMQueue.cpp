@@ -134,7 +134,7 @@ bool DownloadWindowM::ListBox1_KeyDown(const std::string& key) {
 // p_DragCheck is not needed to tell them apart; it is not set by a drag, so a
 // drag that ends in another program cannot make the list ignore the next
 // drop. A link dragged from a browser arrives as a URL item and counts as
-// text.
+// text. A file dragged onto the list is read as one dropped on the window.
 void DownloadWindowM::ListBox1_DropObject(rt::DragItem& item, int) {
     if (!p_DragCheck) {
         item.Rewind();
@@ -145,13 +145,18 @@ void DownloadWindowM::ListBox1_DropObject(rt::DragItem& item, int) {
             }
             rt::yieldToLoop();
         } while (item.NextItem());
+        readFirstDroppedFile(item);
     }
     p_DragCheck = false;
 }
 
+// A file manager's drag offers the file's path as text too, so the list
+// takes it whenever it takes text: it must then read the file, not drop it.
 void DownloadWindowM::ListBox1_Open() {
     ListBox1().AcceptTextDrop();
     ListBox1().AcceptURLDrop();
+    for (const char* type : kDroppedFileTypes)
+        ListBox1().AcceptFileDrop(type);
 }
 
 bool DownloadWindowM::ListBox1_DragRow(rt::DragItem& item, int) {
@@ -217,6 +222,10 @@ void DownloadWindowM::ContextualMenu1_Action(const std::string& itemText) {
 // --- files dropped onto the window -------------------------------------------
 
 void DownloadWindowM::Event_DropObject(rt::DragItem& item, int) {
+    readFirstDroppedFile(item);
+}
+
+void DownloadWindowM::readFirstDroppedFile(rt::DragItem& item) {
     item.Rewind();
     do {
         if (item.FolderItemAvailable()) {

@@ -69,6 +69,7 @@ public:
     // --- The application's port.
     void SetFirstSetupCheck(bool on) override { p_FirstSetupCheck = on; }
     void ReadURL(const std::string& url, const std::string& referer) override;
+    void ReadDroppedFile(const rt::FolderItem& file) override { MP_DroppedFile(file); }
     void MP_ListRead(const std::string& number) override;
 
     // --- Controls, by the names of the layout.
@@ -398,6 +399,11 @@ public:
 
 private:
     DownloadWindow();
+    // The file types a drop on the window, or on its "URL List", may bring;
+    // both read the file that the drop stands on.
+    static constexpr std::array<const char*, 3> kDroppedFileTypes{"special/any", "text/plain",
+                                                                  "crc/text"};
+    void readDroppedFile(const rt::DragItem& item);
     void createMembers();
     void bindEvents();
     void bindQueueEvents();

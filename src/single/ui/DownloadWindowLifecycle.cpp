@@ -26,7 +26,7 @@
 void DownloadWindow::Event_Open() {
     const prefa& pref = *myglobal::Pref;
     MP_WindowText();
-    for (const char* type : {"special/any", "text/plain", "crc/text"})
+    for (const char* type : kDroppedFileTypes)
         AcceptFileDrop(type);
     AcceptTextDrop();
     MP_Browser();

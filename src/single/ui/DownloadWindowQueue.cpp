@@ -212,9 +212,13 @@ void DownloadWindow::EditField2_Open(allEditfield&) {}
 
 // -------------------------------------------------------- the queue list
 
+// A file manager's drag offers the file's path as text too, so the list
+// takes it whenever it takes text: it must then read the file, not drop it.
 void DownloadWindow::ListBox1_Open(SelListBox& list) {
     list.AcceptTextDrop();
     list.AcceptURLDrop();
+    for (const char* type : kDroppedFileTypes)
+        list.AcceptFileDrop(type);
 }
 
 bool DownloadWindow::ListBox1_MouseDown(SelListBox&, int, int) {
@@ -343,11 +347,16 @@ void DownloadWindow::Event_DropObject(rt::DragItem& item, int) {
             rt::yieldToLoop();
         } while (item.NextItem());
     }
-    // Only the item the drop stands on may bring a file: one file a drop.
+    readDroppedFile(item);
+}
+
+// Only the item the drop stands on may bring a file: one file a drop.
+void DownloadWindow::readDroppedFile(const rt::DragItem& item) {
     if (item.FolderItemAvailable())
         MP_DroppedFile(item.File());
 }
 
+// A file dragged onto the list is read as one dropped on the window.
 void DownloadWindow::ListBox1_DropObject(SelListBox&, rt::DragItem& item, int) {
     if (!p_DragCheck) {
         item.Rewind();
@@ -358,6 +367,7 @@ void DownloadWindow::ListBox1_DropObject(SelListBox&, rt::DragItem& item, int) {
                     false);
             rt::yieldToLoop();
         } while (item.NextItem());
+        readDroppedFile(item);
     }
     p_DragCheck = false;
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <QtCore/QMimeData>
 #include <QtCore/QPointF>
+#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
@@ -33,6 +36,27 @@ inline void clickThroughWindow(QWidget* widget, Qt::MouseButton button) {
                         timestamp);
     qt_handleMouseEvent(handle, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease, {},
                         timestamp + 1);
+}
+
+// Drags the file at `path` over the middle of `widget` and drops it there,
+// as a file manager does: its file: URI in the uri-list and the same URI as
+// plain text. True when the drop was taken.
+inline bool dropFileFromAFileManager(QWidget* widget, const std::string& path) {
+    const QUrl uri = QUrl::fromLocalFile(QString::fromStdString(path));
+    QMimeData mime;
+    mime.setUrls({uri});
+    mime.setText(uri.toString());
+    const QPoint at = widget->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
 }
 
 // Types `text` into the focus widget, one key a character.

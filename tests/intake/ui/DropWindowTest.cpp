@@ -21,12 +21,14 @@
 #include "support/Spin.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +268,37 @@ TEST_F(DropPaletteDrops, ItemsOnButton1GoToOneNewMultiDownloadWindow) {
     opened.push_back(w);
     ASSERT_EQ(w->ListBox1().ListCount(), 3);
     EXPECT_EQ(w->ListBox1().Cell(2, 0).find("3.zip") != std::string::npos, true);
+}
+
+// A URL list file dropped on the single or the multi-download button is
+// read by the window it goes to, as a file dropped on that window is.
+TEST_F(DropPaletteDrops, AURLFileOnButton0Or1IsQueuedByItsWindow) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("urls.txt").toStdString();
+    std::ofstream(path, std::ios::binary) << "http://127.0.0.1:9/1.zip\nhttp://127.0.0.1:9/2.zip\n";
+    pref->DropNewOpenWindow = 1;
+    for (const int button : {0, 1}) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        Drag drag(*palette, "");
+        drag.Enter(10, 10);
+        drag.Move(20 + 40 * button, 20);
+        ASSERT_EQ(palette->p_EnterCheck[static_cast<std::size_t>(button)], true);
+        rt::DragItem item;
+        item.AddFile(rt::FolderItem(path));
+        palette->Event_DropObject(item, 0);
+        drag.Leave();
+        if (button == 0) {
+            DownloadWindow* w = myglobal::g_ActiveDWindowS;
+            ASSERT_NE(w, nullptr);
+            opened.push_back(w);
+            EXPECT_EQ(queued(*w), 2);
+        } else {
+            DownloadWindowM* w = myglobal::g_ActiveDWindowM;
+            ASSERT_NE(w, nullptr);
+            opened.push_back(w);
+            EXPECT_EQ(w->ListBox1().ListCount(), 2);
+        }
+    }
 }
 
 TEST_F(DropPaletteDrops, OneLineOnButton2GoesToTheWebImportDialog) {

@@ -16,6 +16,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -281,6 +283,29 @@ TEST_F(DownloadWindowMQueueTest, DroppedURLFileAndDroppedText) {
     w->ListBox1().DropObject(texts, 0);
     EXPECT_EQ(column(0),
               (Strings{"http://h/1", "http://h/2", "http://h/3", "http://h/4", "http://h/5"}));
+}
+
+// A URL list file dragged from a file manager is queued wherever the window
+// takes the drag: on the window around the list or on the queue list.
+TEST_F(DownloadWindowMQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOnTheList) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/urls.txt";
+    ASSERT_TRUE(bm::test::writeFileBytes(path, "http://h/1\nhttp://h/2\n"));
+    struct Place {
+        const char* name;
+        QWidget* widget;
+    };
+    w->Show();
+    const Place places[] = {
+        {"the window", w->qtWindow()},
+        {"the queue list", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropFileFromAFileManager(place.widget, path));
+        EXPECT_EQ(column(0), (Strings{"http://h/1", "http://h/2"}));
+    }
 }
 
 TEST_F(DownloadWindowMQueueTest, PasteNeedsTheListFocusAndCopyTakesTheFirstSelectedURL) {

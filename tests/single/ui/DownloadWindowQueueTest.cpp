@@ -4,6 +4,7 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/SelListBox.h"
+#include "common/ui/TestInput.h"
 #include "common/ui/allEditfield.h"
 #include "extract/Renban.h"
 #include "runtime/CredentialStore.h"
@@ -31,7 +32,9 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
@@ -281,6 +284,32 @@ TEST_F(DownloadWindowQueueTest, DroppedFilesAreReadAsChecksumOrURLLists) {
         w->Close();
     }
     EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// A URL list file dragged from a file manager is queued wherever the window
+// takes the drag: on the window around the list or on its "URL List".
+TEST_F(DownloadWindowQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOnTheList) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("urls.txt").toStdString();
+    writeFile(path, "http://h/1\nhttp://h/2\n");
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    struct Place {
+        const char* name;
+        QWidget* widget;
+    };
+    const Place places[] = {
+        {"the window", w->qtWindow()},
+        {"the URL List", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        w->EditField1().SetText("");
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropFileFromAFileManager(place.widget, path));
+        EXPECT_EQ(queueOf(*w), (URLs{"http://h/1", "http://h/2"}));
+    }
+    closeWindow(w);
 }
 
 TEST_F(DownloadWindowQueueTest, RowsDraggedOutAndDroppedBackAddNothing) {
