@@ -183,6 +183,13 @@ void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
     DownloadWindowPageSource& owner = PageSource();
     const std::shared_ptr<SoceGetThread> thread = owner.NewSoceGetThread();
     thread->p_DownloadWindowS = &owner;
+    // The page is fetched for the current item: it goes with the referer
+    // the item's own rule (else the settings') makes of the current URL, as
+    // the item's download does. A referer script may let other events in.
+    const auto life = Life();
+    thread->p_Referer = MP_RefererSet(EditField1().Text());
+    if (life.expired())
+        return;
     // A fragment names a place in the page: it is never sent, nor used to
     // choose cookies.
     thread->p_URL = url.substr(0, url.find('#'));

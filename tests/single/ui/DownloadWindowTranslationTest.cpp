@@ -66,6 +66,9 @@ protected:
         const std::string root = server_->root();
         writeTranslationFile(root + "/page1.html",
                              "<a href=\"" + server_->url("/page2.html") + "\">next</a>");
+        std::filesystem::create_directories(root + "/d");
+        writeTranslationFile(root + "/d/page1.html",
+                             "<a href=\"" + server_->url("/page2.html") + "\">next</a>");
         writeTranslationFile(root + "/page2.html", "<a href=\"" + server_->url("/f/a.bin") +
                                                        "\">a</a> <a href=\"" +
                                                        server_->url("/f/b.bin") + "\">b</a>");
@@ -138,6 +141,51 @@ TEST_F(DownloadWindowTranslationTest, TwoPagesReplaceTheCurrentItemAndStartTheDo
 
 // Through the start button and the engine: the item is translated as it is
 // taken up, and both files that the script names are downloaded.
+// The page fetches of the current item's translation send the referer of
+// the item's own rule (#7), else of the settings' rule, made of the current
+// URL as for the item's download, not of the page being fetched. The item
+// is in a folder of its own, so the two differ at the second page.
+TEST_F(DownloadWindowTranslationTest, PageFetchesSendTheRefererOfTheItemsRule) {
+    pref->URLTranslationTiming = 1;
+    pref->RefererCheck = 0;
+    pref->Referer = "Server";
+    const std::string start = server_->url("/d/start");
+    struct Row {
+        const char* name;
+        const char* itemRule; // "": none of its own
+        std::string referer;
+    };
+    const Row rows[] = {
+        {"the item's fixed referer", "http://ref.example/from-item",
+         "http://ref.example/from-item"},
+        {"the item's index.html rule", "index.html", server_->url("/d/index.html")},
+        {"no rule of the item: the settings' rule", "", server_->url("/d/")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server_->clearAccessLog();
+        DownloadWindow* w = DownloadWindow::New();
+        bool dispatched = false;
+        w->DispatchCurrentItem = [&](bool) {
+            dispatched = true;
+        };
+        w->MP_AddDownloadItem(start, row.itemRule, "", "");
+        w->p_DownloadStartCheck = true;
+        std::string fileName;
+        std::string referer;
+        EXPECT_EQ(w->MP_URLhenkan(start, fileName, referer), "");
+        ASSERT_TRUE(spinUntil([&] { return dispatched; }, 10000)) << myglobal::g_ErrorLog;
+        std::vector<std::string> pages;
+        for (const bm::test::NginxAccessEntry& e : server_->accessLog()) {
+            pages.push_back(e.target);
+            EXPECT_EQ(e.header("referer"), row.referer) << e.target;
+        }
+        EXPECT_EQ(pages, (std::vector<std::string>{"/d/page1.html", "/page2.html"}));
+        w->p_DownloadStartCheck = false;
+        w->Close();
+    }
+}
+
 TEST_F(DownloadWindowTranslationTest, TranslationAtStartDownloadsWhatTheScriptNames) {
     pref->URLTranslationTiming = 1;
     pref->DLFolder = home.root + "/downloads";
