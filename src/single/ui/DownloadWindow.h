@@ -260,8 +260,9 @@ public:
     void PageStepEnded(const std::string& stepID);
     // A translation of the current item that came to nothing: with
     // translation at item start the item fails (error-log and history lines)
-    // and the queue goes on.
-    void MP_TranslationFailed(const std::string& untranslatedURL);
+    // and the queue goes on. fileName: the name the failing translation gave
+    // ("" for none; the history then names the item's save-as name).
+    void MP_TranslationFailed(const std::string& untranslatedURL, const std::string& fileName);
     // The window as its page-source threads see it.
     DownloadWindowPageSource& PageSource();
     // Goes on with the current item once a page-source step has replaced it,

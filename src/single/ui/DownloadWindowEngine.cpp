@@ -282,7 +282,7 @@ bool DownloadWindow::translateAtDispatch() {
         // one means the scripts gave nothing: the item fails and the queue
         // goes on rather than stalling on it.
         if (!firstPass)
-            MP_TranslationFailed(p_OriginalURL);
+            MP_TranslationFailed(p_OriginalURL, saveName);
         return false;
     }
     if (!firstPass)

@@ -64,7 +64,7 @@ void DownloadWindowPageSource::PageStepEnded(const std::string& stepID) {
 }
 
 void DownloadWindowPageSource::MP_TranslationFailed(const std::string& originalURL) {
-    window_.MP_TranslationFailed(originalURL);
+    window_.MP_TranslationFailed(originalURL, "");
 }
 
 void DownloadWindowPageSource::MP_DownloadSelect2(bool startNow) {
@@ -177,7 +177,7 @@ void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
                                     std::to_string(TranslationChain::kMaxFetches) + " pages");
         ChasingArrows1().SetVisible(false);
         if (target == SoceGetWindowS::StepTarget::CurrentItem)
-            MP_TranslationFailed(untranslatedURL);
+            MP_TranslationFailed(untranslatedURL, "");
         return;
     }
     DownloadWindowPageSource& owner = PageSource();
@@ -214,14 +214,20 @@ void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
 
 // An item whose translation came to nothing: with translation when the item
 // starts, the item fails with an error-log and a history line and the queue
-// goes on.
-void DownloadWindow::MP_TranslationFailed(const std::string& untranslatedURL) {
+// goes on. The history names the file the item was to be saved as: the
+// name the failing translation gave, else the item's save-as name.
+void DownloadWindow::MP_TranslationFailed(const std::string& untranslatedURL,
+                                          const std::string& fileName) {
     ChasingArrows1().SetVisible(false);
     if (myglobal::Pref->URLTranslationTiming == 0 || !p_DownloadStartCheck)
         return;
     const std::string url = myglobal::MG_textconUni(untranslatedURL);
+    const std::string saveAs = p_StageIndex + "#20";
+    const std::string name = !fileName.empty()            ? rt::SplitFieldsB(fileName, "\r").front()
+                             : p_ListInfo->HasKey(saveAs) ? p_ListInfo->Value(saveAs)
+                                                          : std::string();
     LogModule::MG_ErrorLogPrint("Download Error -  " + url + "    アドレス変換失敗");
-    LogModule::MG_Log("Error アドレス変換失敗", url, "", "");
+    LogModule::MG_Log("Error アドレス変換失敗", url, name, "");
     itemFailed();
     EditField1().SetText("");
     p_ListInfo->SetValue(p_StageIndex + "#0", "");

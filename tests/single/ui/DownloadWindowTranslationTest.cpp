@@ -186,6 +186,63 @@ TEST_F(DownloadWindowTranslationTest, PageFetchesSendTheRefererOfTheItemsRule) {
     }
 }
 
+// When the second pass of a translation at item start gives no URL, or a
+// page stage gives none, the history line names the file the item was to be
+// saved as: the name the failing pass gave, else the item's save-as name.
+TEST_F(DownloadWindowTranslationTest, AFailedTranslationNamesTheSaveAsFileInTheHistory) {
+    pref->URLTranslationTiming = 1;
+    pref->DLFolder = home.root + "/downloads";
+    pref->DownloadInterval = 0;
+    pref->bunkatuDL = 0;
+    pref->Log_kiroku = 1;
+    pref->DownloadRirekiFolder = home.root + "/history";
+    ASSERT_TRUE(rt::FolderItem(pref->DownloadRirekiFolder).CreateAsFolder());
+    LogModule::SetClock([] { return LogModule::LocalTime{2026, 12, 17, 1, 2, 3}; });
+    const std::string historyFile = home.root + "/history/logs/backuplog.txt";
+    const std::string start = server_->url("/start");
+    const std::string toGone = "Print(S_SourceURL.replace('/page1.html', '/gone/x.bin'));";
+    struct Row {
+        const char* name;
+        const char* itemName;
+        std::string passName; // the name the failing second pass gives
+        std::string pageStage;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"the name the failing pass gives", "", "second.bin", toGone, "second.bin"},
+        {"the name the page stage gave the item", "", "",
+         "S_DownloadFileName = 'paged.bin'; " + toGone, "paged.bin"},
+        {"a page stage that gives no URL", "mine.bin", "", "var none = 0;", "mine.bin"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rt::FolderItem(historyFile).Delete();
+        pref->ScriptURLTranslation = {script(
+            "fail.usc", {"if (S_OriginalURL.indexOf('/start') > 0) { S_ScriptCheck = true;\n"
+                         "  S_SourceGetCheck = true; S_SplitNo = 2;\n"
+                         "  Print(S_OriginalURL.replace('/start', '/page1.html')); }\n"
+                         "else if (S_OriginalURL.indexOf('/gone/') > 0) { S_ScriptCheck = true;\n"
+                         "  S_DownloadFileName = '" +
+                             row.passName + "'; }",
+                         row.pageStage})};
+        DownloadWindow* w = DownloadWindow::New();
+        w->MP_AddDownloadItem(start, "", row.itemName, "");
+        w->PushButton1().Push();
+        const auto history = [&] {
+            std::ifstream in(historyFile, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        ASSERT_TRUE(spinUntil(
+            [&] { return history().find("アドレス変換失敗") != std::string::npos; }, 10000))
+            << myglobal::g_ErrorLog;
+        EXPECT_EQ(history(), "01:02:03\tError アドレス変換失敗\t" + std::string(row.logged) + "\t" +
+                                 start + "\t\n");
+        spinUntil([&] { return !w->p_DownloadStartCheck; }, 5000);
+        w->Close();
+    }
+    LogModule::SetClock({});
+}
+
 TEST_F(DownloadWindowTranslationTest, TranslationAtStartDownloadsWhatTheScriptNames) {
     pref->URLTranslationTiming = 1;
     pref->DLFolder = home.root + "/downloads";
