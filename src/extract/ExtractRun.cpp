@@ -1,5 +1,7 @@
 #include "extract/ExtractRun.h"
 
+#include "runtime/Thread.h"
+
 namespace URLALL {
 
 namespace {
@@ -15,6 +17,12 @@ void ExtractRun::Stop() {
         return;
     running_ = false;
     Stopped();
+}
+
+void ExtractRun::Step(const char* where) {
+    if (Stepping)
+        Stepping(*this, where);
+    rt::yieldToLoop();
 }
 
 std::shared_ptr<ExtractRun> ExtractRun::BeginExclusive() {

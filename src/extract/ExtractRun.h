@@ -2,6 +2,7 @@
 #include "runtime/Event.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     bool Running() const { return running_; }
     // Ends this run at its next check; raises Stopped the first time.
     void Stop();
+
+    // A step of the run's loops (after each URL listed, each row read or put
+    // back): raises Stepping with where, then gives the event loop a turn.
+    // Tests hold the run in Stepping.
+    void Step(const char* where);
+    static inline std::function<void(ExtractRun& run, const std::string& where)> Stepping;
 
     // The runs of the URL extractor window (list-up, web extraction, crawl)
     // fill its one list and the module's link dictionaries, so only one of

@@ -3,7 +3,6 @@
 #include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractorList.h"
-#include "runtime/Thread.h"
 #include "settings/prefa.h"
 
 #include <string>
@@ -29,7 +28,7 @@ void mesog_onajiURLkesi(ExtractorList& window, URLALL::ExtractRun& run) {
             rows.push_back(std::move(text));
         if (!run.Running())
             return;
-        rt::yieldToLoop();
+        run.Step("reading");
     }
 
     window.DeleteAllRows();
@@ -41,7 +40,7 @@ void mesog_onajiURLkesi(ExtractorList& window, URLALL::ExtractRun& run) {
     for (const auto& text : rows) {
         window.AddRow(text);
         run.ProgressValue(++value);
-        rt::yieldToLoop();
+        run.Step("rebuilding");
     }
     window.SetListVisible(true);
 }

@@ -62,7 +62,7 @@ void listUpText(const std::string& text, const std::string& scheme, const std::s
     const bool complete = scanAll(scanner, text, run, [&](const std::string& url) {
         ++handed;
         myglobal::mesog_addlist(url, window);
-        rt::yieldToLoop();
+        run.Step("listing");
         if (!run.Running())
             return false;
         searchStep();
@@ -145,7 +145,7 @@ void mesog_urlkanitoridasi(URLALL::LinkStore& store, ExtractorList& window, URLA
         const std::string key = store.g_zenlink.Key(i);
         mesog_addlist(key, window);
         run.ProgressValue(i);
-        rt::yieldToLoop();
+        run.Step("listing");
     }
     window.SetListVisible(true);
 }

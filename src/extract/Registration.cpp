@@ -60,8 +60,11 @@ TourokuWindow* MP_DLURLTouroku(std::vector<std::string>& pending,
     if (!w)
         throw std::runtime_error("no download window");
     // No yield while handing over: the target could close meanwhile.
-    for (const std::string& entry : entries)
+    for (const std::string& entry : entries) {
         w->ReadDownloadList(entry, Referer(entry, links));
+        if (EntryHandedOver)
+            EntryHandedOver();
+    }
     w->Show();
     if (Pref && Pref->AutoDL == 1 && !w->DownloadStarted())
         w->AutoStart();

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/Dictionary.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ TourokuWindow* MP_DLURLTouroku(std::vector<std::string>& pending,
                                std::vector<std::string>& pending2, const rt::URLDictionary& links,
                                double label, bool commandKey, TourokuWindows& single,
                                TourokuWindows& multi);
+
+// Raised after each entry MP_DLURLTouroku handed over; tests hold the
+// registering thread there.
+inline std::function<void()> EntryHandedOver;
 
 // The referer that registration gives entry: field 1 of its link origin
 // value while Pref.RefererSet is 1 and links holds it, else "".

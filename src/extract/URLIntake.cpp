@@ -71,4 +71,10 @@ bool TranslateLine(const std::string& line, std::string& referer, const Translat
     return added;
 }
 
+void ItemStep() {
+    if (ItemQueued)
+        ItemQueued();
+    rt::yieldToLoop();
+}
+
 } // namespace URLIntake

@@ -46,4 +46,10 @@ using Add = std::function<bool(const std::string& url, const std::string& refere
 bool TranslateLine(const std::string& line, std::string& referer, const Translate& translate,
                    const Add& add);
 
+// The step a download window's intake takes after each item it queued: it
+// raises ItemQueued, then gives the event loop a turn. Tests hold the calling
+// thread in ItemQueued.
+void ItemStep();
+inline std::function<void()> ItemQueued;
+
 } // namespace URLIntake

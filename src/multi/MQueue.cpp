@@ -140,7 +140,7 @@ void MQueue::MP_ReadDownloadList(const std::string& text, const std::string& ref
             result = myglobal::MG_ScriptExtractor(result, list);
         for (const std::string& url : URLIntake::ExpandLine(result, std::move(list), true)) {
             added |= MP_AddDownloadItem(url, referer, "", "");
-            rt::yieldToLoop();
+            URLIntake::ItemStep();
         }
         rt::yieldToLoop();
     }

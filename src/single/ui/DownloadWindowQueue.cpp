@@ -166,7 +166,7 @@ void DownloadWindow::MP_ReadDownloadList(const std::string& text, const std::str
         } else if (!line.empty()) {
             for (const std::string& url : URLIntake::ExpandLine(line)) {
                 added |= add(url, referer, "");
-                rt::yieldToLoop();
+                URLIntake::ItemStep();
                 if (life.expired())
                     return;
             }
