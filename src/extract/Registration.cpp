@@ -3,6 +3,7 @@
 #include "base/myglobal.h"
 #include "common/myNTFCF.h"
 #include "extract/LinkStore.h"
+#include "runtime/Thread.h"
 #include "settings/prefa.h"
 
 #include <stdexcept>
@@ -59,11 +60,13 @@ TourokuWindow* MP_DLURLTouroku(std::vector<std::string>& pending,
     TourokuWindow* w = target(kind, label);
     if (!w)
         throw std::runtime_error("no download window");
-    // No yield while handing over: the target could close meanwhile.
+    // A target that closes meanwhile refuses the next call, which ends the
+    // registration.
     for (const std::string& entry : entries) {
         w->ReadDownloadList(entry, Referer(entry, links));
         if (EntryHandedOver)
             EntryHandedOver();
+        rt::yieldToLoop();
     }
     w->Show();
     if (Pref && Pref->AutoDL == 1 && !w->DownloadStarted())

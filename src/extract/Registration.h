@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// A download window as the URL extractor's registration reaches it.
+// A download window as the URL extractor's registration reaches it. Once the
+// window has closed, every call throws std::runtime_error.
 class TourokuWindow {
 public:
     virtual ~TourokuWindow() = default;
@@ -48,10 +49,11 @@ namespace Registration {
 // MP_DLURLTouroku: moves pending into pending2, picks the target window of
 // the kind (single when exactly one of Pref.DLlistAddWindow != 0 and the
 // Command key holds), hands it every entry of pending2 with its page of
-// origin as referer (Pref.RefererSet 1), shows it and starts it when
-// Pref.AutoDL is 1 and it is idle. Both lists are empty afterwards, also when
-// a step failed (the failure is rethrown for the "登録エラー" message), so a
-// later registration never hands the same entries over again.
+// origin as referer (Pref.RefererSet 1), giving the event loop a turn after
+// each, shows it and starts it when Pref.AutoDL is 1 and it is idle. Both
+// lists are empty afterwards, also when a step failed (the failure, a target
+// that closed meanwhile among them, is rethrown for the "登録エラー" message),
+// so a later registration never hands the same entries over again.
 TourokuWindow* MP_DLURLTouroku(std::vector<std::string>& pending,
                                std::vector<std::string>& pending2, const rt::URLDictionary& links,
                                double label, bool commandKey, TourokuWindows& single,

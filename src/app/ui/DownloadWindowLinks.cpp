@@ -1,12 +1,15 @@
 #include "app/ui/DownloadWindowLinks.h"
 
+#include "app/WindowPort.h"
 #include "base/myglobal.h"
 #include "extract/ui/MainWindow.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "runtime/Thread.h"
 #include "runtime/Timer.h"
 #include "single/ui/DownloadWindow.h"
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,36 +17,56 @@ namespace app {
 
 namespace {
 
-class SingleTarget : public TourokuWindow {
+// A download window as registration reaches it. Registration may run on a
+// worker thread that gives the event loop a turn between entries, and the
+// window may close meanwhile: every call then finds it gone and fails, which
+// ends the registration ("登録エラー"). What changes the window runs whole on
+// the main stack, where nothing yields, so the thread never waits inside a
+// window that could close and be released under it.
+template <typename W> class TargetOf : public TourokuWindow {
 public:
-    explicit SingleTarget(DownloadWindow* w) : w_(w) {}
-    int QueueRows() const override { return w_->ListBox1().ListCount(); }
-    double Label() const override { return w_->p_Label; }
-    void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_->MP_ReadDownloadList(text, referer, false);
+    explicit TargetOf(W* w) : w_(w) {}
+    int QueueRows() const override { return open().ListBox1().ListCount(); }
+    double Label() const override { return open().p_Label; }
+    void Show() override {
+        onMainStack([](W& w) { w.Show(); });
     }
-    void Show() override { w_->Show(); }
-    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
-    void AutoStart() override { w_->MP_StartPush(); }
+    bool DownloadStarted() const override { return open().p_DownloadStartCheck; }
+
+protected:
+    W& open() const {
+        if (W* w = w_.get())
+            return *w;
+        throw std::runtime_error("the download window has closed");
+    }
+    template <typename F> void onMainStack(F&& step) {
+        rt::runOnMainStack([&] { step(open()); });
+    }
 
 private:
-    DownloadWindow* w_;
+    WindowRef<W> w_;
 };
 
-class MultiTarget : public TourokuWindow {
+class SingleTarget : public TargetOf<DownloadWindow> {
 public:
-    explicit MultiTarget(DownloadWindowM* w) : w_(w) {}
-    int QueueRows() const override { return w_->ListBox1().ListCount(); }
-    double Label() const override { return w_->p_Label; }
+    using TargetOf::TargetOf;
     void ReadDownloadList(const std::string& text, const std::string& referer) override {
-        w_->MP_ReadDownloadList(text, referer, true, false);
+        onMainStack([&](DownloadWindow& w) { w.MP_ReadDownloadList(text, referer, false); });
     }
-    void Show() override { w_->Show(); }
-    bool DownloadStarted() const override { return w_->p_DownloadStartCheck; }
-    void AutoStart() override { w_->AutoStartTimer().SetMode(rt::Timer::ModeSingle); }
+    void AutoStart() override {
+        onMainStack([](DownloadWindow& w) { w.MP_StartPush(); });
+    }
+};
 
-private:
-    DownloadWindowM* w_;
+class MultiTarget : public TargetOf<DownloadWindowM> {
+public:
+    using TargetOf::TargetOf;
+    void ReadDownloadList(const std::string& text, const std::string& referer) override {
+        onMainStack([&](DownloadWindowM& w) { w.MP_ReadDownloadList(text, referer, true, false); });
+    }
+    void AutoStart() override {
+        onMainStack([](DownloadWindowM& w) { w.AutoStartTimer().SetMode(rt::Timer::ModeSingle); });
+    }
 };
 
 // The windows of one kind: W the window class, T its target adapter.

@@ -271,6 +271,10 @@ private:
     void wire();
     void saveListTo();
     bool handleMenu(const std::string& name);
+    // Registers the rows pending in p_TourokuURLList: through the
+    // registration filter when it is switched on and its script is loaded,
+    // else at once.
+    void registerPending();
     void runTourokuFilter(const std::string& script);
     void runReloadFilter(const std::string& script);
     // One filter script run over a queue of URLs behind the wait sheet, one
@@ -290,6 +294,13 @@ private:
     std::unique_ptr<waitwindow> wait_;
     std::vector<std::unique_ptr<rt::Window>> closedWaits_;
     std::unique_ptr<rt::Thread> thread1_;
+    // thread1_ has not been started yet: it waits for the list-ups it
+    // replaced, which still wind down.
+    bool listUpWaiting_ = false;
+    std::vector<std::unique_ptr<rt::Thread>> windingDown_;
+    // Starts the waiting thread1_ once no list-up it replaced runs any more
+    // (ending: the list-up whose body is returning, or nullptr).
+    void startWaitingListUp(const rt::Thread* ending);
     std::vector<std::unique_ptr<rt::Thread>> retiredThreads_;
     std::shared_ptr<URLALL::ExtractRun> listRun_;
     std::unique_ptr<rt::Thread> scriptThreadTouroku_;

@@ -49,18 +49,27 @@ void MainWindow::MP_Download() {
         for (int r = 0; r < list.ListCount(); ++r)
             if (all || list.Selected(r))
                 p_TourokuURLList.push_back(list.List(r));
-        if (Pref && Pref->ScriptDLtourokuCheck == 1 && !FilterRunning()) {
-            const std::string script = findScript(Pref->ScriptDLtouroku, Pref->ScriptSelDLtouroku);
-            if (!script.empty()) {
-                runTourokuFilter(script);
-                return;
-            }
-            // The chosen script is not loaded: the rows are registered as
-            // they are rather than kept for a later request.
-        }
     }
+    // A registration filter run under way takes the rows in their turn, also
+    // while it hands its rows over.
     if (FilterRunning())
         return;
+    if (count > 0)
+        registerPending();
+    else
+        MP_DLURLTouroku();
+}
+
+void MainWindow::registerPending() {
+    if (Pref && Pref->ScriptDLtourokuCheck == 1) {
+        const std::string script = findScript(Pref->ScriptDLtouroku, Pref->ScriptSelDLtouroku);
+        if (!script.empty()) {
+            runTourokuFilter(script);
+            return;
+        }
+        // The chosen script is not loaded: the rows are registered as they
+        // are rather than kept for a later request.
+    }
     MP_DLURLTouroku();
 }
 
@@ -118,6 +127,9 @@ void MainWindow::runFilter(const std::string& script, std::vector<std::string>& 
         LogModule::MG_ErrorLogPrint("   " + std::to_string(line) + errorLabel +
                                     std::to_string(rt::ScriptHost::OtherError) + "," + message);
     };
+    std::erase_if(retiredThreads_, [](const std::unique_ptr<rt::Thread>& t) {
+        return t->State() == rt::Thread::NotRunning;
+    });
     if (thread && thread->State() != rt::Thread::NotRunning)
         retiredThreads_.push_back(std::move(thread));
     thread = std::make_unique<rt::Thread>();
@@ -165,6 +177,10 @@ void MainWindow::runTourokuFilter(const std::string& script) {
             p_TourokuURLList.clear();
             MP_DLURLTouroku();
             p_TourokuURLList2.clear();
+            // Requests made while the rows went over (the sheet is closed by
+            // then) come next, through the filter as any other.
+            if (!p_TourokuURLList.empty())
+                registerPending();
         });
 }
 

@@ -5,9 +5,12 @@
 #include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "extract/FilterModule.h"
+#include "extract/URLIntake.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/FilterSets.h"
 #include "runtime/ui/Clipboard.h"
+#include "runtime/ui/TestDialogs.h"
+#include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
@@ -137,6 +140,36 @@ TEST_F(ClipboardWatcher, OwnMultiDownloadWindowIsMadeOnceAndReused) {
     ASSERT_NE(myglobal::g_ClipBoardDLwindowM, nullptr);
     EXPECT_EQ(myglobal::g_ClipBoardDLwindowM->ListBox1().ListCount(), 1);
     myglobal::g_ClipBoardDLwindowM->Close();
+}
+
+// The watcher's own window closes as it queues the URL: the registration
+// ends with its message rather than showing the closed window again.
+TEST_F(ClipboardWatcher, ItsWindowClosedDuringTheHandOverEndsTheRegistration) {
+    ClipboardTimer::Registrar = nullptr;
+    rt::TestDialogs dialogs;
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "multi" : "single");
+        pref->DLlistAddWindow = kind;
+        myglobal::g_SaveClipboardURLhash.clear();
+        rt::Window* target = nullptr;
+        URLIntake::ItemQueued = [&] {
+            if (target)
+                return;
+            if (kind == 0)
+                target = myglobal::g_ClipBoardDLwindowM;
+            else
+                target = myglobal::g_ClipBoardDLwindow;
+            target->Close();
+        };
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        copyAndTick("http://127.0.0.1:9/closing" + std::to_string(kind) + ".zip");
+        URLIntake::ItemQueued = nullptr;
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the registration error is reported";
+        EXPECT_FALSE(target->Visible()) << "the closed window is not shown again";
+        EXPECT_EQ(myglobal::g_ClipBoardDLwindowM, nullptr);
+        EXPECT_EQ(myglobal::g_ClipBoardDLwindow, nullptr);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "common/InterfaceTexts.h"
 #include "extract/LinkStore.h"
 #include "extract/Renban.h"
+#include "extract/URLIntake.h"
 #include "extract/ui/MainWindow.h"
 #include "intake/ScrapPadIntake.h"
 #include "multi/ListInfoRecord.h"
@@ -311,6 +312,40 @@ TEST_F(ScrapWindowTest, RegistrationFillsTheEmptyStartupWindowElseANewOne) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, made);
     again->AutoStartTimer().SetMode(rt::Timer::ModeOff);
+}
+
+// The start-up window closes as it queues the first row: the registration
+// ends with its message instead of handing the rest to the closed window and
+// showing it.
+TEST_F(ScrapWindowTest, AStartupWindowClosedDuringTheHandOverEndsTheRegistration) {
+    struct Case {
+        const char* name;
+        bool single;
+    };
+    for (const Case c : {Case{"multi", false}, Case{"single", true}}) {
+        SCOPED_TRACE(c.name);
+        rt::Window* target = nullptr;
+        if (c.single)
+            target = startupS = DownloadWindow::New();
+        else
+            target = startupM = newMulti();
+        ScrapWindow& w = open({"http://h/1", "http://h/2"});
+        w.PopupMenu1().SetListIndex(c.single ? 1 : 0);
+        bool closed = false;
+        URLIntake::ItemQueued = [&] {
+            if (!closed)
+                closed = target->Close();
+        };
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        w.BevelButton9_Action();
+        URLIntake::ItemQueued = nullptr;
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the registration error is reported";
+        EXPECT_FALSE(target->Visible()) << "the closed window is not shown again";
+        startupS = nullptr;
+        startupM = nullptr;
+        w.Close();
+    }
 }
 
 TEST_F(ScrapWindowTest, SingleRegistrationUsesTheEmptyStartupSingleWindow) {
