@@ -10,6 +10,11 @@ std::weak_ptr<ExtractRun>& exclusiveRun() {
     static std::weak_ptr<ExtractRun> run;
     return run;
 }
+// The serial of the exclusive run that began last.
+std::uint64_t& lastSerial() {
+    static std::uint64_t serial = 0;
+    return serial;
+}
 } // namespace
 
 void ExtractRun::Stop() {
@@ -31,8 +36,13 @@ std::shared_ptr<ExtractRun> ExtractRun::BeginExclusive() {
     if (const auto old = exclusiveRun().lock())
         old->Stop();
     auto run = std::make_shared<ExtractRun>();
+    run->serial_ = ++lastSerial();
     exclusiveRun() = run;
     return run;
+}
+
+bool ExtractRun::Replaced() const {
+    return serial_ != 0 && serial_ != lastSerial();
 }
 
 std::shared_ptr<ExtractRun> ExtractRun::Current() {

@@ -41,6 +41,10 @@ public:
     static std::shared_ptr<ExtractRun> BeginExclusive();
     // The exclusive run that is still running, or nullptr.
     static std::shared_ptr<ExtractRun> Current();
+    // An exclusive run that a later one has replaced: what the run would
+    // still change (the list, the progress sheet, the run and web flags) is
+    // the later run's now. A plain run is never replaced.
+    bool Replaced() const;
 
     // The parse progress bar (ProgressBar1): its maximum and its value.
     rt::Event<void(std::int64_t)> ProgressMaximum;
@@ -55,6 +59,8 @@ public:
 
 private:
     bool running_ = true;
+    // The place of an exclusive run in the order they began; 0 for a plain run.
+    std::uint64_t serial_ = 0;
 };
 
 } // namespace URLALL

@@ -13,6 +13,10 @@ void Execute(ListUpOwner& owner, const std::shared_ptr<URLALL::ExtractRun>& runP
              URLALL::LinkStore& store) {
     using myglobal::Pref;
     URLALL::ExtractRun& run = *runPtr;
+    // Stopped or replaced before it began (it waited for an earlier run to
+    // wind down): nothing of it runs.
+    if (!run.Running())
+        return;
     try {
         myglobal::g_stop = true;
         owner.OpenProgress(runPtr, myglobal::g_webget ? "リストアップ中" : "解析中");
@@ -28,6 +32,10 @@ void Execute(ListUpOwner& owner, const std::shared_ptr<URLALL::ExtractRun>& runP
         if (!myglobal::g_webget)
             myglobal::mesog_onajiURLkesi(owner, run);
         myglobal::mesog_urllist(owner, &run);
+        // A run replaced while it wound down leaves the end to the run that
+        // replaced it: the sheet, the list and the flags are that run's.
+        if (run.Replaced())
+            return;
         owner.SetListVisible(true);
         owner.CloseProgress();
         myglobal::g_webget = false;

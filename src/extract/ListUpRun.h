@@ -32,7 +32,8 @@ namespace ListUpRun {
 // or the URLs of the text area into the list, then ends the run: count
 // label, list saved, automatic registration, progress sheet closed, web and
 // run flags False. A stop breaks the listing off; the closing steps still
-// run.
+// run, unless a later exclusive run has replaced this one (they are that
+// run's). A run stopped before it began does nothing.
 void Execute(ListUpOwner& owner, const std::shared_ptr<URLALL::ExtractRun>& run,
              URLALL::LinkStore& store);
 

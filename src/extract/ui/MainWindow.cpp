@@ -74,6 +74,7 @@ MainWindow::~MainWindow() {
     FilterModule::Message = nullptr;
     // The threads read the window; they go first.
     thread1_.reset();
+    windingDown_.clear();
     retiredThreads_.clear();
     scriptThreadTouroku_.reset();
     scriptThreadReload_.reset();

@@ -86,18 +86,34 @@ void MainWindow::meso_listkousin() {
 
 void MainWindow::StartListUp() {
     BeginMessageRun();
-    // One list-up at a time: the run still winding down is stopped first.
+    // One list-up at a time: the run still winding down is stopped first,
+    // and the new one begins once it has returned, so that the two never
+    // change the list at once (a stopped run completes a rebuild it has
+    // begun, lest rows be lost).
     listRun_ = URLALL::ExtractRun::BeginExclusive();
     if (thread1_ && thread1_->State() != rt::Thread::NotRunning)
-        retiredThreads_.push_back(std::move(thread1_));
-    std::erase_if(retiredThreads_, [](const std::unique_ptr<rt::Thread>& t) {
+        windingDown_.push_back(std::move(thread1_));
+    std::erase_if(windingDown_, [](const std::unique_ptr<rt::Thread>& t) {
         return t->State() == rt::Thread::NotRunning;
     });
     thread1_ = std::make_unique<rt::Thread>();
     const std::shared_ptr<URLALL::ExtractRun> run = listRun_;
-    thread1_->OnRun = [this, run] {
+    rt::Thread* const self = thread1_.get();
+    thread1_->OnRun = [this, run, self] {
         ListUpRun::Execute(*this, run, URLALL::Links());
+        startWaitingListUp(self);
     };
+    listUpWaiting_ = true;
+    startWaitingListUp(nullptr);
+}
+
+void MainWindow::startWaitingListUp(const rt::Thread* ending) {
+    if (!listUpWaiting_ || !thread1_)
+        return;
+    for (const std::unique_ptr<rt::Thread>& t : windingDown_)
+        if (t.get() != ending && t->State() != rt::Thread::NotRunning)
+            return;
+    listUpWaiting_ = false;
     thread1_->Run();
 }
 

@@ -151,9 +151,13 @@ void MainWindow::MP_OneTouch() {
             return;
         }
         // The page as the browser has it: the crawl begins on it and no
-        // request goes out for it.
+        // request goes out for it. Its run writes the counters, the parse
+        // bar and the statuses of the link extraction on the sheet, as a
+        // fetched start page's does.
+        const std::shared_ptr<URLALL::ExtractRun> run = URLALL::ExtractRun::BeginExclusive();
         myglobal::g_stop = true;
         waitwindow& w = Wait();
+        w.Watch(run);
         w.StaticText1().SetText("取得中");
         w.StaticText5().SetVisible(false);
         w.StaticText3().SetVisible(false);
@@ -161,7 +165,7 @@ void MainWindow::MP_OneTouch() {
             w.ShowWithin(*this);
         links.g_Domain = URLALL::MG_Domain(Pref->URLsave);
         BeginMessageRun();
-        crawler_.StartWithPage(URLALL::ExtractRun::BeginExclusive(), *source, url);
+        crawler_.StartWithPage(run, *source, url);
     };
     if (browser == 0 || browser == 1) {
         const std::string source = myglobal::MG_textcon(BrowserQuery(browser, true));

@@ -7,6 +7,7 @@
 #include "base/myglobal.h"
 #include "extract/LinkStore.h"
 #include "extract/ui/URLwindow.h"
+#include "extract/ui/waitwindow.h"
 #include "runtime/ui/TestDialogs.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -204,6 +205,45 @@ TEST_F(ExtractSourcesTest, OneTouchFromASafariPageSourceSendsNoRequestForIt) {
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_EQ(pref->URLsave, base() + "/front");
     EXPECT_FALSE(w.crawler().AnySocketInUse());
+}
+
+// The crawl of a browser's page source writes its counters on the sheet as
+// a fetched start page's does: with the crawl held on a page that never
+// answers, they show the links of the page source.
+TEST_F(ExtractSourcesTest, OneTouchPageSourceCrawlCountsItsLinksOnTheSheet) {
+    bm::test::ServerCase silent;
+    silent.name = "silent";
+    silent.idle = true;
+    server_->setRoute("/P", silent);
+    pref->Kaisou = 0;
+    pref->LinkChosa = 1;
+    pref->HrefCheck = 0;
+    pref->HTTPSLink = pref->FTPlink = pref->mailtoLink = 1;
+    struct Case {
+        const char* name;
+        int browser;
+    };
+    for (const Case c : {Case{"Safari", 0}, Case{"Internet Explorer", 1}}) {
+        SCOPED_TRACE(c.name);
+        server_->clear();
+        server_->setRoute("/P", silent);
+        pref->DefaultBrowser = c.browser;
+        sources[c.browser] = "<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
+                             "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
+                             "<a href=\"mailto:a@h\">m</a>";
+        urls[c.browser] = base() + "/front";
+        MainWindow& w = MainWindow::Instance();
+        w.BevelButton10_Action();
+        ASSERT_TRUE(spinUntil([&] { return !server_->requests().empty(); }));
+        waitwindow* sheet = w.WaitIfOpen();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
+        EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
+        EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
+        EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
+        sheet->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
+    }
 }
 
 TEST_F(ExtractSourcesTest, OneTouchOutcomesByBrowser) {
