@@ -6,8 +6,8 @@
 #include "app/ui/ExtractorWindowAdapter.h"
 #include "base/myglobal.h"
 #include "extract/LinkStore.h"
+#include "extract/ui/ExtractorWindowTest.h"
 #include "extract/ui/URLwindow.h"
-#include "extract/ui/waitwindow.h"
 #include "runtime/ui/TestDialogs.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -22,56 +22,11 @@
 namespace {
 
 using bm::test::spinUntil;
+using extract_test::page;
+using extract_test::silentPage;
 
-class ExtractSourcesTest : public ::testing::Test {
+class ExtractSourcesTest : public extract_test::ExtractorWindowTest {
 protected:
-    static void SetUpTestSuite() { server_ = new bm::test::ScriptedServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static bm::test::ServerCase page(const std::string& body) {
-        bm::test::ServerCase c;
-        c.name = "page";
-        c.reply = {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                   "\r\n\r\n" + body};
-        return c;
-    }
-    static std::string base() { return "http://127.0.0.1:" + std::to_string(server_->port()); }
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        listFile_ = rt::FolderItem(dir_.path().toStdString()).Child("URLlist.txt");
-        MainWindow::ListFileLocation = [this] {
-            return listFile_;
-        };
-        MainWindow::BrowserQuery = [this](int browser, bool source) {
-            asked.push_back(std::to_string(browser) + (source ? "s" : "u"));
-            const auto& m = source ? sources : urls;
-            const auto it = m.find(browser);
-            return it == m.end() ? std::string() : it->second;
-        };
-        server_->clear();
-        pref->URLListSave = 0;
-        pref->Tuika = 0;
-        pref->Chofuku = 1;
-        pref->ExRetry = 0;
-        pref->ExTimeOut = 30;
-        pref->LinkChosa = 0;
-        pref->SameHostCheck = 1;
-        pref->HTTPlink = 0;
-        myglobal::g_stop = myglobal::g_webget = false;
-        URLALL::Links().Initialize();
-    }
-    void TearDown() override {
-        while (rt::WindowCount() > 0)
-            rt::WindowAt(0)->Close();
-        spinUntil([] { return false; }, 30);
-        MainWindow::ListFileLocation = nullptr;
-        MainWindow::BrowserQuery = [](int, bool) {
-            return std::string();
-        };
-        myglobal::g_stop = myglobal::g_webget = false;
-    }
     // The request targets the server has seen, in order.
     static std::vector<std::string> targets() {
         std::vector<std::string> out;
@@ -82,19 +37,7 @@ protected:
         }
         return out;
     }
-
-    static bm::test::ScriptedServer* server_;
-    app::ExtractorWindowAdapter adapter_;
-    QTemporaryDir dir_;
-    rt::FolderItem listFile_;
-    bm::test::ScopedPref pref;
-    rt::TestDialogs dialogs;
-    std::map<int, std::string> urls;
-    std::map<int, std::string> sources;
-    std::vector<std::string> asked;
 };
-
-bm::test::ScriptedServer* ExtractSourcesTest::server_ = nullptr;
 
 TEST_F(ExtractSourcesTest, SourceMenuRows) {
     MainWindow& w = MainWindow::Instance();
@@ -113,10 +56,7 @@ TEST_F(ExtractSourcesTest, SourceMenuRows) {
 // Three listed pages crawled in list order; the stop during the first goes
 // on with the second, and the list at the end holds what the others gave.
 TEST_F(ExtractSourcesTest, ListCrawlOfThreeURLsInOrderAbortOnTheFirstGoesOn) {
-    bm::test::ServerCase silent;
-    silent.name = "silent";
-    silent.idle = true;
-    server_->setRoute("/A", silent);
+    server_->setRoute("/A", silentPage());
     server_->setRoute("/B", page("<a href=\"/B1\">b</a>"));
     server_->setRoute("/C", page("<a href=\"/C1\">c</a>"));
     MainWindow& w = MainWindow::Instance();
@@ -205,45 +145,6 @@ TEST_F(ExtractSourcesTest, OneTouchFromASafariPageSourceSendsNoRequestForIt) {
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_EQ(pref->URLsave, base() + "/front");
     EXPECT_FALSE(w.crawler().AnySocketInUse());
-}
-
-// The crawl of a browser's page source writes its counters on the sheet as
-// a fetched start page's does: with the crawl held on a page that never
-// answers, they show the links of the page source.
-TEST_F(ExtractSourcesTest, OneTouchPageSourceCrawlCountsItsLinksOnTheSheet) {
-    bm::test::ServerCase silent;
-    silent.name = "silent";
-    silent.idle = true;
-    server_->setRoute("/P", silent);
-    pref->Kaisou = 0;
-    pref->LinkChosa = 1;
-    pref->HrefCheck = 0;
-    pref->HTTPSLink = pref->FTPlink = pref->mailtoLink = 1;
-    struct Case {
-        const char* name;
-        int browser;
-    };
-    for (const Case c : {Case{"Safari", 0}, Case{"Internet Explorer", 1}}) {
-        SCOPED_TRACE(c.name);
-        server_->clear();
-        server_->setRoute("/P", silent);
-        pref->DefaultBrowser = c.browser;
-        sources[c.browser] = "<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
-                             "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
-                             "<a href=\"mailto:a@h\">m</a>";
-        urls[c.browser] = base() + "/front";
-        MainWindow& w = MainWindow::Instance();
-        w.BevelButton10_Action();
-        ASSERT_TRUE(spinUntil([&] { return !server_->requests().empty(); }));
-        waitwindow* sheet = w.WaitIfOpen();
-        ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
-        EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
-        EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
-        EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
-        sheet->PushButton1().Push();
-        ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
-    }
 }
 
 TEST_F(ExtractSourcesTest, OneTouchOutcomesByBrowser) {

@@ -6,33 +6,28 @@
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/waitwindow.h"
 
-#include "app/ui/ExtractorWindowAdapter.h"
 #include "base/myglobal.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractionStart.h"
 #include "extract/LinkStore.h"
 #include "extract/Registration.h"
 #include "extract/URLIntake.h"
+#include "extract/ui/ExtractorWindowTest.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/PushButton.h"
-#include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
-#include "support/ScopedPref.h"
-#include "support/ScriptedServer.h"
-#include "support/Spin.h"
 
-#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
 using bm::test::spinUntil;
+using extract_test::page;
+using extract_test::silentPage;
 
 const std::string kOrigin(URLALL::kOriginSeparator);
 
@@ -67,39 +62,10 @@ private:
 // A registration filter that lets every URL through as it is.
 const char* const kPassThrough = "'pass;\nPrint(Input(\"GetURL\"));";
 
-class ExtractorRunsTest : public ::testing::Test {
+class ExtractorRunsTest : public extract_test::ExtractorWindowTest {
 protected:
-    static void SetUpTestSuite() { server_ = new bm::test::ScriptedServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static bm::test::ServerCase page(const std::string& body) {
-        bm::test::ServerCase c;
-        c.name = "page";
-        c.reply = {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                   "\r\n\r\n" + body};
-        return c;
-    }
-    static bm::test::ServerCase silent() {
-        bm::test::ServerCase c;
-        c.name = "silent";
-        c.idle = true;
-        return c;
-    }
-    static std::string base() { return "http://127.0.0.1:" + std::to_string(server_->port()); }
-
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        listFile_ = rt::FolderItem(dir_.path().toStdString()).Child("URLlist.txt");
-        MainWindow::ListFileLocation = [this] {
-            return listFile_;
-        };
-        MainWindow::BrowserQuery = [this](int browser, bool source) {
-            const auto& m = source ? sources_ : urls_;
-            const auto it = m.find(browser);
-            return it == m.end() ? std::string() : it->second;
-        };
+        ExtractorWindowTest::SetUp();
         // Runs are told apart by the order in which they first step.
         URLALL::ExtractRun::Stepping = [this](URLALL::ExtractRun& run, const std::string& where) {
             auto seen = std::find(runs_.begin(), runs_.end(), &run);
@@ -110,15 +76,7 @@ protected:
             if (gate != runGates_.end())
                 gate->second.Arrive();
         };
-        server_->clear();
         pref->URLListSave = 1;
-        pref->Tuika = 0;
-        pref->Chofuku = 1;
-        pref->ExRetry = 0;
-        pref->ExTimeOut = 30;
-        pref->LinkChosa = 0;
-        pref->SameHostCheck = 1;
-        pref->HTTPlink = 0;
         pref->RefererSet = 1;
         pref->DLlistAddWindow = 0;
         pref->AutoDL = 0;
@@ -126,26 +84,18 @@ protected:
         pref->ScriptDLtourokuCheck = 0;
         pref->ScriptSelDLtouroku = "pass";
         pref->ScriptDLtouroku = {kPassThrough};
-        myglobal::g_stop = myglobal::g_webget = false;
         myglobal::g_DownloaderM = {nullptr};
         myglobal::g_DownloaderS = {nullptr};
-        URLALL::Links().Initialize();
     }
     void TearDown() override {
+        // The held threads go on, and end with the windows.
         for (auto& [where, gate] : runGates_)
             gate.Open();
         handOver_.Open();
-        while (rt::WindowCount() > 0)
-            rt::WindowAt(0)->Close();
-        spinUntil([] { return false; }, 30);
+        ExtractorWindowTest::TearDown();
         URLALL::ExtractRun::Stepping = nullptr;
         URLIntake::ItemQueued = nullptr;
         Registration::EntryHandedOver = nullptr;
-        MainWindow::ListFileLocation = nullptr;
-        MainWindow::BrowserQuery = [](int, bool) {
-            return std::string();
-        };
-        myglobal::g_stop = myglobal::g_webget = false;
     }
 
     // The gate of the ordinal-th run to step (1 the first) at its steps named
@@ -156,16 +106,32 @@ protected:
         return g;
     }
 
+    // The list-up of text from the text page, the first run to step, to be
+    // held at its first step named where.
+    Gate& startTextRun(MainWindow& w, const std::string& text, const std::string& where) {
+        Gate& g = holdRun(1, where);
+        w.EditField1().SetText(text);
+        w.meso_listkousin();
+        return g;
+    }
+
+    // "中止" on the sheet while a run waits at held: the abort's follow-up
+    // begins a run of its own; then the held run goes on, until the
+    // follow-up's run waits at next.
+    void abortWhileHeld(MainWindow& w, Gate& held, Gate& next) {
+        ASSERT_TRUE(spinUntil([&] { return held.Held(); }));
+        ASSERT_NE(w.WaitIfOpen(), nullptr);
+        w.WaitIfOpen()->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return myglobal::g_stop; })) << "the follow-up began";
+        held.Open();
+        ASSERT_TRUE(spinUntil([&] { return held.Passed() && next.Held(); }));
+    }
+
     std::vector<std::string> sorted(std::vector<std::string> v) const {
         std::sort(v.begin(), v.end());
         return v;
     }
-    std::string fileText() const {
-        std::ifstream in(listFile_.Path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string fileText() const { return extract_test::fileText(listFile_); }
     // The URLs a multi-download window's queue holds, in order.
     static std::vector<std::string> queued(const DownloadWindowM& m) {
         std::vector<std::string> out;
@@ -175,7 +141,7 @@ protected:
     }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (const rt::TestDialogs::Question& q : dialogs_.Questions())
+        for (const rt::TestDialogs::Question& q : dialogs.Questions())
             if (q.kind == rt::TestDialogs::Kind::Message)
                 out.push_back(q.text);
         return out;
@@ -186,20 +152,10 @@ protected:
             URLALL::Links().g_zenlink[u] = "http://h/" + kOrigin;
     }
 
-    static bm::test::ScriptedServer* server_;
-    app::ExtractorWindowAdapter adapter_;
-    QTemporaryDir dir_;
-    rt::FolderItem listFile_;
-    bm::test::ScopedPref pref;
-    rt::TestDialogs dialogs_;
-    std::map<int, std::string> urls_;
-    std::map<int, std::string> sources_;
     std::vector<const URLALL::ExtractRun*> runs_;
     std::map<std::pair<int, std::string>, Gate> runGates_;
     Gate handOver_;
 };
-
-bm::test::ScriptedServer* ExtractorRunsTest::server_ = nullptr;
 
 // --- The target window closes while the rows are handed over -----------------
 
@@ -268,7 +224,7 @@ TEST_P(TargetClosedDuringHandOverTest, NoWindowIsUsedAfterItClosed) {
         while (rt::onFiber() && !life.expired())
             rt::sleepCurrent(0);
     };
-    dialogs_.AnswerMessage(rt::Dialogs::Answer::OK);
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
     if (c.filter) {
         for (const std::string& u : urls)
             w.ListBox1().AddRow(u);
@@ -391,12 +347,7 @@ TEST_F(ExtractorRunsTest, AbortDuringAWebListingLeavesTheEndToTheFollowUp) {
     Gate& followUp = holdRun(2, "listing");
     myglobal::g_webget = true;
     w.meso_listkousin();
-    ASSERT_TRUE(spinUntil([&] { return stopped.Held(); }));
-    ASSERT_NE(w.WaitIfOpen(), nullptr);
-    w.WaitIfOpen()->PushButton1().Push();
-    ASSERT_TRUE(spinUntil([&] { return myglobal::g_stop; })) << "the follow-up began";
-    stopped.Open();
-    ASSERT_TRUE(spinUntil([&] { return stopped.Passed() && followUp.Held(); }));
+    ASSERT_NO_FATAL_FAILURE(abortWhileHeld(w, stopped, followUp));
     EXPECT_TRUE(myglobal::g_stop) << "a drop now would start a second run";
     EXPECT_TRUE(myglobal::g_webget) << "the follow-up lists the links, not the text";
     EXPECT_NE(w.WaitIfOpen(), nullptr) << "the follow-up's sheet stays";
@@ -418,16 +369,10 @@ TEST_F(ExtractorRunsTest, AbortDuringAWebListingLeavesTheEndToTheFollowUp) {
 TEST_F(ExtractorRunsTest, AbortDuringARebuildLetsTheFollowUpBeginAfterIt) {
     pref->Chofuku = 0;
     MainWindow& w = MainWindow::Instance();
-    Gate& rebuilding = holdRun(1, "rebuilding");
     Gate& followUp = holdRun(2, "listing");
-    w.EditField1().SetText("http://t/1\rhttp://t/1\rhttp://t/2\rhttp://t/3");
-    w.meso_listkousin();
-    ASSERT_TRUE(spinUntil([&] { return rebuilding.Held(); }));
-    ASSERT_NE(w.WaitIfOpen(), nullptr);
-    w.WaitIfOpen()->PushButton1().Push();
-    ASSERT_TRUE(spinUntil([&] { return myglobal::g_stop; })) << "the follow-up began";
-    rebuilding.Open();
-    ASSERT_TRUE(spinUntil([&] { return rebuilding.Passed() && followUp.Held(); }));
+    Gate& rebuilding =
+        startTextRun(w, "http://t/1\rhttp://t/1\rhttp://t/2\rhttp://t/3", "rebuilding");
+    ASSERT_NO_FATAL_FAILURE(abortWhileHeld(w, rebuilding, followUp));
     EXPECT_EQ(w.Rows(), (std::vector<std::string>{"http://t/1"}))
         << "the follow-up lists its first URL into a list of its own";
 
@@ -446,10 +391,8 @@ TEST_F(ExtractorRunsTest, AWebExtractionFromOutsideReplacesATextRun) {
     pref->Kaisou = 0;
     pref->HTTPSLink = 1;
     MainWindow& w = MainWindow::Instance();
-    Gate& textRun = holdRun(1, "listing");
     Gate& closing = holdRun(2, "listing");
-    w.EditField1().SetText("http://t/1\rhttp://t/2");
-    w.meso_listkousin();
+    Gate& textRun = startTextRun(w, "http://t/1\rhttp://t/2", "listing");
     ASSERT_TRUE(spinUntil([&] { return textRun.Held(); }));
     ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
     ASSERT_TRUE(spinUntil([&] { return !server_->requests().empty(); }));
@@ -473,16 +416,14 @@ TEST_F(ExtractorRunsTest, AWebExtractionFromOutsideReplacesATextRun) {
 // abort whose follow-up started no run, while the aborted run still winds
 // down: the aborted run leaves the crawl's flags and sheet alone.
 TEST_F(ExtractorRunsTest, AOneTouchCrawlReplacesARunStillWindingDown) {
-    server_->setRoute("/P", silent());
+    server_->setRoute("/P", silentPage());
     pref->Kaisou = 0;
     pref->LinkChosa = 1;
     pref->DefaultBrowser = 0;
-    sources_[0] = "<a href=\"/P\">p</a><a href=\"/Q\">q</a>";
-    urls_[0] = base() + "/front";
+    sources[0] = "<a href=\"/P\">p</a><a href=\"/Q\">q</a>";
+    urls[0] = base() + "/front";
     MainWindow& w = MainWindow::Instance();
-    Gate& textRun = holdRun(1, "listing");
-    w.EditField1().SetText("http://t/1\rhttp://t/2");
-    w.meso_listkousin();
+    Gate& textRun = startTextRun(w, "http://t/1\rhttp://t/2", "listing");
     ASSERT_TRUE(spinUntil([&] { return textRun.Held(); }));
     // The text page emptied meanwhile: the abort's follow-up rebuilds the
     // list from the gathered links and starts no run.

@@ -14,6 +14,7 @@
 #include "extract/LinkStore.h"
 #include "extract/Renban.h"
 #include "extract/URLListFile.h"
+#include "extract/ui/ExtractorWindowTest.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/PrefsServices.h"
 #include "runtime/ui/Clipboard.h"
@@ -30,12 +31,14 @@
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using bm::test::spinUntil;
+using extract_test::page;
+using extract_test::silentPage;
 
 const std::string SEP(URLALL::kOriginSeparator);
 
@@ -75,6 +78,9 @@ protected:
         MainWindow::ShowURL = [](const std::string&) {
             return false;
         };
+        MainWindow::BrowserQuery = [](int, bool) {
+            return std::string();
+        };
         myglobal::g_stop = myglobal::g_webget = false;
     }
 
@@ -85,12 +91,7 @@ protected:
         return w;
     }
 
-    std::string fileText() const {
-        std::ifstream in(listFile_.Path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string fileText() const { return extract_test::fileText(listFile_); }
 
     QTemporaryDir dir_;
     rt::FolderItem listFile_;
@@ -619,32 +620,18 @@ TEST_F(MainWindowTest, ListDeletedDuringAReloadFilterRunEndsTheRun) {
 
 // The window with a web extraction: --extu reaches the crawler through the
 // starter the application installs.
-class MainWindowCrawlTest : public MainWindowTest {
+class MainWindowCrawlTest : public MainWindowTest, protected extract_test::CrawlServer {
 protected:
-    static void SetUpTestSuite() { server_ = new bm::test::ScriptedServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static bm::test::ServerCase page(const std::string& body) {
-        bm::test::ServerCase c;
-        c.name = "page";
-        c.reply = {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                   "\r\n\r\n" + body};
-        return c;
-    }
-    static std::string base() { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+    static void SetUpTestSuite() { StartServer(); }
+    static void TearDownTestSuite() { StopServer(); }
     void SetUp() override {
         MainWindowTest::SetUp();
         server_->clear();
         server_->setRoute("/S", page("<a href=\"/P\">p</a><a href=\"/Q\">q</a>"));
         server_->setRoute("/P", page("<a href=\"/P1\">p1</a>"));
     }
-    static bm::test::ScriptedServer* server_;
     app::ExtractorWindowAdapter adapter_;
 };
-
-bm::test::ScriptedServer* MainWindowCrawlTest::server_ = nullptr;
 
 TEST_F(MainWindowCrawlTest, ExtuRunsAWebExtractionToAFilledList) {
     bm::test::ServerCase missing;
@@ -672,62 +659,82 @@ TEST_F(MainWindowCrawlTest, ExtuRunsAWebExtractionToAFilledList) {
 
 // The sheet follows the crawl while it runs, not only in the closing
 // list-up: with the crawl held on a page that never answers, the counters
-// already show the links of the start page. Its labels and bars sit in
-// their two frames.
+// already show the links of the start page, whether the crawl fetched it or
+// began on a browser's page source (the one-touch extraction). Its labels
+// and bars sit in their two frames.
 TEST_F(MainWindowCrawlTest, TheSheetCountsLinksWhileTheCrawlRuns) {
-    bm::test::ServerCase silent;
-    silent.name = "silent";
-    silent.idle = true;
-    server_->setRoute("/S", page("<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
-                                 "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
-                                 "<a href=\"mailto:a@h\">m</a>"));
-    server_->setRoute("/P", silent);
+    const std::string start = "<a href=\"/P\">p</a><a href=\"/Q\">q</a>"
+                              "<a href=\"https://h/s\">s</a><a href=\"ftp://h/f\">f</a>"
+                              "<a href=\"mailto:a@h\">m</a>";
     pref->Kaisou = 0;
     pref->HrefCheck = 0;
     pref->HTTPSLink = pref->FTPlink = pref->mailtoLink = 1;
-    MainWindow& w = open();
-    ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
-    ASSERT_TRUE(spinUntil([&] { return server_->requests().size() == 2; }));
-    waitwindow* sheet = w.WaitIfOpen();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
-    EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
-    EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
-    EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
-
-    struct Framed {
+    struct Case {
         const char* name;
-        rt::Control* control;
-        rt::Control* frame;
+        int browser; // the one-touch extraction's browser; -1: the start page is fetched
     };
-    const Framed framed[] = {
-        {"HTTP counter", &sheet->StaticText2(), &sheet->ImageWell1()},
-        {"mailto counter", &sheet->StaticText10(), &sheet->ImageWell1()},
-        {"status line", &sheet->StaticText1(), &sheet->ImageWell2()},
-        {"walk bar", &sheet->ProgressBar2(), &sheet->ImageWell2()},
-        {"URL line", &sheet->StaticText6(), &sheet->ImageWell2()},
-    };
-    for (const Framed& f : framed) {
-        EXPECT_EQ(f.control->widget()->parentWidget(), f.frame->widget()) << f.name;
-        EXPECT_TRUE(f.frame->widget()->geometry().contains(
-            f.control->widget()->geometry().translated(f.frame->widget()->pos())))
-            << f.name;
-    }
-    EXPECT_EQ(sheet->ImageWell1().Left(), 11);
-    EXPECT_EQ(sheet->ImageWell2().Top(), 50);
+    for (const Case c : {Case{"fetched start page", -1}, Case{"Safari's page source", 0},
+                         Case{"Internet Explorer's page source", 1}}) {
+        SCOPED_TRACE(c.name);
+        server_->clear();
+        server_->setRoute("/S", page(start));
+        server_->setRoute("/P", silentPage());
+        MainWindow& w = open();
+        w.ListBox1().DeleteAllRows();
+        if (c.browser < 0) {
+            ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
+        } else {
+            pref->DefaultBrowser = c.browser;
+            MainWindow::BrowserQuery = [&](int browser, bool source) {
+                if (browser != c.browser)
+                    return std::string();
+                return source ? start : base() + "/S";
+            };
+            w.BevelButton10_Action();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            const std::vector<std::string> r = server_->requests();
+            return std::any_of(r.begin(), r.end(),
+                               [](const std::string& q) { return q.rfind("GET /P ", 0) == 0; });
+        }));
+        waitwindow* sheet = w.WaitIfOpen();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->StaticText2().Text(), "2") << "HTTP";
+        EXPECT_EQ(sheet->StaticText8().Text(), "1") << "HTTPS";
+        EXPECT_EQ(sheet->StaticText4().Text(), "1") << "FTP";
+        EXPECT_EQ(sheet->StaticText10().Text(), "1") << "mailto";
 
-    sheet->PushButton1().Push();
-    ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
-    EXPECT_FALSE(w.crawler().AnySocketInUse());
+        struct Framed {
+            const char* name;
+            rt::Control* control;
+            rt::Control* frame;
+        };
+        const Framed framed[] = {
+            {"HTTP counter", &sheet->StaticText2(), &sheet->ImageWell1()},
+            {"mailto counter", &sheet->StaticText10(), &sheet->ImageWell1()},
+            {"status line", &sheet->StaticText1(), &sheet->ImageWell2()},
+            {"walk bar", &sheet->ProgressBar2(), &sheet->ImageWell2()},
+            {"URL line", &sheet->StaticText6(), &sheet->ImageWell2()},
+        };
+        for (const Framed& f : framed) {
+            EXPECT_EQ(f.control->widget()->parentWidget(), f.frame->widget()) << f.name;
+            EXPECT_TRUE(f.frame->widget()->geometry().contains(
+                f.control->widget()->geometry().translated(f.frame->widget()->pos())))
+                << f.name;
+        }
+        EXPECT_EQ(sheet->ImageWell1().Left(), 11);
+        EXPECT_EQ(sheet->ImageWell2().Top(), 50);
+
+        sheet->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return !myglobal::g_stop && w.ListCount() > 0; }, 20000));
+        EXPECT_FALSE(w.crawler().AnySocketInUse());
+    }
 }
 
 // Whatever closes the sheet leaves no page client taken by a crawl that
 // has stopped: a fetch still in flight is dropped with it.
 TEST_F(MainWindowCrawlTest, ClosingTheSheetFreesThePageClientsOfAStoppedCrawl) {
-    bm::test::ServerCase silent;
-    silent.name = "silent";
-    silent.idle = true;
-    server_->setRoute("/P", silent);
+    server_->setRoute("/P", silentPage());
     pref->Kaisou = 0;
     MainWindow& w = open();
     ASSERT_TRUE(myglobal::MG_Extractor(base() + "/S"));
@@ -741,10 +748,7 @@ TEST_F(MainWindowCrawlTest, ClosingTheSheetFreesThePageClientsOfAStoppedCrawl) {
 }
 
 TEST_F(MainWindowCrawlTest, AbortListsWhatWasFoundOnceAndTheNextCrawlWorks) {
-    bm::test::ServerCase silent;
-    silent.name = "silent";
-    silent.idle = true;
-    server_->setRoute("/P", silent);
+    server_->setRoute("/P", silentPage());
     pref->Kaisou = 0;
     pref->Tuika = 1;
     MainWindow& w = open();
