@@ -19,8 +19,9 @@
 // Several windows edit the values (the preferences window, one script window
 // per download window), each on its own copy. None rewrites the file from its
 // copy: each merges into the file as it is now the entries its user changed
-// (which replace what the file holds) and the other values of its panel
-// (which only fill in keys the file lacks), so that no window puts back
+// (which replace what the file holds; a script window, which writes at every
+// change, only those the change at hand altered) and the other values of its
+// panel (which only fill in keys the file lacks), so that no window puts back
 // values another one changed meanwhile. The file is written whole and
 // atomically, readable by its owner only (text options may be passwords).
 class ScriptOptionStore {

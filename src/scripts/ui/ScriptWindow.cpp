@@ -198,12 +198,21 @@ void ScriptWindow::optionChanged() {
     // The user's changes are remembered for the window's life: a member set
     // back to the value it was built with is still a change of the file's
     // value, which merely filling in would leave as it was.
+    const rt::Dictionary before = p_URLTranslationChanges;
     rt::Dictionary kept;
     panel_->Record(p_URLTranslationOption, p_URLTranslationChanges, kept);
-    // Merged into the file as it is now: what the user changed here replaces
-    // the file's values, the panel's other values only fill in, so values
-    // other windows stored meanwhile stay.
-    ScriptOptionStore::Merge(services_.SettingsFolder(), p_URLTranslationChanges, kept);
+    // Only what this change altered replaces the file's values: a value the
+    // user set here earlier may have been changed since by another window or
+    // by the preferences' OK, and writing it again would undo that. The
+    // panel's other values only fill in keys the file lacks.
+    rt::Dictionary altered;
+    for (std::int64_t i = 0; i < p_URLTranslationChanges.Count(); ++i) {
+        const std::string& key = p_URLTranslationChanges.Key(i);
+        const std::string& value = p_URLTranslationChanges.Item(i);
+        if (!before.HasKey(key) || before.Value(key) != value)
+            altered[key] = value;
+    }
+    ScriptOptionStore::Merge(services_.SettingsFolder(), altered, kept);
     if (services_.ReloadOptions)
         services_.ReloadOptions();
     if (services_.ReloadScripts)

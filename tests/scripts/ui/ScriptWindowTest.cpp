@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -31,7 +32,7 @@ const char* const kPictures = "'pictures;画像の取得;v1\n"
 const char* const kSecond = "'second;二つ目;\n'help two\n'//'P0:0,0:100,20:a,b;T2:0,30:100,22:;\n";
 
 class ScriptWindowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         env.WriteScript("URLTranslation", "a.usc", kPictures);
         env.WriteScript("URLTranslation", "b.usc", kSecond);
@@ -197,6 +198,81 @@ TEST_F(ScriptWindowTest, AValueSetBackToItsBuiltOneReachesTheFile) {
     w->EditFieldOption(0).SetText("images");
     EXPECT_EQ(stored("a.uscT0"), "images");
 }
+
+// A window writes only what its user has just changed: a value it wrote
+// earlier, which another window (or the preferences' OK) has changed since,
+// is not put back by its next change, whether that change is made on another
+// script's panel or on the panel that still shows the old value.
+struct LaterWriter {
+    const char* name;
+    // Stores a.usc's popup 0 as row 1 after the first window stored row 2.
+    std::function<void(ScriptWindowTest&)> write;
+    // The first window's next change, of an option other than a.uscP0.
+    std::function<void(ScriptWindow&)> change;
+    const char* changedKey;
+    const char* changedValue;
+
+    friend void PrintTo(const LaterWriter& r, std::ostream* os) { *os << r.name; }
+};
+
+void otherWindowStores(ScriptWindowTest& t) {
+    auto other = t.open();
+    ScriptWindowTest::click(*other, 0);
+    ASSERT_EQ(other->PopupMenuOption(0).ListIndex(), 2);
+    other->PopupMenuOption(0).SetListIndex(1);
+    other->Close();
+}
+
+// OK of the preferences merges what its user changed there.
+void preferencesOKStores(ScriptWindowTest& t) {
+    rt::Dictionary changes;
+    changes["a.uscP0"] = "1";
+    ASSERT_TRUE(ScriptOptionStore::Merge(t.env.SettingsFolder(), changes));
+}
+
+void showSecondScript(ScriptWindow& w) {
+    ScriptWindowTest::click(w, 1);
+}
+
+const LaterWriter kLaterWriters[] = {
+    {"OtherWindowThenOtherScript", otherWindowStores,
+     [](ScriptWindow& w) {
+         showSecondScript(w);
+         w.PopupMenuOption(0).SetListIndex(1);
+     },
+     "b.uscP0", "1"},
+    {"OtherWindowThenSamePanel", otherWindowStores,
+     [](ScriptWindow& w) { w.CheckBoxOption(1).SetValue(true); }, "a.uscC1", "1"},
+    {"PreferencesOKThenOtherScript", preferencesOKStores,
+     [](ScriptWindow& w) {
+         showSecondScript(w);
+         w.EditFieldOption(2).SetText("typed");
+     },
+     "b.uscT2", "typed"},
+    {"PreferencesOKThenSamePanel", preferencesOKStores,
+     [](ScriptWindow& w) { w.EditFieldOption(0).SetText("other"); }, "a.uscT0", "other"},
+};
+
+class ScriptWindowLaterWriterTest : public ScriptWindowTest,
+                                    public ::testing::WithParamInterface<LaterWriter> {};
+
+TEST_P(ScriptWindowLaterWriterTest, AnEarlierValueOfThisWindowIsNotPutBack) {
+    env.pref->URLTranslation = 1;
+    auto w = open();
+    click(*w, 0);
+    w->PopupMenuOption(0).SetListIndex(2);
+    ASSERT_EQ(stored("a.uscP0"), "2");
+    GetParam().write(*this);
+    ASSERT_EQ(stored("a.uscP0"), "1");
+    calls.clear();
+    GetParam().change(*w);
+    EXPECT_EQ(stored(GetParam().changedKey), GetParam().changedValue);
+    EXPECT_EQ(stored("a.uscP0"), "1") << "the newer value stays";
+    EXPECT_EQ(calls, (std::vector<std::string>{"options", "scripts"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScriptWindowLaterWriterTest, ::testing::ValuesIn(kLaterWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptWindowTest, ClosingStoresTheBoundsForTheNextWindow) {
     auto w = open();
