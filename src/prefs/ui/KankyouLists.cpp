@@ -127,12 +127,11 @@ void Kankyou::wireReferers() {
         if (Get<rt::RadioButton>("RadioButton7").Value())
             refreshRefererLabel();
     };
-    // The script page's choice names itself in the label, whichever rule is
-    // on; the rule buttons put the label back to what OK stores.
+    // The script page's choice is what OK stores only under the rule
+    // "Script": under any other the label keeps naming that rule's value.
     Get<rt::PopupMenu>("PopupMenu13").Change = [this] {
-        const std::string script = Get<rt::PopupMenu>("PopupMenu13").Text();
-        if (!script.empty())
-            Get<rt::StaticText>("StaticText6").SetText(PrefsMap::RefererLabel(script));
+        if (Get<rt::RadioButton>("RadioButton12").Value())
+            refreshRefererLabel();
     };
     Get<rt::PushButton>("PushButton5").Action = [this, &referers] {
         auto& field = Get<rt::TextField>("EditField7");

@@ -83,6 +83,9 @@ void Kankyou::followSwitches() {
     const bool userList = Get<rt::RadioButton>("RadioButton7").Value();
     for (const char* name : {"PopupMenu5", "EditField7", "PushButton5", "PushButton7"})
         FindControl(name)->SetEnabled(userList);
+    // "Server" is on in the layout already: loading it raised no handler, so
+    // the label would keep its laid-out caption.
+    refreshRefererLabel();
 }
 
 void Kankyou::wireEditMenus() {

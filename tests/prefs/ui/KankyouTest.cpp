@@ -336,9 +336,9 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     w.Get<rt::RadioButton>("RadioButton5").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : Server");
     EXPECT_FALSE(w.FindControl("EditField7")->Enabled());
-    // Choosing a referer script names it in the label whatever the rule.
+    // Another referer script leaves the label alone while another rule is on.
     w.Get<rt::PopupMenu>("PopupMenu13").SetListIndex(1);
-    EXPECT_EQ(label.Text(), "Referer : RefTwo");
+    EXPECT_EQ(label.Text(), "Referer : Server");
     w.Get<rt::RadioButton>("RadioButton6").SetValue(true);
     EXPECT_EQ(label.Text(), "Referer : index.html");
     w.Get<rt::RadioButton>("RadioButton12").SetValue(true);
@@ -348,6 +348,53 @@ TEST_F(KankyouTest, TheRefererRuleEnablesTheListAndTheLabelShowsWhatOKStores) {
     EXPECT_EQ(pref->Referer, "RefTwo");
     EXPECT_EQ(pref->ScriptSelReferer, "RefTwo");
     EXPECT_EQ(pref->RefererListNo, 1);
+}
+
+// From the opening on, the referer label names what OK would store, also
+// for the rule the layout already has on, and choosing another referer
+// script changes it only while the rule "Script" is on.
+struct RefererRule {
+    const char* name;
+    std::int32_t select;
+    const char* opened;      // the label after the opening
+    const char* otherScript; // after choosing the second referer script
+
+    friend void PrintTo(const RefererRule& r, std::ostream* os) { *os << r.name; }
+};
+
+const RefererRule kRefererRules[] = {
+    {"Server", 0, "Referer : Server", "Referer : Server"},
+    {"IndexHtml", 1, "Referer : index.html", "Referer : index.html"},
+    {"User", 2, "Referer : http://ref.example/b ", "Referer : http://ref.example/b "},
+    {"Script", 3, "Referer : RefOne", "Referer : RefTwo"},
+    {"UnknownRuleIsServer", 7, "Referer : Server", "Referer : Server"},
+};
+
+class KankyouRefererLabelTest : public KankyouTest,
+                                public ::testing::WithParamInterface<RefererRule> {};
+
+TEST_P(KankyouRefererLabelTest, ShowsWhatOKStores) {
+    pref->ScriptReferer = {"'RefOne;", "'RefTwo;"};
+    pref->ScriptSelReferer = "RefOne";
+    pref->RefererSelect = GetParam().select;
+    Kankyou& w = open();
+    auto& label = w.Get<rt::StaticText>("StaticText6");
+    EXPECT_EQ(label.Text(), GetParam().opened);
+    w.Get<rt::PopupMenu>("PopupMenu13").SetListIndex(1);
+    const std::string shown = label.Text();
+    EXPECT_EQ(shown, GetParam().otherScript);
+    ok(w);
+    EXPECT_EQ(shown, prefs::PrefsMap::RefererLabel(pref->Referer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, KankyouRefererLabelTest, ::testing::ValuesIn(kRefererRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KankyouTest, FirstRunSettingsShowTheServerRule) {
+    *pref = prefa();
+    pref->SetDefaults();
+    EXPECT_EQ(get<rt::StaticText>("StaticText6").Text(), "Referer : Server");
+    EXPECT_EQ(get<rt::StaticText>("StaticText5").Text(), "Proxy : ランダム");
 }
 
 // A saved password the keyring did not give at start-up is shown as
