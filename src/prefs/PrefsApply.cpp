@@ -9,6 +9,8 @@
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+
 namespace prefs {
 
 namespace {
@@ -19,25 +21,28 @@ Refusal notWritten(const std::string& file) {
                    "", -1};
 }
 
+bool unread(const std::vector<std::string>& unreadLists, const char* name) {
+    return std::find(unreadLists.begin(), unreadLists.end(), name) != unreadLists.end();
+}
+
 // A list that could not be read showed no rows, so nothing could be chosen
 // in it: what was chosen before stays, rather than "none".
 void keepChoicesOfUnreadLists(const PrefsForm& form, const prefa& pref, prefa& next,
-                              const rt::FolderItem& folder) {
-    if (PrefsListFile::Kept(folder, PrefsListFile::kDownloadFolderList) &&
-        form.Row("PopupMenu3") < 0)
+                              const std::vector<std::string>& unreadLists) {
+    if (unread(unreadLists, PrefsListFile::kDownloadFolderList) && form.Row("PopupMenu3") < 0)
         next.DLFolderListNo = pref.DLFolderListNo;
     // Row 0 of the proxies, "ランダム", is no entry of the list: it stays a
     // choice of its own.
-    if (PrefsListFile::Kept(folder, PrefsListFile::kProxyList) && form.Row("PopupMenu4") < 0) {
+    if (unread(unreadLists, PrefsListFile::kProxyList) && form.Row("PopupMenu4") < 0) {
         next.ProxyListNo = pref.ProxyListNo;
         next.Proxy = pref.Proxy;
     }
-    if (PrefsListFile::Kept(folder, PrefsListFile::kRefererList) && form.Row("PopupMenu5") < 0) {
+    if (unread(unreadLists, PrefsListFile::kRefererList) && form.Row("PopupMenu5") < 0) {
         next.RefererListNo = pref.RefererListNo;
         if (next.RefererSelect == 2 && pref.RefererSelect == 2)
             next.Referer = pref.Referer;
     }
-    if (PrefsListFile::Kept(folder, PrefsListFile::kFilterPref)) {
+    if (unread(unreadLists, PrefsListFile::kFilterPref)) {
         if (form.Row("PopupMenu19") < 0)
             next.FilterLink[1] = pref.FilterLink[1];
         if (form.Row("PopupMenu20") < 0)
@@ -52,14 +57,21 @@ void keepChoicesOfUnreadLists(const PrefsForm& form, const prefa& pref, prefa& n
 PrefsLists ReadPrefsLists(PrefsServices& services) {
     const SettingsFolder::Resolution folder = services.Folder();
     PrefsLists lists;
-    lists.Folders = PrefsListFile::Read(folder.Folder, PrefsListFile::kDownloadFolderList);
-    lists.Proxies = PrefsListFile::Read(folder.Folder, PrefsListFile::kProxyList);
-    lists.Referers = PrefsListFile::Read(folder.Folder, PrefsListFile::kRefererList);
-    lists.FilterSets = PrefsListFile::Read(folder.Folder, PrefsListFile::kFilterPref);
-    for (const char* name : {PrefsListFile::kDownloadFolderList, PrefsListFile::kProxyList,
-                             PrefsListFile::kRefererList, PrefsListFile::kFilterPref})
-        if (PrefsListFile::FirstReport(folder.Folder, name))
-            lists.Unreadable.emplace_back(name);
+    const struct {
+        const char* name;
+        std::vector<std::string>& entries;
+    } files[] = {
+        {PrefsListFile::kDownloadFolderList, lists.Folders},
+        {PrefsListFile::kProxyList, lists.Proxies},
+        {PrefsListFile::kRefererList, lists.Referers},
+        {PrefsListFile::kFilterPref, lists.FilterSets},
+    };
+    for (const auto& file : files) {
+        bool failed = false;
+        file.entries = PrefsListFile::Read(folder.Folder, file.name, &failed);
+        if (failed)
+            lists.Unreadable.emplace_back(file.name);
+    }
     // A locked settings folder only keeps the reader from creating the file:
     // the window goes on with what was read (the default set at least).
     myglobal::MG_CustomHeaderRead(lists.HeaderSets, folder);
@@ -67,7 +79,8 @@ PrefsLists ReadPrefsLists(PrefsServices& services) {
 }
 
 ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services,
-                         const rt::Dictionary& optionChanges, const rt::Dictionary& optionKept) {
+                         const rt::Dictionary& optionChanges, const rt::Dictionary& optionKept,
+                         const std::vector<std::string>& unreadLists) {
     ApplyResult result;
     if ((result.refusal = PrefsMap::Validate(form)))
         return result;
@@ -79,7 +92,7 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
 
     prefa next = pref;
     PrefsMap::Store(form, next);
-    keepChoicesOfUnreadLists(form, pref, next, folder.Folder);
+    keepChoicesOfUnreadLists(form, pref, next, unreadLists);
 
     std::vector<std::string> proxies = form.Rows("PopupMenu4");
     if (!proxies.empty())
@@ -97,7 +110,7 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
     // the way leaves them as they were.
     std::vector<std::pair<const char*, std::unique_ptr<rt::SaveFile>>> pending;
     for (const auto& list : lists) {
-        if (PrefsListFile::Kept(folder.Folder, list.name))
+        if (unread(unreadLists, list.name) || PrefsListFile::Kept(folder.Folder, list.name))
             continue;
         auto file = std::make_unique<rt::SaveFile>(folder.Folder.Child(list.name), true);
         if (!file->Write(PrefsListFile::Format(list.rows)) || !file->Flush()) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class prefa;
 
@@ -26,6 +27,11 @@ PrefsLists ReadPrefsLists(PrefsServices& services);
 // write `pref` is unchanged, the list files keep their old content, and the
 // result says why (the window shows it and stays open).
 //
+// `unreadLists` are the list files that could not be read when the window
+// opened (PrefsLists::Unreadable): the window showed them empty, so none of
+// them is written, and the choices made in them stay as stored. A list file
+// found unreadable since (PrefsListFile::Kept) is not written either.
+//
 // `optionChanges` are the option values of the URL translation scripts that
 // the user changed, `optionKept` the other values of the panels shown; they
 // are merged into "ScriptURLTranslation" as it is now (ScriptOptionStore),
@@ -38,6 +44,7 @@ struct ApplyResult {
 };
 ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services,
                          const rt::Dictionary& optionChanges = {},
-                         const rt::Dictionary& optionKept = {});
+                         const rt::Dictionary& optionKept = {},
+                         const std::vector<std::string>& unreadLists = {});
 
 } // namespace prefs

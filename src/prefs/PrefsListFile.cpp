@@ -15,14 +15,10 @@ std::string keyOf(const rt::FolderItem& folder, const char* name) {
     return folder.Child(name).Path().lexically_normal().string();
 }
 
-// Per run: the files found unreadable, and those of them reported already.
+// The files the latest Read of each found unreadable.
 std::set<std::string>& keptFiles() {
     static std::set<std::string> kept;
     return kept;
-}
-std::set<std::string>& reportedFiles() {
-    static std::set<std::string> reported;
-    return reported;
 }
 
 } // namespace
@@ -33,8 +29,10 @@ std::vector<std::string> PrefsListFile::Read(const rt::FolderItem& folder, const
         *failed = false;
     std::vector<std::string> entries;
     const rt::FolderItem file = folder.Child(name);
-    if (!file.Exists())
+    if (!file.Exists()) {
+        keptFiles().erase(keyOf(folder, name));
         return entries;
+    }
     const std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
     bool readable = in != nullptr;
     while (readable && !in->EndOfFile()) {
@@ -52,17 +50,14 @@ std::vector<std::string> PrefsListFile::Read(const rt::FolderItem& folder, const
         if (failed)
             *failed = true;
         entries.clear();
+    } else {
+        keptFiles().erase(keyOf(folder, name));
     }
     return entries;
 }
 
 bool PrefsListFile::Kept(const rt::FolderItem& folder, const char* name) {
     return keptFiles().count(keyOf(folder, name)) > 0;
-}
-
-bool PrefsListFile::FirstReport(const rt::FolderItem& folder, const char* name) {
-    const std::string key = keyOf(folder, name);
-    return keptFiles().count(key) > 0 && reportedFiles().insert(key).second;
 }
 
 std::string PrefsListFile::Format(const std::vector<std::string>& entries) {

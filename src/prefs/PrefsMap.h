@@ -20,8 +20,8 @@ struct PrefsLists {
     std::vector<std::string> Referers;   // "RefererList"
     std::vector<std::string> FilterSets; // "FilterPref", one record each
     std::vector<std::string> HeaderSets; // "CustomHeader", one set each
-    // The list files above that cannot be read and were not reported yet in
-    // this run (PrefsListFile::FirstReport).
+    // The list files above that are there but could not be read: they show
+    // as empty, and the window that shows them writes none of them.
     std::vector<std::string> Unreadable;
 };
 

@@ -89,9 +89,10 @@ TEST_F(PrefsListFileTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(bm::test::readFileBytes(path("ProxyList")), "old:1\n");
 }
 
-// A file that is there but cannot be read reads as no entries, is reported
-// once and is never written over in that run; a readable one is written.
-TEST_F(PrefsListFileTest, AnUnreadableFileIsKeptForTheRun) {
+// A file that is there but cannot be read reads as no entries and is not
+// written over until a later reading takes it whole; a readable one is
+// written.
+TEST_F(PrefsListFileTest, AnUnreadableFileIsKeptUntilReadWholeAgain) {
     static const struct {
         const char* name;
         std::string bytes;
@@ -110,10 +111,14 @@ TEST_F(PrefsListFileTest, AnUnreadableFileIsKeptForTheRun) {
         EXPECT_EQ(failed, c.kept);
         EXPECT_EQ(read.empty(), c.kept);
         EXPECT_EQ(PrefsListFile::Kept(folder, c.name), c.kept);
-        EXPECT_EQ(PrefsListFile::FirstReport(folder, c.name), c.kept);
-        EXPECT_FALSE(PrefsListFile::FirstReport(folder, c.name)) << "reported once";
         EXPECT_EQ(PrefsListFile::Write(folder, c.name, {"new"}), !c.kept);
         EXPECT_EQ(bm::test::readFileBytes(path(c.name)), c.kept ? c.bytes : "new\n");
+        // Repaired by the user, it is read whole again and may be written.
+        ASSERT_TRUE(bm::test::writeFileBytes(path(c.name), "fixed\n"));
+        EXPECT_EQ(PrefsListFile::Read(folder, c.name, &failed), Lines{"fixed"});
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(PrefsListFile::Kept(folder, c.name));
+        EXPECT_TRUE(PrefsListFile::Write(folder, c.name, {"new"}));
     }
 }
 

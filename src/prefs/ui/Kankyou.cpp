@@ -14,6 +14,8 @@
 #include "scripts/ui/ScriptOptionPanel.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<Kankyou>& instance() {
@@ -192,12 +194,15 @@ void Kankyou::Event_Open() {
     prefs::PrefsServices& s = services();
     loadScriptPage();
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
-    if (!lists.Unreadable.empty()) {
+    // Every opening says so: what the user adds to such a list is not saved.
+    unreadLists_ = lists.Unreadable;
+    if (!unreadLists_.empty()) {
         std::string names;
-        for (const std::string& name : lists.Unreadable)
+        for (const std::string& name : unreadLists_)
             names += (names.empty() ? "" : "、") + name;
         rt::Dialogs::MsgBox("設定ファイルを読み込めませんでした（" + names +
-                                "）。この起動中はこのファイルを書き換えません。",
+                                "）。ファイルを直して設定を開き直すまで、その一覧への変更は"
+                                "保存しません。",
                             rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
     }
     p_FilterSet = lists.FilterSets;
@@ -292,7 +297,7 @@ void Kankyou::PushButton1_Action() {
         return;
     const prefs::ApplyResult result =
         prefs::ConfirmPrefs(KankyouForm(*this), *myglobal::Pref, services(),
-                            p_URLTranslationChanges, p_URLTranslationKept);
+                            p_URLTranslationChanges, p_URLTranslationKept, unreadLists_);
     if (result.applied) {
         Close();
         return;
@@ -306,6 +311,16 @@ void Kankyou::PushButton1_Action() {
     if (!r.control.empty())
         if (rt::Control* c = FindControl(r.control))
             c->SetFocus();
+}
+
+bool Kankyou::listUnread(const char* name) {
+    if (std::find(unreadLists_.begin(), unreadLists_.end(), name) == unreadLists_.end())
+        return false;
+    rt::Dialogs::MsgBox(std::string(name) +
+                            "を読み込めなかったため、この一覧への変更は保存しません。"
+                            "ファイルを直してから設定を開き直してください。",
+                        rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
+    return true;
 }
 
 void Kankyou::PushButton2_Action() {

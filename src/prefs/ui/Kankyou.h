@@ -143,6 +143,12 @@ private:
     void followSwitches();
     void refreshRefererLabel();
 
+    // The list files this window could not read when it opened: it shows
+    // them empty and writes none of them. When `name` is one, says so to the
+    // user who tried to change it, and returns true.
+    bool listUnread(const char* name);
+    std::vector<std::string> unreadLists_;
+
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::unique_ptr<ScriptOptionPanel> optionPanel_;
     // The URL translation switches of page 8 as the opening left them.

@@ -155,10 +155,6 @@ std::string Kankyou::filterRecordFromPage() const {
 bool Kankyou::saveFilterSets(const std::vector<std::string>& sets) {
     if (MP_FilterListSave(sets))
         return true;
-    // A "FilterPref" that could not be read is kept as it is in this run, as
-    // the opening of the window said.
-    if (prefs::PrefsListFile::Kept(services().Folder().Folder, prefs::PrefsListFile::kFilterPref))
-        return false;
     // Nothing changes: the list, the popups and the file stay as they were.
     rt::Dialogs::MsgBox("フィルタセットを保存できませんでした。設定フォルダに書き込めるか確かめて"
                         "ください。",
@@ -167,7 +163,8 @@ bool Kankyou::saveFilterSets(const std::vector<std::string>& sets) {
 }
 
 void Kankyou::PushButton10_Action() {
-    if (Get<rt::TextField>("EditField4").Text().empty())
+    if (Get<rt::TextField>("EditField4").Text().empty() ||
+        listUnread(prefs::PrefsListFile::kFilterPref))
         return;
     const std::string record = filterRecordFromPage();
     std::vector<std::string> sets = p_FilterSet;
@@ -187,7 +184,8 @@ void Kankyou::PushButton10_Action() {
 }
 
 void Kankyou::PushButton13_Action() {
-    if (Get<rt::TextField>("EditField4").Text().empty() || p_FilterSet.empty())
+    if (Get<rt::TextField>("EditField4").Text().empty() ||
+        listUnread(prefs::PrefsListFile::kFilterPref) || p_FilterSet.empty())
         return;
     const int at = Get<rt::PopupMenu>("PopupMenu17").ListIndex();
     if (at < 0 || at >= static_cast<int>(p_FilterSet.size()))
@@ -210,7 +208,7 @@ void Kankyou::PushButton13_Action() {
 }
 
 void Kankyou::PushButton12_Action() {
-    if (p_FilterSet.empty())
+    if (listUnread(prefs::PrefsListFile::kFilterPref) || p_FilterSet.empty())
         return;
     auto& chooser = Get<rt::PopupMenu>("PopupMenu17");
     const int at = chooser.ListIndex();

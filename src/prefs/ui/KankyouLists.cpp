@@ -43,7 +43,8 @@ void Kankyou::wireFolders() {
         place.SetText(PrefsMap::kPlace + *path);
         // A path holding a line break stays the download folder but is not
         // remembered: its line of the list file would read back as two.
-        if (PrefsListFile::OneLine(*path) == *path)
+        if (PrefsListFile::OneLine(*path) == *path &&
+            !listUnread(PrefsListFile::kDownloadFolderList))
             folders.AddRow(*path);
     };
     folders.Change = [this, &folders, &place] {
@@ -80,7 +81,7 @@ void Kankyou::wireProxies() {
     };
     Get<rt::PushButton>("PushButton4").Action = [this, &proxies] {
         auto& field = Get<rt::TextField>("EditField6");
-        if (field.Text().empty())
+        if (field.Text().empty() || listUnread(PrefsListFile::kProxyList))
             return;
         for (const std::string& entry : PrefsListFile::SplitLines(field.Text()))
             proxies.AddRow(entry);
@@ -135,7 +136,7 @@ void Kankyou::wireReferers() {
     };
     Get<rt::PushButton>("PushButton5").Action = [this, &referers] {
         auto& field = Get<rt::TextField>("EditField7");
-        if (field.Text().empty())
+        if (field.Text().empty() || listUnread(PrefsListFile::kRefererList))
             return;
         const std::string url = PrefsListFile::OneLine(field.Text());
         if (!url.empty()) {

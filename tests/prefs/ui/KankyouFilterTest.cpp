@@ -342,7 +342,9 @@ TEST_F(KankyouFilterTest, AFilterPrefThatCannotBeReadIsReportedOnOpeningAndKept)
     ASSERT_EQ(dialogs.Questions().size(), 1u);
     EXPECT_NE(dialogs.Questions()[0].text.find("FilterPref"), std::string::npos);
     w.Get<rt::TextField>("EditField4").SetText("new");
-    pressQuietly("PushButton10");
+    // Each of the three buttons says why it saves nothing.
+    for (const char* button : {"PushButton10", "PushButton13", "PushButton12"})
+        EXPECT_NE(press(button).find("FilterPref"), std::string::npos) << button;
     EXPECT_TRUE(w.p_FilterSet.empty());
     EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 0);
     EXPECT_TRUE(enabled("PushButton10")) << "the edit stays";

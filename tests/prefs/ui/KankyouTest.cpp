@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -607,9 +608,11 @@ TEST_F(KankyouTest, TheHeaderSetChoiceFollowsADeleteInTheEditorClosedByItsCloseB
         "三番");
 }
 
-// A list file that is there but cannot be read shows as an empty list. It is
-// reported once, and nothing the window does writes over it in that run: not
-// OK, not a filter set registered; the choices made in it stay as stored.
+// A list file that is there but cannot be read shows as an empty list. Every
+// opening says so, each editor of such a list says why it saves nothing, and
+// nothing the window does writes over it: not OK, not a filter set
+// registered; the choices made in it stay as stored. Once repaired, the file
+// is read again at the next opening and written by its OK.
 struct UnreadableList {
     const char* name;
     bool skipAsRoot; // root reads a file of mode 000 all the same
@@ -634,18 +637,56 @@ const UnreadableList kUnreadableLists[] = {
      }},
 };
 
-class KankyouUnreadableListTest : public KankyouTest,
-                                  public ::testing::WithParamInterface<UnreadableList> {};
+// An editor of one list: what the user does in it (with the folder the
+// chooser answers, if it asks for one), and the popup that would gain a row.
+struct ListEditor {
+    const char* name;
+    const char* file;
+    const char* popup;
+    std::optional<std::string> folder;
+    std::function<void(Kankyou&)> edit;
+};
 
-TEST_P(KankyouUnreadableListTest, IsReportedOnceAndNeverWrittenOver) {
-    if (GetParam().skipAsRoot && ::geteuid() == 0)
-        GTEST_SKIP() << "root reads a file of mode 000";
-    const char* const names[] = {"DownloadFolderList", "ProxyList", "RefererList", "FilterPref"};
-    for (const char* name : names)
-        GetParam().spoil(env.File(name));
-    const auto contents = [&] {
+const ListEditor kListEditors[] = {
+    {"FolderChosen", "DownloadFolderList", "PopupMenu3", "/srv/chosen",
+     [](Kankyou& w) {
+         w.Get<rt::PushButton>("PushButton3").Push();
+     }},
+    {"ProxyAdded", "ProxyList", "PopupMenu4", std::nullopt,
+     [](Kankyou& w) {
+         w.Get<rt::TextField>("EditField6").SetText("added.example:8080");
+         w.Get<rt::PushButton>("PushButton4").Push();
+     }},
+    {"RefererAdded", "RefererList", "PopupMenu5", std::nullopt,
+     [](Kankyou& w) {
+         w.Get<rt::RadioButton>("RadioButton7").SetValue(true);
+         w.Get<rt::TextField>("EditField7").SetText("http://added.example/");
+         w.Get<rt::PushButton>("PushButton5").Push();
+     }},
+    {"FilterSetRegistered", "FilterPref", "PopupMenu17", std::nullopt,
+     [](Kankyou& w) {
+         w.Get<rt::TextField>("EditField4").SetText("新規");
+         w.Get<rt::PushButton>("PushButton10").Push();
+     }},
+    {"FilterSetChangeSaved", "FilterPref", "PopupMenu17", std::nullopt,
+     [](Kankyou& w) {
+         w.Get<rt::TextField>("EditField4").SetText("新規");
+         w.Get<rt::PushButton>("PushButton13").Push();
+     }},
+    {"FilterSetDeleted", "FilterPref", "PopupMenu17", std::nullopt,
+     [](Kankyou& w) {
+         w.Get<rt::PushButton>("PushButton12").Push();
+     }},
+};
+
+class KankyouUnreadableListTest : public KankyouTest,
+                                  public ::testing::WithParamInterface<UnreadableList> {
+protected:
+    static constexpr const char* kNames[] = {"DownloadFolderList", "ProxyList", "RefererList",
+                                             "FilterPref"};
+    std::map<std::string, std::string> contents() const {
         std::map<std::string, std::string> all;
-        for (const char* name : names) {
+        for (const char* name : kNames) {
             const std::string path = env.File(name);
             all[name] = std::filesystem::is_directory(path)
                             ? "(folder)"
@@ -654,38 +695,111 @@ TEST_P(KankyouUnreadableListTest, IsReportedOnceAndNeverWrittenOver) {
                                       std::filesystem::status(path).permissions()));
         }
         return all;
-    };
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const rt::TestDialogs::Question& q : dialogs.Questions())
+            if (q.kind == rt::TestDialogs::Kind::Message)
+                texts.push_back(q.text);
+        return texts;
+    }
+    // Opens the window; its opening must name every unreadable list.
+    Kankyou& openAndExpectReport() {
+        const std::size_t asked = messages().size();
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        Kankyou& w = open();
+        EXPECT_EQ(messages().size(), asked + 1) << "the opening says nothing";
+        if (messages().size() > asked) {
+            for (const char* name : kNames)
+                EXPECT_NE(messages().back().find(name), std::string::npos) << name;
+        }
+        return w;
+    }
+    // Every editor of an unreadable list says why it keeps nothing.
+    void expectEveryEditorSaysWhy(Kankyou& w) {
+        for (const ListEditor& e : kListEditors) {
+            SCOPED_TRACE(e.name);
+            const std::size_t asked = messages().size();
+            const int rows = w.Get<rt::PopupMenu>(e.popup).ListCount();
+            if (e.folder)
+                dialogs.AnswerFolder(e.folder);
+            dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+            e.edit(w);
+            ASSERT_EQ(messages().size(), asked + 1) << "the editor says nothing";
+            EXPECT_NE(messages().back().find(e.file), std::string::npos);
+            EXPECT_EQ(w.Get<rt::PopupMenu>(e.popup).ListCount(), rows) << "nothing kept";
+        }
+    }
+    void unspoil() {
+        for (const char* name : kNames) {
+            const std::string path = env.File(name);
+            if (std::filesystem::is_directory(path))
+                std::filesystem::remove(path);
+            else
+                ::chmod(path.c_str(), 0600);
+        }
+    }
+};
+
+TEST_P(KankyouUnreadableListTest, IsReportedAtEveryOpeningAndNeverWrittenOver) {
+    if (GetParam().skipAsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 000";
+    for (const char* name : kNames)
+        GetParam().spoil(env.File(name));
     const auto before = contents();
     const prefa stored = *pref;
 
-    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        Kankyou& w = openAndExpectReport();
+        expectEveryEditorSaysWhy(w);
+        ok(w);
+        EXPECT_EQ(Kankyou::Existing(), nullptr) << "OK went through";
+        EXPECT_EQ(contents(), before);
+        EXPECT_EQ(pref->DLFolderListNo, stored.DLFolderListNo);
+        EXPECT_EQ(pref->ProxyListNo, stored.ProxyListNo);
+        EXPECT_EQ(pref->Proxy, stored.Proxy);
+        EXPECT_EQ(pref->RefererListNo, stored.RefererListNo);
+        EXPECT_EQ(pref->Referer, stored.Referer);
+        EXPECT_EQ(pref->FilterLink, stored.FilterLink);
+        EXPECT_EQ(pref->FilterPickUp, stored.FilterPickUp);
+        EXPECT_EQ(pref->ClipboardFilterIndex, stored.ClipboardFilterIndex);
+    }
+    unspoil();
+}
+
+TEST_P(KankyouUnreadableListTest, IsReadAgainOnceRepaired) {
+    if (GetParam().skipAsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 000";
+    for (const char* name : kNames)
+        GetParam().spoil(env.File(name));
+    ok(openAndExpectReport());
+    unspoil();
+    const prefs::PrefsLists lists = prefs_test::TestLists();
+    for (const auto& [name, entries] :
+         {std::pair{"DownloadFolderList", lists.Folders}, std::pair{"ProxyList", lists.Proxies},
+          std::pair{"RefererList", lists.Referers}, std::pair{"FilterPref", lists.FilterSets}})
+        bm::test::writeFileBytes(env.File(name), prefs::PrefsListFile::Format(entries));
+
+    const std::size_t asked = messages().size();
     Kankyou& w = open();
-    ASSERT_EQ(dialogs.Questions().size(), 1u);
-    for (const char* name : names)
-        EXPECT_NE(dialogs.Questions()[0].text.find(name), std::string::npos) << name;
-
+    EXPECT_EQ(messages().size(), asked) << "nothing to report";
+    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu4").ListCount(),
+              1 + static_cast<int>(lists.Proxies.size()));
+    w.Get<rt::TextField>("EditField6").SetText("added.example:8080");
+    w.Get<rt::PushButton>("PushButton4").Push();
+    w.Get<rt::TextField>("EditField7").SetText("http://added.example/");
+    w.Get<rt::PushButton>("PushButton5").Push();
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
     w.Get<rt::TextField>("EditField4").SetText("新規");
-    ASSERT_TRUE(w.Get<rt::PushButton>("PushButton10").Enabled());
     w.Get<rt::PushButton>("PushButton10").Push();
-    EXPECT_EQ(w.Get<rt::PopupMenu>("PopupMenu17").ListCount(), 0) << "nothing registered";
     ok(w);
-    EXPECT_EQ(Kankyou::Existing(), nullptr) << "OK went through";
-    EXPECT_EQ(contents(), before);
-    EXPECT_EQ(pref->DLFolderListNo, stored.DLFolderListNo);
-    EXPECT_EQ(pref->ProxyListNo, stored.ProxyListNo);
-    EXPECT_EQ(pref->Proxy, stored.Proxy);
-    EXPECT_EQ(pref->RefererListNo, stored.RefererListNo);
-    EXPECT_EQ(pref->Referer, stored.Referer);
-    EXPECT_EQ(pref->FilterLink, stored.FilterLink);
-    EXPECT_EQ(pref->FilterPickUp, stored.FilterPickUp);
-    EXPECT_EQ(pref->ClipboardFilterIndex, stored.ClipboardFilterIndex);
-
-    // Reported once in a run: the next opening says nothing.
-    ok(open());
-    EXPECT_EQ(dialogs.Questions().size(), 1u);
-    EXPECT_EQ(contents(), before);
-    for (const char* name : names)
-        ::chmod(env.File(name).c_str(), 0600);
+    EXPECT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_NE(bm::test::readFileBytes(env.File("ProxyList")).find("added.example:8080\n"),
+              std::string::npos);
+    EXPECT_NE(bm::test::readFileBytes(env.File("RefererList")).find("http://added.example/\n"),
+              std::string::npos);
+    EXPECT_NE(bm::test::readFileBytes(env.File("FilterPref")).find("新規"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KankyouUnreadableListTest, ::testing::ValuesIn(kUnreadableLists),
