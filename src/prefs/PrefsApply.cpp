@@ -7,9 +7,11 @@
 #include "scripts/ScriptOptionStore.h"
 #include "settings/AuthorizationListFile.h"
 #include "settings/PrefFile.h"
+#include "settings/PrefProperty.h"
 #include "settings/prefa.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace prefs {
 
@@ -136,19 +138,42 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
         result.refusal = notWritten(AuthorizationListFile::kFileName);
         return result;
     }
-    // An unknown password kept by the write now lies under its entry's new
-    // number; a later OK in this run must look for it there.
+    // The accounts are in their file and the store now, whatever fails
+    // next, and Pref follows them at once: an unknown password kept by the
+    // write lies under its entry's new number, and the next OK (or a window
+    // opened anew) must look for it there, not under the key it left, nor
+    // write a deleted account back over it.
     next.AuthorizationList = AuthorizationListFile::AsWritten(next.AuthorizationList);
-    if (PrefFile::Write(next, true, folder, *store) != PrefFile::WriteResult::Written) {
+    pref.AuthorizationList = next.AuthorizationList;
+    result.accountsSaved = true;
+    switch (PrefFile::Write(next, true, folder, *store)) {
+    case PrefFile::WriteResult::Written:
+        break;
+    case PrefFile::WriteResult::SecretNotStored:
+        // The file is written; the store kept the secrets it held, and so
+        // does Pref.
+        for (const PrefProperty& p : PrefProperty::All())
+            if (p.Kept == PrefProperty::Storage::CredentialStore)
+                if (auto* member = std::get_if<std::string prefa::*>(&p.Field))
+                    next.*(*member) = pref.*(*member);
+        result.refusal = Refusal{"パスワードを保存できませんでした。キーリングが使えるか確かめて"
+                                 "ください。",
+                                 "", -1};
+        break;
+    default:
         result.refusal = notWritten(PrefFile::kFileName);
+        result.refusal->message += "アカウントの一覧は保存しました。";
         return result;
     }
+    // The settings file is written, so Pref follows it whatever fails next.
+    // The list files are put in place each on its own: one that cannot be
+    // keeps its old content, and the refusal names it.
     for (auto& [name, file] : pending) {
-        if (!file->Commit()) {
+        if (!file->Commit() && !result.refusal)
             result.refusal = notWritten(name);
-            return result;
-        }
     }
+    if (result.refusal)
+        result.refusal->message += "ほかの設定は保存しました。";
 
     pref = std::move(next);
     services.ClipboardWatch(pref.ClipboardURL == 1);
@@ -157,7 +182,7 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
     services.FilterSetReload(folder.Folder);
     services.TranslationOptionsReload();
     services.TranslationScriptsReload();
-    result.applied = true;
+    result.applied = !result.refusal;
     return result;
 }
 

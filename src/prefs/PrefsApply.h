@@ -19,13 +19,21 @@ PrefsLists ReadPrefsLists(PrefsServices& services);
 
 // OK of the preferences window. Refuses values that would stop or flood
 // downloads (PrefsMap::Validate) and a settings folder it cannot write;
-// otherwise stores the form into a copy of `pref` and writes the list files,
-// the authorisation list and the settings file, each whole and atomically
-// (the list files aside first, put in place last). Only when every file is
-// written does the copy replace `pref` in one step, and the watcher, header
-// set, extractor window and filter sets follow it. On a refusal or a failed
-// write `pref` is unchanged, the list files keep their old content, and the
-// result says why (the window shows it and stays open).
+// otherwise stores the form into a copy of `pref` and writes, in this order,
+// the list files and the option values aside, the authorisation list with
+// its passwords, the settings file with its secrets, then puts the list
+// files in place. Every file is written whole and atomically. Whatever step
+// fails, what is in memory is what is on disk, and no stored secret is lost:
+// - a failure before the authorisation list changes nothing;
+// - once the authorisation list is written, pref.AuthorizationList follows
+//   it (accountsSaved), even when the settings file then fails;
+// - once the settings file is written, the copy replaces `pref` in one step,
+//   with the secrets the store kept when one could not be stored, and the
+//   watcher, header set, extractor window, filter sets and translation
+//   scripts follow it, even when a list file cannot then be put in place
+//   (that one keeps its old content).
+// Any failure gives a refusal saying what was and was not saved; the window
+// shows it and stays open, so that another OK may write it all.
 //
 // `unreadLists` are the list files that could not be read when the window
 // opened (PrefsLists::Unreadable): the window showed them empty, so none of
@@ -40,6 +48,9 @@ PrefsLists ReadPrefsLists(PrefsServices& services);
 // translation scripts.
 struct ApplyResult {
     bool applied = false;
+    // The authorisation list was written: the window takes its entries back
+    // from pref, with the marks of their unknown passwords as now written.
+    bool accountsSaved = false;
     std::optional<Refusal> refusal;
 };
 ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& services,

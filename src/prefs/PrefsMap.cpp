@@ -443,15 +443,7 @@ std::vector<FormOp> PrefsMap::Load(prefa& pref, const PrefsLists& lists,
     // 20. Authorisation: the entry fields, then the list.
     load({"AuthorizationCheck", "AuthorizationOption", "AuthorizationID", "AuthorizationPass",
           "AuthorizationName"});
-    FormOp auth = MakeOp(FormOp::Kind::AuthRows, "ListBox1");
-    for (const std::string& entry : pref.AuthorizationList) {
-        if (entry.empty())
-            continue;
-        auth.auth.push_back(
-            {myNTFCF::MG_nthField(entry, "\t", 1), myNTFCF::MG_nthField(entry, "\t", 2),
-             myNTFCF::MG_nthField(entry, "\t", 3), AuthorizationListFile::UnknownMark(entry)});
-    }
-    ops.push_back(std::move(auth));
+    ops.push_back(AuthRowsOp(pref.AuthorizationList));
     // 21. Buffer and download windows.
     ops.push_back(text("allEditfield8", NumberText(pref.DownloadBufferSize)));
     load({"DownloadwindowMkeika", "SDLwindowListSave", "WindowListPanelOpen", "WindowCookieClear",
@@ -556,6 +548,18 @@ void PrefsMap::Store(const PrefsForm& form, prefa& pref) {
         entries.push_back(a.site + '\t' + a.id + '\t' + a.password +
                           (a.password.empty() && !a.unknown.empty() ? '\t' + a.unknown : ""));
     pref.AuthorizationList = std::move(entries);
+}
+
+FormOp PrefsMap::AuthRowsOp(const std::vector<std::string>& entries) {
+    FormOp auth = MakeOp(FormOp::Kind::AuthRows, "ListBox1");
+    for (const std::string& entry : entries) {
+        if (entry.empty())
+            continue;
+        auth.auth.push_back(
+            {myNTFCF::MG_nthField(entry, "\t", 1), myNTFCF::MG_nthField(entry, "\t", 2),
+             myNTFCF::MG_nthField(entry, "\t", 3), AuthorizationListFile::UnknownMark(entry)});
+    }
+    return auth;
 }
 
 std::optional<Refusal> PrefsMap::Validate(const PrefsForm& form) {

@@ -75,6 +75,9 @@ public:
     static std::vector<FormOp> HeaderSetup(prefa& pref, const std::vector<std::string>& sets);
     // OK: every setting the window handles, from the form into pref.
     static void Store(const PrefsForm& form, prefa& pref);
+    // The rows of the authorisation list for these entries (empty ones give
+    // none), each with the mark of an unknown password.
+    static FormOp AuthRowsOp(const std::vector<std::string>& entries);
     // Values that would stop or flood downloads: no parallel download slot,
     // a buffer of zero bytes, retries without pause.
     static std::optional<Refusal> Validate(const PrefsForm& form);

@@ -70,7 +70,16 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+SaveFile::Fault& installedFault() {
+    static SaveFile::Fault fault;
+    return fault;
+}
+
 } // namespace
+
+void SaveFile::SetFault(Fault fault) {
+    installedFault() = std::move(fault);
+}
 
 SaveFile::SaveFile(const FolderItem& target, bool ownerOnly) {
     if (!target.IsValid() || target.Directory() || !target.Parent().IsValid())
@@ -125,6 +134,10 @@ void SaveFile::discard() {
 bool SaveFile::Write(std::string_view bytes) {
     if (fd_ < 0 || failed_)
         return false;
+    if (installedFault() && installedFault()(target_, Stage::Write)) {
+        failed_ = true;
+        return false;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= kBufferLimit)
         return Flush();
@@ -141,7 +154,8 @@ bool SaveFile::Flush() {
 }
 
 bool SaveFile::Commit() {
-    if (!Flush() || fsync(fd_) != 0) {
+    if (!Flush() || fsync(fd_) != 0 ||
+        (installedFault() && installedFault()(target_, Stage::Commit))) {
         discard();
         return false;
     }

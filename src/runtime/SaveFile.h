@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/FolderItem.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,15 @@ public:
     // Syncs and renames over the target. False when any step failed; the old
     // file is then untouched and the temporary file gone.
     bool Commit();
+
+    // For tests: while set, the SaveFiles of each target for which `fault`
+    // answers true fail at that stage as a full disk (Write: the bytes are
+    // not taken) or a refused rename (Commit) would, the old file untouched.
+    // So a test makes one step of a multi-file save fail and sees what the
+    // steps before and after it leave. An empty function removes the fault.
+    enum class Stage { Write, Commit };
+    using Fault = std::function<bool(const FolderItem& target, Stage stage)>;
+    static void SetFault(Fault fault);
 
 private:
     void discard();

@@ -237,24 +237,41 @@ AuthorizationListFile::Write(const std::vector<std::string>& entries, const rt::
         e.Password.clear();
         text += joined(e) + '\n';
     }
-    if (!moves.empty()) {
-        // Read before anything changes: a moved secret's old key may be the
-        // new key of another entry.
-        std::vector<std::string> olds;
-        for (const auto& move : moves)
-            olds.push_back(move.second);
-        std::set<std::string> unknown;
-        const auto secrets = store.ReadMany(olds, &unknown);
-        for (const auto& [key, old] : moves) {
-            if (unknown.count(old))
-                return WriteResult::Failed; // still unknown: nothing is lost
-            const auto it = secrets.find(old);
-            changes.push_back({key, it != secrets.end() ? it->second : std::nullopt});
-        }
+    // Read before anything changes: a moved secret's old key may be the new
+    // key of another entry. What every key about to change holds now is read
+    // too, so that a failure on the way puts it back: the store then still
+    // holds what the old file names, and no password of an entry that stays
+    // listed is lost.
+    std::vector<std::string> wanted;
+    for (const auto& move : moves)
+        wanted.push_back(move.second);
+    for (const auto& change : changes)
+        wanted.push_back(change.key);
+    for (const auto& move : moves)
+        wanted.push_back(move.first);
+    std::set<std::string> unknown;
+    const auto secrets = wanted.empty() ? std::map<std::string, std::optional<std::string>>()
+                                        : store.ReadMany(wanted, &unknown);
+    const auto stored = [&secrets](const std::string& key) {
+        const auto it = secrets.find(key);
+        return it != secrets.end() ? it->second : std::nullopt;
+    };
+    for (const auto& [key, old] : moves)
+        changes.push_back({key, stored(old)});
+    std::vector<rt::CredentialStore::Change> restore;
+    for (const auto& change : changes) {
+        if (unknown.count(change.key))
+            return WriteResult::Failed; // it could not be put back: change nothing
+        restore.push_back({change.key, stored(change.key)});
     }
+    for (const auto& move : moves)
+        if (unknown.count(move.second))
+            return WriteResult::Failed; // still unknown: nothing is lost
     // One round each, as for reading.
-    if (!store.Apply(changes) || !rt::WriteWholeFile(listFile(folder), text, true))
+    if (!store.Apply(changes) || !rt::WriteWholeFile(listFile(folder), text, true)) {
+        store.Apply(restore);
         return WriteResult::Failed;
+    }
     std::vector<rt::CredentialStore::Change> removals;
     for (const std::string& key : oldKeys) {
         if (!newKeys.count(key))

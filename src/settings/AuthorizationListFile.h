@@ -55,7 +55,11 @@ public:
     // a line in their order, empty entries as empty lines; creates the
     // settings folder when missing. The passwords go to the store first; the
     // passwords of entries no longer listed are removed from it afterwards.
-    // Makes no lock test: a locked folder gives Failed.
+    // When the store or the file fails on the way, the secrets already
+    // changed are put back as they were, so that the old file and the store
+    // still agree; a secret under a key about to change that the store
+    // cannot give makes it change nothing. Makes no lock test: a locked
+    // folder gives Failed.
     static WriteResult Write(const prefa& pref);
     static WriteResult Write(const std::vector<std::string>& entries, const rt::FolderItem& folder,
                              rt::CredentialStore& store);

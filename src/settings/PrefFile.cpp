@@ -347,21 +347,42 @@ PrefFile::WriteResult PrefFile::Write(const prefa& pref, bool openCheck,
         return WriteResult::NotOpen;
     if (folder.Locked)
         return WriteResult::Locked;
-    bool ok = true;
+    std::vector<rt::CredentialStore::Change> changes;
     for (const PrefProperty& p : PrefProperty::All()) {
         if (p.Kept != PrefProperty::Storage::CredentialStore)
             continue;
         if (auto* member = std::get_if<std::string prefa::*>(&p.Field)) {
             const std::string& secret = pref.*(*member);
-            const std::string key = secretKey(folder, p.Name);
-            if (secret.empty() && unknownSecrets().count(key))
+            if (secret.empty() && unknownSecrets().count(secretKey(folder, p.Name)))
                 continue; // never read, so never cleared by the user
-            const bool done = secret.empty() ? store.Remove(p.Name) : store.Write(p.Name, secret);
-            if (done)
-                unknownSecrets().erase(key);
-            ok &= done;
+            changes.push_back(
+                {p.Name, secret.empty() ? std::nullopt : std::optional<std::string>(secret)});
         }
     }
-    ok &= rt::WriteWholeFile(settingsFile(folder), Format(pref), true);
-    return ok ? WriteResult::Written : WriteResult::Failed;
+    // The secrets as stored now, so that a file that cannot be written puts
+    // them back: the store then still holds what the old file goes with.
+    std::vector<std::string> names;
+    for (const auto& change : changes)
+        names.push_back(change.key);
+    std::set<std::string> unknown;
+    const auto before = names.empty() ? std::map<std::string, std::optional<std::string>>()
+                                      : store.ReadMany(names, &unknown);
+    std::vector<rt::CredentialStore::Change> stored;
+    std::vector<rt::CredentialStore::Change> restore;
+    for (const auto& change : changes) {
+        if (!store.Apply({change}))
+            continue;
+        stored.push_back(change);
+        if (!unknown.count(change.key)) {
+            const auto it = before.find(change.key);
+            restore.push_back({change.key, it != before.end() ? it->second : std::nullopt});
+        }
+    }
+    if (!rt::WriteWholeFile(settingsFile(folder), Format(pref), true)) {
+        store.Apply(restore);
+        return WriteResult::Failed;
+    }
+    for (const auto& change : stored)
+        unknownSecrets().erase(secretKey(folder, change.key));
+    return stored.size() == changes.size() ? WriteResult::Written : WriteResult::SecretNotStored;
 }

@@ -50,9 +50,12 @@ public:
     };
     enum class WriteResult {
         Written,
-        NotOpen, // start-up has not finished: nothing is written
-        Locked,  // the settings folder is locked: nothing is written
-        Failed,  // the file or a secret could not be written
+        NotOpen,         // start-up has not finished: nothing is written
+        Locked,          // the settings folder is locked: nothing is written
+        Failed,          // the file could not be written: nothing is changed, the
+                         // secrets stored on the way are put back as they were
+        SecretNotStored, // the file is written, but a secret could not be
+                         // stored: the store keeps the one it held
     };
 
     // The start-up read. Sets the first-run values (prefa::SetDefaults),

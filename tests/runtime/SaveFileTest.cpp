@@ -1,5 +1,6 @@
 #include "runtime/SaveFile.h"
 #include "runtime/BinaryStream.h"
+#include "support/SaveFault.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -169,6 +170,27 @@ TEST(SaveFile, AFileThatCannotBeWrittenFailsWithoutATrace) {
     EXPECT_FALSE(out.Write("x"));
     EXPECT_FALSE(out.Commit());
     EXPECT_TRUE(names(folder).empty());
+}
+
+// The test fault fails a save as the real failures do: the old file stays,
+// no temporary file is left, and other files are written as usual.
+TEST(SaveFile, AFaultFailsOneFileAtTheStageItNames) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    for (const rt::SaveFile::Stage stage :
+         {rt::SaveFile::Stage::Write, rt::SaveFile::Stage::Commit}) {
+        SCOPED_TRACE(stage == rt::SaveFile::Stage::Write ? "Write" : "Commit");
+        ASSERT_TRUE(rt::WriteWholeFile(folder.Child("target"), "old"));
+        bm::test::SaveFault fault("target", stage);
+        rt::SaveFile out(folder.Child("target"));
+        EXPECT_EQ(out.Write("new"), stage != rt::SaveFile::Stage::Write);
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(contents(folder.Child("target")), "old");
+        EXPECT_TRUE(rt::WriteWholeFile(folder.Child("other"), "other"));
+        EXPECT_EQ(names(folder), (std::vector<std::string>{"other", "target"}));
+    }
+    EXPECT_TRUE(rt::WriteWholeFile(folder.Child("target"), "new")) << "the fault is gone";
+    EXPECT_EQ(contents(folder.Child("target")), "new");
 }
 
 TEST(SaveFile, ModesOfTheNewFile) {

@@ -303,6 +303,10 @@ void Kankyou::PushButton1_Action() {
         return;
     }
     // The window stays open with every edit, on the page of the refused value.
+    // Accounts already written keep their rows, with the marks of their
+    // unknown passwords as now written, for the next OK.
+    if (result.accountsSaved)
+        apply(prefs::PrefsMap::AuthRowsOp(myglobal::Pref->AuthorizationList));
     const prefs::Refusal& r = *result.refusal;
     if (r.page >= 0)
         TabPanel1().SetValue(r.page);

@@ -1,12 +1,14 @@
 #include "../PrefsTestServices.h"
 #include "../PrefsTestValues.h"
 #include "common/CustomHeader.h"
+#include "common/myNTFCF.h"
 #include "common/ui/TestInput.h"
 
 #include "forms/ui/HeaderWindow.h"
 #include "prefs/PrefsListFile.h"
 #include "prefs/PrefsMap.h"
 #include "prefs/ui/Kankyou.h"
+#include "runtime/SaveFile.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/GroupBox.h"
 #include "runtime/ui/Keyboard.h"
@@ -431,6 +433,154 @@ TEST_F(KankyouTest, AnUnknownPasswordIsShownSoAndKeptByOK) {
     EXPECT_EQ(AuthorizationListFile::ReadLines(env.folder, fresh),
               (std::vector<std::string>{saved[1], saved[2]}));
 }
+
+// Whatever step of OK fails, every stored password survives, and what is in
+// memory is what is on disk: an OK pressed again, or a window opened anew,
+// never moves a password from a key it no longer lies under nor writes a
+// deleted account back. Bob's second account is unknown at the opening (the
+// keyring had not answered); his first one is deleted, the single password
+// and a switch are changed in the same OK.
+enum class Saved { Nothing, Accounts, Settings };
+
+struct FailingStep {
+    const char* name;
+    const char* file;
+    rt::SaveFile::Stage stage;
+    bool afterAccounts;   // the file fails only once the account list is written
+    const char* reported; // what the refusal names
+    Saved saved;          // what the failed OK saved all the same
+
+    friend void PrintTo(const FailingStep& f, std::ostream* os) { *os << f.name; }
+};
+
+const FailingStep kFailingSteps[] = {
+    {"ListWrittenAside", "ProxyList", rt::SaveFile::Stage::Write, false, "ProxyList",
+     Saved::Nothing},
+    {"OptionsWrittenAside", "ScriptURLTranslation", rt::SaveFile::Stage::Write, false,
+     "ScriptURLTranslation", Saved::Nothing},
+    {"AccountPasswordsStored", "credentials", rt::SaveFile::Stage::Commit, false,
+     "AuthorizationList", Saved::Nothing},
+    {"AccountListWritten", "AuthorizationList", rt::SaveFile::Stage::Commit, false,
+     "AuthorizationList", Saved::Nothing},
+    {"SinglePasswordStored", "credentials", rt::SaveFile::Stage::Commit, true, "パスワード",
+     Saved::Settings},
+    {"SettingsFileWritten", "Brackenmoore_41.pref", rt::SaveFile::Stage::Commit, false,
+     "Brackenmoore_41.pref", Saved::Accounts},
+    {"ListPutInPlace", "ProxyList", rt::SaveFile::Stage::Commit, false, "ProxyList",
+     Saved::Settings},
+    {"OptionsPutInPlace", "ScriptURLTranslation", rt::SaveFile::Stage::Commit, false,
+     "ScriptURLTranslation", Saved::Settings},
+};
+
+class KankyouFailingOKTest : public KankyouTest, public ::testing::WithParamInterface<FailingStep> {
+protected:
+    // The accounts as the files and the store give them.
+    std::vector<std::string> onDisk() {
+        rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+        return AuthorizationListFile::ReadLines(env.folder, store);
+    }
+    // The accounts in memory, each unknown password taken from the key its
+    // mark names.
+    std::vector<std::string> inMemory() {
+        rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+        std::vector<std::string> lines;
+        for (const std::string& entry : pref->AuthorizationList) {
+            const std::string site = myNTFCF::MG_nthField(entry, "\t", 1);
+            const std::string id = myNTFCF::MG_nthField(entry, "\t", 2);
+            std::string password = myNTFCF::MG_nthField(entry, "\t", 3);
+            const std::string mark = AuthorizationListFile::UnknownMark(entry);
+            if (!mark.empty())
+                password =
+                    store
+                        .Read(AuthorizationListFile::SecretKey(site, id, std::stoi(mark.substr(1))))
+                        .value_or("(none)");
+            lines.push_back(site + '\t' + id + '\t' + password);
+        }
+        return lines;
+    }
+    // The settings of the file and the store that differ from Pref's.
+    std::vector<std::string> settingsUnlikeDisk() {
+        prefa disk = *pref;
+        rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+        EXPECT_EQ(PrefFile::Read(disk, {env.folder, false, false}, store),
+                  PrefFile::ReadResult::Read);
+        disk.AuthorizationList = pref->AuthorizationList; // compared apart
+        disk.BunkatsuMaeCheck = pref->BunkatsuMaeCheck;   // every reading sets it
+        return Differences(disk, *pref);
+    }
+    // Fails the step's file; one failing only after the account list fails
+    // from the moment that list holds bob's one remaining account.
+    void failStep() {
+        const FailingStep step = GetParam();
+        const std::string accounts = env.File("AuthorizationList");
+        rt::SaveFile::SetFault(
+            [step, accounts](const rt::FolderItem& target, rt::SaveFile::Stage stage) {
+                return stage == step.stage && target.Name() == step.file &&
+                       (!step.afterAccounts ||
+                        bm::test::readFileBytes(accounts) == "https://b.example/\tbob\t\n");
+            });
+    }
+};
+
+TEST_P(KankyouFailingOKTest, KeepsEveryPasswordAndMemoryAsOnDisk) {
+    const std::string first = "https://b.example/\tbob\tfirst";
+    const std::string second = "https://b.example/\tbob\tsecond";
+    rt::CredentialStore store(env.folder, rt::CredentialStore::Backend::FileOnly);
+    ASSERT_EQ(AuthorizationListFile::Write({first, second}, env.folder, store),
+              AuthorizationListFile::WriteResult::Written);
+    pref->AuthorizationList = {first, "https://b.example/\tbob\t\t?2"};
+    const prefa stored = *pref;
+
+    Kankyou& w = open();
+    auto& list = w.Get<rt::Listbox>("ListBox1");
+    ASSERT_EQ(list.Cell(1, 2), Kankyou::kPasswordUnknown);
+    list.SetListIndex(0);
+    w.Get<rt::PushButton>("PushButton9").Push();
+    w.Get<rt::TextField>("allEditfield3").SetText("new single");
+    w.Get<rt::CheckBox>("CheckBox6").SetValue(!w.Get<rt::CheckBox>("CheckBox6").Value());
+    w.p_URLTranslationChanges["x.uscP0"] = "1";
+    failStep();
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    ok(w);
+    rt::SaveFile::SetFault({});
+    ASSERT_EQ(Kankyou::Existing(), &w) << "the failed OK keeps the window open";
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    const std::string& message = dialogs.Questions()[0].text;
+    EXPECT_NE(message.find(GetParam().reported), std::string::npos) << message;
+    EXPECT_EQ(message.find("アカウントの一覧は保存しました") != std::string::npos,
+              GetParam().saved == Saved::Accounts)
+        << message;
+    EXPECT_EQ(message.find("ほかの設定は保存しました") != std::string::npos,
+              GetParam().saved == Saved::Settings)
+        << message;
+    const std::vector<std::string> disk = onDisk();
+    const std::vector<std::string> expected = GetParam().saved == Saved::Nothing
+                                                  ? std::vector<std::string>{first, second}
+                                                  : std::vector<std::string>{second};
+    EXPECT_EQ(disk, expected);
+    EXPECT_EQ(inMemory(), disk);
+    EXPECT_EQ(settingsUnlikeDisk(), std::vector<std::string>{});
+    EXPECT_EQ(pref->ClipboardURL != stored.ClipboardURL, GetParam().saved == Saved::Settings);
+    EXPECT_EQ(pref->AuthorizationPass,
+              std::string(GetParam().file) == "credentials" ? stored.AuthorizationPass
+              : GetParam().saved == Saved::Settings         ? "new single"
+                                                            : stored.AuthorizationPass);
+
+    // OK again, now that the disk takes everything; then a new window's OK.
+    ok(w);
+    ASSERT_EQ(Kankyou::Existing(), nullptr);
+    EXPECT_EQ(onDisk(), std::vector<std::string>{second});
+    EXPECT_EQ(inMemory(), std::vector<std::string>{second});
+    EXPECT_EQ(pref->AuthorizationPass, "new single");
+    EXPECT_EQ(settingsUnlikeDisk(), std::vector<std::string>{});
+    ok(open());
+    EXPECT_EQ(onDisk(), std::vector<std::string>{second});
+    EXPECT_EQ(inMemory(), std::vector<std::string>{second});
+    EXPECT_EQ(settingsUnlikeDisk(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KankyouFailingOKTest, ::testing::ValuesIn(kFailingSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KankyouTest, AccountsKeepTheirPasswordsOutOfEveryCell) {
     Kankyou& w = open();
