@@ -112,7 +112,7 @@ ApplyResult ConfirmPrefs(const PrefsForm& form, prefa& pref, PrefsServices& serv
     // the way leaves them as they were.
     std::vector<std::pair<const char*, std::unique_ptr<rt::SaveFile>>> pending;
     for (const auto& list : lists) {
-        if (unread(unreadLists, list.name) || PrefsListFile::Kept(folder.Folder, list.name))
+        if (unread(unreadLists, list.name))
             continue;
         auto file = std::make_unique<rt::SaveFile>(folder.Folder.Child(list.name), true);
         if (!file->Write(PrefsListFile::Format(list.rows)) || !file->Flush()) {

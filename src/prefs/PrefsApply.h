@@ -37,8 +37,8 @@ PrefsLists ReadPrefsLists(PrefsServices& services);
 //
 // `unreadLists` are the list files that could not be read when the window
 // opened (PrefsLists::Unreadable): the window showed them empty, so none of
-// them is written, and the choices made in them stay as stored. A list file
-// found unreadable since (PrefsListFile::Kept) is not written either.
+// them is written, and the choices made in them stay as stored. The others
+// are written from the rows the window shows, which are what it read.
 //
 // `optionChanges` are the option values of the URL translation scripts that
 // the user changed, `optionKept` the other values of the panels shown; they
