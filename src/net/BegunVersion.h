@@ -28,4 +28,14 @@ inline bool Continues(const rt::FolderItem& file, const std::string& validator) 
     return begunFor.empty() || begunFor == validator;
 }
 
+// Whether an answer whose RangeValidator is `answered` is of another version
+// than `named`: false while either is unknown, and when one is an entity tag
+// and the other a date (a server may name a part otherwise than its whole,
+// and neither then tells).
+inline bool OtherVersion(const std::string& answered, const std::string& named) {
+    if (answered.empty() || named.empty())
+        return false;
+    return (answered.front() == '"') == (named.front() == '"') && answered != named;
+}
+
 } // namespace BegunVersion

@@ -62,6 +62,14 @@ std::string StatusReason(int status) {
     return {};
 }
 
+std::string FailureReason(int code, int status) {
+    if (status != 0) {
+        const std::string reason = StatusReason(status);
+        return reason.empty() ? std::to_string(status) : reason;
+    }
+    return code == BadStatus ? "ヘッダ Error" : "";
+}
+
 Code ForStatus(int status) {
     switch (status) {
     case 400:

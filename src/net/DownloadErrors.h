@@ -62,7 +62,15 @@ std::string Meaning(int code);
 
 // The status number, a space and its reason phrase for 400 to 417 and 500 to
 // 505 ("404 Not Found", "414 Request-URI Too Long"); "" for any other status,
-// 0 included. The reason argument of DownloadError.
+// 0 included.
 std::string StatusReason(int status);
+
+// The reason argument of an engine's DownloadError for a failure with `code`
+// caused by an answer of `status` (0 for none), so that every ending names its
+// cause: the status's reason text; for a status that has none, its number
+// alone ("429"); for an answer whose head cannot be used at all (code 5
+// without a status: no HTTP answer, a body whose length cannot be known),
+// "ヘッダ Error"; otherwise "" (the code has a text of its own).
+std::string FailureReason(int code, int status);
 
 } // namespace DownloadErrors

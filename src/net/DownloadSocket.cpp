@@ -130,7 +130,7 @@ void DownloadSocket::MP_Error(int code, int status) {
     const std::string url = OriginalURL;
     const std::string file = FileName;
     MP_Initialize();
-    DownloadError(code, file, url, DownloadErrors::StatusReason(status));
+    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
 }
 
 // --- Start ------------------------------------------------------------------

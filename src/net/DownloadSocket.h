@@ -43,8 +43,9 @@
 //   DownloadComplete the file is complete: bytes saved, and whether an
 //                    expected checksum was computed and matched;
 //   DownloadError    the transfer failed (DownloadErrors codes 0 to 17), with
-//                    the file name and URL of the transfer and the HTTP
-//                    reason text ("404 Not Found") or "";
+//                    the file name and URL of the transfer and the cause
+//                    (DownloadErrors::FailureReason: "404 Not Found", "429")
+//                    or "" for a code with a text of its own;
 //   Error            the connection has ended and the socket is idle: after a
 //                    completed file, or after the server closed the
 //                    connection in the head phase.

@@ -101,7 +101,7 @@ void InfoDownloadSocket::MP_Error(int code, int status) {
     const std::string url = ORiginalURL;
     const std::string header = HeaderSoce;
     MP_Initialize();
-    DownloadError(code, file, url, header, DownloadErrors::StatusReason(status));
+    DownloadError(code, file, url, header, DownloadErrors::FailureReason(code, status));
 }
 
 // --- Start ------------------------------------------------------------------

@@ -32,9 +32,10 @@
 //                 closed before answering. Never a failure by itself.
 //   Connected     the connection stands; the request is written next.
 //   DownloadError a failure: code (DownloadErrors 0 to 17), file name, URL and
-//                 header text of the fetch, and the HTTP reason ("404 Not
-//                 Found") or "". Raised after the reset, so the handler may
-//                 start the socket again.
+//                 header text of the fetch, and the cause
+//                 (DownloadErrors::FailureReason: "404 Not Found", "429") or
+//                 "". Raised after the reset, so the handler may start the
+//                 socket again.
 //   DownloadInfo  the head of a 200 or 206 answer has been read (or a redirect
 //                 leads to an ftp:// address, reported with size -1).
 //   Soce          page-source mode: the text collected; at most once per

@@ -65,6 +65,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     ResumeFileSize = TotalFileSize = SegmentSize = TotalSaveSize = 0;
     ProxyPort = DirectorySave = TruePort = AuthorizationCount = RedirectKinsi = 0;
     AuthorizationOption = CommentCheck = SameFileName = RedirectCount = 0;
+    AnsweredOtherBytes = false;
     FileBufferSize = 65536;
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);
@@ -83,10 +84,15 @@ void SpeedDownloadSocket::MP_Initialize() {
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
+    fail(code, status, false);
+}
+
+void SpeedDownloadSocket::fail(int code, int status, bool otherBytes) {
     const std::string file = FileName;
     const std::string url = OriginalURL;
     MP_Initialize();
-    DownloadError(code, file, url, DownloadErrors::StatusReason(status));
+    AnsweredOtherBytes = otherBytes;
+    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
 }
 
 // --- Start ------------------------------------------------------------------
@@ -385,10 +391,17 @@ void SpeedDownloadSocket::MP_Header200(const std::string& block) {
     }
     if (takeFirstCookie())
         return;
-    // The server ignored the range and sends the whole file: a segment is
-    // fetched only from a server that delivers ranges, so this is no segment,
-    // not even for segment 0, and nothing of it is stored.
-    MP_Error(DownloadErrors::BadStatus, 200);
+    // A head whose body cannot be measured is refused as such, as every
+    // engine refuses it.
+    if (HttpExchange::BodyFraming(exchange_.Answer().Head()).invalid) {
+        MP_Error(DownloadErrors::BadStatus, 0);
+        return;
+    }
+    // The server ignored the range and sends the whole file, or its file is
+    // no longer the version IfRange names: a segment is fetched only from a
+    // server that delivers ranges, so this is no segment, not even for
+    // segment 0, and nothing of it is stored.
+    fail(DownloadErrors::BadStatus, 200, true);
 }
 
 void SpeedDownloadSocket::MP_Header206(const std::string& block) {
@@ -401,10 +414,13 @@ void SpeedDownloadSocket::MP_Header206(const std::string& block) {
         return;
     if (!takeLength(true))
         return;
-    // A part from elsewhere than asked would land at the wrong place.
-    const HeaderFields::Range range = HeaderFields::ContentRange(exchange_.Answer().Head());
-    if (range.found && range.first != requestedStart()) {
-        MP_Error(DownloadErrors::BadStatus, 206);
+    // A part from elsewhere than asked would land at the wrong place, and one
+    // of another version beside its siblings' bytes.
+    const std::string& head = exchange_.Answer().Head();
+    const HeaderFields::Range range = HeaderFields::ContentRange(head);
+    if ((range.found && range.first != requestedStart()) ||
+        BegunVersion::OtherVersion(HeaderFields::RangeValidator(head), IfRange)) {
+        fail(DownloadErrors::BadStatus, 206, true);
         return;
     }
     if (!TrueDownloadCheck) {

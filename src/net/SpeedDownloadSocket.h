@@ -49,11 +49,13 @@
 //                    folder (not the segment folder).
 //   DownloadComplete the segment file holds SegmentSize bytes.
 //   DownloadError    a failure (DownloadErrors 0 to 17) with the file name,
-//                    URL and HTTP reason or ""; raised after the reset.
+//                    URL and cause (DownloadErrors::FailureReason) or "";
+//                    raised after the reset.
 //
 // With IfRange set, every request carries it as If-Range: a server whose file
-// is no longer that version answers 200, which stores nothing (error 5), so
-// a segment never holds bytes of another version than its siblings. A segment
+// is no longer that version answers 200, which stores nothing (error 5), and
+// so does a part that names another version than IfRange, so a segment never
+// holds bytes of another version than its siblings. A segment
 // file keeps the version it was begun for (BegunVersion); one begun for
 // another version than IfRange, as after a stop when the server's file
 // changed before the restart, is begun anew rather than resumed or taken as
@@ -158,6 +160,12 @@ public:
     std::string IfRange;
     // Redirects, page refreshes and cookie restarts followed.
     int RedirectCount = 0;
+    // Set with the DownloadError (error 5) of an answer of other bytes than
+    // the segment's range: the whole file (200), a part from another place or
+    // a part of another version than IfRange. The download's segment files
+    // may then be of a version the server no longer sends; any other failure
+    // says nothing about them. Cleared by the reset.
+    bool AnsweredOtherBytes = false;
     // Input: the custom header set (RequestBuilder).
     std::array<std::string, 8> CustomHeader{};
     bool CustomHeaderCheck = false;
@@ -186,7 +194,8 @@ public:
     // bytes still buffered), stops the timer and the save-folder thread,
     // clears every input and state but TimeOut, StartFileSize and ID. No event.
     void MP_Initialize();
-    // The failure exit: reset, then DownloadError with the reason of `status`.
+    // The failure exit: reset, then DownloadError with the cause of `code`
+    // and `status`.
     void MP_Error(int code, int status);
     // Starts the segment (the first connection), or starts it again at
     // another URL; `fileName` names the segment file.
@@ -225,6 +234,8 @@ private:
     void Event_DataAvailable();
     void Event_Error();
 
+    // MP_Error, telling whether the answer held other bytes than the range.
+    void fail(int code, int status, bool otherBytes);
     void connect();
     void dispatch();
     bool htmlAnswer() const;

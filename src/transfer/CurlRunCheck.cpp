@@ -1,5 +1,6 @@
 #include "transfer/CurlRunCheck.h"
 
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "runtime/Text.h"
 #include "transfer/CurlHeaders.h"
@@ -153,8 +154,12 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     if (run.http && run.segment) {
         const ContentRange range = contentRange(last->Value("Content-Range"));
         if (status != 206 || !range.found || range.first != run.rangeFirst ||
-            (run.rangeLast >= 0 && range.last != run.rangeLast))
-            return fail(BadStatus, status, status);
+            (run.rangeLast >= 0 && range.last != run.rangeLast) ||
+            BegunVersion::OtherVersion(last->RangeValidator(), run.ifRange)) {
+            Verdict v = fail(BadStatus, status, status);
+            v.otherBytes = status == 200 || status == 206;
+            return v;
+        }
         expected = range.last - range.first + 1;
     } else if (run.http && status == 206) {
         expected = contentRange(last->Value("Content-Range")).total;

@@ -38,6 +38,8 @@ public:
         bool segment = false;
         double rangeFirst = 0;
         double rangeLast = -1;
+        // The version the range must be of (sent as If-Range); "" for any.
+        std::string ifRange;
         // Redirects were not followed (no -L).
         bool redirectsForbidden = false;
         // The length the header probe announced; 0 or less when unknown.
@@ -55,6 +57,11 @@ public:
         int status = 0;
         // The status of the last answer, 0 when none was read.
         int lastStatus = 0;
+        // A segment's answer held other bytes of the file than its range:
+        // the whole file (200), or a part from another place or of another
+        // version (206). A failure without them (a 204, an error status)
+        // says nothing of the version.
+        bool otherBytes = false;
     };
 
     static Verdict Judge(const Run& run);

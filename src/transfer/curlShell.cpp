@@ -150,6 +150,7 @@ void curlShell::MP_Initialize() {
     FinalSegmentCheck = false;
     BunkatuCheck = false;
     IfRange.clear();
+    AnsweredOtherBytes = false;
     TotalFileSize = 0;
     CustomHeaderCheck = false;
     CustomHeader = {};
@@ -183,6 +184,7 @@ CurlRunCheck::Run curlShell::runOf(int exitCode, std::string heads) const {
     run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
     run.resumed = resumed_;
     run.segment = BunkatuCheck;
+    run.ifRange = IfRange;
     run.rangeFirst = ID == 0 ? 0 : StartFileSize;
     run.rangeLast = ID == 0             ? SegmentSize
                     : FinalSegmentCheck ? -1
@@ -199,8 +201,8 @@ void curlShell::dropForeignSegmentBytes(const CurlRunCheck::Verdict& v) {
     // perhaps of a newer version, or another part): curl wrote them all the
     // same, and none of them may stay where the segment's belong, where a
     // restart of the segment would resume from.
-    if (!BunkatuCheck || v.ok || v.code != DownloadErrors::BadStatus || v.status < 200 ||
-        v.status > 299 || !DownloadItem.IsValid() || DownloadItem.Directory())
+    if (!BunkatuCheck || v.ok || !v.otherBytes || !DownloadItem.IsValid() ||
+        DownloadItem.Directory())
         return;
     DownloadItem.Delete();
 }
@@ -212,10 +214,15 @@ void curlShell::dropForeignSegmentBytes() {
 }
 
 void curlShell::MP_Error(int code, int status) {
+    fail(code, status, false);
+}
+
+void curlShell::fail(int code, int status, bool otherBytes) {
     const std::string name = FileName;
     const std::string url = GetURL;
     MP_Initialize();
-    DownloadError(code, name, url, DownloadErrors::StatusReason(status));
+    AnsweredOtherBytes = otherBytes;
+    DownloadError(code, name, url, DownloadErrors::FailureReason(code, status));
 }
 
 void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
@@ -624,7 +631,7 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())
             code = DownloadErrors::SocketError;
-        MP_Error(code, v.status);
+        fail(code, v.status, BunkatuCheck && v.otherBytes);
         return;
     }
     finishFile(output);

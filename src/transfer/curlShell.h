@@ -121,6 +121,12 @@ public:
     // The validator of the version a segment's file, or a resumed file, must
     // continue (the file's first answer's), sent as If-Range.
     std::string IfRange;
+    // A segment: set with the DownloadError (error 5) of an answer of other
+    // bytes than its range (the whole file, a part from another place or of
+    // another version than IfRange). The download's segment files may then
+    // be of a version the server no longer sends; any other failure says
+    // nothing about them. Cleared by the reset.
+    bool AnsweredOtherBytes = false;
     // The validator of the version the file of the last run holds, when
     // known: the answer's, or IfRange when a resume was answered with the
     // rest. Set as a run ends; kept by MP_Initialize (so the owner reads it
@@ -173,8 +179,8 @@ public:
                    const rt::FolderItem& folder)>
         Completed;
     // The download failed: error code (DownloadErrors), file name, URL and
-    // the reason text of the HTTP status that caused it ("404 Not Found"),
-    // empty when none did.
+    // the cause (DownloadErrors::FailureReason: "404 Not Found", "429"),
+    // empty for a code with a text of its own.
     rt::Event<void(int code, const std::string& fileName, const std::string& url,
                    const std::string& reason)>
         DownloadError;
@@ -187,8 +193,8 @@ public:
     // Starts the item, or starts it over at a redirect target.
     void MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
                           const std::string& proxy, int proxyPort, const std::string& referer);
-    // Ends the item: reset, then DownloadError(code, file name, URL, reason
-    // of `status`).
+    // Ends the item: reset, then DownloadError(code, file name, URL, cause
+    // of `code` and `status`).
     void MP_Error(int code, int status);
     // Raises DownloadProcess (called by the progress timer).
     void MP_DownloadProcess(int percent, const std::string& sizes, const std::string& timeLeft,
@@ -232,6 +238,9 @@ private:
     void probe200(const CurlProbe::Answer& answer);
     void probeRedirect(const CurlProbe::Answer& answer);
     void downloadEnded(const std::string& output, int exitCode);
+    // MP_Error, telling whether a segment's answer held other bytes than its
+    // range.
+    void fail(int code, int status, bool otherBytes);
     // Deletes the file of a segment stopped while it was being written with
     // bytes of an answer other than its range.
     void dropForeignSegmentBytes();

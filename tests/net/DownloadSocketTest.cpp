@@ -313,24 +313,27 @@ const StatusCase kStatuses[] = {
      "416 Requested Range Not Satisfiable"},
     {"ServerError", status("500 Internal Server Error"), DownloadErrors::BadStatus,
      "500 Internal Server Error"},
-    {"Created", status("201 Created"), DownloadErrors::BadStatus, ""},
-    {"RedirectOutsideTheRange", status("310 Odd"), DownloadErrors::BadStatus, ""},
-    {"NotHttp", "<html><body>no</body></html>", DownloadErrors::BadStatus, ""},
+    // A status without a reason text of its own is named by its number, an
+    // answer whose head cannot be used by that.
+    {"TooManyRequests", status("429 Too Many Requests"), DownloadErrors::BadStatus, "429"},
+    {"Created", status("201 Created"), DownloadErrors::BadStatus, "201"},
+    {"RedirectOutsideTheRange", status("310 Odd"), DownloadErrors::BadStatus, "310"},
+    {"NotHttp", "<html><body>no</body></html>", DownloadErrors::BadStatus, "ヘッダ Error"},
     {"PartWithoutLength", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\n\r\nerror",
      DownloadErrors::NoPartialLength, ""},
     // Where the body ends cannot be known: nothing is written.
     {"TwoDifferentLengths",
      "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 16\r\n\r\nhelloEXTRA-BYTES",
-     DownloadErrors::BadStatus, ""},
+     DownloadErrors::BadStatus, "ヘッダ Error"},
     {"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nhello",
-     DownloadErrors::BadStatus, ""},
+     DownloadErrors::BadStatus, "ヘッダ Error"},
     {"PartWithTwoLengths",
      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\nContent-Length: "
      "5\r\nContent-Length: 4\r\n\r\nerror",
-     DownloadErrors::BadStatus, ""},
+     DownloadErrors::BadStatus, "ヘッダ Error"},
     // A status is three digits, never a number of some other form.
     {"StatusNotThreeDigits", "HTTP/1.1 9e9 OK\r\nContent-Length: 5\r\n\r\nerror",
-     DownloadErrors::BadStatus, ""},
+     DownloadErrors::BadStatus, "ヘッダ Error"},
 };
 
 class DownloadSocketStatus : public DownloadSocketScripted,

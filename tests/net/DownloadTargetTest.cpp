@@ -145,4 +145,28 @@ TEST(DownloadErrors, ReasonTextsOfStatuses) {
         EXPECT_NE(DownloadErrors::Meaning(code), "") << code;
 }
 
+// Every failure an engine reports names its cause: a status without a
+// reason text of its own by its number, an answer whose head is unusable by
+// that; the codes with a text of their own need none.
+TEST(DownloadErrors, EveryFailureReasonNamesItsCause) {
+    const struct {
+        const char* name;
+        int code;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"StatusWithAReasonText", DownloadErrors::Status404, 404, "404 Not Found"},
+        {"StatusWithoutOne", DownloadErrors::BadStatus, 429, "429"},
+        {"CloudflareStatus", DownloadErrors::BadStatus, 521, "521"},
+        {"SuccessThatIsNoAnswer", DownloadErrors::BadStatus, 204, "204"},
+        {"OddRedirect", DownloadErrors::BadStatus, 399, "399"},
+        {"WholeFileForARange", DownloadErrors::BadStatus, 200, "200"},
+        {"RefusedTunnel", DownloadErrors::BadStatus, 407, "407 Proxy Authentication Required"},
+        {"HeadThatCannotBeUsed", DownloadErrors::BadStatus, 0, "ヘッダ Error"},
+        {"CodeWithItsOwnText", DownloadErrors::TimeOut, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadErrors::FailureReason(c.code, c.status), c.reason) << c.name;
+}
+
 } // namespace

@@ -358,6 +358,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeFileForAnySegmentStoresNothing) {
             start(id);
             ASSERT_TRUE(rec.waitEnd());
             EXPECT_EQ(rec.events.back(), "DownloadError 5");
+            EXPECT_TRUE(sock.AnsweredOtherBytes);
             if (resumed)
                 EXPECT_EQ(segment(id), begun);
             else
@@ -381,6 +382,8 @@ struct SpeedStatusCase {
     const char* reason;
     // The URL of the start that failed; empty: the segment's own.
     std::string failedUrl{};
+    // The answer held other bytes of the file than the range.
+    bool otherBytes = false;
 };
 void PrintTo(const SpeedStatusCase& c, std::ostream* os) {
     *os << c.name;
@@ -398,11 +401,21 @@ const SpeedStatusCase kSpeedStatuses[] = {
      "416 Requested Range Not Satisfiable"},
     {"ServerError", speedStatus("500 Internal Server Error"), DownloadErrors::BadStatus,
      "500 Internal Server Error"},
-    {"RedirectOutOfRange", speedStatus("310 Odd"), DownloadErrors::BadStatus, ""},
-    {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, ""},
+    // A status without a reason text of its own is named by its number, an
+    // answer whose head cannot be used by that.
+    {"TooManyRequests", speedStatus("429 Too Many Requests"), DownloadErrors::BadStatus, "429"},
+    {"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", DownloadErrors::BadStatus, "204"},
+    {"RedirectOutOfRange", speedStatus("310 Odd"), DownloadErrors::BadStatus, "310"},
+    {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, "ヘッダ Error"},
     {"PartWithoutLength", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\n\r\nx",
      DownloadErrors::NoPartialLength, ""},
-    {"PartFromElsewhere", part(300, 499), DownloadErrors::BadStatus, ""},
+    {"PartFromElsewhere", part(300, 499), DownloadErrors::BadStatus, "206", {}, true},
+    {"PartOfAnotherVersion",
+     part(400, 599, "ETag: \"v2\"\r\n"),
+     DownloadErrors::BadStatus,
+     "206",
+     {},
+     true},
     {"RedirectToFtp", "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/f\r\n\r\n",
      DownloadErrors::BadURL, "", "ftp://127.0.0.1/f"},
     {"ChallengeWithoutPassword", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n",
@@ -416,10 +429,12 @@ TEST_P(SpeedDownloadSocketStatus, GivesItsCodeAndReason) {
     const SpeedStatusCase& c = GetParam();
     server().enqueue(speedReply(c.name, {c.first}));
     prepare(2);
+    sock.IfRange = "\"v1\"";
     start(2);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.events.back(), "DownloadError " + std::to_string(c.code));
     EXPECT_EQ(rec.reason, c.reason);
+    EXPECT_EQ(sock.AnsweredOtherBytes, c.otherBytes);
     EXPECT_EQ(rec.errorFile, "segment2");
     EXPECT_EQ(rec.errorUrl, c.failedUrl.empty() ? url("/file.bin") : c.failedUrl);
     EXPECT_FALSE(std::filesystem::exists(segmentPath(2)));

@@ -246,6 +246,14 @@ inline const std::vector<EngineCase>& EngineCases() {
             "416 Requested Range Not Satisfiable"));
         add(fails({.name = "ServerError", .peer = EnginePeer::Plain, .path = "/broken"}, 5,
                   "500 Internal Server Error"));
+        // A status without a reason text of its own is named by its number.
+        add(fails(
+            {.name = "StatusWithoutAReasonText",
+             .peer = EnginePeer::Scripted,
+             .path = "/busy.bin",
+             .scripted = EngineCaseHead("too many requests", "HTTP/1.1 429 Too Many Requests\r\n"
+                                                             "Content-Length: 5000\r\n")},
+            5, "429"));
         add(fails({.name = "AuthorisationWithoutPassword",
                    .peer = EnginePeer::Plain,
                    .path = "/private/case.bin"},
@@ -308,21 +316,21 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/two.bin",
                    .scripted = EngineCaseHead("two lengths", "HTTP/1.1 200 OK\r\nContent-Length: "
                                                              "5000\r\nContent-Length: 4000\r\n")},
-                  5));
+                  5, "ヘッダ Error"));
         add(fails({.name = "NegativeLength",
                    .peer = EnginePeer::Scripted,
                    .engines = SocketEngine | SegmentEngine,
                    .path = "/negative.bin",
                    .scripted = EngineCaseHead("negative length",
                                               "HTTP/1.1 200 OK\r\nContent-Length: -5000\r\n")},
-                  5));
+                  5, "ヘッダ Error"));
         add(fails({.name = "StatusNotThreeDigits",
                    .peer = EnginePeer::Scripted,
                    .engines = SocketEngine | SegmentEngine,
                    .path = "/status.bin",
                    .scripted =
                        EngineCaseHead("status 9e9", "HTTP/1.1 9e9 OK\r\nContent-Length: 5000\r\n")},
-                  5));
+                  5, "ヘッダ Error"));
         add(fails({.name = "PortPastTheLast",
                    .peer = EnginePeer::ClosedPort,
                    .path = "/case.bin",

@@ -120,6 +120,18 @@ private:
         state_->record(case_, got_);
         if (case_.respond)
             case_.reply = case_.respond(got_);
+        if (case_.holdWhile && case_.holdWhile(got_)) {
+            auto* look = new QTimer(this);
+            connect(look, &QTimer::timeout, this, [this, look] {
+                if (case_.holdWhile(got_))
+                    return;
+                look->stop();
+                if (case_.waitForRequest)
+                    answer();
+            });
+            look->start(5);
+            return;
+        }
         if (case_.waitForRequest)
             answer();
     }

@@ -40,6 +40,12 @@ struct ServerCase {
     // When set, the reply is made from the request (on the server's thread)
     // in place of `reply`: a peer whose answer depends on what was asked.
     std::function<std::vector<std::string>(const std::string& request)> respond{};
+    // When set, the answer to a request for which this holds waits until it
+    // no longer does, looked at again every few milliseconds on the server's
+    // thread while the other connections are served: a peer that answers one
+    // request only once the client has done something else (written other
+    // files whole, say). It must come to hold false.
+    std::function<bool(const std::string& request)> holdWhile{};
 };
 
 // A server on 127.0.0.1 and a port the system chooses, running on its own

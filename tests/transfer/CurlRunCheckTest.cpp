@@ -32,6 +32,8 @@ struct Row {
     bool ok;
     int code;
     int status;
+    // A segment's answer held other bytes of the file than its range.
+    bool otherBytes = false;
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -142,14 +144,56 @@ const Row kRows[] = {
      true, 0, 0},
     {"SegmentAnsweredWithTheWholeFile",
      [] { return segment("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", 1001, 2000, 5000); },
-     false, 5, 200},
+     false, 5, 200, true},
     {"SegmentAnsweredWithAnotherRange",
      [] {
          return segment(
              "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-2000/5000\r\n\r\n", 1001,
              2000, 1001);
      },
-     false, 5, 206},
+     false, 5, 206, true},
+    {"SegmentOfAnotherVersion",
+     [] {
+         Run r = segment("HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n"
+                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
+                         1001, 2000, 1000);
+         r.ifRange = "\"v1\"";
+         return r;
+     },
+     false, 5, 206, true},
+    {"SegmentOfItsVersion",
+     [] {
+         Run r = segment("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\n"
+                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
+                         1001, 2000, 1000);
+         r.ifRange = "\"v1\"";
+         return r;
+     },
+     true, 0, 0},
+    // A part named by its date alone, where the probe's answer had a tag:
+    // nothing tells that it is another version.
+    {"SegmentNamedOtherwiseThanItsWhole",
+     [] {
+         Run r = segment("HTTP/1.1 206 Partial Content\r\n"
+                         "Last-Modified: Thu, 17 Dec 2026 09:11:00 GMT\r\n"
+                         "Date: Thu, 17 Dec 2026 10:00:00 GMT\r\n"
+                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
+                         1001, 2000, 1000);
+         r.ifRange = "\"v1\"";
+         return r;
+     },
+     true, 0, 0},
+    // Refusals that carry none of the file's bytes say nothing of its
+    // version.
+    {"SegmentAnsweredWithNoContent",
+     [] { return segment("HTTP/1.1 204 No Content\r\n\r\n", 1001, 2000, 0); }, false, 5, 204},
+    {"SegmentRefusedWithAnUnknownStatus",
+     [] {
+         Run r = segment("HTTP/1.1 429 Too Many Requests\r\n\r\n", 1001, 2000, 0);
+         r.exitCode = 22;
+         return r;
+     },
+     false, 5, 429},
     {"SegmentCutShort",
      [] {
          return segment(
@@ -169,6 +213,7 @@ TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
         EXPECT_EQ(v.code, row.code);
         EXPECT_EQ(v.status, row.status);
     }
+    EXPECT_EQ(v.otherBytes, row.otherBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CurlRunCheckTable, ::testing::ValuesIn(kRows),

@@ -156,8 +156,9 @@ public:
     // The first answer's validator, sent as If-Range with every segment's
     // request, so that segments of two versions of the file are never joined.
     std::string ifRange_;
-    // A segment was answered with other bytes than its range: what the
-    // segment files hold may be of a version the server no longer sends.
+    // A segment was answered with other bytes than its range (the engines'
+    // AnsweredOtherBytes): what the segment files hold may be of a version
+    // the server no longer sends.
     bool segmentAnswerForeign_ = false;
     // Progress texts and bars are drawn at a bounded rate, not per read.
     ProgressPace progressPace_;
@@ -381,8 +382,10 @@ public:
     void SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& folder);
     void SpeedcurlShell_DownloadProcess(int i, const std::string& received);
     void SpeedcurlShell_Completed(int i);
-    // Segment failures of both engines.
-    void MP_SegmentError(int i, int code, const std::string& url, const std::string& reason);
+    // Segment failures of both engines; `otherBytes`: the engine's answer
+    // held other bytes of the file than the segment's range.
+    void MP_SegmentError(int i, int code, const std::string& url, const std::string& reason,
+                         bool otherBytes);
 
     // Split-download state beyond the old window's: where each segment starts
     // (kept here, since a curl segment forgets it when it fails), how often

@@ -148,7 +148,7 @@ void DownloadWindow::bindEngineEvents() {
         };
         seg.DownloadError = [this, i](int code, const std::string&, const std::string& url,
                                       const std::string& reason) {
-            MP_SegmentError(i, code, url, reason);
+            MP_SegmentError(i, code, url, reason, SpeedDownloadSocket1(i)->AnsweredOtherBytes);
         };
         curlShell& sc = *SpeedcurlShell(i);
         sc.ID = i;
@@ -164,7 +164,7 @@ void DownloadWindow::bindEngineEvents() {
         };
         sc.DownloadError = [this, i](int code, const std::string&, const std::string& url,
                                      const std::string& reason) {
-            MP_SegmentError(i, code, url, reason);
+            MP_SegmentError(i, code, url, reason, SpeedcurlShell(i)->AnsweredOtherBytes);
         };
         auto& timer = SegmentRestartTimer_[static_cast<std::size_t>(i)];
         timer = std::make_unique<rt::Timer>();
@@ -329,21 +329,23 @@ void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
     }
     // A lost connection of an unfinished segment: fetched again, resuming its
     // own file, within the retry limit.
-    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().Text(), "");
+    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().Text(), "", false);
 }
 
 void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
-                                     const std::string& reason) {
+                                     const std::string& reason, bool otherBytes) {
     const std::string text = DownloadMessages::Message(code, reason);
     StaticText4().SetText(text);
     if (code < DownloadErrors::SizeRestricted)
         LogModule::MG_ErrorLogPrint(
             DownloadMessages::SegmentErrorLogLine(i, url, myglobal::MG_textconUni(text)));
     ProgressBar2(i)->SetVisible(false);
-    // No reason with this code: the answer was not the segment's range (the
-    // whole file, as a changed file is answered for its If-Range, or another
-    // part), unlike a server error that a later try may get past.
-    if (code == DownloadErrors::BadStatus && reason.empty())
+    // Only an answer of other bytes than the range (the whole file, as a
+    // changed file is answered for its If-Range, a part of another version or
+    // from elsewhere) tells that the finished segments may be of a version
+    // the server no longer sends; any other refusal (an unknown status, a
+    // head that cannot be used) leaves them for the next try.
+    if (otherBytes)
         segmentAnswerForeign_ = true;
     if (p_SegmentDLcomplete[i]) {
         abandonSplitItem(text);

@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -346,10 +347,12 @@ TEST_F(DownloadWindowEngine, AClosedDownloadOfAChangedFileIsNeverJoined) {
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     const std::vector<std::string> requests = server.requests();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
-        return r.find("Range: bytes=40000-\r\n") != std::string::npos &&
-               r.find("If-Range: \"v1\"\r\n") != std::string::npos;
-    })) << "no resume named the first version: " << ::testing::PrintToString(requests);
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const std::string& r) {
+                                return r.find("Range: bytes=40000-\r\n") != std::string::npos &&
+                                       r.find("If-Range: \"v1\"\r\n") != std::string::npos;
+                            }))
+        << "no resume named the first version: " << ::testing::PrintToString(requests);
     EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == bm::test::versionBytes(2, kSize))
         << "the saved file is not the second version whole";
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
@@ -435,6 +438,131 @@ TEST_F(DownloadWindowEngine, SegmentsOfAnOlderVersionAreNotResumed) {
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/big.bin", folder() + "/big.bin"), -1);
     EXPECT_NE(history().find("\tOK\tbig.bin\t"), std::string::npos) << history();
 }
+
+// A split download whose last segment the server refuses only once the
+// other four are whole on disk (every other request is answered as a server
+// of one version of the file answers it), with no retry. An answer that says
+// nothing about the file's version leaves the finished segments for the next
+// try; only an answer of other bytes than the range (the whole file, a part
+// from elsewhere or of another version) shows that they may be of a version
+// the server no longer sends, and takes them. Either way the history names
+// the cause.
+struct RefusedSegmentCase {
+    const char* name;
+    // The answer to the last segment's request.
+    std::string answer;
+    // The history's "Error ..." text in each engine.
+    const char* socketText;
+    const char* curlText;
+    bool kept;
+};
+
+void PrintTo(const RefusedSegmentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr std::size_t kRefusedSize = 600000;
+
+std::string partOf(const std::string& etag, std::size_t first, std::size_t last,
+                   const std::string& body) {
+    return "HTTP/1.1 206 Partial Content\r\nETag: " + etag +
+           "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\nContent-Range: bytes " +
+           std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(kRefusedSize) +
+           "\r\n\r\n" + body.substr(first, last - first + 1);
+}
+
+const RefusedSegmentCase kRefusedSegments[] = {
+    {"TooManyRequests", "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n", "429", "429",
+     true},
+    {"UnavailableForLegalReasons",
+     "HTTP/1.1 451 Unavailable For Legal Reasons\r\nContent-Length: 0\r\n\r\n", "451", "451", true},
+    {"WebServerDown", "HTTP/1.1 521 Web Server Is Down\r\nContent-Length: 0\r\n\r\n", "521", "521",
+     true},
+    {"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", "204", "204", true},
+    // curl refuses any redirect it is not told to follow as an unusable URL.
+    {"OddRedirect", "HTTP/1.1 399 Odd\r\nContent-Length: 0\r\n\r\n", "399", "URL異常", true},
+    {"LengthThatCannotBeKnown",
+     "HTTP/1.1 206 Partial Content\r\nContent-Length: 5\r\nContent-Length: 6\r\n"
+     "Content-Range: bytes 480001-599999/600000\r\n\r\nabcde",
+     "ヘッダ Error", "Socket Error", true},
+    {"WholeFile", "", "200", "200", false},
+    {"PartFromElsewhere", partOf("\"v1\"", 0, 119999, bm::test::versionBytes(1, kRefusedSize)),
+     "206", "206", false},
+    {"PartOfAnotherVersion",
+     partOf("\"v2\"", 480001, kRefusedSize - 1, bm::test::versionBytes(2, kRefusedSize)), "206",
+     "206", false},
+};
+
+class RefusedSegment : public DownloadWindowEngine,
+                       public ::testing::WithParamInterface<std::tuple<bool, RefusedSegmentCase>> {
+};
+
+TEST_P(RefusedSegment, LeavesTheFinishedSegmentsUnlessTheAnswerShowsAnotherVersion) {
+    const bool curl = std::get<0>(GetParam());
+    const RefusedSegmentCase& c = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kRefusedSize));
+    const std::string segments = folder() + "/~split.bin";
+    const std::string lastRange =
+        "\r\nRange: bytes=" + std::to_string(static_cast<long long>(plan.first[4])) + "-\r\n";
+    auto whole = [&](int i) {
+        std::error_code ec;
+        return std::filesystem::file_size(segments + "/segment" + std::to_string(i), ec) ==
+               static_cast<std::uintmax_t>(plan.length[i]);
+    };
+    auto refuse = std::make_shared<std::atomic<bool>>(true);
+    ScriptedServer server;
+    ServerCase site;
+    site.respond = [&c, lastRange, refuse](const std::string& request) {
+        // The whole file when the case gives no answer of its own.
+        const bool refused = *refuse && request.find(lastRange) != std::string::npos;
+        if (refused && !c.answer.empty())
+            return std::vector<std::string>{c.answer};
+        const auto answer = bm::test::versionedFileAnswer(
+            refused ? "GET /split.bin HTTP/1.1\r\n\r\n" : request, 1, kRefusedSize);
+        return std::vector<std::string>{answer.head, answer.body};
+    };
+    site.holdWhile = [lastRange, refuse, whole](const std::string& request) {
+        return *refuse && request.find(lastRange) != std::string::npos &&
+               !(whole(0) && whole(1) && whole(2) && whole(3));
+    };
+    server.setDefaultCase(site);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    const std::string text = curl ? c.curlText : c.socketText;
+    EXPECT_NE(history().find("\tError " + text + "\tsplit.bin\t"), std::string::npos) << history();
+    EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    EXPECT_FALSE(rt::FolderItem(folder() + "/split.bin").Exists());
+    const std::string file = bm::test::versionBytes(1, kRefusedSize);
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = segments + "/segment" + std::to_string(i);
+        if (c.kept) {
+            EXPECT_TRUE(readFileBytes(path) ==
+                        file.substr(static_cast<std::size_t>(plan.first[i]),
+                                    static_cast<std::size_t>(plan.length[i])))
+                << "segment " << i << " is not kept whole";
+        } else {
+            EXPECT_FALSE(rt::FolderItem(path).Exists()) << "segment " << i;
+        }
+    }
+    if (!c.kept)
+        return;
+    // The next try finishes the file from them.
+    *refuse = false;
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_TRUE(readFileBytes(folder() + "/split.bin") == file) << "not the file whole";
+    EXPECT_NE(history().find("\tOK\tsplit.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedSegment,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kRefusedSegments)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // The second look before a split (from byte 10240) names the version the
 // first one saw: a file changed in between is answered whole, is not split,
