@@ -16,6 +16,9 @@
 
 #include <QtNetwork/QTcpSocket>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // As the single-stream socket reads: bounded reads stay in reused heap
@@ -254,6 +257,19 @@ bool SpeedDownloadSocket::MP_FileCheck() {
         if (!BegunVersion::Continues(DownloadItem, IfRange))
             return false;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
+        if (ResumeFileSize > SegmentSize && SegmentSize > 0) {
+            // Bytes past the range were appended by a join that the program's
+            // end cut off before it could take them back: the range's own
+            // bytes come first and stay, the rest goes.
+            std::error_code ec;
+            std::filesystem::resize_file(DownloadItem.Path(),
+                                         static_cast<std::uintmax_t>(SegmentSize), ec);
+            if (ec) {
+                MP_Error(DownloadErrors::FileUnusable, 0);
+                return false;
+            }
+            ResumeFileSize = SegmentSize;
+        }
         return ResumeFileSize > 0;
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);

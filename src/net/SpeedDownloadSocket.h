@@ -32,7 +32,9 @@
 // elsewhere than the request assumed, the held answer is dropped and the rest
 // is asked for on a new connection. The segment is complete when its
 // file holds SegmentSize bytes; no byte beyond that is ever written, so a
-// segment file is exactly its range.
+// segment file is exactly its range. A file found longer (a join appended to
+// it and the program ended before it took that back) is cut back to its
+// range.
 //
 // Events (each dropped when the owner attached no handler), raised on the
 // main stack after the state they report, so a handler may reset, restart or

@@ -22,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a move or a folder removal is retried, and the pause between two
-// tries; the pause between two looks at a checksum answer.
+// How long a move is retried, and the pause between two tries; the pause
+// between two looks at a checksum answer.
 constexpr auto kRetryLimit = std::chrono::seconds(5);
 constexpr int kRetryPauseMs = 50;
 constexpr int kPollMs = 10;
@@ -31,12 +31,18 @@ constexpr int kPollMs = 10;
 const char kMismatch[] = "CRC/MD5不一致";
 const char kVerified[] = "検証完了  CRC/MD5ハッシュ値が一致しました";
 
+FileJointThread::PointHook& pointHook() {
+    static FileJointThread::PointHook hook;
+    return hook;
+}
+
 bool isFile(const rt::FolderItem& item) {
     return item.IsValid() && item.Exists() && !item.Directory();
 }
 
-// Cuts segment 0 back to its own bytes unless every append went through, so
-// that a failed or killed join leaves the five segments as they were.
+// Cuts segment 0 back to its own bytes unless the joined file has been put in
+// place, so that a join that fails, or that a stop or the program's end kills
+// at any point before its move, leaves the five segments as they were.
 class SegmentZeroGuard {
 public:
     explicit SegmentZeroGuard(const rt::FolderItem& file) : file_(file), length_(file.Length()) {}
@@ -52,7 +58,7 @@ public:
     bool done = false;
 
 private:
-    const rt::FolderItem& file_;
+    const rt::FolderItem file_;
     std::int64_t length_;
 };
 
@@ -60,6 +66,15 @@ private:
 
 FileJointThread::~FileJointThread() {
     Kill();
+}
+
+void FileJointThread::SetPointHook(PointHook hook) {
+    pointHook() = std::move(hook);
+}
+
+void FileJointThread::passing(Point point) {
+    if (pointHook())
+        pointHook()(point);
 }
 
 rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std::string& name) {
@@ -80,37 +95,56 @@ void FileJointThread::Event_Run() {
         return;
     const rt::FolderItem downloadFolder = window->DownloadFolder();
     const rt::FolderItem segmentFolder = p_outF.Parent();
-    if (!downloadFolder.Directory() || NameSafety::CleanName(p_FileName).empty() ||
-        !segmentsReady() || !appendSegments()) {
-        finish(Outcome::Failed);
+    passing(Point::Begin);
+    const Outcome outcome = joinInPlace(downloadFolder);
+    if (outcome == Outcome::Failed) {
+        finish(outcome, {});
         return;
     }
-    deleteConsumed();
-    const rt::FolderItem joined = moveIntoDownloadFolder(downloadFolder);
-    if (!joined.IsValid()) {
-        finish(Outcome::Failed);
-        return;
-    }
+    // From the move on nothing gives way to the event loop until the window
+    // has heard of the file: a stop or the program's end never comes between
+    // a file put in place and its report.
     if (segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
         NameSafety::IsInside(downloadFolder, segmentFolder))
-        removeFolder(segmentFolder);
-    const prefa* pref = myglobal::Pref;
-    if (pref && pref->FileComment == 1)
-        myglobal::MG_Comment(joined, LogModule::HideSecrets(p_OriginalURL));
-    Outcome outcome = Outcome::Joined;
-    if (!p_CRC.empty() && joined.Exists())
-        outcome = checkSum(joined);
-    if (outcome != Outcome::ChecksumMismatch && pref && pref->ModifiedDate == 1 &&
-        joined.Exists()) {
-        if (const auto date = window->ModifiedDate()) {
-            rt::FolderItem dated = joined;
-            dated.SetModificationDate(*date);
-        }
-    }
-    finish(outcome);
+        removeSegments(segmentFolder);
+    if (outcome == Outcome::Verified)
+        window->SetStaticText1Text(kVerified);
+    finish(outcome, outcome == Outcome::ChecksumMismatch ? rt::FolderItem() : p_outF);
 }
 
-void FileJointThread::deleteConsumed() {
+FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& downloadFolder) {
+    if (!downloadFolder.Directory() || NameSafety::CleanName(p_FileName).empty() ||
+        !segmentsReady())
+        return Outcome::Failed;
+    SegmentZeroGuard guard(p_outF);
+    if (!appendSegments())
+        return Outcome::Failed;
+    passing(Point::Appended);
+    // The joined file is finished where the segments lie; only the move
+    // makes it the download's file.
+    const prefa* pref = myglobal::Pref;
+    if (pref && pref->FileComment == 1)
+        myglobal::MG_Comment(p_outF, LogModule::HideSecrets(p_OriginalURL));
+    Outcome outcome = Outcome::Joined;
+    if (!p_CRC.empty()) {
+        outcome = checkSum(p_outF);
+        if (outcome == Outcome::ChecksumMismatch) {
+            guard.done = true;
+            rt::FolderItem(p_outF).Delete();
+            return outcome;
+        }
+    }
+    if (pref && pref->ModifiedDate == 1) {
+        if (const auto date = p_DownloadWindow->ModifiedDate())
+            p_outF.SetModificationDate(*date);
+    }
+    if (!moveIntoDownloadFolder(downloadFolder).IsValid())
+        return Outcome::Failed;
+    guard.done = true;
+    return outcome;
+}
+
+void FileJointThread::removeSegments(const rt::FolderItem& folder) {
     // Unlinking a big file frees its blocks and drops its cached pages there
     // and then, a tenth of a second per segment on the GUI thread. A file
     // still open is only unnamed: its blocks go when the last descriptor
@@ -121,8 +155,10 @@ void FileJointThread::deleteConsumed() {
         if (fd >= 0)
             held.push_back(fd);
         p_inF[i].Delete();
-        rt::yieldToLoop();
     }
+    for (int i = folder.Count(); i >= 1; --i)
+        folder.Item(i).Delete();
+    rt::FolderItem(folder).Delete();
     if (held.empty())
         return;
     try {
@@ -162,6 +198,7 @@ rt::FolderItem FileJointThread::moveIntoDownloadFolder(const rt::FolderItem& fol
     const std::string name = NameSafety::CleanName(p_FileName);
     const auto start = Clock::now();
     for (;;) {
+        passing(Point::Moving);
         const rt::FolderItem target = FreeName(folder, name);
         // The move never replaces an item: one that appears under the chosen
         // name meanwhile makes it fail, and the next round picks another.
@@ -169,20 +206,6 @@ rt::FolderItem FileJointThread::moveIntoDownloadFolder(const rt::FolderItem& fol
             return p_outF;
         if (Clock::now() - start >= kRetryLimit)
             return {};
-        rt::sleepCurrent(kRetryPauseMs);
-    }
-}
-
-void FileJointThread::removeFolder(const rt::FolderItem& folder) {
-    const auto start = Clock::now();
-    for (;;) {
-        for (int i = folder.Count(); i >= 1; --i) {
-            folder.Item(i).Delete();
-            rt::yieldToLoop();
-        }
-        rt::FolderItem(folder).Delete();
-        if (!folder.Exists() || Clock::now() - start >= kRetryLimit)
-            return;
         rt::sleepCurrent(kRetryPauseMs);
     }
 }
@@ -200,21 +223,22 @@ FileJointThread::Outcome FileJointThread::checkSum(const rt::FolderItem& joined)
     }
     switch (p_CRCCheck) {
     case kCRCMismatch:
-        rt::FolderItem(joined).Delete();
         p_DownloadWindow->SetStaticText1Text(kMismatch);
         LogModule::MG_ErrorLogPrint("Download(S)     " + p_DownloadWindow->EditField1Text() +
                                     "    " + kMismatch);
         return Outcome::ChecksumMismatch;
     case kCRCMatch:
-        p_DownloadWindow->SetStaticText1Text(kVerified);
         return Outcome::Verified;
     default:
         return Outcome::Joined;
     }
 }
 
-void FileJointThread::finish(Outcome outcome) {
+void FileJointThread::finish(Outcome outcome, const rt::FolderItem& joined) {
     Window* const window = p_DownloadWindow;
     // Nothing of this object is used from here on: the window may release it.
-    rt::runOnMainStack([window, outcome] { window->MP_SegmentJointAllComplete(outcome); });
+    // A kill while the report waits for the main stack (a stop right after
+    // the move) lets the report run first.
+    rt::runOnMainStack(
+        [window, outcome, joined] { window->MP_SegmentJointAllComplete(outcome, joined); });
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,29 +17,33 @@
 //      p_SegmentLength gives one, have that length. A missing or short
 //      segment fails the join before anything is changed.
 //   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint).
-//      A failed append cuts segment 0 back and fails the join: the five
-//      segments stay as they were, and nothing lacking a segment's bytes is
-//      ever passed off as the file. Segments 1 to 4 are deleted only once all
-//      four are appended.
-//   3. Moves the joined file into the download folder under p_FileName, or,
+//   3. With Pref.FileComment 1, writes the item's URL (without credentials)
+//      as the joined file's comment.
+//   4. With a non-empty p_CRC, checks the joined file (FileCheck) and waits
+//      for the answer in p_CRCCheck: a mismatch deletes the joined file and
+//      the segments, shows "CRC/MD5不一致" and logs "Download(S)     " + URL +
+//      "    CRC/MD5不一致"; a checksum that cannot be checked keeps the file.
+//   5. With Pref.ModifiedDate 1 and a date from the server, gives the joined
+//      file that modification date.
+//   6. Moves the joined file into the download folder under p_FileName, or,
 //      when an item of that name is already there, under the first free
 //      numbered name ("movie.mp4" -> "movie1.mp4", "movie2.mp4", ...): an
 //      existing item is never replaced, deleted or checked. A move that has
-//      not succeeded within 5 s fails the join; the joined file then stays in
-//      the segments' folder.
-//   4. Removes the segments' folder with anything left in it.
-//   5. With Pref.FileComment 1, writes the item's URL (without credentials)
-//      as the file's comment.
-//   6. With a non-empty p_CRC, checks the file (FileCheck) and waits for the
-//      answer in p_CRCCheck: a mismatch deletes the joined file, shows
-//      "CRC/MD5不一致" and logs "Download(S)     " + URL + "    CRC/MD5不一致";
-//      a match shows "検証完了  CRC/MD5ハッシュ値が一致しました"; a checksum that
-//      cannot be checked keeps the file and shows nothing.
-//   7. With Pref.ModifiedDate 1 and a date from the server, gives the joined
-//      file that modification date.
+//      not succeeded within 5 s fails the join.
+//   7. Deletes segments 1 to 4 and the segments' folder with anything left in
+//      it; after a match shows "検証完了  CRC/MD5ハッシュ値が一致しました".
 //   8. Tells the window how it ended (MP_SegmentJointAllComplete), on the main
 //      stack. That call is the body's last act: the window may release the
 //      thread in it.
+//
+// A join that ends before its move (a failed append or move, or a kill at any
+// point where it gives way to the event loop, as a stop or the program's end
+// brings) cuts segment 0 back to its own bytes: the five segments stay as
+// they were, nothing lacking a segment's bytes is ever passed off as the
+// file, and the next start joins them again. From the move to the report the
+// join never gives way, so a stop finds the file either not moved or moved
+// and reported; a kill while the report waits for the main stack lets it run
+// first.
 class FileJointThread : public rt::Thread {
 public:
     enum class Outcome {
@@ -49,9 +54,8 @@ public:
         // Joined, but the checksum differed: the file is deleted.
         ChecksumMismatch,
         // Not joined: a segment missing, short or unreadable, an append or
-        // the move failed. The segments (or the joined file, when only the
-        // move failed) stay in the segments' folder; the window shows its
-        // segment joining error.
+        // the move failed. The segments stay as they were in the segments'
+        // folder; the window shows its segment joining error.
         Failed,
     };
 
@@ -67,8 +71,10 @@ public:
         virtual std::string EditField1Text() const = 0;
         // Sets the text of StaticText1, the size and speed label.
         virtual void SetStaticText1Text(const std::string& text) = 0;
-        // Ends the item and takes the next.
-        virtual void MP_SegmentJointAllComplete(Outcome outcome) = 0;
+        // Ends the item and takes the next; `joined` names the file in the
+        // download folder after Joined and Verified (the item's end even when
+        // the item was stopped after the move), nothing otherwise.
+        virtual void MP_SegmentJointAllComplete(Outcome outcome, const rt::FolderItem& joined) = 0;
     };
 
     // p_CRCCheck: no answer yet, and the answers a FileCheck gives.
@@ -82,7 +88,7 @@ public:
     std::array<rt::FolderItem, 5> p_inF;
     // Segment 0, which receives the others and becomes the joined file. Once
     // the file is moved it names the joined file in the download folder, whose
-    // name may be a numbered one (the window reads it for its history line).
+    // name may be a numbered one.
     rt::FolderItem p_outF;
     // The save-as name of the joined file.
     std::string p_FileName;
@@ -96,6 +102,21 @@ public:
     // any length.
     std::array<std::int64_t, 5> p_SegmentLength{-1, -1, -1, -1, -1};
 
+    // The points a join passes, in order.
+    enum class Point {
+        // Nothing has been changed yet.
+        Begin,
+        // Segments 1 to 4 are appended to segment 0.
+        Appended,
+        // Before each try of the move into the download folder.
+        Moving,
+    };
+    // Called on the join's thread at each point it passes; a test may wait
+    // there, as a stop, the program's end or a failing disk may come upon the
+    // join at that point. Empty (the default): nothing.
+    using PointHook = std::function<void(Point)>;
+    static void SetPointHook(PointHook hook);
+
     // The first of name, then name with 1, 2, ... 10000 put before its last
     // "." (at its end when it has none), that names no item in `folder` and
     // no file another download is writing (FileClaims); an invalid item when
@@ -107,12 +128,16 @@ protected:
     void Event_Run();
 
 private:
+    static void passing(Point point);
     bool segmentsReady() const;
+    // Steps 1 to 6: the joined file put in place, or Failed with the five
+    // segments as they were (or ChecksumMismatch with the joined file gone).
+    Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
-    // Deletes segment files 1 to 4 (appended to segment 0 by now).
-    void deleteConsumed();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
-    void removeFolder(const rt::FolderItem& folder);
+    // Deletes segments 1 to 4 (appended to segment 0 by now), anything else
+    // in `folder`, and the folder; without giving way to the event loop.
+    void removeSegments(const rt::FolderItem& folder);
     Outcome checkSum(const rt::FolderItem& joined);
-    void finish(Outcome outcome);
+    void finish(Outcome outcome, const rt::FolderItem& joined);
 };

@@ -286,6 +286,21 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest)
     EXPECT_EQ(server().connectionCount(), connectionsBefore + 1);
 }
 
+// A segment file longer than its range holds bytes a join appended to it and
+// could not take back (the program ended in the middle of the join): the
+// first bytes are the segment's own, the rest goes.
+TEST_F(SpeedDownloadSocketScripted, ASegmentFileLongerThanItsRangeIsCutBackToIt) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(0), kFile));
+    server().enqueue(speedReply("first", {part(0, 199)}));
+    prepare(0);
+    start(0);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(rec.lastSaved, 200);
+    EXPECT_TRUE(segment(0) == kFile.substr(0, 200)) << segment(0).size() << " bytes";
+}
+
 TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
     struct Row {
         int policy;

@@ -1,11 +1,14 @@
 #include "transfer/FileJointThread.h"
 #include "base/myglobal.h"
 #include "runtime/FolderItem.h"
+#include "runtime/Thread.h"
+#include "support/JoinPointHold.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 #include "transfer/FileClaims.h"
 #include "transfer/JointModule.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <algorithm>
@@ -65,13 +68,17 @@ public:
     std::optional<Date> ModifiedDate() const override { return modified; }
     std::string EditField1Text() const override { return url; }
     void SetStaticText1Text(const std::string& text) override { labels.push_back(text); }
-    void MP_SegmentJointAllComplete(Outcome outcome) override { outcomes.push_back(outcome); }
+    void MP_SegmentJointAllComplete(Outcome outcome, const rt::FolderItem& file) override {
+        outcomes.push_back(outcome);
+        joined.push_back(file);
+    }
 
     rt::FolderItem folder;
     std::optional<Date> modified;
     std::string url = "http://user:secret@example.test/movie.bin";
     std::vector<std::string> labels;
     std::vector<Outcome> outcomes;
+    std::vector<rt::FolderItem> joined;
 };
 
 // A split download as the single-download window leaves it: five segments of
@@ -253,6 +260,8 @@ TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
         }
         if (c.joinedAs) {
             EXPECT_EQ(readFile(inDownload(c.joinedAs)), whole);
+            ASSERT_EQ(window.joined.size(), 1u);
+            EXPECT_EQ(window.joined.front().Name(), c.joinedAs);
         }
         std::vector<std::string> expected = c.taken;
         if (c.joinedAs)
@@ -316,6 +325,85 @@ TEST_F(FileJointTest, TheJoinedFileTakesTheServersDateAndTheURLAsComment) {
     const auto before = std::chrono::system_clock::now() - std::chrono::hours(1);
     EXPECT_EQ(join(), Outcome::Joined);
     EXPECT_GT(rt::FolderItem(inDownload(kName)).ModificationDate(), before);
+}
+
+// A join cut off at any point (a stop or the program's end kill it there, a
+// move into the download folder fails) leaves what it began with, the five
+// segments as they were, which a join started afresh puts together; or it
+// has put the file in place, and then it tells so even when the kill comes
+// right after the move.
+TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
+    using Point = FileJointThread::Point;
+    enum class Cut { Killed, MoveFails, KilledOnceMoved };
+    const struct {
+        const char* name;
+        Point at;
+        Cut cut;
+    } cases[] = {
+        {"killed before the first append", Point::Begin, Cut::Killed},
+        {"killed after the appends", Point::Appended, Cut::Killed},
+        {"killed before the move", Point::Moving, Cut::Killed},
+        {"the move fails", Point::Moving, Cut::MoveFails},
+        {"killed right after the move", Point::Moving, Cut::KilledOnceMoved},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("case" + std::to_string(++n));
+        // A failing move is made by a target folder that goes away, apart
+        // from the segments'.
+        const std::string target = c.cut == Cut::MoveFails
+                                       ? dir_.path().toStdString() + "/target" + std::to_string(n)
+                                       : download;
+        std::filesystem::create_directories(target);
+        window.folder = rt::FolderItem(target);
+        auto joiner = std::make_unique<FileJointThread>();
+        fill(*joiner);
+        joiner->p_SegmentLength = {100, 100, 100, 100, 97};
+        std::function<void()> there;
+        if (c.cut == Cut::MoveFails)
+            there = [&] {
+                std::filesystem::remove_all(target);
+            };
+        if (c.cut == Cut::KilledOnceMoved)
+            // Queued now, the kill comes as soon as the join gives way after
+            // the move.
+            there = [&] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&] { joiner->Kill(); }, Qt::QueuedConnection);
+            };
+        {
+            bm::test::JoinPointHold hold(c.at, there);
+            joiner->Run();
+            ASSERT_TRUE(spinUntil([&] { return hold.reached(); }));
+            if (c.cut == Cut::Killed)
+                joiner->Kill();
+            ASSERT_TRUE(
+                spinUntil([&] { return joiner->State() == rt::Thread::NotRunning; }, 20000));
+        }
+        drainJointLoop();
+        if (c.cut == Cut::KilledOnceMoved) {
+            EXPECT_EQ(window.outcomes, std::vector<Outcome>{Outcome::Joined});
+            EXPECT_TRUE(readFile(target + "/" + kName) == whole) << "not joined whole";
+            EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
+            continue;
+        }
+        EXPECT_EQ(window.outcomes, c.cut == Cut::MoveFails ? std::vector<Outcome>{Outcome::Failed}
+                                                           : std::vector<Outcome>{});
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i])
+                << "segment" << i << " is not as it was: " << readFile(segmentPath(i)).size()
+                << " bytes";
+        EXPECT_EQ(namesInDownload(), std::vector<std::string>{std::string("~") + kName});
+        // Started afresh, the join puts the file together.
+        std::filesystem::create_directories(target);
+        window.outcomes.clear();
+        FileJointThread again;
+        fill(again);
+        again.p_SegmentLength = {100, 100, 100, 100, 97};
+        EXPECT_EQ(join(again), Outcome::Joined);
+        EXPECT_TRUE(readFile(target + "/" + kName) == whole) << "not joined whole afresh";
+    }
 }
 
 struct AppendCase {

@@ -215,7 +215,7 @@ public:
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return std::nullopt; }
     std::string EditField1Text() const override { return "http://example/big.bin"; }
     void SetStaticText1Text(const std::string& text) override { label = text; }
-    void MP_SegmentJointAllComplete(FileJointThread::Outcome o) override {
+    void MP_SegmentJointAllComplete(FileJointThread::Outcome o, const rt::FolderItem&) override {
         outcome = o;
         done = true;
     }

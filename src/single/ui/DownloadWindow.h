@@ -454,6 +454,10 @@ private:
     void abandonItem(const std::string& message, const std::string& fileName,
                      const std::string& size, const std::string& historyResult = {});
     void finishFile(const rt::FolderItem& file, const std::string& extension = {});
+    // Same-name policy 2: `file` takes the place of `target` (its name, plus
+    // `extension`), when both are there.
+    static void replaceBy(const rt::FolderItem& target, const rt::FolderItem& file,
+                          const std::string& extension = {});
     // An item given up: counted for the end status, its name off the screen.
     void itemFailed();
     // A split item given up; its segment files go with it when a segment's

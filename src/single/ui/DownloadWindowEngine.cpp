@@ -86,9 +86,10 @@ void DownloadWindow::MP_Stop() {
         ProgressBar2(i)->SetVisible(false);
         ProgressBar2(i)->SetMaximum(0);
     }
-    // A stop ends the join: a join of an item that has ended never moves a
-    // file or ends the next item. The objects are let go later, since the
-    // join may be the very caller of this stop.
+    // A stop ends the join: one that has not moved its file leaves the five
+    // segments as they were for the next start; one that has, has put the
+    // file in place and is logged, but ends no next item. The objects are
+    // let go later, since the join may be the very caller of this stop.
     if (p_FileJointThread) {
         p_FileJointThread->Kill();
         retiredJoins_.push_back(std::move(p_FileJointThread));

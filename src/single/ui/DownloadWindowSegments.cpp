@@ -30,39 +30,53 @@
 
 #include <cmath>
 
-// The window as the join sees it, for one item: a join that ends after its
-// item has ended (or after the window stopped it) reaches nothing.
+// The window as the join sees it, for one item. A join that ends after its
+// item has ended (or after the window stopped it) moves the queue no more;
+// one that has put its file in place ends the item in the history all the
+// same, with the item's facts kept from the join's start.
 class DownloadWindow::JointWindow : public FileJointThread::Window {
 public:
     JointWindow(DownloadWindow& w, unsigned serial, rt::FolderItem folder)
-        : w_(w), serial_(serial), folder_(std::move(folder)) {}
+        : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
+          fileName_(w.p_FileName), fileSize_(w.p_FileSize), replaceTarget_(w.p_ReplaceTarget),
+          stageIndex_(w.p_StageIndex) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
-    std::string EditField1Text() const override { return w_.p_OriginalURL; }
+    std::string EditField1Text() const override { return url_; }
     void SetStaticText1Text(const std::string& text) override {
-        if (serial_ == w_.itemSerial_)
+        if (current())
             w_.StaticText1().SetText(text);
     }
-    void MP_SegmentJointAllComplete(FileJointThread::Outcome outcome) override {
-        if (serial_ != w_.itemSerial_)
-            return;
+    void MP_SegmentJointAllComplete(FileJointThread::Outcome outcome,
+                                    const rt::FolderItem& joined) override {
         DownloadWindow& w = w_;
-        const std::shared_ptr<FileJointThread> thread = w.p_FileJointThread;
         switch (outcome) {
         case FileJointThread::Outcome::Failed:
-            w.abandonItem("セグメント結合エラー", w.p_FileName, "不明");
+            if (current())
+                w.abandonItem("セグメント結合エラー", fileName_, "不明");
             return;
         case FileJointThread::Outcome::ChecksumMismatch:
             LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
-                              myglobal::MG_textconUni(w.p_OriginalURL), w.p_FileName, "");
+                              myglobal::MG_textconUni(url_), fileName_, "");
+            if (!current())
+                return;
             w.itemFailed();
             break;
         default: {
-            w.finishFile(thread->p_outF);
+            DownloadWindow::replaceBy(replaceTarget_, joined);
             const std::string name =
-                w.p_ReplaceTarget.IsValid() ? w.p_ReplaceTarget.Name() : thread->p_outF.Name();
+                replaceTarget_.IsValid() ? replaceTarget_.Name() : joined.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
-                              w.p_OriginalURL, name, ProgressTexts::KBText(w.p_FileSize));
+                              url_, name, ProgressTexts::KBText(fileSize_));
+            if (!current()) {
+                // Stopped right after the move: the item is done, and a start
+                // takes the next one rather than fetching it again.
+                if (w.p_StageIndex == stageIndex_) {
+                    w.EditField1().SetReadOnly(false);
+                    w.EditField1().SetText("");
+                }
+                return;
+            }
             // The join takes a free name when the file is there already.
             w.StaticText5().SetText(name);
             break;
@@ -72,9 +86,16 @@ public:
     }
 
 private:
+    bool current() const { return serial_ == w_.itemSerial_; }
+
     DownloadWindow& w_;
     unsigned serial_;
     rt::FolderItem folder_;
+    std::string url_;
+    std::string fileName_;
+    double fileSize_;
+    rt::FolderItem replaceTarget_;
+    std::string stageIndex_;
 };
 
 void DownloadWindow::bindEngineEvents() {

@@ -150,10 +150,15 @@ void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
 // The file is complete: under same-name policy 2 it now takes the place of
 // the file it replaces, keeping an extension the engine has added to it.
 void DownloadWindow::finishFile(const rt::FolderItem& file, const std::string& extension) {
-    if (!p_ReplaceTarget.IsValid() || !file.Exists() || file == p_ReplaceTarget)
+    replaceBy(p_ReplaceTarget, file, extension);
+}
+
+void DownloadWindow::replaceBy(const rt::FolderItem& target, const rt::FolderItem& file,
+                               const std::string& extension) {
+    if (!target.IsValid() || !file.Exists() || file == target)
         return;
-    const std::string name = p_ReplaceTarget.Name() + extension;
-    rt::FolderItem old = p_ReplaceTarget;
+    const std::string name = target.Name() + extension;
+    rt::FolderItem old = target;
     if (old.Exists() && !old.Delete())
         return;
     rt::FolderItem renamed = file;

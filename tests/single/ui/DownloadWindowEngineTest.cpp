@@ -13,13 +13,16 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
+#include "transfer/FileJointThread.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -651,28 +655,137 @@ TEST_P(SplitDownload, TheJoinBeginsAsTheLastSegmentEnds) {
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
 }
 
-// A stop during the join: nothing is joined or moved, and no history line
-// claims the file. The stop comes as soon as the status shows the join.
-TEST_F(DownloadWindowEngine, AStopCancelsTheJoin) {
-    w->MP_ReadDownloadList(nginx_->url("/big.bin"), "", false);
-    w->PushButton1().Push();
-    bool stopped = false;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            if (!stopped && w->StaticText4().Text() == "セグメントファイル結合中") {
-                w->PushButton1().Push();
-                stopped = true;
-            }
-            return stopped;
-        },
-        60000));
-    EXPECT_EQ(w->StaticText4().Text(), "中止");
-    // Past the join check's next tick, which a stop has switched off.
-    spinUntil([] { return false; }, 700);
-    EXPECT_FALSE(rt::FolderItem(folder() + "/big.bin").Exists());
-    EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
-    EXPECT_EQ(w->StaticText4().Text(), "中止");
+// A stop or the window's close during the join, at each point the join
+// passes: before the move nothing is moved and the segments are left whole,
+// and the next start puts the file together; once the file is moved the
+// join is finished and logged all the same. The join is held at the point
+// while the stop comes (a stop right after the move is queued at the move).
+struct JoinCutCase {
+    const char* name;
+    FileJointThread::Point at;
+    enum Cut { Stop, CloseWindow, StopOnceMoved } cut;
+};
+
+void PrintTo(const JoinCutCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+const JoinCutCase kJoinCuts[] = {
+    {"StopBeforeTheFirstAppend", FileJointThread::Point::Begin, JoinCutCase::Stop},
+    {"StopAfterTheAppends", FileJointThread::Point::Appended, JoinCutCase::Stop},
+    {"StopBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::Stop},
+    {"WindowClosedBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::CloseWindow},
+    {"StopRightAfterTheMove", FileJointThread::Point::Moving, JoinCutCase::StopOnceMoved},
+};
+
+class JoinCut : public DownloadWindowEngine,
+                public ::testing::WithParamInterface<std::tuple<bool, JoinCutCase>> {};
+
+TEST_P(JoinCut, LeavesTheSegmentsForTheNextStartOrFinishesTheJoin) {
+    const bool curl = std::get<0>(GetParam());
+    const JoinCutCase& c = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    const std::string url = nginx_->url("/mid.bin");
+    std::function<void()> there;
+    if (c.cut == JoinCutCase::StopOnceMoved)
+        there = [this] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { w->PushButton1().Push(); },
+                Qt::QueuedConnection);
+        };
+    {
+        bm::test::JoinPointHold hold(c.at, there);
+        w->MP_ReadDownloadList(url, "", false);
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return hold.reached(); }, 60000)) << w->StaticText4().Text();
+        if (c.cut == JoinCutCase::Stop)
+            w->PushButton1().Push();
+        if (c.cut == JoinCutCase::CloseWindow) {
+            const auto life = w->Life();
+            w->Close();
+            ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+            w = DownloadWindow::New();
+            w->CheckBox2().SetValue(curl);
+        }
+        if (c.cut != JoinCutCase::CloseWindow) {
+            ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == "中止"; }))
+                << w->StaticText4().Text();
+        }
+    }
+    if (c.cut == JoinCutCase::StopOnceMoved) {
+        EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"),
+                  -1);
+        EXPECT_FALSE(rt::FolderItem(folder() + "/~mid.bin").Exists());
+        const std::string h = history();
+        EXPECT_NE(h.find("\tOK\tmid.bin\t" + url), std::string::npos) << h;
+        EXPECT_EQ(h.find("\tOK\t"), h.rfind("\tOK\t")) << h;
+        // The item is done: a start does not fetch it again.
+        EXPECT_EQ(w->EditField1().Text(), "");
+        ASSERT_TRUE(run(nginx_->url("/small.bin"))) << w->StaticText4().Text();
+        EXPECT_FALSE(rt::FolderItem(folder() + "/mid1.bin").Exists());
+        return;
+    }
+    EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
+    EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+    const SegmentPlan plan = SegmentPlan::For(1000003);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rt::FolderItem(folder() + "/~mid.bin/segment" + std::to_string(i)).Length(),
+                  static_cast<std::int64_t>(plan.length[i]))
+            << "segment " << i;
+    // The next start finishes the file.
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+    EXPECT_FALSE(rt::FolderItem(folder() + "/~mid.bin").Exists());
+    EXPECT_NE(history().find("\tOK\tmid.bin\t" + url), std::string::npos) << history();
+}
+
+// What a join cut off by the program's end leaves (no stop took its appends
+// back): segment 0 holding part of the appends with the other segments
+// beside it, or, as an older join left it, the whole file with the others
+// gone. The next start cuts segment 0 back to its range and finishes the
+// file.
+class CutOffJoin : public DownloadWindowEngine,
+                   public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(CutOffJoin, IsFinishedByTheNextStart) {
+    const bool curl = std::get<0>(GetParam());
+    const bool othersGone = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    const std::string file = readFileBytes(nginx_->root() + "/mid.bin");
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(file.size()));
+    const std::string segments = folder() + "/~mid.bin";
+    std::filesystem::create_directories(segments);
+    const auto end2 = static_cast<std::size_t>(plan.first[2] + plan.length[2] / 2);
+    ASSERT_TRUE(
+        bm::test::writeFileBytes(segments + "/segment0", othersGone ? file : file.substr(0, end2)));
+    for (int i = 1; i < 5 && !othersGone; ++i)
+        ASSERT_TRUE(
+            bm::test::writeFileBytes(segments + "/segment" + std::to_string(i),
+                                     file.substr(static_cast<std::size_t>(plan.first[i]),
+                                                 static_cast<std::size_t>(plan.length[i]))));
+    const std::string url = nginx_->url("/mid.bin");
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+    EXPECT_FALSE(rt::FolderItem(segments).Exists());
+    EXPECT_NE(history().find("\tOK\tmid.bin\t" + url), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, CutOffJoin,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(false, true)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "WholeFileInSegmentZero"
+                                                             : "PartOfTheAppends");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, JoinCut,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kJoinCuts)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ------------------------------------------------------------ start and stop
 
