@@ -104,9 +104,10 @@ void FileJointThread::Event_Run() {
     // From the move on nothing gives way to the event loop until the window
     // has heard of the file: a stop or the program's end never comes between
     // a file put in place and its report.
-    if (segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
-        NameSafety::IsInside(downloadFolder, segmentFolder))
-        removeSegments(segmentFolder);
+    removeSegments(segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
+                           NameSafety::IsInside(downloadFolder, segmentFolder)
+                       ? segmentFolder
+                       : rt::FolderItem());
     if (outcome == Outcome::Verified)
         window->SetStaticText1Text(kVerified);
     finish(outcome, outcome == Outcome::ChecksumMismatch ? rt::FolderItem() : p_outF);
@@ -156,9 +157,11 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
             held.push_back(fd);
         p_inF[i].Delete();
     }
-    for (int i = folder.Count(); i >= 1; --i)
-        folder.Item(i).Delete();
-    rt::FolderItem(folder).Delete();
+    if (folder.IsValid()) {
+        for (int i = folder.Count(); i >= 1; --i)
+            folder.Item(i).Delete();
+        rt::FolderItem(folder).Delete();
+    }
     if (held.empty())
         return;
     try {

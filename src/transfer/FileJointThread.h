@@ -135,8 +135,9 @@ private:
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
-    // Deletes segments 1 to 4 (appended to segment 0 by now), anything else
-    // in `folder`, and the folder; without giving way to the event loop.
+    // Deletes segments 1 to 4 (appended to segment 0 by now) and, when
+    // given, `folder` with anything left in it; without giving way to the
+    // event loop.
     void removeSegments(const rt::FolderItem& folder);
     Outcome checkSum(const rt::FolderItem& joined);
     void finish(Outcome outcome, const rt::FolderItem& joined);

@@ -1,19 +1,26 @@
 #include "app/IsolatedHome.h"
+#include "app/ProgramProcess.h"
 #include "app/SecondStart.h"
 #include "settings/PrefFile.h"
+#include "single/SegmentPlan.h"
 #include "support/NginxServer.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,5 +100,75 @@ TEST(SplitDownloadProcess, ASecondStartsURLIsSplitJoinedAndSaved) {
     EXPECT_EQ(segmentRanges.size(), 5u);
     EXPECT_EQ(segmentRequests, 5);
 }
+
+// Through the program itself, in either engine: a split download whose last
+// segment the server refuses with 429 (once the other four are whole on disk)
+// is given up with a history line that names the cause, and leaves the four
+// finished segments; handed over again, the item is finished from them.
+class SplitDownloadRefusedProcess : public app_test::ProgramProcessTest,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SplitDownloadRefusedProcess, KeepsTheFinishedSegmentsAndNamesTheCause) {
+    constexpr std::size_t kSize = 2u << 20;
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kSize));
+    const std::string downloads = home.root + "/downloads";
+    const std::string segments = downloads + "/~split.bin";
+    const std::string lastRange =
+        "\r\nRange: bytes=" + std::to_string(static_cast<long long>(plan.first[4])) + "-\r\n";
+    auto whole = [segments, plan](int i) {
+        std::error_code ec;
+        return std::filesystem::file_size(segments + "/segment" + std::to_string(i), ec) ==
+               static_cast<std::uintmax_t>(plan.length[i]);
+    };
+    auto refuse = std::make_shared<std::atomic<bool>>(true);
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase site;
+    site.respond = [lastRange, refuse](const std::string& request) {
+        if (*refuse && request.find(lastRange) != std::string::npos)
+            return std::vector<std::string>{
+                "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n"};
+        const auto answer = bm::test::versionedFileAnswer(request, 1, kSize);
+        return std::vector<std::string>{answer.head, answer.body};
+    };
+    site.holdWhile = [lastRange, refuse, whole](const std::string& request) {
+        return *refuse && request.find(lastRange) != std::string::npos &&
+               !(whole(0) && whole(1) && whole(2) && whole(3));
+    };
+    server.setDefaultCase(site);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
+
+    const rt::FolderItem settings = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+    std::ofstream(settings.Child(PrefFile::kFileName).Path())
+        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\nRetry=0\n"
+        << "cURLengine=" << (GetParam() ? 1 : 0) << "\n";
+    startFirst();
+    EXPECT_EQ(run({"--uasw", QString::fromStdString(url)}).exitCode, 0);
+
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    auto logged = [&](const std::string& result) {
+        return bm::test::readFileBytes(history).find("\t" + result + "\tsplit.bin\t" + url) !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(spinUntil([&] { return logged("Error 429"); }, 60000))
+        << bm::test::readFileBytes(history) << firstErrors.toStdString();
+    const std::string file = bm::test::versionBytes(1, kSize);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(bm::test::readFileBytes(segments + "/segment" + std::to_string(i)) ==
+                    file.substr(static_cast<std::size_t>(plan.first[i]),
+                                static_cast<std::size_t>(plan.length[i])))
+            << "segment " << i << " is not kept whole";
+
+    *refuse = false;
+    EXPECT_EQ(run({"--uasw", QString::fromStdString(url)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil([&] { return logged("OK"); }, 60000))
+        << bm::test::readFileBytes(history) << firstErrors.toStdString();
+    EXPECT_TRUE(bm::test::readFileBytes(downloads + "/split.bin") == file)
+        << "the file is not whole";
+    EXPECT_FALSE(std::filesystem::exists(segments));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SplitDownloadRefusedProcess, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 } // namespace
