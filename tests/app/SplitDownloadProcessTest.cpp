@@ -4,6 +4,7 @@
 #include "settings/PrefFile.h"
 #include "single/SegmentPlan.h"
 #include "support/NginxServer.h"
+#include "support/RefusedLastSegment.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
@@ -113,28 +114,10 @@ TEST_P(SplitDownloadRefusedProcess, KeepsTheFinishedSegmentsAndNamesTheCause) {
     const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kSize));
     const std::string downloads = home.root + "/downloads";
     const std::string segments = downloads + "/~split.bin";
-    const std::string lastRange =
-        "\r\nRange: bytes=" + std::to_string(static_cast<long long>(plan.first[4])) + "-\r\n";
-    auto whole = [segments, plan](int i) {
-        std::error_code ec;
-        return std::filesystem::file_size(segments + "/segment" + std::to_string(i), ec) ==
-               static_cast<std::uintmax_t>(plan.length[i]);
-    };
     auto refuse = std::make_shared<std::atomic<bool>>(true);
     bm::test::ScriptedServer server;
-    bm::test::ServerCase site;
-    site.respond = [lastRange, refuse](const std::string& request) {
-        if (*refuse && request.find(lastRange) != std::string::npos)
-            return std::vector<std::string>{
-                "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n"};
-        const auto answer = bm::test::versionedFileAnswer(request, 1, kSize);
-        return std::vector<std::string>{answer.head, answer.body};
-    };
-    site.holdWhile = [lastRange, refuse, whole](const std::string& request) {
-        return *refuse && request.find(lastRange) != std::string::npos &&
-               !(whole(0) && whole(1) && whole(2) && whole(3));
-    };
-    server.setDefaultCase(site);
+    server.setDefaultCase(bm::test::RefusedLastSegment(
+        kSize, segments, "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n", refuse));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
 
     const rt::FolderItem settings = home.SettingsFolder();

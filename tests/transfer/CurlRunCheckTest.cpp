@@ -26,6 +26,16 @@ Run segment(const std::string& heads, double first, double last, double fileLeng
     return r;
 }
 
+// Segment 1001-2000 answered with that part, named by `validatorLines`, for a
+// run that asked for the version "v1".
+Run partOfVersion(const std::string& validatorLines) {
+    Run r = segment("HTTP/1.1 206 Partial Content\r\n" + validatorLines +
+                        "Content-Range: bytes 1001-2000/5000\r\n\r\n",
+                    1001, 2000, 1000);
+    r.ifRange = "\"v1\"";
+    return r;
+}
+
 struct Row {
     const char* name;
     std::function<Run()> run;
@@ -152,35 +162,15 @@ const Row kRows[] = {
              2000, 1001);
      },
      false, 5, 206, true},
-    {"SegmentOfAnotherVersion",
-     [] {
-         Run r = segment("HTTP/1.1 206 Partial Content\r\nETag: \"v2\"\r\n"
-                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
-                         1001, 2000, 1000);
-         r.ifRange = "\"v1\"";
-         return r;
-     },
-     false, 5, 206, true},
-    {"SegmentOfItsVersion",
-     [] {
-         Run r = segment("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\n"
-                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
-                         1001, 2000, 1000);
-         r.ifRange = "\"v1\"";
-         return r;
-     },
-     true, 0, 0},
+    {"SegmentOfAnotherVersion", [] { return partOfVersion("ETag: \"v2\"\r\n"); }, false, 5, 206,
+     true},
+    {"SegmentOfItsVersion", [] { return partOfVersion("ETag: \"v1\"\r\n"); }, true, 0, 0},
     // A part named by its date alone, where the probe's answer had a tag:
     // nothing tells that it is another version.
     {"SegmentNamedOtherwiseThanItsWhole",
      [] {
-         Run r = segment("HTTP/1.1 206 Partial Content\r\n"
-                         "Last-Modified: Thu, 17 Dec 2026 09:11:00 GMT\r\n"
-                         "Date: Thu, 17 Dec 2026 10:00:00 GMT\r\n"
-                         "Content-Range: bytes 1001-2000/5000\r\n\r\n",
-                         1001, 2000, 1000);
-         r.ifRange = "\"v1\"";
-         return r;
+         return partOfVersion("Last-Modified: Thu, 17 Dec 2026 09:11:00 GMT\r\n"
+                              "Date: Thu, 17 Dec 2026 10:00:00 GMT\r\n");
      },
      true, 0, 0},
     // Refusals that carry none of the file's bytes say nothing of its

@@ -15,6 +15,7 @@
 #include "single/SegmentPlan.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -461,6 +462,11 @@ struct RefusedSegmentCase {
     bool kept;
 };
 
+// The name of a row of a table run in both engines.
+template <typename Info> std::string inEngine(const Info& info, const std::string& row) {
+    return std::string(std::get<0>(info.param) ? "Curl" : "Socket") + row;
+}
+
 void PrintTo(const RefusedSegmentCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -508,30 +514,9 @@ TEST_P(RefusedSegment, LeavesTheFinishedSegmentsUnlessTheAnswerShowsAnotherVersi
     pref->Retry = 0;
     const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kRefusedSize));
     const std::string segments = folder() + "/~split.bin";
-    const std::string lastRange =
-        "\r\nRange: bytes=" + std::to_string(static_cast<long long>(plan.first[4])) + "-\r\n";
-    auto whole = [&](int i) {
-        std::error_code ec;
-        return std::filesystem::file_size(segments + "/segment" + std::to_string(i), ec) ==
-               static_cast<std::uintmax_t>(plan.length[i]);
-    };
     auto refuse = std::make_shared<std::atomic<bool>>(true);
     ScriptedServer server;
-    ServerCase site;
-    site.respond = [&c, lastRange, refuse](const std::string& request) {
-        // The whole file when the case gives no answer of its own.
-        const bool refused = *refuse && request.find(lastRange) != std::string::npos;
-        if (refused && !c.answer.empty())
-            return std::vector<std::string>{c.answer};
-        const auto answer = bm::test::versionedFileAnswer(
-            refused ? "GET /split.bin HTTP/1.1\r\n\r\n" : request, 1, kRefusedSize);
-        return std::vector<std::string>{answer.head, answer.body};
-    };
-    site.holdWhile = [lastRange, refuse, whole](const std::string& request) {
-        return *refuse && request.find(lastRange) != std::string::npos &&
-               !(whole(0) && whole(1) && whole(2) && whole(3));
-    };
-    server.setDefaultCase(site);
+    server.setDefaultCase(bm::test::RefusedLastSegment(kRefusedSize, segments, c.answer, refuse));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
 
@@ -564,8 +549,7 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedSegment,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::ValuesIn(kRefusedSegments)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
+                             return inEngine(info, std::get<1>(info.param).name);
                          });
 
 // The second look before a split (from byte 10240) names the version the
@@ -774,17 +758,16 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, CutOffJoin,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(false, true)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    (std::get<1>(info.param) ? "WholeFileInSegmentZero"
-                                                             : "PartOfTheAppends");
+                             return inEngine(info, std::get<1>(info.param)
+                                                       ? "WholeFileInSegmentZero"
+                                                       : "PartOfTheAppends");
                          });
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, JoinCut,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::ValuesIn(kJoinCuts)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
+                             return inEngine(info, std::get<1>(info.param).name);
                          });
 
 // ------------------------------------------------------------ start and stop
