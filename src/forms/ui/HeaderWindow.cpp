@@ -46,6 +46,11 @@ constexpr Line kLayoutLines[kLines] = {
     {"Pragma: no-cache", false},
 };
 
+// The renumbering of a change that moves no set.
+int sameRow(int row) {
+    return row;
+}
+
 void font(rt::Control& c) {
     c.SetTextFont("Osaka");
     c.SetTextSize(12);
@@ -268,20 +273,29 @@ std::string HeaderWindow::record() const {
 }
 
 bool HeaderWindow::MP_CustomHeaderSave() {
-    return saveAndFollow([](int row) { return row; });
+    std::vector<std::string> sets = p_CustomHeader;
+    if (!saveAndFollow(sets, sameRow))
+        return false;
+    // A set moved off line 1 gets its row.
+    if (PopupMenu1().ListCount() != static_cast<int>(p_CustomHeader.size()))
+        MP_ListUpdate(std::max(0, PopupMenu1().ListIndex()));
+    return true;
 }
 
-bool HeaderWindow::saveAndFollow(const std::function<int(int)>& renumber) {
+bool HeaderWindow::saveAndFollow(std::vector<std::string>& sets,
+                                 const std::function<int(int)>& renumber) {
+    // Written aside: a failed save leaves the sets, the active number and
+    // the preferences window as they were, so that no later save writes a
+    // change the user was told had failed, nor names the active set anew.
     int moved = -1;
-    if (!HeaderSetFile::Save(p_CustomHeader, services_.Folder(), &moved))
+    if (!HeaderSetFile::Save(sets, services_.Folder(), &moved))
         return false;
+    p_CustomHeader = std::move(sets);
     const auto follow = [&renumber, moved](int row) {
         return moved >= 0 && row == 0 ? moved : renumber(row);
     };
     if (prefa* pref = myglobal::Pref)
         pref->CustomHeaderSelect = follow(pref->CustomHeaderSelect);
-    if (moved >= 0)
-        MP_ListUpdate(std::max(0, PopupMenu1().ListIndex()));
     if (services_.SetsChanged)
         services_.SetsChanged(follow);
     return true;
@@ -292,17 +306,17 @@ void HeaderWindow::PushButton4_Action() {
         const std::string r = record();
         if (PopupMenu1().ListIndex() < 0)
             return;
-        p_CustomHeader.push_back(r);
-        PopupMenu1().AddRow(HeaderSet::FromRecord(r).name);
+        std::vector<std::string> sets = p_CustomHeader;
+        sets.push_back(r);
         // The new set's row, also when the save moves a set behind it.
-        const int added = PopupMenu1().ListCount() - 1;
-        if (MP_CustomHeaderSave()) {
-            MP_TextChange(false);
-            say("登録しました");
-        } else {
+        const int added = static_cast<int>(p_CustomHeader.size());
+        if (!saveAndFollow(sets, sameRow)) {
             say("登録できませんでした");
+            return;
         }
-        PopupMenu1().SetListIndex(added);
+        MP_ListUpdate(added);
+        MP_TextChange(false);
+        say("登録しました");
     } catch (const std::exception&) {
         say("Error <HeaderWindow HeaderSave>");
     }
@@ -313,14 +327,16 @@ void HeaderWindow::PushButton2_Action() {
     const int row = PopupMenu1().ListIndex();
     if (row < 0 || static_cast<std::size_t>(row) >= p_CustomHeader.size())
         return;
-    p_CustomHeader[static_cast<std::size_t>(row)] = r;
-    MP_ListUpdate(row);
-    if (MP_CustomHeaderSave()) {
-        MP_TextChange(false);
-        say("保存しました");
-    } else {
+    std::vector<std::string> sets = p_CustomHeader;
+    sets[static_cast<std::size_t>(row)] = r;
+    // A failure keeps the user's edits on screen, "変更保存" still enabled.
+    if (!saveAndFollow(sets, sameRow)) {
         say("保存できませんでした");
+        return;
     }
+    MP_ListUpdate(row);
+    MP_TextChange(false);
+    say("保存しました");
 }
 
 void HeaderWindow::PushButton3_Action() {
@@ -329,21 +345,18 @@ void HeaderWindow::PushButton3_Action() {
         say("削除できません");
         return;
     }
-    p_CustomHeader.erase(p_CustomHeader.begin() + row);
-    PopupMenu1().RemoveRow(row);
+    std::vector<std::string> sets = p_CustomHeader;
+    sets.erase(sets.begin() + row);
     // The active set keeps pointing at the same set: the sets after the
     // deleted one moved up, and a deleted active set gives way to the
     // built-in one.
-    if (saveAndFollow([row](int r) { return r == row ? 0 : r > row ? r - 1 : r; })) {
-        MP_TextChange(false);
-        say("削除しました");
-    } else {
+    if (!saveAndFollow(sets, [row](int r) { return r == row ? 0 : r > row ? r - 1 : r; })) {
         say("削除できませんでした");
+        return;
     }
-    if (PopupMenu1().ListIndex() == 0)
-        PopupMenu1_Change();
-    else
-        PopupMenu1().SetListIndex(0);
+    MP_ListUpdate(0);
+    MP_TextChange(false);
+    say("削除しました");
 }
 
 void HeaderWindow::PushButton5_Action() {

@@ -92,10 +92,12 @@ private:
     void PushButton5_Action();
     std::string record() const;
     void say(const std::string& text);
-    // MP_CustomHeaderSave, then the active set's number and the preferences
-    // window follow the sets: `renumber` maps a set's old index to its new
-    // one for this change (a set moved off line 1 by the save is added to it).
-    bool saveAndFollow(const std::function<int(int)>& renumber);
+    // Writes `sets` (the changed list) and, only once it is written, makes
+    // it the editor's list; the active set's number and the preferences
+    // window then follow the sets: `renumber` maps a set's old index to its
+    // new one for this change (a set moved off line 1 by the save is added
+    // to it). A failure changes nothing.
+    bool saveAndFollow(std::vector<std::string>& sets, const std::function<int(int)>& renumber);
 
     Services services_;
     std::unique_ptr<allEditfield> editField3_;

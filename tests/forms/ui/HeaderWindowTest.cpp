@@ -19,6 +19,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -142,15 +143,21 @@ TEST_F(HeaderWindowTest, RegisterChangeAndDeleteRewriteTheFile) {
 }
 
 TEST_F(HeaderWindowTest, ALockedFolderNeverReportsASave) {
+    forms::HeaderSet a;
+    a.name = "A";
+    const std::string file =
+        std::string(myglobal::kCustomHeaderDefault) + "\n" + a.ToRecord() + "\n";
+    writeFile(file);
     locked = true;
     HeaderWindow& w = open();
     w.EditField3().SetText("x");
     EXPECT_EQ(press(w.PushButton4()), "登録できませんでした");
-    EXPECT_EQ(w.PopupMenu1().ListCount(), 2);
+    EXPECT_EQ(w.PopupMenu1().ListCount(), 2) << "a set not written is not listed";
+    w.PopupMenu1().SetListIndex(1);
     w.EditField3().SetText("y");
     EXPECT_EQ(press(w.PushButton2()), "保存できませんでした");
     EXPECT_EQ(press(w.PushButton3()), "削除できませんでした");
-    EXPECT_FALSE(rt::FolderItem(dir.path().toStdString()).Child("CustomHeader").Exists());
+    EXPECT_EQ(fileLines(), (Strings{std::string(myglobal::kCustomHeaderDefault), a.ToRecord()}));
 }
 
 TEST_F(HeaderWindowTest, OpensOnTheActiveSetOrTheBuiltInOne) {
@@ -226,6 +233,66 @@ TEST_F(HeaderWindowTest, TheCloseBoxResetsANumberPastTheSets) {
         HeaderWindow& w = open();
         ASSERT_TRUE(w.Close());
         EXPECT_EQ(pref->CustomHeaderSelect, c.after);
+        HeaderWindow::Release();
+    }
+}
+
+// A save that fails leaves everything as it was: the sets in memory and in
+// the popup, the active set's number and the preferences window. The next
+// save that succeeds writes the sets as they were, the failed change not
+// among them, and the active number still names the set it named.
+TEST_F(HeaderWindowTest, AFailedSaveLeavesTheSetsAndTheActiveNumberAsTheyWere) {
+    static const struct {
+        const char* name;
+        int button; // 4 register, 2 change-save, 3 delete
+        const char* failed;
+    } cases[] = {
+        {"Register", 4, "登録できませんでした"},
+        {"ChangeSave", 2, "保存できませんでした"},
+        {"Delete", 3, "削除できませんでした"},
+    };
+    std::string file;
+    for (const char* n : {"A", "B", "C"}) {
+        forms::HeaderSet s;
+        s.name = n;
+        file += s.ToRecord() + "\n";
+    }
+    int told = 0;
+    HeaderWindow::Defaults().SetsChanged = [&told](const std::function<int(int)>&) {
+        ++told;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(std::string(myglobal::kCustomHeaderDefault) + "\n" + file);
+        pref->CustomHeaderSelect = 2;
+        told = 0;
+        locked = false;
+        HeaderWindow& w = open();
+        ASSERT_EQ(w.PopupMenu1().ListCount(), 4);
+        w.PopupMenu1().SetListIndex(1);
+        w.EditField3().SetText("A2");
+        const Strings before = w.p_CustomHeader;
+
+        locked = true;
+        rt::PushButton& b = c.button == 4   ? w.PushButton4()
+                            : c.button == 2 ? w.PushButton2()
+                                            : w.PushButton3();
+        EXPECT_EQ(press(b), c.failed);
+        EXPECT_EQ(w.p_CustomHeader, before);
+        EXPECT_EQ(w.PopupMenu1().ListCount(), 4);
+        EXPECT_EQ(w.PopupMenu1().List(1), "A");
+        EXPECT_EQ(pref->CustomHeaderSelect, 2);
+        EXPECT_EQ(told, 0) << "the preferences window is told of no change";
+
+        locked = false;
+        w.EditField3().SetText("D");
+        EXPECT_EQ(press(w.PushButton4()), "登録しました");
+        Strings names;
+        for (const std::string& line : fileLines())
+            names.push_back(forms::HeaderSet::FromRecord(line).name);
+        EXPECT_EQ(names, (Strings{"デフォルト", "A", "B", "C", "D"}));
+        const std::size_t active = static_cast<std::size_t>(pref->CustomHeaderSelect);
+        EXPECT_EQ(active < names.size() ? names[active] : "(none)", "B");
         HeaderWindow::Release();
     }
 }
