@@ -133,6 +133,8 @@ DropWindowBase::DropWindowBase(int slot, bool firstMark)
     Canvas1_.Bind(&rt::Control::MouseDown,
                   [this](int i, int x, int y) { return Canvas1_MouseDown(i, x, y); });
     Canvas1_.Bind(&rt::Control::MouseUp, [this](int i, int x, int y) { Canvas1_MouseUp(i, x, y); });
+    Canvas1_.Bind(&rt::Control::MouseDrag,
+                  [this](int i, int x, int y) { Canvas1_MouseDrag(i, x, y); });
     Timer1_.Bind(&rt::Timer::Action, [this](int i) { Timer1_Action(i); });
     Timer2_.SetPeriod(kCollapseDelay);
     Timer2_.Action = [this] {
@@ -240,6 +242,15 @@ bool DropWindowBase::Canvas1_MouseDown(int index, int, int) {
 void DropWindowBase::Canvas1_MouseUp(int index, int, int) {
     p_MouseDownCheck[static_cast<std::size_t>(index)] = false;
     Timer1(index).SetMode(rt::Timer::ModeOff);
+}
+
+// The window system reports the leave of a held press only at its release:
+// the press ends as soon as the pointer is dragged off the button, so that
+// the long press opens nothing.
+void DropWindowBase::Canvas1_MouseDrag(int index, int x, int y) {
+    const rt::Canvas& c = Canvas1(index);
+    if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height())
+        Canvas1_MouseUp(index, x, y);
 }
 
 void DropWindowBase::Timer1_Action(int index) {

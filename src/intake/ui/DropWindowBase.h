@@ -66,6 +66,7 @@ public:
     void Canvas1_MouseExit(int index);
     bool Canvas1_MouseDown(int index, int x, int y);
     void Canvas1_MouseUp(int index, int x, int y);
+    void Canvas1_MouseDrag(int index, int x, int y);
     void Timer1_Action(int index);
     void Timer2_Action();
     void MP_CMenu();

@@ -62,6 +62,7 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
             return mouse(w, static_cast<QMouseEvent*>(event));
         case QEvent::ContextMenu:
             // The press that opened a menu of the program's own was taken by
@@ -110,6 +111,13 @@ private:
         }
         if (!captured_)
             return false;
+        if (e->type() == QEvent::MouseMove) {
+            // A move without a button held follows a release that went
+            // elsewhere (a menu opened by the press took it).
+            if (e->buttons() != Qt::NoButton)
+                owner_->MouseDrag(p.x(), p.y());
+            return false;
+        }
         captured_ = false;
         owner_->MouseUp(p.x(), p.y());
         return true;

@@ -41,9 +41,11 @@ class Window;
 // (before the window's own Open), for the controls existing then. MouseDown
 // (x, y relative to the control) returning true takes the click from the
 // widget, and MouseUp follows on release; false lets the widget handle the
-// click and no MouseUp comes. KeyDown gets the key as text (see KeyText);
-// true swallows the key. DropObject is raised for drops of the kinds accepted
-// with AcceptTextDrop / AcceptFileDrop / AcceptURLDrop.
+// click and no MouseUp comes. Between the two, MouseDrag reports each move of
+// the held pointer (x, y relative to the control, also when the pointer has
+// left it: the window system tells the leave only at the release). KeyDown gets the key as text
+// (see KeyText); true swallows the key. DropObject is raised for drops of the kinds accepted with
+// AcceptTextDrop / AcceptFileDrop / AcceptURLDrop.
 //
 // Menu commands: the menu layer asks the focused control (Control::ForWidget
 // of the focus widget) first, through MenuTarget: EnableMenuItems raises the
@@ -141,6 +143,7 @@ public:
     Event<void()> LostFocus;
     Event<bool(int x, int y)> MouseDown;
     Event<void(int x, int y)> MouseUp;
+    Event<void(int x, int y)> MouseDrag;
     Event<bool(const std::string& key)> KeyDown;
     Event<void(DragItem& item, int action)> DropObject;
     Event<void()> EnableMenuItems;

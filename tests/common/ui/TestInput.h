@@ -38,6 +38,19 @@ inline void clickThroughWindow(QWidget* widget, Qt::MouseButton button) {
                         timestamp + 1);
 }
 
+// One mouse event through the window at `at` in `widget`'s coordinates:
+// `type` a press, a move or a release of `button`, `held` the buttons down
+// once it has happened. A move with a button held goes to the widget that
+// took the press, wherever the pointer is.
+inline void mouseThroughWindow(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held,
+                               Qt::MouseButton button = Qt::LeftButton) {
+    static int timestamp = 100000;
+    QWidget* top = widget->window();
+    timestamp += 500;
+    qt_handleMouseEvent(top->windowHandle(), widget->mapTo(top, at), widget->mapToGlobal(at), held,
+                        type == QEvent::MouseMove ? Qt::NoButton : button, type, {}, timestamp);
+}
+
 // Drags the file at `path` over the middle of `widget` and drops it there,
 // as a file manager does: its file: URI in the uri-list and the same URI as
 // plain text. True when the drop was taken.

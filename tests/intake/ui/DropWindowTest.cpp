@@ -7,6 +7,7 @@
 
 #include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
+#include "common/ui/TestInput.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/URLwindow.h"
@@ -197,6 +198,42 @@ TEST_P(DropPaletteForm, TheMenuOpensOncePerPress) {
     EXPECT_FALSE(palette->p_MouseDownCheck[2]);
     EXPECT_TRUE(dialogs.Errors().empty());
     MainWindow::IfOpen()->Close();
+}
+
+// The window system reports a press's leave of its button only at the
+// release: a press dragged off the button before the long-press time opens
+// nothing when the timer fires; one that stays on the button opens the menu.
+TEST_P(DropPaletteForm, APressDraggedOffItsButtonOpensNoMenu) {
+    static const struct {
+        const char* name;
+        QPoint to; // where the held press goes, in button 0's coordinates
+        bool menu;
+    } cases[] = {
+        {"OffAbove", {20, -10}, false},
+        {"OffLeft", {-5, 20}, false},
+        {"OntoTheNextButton", {-1, -1}, false}, // the centre of button 1
+        {"WithinTheButton", {35, 5}, true},
+    };
+    const auto forward = DropWindowBase::Defaults().BringForward;
+    DropWindowBase::Defaults().BringForward = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Button 0 lies at the origin of the palette's content.
+        const QPoint to = c.to == QPoint(-1, -1) ? centre(1) : c.to;
+        rt::TestDialogs dialogs;
+        dialogs.AnswerPopupMenu(std::nullopt);
+        QWidget* button = palette->Canvas1(0).widget();
+        bm::test::mouseThroughWindow(button, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton);
+        ASSERT_TRUE(palette->p_MouseDownCheck[0]);
+        bm::test::mouseThroughWindow(button, QEvent::MouseMove, to, Qt::LeftButton);
+        EXPECT_EQ(palette->p_MouseDownCheck[0], c.menu);
+        EXPECT_EQ(palette->Timer1(0).Mode() == rt::Timer::ModeSingle, c.menu);
+        palette->Timer1_Action(0); // as if the long-press time had come
+        EXPECT_EQ(dialogs.Questions().size(), c.menu ? 1u : 0u);
+        bm::test::mouseThroughWindow(button, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        EXPECT_FALSE(palette->p_MouseDownCheck[0]);
+    }
+    DropWindowBase::Defaults().BringForward = forward;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DropPaletteForm,
