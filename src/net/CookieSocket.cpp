@@ -56,7 +56,7 @@ CookieSocket::~CookieSocket() = default;
 void CookieSocket::MP_Initialize() {
     Close();
     stopTimer();
-    ProxyCheck = HeaderCheck = NonLengthCheck = FormURLCheck = GETCheck = false;
+    ProxyCheck = HeaderCheck = NonLengthCheck = FormURLCheck = GETCheck = PostCheck = false;
     CustomHeaderCheck = HeaderActionCheck = SSLcheck = false;
     SetSecure(false);
     VerifyHost.clear();
@@ -163,7 +163,7 @@ void CookieSocket::MP_GET(bool afterChallenge) {
     const std::string slotLines =
         reference.substr(hostLineEnd, reference.size() - hostLineEnd - kCRLF.size());
 
-    const bool form = !FormSendText.empty();
+    const bool form = !FormSendText.empty() || (PostCheck && !GETCheck);
     const std::string method = form && !GETCheck ? "POST" : "GET";
     std::string r = method + " " + myglobal::StripHeaderBreaks(b.Target) + " HTTP/1.1";
     r += kCRLF;
@@ -372,8 +372,10 @@ void CookieSocket::MP_Header30X(const std::string& header) {
     // A form answered with 301, 302 or 303 has been taken; what follows is
     // fetched with GET, without the form.
     const int status = statusOf(head);
-    if (status >= 301 && status <= 303)
+    if (status >= 301 && status <= 303) {
         FormSendText.clear();
+        PostCheck = false;
+    }
     if (!rt::StartsWithCI(target, "http://") && !rt::StartsWithCI(target, "https://")) {
         MP_Error(DownloadErrors::BadURL);
         return;

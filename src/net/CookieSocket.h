@@ -23,7 +23,8 @@
 // version is always HTTP/1.1 with "Connection: close" after the Host line;
 // form data goes as POST, or as GET when GETCheck; Authorization and the form
 // headers come before the Cookie line, which is the last header; a Range line
-// is never sent.
+// is never sent. A form with nothing to send (PostCheck) is a POST with an
+// empty body, as a browser sends it.
 //
 // A response is gathered whole and handed to a status handler once its body
 // reaches Content-Length, or, without one, when the server closes. A chunked
@@ -93,6 +94,9 @@ public:
     bool NonLengthCheck = false;
     // Input: form data, already form-encoded.
     std::string FormSendText;
+    // Input: the request posts FormSendText also when it is empty (a form
+    // whose fields give no pair); GETCheck overrides it.
+    bool PostCheck = false;
     // Input: report the page or the redirect target through FormRedirect.
     bool FormURLCheck = false;
     // Input: send the form with GET.

@@ -229,6 +229,25 @@ TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
     EXPECT_TRUE(requests[1].starts_with("GET /after HTTP/1.1\r\n"));
 }
 
+// A form without a field to send (its only button unnamed) is a POST all
+// the same, with an empty body, as a browser sends it.
+TEST_F(CookieClient, AFormWithNothingToSendIsPostedWithAnEmptyBody) {
+    ServerCase post = cookieReply("post", {cookieOk("")});
+    post.expectRequest = "POST /logout HTTP/1.1\r\nHost: " + hostPort() +
+                         "\r\nConnection: close\r\nAccept-Language: ja,en-us\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                         "Content-Length: 0\r\n\r\n";
+    server().enqueue(post);
+    sock.PostCheck = true;
+    sock.FormURLCheck = true;
+    sock.MP_DownloadStart(url("/logout"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "FormRedirect page", "HTMLform",
+                                                    "GetCookie"}));
+    ASSERT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(server().requests()[0], post.expectRequest);
+}
+
 TEST_F(CookieClient, AFormSentForItsPageReportsTheWholeAnswerFirst) {
     const std::string answer = cookieOk("<form>f</form>", "Set-Cookie: k=1\r\n");
     server().enqueue(cookieReply("page", {answer}));
@@ -247,33 +266,40 @@ TEST_F(CookieClient, AFormSentForItsPageReportsTheWholeAnswerFirst) {
 }
 
 TEST_F(CookieClient, ARedirectedFormIsSentAgainOnlyFor307) {
-    for (const int status : {303, 307}) {
-        SCOPED_TRACE(status);
-        server().clear();
-        rec.reset();
-        sock.MP_Initialize();
-        // Completed by a later read: a 307 in the first read is error 5.
-        server().enqueue(cookieReply("post",
-                                     {"HTTP/1.1 " + std::to_string(status) +
-                                          " Moved\r\nLocation: /next\r\nContent-Length: 4\r\n\r\n",
-                                      "gone"},
-                                     30));
-        server().enqueue(cookieReply("next", {cookieOk("<form>n</form>")}));
-        sock.FormSendText = "q=1";
-        sock.MP_DownloadStart(url("/post"), "", 0, "");
-        ASSERT_TRUE(rec.waitEnd());
-        EXPECT_EQ(rec.forms, "<form>n" + kSep);
-        const std::vector<std::string> requests = server().requests();
-        ASSERT_EQ(requests.size(), 2u);
-        if (status == 307) {
-            EXPECT_TRUE(requests[1].starts_with("POST /next HTTP/1.1\r\n"));
-            EXPECT_TRUE(requests[1].ends_with("\r\n\r\nq=1"));
-        } else {
-            EXPECT_TRUE(requests[1].starts_with("GET /next HTTP/1.1\r\n"));
-            EXPECT_TRUE(requests[1].ends_with("\r\n\r\n"));
-            EXPECT_EQ(requests[1].find("Content-Length"), std::string::npos);
+    // Also a form with nothing to send, posted with an empty body.
+    for (const std::string body : {"q=1", ""})
+        for (const int status : {303, 307}) {
+            SCOPED_TRACE(status);
+            SCOPED_TRACE(body);
+            server().clear();
+            rec.reset();
+            sock.MP_Initialize();
+            // Completed by a later read: a 307 in the first read is error 5.
+            server().enqueue(
+                cookieReply("post",
+                            {"HTTP/1.1 " + std::to_string(status) +
+                                 " Moved\r\nLocation: /next\r\nContent-Length: 4\r\n\r\n",
+                             "gone"},
+                            30));
+            server().enqueue(cookieReply("next", {cookieOk("<form>n</form>")}));
+            sock.FormSendText = body;
+            sock.PostCheck = body.empty();
+            sock.MP_DownloadStart(url("/post"), "", 0, "");
+            ASSERT_TRUE(rec.waitEnd());
+            EXPECT_EQ(rec.forms, "<form>n" + kSep);
+            const std::vector<std::string> requests = server().requests();
+            ASSERT_EQ(requests.size(), 2u);
+            EXPECT_TRUE(requests[0].starts_with("POST /post HTTP/1.1\r\n"));
+            if (status == 307) {
+                EXPECT_TRUE(requests[1].starts_with("POST /next HTTP/1.1\r\n"));
+                EXPECT_TRUE(requests[1].ends_with("Content-Length: " + std::to_string(body.size()) +
+                                                  "\r\n\r\n" + body));
+            } else {
+                EXPECT_TRUE(requests[1].starts_with("GET /next HTTP/1.1\r\n"));
+                EXPECT_TRUE(requests[1].ends_with("\r\n\r\n"));
+                EXPECT_EQ(requests[1].find("Content-Length"), std::string::npos);
+            }
         }
-    }
 }
 
 TEST_F(CookieClient, CredentialsAndOwnCookiesStayWithTheirSite) {

@@ -378,15 +378,15 @@ bool FormWindow::ListBox1_CellTextPaint(rt::Graphics& g, int row, int column, in
 // ------------------------------------------------------------- sending
 
 bool FormWindow::request(std::string& address, std::string& body) const {
-    const std::vector<FormField> rows = Rows();
-    const int submitter = FormSubmission::Submitter(rows, ListBox1().ListIndex());
-    const std::string data = FormSubmission::Data(
-        rows, submitter, FormSubmission::Charset(p_AcceptCharset, owner_.PageCharset));
-    if (data.empty())
-        return false;
     const std::string action = FormSubmission::ResolveAction(p_SendAddress, p_Action);
     if (action.empty())
         return false;
+    const std::vector<FormField> rows = Rows();
+    const int submitter = FormSubmission::Submitter(rows, ListBox1().ListIndex());
+    // Fields that give no pair (an unnamed button alone, a box unticked)
+    // still make a request, as a browser makes it: an empty body or query.
+    const std::string data = FormSubmission::Data(
+        rows, submitter, FormSubmission::Charset(p_AcceptCharset, owner_.PageCharset));
     if (p_GETCheck) {
         address = FormSubmission::GetAddress(action, data);
         body.clear();
@@ -397,15 +397,21 @@ bool FormWindow::request(std::string& address, std::string& body) const {
     return true;
 }
 
+void FormWindow::refuseAction() {
+    // A javascript:, mailto: or ftp action, or a page that is no web page:
+    // nothing this program can send. The window stays open with the edits.
+    rt::Dialogs::MsgBox(kNoWebAction, content());
+}
+
 void FormWindow::PushButton1_Action() {
     try {
         commitPending();
         std::string address;
         std::string body;
-        // Nothing to send (no data, or an action that is no web address):
-        // the window stays open with the user's edits.
-        if (!request(address, body))
+        if (!request(address, body)) {
+            refuseAction();
             return;
+        }
         // The owner's window closed meanwhile: the send is dropped.
         if (ownerAlive() && owner_.Send)
             owner_.Send(address, body, p_GETCheck);
@@ -424,13 +430,8 @@ void FormWindow::PushButton5_Action() {
     std::string address;
     std::string body;
     if (!request(address, body)) {
-        const std::string action = FormSubmission::ResolveAction(p_SendAddress, p_Action);
-        if (action.empty())
-            return;
-        // A form that gives no pair still names its address; a GET form's
-        // address carries an empty query then.
-        address = p_GETCheck ? FormSubmission::GetAddress(action, "") : action;
-        body.clear();
+        refuseAction();
+        return;
     }
     if (ownerAlive())
         owner_.WriteForDownload(address, body);

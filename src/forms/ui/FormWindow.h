@@ -28,6 +28,10 @@ namespace forms::ui {
 // What the window that opened a form sender does for it.
 using FormOwner = forms::FormOwner;
 
+// Said when a form's action is no http or https address.
+inline constexpr const char* kNoWebAction =
+    "送信先がhttpまたはhttpsのアドレスではないため、このフォームは送信できません";
+
 // The form sender ("Form Sender"): the forms of a fetched page in PopupMenu3,
 // the fields of the chosen form in ListBox1 (Type, Name, Value, Elements; see
 // FormField), an editor for the selected field, and the two ways to send.
@@ -93,9 +97,10 @@ private:
     void PopupMenu3_Change();
     void commitPending();
     bool ownerAlive() const;
-    // The request of the form as it stands: false when nothing can be sent
-    // (no data, or an action that is no web address).
+    // The request of the form as it stands, also when its fields give no
+    // pair; false when its action (or the page) is no web address.
     bool request(std::string& address, std::string& body) const;
+    void refuseAction();
 
     FormOwner owner_;
     QPointer<QWidget> ownerWidget_;

@@ -132,8 +132,11 @@ void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& bo
     socket.GETCheck = isGet;
     customHeaders(socket);
     const std::string target = url.empty() ? EditField5().Text() : url;
-    if (!url.empty())
+    if (!url.empty()) {
+        // A form: posted also when its fields give nothing to send.
         socket.FormSendText = body;
+        socket.PostCheck = !isGet;
+    }
     ChasingArrows1().SetVisible(true);
     socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(target));
 }
@@ -191,13 +194,15 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
     const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
     fetchSettings(socket);
     // A sent form's answer is listed, also a GET form's, whose data is in
-    // the URL.
-    socket.FormURLCheck = !body.empty() || (isGet && !url.empty());
+    // the URL, and one whose fields gave nothing to send.
+    socket.FormURLCheck = !url.empty();
     socket.GETCheck = isGet;
     customHeaders(socket);
     const std::string target = url.empty() ? allEditfield8().Text() : url;
-    if (!url.empty())
+    if (!url.empty()) {
         socket.FormSendText = body;
+        socket.PostCheck = !isGet;
+    }
     ChasingArrows3().SetVisible(true);
     socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(target));
 }

@@ -55,8 +55,9 @@ QWidget* FormSenderLink::Widget() const {
 
 void FormSenderLink::SendNow(const std::string& actionURL, const std::string& data,
                              bool isGet) const {
-    // A GET form's data is already in the action URL.
-    if (!Alive() || (data.empty() && !isGet))
+    // A GET form's data is already in the action URL; a POST form whose
+    // fields give nothing to send is posted with an empty body.
+    if (!Alive())
         return;
     MItemInfoWindow& sheet = **sheet_;
     if (redirectForm_)

@@ -54,7 +54,7 @@ public:
 
     // "今すぐ送信": the form goes through the tool that found it (the form
     // tool's MP_GetForm or the cookie tool's MP_GetCookie). A GET form's data
-    // is already in actionURL; an empty POST sends nothing.
+    // is already in actionURL; an empty POST goes with an empty body.
     void SendNow(const std::string& actionURL, const std::string& data, bool isGet) const;
     // "DL時に送信": the action URL into the sheet's URL field and the data into
     // its POST field (which ticks "POSTで送信" when it holds text).

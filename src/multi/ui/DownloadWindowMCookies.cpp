@@ -78,8 +78,10 @@ void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& bo
     }
     ChasingArrows1().SetVisible(true);
     if (!url.empty()) {
+        // A form: posted also when its fields give nothing to send.
         socket.FormSendText = body;
         socket.GETCheck = isGet;
+        socket.PostCheck = !isGet;
     }
     socket.MP_DownloadStart(target, proxy.host, proxy.port, MP_RefererSet(rule, target));
 }

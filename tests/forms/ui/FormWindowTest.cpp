@@ -168,6 +168,41 @@ TEST_F(FormSendTest, OnlyThePressedSubmitButtonIsSent) {
     EXPECT_TRUE(request.ends_with("\r\n\r\nt=1&delete=Delete")) << request;
 }
 
+// A form with nothing to send goes out as a browser sends it: a POST form
+// with an empty body, a GET form with an empty query. The window closes.
+TEST_F(FormSendTest, AFormWithNothingToSendGoesOutEmpty) {
+    static const struct {
+        const char* name;
+        const char* form;
+        const char* requestLine;
+        bool post;
+    } cases[] = {
+        {"UnnamedSubmitButton",
+         "<form method=post action=/logout><input type=submit value=OK></form>",
+         "POST /logout HTTP/1.1", true},
+        {"UntickedCheckbox",
+         "<form method=post action=/logout><input type=checkbox name=c value=1></form>",
+         "POST /logout HTTP/1.1", true},
+        {"GetForm", "<form method=get action=\"/find?old=1\"><input type=submit value=Go></form>",
+         "GET /find? HTTP/1.1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->setRoute("/empty.html", page("form page", c.form, "utf-8"));
+        FormWindow* f = fetchForms("/empty.html");
+        ASSERT_NE(f, nullptr);
+        const std::size_t n = server_->requests().size();
+        f->PushButton1().Push();
+        EXPECT_TRUE(f->IsClosed());
+        EXPECT_TRUE(dialogs.Questions().empty());
+        EXPECT_EQ(lastRequestAfter(n),
+                  head(c.requestLine) + (c.post
+                                             ? "Content-Type: application/x-www-form-urlencoded\r\n"
+                                               "Content-Length: 0\r\n\r\n"
+                                             : "\r\n"));
+    }
+}
+
 // --- editing, without a server ------------------------------------------------------
 
 struct Sent {
@@ -315,17 +350,62 @@ TEST_F(FormEditTest, ASendAfterTheOwnerClosedIsDropped) {
     EXPECT_TRUE(f->IsClosed());
 }
 
-TEST_F(FormEditTest, NothingToSendKeepsTheWindowAndItsEdits) {
-    FormWindow* f = open("<form action=\"javascript:go()\" method=post><input name=a value=1>");
-    ASSERT_NE(f, nullptr);
-    f->PushButton1().Push();
-    EXPECT_EQ(sent.calls, 0);
-    EXPECT_FALSE(f->IsClosed());
-    FormWindow* g = open("<form action=x method=post><input type=checkbox name=c value=1>");
-    ASSERT_NE(g, nullptr);
-    g->PushButton1().Push();
-    EXPECT_EQ(sent.calls, 0);
-    EXPECT_FALSE(g->IsClosed());
+// Both ways of sending, for a form that gives no pair and for one whose
+// action is no web address: the first goes (an empty POST body, an empty GET
+// query, an empty POST field for the download), the second is refused with a
+// message and the window stays open with its rows.
+TEST_F(FormEditTest, EmptyFormsAreSentAndNonWebActionsAreRefusedWithAMessage) {
+    static const struct {
+        const char* name;
+        const char* form;
+        bool forDownload;    // "DL時に送信", else "今すぐ送信"
+        const char* address; // "" when refused
+        bool isGet;
+    } cases[] = {
+        {"NowUnnamedSubmit", "<form action=/logout method=post><input type=submit value=OK>", false,
+         "http://h.example/logout", false},
+        {"NowUntickedCheckbox", "<form action=x method=post><input type=checkbox name=c value=1>",
+         false, "http://h.example/a/x", false},
+        {"NowGetWithoutPairs", "<form action=x method=get><input type=submit value=Go>", false,
+         "http://h.example/a/x?", true},
+        {"NowJavascript", "<form action=\"javascript:go()\" method=post><input name=a value=1>",
+         false, "", false},
+        {"NowMailto", "<form action=\"mailto:a@h.example\" method=post><input name=a value=1>",
+         false, "", false},
+        {"DownloadUnnamedSubmit", "<form action=/logout method=post><input type=submit value=OK>",
+         true, "http://h.example/logout", false},
+        {"DownloadJavascript",
+         "<form action=\"javascript:go()\" method=post><input name=a value=1>", true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent = {};
+        written = {};
+        dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+        const std::size_t asked = dialogs.Questions().size();
+        FormWindow* f = open(c.form);
+        ASSERT_NE(f, nullptr);
+        const int rows = f->ListBox1().ListCount();
+        (c.forDownload ? f->PushButton5() : f->PushButton1()).Push();
+        const Sent& done = c.forDownload ? written : sent;
+        if (std::string(c.address).empty()) {
+            EXPECT_EQ(sent.calls + written.calls, 0);
+            ASSERT_EQ(dialogs.Questions().size(), asked + 1);
+            EXPECT_EQ(
+                dialogs.Questions().back().text,
+                "送信先がhttpまたはhttpsのアドレスではないため、このフォームは送信できません");
+            EXPECT_FALSE(f->IsClosed());
+            EXPECT_EQ(f->ListBox1().ListCount(), rows);
+            f->Close();
+        } else {
+            EXPECT_EQ(done.calls, 1);
+            EXPECT_EQ(done.address, c.address);
+            EXPECT_EQ(done.body, "");
+            EXPECT_EQ(done.isGet, c.isGet);
+            EXPECT_EQ(dialogs.Questions().size(), asked);
+            EXPECT_TRUE(f->IsClosed());
+        }
+    }
 }
 
 } // namespace

@@ -528,6 +528,52 @@ TEST_F(ProbeTest, CookieFetchCollectsTheCookiesOfARedirectChain) {
     EXPECT_EQ(b_->requests()[0].find("Authorization"), std::string::npos);
 }
 
+// A form with nothing to send (its only button unnamed) goes out through
+// either tool of the sheet as a browser sends it: a POST with an empty body.
+// The form tool lists the links of the answer.
+TEST_F(ProbeTest, AFormWithNothingToSendIsPostedThroughEitherTool) {
+    static const struct {
+        const char* name;
+        bool formTool;
+    } cases[] = {{"CookieTool", false}, {"FormTool", true}};
+    const std::string page = "<a href=\"http://h/a.zip\">a</a>";
+    a_->setRoute("/logout",
+                 answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                        std::to_string(page.size()) + "\r\n\r\n" + page));
+    items::FormSenderLink kept;
+    MItemInfoWindow::NewFormWindow = [&](const items::FormSenderLink& link, const std::string&,
+                                         const std::string&) {
+        kept = link;
+    };
+    const std::string forms =
+        "<form action=/logout method=post><input type=submit value=OK>" + std::string("\0\1", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept = {};
+        if (c.formTool) {
+            sheet->allEditfield8().SetText(at(a_, "/form.html"));
+            sheet->CookieSocket2_HTMLform(forms);
+        } else {
+            sheet->EditField5().SetText(at(a_, "/form.html"));
+            sheet->CookieSocket1_HTMLform(forms);
+        }
+        ASSERT_TRUE(kept.Alive());
+        const std::size_t n = a_->requests().size();
+        kept.SendNow(at(a_, "/logout"), "", false);
+        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > n; }));
+        const std::string request = a_->requests()[n];
+        EXPECT_TRUE(request.starts_with("POST /logout HTTP/1.1\r\n")) << request;
+        EXPECT_TRUE(request.ends_with("\r\nContent-Length: 0\r\n\r\n")) << request;
+        if (c.formTool) {
+            EXPECT_TRUE(
+                spinUntil([&] { return rowsOf(sheet->ListBox1()) == Rows{"http://h/a.zip"}; }));
+        }
+        EXPECT_TRUE(spinUntil([&] {
+            return !sheet->ChasingArrows1().Visible() && !sheet->ChasingArrows3().Visible();
+        }));
+    }
+}
+
 TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
     sheet->PushButton4().Push();
