@@ -5,6 +5,7 @@
 
 #include "base/myglobal.h"
 #include "runtime/Text.h"
+#include "runtime/Thread.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
@@ -33,7 +34,10 @@ ScrapWindow::ScrapWindow() : PortWindow(519, 369, FrameTextured) {
     wire();
 }
 
-ScrapWindow::~ScrapWindow() = default;
+ScrapWindow::~ScrapWindow() {
+    // The reading thread's body uses the window: it ends first.
+    partReader_.reset();
+}
 
 ScrapWindow* ScrapWindow::New() {
     auto* w = new ScrapWindow;
@@ -187,6 +191,10 @@ bool ScrapWindow::Event_CancelClose(bool) {
 }
 
 void ScrapWindow::Event_Close() {
+    // What is still to be read goes with the window.
+    partSources_.clear();
+    if (partReader_)
+        partReader_->Kill();
     // Nothing else holds the window: it goes at the next turn of the loop.
     rt::Window::DisposeLater(std::unique_ptr<rt::Window>(this));
 }

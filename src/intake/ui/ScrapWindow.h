@@ -13,6 +13,7 @@
 #include "runtime/ui/RadioButton.h"
 #include "runtime/ui/StaticText.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ namespace rt {
 class DragItem;
 class Graphics;
 class MenuItem;
+class Thread;
 } // namespace rt
 
 // The URL scrap pad: a free-standing window where URLs are collected before
@@ -108,6 +110,17 @@ public:
     void MP_ListCountPrint();
 
     // --- The list (ScrapWindowList.cpp).
+    // A dropped file, and a dropped or pasted text of more lines than one
+    // part, are read in parts of kLinesPerPart lines (more once the list is
+    // long) on a cooperative thread of the window: the window goes on
+    // between the parts, and the count label shows the rows after each part. Later intakes wait
+    // behind them, so that the rows keep the order of the intakes.
+    static constexpr std::size_t kLinesPerPart = 500;
+    // True while such an intake is still being read.
+    bool ReadingInParts() const;
+    // Called on the reading thread after each part has its rows (tests hold
+    // the reading there).
+    static std::function<void(ScrapWindow&)> PartRead;
     void MP_ReadDownloadList(const std::string& text);
     void MP_AddDownloadItem(const std::string& url);
     void MP_SelDelete();
@@ -163,6 +176,18 @@ private:
     // The text pass of a drop: every text item to the intake, unless the
     // drop brings back the rows this list just dragged out.
     void takeDroppedText(rt::DragItem& item);
+    // A text to the list: at once, or in parts (see kLinesPerPart).
+    void takeText(const std::string& text);
+    struct PartSource {
+        bool file = false;
+        std::string text; // the file's path, or the text
+    };
+    void readInParts(PartSource source);
+    // The reading thread's body: the sources in the order they came.
+    void readParts();
+    // One part, on the main stack: its lines to the list, the expansion's
+    // messages kept in `messages` for the end of its source.
+    void takeLines(const std::vector<std::string>& lines, std::vector<std::string>& messages);
     // One intake (a text, a drop, a generation): the messages of sequence
     // expansion (a range too large) raised meanwhile are shown once each when
     // the outermost intake ends.
@@ -179,6 +204,11 @@ private:
     void keepMessages(const std::vector<std::string>& messages);
     int intakeDepth_ = 0;
     std::vector<std::string> intakeMessages_;
+
+    std::deque<PartSource> partSources_;
+    std::unique_ptr<rt::Thread> partReader_;
+    // Rows added while a part is read leave the count label to the part's end.
+    bool quietCount_ = false;
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::map<std::string, bool (ScrapWindow::*)()> menuHandlers_;

@@ -4,10 +4,13 @@
 
 #include "intake/ui/ScrapWindow.h"
 
+#include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "extract/Renban.h"
+#include "extract/URLIntake.h"
 #include "intake/ScrapPadIntake.h"
 #include "runtime/FolderItem.h"
+#include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DragItem.h"
@@ -31,10 +34,106 @@ void ScrapWindow::MP_ReadDownloadList(const std::string& text) {
     MP_ListCountPrint();
 }
 
-void ScrapWindow::keepMessages(const std::vector<std::string>& messages) {
+namespace {
+
+// Each text once, in the order first raised.
+void addOnce(std::vector<std::string>& to, const std::vector<std::string>& messages) {
     for (const std::string& m : messages)
-        if (std::find(intakeMessages_.begin(), intakeMessages_.end(), m) == intakeMessages_.end())
-            intakeMessages_.push_back(m);
+        if (std::find(to.begin(), to.end(), m) == to.end())
+            to.push_back(m);
+}
+
+} // namespace
+
+std::function<void(ScrapWindow&)> ScrapWindow::PartRead;
+
+void ScrapWindow::keepMessages(const std::vector<std::string>& messages) {
+    addOnce(intakeMessages_, messages);
+}
+
+// ------------------------------------------------------ reading in parts
+
+bool ScrapWindow::ReadingInParts() const {
+    return !partSources_.empty() || (partReader_ && partReader_->State() != rt::Thread::NotRunning);
+}
+
+void ScrapWindow::takeText(const std::string& text) {
+    // A long text would hold the window until its last row; a short one
+    // behind a long one waits for it.
+    if (ReadingInParts() ||
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                 std::count(text.begin(), text.end(), '\r')) > kLinesPerPart)
+        readInParts({false, text});
+    else
+        MP_ReadDownloadList(text);
+}
+
+void ScrapWindow::readInParts(PartSource source) {
+    partSources_.push_back(std::move(source));
+    if (!partReader_) {
+        partReader_ = std::make_unique<rt::Thread>();
+        partReader_->OnRun = [this] {
+            readParts();
+        };
+    }
+    // Ignored while the thread runs: its loop takes the new source.
+    partReader_->Run();
+}
+
+void ScrapWindow::readParts() {
+    while (!partSources_.empty()) {
+        const PartSource source = std::move(partSources_.front());
+        partSources_.pop_front();
+        std::vector<std::string> lines;
+        std::vector<std::string> messages;
+        const auto flush = [&] {
+            rt::runOnMainStack([&] { takeLines(lines, messages); });
+            lines.clear();
+            if (PartRead)
+                PartRead(*this);
+        };
+        const auto take = [&](const std::string& line) {
+            lines.push_back(line);
+            // The list lays all its rows out anew at each turn of the loop:
+            // parts grow with it, so that a long list is not laid out once
+            // for every few hundred rows.
+            const std::size_t rows = static_cast<std::size_t>(ListBox1().ListCount());
+            if (lines.size() >= std::max(kLinesPerPart, rows / 64))
+                flush();
+        };
+        std::string refusal;
+        if (source.file) {
+            refusal = ScrapPad::FileRefusal(ScrapPad::ReadListFile(source.text, take));
+        } else {
+            for (const std::string& line :
+                 rt::SplitFieldsB(URLIntake::ToProgramLineBreaks(source.text), myglobal::CL)) {
+                take(line);
+                rt::yieldToLoop();
+            }
+        }
+        if (!lines.empty())
+            flush();
+        if (!refusal.empty())
+            rt::Dialogs::MsgBox(refusal, content());
+        // The expansion's refusals, once each for the whole source.
+        for (const std::string& m : messages)
+            rt::Dialogs::MsgBox(m, content());
+    }
+}
+
+void ScrapWindow::takeLines(const std::vector<std::string>& lines,
+                            std::vector<std::string>& messages) {
+    // On the main stack, where nothing yields: no other expansion reports
+    // into this capture meanwhile.
+    Renban::Capture capture;
+    quietCount_ = true;
+    // Each line by itself, as a file's lines always were: one line's
+    // expansion never meets another's.
+    for (const std::string& line : lines)
+        ScrapPad::ReadList(line, [this](const std::string& url) { MP_AddDownloadItem(url); });
+    quietCount_ = false;
+    addOnce(messages, capture.Messages());
+    MP_ListCountPrint();
 }
 
 ScrapWindow::IntakeRun::IntakeRun(ScrapWindow& w) : w_(w) {
@@ -57,7 +156,8 @@ void ScrapWindow::MP_AddDownloadItem(const std::string& url) {
         SelListBox& list = ListBox1();
         list.AddRow("");
         list.SetCell(list.LastIndex(), 0, url);
-        MP_ListCountPrint();
+        if (!quietCount_)
+            MP_ListCountPrint();
     } catch (const std::exception&) {
         rt::Dialogs::MsgBox("Error<MP_AddDownloadItem>", content());
     }
@@ -99,7 +199,7 @@ void ScrapWindow::takeDroppedText(rt::DragItem& item) {
     do {
         // A link dragged from a browser arrives as a URL item: its text.
         if (item.TextAvailable() || item.URLAvailable())
-            MP_ReadDownloadList(item.TextAvailable() ? item.Text() : item.URL());
+            takeText(item.TextAvailable() ? item.Text() : item.URL());
         rt::yieldToLoop();
     } while (item.NextItem());
 }
@@ -111,14 +211,8 @@ void ScrapWindow::ListBox1_DropObject(rt::DragItem& item, int) {
     // files dragged at once, the last one is read.
     if (item.FolderItemAvailable()) {
         const rt::FolderItem file = item.File();
-        if (file.IsValid() && !file.Directory()) {
-            const ScrapPad::FileRead read =
-                ScrapPad::ReadListFile(file.AbsolutePath(), [this](const std::string& line) {
-                    MP_ReadDownloadList(line);
-                });
-            if (const std::string refusal = ScrapPad::FileRefusal(read); !refusal.empty())
-                rt::Dialogs::MsgBox(refusal, content());
-        }
+        if (file.IsValid() && !file.Directory())
+            readInParts({true, file.AbsolutePath()});
     }
     p_DragCheck = false;
 }

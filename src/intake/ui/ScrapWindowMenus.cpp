@@ -60,7 +60,7 @@ bool ScrapWindow::_EditPaste_Action() {
     const std::string text = rt::Clipboard().Text();
     if (text.empty())
         return false;
-    MP_ReadDownloadList(text);
+    takeText(text);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "intake/ScrapPadIntake.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "runtime/Thread.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
@@ -33,6 +34,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -207,6 +209,7 @@ TEST_F(ScrapWindowTest, DropsOfTextFilesAndTheListsOwnRows) {
     files.AddFile(rt::FolderItem(path("a.txt")));
     files.AddFile(rt::FolderItem(path("b.txt")));
     w.ListBox1_DropObject(files, 0);
+    ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
     EXPECT_EQ(w.ListBox1().ListCount(), 7) << "only the last file is read";
     EXPECT_EQ(w.ListBox1().List(4), "http://h/fb1");
     EXPECT_EQ(w.ListBox1().List(6), "http://h/2");
@@ -267,6 +270,7 @@ TEST_F(ScrapWindowTest, DroppedFilesTooLargeOrNotTextAreRefused) {
         rt::DragItem file;
         file.AddFile(rt::FolderItem(path("drop.txt")));
         w.ListBox1_DropObject(file, 0);
+        ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
         EXPECT_EQ(w.Rows(), r.rows);
         if (r.message.empty()) {
             EXPECT_EQ(dialogs.Questions().size(), asked);
@@ -276,6 +280,116 @@ TEST_F(ScrapWindowTest, DroppedFilesTooLargeOrNotTextAreRefused) {
         }
         w.Close();
     }
+}
+
+// A large dropped file, or a long dropped or pasted text, is read in parts:
+// the intake returns at once, the window handles events between the parts,
+// the count label shows the rows read so far, and a later intake waits for
+// the earlier one. The reading is held after its second part to look.
+TEST_F(ScrapWindowTest, ALargeIntakeIsReadInPartsWhileTheWindowGoesOn) {
+    constexpr int kLines = 20000;
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "http://h/" + std::to_string(i) + "\n";
+    std::ofstream(path("large.txt"), std::ios::binary) << text;
+    static const struct {
+        const char* name;
+        int way; // 0 a file dropped, 1 a text dropped, 2 a text pasted
+    } cases[] = {{"DroppedFile", 0}, {"DroppedText", 1}, {"PastedText", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int parts = 0;
+        bool held = false;
+        bool release = false;
+        ScrapWindow::PartRead = [&](ScrapWindow&) {
+            if (++parts != 2)
+                return;
+            held = true;
+            while (!release)
+                rt::sleepCurrent(1);
+            held = false;
+        };
+        ScrapWindow& w = open();
+        if (c.way == 2) {
+            rt::Clipboard().SetText(text);
+            w.ListBox1().ForcusCheck = true;
+            EXPECT_TRUE(w._EditPaste_Action());
+        } else {
+            rt::DragItem drop;
+            if (c.way == 0)
+                drop.AddFile(rt::FolderItem(path("large.txt")));
+            else
+                drop.AddText(text);
+            w.ListBox1_DropObject(drop, 0);
+        }
+        EXPECT_EQ(w.ListBox1().ListCount(), 0) << "the intake returns before the reading";
+        EXPECT_TRUE(w.ReadingInParts());
+        // A short text behind the long one waits for it.
+        w.ListBox1().ForcusCheck = true;
+        rt::Clipboard().SetText("http://h/after");
+        EXPECT_TRUE(w._EditPaste_Action());
+
+        ASSERT_TRUE(spinUntil([&] { return held; }));
+        const int read = w.ListBox1().ListCount();
+        EXPECT_EQ(read, 2 * static_cast<int>(ScrapWindow::kLinesPerPart));
+        EXPECT_EQ(w.StaticText1().Text(), "リスト項目数: " + std::to_string(read));
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        EXPECT_TRUE(spinUntil([&] { return handled; })) << "the window handles events";
+        EXPECT_EQ(w.ListBox1().ListCount(), read) << "held where it was";
+
+        release = true;
+        ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
+        EXPECT_EQ(w.ListBox1().ListCount(), kLines + 1);
+        EXPECT_EQ(w.ListBox1().List(kLines - 1), "http://h/" + std::to_string(kLines - 1));
+        EXPECT_EQ(w.ListBox1().List(kLines), "http://h/after");
+        EXPECT_EQ(w.StaticText1().Text(), "リスト項目数: " + std::to_string(kLines + 1));
+        w.Close();
+    }
+    ScrapWindow::PartRead = nullptr;
+}
+
+// The expansion's refusal of a range too large is said once for a whole
+// long intake, whichever of its parts held the ranges.
+TEST_F(ScrapWindowTest, AHugeRangeInALongIntakeIsSaidOnce) {
+    std::string text = "http://h/[1-999999999]\n";
+    for (std::size_t i = 0; i < 2 * ScrapWindow::kLinesPerPart; ++i)
+        text += "http://h/" + std::to_string(i) + "\n";
+    text += "http://h/[1-999999998]\n";
+    ScrapWindow& w = open();
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    rt::DragItem drop;
+    drop.AddText(text);
+    w.ListBox1_DropObject(drop, 0);
+    ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
+    EXPECT_EQ(w.ListBox1().ListCount(), 2 * static_cast<int>(ScrapWindow::kLinesPerPart) + 2);
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions()[0].text, Renban::TooManyText(Renban::kDefaultEntryLimit));
+}
+
+// A pad closed while it reads ends the reading with it.
+TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "http://h/" + std::to_string(i) + "\n";
+    int parts = 0;
+    bool held = false;
+    ScrapWindow::PartRead = [&](ScrapWindow&) {
+        ++parts;
+        held = true;
+        for (;;)
+            rt::sleepCurrent(1);
+    };
+    ScrapWindow& w = open();
+    rt::DragItem drop;
+    drop.AddText(text);
+    w.ListBox1_DropObject(drop, 0);
+    ASSERT_TRUE(spinUntil([&] { return held; }));
+    w.Close();
+    ASSERT_TRUE(spinUntil([] { return rt::WindowCount() == 0; }));
+    spinUntil([] { return false; }, 30);
+    EXPECT_EQ(parts, 1);
+    ScrapWindow::PartRead = nullptr;
 }
 
 TEST_F(ScrapWindowTest, RegistrationFillsTheEmptyStartupWindowElseANewOne) {
