@@ -1,8 +1,10 @@
 #include "extract/ExtractionOptions.h"
 
+#include "runtime/SaveFile.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
 #include "runtime/Thread.h"
+#include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
 #include <cmath>
@@ -109,14 +111,19 @@ const std::vector<std::string>& DrawerTargetRows() {
     return rows;
 }
 
-std::vector<std::string> ReadPresets(const rt::FolderItem& settingsFolder) {
+std::vector<std::string> ReadPresets(const rt::FolderItem& settingsFolder, bool* unreadable) {
     std::vector<std::string> records;
+    if (unreadable)
+        *unreadable = false;
     const rt::FolderItem file = settingsFolder.Child("FilterPref");
     if (!file.Exists())
         return records;
-    auto in = file.OpenAsTextFile();
-    if (!in)
+    auto in = file.Directory() ? nullptr : file.OpenAsTextFile();
+    if (!in) {
+        if (unreadable)
+            *unreadable = true;
         return records;
+    }
     while (!in->EndOfFile()) {
         std::string line = in->ReadLine();
         if (!line.empty())
@@ -125,6 +132,25 @@ std::vector<std::string> ReadPresets(const rt::FolderItem& settingsFolder) {
     }
     in->Close();
     return records;
+}
+
+bool WritePresets(const rt::FolderItem& settingsFolder, const std::vector<std::string>& records) {
+    rt::FolderItem folder = settingsFolder;
+    if (!folder.Exists() && !folder.CreateAsFolder())
+        return false;
+    std::string bytes;
+    for (const std::string& record : records) {
+        const std::string line = rt::ReplaceAllB(rt::ReplaceAllB(record, "\r", ""), "\n", "");
+        if (!line.empty())
+            bytes += line + "\n";
+        rt::yieldToLoop();
+    }
+    return rt::WriteWholeFile(settingsFolder.Child("FilterPref"), bytes, true);
+}
+
+void AppendPresets(std::vector<std::string>& sets) {
+    const std::vector<std::string> records = ReadPresets(SettingsFolder::Resolve().Folder);
+    sets.insert(sets.end(), records.begin(), records.end());
 }
 
 std::vector<std::string> PresetNames(const std::vector<std::string>& records) {

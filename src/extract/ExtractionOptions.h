@@ -67,7 +67,18 @@ const std::vector<std::string>& DrawerTargetRows();
 // least one byte, verbatim, in file order; none when the file is missing or
 // cannot be read. The filter engine numbers its sets by the same rule, so
 // a popup row means the same set there.
-std::vector<std::string> ReadPresets(const rt::FolderItem& settingsFolder);
+// `unreadable` (when given) tells a file that is there but cannot be read.
+std::vector<std::string> ReadPresets(const rt::FolderItem& settingsFolder,
+                                     bool* unreadable = nullptr);
+// Rewrites "FilterPref" in settingsFolder (made when missing) with the
+// records, one a line ending in LF, whole and readable by its owner only;
+// a record's line breaks are dropped and empty records left out, so that the
+// file reads back record for record. False when it could not be written (the
+// old file then stays as it was).
+bool WritePresets(const rt::FolderItem& settingsFolder, const std::vector<std::string>& records);
+// The windows' MP_FilterListRead: the presets of the settings folder (found
+// anew) appended to `sets`.
+void AppendPresets(std::vector<std::string>& sets);
 // The row texts of the preset popups: field 1 (split at Chr(2)) of each
 // record; a record without Chr(2) gives its whole line, one that begins with
 // Chr(2) an empty row.

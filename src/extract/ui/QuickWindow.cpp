@@ -309,9 +309,21 @@ void QuickWindow::MP_PrefSet() {
 }
 
 void QuickWindow::MP_FilterListRead() {
-    const std::vector<std::string> records =
-        ExtractionOptions::ReadPresets(SettingsFolder::Resolve().Folder);
-    p_FilterSet.insert(p_FilterSet.end(), records.begin(), records.end());
+    presetsRead_ =
+        ExtractionOptions::ReadPresets(SettingsFolder::Resolve().Folder, &presetsUnreadable_);
+    p_FilterSet.insert(p_FilterSet.end(), presetsRead_.begin(), presetsRead_.end());
+}
+
+void QuickWindow::MP_FilterListSave() {
+    // The sets the preferences window has saved since the drawer opened, or
+    // a file it could not read, are never written over.
+    const rt::FolderItem folder = SettingsFolder::Resolve().Folder;
+    bool unreadable = false;
+    const std::vector<std::string> now = ExtractionOptions::ReadPresets(folder, &unreadable);
+    if (unreadable || presetsUnreadable_ || now != presetsRead_)
+        return;
+    if (ExtractionOptions::WritePresets(folder, p_FilterSet))
+        presetsRead_ = ExtractionOptions::ReadPresets(folder);
 }
 
 void QuickWindow::MP_FilterPopupMenu() {

@@ -24,9 +24,9 @@
 // job. A new drawer is made for each opening and loads everything from Pref
 // and "FilterPref".
 //
-// The drawer never writes "FilterPref": its list is the snapshot read when
-// it opened, and writing it back would undo what the preferences window has
-// saved since.
+// Its list of saved sets is the snapshot of "FilterPref" read when it
+// opened; MP_FilterListSave writes it back only over that same snapshot,
+// never over what the preferences window has saved since.
 class QuickWindow : public rt::Window {
 public:
     QuickWindow();
@@ -64,6 +64,9 @@ public:
     void MP_Set();
     void MP_PrefSet();
     void MP_FilterListRead();
+    // Writes p_FilterSet to "FilterPref", unless the file has changed since
+    // MP_FilterListRead read it or cannot be read: nothing is said then.
+    void MP_FilterListSave();
     void MP_FilterPopupMenu();
     void MP_FilterSet1(int index);
     void MP_FilterSet2(int index);
@@ -77,6 +80,9 @@ private:
     std::vector<std::unique_ptr<rt::Control>> controls_;
     EditCMenu editMenu_;
     rt::Timer openCheckTimer_;
+    // "FilterPref" as MP_FilterListRead found it.
+    std::vector<std::string> presetsRead_;
+    bool presetsUnreadable_ = false;
     OptionBinder options_;
     bool shown_ = false;
 };

@@ -9,7 +9,6 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Separator.h"
-#include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 
 using myglobal::Pref;
@@ -246,9 +245,7 @@ void URLwindow::DisclosureTriangle1_Action() {
 }
 
 void URLwindow::MP_FilterListRead() {
-    const std::vector<std::string> records =
-        ExtractionOptions::ReadPresets(SettingsFolder::Resolve().Folder);
-    p_FilterSet.insert(p_FilterSet.end(), records.begin(), records.end());
+    ExtractionOptions::AppendPresets(p_FilterSet);
 }
 
 void URLwindow::MP_FilterPopupMenu() {

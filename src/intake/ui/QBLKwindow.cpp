@@ -5,7 +5,7 @@
 #include "app/ui/AppMenuItems.h"
 #include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
-#include "common/myNTFCF.h"
+#include "extract/ExtractionOptions.h"
 #include "extract/FilterModule.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -145,14 +145,13 @@ QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
 QBLKwindow::~QBLKwindow() = default;
 
 void QBLKwindow::Event_Open() {
-    // The records of "FilterPref", as the filter engine numbers them (its
-    // quick sets, when present, are the last two entries).
-    std::vector<std::string> sets = FilterModule::p_FilterSet;
-    if (!FilterModule::p_QuickFilter.empty() && sets.size() >= 2)
-        sets.resize(sets.size() - 2);
-    for (const std::string& record : sets)
-        PopupMenu1_->AddRow(myNTFCF::MG_nthField(record, std::string(1, '\x02'), 1));
-    if (!sets.empty() && Pref && Pref->QBLKFilterIndex <= static_cast<int>(sets.size()) - 1)
+    // The sets as the file holds them now: sets saved on the preferences
+    // window's filter page since the filter engine last read it included.
+    MP_FilterListRead();
+    for (const std::string& name : ExtractionOptions::PresetNames(p_FilterSet))
+        PopupMenu1_->AddRow(name);
+    if (!p_FilterSet.empty() && Pref &&
+        Pref->QBLKFilterIndex <= static_cast<int>(p_FilterSet.size()) - 1)
         PopupMenu1_->SetListIndex(Pref->QBLKFilterIndex < 0 ? -1 : Pref->QBLKFilterIndex);
     myglobal::g_QBLKwindowCheck = true;
     MP_QBLKLinkStart();
@@ -168,6 +167,10 @@ void QBLKwindow::Event_Close() {
     std::unique_ptr<QBLKwindow>& slot = instanceSlot();
     if (slot.get() == this)
         rt::Window::DisposeLater(std::move(slot));
+}
+
+void QBLKwindow::MP_FilterListRead() {
+    ExtractionOptions::AppendPresets(p_FilterSet);
 }
 
 void QBLKwindow::storeBounds() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The chat-link window "QuillbeckURLブラウザ": links to the chat program
 // Quillbeck on this machine through its link socket, finds the "http://" URLs
@@ -45,6 +46,12 @@ public:
     void MP_URLlistUp(const std::string& line);
     void MP_addList(const std::string& line, const std::string& url);
     void MP_DLtouroku(const std::string& url);
+    // Appends the filter sets of "FilterPref" to p_FilterSet.
+    void MP_FilterListRead();
+
+    // The filter sets of "FilterPref" as the window read them when it
+    // opened; row i of the popup is set i.
+    std::vector<std::string> p_FilterSet;
 
 private:
     void Event_Open();

@@ -4,6 +4,7 @@
 #include "extract/ui/QuickWindow.h"
 
 #include "base/myglobal.h"
+#include "extract/ExtractionOptions.h"
 #include "extract/FilterModule.h"
 #include "extract/ui/MainWindow.h"
 #include "runtime/ui/TestDialogs.h"
@@ -241,6 +242,64 @@ TEST_F(QuickWindowTest, FollowTabRecordsItsTextsOnlyAfterTheOpeningPhase) {
     q.CheckBox(16).SetValue(false);
     EXPECT_FALSE(q.CheckBox(20).Enabled());
     EXPECT_TRUE(q.CheckBox(20).Value());
+}
+
+// The drawer's list of saved sets goes back to "FilterPref" whole, one set
+// a line, readable by its owner only; never over sets saved since the
+// drawer read the file (the preferences window's), nor over a file it could
+// not read.
+TEST_F(QuickWindowTest, TheSavedSetsAreWrittenBackOnlyOverWhatTheDrawerRead) {
+    const std::string a = record("a", "0", "zip", "0", "", "0", "", "0", "0", "0");
+    const std::string b = record("b", "1", "jpg", "0", "", "0", "", "0", "0", "0");
+    const std::string c = record("c", "2", "", "1", "x", "0", "", "0", "0", "1");
+    static const struct {
+        const char* name;
+        int before; // 0 no file, 1 the sets a and b
+        int since;  // 0 nothing, 1 a set saved elsewhere, 2 a folder in its place
+        bool written;
+    } cases[] = {
+        {"NoFileYet", 0, 0, true},
+        {"AsRead", 1, 0, true},
+        {"SavedElsewhereSince", 1, 1, false},
+        {"UnreadableNow", 1, 2, false},
+    };
+    const rt::FolderItem file = folder_.Child("FilterPref");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(file.Path());
+        if (k.before == 1)
+            writePresets({a, b});
+        MainWindow& w = MainWindow::Instance();
+        QuickWindow& q = openDrawer(w);
+        ASSERT_EQ(q.p_FilterSet.size(), k.before == 1 ? 2u : 0u);
+        std::vector<std::string> elsewhere = q.p_FilterSet;
+        if (k.since == 1) {
+            elsewhere.push_back(b);
+            writePresets(elsewhere);
+        } else if (k.since == 2) {
+            std::filesystem::remove(file.Path());
+            std::filesystem::create_directory(file.Path());
+        }
+        q.p_FilterSet.push_back(c);
+        q.MP_FilterListSave();
+        if (k.written) {
+            std::vector<std::string> lines;
+            std::ifstream in(file.Path(), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            EXPECT_EQ(lines, q.p_FilterSet);
+            EXPECT_EQ(std::filesystem::status(file.Path()).permissions() &
+                          std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        } else if (k.since == 1) {
+            EXPECT_EQ(ExtractionOptions::ReadPresets(folder_), elsewhere);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(file.Path()));
+        }
+        w.Close();
+        spinUntil([] { return false; }, 30);
+    }
+    std::filesystem::remove_all(file.Path());
 }
 
 TEST_F(QuickWindowTest, PreferencesConfirmedReloadTheOptionsButNotTheTabs) {

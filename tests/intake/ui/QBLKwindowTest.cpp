@@ -3,9 +3,11 @@
 // is answered, and a link that cannot be made is reported once.
 #include "intake/ui/QBLKwindow.h"
 
+#include "app/IsolatedHome.h"
 #include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "extract/FilterModule.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
@@ -16,7 +18,9 @@
 #include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +119,44 @@ TEST_F(ChatLinkWindow, NoChatProgramIsReportedOnceAfterNineAttempts) {
     EXPECT_EQ(window->QBLKSocket1().Port(), window->QBLKSocket1().SecondPort);
     EXPECT_EQ(dialogs.Questions().size(), 1u);
     EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// The filter popup lists the sets of "FilterPref" as the file holds them
+// when the window opens, also sets saved since the filter engine last read
+// it; the stored row is chosen when the file has it.
+TEST_F(ChatLinkWindow, TheFilterPopupListsTheSetsOfTheFile) {
+    static const struct {
+        const char* name;
+        int stored;
+        int chosen;
+    } cases[] = {
+        {"StoredRowInTheFile", 2, 2}, {"StoredRowPastTheFile", 3, -1}, {"NoStoredRow", -1, -1}};
+    app_test::IsolatedHome home;
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("FilterPref").Path(), std::ios::binary)
+        << "zip\x02"
+           "0\x02zip\x02\n\nimages\x02"
+           "0\x02jpg\x02\nnew set\x02"
+           "2\x02\n";
+    const std::vector<std::string> engine = FilterModule::p_FilterSet;
+    // The engine still holds what the file held before the last set was saved.
+    FilterModule::p_FilterSet = {"zip\x02"
+                                 "0\x02zip\x02"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pref->QBLKFilterIndex = c.stored;
+        open(refusingPort(), refusingPort());
+        EXPECT_EQ(window->p_FilterSet.size(), 3u);
+        rt::PopupMenu& popup = window->PopupMenu1();
+        ASSERT_EQ(popup.ListCount(), 3);
+        EXPECT_EQ(popup.List(0), "zip");
+        EXPECT_EQ(popup.List(1), "images");
+        EXPECT_EQ(popup.List(2), "new set");
+        EXPECT_EQ(popup.ListIndex(), c.chosen);
+        EXPECT_EQ(pref->QBLKFilterIndex, c.stored) << "a row not applied stays stored";
+        window->Close();
+    }
+    FilterModule::p_FilterSet = engine;
 }
 
 } // namespace
