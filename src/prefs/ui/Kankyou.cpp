@@ -151,6 +151,11 @@ Kankyou::Kankyou() : PortWindow(kWidth, kHeight, FrameDocument) {
     Get<rt::PushButton>("PushButton2").Action = [this] {
         PushButton2_Action();
     };
+    OpenCheckTimer.SetMode(rt::Timer::ModeOff);
+    OpenCheckTimer.SetPeriod(500);
+    OpenCheckTimer.Action = [this] {
+        p_OpenCheck = false;
+    };
     Open = [this] {
         Event_Open();
     };
@@ -190,6 +195,7 @@ void Kankyou::makeOptionArrays() {
 }
 
 void Kankyou::Event_Open() {
+    p_OpenCheck = true;
     opening_ = true;
     prefs::PrefsServices& s = services();
     loadScriptPage();
@@ -216,6 +222,7 @@ void Kankyou::Event_Open() {
     for (auto& [box, setting, opened] : translationSwitches_)
         opened = Get<rt::CheckBox>(box).Value();
     opening_ = false;
+    OpenCheckTimer.SetMode(rt::Timer::ModeSingle);
 }
 
 void Kankyou::apply(const prefs::FormOp& op) {

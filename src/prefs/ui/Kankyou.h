@@ -3,6 +3,7 @@
 #include "app/ui/PortWindow.h"
 #include "common/ui/EditCMenu.h"
 #include "runtime/Dictionary.h"
+#include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/ControlArray.h"
 #include "runtime/ui/PopupMenu.h"
@@ -90,6 +91,11 @@ public:
     // is then (ScriptOptionStore), the first replacing, the second filling in.
     rt::Dictionary p_URLTranslationChanges;
     rt::Dictionary p_URLTranslationKept;
+
+    // True from the start of the opening until OpenCheckTimer fires once,
+    // 500 ms after the opening has loaded the controls.
+    bool p_OpenCheck = false;
+    rt::Timer OpenCheckTimer;
 
     EditCMenu EditCMenu1;
     // The script option panel's controls, parked outside the window.

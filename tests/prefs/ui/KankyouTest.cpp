@@ -170,6 +170,16 @@ TEST_P(KankyouNormalisation, OpenThenOK) {
 INSTANTIATE_TEST_SUITE_P(Cases, KankyouNormalisation, ::testing::ValuesIn(kWindowNormalisations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The load guard: set by the opening, cleared when its timer fires once.
+TEST_F(KankyouTest, TheLoadGuardLastsUntilItsTimerFires) {
+    Kankyou& w = open();
+    EXPECT_TRUE(w.p_OpenCheck);
+    EXPECT_EQ(w.OpenCheckTimer.Mode(), rt::Timer::ModeSingle);
+    EXPECT_EQ(w.OpenCheckTimer.Period(), 500);
+    w.OpenCheckTimer.Action(); // as if it fired
+    EXPECT_FALSE(w.p_OpenCheck);
+}
+
 TEST_F(KankyouTest, CancelAndTheCloseBoxLeavePrefAndEveryFileAsTheyWere) {
     const prefa stored = *pref;
     const auto files = filesOf(env.folder);
