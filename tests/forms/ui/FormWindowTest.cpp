@@ -283,6 +283,29 @@ TEST_F(FormEditTest, EditorsWriteTheirRowsAndAPendingValueFollowsItsRow) {
     EXPECT_FALSE(sent.isGet);
 }
 
+// Names and values are the page's data, compared as written: radio groups
+// whose names differ in letter case are two groups (as a browser and the
+// server take them), and a select's value chooses the option written alike.
+TEST_F(FormEditTest, NamesAndValuesDifferingInLetterCaseStayApart) {
+    FormWindow* f =
+        open("<form action=x method=post>"
+             "<input type=radio name=r value=a checked><input type=radio name=R value=b>"
+             "<input type=radio name=r value=A>"
+             "<select name=s><option value=B>1<option value=b selected>2</select>");
+    ASSERT_NE(f, nullptr);
+    rt::Listbox& list = f->ListBox1();
+    ASSERT_EQ(list.ListCount(), 4);
+    list.SetListIndex(0);
+    EXPECT_EQ(f->PopupMenu2().ListCount(), 2) << "r's buttons only";
+    f->PopupMenu2().SetListIndex(1);
+    EXPECT_EQ(list.Cell(0, 3), "");
+    EXPECT_EQ(list.Cell(2, 3), "checked") << "the value A, not a";
+    EXPECT_EQ(list.Cell(1, 3), "") << "the group R is left alone";
+    list.SetListIndex(3);
+    EXPECT_EQ(f->PopupMenu1().Text(), "b");
+    EXPECT_EQ(list.Cell(3, 2), "b");
+}
+
 // A select without options, or with every option disabled, has nothing to
 // offer: its popup stays empty and its value untouched.
 TEST_F(FormEditTest, ASelectWithoutOptionsShowsAnEmptyPopup) {
