@@ -9,7 +9,8 @@ namespace forms {
 struct FormOwner {
     // "今すぐ送信": the owner's cookie or form fetch requests `address` at
     // once. A GET form's data is already the address's query (body empty,
-    // isGet true); a POST form's data is `body`, form-encoded.
+    // isGet true); a POST form's data is `body`, form-encoded, and a POST
+    // with an empty body is still a POST.
     std::function<void(const std::string& address, const std::string& body, bool isGet)> Send;
     // "DL時に送信": the item settings sheet's URL and POST fields take the
     // address and the body (empty for a GET form, whose data is in the
