@@ -1,5 +1,6 @@
 #include "common/InterfaceTexts.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -130,8 +131,23 @@ TEST_F(InterfaceTextsTest, ATranslationTakesThePlaceOfTheDefaultForItsKeyOnly) {
     EXPECT_EQ(S_Menu::Copy(), "コピー");
     EXPECT_EQ(S_WindowText::DownloadWindow_Help_AddURLField(), "URL を入力");
     EXPECT_EQ(S_Menu::Cut(), "Cut");
-    // Menu handlers compare a chosen row with the text fetched again.
-    EXPECT_EQ(S_Menu::Copy(), S_Menu::Copy());
+}
+
+// Menu handlers recognise a chosen row by the text fetched again: once read,
+// a table answers for the whole run, whatever the environment says later.
+TEST_F(InterfaceTextsTest, TheTextFetchedAgainIsTheRowShownEvenAfterTheLanguageChanges) {
+    InterfaceTexts::SetTable("", {{"S_Menu.Copy", "コピー"}});
+    const std::string shown = S_Menu::Copy();
+    const bool hadLanguage = qEnvironmentVariableIsSet("LANGUAGE");
+    const QByteArray language = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "de");
+    const std::string fetchedAgain = S_Menu::Copy();
+    if (hadLanguage)
+        qputenv("LANGUAGE", language);
+    else
+        qunsetenv("LANGUAGE");
+    EXPECT_EQ(shown, "コピー");
+    EXPECT_EQ(fetchedAgain, "コピー");
 }
 
 TEST_F(InterfaceTextsTest, AnotherTableDoesNotTranslateTheDefaultTable) {

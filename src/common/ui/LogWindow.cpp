@@ -16,6 +16,11 @@
 namespace {
 
 constexpr std::uint32_t kStripe = 0xEDF3FE;
+constexpr const char* kColumns = "100,*,35%,80,80";
+constexpr int kColumnCount = 5;
+constexpr int kURLColumn = 1;
+// Room for the beginning of an address ("http://www.example.com/").
+constexpr int kURLRoom = 120;
 constexpr std::uint32_t kErrorRed = 0xDD0000;
 
 void lockAll(rt::Control& c) {
@@ -58,7 +63,7 @@ LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
     Listbox1_ = std::make_unique<rt::Listbox>(PagePanel1_->Page(0), -2, 36, 452, 127, 5);
     rt::Listbox& list = *Listbox1_;
     list.SetName("Listbox1");
-    list.SetColumnWidths("100,*,35%,80,80");
+    list.SetColumnWidths(kColumns);
     list.SetHasHeading(true);
     list.SetSelectionType(rt::Listbox::SelectionSingle);
     list.SetTextFont("Osaka");
@@ -123,6 +128,10 @@ LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
         };
     }
 
+    Resized = [this] {
+        fitColumns();
+    };
+    fitColumns();
     Open = [this] {
         Event_Open();
     };
@@ -146,6 +155,32 @@ LogWindow::~LogWindow() {
     }
     if (LogModule::LogWindow() == this)
         LogModule::SetLogWindow(nullptr);
+}
+
+// The URL column takes what the others leave: at the window's first size
+// the laid-out widths leave it about 25 pixels, which shows no address.
+// Where they would leave it less than its room, the other columns give way
+// in proportion.
+void LogWindow::fitColumns() {
+    rt::Listbox& list = *Listbox1_;
+    const int shared = list.ColumnsWidth();
+    const std::vector<int> laidOut = rt::Listbox::WidthsFor(kColumns, kColumnCount, shared);
+    std::string widths = kColumns;
+    if (laidOut[kURLColumn] < kURLRoom) {
+        int others = 0;
+        for (int c = 0; c < kColumnCount; ++c)
+            others += c == kURLColumn ? 0 : laidOut[c];
+        const int room = std::max(0, shared - kURLRoom);
+        widths.clear();
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (c)
+                widths += ',';
+            widths += c == kURLColumn ? std::string("*")
+                                      : std::to_string(others > 0 ? laidOut[c] * room / others : 0);
+        }
+    }
+    if (list.ColumnWidths() != widths)
+        list.SetColumnWidths(widths);
 }
 
 void LogWindow::Event_Open() {

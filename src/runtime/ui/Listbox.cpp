@@ -1134,14 +1134,20 @@ std::vector<int> Listbox::WidthsFor(const std::string& widths, int columnCount, 
     return result;
 }
 
+int Listbox::ColumnsWidth() const {
+    const View* v = view();
+    if (!v)
+        return 0;
+    // The viewport's own width lags behind while the list is hidden, so the
+    // shared width is worked out from the list's.
+    return v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width();
+}
+
 void Listbox::layoutColumns() const {
     View* v = view();
     if (!v)
         return;
-    // The viewport's own width lags behind while the list is hidden, so the
-    // shared width is worked out from the list's.
-    const int inner = v->width() - 2 * v->frameWidth() - v->verticalScrollBar()->sizeHint().width();
-    const std::vector<int> widths = WidthsFor(columnWidths_, ColumnCount(), inner);
+    const std::vector<int> widths = WidthsFor(columnWidths_, ColumnCount(), ColumnsWidth());
     QHeaderView* h = v->header();
     for (std::size_t c = 0; c < widths.size(); ++c) {
         const int section = static_cast<int>(c);

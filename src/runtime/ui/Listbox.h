@@ -173,6 +173,8 @@ public:
     void SetColumnWidths(const std::string& widths);
     // The widths the columns have now (0 for a hidden column).
     std::vector<int> ColumnWidthsActual() const;
+    // The width the columns share (see ColumnWidths).
+    int ColumnsWidth() const;
     // The class library's reading of a ColumnWidths text for `columnCount`
     // columns sharing `width` pixels. Percentages round to the nearest pixel;
     // the pixels the star columns cannot share evenly go to the first ones.

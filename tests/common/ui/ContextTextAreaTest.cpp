@@ -10,6 +10,7 @@
 #include "runtime/ui/TestDialogs.h"
 #include "runtime/ui/Window.h"
 #include "support/Spin.h"
+#include "support/ui/LayoutCheck.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -269,7 +270,9 @@ TEST_F(ContextTextAreaTest, ATranslatedRowIsRecognisedByItsTranslation) {
     EXPECT_EQ(area->Text(), "a+b");
 }
 
-TEST(EditControlsScreenshot, AWindowWithTheEditControls) {
+// The edit controls as a window lays them out with a selection shown: what a
+// person would see of them passes the layout check.
+TEST(EditControlsLayout, AWindowWithTheEditControlsShowsThemWhole) {
     InterfaceTexts::SetTable("", {});
     rt::Window win(420, 260, rt::Window::FrameDocument);
     win.SetTitle("編集コントロール");
@@ -289,7 +292,13 @@ TEST(EditControlsScreenshot, AWindowWithTheEditControls) {
     ASSERT_TRUE(spinUntil([&] { return field.sentaku; }));
     field.SetSelStart(7);
     field.SetSelLength(11);
+    EXPECT_EQ(field.SelText(), "example.com");
     rt::SaveScreenshot(win, "common_edit_controls");
+    const std::vector<std::string> problems = bm::test::LayoutProblems(win);
+    std::string all;
+    for (const std::string& p : problems)
+        all += "\n  " + p;
+    EXPECT_TRUE(problems.empty()) << all;
     InterfaceTexts::Reset();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractScrollArea>
@@ -105,7 +106,6 @@ TEST_F(LogWindowTest, OpeningPublishesTheWindowAndSetsItsTexts) {
     EXPECT_EQ(w.PagePanel1().Caption(1), "Error Log");
     EXPECT_EQ(w.PagePanel1().Caption(2), "Free");
     EXPECT_EQ(w.Listbox1().Heading(-1), "Result\tURL\tFile Name\tSize\tTime");
-    EXPECT_EQ(w.Listbox1().ColumnWidths(), "100,*,35%,80,80");
     EXPECT_TRUE(w.EditField1().ReadOnly());
     EXPECT_FALSE(w.ContextTextArea1().ReadOnly());
 }
@@ -154,6 +154,9 @@ TEST_F(LogWindowTest, ClosingStoresTheBoundsEmptiesTheLogsAndReleasesTheWindow) 
 
 TEST_F(LogWindowTest, LogListPutsTheFieldsInColumnOrderResultUrlFileSizeTime) {
     LogWindow& w = open();
+    // Wide enough for the columns as laid out (see LogWindowColumns).
+    w.SetWidth(640);
+    EXPECT_EQ(w.Listbox1().ColumnWidths(), "100,*,35%,80,80");
     w.MP_LogList("OK", "http://example.com/a.zip", "a.zip", "10:00:00", "12 KB");
     EXPECT_EQ(row(w.Listbox1(), 0), (std::vector<std::string>{"OK", "http://example.com/a.zip",
                                                               "a.zip", "12 KB", "10:00:00"}));
@@ -467,10 +470,25 @@ TEST_F(LogWindowTest, LoggingNeverCreatesTheWindow) {
     EXPECT_FALSE(myglobal::g_LogwindowCheck);
 }
 
-TEST_F(LogWindowTest, Screenshot) {
+// The URL column takes what the other columns leave. At the window's first
+// size that was about 25 pixels, which shows "h..." of an address: it keeps
+// room for an address at every size, the other columns giving way in
+// proportion, and the columns never reach past the list.
+struct LogColumnsCase {
+    const char* name;
+    int width;
+    int height;
+    bool asLaidOut; // wide enough for the laid-out widths of the other columns
+};
+
+class LogWindowColumns : public LogWindowTest,
+                         public ::testing::WithParamInterface<LogColumnsCase> {};
+
+TEST_P(LogWindowColumns, TheURLColumnKeepsRoomForAnAddress) {
+    const LogColumnsCase& c = GetParam();
     LogWindow& w = open();
-    w.SetWidth(640);
-    w.SetHeight(220);
+    w.SetWidth(c.width);
+    w.SetHeight(c.height);
     w.MP_LogList("OK", "http://example.com/files/archive.zip", "archive.zip", "10:00:00",
                  "1,234 KB");
     w.MP_LogList("OK 検証済", "http://example.com/iso/disk.iso", "disk.iso", "10:02:11",
@@ -480,9 +498,36 @@ TEST_F(LogWindowTest, Screenshot) {
     w.MP_LogList("OK", "http://example.jp/画像/写真.jpg", "写真.jpg", "10:06:00", "88 KB");
     w.MP_LogList("error 404", "http://example.com/missing", "missing", "10:07:30", "");
     w.Listbox1().SetListIndex(3);
-    if (qEnvironmentVariableIsEmpty("BM_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "BM_SCREENSHOT_DIR is not set";
-    EXPECT_TRUE(rt::SaveScreenshot(w, "LogWindow"));
+    rt::SaveScreenshot(w, std::string("LogWindow_") + c.name);
+
+    const std::vector<int> widths = w.Listbox1().ColumnWidthsActual();
+    ASSERT_EQ(widths.size(), 5u);
+    const QFontMetrics fm(w.Listbox1().widget()->font());
+    EXPECT_GE(widths[1], fm.horizontalAdvance(QStringLiteral("http://example.com/")))
+        << "URL column";
+    int all = 0;
+    for (int width : widths)
+        all += width;
+    EXPECT_LT(all, w.Listbox1().Width()) << "the columns reach past the list";
+    if (c.asLaidOut) {
+        EXPECT_EQ(widths[0], 100);
+        EXPECT_EQ(widths[3], 80);
+        EXPECT_EQ(widths[4], 80);
+        EXPECT_GT(widths[2], widths[0]) << "the file name column takes a share of the width";
+    } else {
+        for (int col : {0, 2, 3, 4})
+            EXPECT_GT(widths[col], 0) << "column " << col;
+    }
 }
+
+const LogColumnsCase kLogColumnsCases[] = {
+    {"FirstSize", 448, 183, false},
+    {"Smallest", 280, 100, false},
+    {"Wider", 640, 220, true},
+    {"Wide", 1000, 300, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogWindowColumns, ::testing::ValuesIn(kLogColumnsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
