@@ -27,11 +27,15 @@ TabPanel::TabPanel(Container& parent, int left, int top, int width, int height,
     layoutPanel();
 }
 
+// The frame runs through the middle of the tabs, as the class library drew
+// it: the layouts place a panel's first controls (a group's title) at about
+// half a tab's height below the tabs' top, which lies on a frame drawn below
+// the whole tab.
 QRect TabPanel::pageArea() const {
     if (!widget())
         return {};
     const int tabHeight = tabs_ ? tabs_->sizeHint().height() : 0;
-    return widget()->rect().adjusted(0, tabHeight, 0, 0);
+    return widget()->rect().adjusted(0, tabHeight / 2, 0, 0);
 }
 
 void TabPanel::layoutPanel() {

@@ -14,10 +14,12 @@
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/StartupWindow.h"
 #include "base/myglobal.h"
+#include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/QuickWindow.h"
 #include "extract/ui/URLwindow.h"
+#include "forms/ui/FormWindow.h"
 #include "forms/ui/HeaderWindow.h"
 #include "intake/ui/DropWindow.h"
 #include "intake/ui/QBLKwindow.h"
@@ -28,9 +30,13 @@
 #include "prefs/ui/Kankyou.h"
 #include "runtime/ui/BevelButton.h"
 #include "runtime/ui/Control.h"
+#include "runtime/ui/DisclosureTriangle.h"
+#include "runtime/ui/Listbox.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
+#include "scripts/ScriptFolder.h"
+#include "scripts/ui/ScriptWindow.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
@@ -40,6 +46,9 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 
 #include <functional>
 
@@ -77,6 +86,10 @@ std::string joined(const std::vector<std::string>& lines) {
 class LayoutCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The texts of the Japanese table the build puts beside the program,
+        // as the program reads them under LANG=ja_JP.UTF-8.
+        InterfaceTexts::LoadTable("", BM_BINARY_DIR "/src/translations",
+                                  InterfaceTexts::UserLanguages());
         myglobal::g_LogwindowCheck = false;
         app = std::make_unique<App>(factory, hooks, menus);
         menus.Attach(*app);
@@ -89,6 +102,7 @@ protected:
         factory.CloseAllWindows();
         spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
         myglobal::g_ErrorLog.clear();
+        InterfaceTexts::Reset();
     }
 
     // Checks a window in each of its states; `states` puts it in the state
@@ -307,6 +321,80 @@ TEST_F(LayoutCheckTest, HeaderEditor) {
     Kankyou::Existing()->Get<rt::PushButton>("PushButton11").Push();
     ASSERT_NE(forms::ui::HeaderWindow::Existing(), nullptr);
     check(*forms::ui::HeaderWindow::Existing(), "layout_header_editor");
+}
+
+// A URL translation script declaring an option of every kind, so that the
+// script window builds its whole option panel.
+const char* const kOptionScript =
+    "'pictures;画像の取得;v1\n"
+    "'画像ページのURLを画像のURLに変換します\n"
+    "'//'S0:0,4:60,20:サイズ;P0:64,2:120,20:小,中,大::画像の大きさ;"
+    "C0:0,30:220,20:ファイル名を保つ;C1:0,52:220,20:,サムネイルを飛ばす;"
+    "T0:64,78:150,22:images::フォルダ名;\n"
+    "var x = 1;\n";
+
+TEST_F(LayoutCheckTest, ScriptWindowWithItsOptionPanel) {
+    // The scripts of this home, not those beside the test program.
+    const std::string scripts = home.root + "/Script";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(scripts + "/URLTranslation")));
+    QFile script(QString::fromStdString(scripts + "/URLTranslation/pictures.usc"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kOptionScript);
+    script.close();
+    auto& services = ScriptWindow::Defaults();
+    const auto folder = services.ScriptFolder;
+    services.ScriptFolder = [scripts] {
+        return rt::FolderItem(scripts);
+    };
+    myglobal::Pref->URLTranslation = 1;
+
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    // A click on the triangle, which opens laid out as open.
+    w->DisclosureTriangle1().SetValue(!w->DisclosureTriangle1().Value());
+    auto* scriptWindow = dynamic_cast<ScriptWindow*>(w->p_ScriptWindow.get());
+    services.ScriptFolder = folder;
+    ASSERT_NE(scriptWindow, nullptr);
+    ASSERT_EQ(scriptWindow->ListBox1().ListCount(), 1);
+    check(*scriptWindow, "layout_script_window", {},
+          {{"empty",
+            [] {
+            }},
+           {"options", [&] {
+                scriptWindow->ListBox1().CellClick(0, 0, 5, 5);
+                ASSERT_TRUE(scriptWindow->PopupMenuOption(0).Visible());
+            }}});
+}
+
+TEST_F(LayoutCheckTest, FormSender) {
+    auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->MP_OpenFormWindow("http://example.com/login.html",
+                         "<form action=\"/login\" method=\"post\">"
+                         "<input type=\"text\" name=\"user\" value=\"名前\">"
+                         "<input type=\"password\" name=\"pass\">"
+                         "<input type=\"checkbox\" name=\"keep\" value=\"1\" checked>"
+                         "<select name=\"lang\"><option value=\"ja\">日本語<option "
+                         "value=\"en\">English</select>"
+                         "<input type=\"submit\" name=\"go\" value=\"ログイン\"></form>");
+    forms::ui::FormWindow* form = nullptr;
+    for (int i = 0; i < rt::WindowCount(); ++i)
+        if (auto* f = dynamic_cast<forms::ui::FormWindow*>(rt::WindowAt(i)))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    ASSERT_GT(form->ListBox1().ListCount(), 0);
+    check(*form, "layout_form_sender", {},
+          {{"text",
+            [&] {
+                form->ListBox1().SetListIndex(0);
+            }},
+           {"select", [&] {
+                for (int r = 0; r < form->ListBox1().ListCount(); ++r)
+                    if (form->ListBox1().Cell(r, 0) == "select")
+                        form->ListBox1().SetListIndex(r);
+            }}});
 }
 
 TEST_F(LayoutCheckTest, SmallWindows) {

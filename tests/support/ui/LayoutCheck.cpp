@@ -21,6 +21,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QTabBar>
@@ -291,6 +292,37 @@ bool isAncestor(const QWidget* a, const QWidget* b) {
     return false;
 }
 
+// A group box's title flush against the window's side, or drawn across the
+// frame line of the tab panel whose page holds it (the tab panel draws its
+// frame along its page's edges).
+void checkGroupTitle(std::vector<std::string>& out, const Item& item, const QWidget* content) {
+    auto* g = qobject_cast<QGroupBox*>(item.widget);
+    if (!g || g->title().isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label =
+        g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const QRect title = label.translated(item.rect.topLeft());
+    constexpr int kMargin = 3;
+    if (title.left() < kMargin || title.right() >= content->width() - kMargin)
+        out.push_back(item.name + ": its title " + str(title) + " flush against the window's side");
+    for (QWidget* page = item.widget->parentWidget(); page && page != content;
+         page = page->parentWidget()) {
+        QWidget* panel = page->parentWidget();
+        if (!panel || !dynamic_cast<rt::TabPanel*>(rt::Control::ForWidget(panel)))
+            continue;
+        const int line = page->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, page);
+        const QRect inside = rectIn(page, content).adjusted(line, line, -line, -line);
+        if (!inside.contains(title))
+            out.push_back(item.name + ": its title " + str(title) +
+                          " lies on the frame line of its tab panel " + str(rectIn(page, content)));
+        return;
+    }
+}
+
 bool shared(const LayoutRules& rules, const std::string& a, const std::string& b) {
     return rules.sharedPlaces.count({a, b}) || rules.sharedPlaces.count({b, a});
 }
@@ -352,6 +384,8 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
                 continue;
             out.push_back(a.name + " " + str(a.rect) + " overlaps " + b.name + " " + str(b.rect));
         }
+    for (const Item& item : items)
+        checkGroupTitle(out, item, content);
     for (const Item& item : items)
         checkText(out, item);
     checkToolbar(out, content->window());
