@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   git build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-declarative-dev libgl-dev
+  qt6-base-dev qt6-declarative-dev libgl-dev qt6-translations-l10n
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
   aria2

@@ -158,19 +158,28 @@ void InterfaceTexts::SetTable(const std::string& tableName,
     tables()[tableName] = std::move(entries);
 }
 
+std::string InterfaceTexts::TableLanguage(const std::string& tableName,
+                                          const std::filesystem::path& folder,
+                                          const std::vector<std::string>& languages) {
+    if (folder.empty())
+        return {};
+    for (const auto& lang : languageCandidates(languages)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(folder / tableFileName(tableName, lang), ec))
+            return lang;
+    }
+    return {};
+}
+
 void InterfaceTexts::LoadTable(const std::string& tableName, const std::filesystem::path& folder,
                                const std::vector<std::string>& languages) {
     std::map<std::string, std::string> entries;
-    if (!folder.empty()) {
-        for (const auto& lang : languageCandidates(languages)) {
-            std::ifstream in(folder / tableFileName(tableName, lang), std::ios::binary);
-            if (!in)
-                continue;
-            std::ostringstream text;
-            text << in.rdbuf();
-            entries = ParseTable(text.str());
-            break;
-        }
+    const std::string lang = TableLanguage(tableName, folder, languages);
+    if (!lang.empty()) {
+        std::ifstream in(folder / tableFileName(tableName, lang), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        entries = ParseTable(text.str());
     }
     tables()[tableName] = std::move(entries);
 }

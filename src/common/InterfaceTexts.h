@@ -37,6 +37,11 @@ public:
     // file in `folder`; a table without any file is empty.
     static void LoadTable(const std::string& tableName, const std::filesystem::path& folder,
                           const std::vector<std::string>& languages);
+    // The language whose table LoadTable reads from `folder` for
+    // `languages`: the first that has a file; "" when none has.
+    static std::string TableLanguage(const std::string& tableName,
+                                     const std::filesystem::path& folder,
+                                     const std::vector<std::string>& languages);
     // The user's languages as the environment names them, preferred first:
     // the list in LANGUAGE, then the first of LC_ALL, LC_MESSAGES and LANG
     // ("ja_JP.UTF-8" gives "ja-JP"; "C" and "POSIX" give nothing).

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "app/ProgramHooks.h"
+#include "app/QtTranslation.h"
 #include "app/QuitSignals.h"
 #include "app/SecondStart.h"
 #include "app/SecondStartCodec.h"
@@ -116,6 +117,7 @@ int AppMain(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     nameTheApplication();
+    InstallQtTranslation(qapp);
     QApplication::setQuitOnLastWindowClosed(false);
     // Caught from before the socket is there, so that a copy that others can
     // find never ends on a signal without its orderly quit; the quit waits
