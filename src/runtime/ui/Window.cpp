@@ -306,6 +306,10 @@ void Window::moveContentTo(const QPoint& p) {
     QRect g = frame_qt_->geometry();
     g.moveTopLeft(p - contentOffset());
     frame_qt_->setGeometry(g);
+    // A place given to a shown window (a window shown as it is made, then
+    // put at its saved bounds) is kept only where it fits too.
+    if (frame_qt_->isVisible() && !keptBesideParent())
+        keepOnScreen();
     frameMoved();
 }
 
@@ -333,6 +337,8 @@ void Window::resizeContent(const QSize& requested) {
     --settingSize_;
     if (!changed)
         return;
+    if (frame_qt_->isVisible() && !keptBesideParent())
+        keepOnScreen();
     layoutControls();
     placeAttachedChildren();
     Resized();
@@ -540,14 +546,15 @@ void Window::Show() {
             placeFirstTime();
             shownOnce_ = true;
         }
-        if (attachedTo_)
-            placeAttached();
+        placeOnOpening();
         // Qt delivers the move of the window's placement inside show(),
         // before the window counts as visible; it is reported once it is,
         // so that a drawer does not take its own opening for a slide shut.
         const Window* outer = g_beingShown;
         g_beingShown = this;
         frame_qt_->show();
+        // Once shown, the frame the platform adds is known.
+        placeOnOpening();
         g_beingShown = outer;
         frameMoved();
     }
@@ -637,32 +644,119 @@ void Window::ShowModalWithin(Window& parent) {
     });
 }
 
-void Window::placeAttached() {
-    if (!attachedTo_ || !(frame_ == FrameDrawer || isSheetLike(frame_)))
+namespace {
+
+// The place of `r` moved the least so that it lies within `area` (its
+// top-left corner where it is larger).
+QPoint movedInto(QRect r, const QRect& area) {
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r.topLeft();
+}
+
+int oppositeEdge(int edge) {
+    switch (edge) {
+    case Window::EdgeTop:
+        return Window::EdgeBottom;
+    case Window::EdgeLeft:
+        return Window::EdgeRight;
+    case Window::EdgeBottom:
+        return Window::EdgeTop;
+    default:
+        return Window::EdgeLeft;
+    }
+}
+
+// Whether `r` lies within `area` across the parent's edge it is attached to.
+bool fitsAcross(const QRect& r, const QRect& area, int edge) {
+    if (edge == Window::EdgeTop || edge == Window::EdgeBottom)
+        return r.top() >= area.top() && r.bottom() <= area.bottom();
+    return r.left() >= area.left() && r.right() <= area.right();
+}
+
+} // namespace
+
+QRect Window::ownerScreenArea() const {
+    const QRect owner =
+        attachedTo_ ? attachedTo_->frame_qt_->frameGeometry() : frame_qt_->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(owner.center());
+    if (!screen && attachedTo_)
+        screen = attachedTo_->frame_qt_->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+bool Window::keptBesideParent() const {
+    return attachedTo_ && (frame_ == FrameDrawer || isSheetLike(frame_));
+}
+
+void Window::placeOnOpening() {
+    if (keptBesideParent())
+        placeAttached(true);
+    else
+        keepOnScreen();
+}
+
+void Window::keepOnScreen() {
+    // A window nobody placed is the window manager's to place.
+    if (!positionSet_ && placement_ == PlacementDefault)
+        return;
+    const QRect area = ownerScreenArea();
+    if (area.isEmpty())
+        return;
+    QRect outer = frame_qt_->frameGeometry();
+    outer.setSize(outer.size().expandedTo(clampToQt(size_ + chrome_)));
+    const QPoint at = movedInto(outer, area);
+    if (at != outer.topLeft())
+        frame_qt_->move(at);
+}
+
+void Window::placeAttached(bool opening) {
+    if (!keptBesideParent())
         return;
     const Window& p = *attachedTo_;
     const QRect outer = p.frame_qt_->frameGeometry();
     const QRect content(p.Left(), p.Top(), p.Width(), p.Height());
     const QSize own =
         frame_qt_->isVisible() ? frame_qt_->frameGeometry().size() : clampToQt(size_ + chrome_);
+    auto placeAt = [&](int edge) {
+        switch (edge) {
+        case EdgeTop:
+            return QPoint(content.left(), outer.top() - own.height());
+        case EdgeLeft:
+            return QPoint(outer.left() - own.width(), content.top());
+        case EdgeBottom:
+            return QPoint(content.left(), outer.bottom() + 1);
+        default:
+            return QPoint(outer.right() + 1, content.top());
+        }
+    };
     QPoint at;
     if (isSheetLike(frame_)) {
         at = QPoint(content.left() + (content.width() - own.width()) / 2, content.top());
     } else {
-        switch (attachEdge_) {
-        case EdgeTop:
-            at = QPoint(content.left(), outer.top() - own.height());
-            break;
-        case EdgeLeft:
-            at = QPoint(outer.left() - own.width(), content.top());
-            break;
-        case EdgeBottom:
-            at = QPoint(content.left(), outer.bottom() + 1);
-            break;
-        default:
-            at = QPoint(outer.right() + 1, content.top());
-            break;
+        if (opening) {
+            placedEdge_ = attachEdge_;
+            const QRect area = ownerScreenArea();
+            const int other = oppositeEdge(attachEdge_);
+            if (!area.isEmpty() &&
+                !fitsAcross(QRect(placeAt(attachEdge_), own), area, attachEdge_) &&
+                fitsAcross(QRect(placeAt(other), own), area, other))
+                placedEdge_ = other;
         }
+        at = placeAt(placedEdge_);
+    }
+    if (opening) {
+        const QRect area = ownerScreenArea();
+        if (!area.isEmpty())
+            at = movedInto(QRect(at, own), area);
     }
     frame_qt_->move(at);
 }

@@ -48,6 +48,13 @@ class MenuItem;
 // moved with it; any other frame becomes a tool window of the parent that
 // keeps its own position.
 //
+// On the screen: a window opens wholly on the screen that holds its owner
+// (the parent it is shown within, else itself). A drawer without room on
+// its side opens on the other side; a sheet, a drawer that still does not
+// fit, and a window whose place (set in code, as from saved bounds) does not
+// fit are moved onto the screen; a place that fits is kept. A drawer then
+// follows its parent's moves on the side it opened at.
+//
 // Window order: WindowAt(0) is the frontmost of the program's open windows by
 // activation; showing or activating a window brings it to the front, hiding
 // sends it to the back, closing removes it.
@@ -203,7 +210,11 @@ private:
     void applyConstraints();
     void applyFrameFlags(QWidget* qtParent);
     void placeFirstTime();
-    void placeAttached();
+    void placeAttached(bool opening = false);
+    bool keptBesideParent() const;
+    void placeOnOpening();
+    void keepOnScreen();
+    QRect ownerScreenArea() const;
     void placeAttachedChildren();
     void detachFromParent();
     void hideAttached();
@@ -236,6 +247,9 @@ private:
     int settingSize_ = 0;
     Window* attachedTo_ = nullptr;
     int attachEdge_ = EdgeDefault;
+    // The edge a drawer opened at: the one asked for, or the other side
+    // where the screen had no room for it.
+    int placedEdge_ = EdgeDefault;
     std::vector<Window*> attached_;
     QEventLoop* modalLoop_ = nullptr;
     DropAcceptance drops_;

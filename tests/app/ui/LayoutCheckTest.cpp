@@ -33,6 +33,7 @@
 #include "runtime/ui/DisclosureTriangle.h"
 #include "runtime/ui/Listbox.h"
 #include "runtime/ui/PushButton.h"
+#include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TabPanel.h"
 #include "runtime/ui/ToolButton.h"
 #include "scripts/ScriptFolder.h"
@@ -41,6 +42,8 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
@@ -396,6 +399,89 @@ TEST_F(LayoutCheckTest, FormSender) {
                         form->ListBox1().SetListIndex(r);
             }}});
 }
+
+// Windows and drawers opened from a window near the screen's edge, or at
+// saved bounds past it, open wholly on the screen.
+struct NearTheEdgeCase {
+    const char* name;
+    // Opens the window near the edge of `screen` and returns it.
+    rt::Window* (*open)(app::AppWindowFactory& factory, App& app, const QRect& screen);
+};
+
+const NearTheEdgeCase kNearTheEdge[] = {
+    {"TimerDrawerOfAMultiWindowAtTheRightEdge",
+     [](app::AppWindowFactory& factory, App&, const QRect& screen) -> rt::Window* {
+         auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+         w->SetLeft(screen.right() - w->Width() - 20);
+         w->SetTop(screen.top() + 40);
+         w->Show();
+         click(*w, "BevelButton8");
+         for (int i = 0; i < rt::WindowCount(); ++i)
+             if (auto* t = dynamic_cast<TimerWindow*>(rt::WindowAt(i)); t && !t->IsClosed())
+                 return t;
+         return nullptr;
+     }},
+    {"ItemSheetOfASingleWindowNearTheBottom",
+     [](app::AppWindowFactory& factory, App&, const QRect& screen) -> rt::Window* {
+         auto* w = dynamic_cast<DownloadWindow*>(factory.NewSingleDownloadWindow());
+         w->SetLeft(screen.left() + 40);
+         w->SetTop(screen.bottom() - w->Height() - 40);
+         w->Show();
+         // The first URL becomes the current item, the second a row.
+         w->MP_AddDownloadItem("http://example.com/files/current.zip", "", "", "");
+         w->MP_AddDownloadItem("http://example.com/files/archive.zip", "", "", "");
+         w->ListBox1().SetSelected(0, true);
+         w->MP_SelectItemInfo();
+         return w->p_ItemInfoWindow.get();
+     }},
+    {"LogWindowAtSavedBoundsPastTheBottom",
+     [](app::AppWindowFactory&, App& app, const QRect& screen) -> rt::Window* {
+         myglobal::Pref->LogwindowLeft = screen.left() + 200;
+         myglobal::Pref->LogwindowTop = screen.bottom() - 150;
+         myglobal::Pref->LogwindowWidth = 448;
+         myglobal::Pref->LogwindowHeight = 183;
+         app.HandleMenu("menu_logwindow");
+         return LogWindow::Current();
+     }},
+    {"QuickDrawerOfTheExtractorAtTheRightEdge",
+     [](app::AppWindowFactory& factory, App&, const QRect& screen) -> rt::Window* {
+         factory.ExtractorWindow()->Show();
+         MainWindow* w = MainWindow::IfOpen();
+         w->SetLeft(screen.right() - w->Width() - 10);
+         click(*w, "BevelButton12");
+         return w->p_QuickWindow;
+     }},
+    {"ScriptWindowAtSavedBoundsPastTheRight",
+     [](app::AppWindowFactory& factory, App&, const QRect& screen) -> rt::Window* {
+         myglobal::Pref->ScriptWindowLeft = screen.right() - 100;
+         myglobal::Pref->ScriptWindowTop = screen.top() + 50;
+         myglobal::Pref->ScriptWindowWidth = ScriptWindow::kWidth;
+         myglobal::Pref->ScriptWindowHeight = ScriptWindow::kHeight;
+         auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+         w->Show();
+         w->DisclosureTriangle1().SetValue(!w->DisclosureTriangle1().Value());
+         return w->p_ScriptWindow.get();
+     }},
+};
+
+class LayoutNearTheEdge : public LayoutCheckTest,
+                          public ::testing::WithParamInterface<NearTheEdgeCase> {};
+
+TEST_P(LayoutNearTheEdge, OpensWhollyOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    rt::Window* w = GetParam().open(factory, *app, screen);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return w->Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    const QRect frame = w->qtWindow()->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame))
+        << "(" << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+        << ") on a screen of " << screen.width() << "x" << screen.height();
+    rt::SaveScreenshot(*w, std::string("layout_near_edge_") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutNearTheEdge, ::testing::ValuesIn(kNearTheEdge),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutCheckTest, SmallWindows) {
     app::StartupWindow startup;

@@ -25,6 +25,8 @@
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +332,209 @@ TEST(WindowAttach, ASheetIsAWindowModalDialogOverItsParentsContent) {
     EXPECT_TRUE(sheet.Close());
     EXPECT_TRUE(parent.Visible());
 }
+
+// A window or drawer opens wholly on the screen that holds its owner: a
+// drawer without room on its side opens on the other side, a sheet or a
+// window whose place does not fit is moved onto the screen, and a place
+// that fits is kept.
+struct OnScreenCase {
+    const char* name;
+    // The owner's content place, from the screen's right and bottom edges
+    // when negative; 0 x 0 for no owner.
+    QPoint owner;
+    QSize ownerSize;
+    int frame;
+    int edge;
+    QSize size;
+    // The place code gives the window itself (saved bounds), as above.
+    std::optional<QPoint> place;
+    // Where it must stand against its owner, or kept at its place.
+    enum { Right, Left, Bottom, Top, OverContent, Kept, Anywhere } expected;
+    // The place is given once the window is shown, as to a window that
+    // shows itself when it is made.
+    bool placedWhenShown = false;
+};
+
+QPoint fromScreen(QPoint p, const QRect& screen) {
+    return {p.x() < 0 ? screen.right() + 1 + p.x() : screen.left() + p.x(),
+            p.y() < 0 ? screen.bottom() + 1 + p.y() : screen.top() + p.y()};
+}
+
+const OnScreenCase kOnScreen[] = {
+    {"DrawerWithRoomOnItsSide",
+     {100, 100},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeRight,
+     {120, 150},
+     std::nullopt,
+     OnScreenCase::Right},
+    {"DrawerAtTheRightEdgeFlipsLeft",
+     {-330, 100},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeRight,
+     {120, 150},
+     std::nullopt,
+     OnScreenCase::Left},
+    {"DrawerAtTheLeftEdgeFlipsRight",
+     {10, 100},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeLeft,
+     {120, 150},
+     std::nullopt,
+     OnScreenCase::Right},
+    {"DrawerAtTheBottomFlipsUp",
+     {100, -230},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeBottom,
+     {200, 120},
+     std::nullopt,
+     OnScreenCase::Top},
+    {"TallDrawerNearTheBottomMovesUp",
+     {100, -250},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeRight,
+     {120, 400},
+     std::nullopt,
+     OnScreenCase::Anywhere},
+    {"SheetNearTheBottomMovesUp",
+     {100, -100},
+     {300, 80},
+     rt::Window::FrameSheet,
+     rt::Window::EdgeDefault,
+     {260, 300},
+     std::nullopt,
+     OnScreenCase::Anywhere},
+    {"SheetWithRoomStaysOverTheContent",
+     {100, 100},
+     {300, 200},
+     rt::Window::FrameSheet,
+     rt::Window::EdgeDefault,
+     {200, 120},
+     std::nullopt,
+     OnScreenCase::OverContent},
+    {"SavedPlacePastTheBottomMovesUp",
+     {},
+     {},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 180},
+     QPoint(200, -60),
+     OnScreenCase::Anywhere},
+    {"SavedPlacePastTheRightMovesLeft",
+     {},
+     {},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 180},
+     QPoint(-100, 100),
+     OnScreenCase::Anywhere},
+    {"SavedPlaceThatFitsIsKept",
+     {},
+     {},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 180},
+     QPoint(150, 120),
+     OnScreenCase::Kept},
+    {"SavedPlaceGivenToAShownWindowMovesUp",
+     {},
+     {},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 180},
+     QPoint(200, -60),
+     OnScreenCase::Anywhere,
+     true},
+    {"SavedPlaceThatFitsGivenToAShownWindowIsKept",
+     {},
+     {},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 180},
+     QPoint(150, 120),
+     OnScreenCase::Kept,
+     true},
+    {"FloatingWindowOfAnOwnerKeepsOnScreen",
+     {100, 100},
+     {300, 200},
+     rt::Window::FrameFloating,
+     rt::Window::EdgeBottom,
+     {200, 300},
+     QPoint(-50, -100),
+     OnScreenCase::Anywhere},
+};
+
+class WindowOnScreen : public ::testing::TestWithParam<OnScreenCase> {};
+
+TEST_P(WindowOnScreen, OpensWhollyOnTheScreenOfItsOwner) {
+    const OnScreenCase& c = GetParam();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::unique_ptr<rt::Window> owner;
+    if (!c.ownerSize.isEmpty()) {
+        owner = std::make_unique<rt::Window>(c.ownerSize.width(), c.ownerSize.height());
+        const QPoint at = fromScreen(c.owner, screen);
+        owner->SetLeft(at.x());
+        owner->SetTop(at.y());
+        owner->Show();
+        ASSERT_TRUE(spinUntil([&] { return owner->Visible(); }));
+    }
+    rt::Window w(c.size.width(), c.size.height(), c.frame);
+    QPoint saved;
+    auto place = [&] {
+        if (c.place) {
+            saved = fromScreen(*c.place, screen);
+            w.SetLeft(saved.x());
+            w.SetTop(saved.y());
+        }
+    };
+    if (!c.placedWhenShown)
+        place();
+    if (owner)
+        w.ShowWithin(*owner, c.edge);
+    else
+        w.Show();
+    ASSERT_TRUE(spinUntil([&] { return w.Visible(); }));
+    if (c.placedWhenShown)
+        place();
+    QCoreApplication::sendPostedEvents();
+    const QRect frame = w.qtWindow()->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << "frame (" << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height() << ")";
+    if (owner) {
+        const QRect o = owner->qtWindow()->frameGeometry();
+        switch (c.expected) {
+        case OnScreenCase::Right:
+            EXPECT_EQ(frame.left(), o.right() + 1);
+            break;
+        case OnScreenCase::Left:
+            EXPECT_EQ(frame.right() + 1, o.left());
+            break;
+        case OnScreenCase::Top:
+            EXPECT_EQ(frame.bottom() + 1, o.top());
+            break;
+        case OnScreenCase::Bottom:
+            EXPECT_EQ(frame.top(), o.bottom() + 1);
+            break;
+        case OnScreenCase::OverContent:
+            EXPECT_EQ(frame.top(), owner->Top());
+            break;
+        default:
+            break;
+        }
+    }
+    if (c.expected == OnScreenCase::Kept) {
+        EXPECT_EQ(w.Left(), saved.x());
+        EXPECT_EQ(w.Top(), saved.y());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WindowOnScreen, ::testing::ValuesIn(kOnScreen),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Showing a window places it; that placement is reported as a move of a
 // visible window, so a drawer that takes a move while hidden for "slid shut"
