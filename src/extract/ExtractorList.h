@@ -20,8 +20,11 @@ public:
     // Bulk changes hide the list and show it once at their end.
     virtual void SetListVisible(bool visible) = 0;
 
-    // StaticText2, the item-count label ("項目数：" and the number of rows).
+    // StaticText2, the item-count label (see CountLabel).
     virtual void SetCountLabel(const std::string& text) = 0;
+    // The count label's text for `rows`: "項目数：" and the number, with the
+    // full-width colon whoever writes it (an emptied list shows 0).
+    static std::string CountLabel(int rows) { return "項目数：" + std::to_string(rows); }
 
     // MP_ListSave: writes "URLlist.txt" when Pref.URLListSave is 1.
     virtual void MP_ListSave() = 0;

@@ -48,7 +48,7 @@ void mesog_onajiURLkesi(ExtractorList& window, URLALL::ExtractRun& run) {
 void mesog_urllist(ExtractorList& window, const URLALL::ExtractRun* run) {
     if (!run || !run->Running())
         return;
-    window.SetCountLabel("項目数：" + std::to_string(window.ListCount()));
+    window.SetCountLabel(ExtractorList::CountLabel(window.ListCount()));
     window.SetHeadingIndex(-1);
     window.MP_ListSave();
     if (g_webget && Pref && Pref->AutoAddDLlist == 1)

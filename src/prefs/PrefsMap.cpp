@@ -430,7 +430,9 @@ std::vector<FormOp> PrefsMap::Load(prefa& pref, const PrefsLists& lists,
     ops.push_back(radio(pref.DropWindowForm == 1 ? "RadioButton9" : "RadioButton8"));
     load({"DropNewOpenWindow", "ToolbarText"});
     // 17. Pages 2, 6 and 10.
-    ops.push_back(text("EditField2", rt::Format(std::round(pref.DownloadSize), "############")));
+    // Whole bytes; no limit shows as "0", as on a download window's
+    // settings page, not as an empty field.
+    ops.push_back(text("EditField2", rt::Format(std::round(pref.DownloadSize), "###########0")));
     load({"RedirectCheck", "URLListSave", "URLEncodeCheck", "KidouLink"});
     const std::int32_t chat =
         pref.QBLKDLtoroku >= 1 && pref.QBLKDLtoroku <= 3 ? pref.QBLKDLtoroku : 0;

@@ -204,6 +204,32 @@ TEST_P(PrefsMapNormalisation, OpenThenOK) {
 INSTANTIATE_TEST_SUITE_P(Cases, PrefsMapNormalisation, ::testing::ValuesIn(kNormalisations),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The size limit shows as whole bytes, and no limit as "0", as the
+// multi-download window's settings page shows it.
+struct SizeLimitText {
+    const char* name;
+    double stored;
+    const char* shown;
+};
+
+const SizeLimitText kSizeLimitTexts[] = {
+    {"NoLimitShowsZero", 0, "0"},
+    {"FractionRounded", 1234.7, "1235"},
+    {"LargeLimitWithoutGrouping", 123456789, "123456789"},
+};
+
+class PrefsMapSizeLimit : public ::testing::TestWithParam<SizeLimitText> {};
+
+TEST_P(PrefsMapSizeLimit, ShowsTheLimitInItsField) {
+    prefa p;
+    prefs_test::FillConsistent(p);
+    p.DownloadSize = GetParam().stored;
+    EXPECT_EQ(opened(p).Text("EditField2"), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PrefsMapSizeLimit, ::testing::ValuesIn(kSizeLimitTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PrefsMap, TheHeaderSetResetStaysInPrefAfterTheOpening) {
     prefa p;
     prefs_test::FillConsistent(p);

@@ -81,7 +81,7 @@ void MainWindow::ContextualMenu1_Action(const std::string& item) {
         EditField1().SetText("");
         mesop_textsyokika();
         SetTitle("UR抽出");
-        StaticText2().SetText("項目数:");
+        StaticText2().SetText(ExtractorList::CountLabel(0));
         list.Refresh();
         MP_Label();
     } else if (item == "全てを選択") {
@@ -155,7 +155,7 @@ void MainWindow::ListBox1_Change() {
         }
     }
     BevelButton4().SetEnabled(list.ListCount() > 0);
-    StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+    StaticText2().SetText(ExtractorList::CountLabel(list.ListCount()));
 }
 
 void MainWindow::MP_SelDelete() {
@@ -167,10 +167,10 @@ void MainWindow::MP_SelDelete() {
             else
                 ++r;
         }
-        StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+        StaticText2().SetText(ExtractorList::CountLabel(list.ListCount()));
     } else {
         list.DeleteAllRows();
-        StaticText2().SetText("項目数：0");
+        StaticText2().SetText(ExtractorList::CountLabel(0));
     }
 }
 
@@ -186,7 +186,7 @@ void MainWindow::MP_ListDelete() {
         EditField1().SetText("");
         SetTitle("URL Extractor");
         mesop_textsyokika();
-        StaticText2().SetText("項目数:");
+        StaticText2().SetText(ExtractorList::CountLabel(0));
         list.Refresh();
         MP_Label();
         if (hadRows) {
@@ -327,7 +327,7 @@ void MainWindow::MP_ListRead() {
         }
         count = ListBox1().ListCount();
     }
-    StaticText2().SetText("項目数:" + std::to_string(count));
+    StaticText2().SetText(ExtractorList::CountLabel(count));
 }
 
 void MainWindow::MP_URLlistkakutei() {

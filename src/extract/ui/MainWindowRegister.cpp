@@ -197,7 +197,7 @@ void MainWindow::runReloadFilter(const std::string& script) {
         [this] {
             SelListBox& list = ListBox1();
             list.SetVisible(true);
-            StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+            StaticText2().SetText(ExtractorList::CountLabel(list.ListCount()));
             p_URLList.clear();
         });
 }
@@ -226,7 +226,7 @@ void MainWindow::MP_ReloadScript() {
             return;
         }
         list.SetVisible(true);
-        StaticText2().SetText("項目数：" + std::to_string(list.ListCount()));
+        StaticText2().SetText(ExtractorList::CountLabel(list.ListCount()));
     } catch (const std::exception&) {
         rt::Dialogs::MsgBox("Error<MP_ReloadScript>", content());
     }

@@ -178,6 +178,8 @@ void ScrapWindow::Event_Open() {
     // window itself has no drop handler.
     p_URLDic.Clear();
     CheckBox1().SetValue(Pref && Pref->RenbanAddZero == 0);
+    // The count label shows a number from the start, not its bare caption.
+    MP_ListCountPrint();
 }
 
 bool ScrapWindow::Event_CancelClose(bool) {

@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, OpensOnTheListPage) {
     EXPECT_FALSE(w.BevelButton8().Enabled());
     EXPECT_FALSE(w.BevelButton4().Enabled());
     EXPECT_GT(w.p_Label, 0);
-    EXPECT_EQ(w.StaticText2().Text(), "項目数:0");
+    EXPECT_EQ(w.StaticText2().Text(), "項目数：0");
     EXPECT_EQ(&MainWindow::Instance(), &w) << "one window at a time";
     w.Close();
     EXPECT_FALSE(myglobal::g_MainWindowCheck);
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, SavedListComesBackWithItsOrigins) {
         << "http://h/a.jpg" + SEP + "http://h/page\nhttp://h/b\n\nhttp://h/b\n";
     MainWindow& w = open();
     ASSERT_EQ(w.ListCount(), 4);
-    EXPECT_EQ(w.StaticText2().Text(), "項目数:4");
+    EXPECT_EQ(w.StaticText2().Text(), "項目数：4");
     EXPECT_EQ(URLALL::Links().g_zenlink.Value("http://h/a.jpg"), "http://h/page");
     // Closing writes it again; a cookie text never reaches the file.
     URLALL::Links().g_zenlink["http://h/a.jpg"] = "http://h/page" + SEP + "sid=1; ";
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ListSavingOffLeavesTheFileAlone) {
     std::ofstream(listFile_.Path(), std::ios::binary) << "http://h/kept\n";
     pref->URLListSave = 0;
     MainWindow& w = open({"http://h/new"});
-    EXPECT_EQ(w.StaticText2().Text(), "項目数:0");
+    EXPECT_EQ(w.StaticText2().Text(), "項目数：0");
     w.Close();
     EXPECT_EQ(fileText(), "http://h/kept\n");
 }
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, DeletePaths) {
          {},
          [](MainWindow& w) { w.BevelButton7_Action(); },
          0,
-         "項目数:",
+         "項目数：0",
          "URL Extractor",
          false},
         {"削除 of selected rows",
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, DeletePaths) {
          {1},
          [](MainWindow& w) { w.ContextualMenu1_Action("全て削除"); },
          0,
-         "項目数:",
+         "項目数：0",
          "UR抽出",
          true},
     };

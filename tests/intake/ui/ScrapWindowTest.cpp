@@ -131,6 +131,8 @@ TEST_F(ScrapWindowTest, OpensOnTheListPageAndSwitchesPages) {
     EXPECT_EQ(w.PopupMenu1().Text(), "マルチDLへ");
     EXPECT_FALSE(w.PushButton2().Enabled());
     EXPECT_EQ(w.ListBox1().Heading(0), "URL List");
+    EXPECT_EQ(w.StaticText1().Text(), "リスト項目数: 0")
+        << "the count shows a number from the start";
     // A click toggles the button before its action runs.
     auto click = [](rt::BevelButton& b) {
         b.SetValue(!b.Value());
