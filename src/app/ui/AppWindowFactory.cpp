@@ -18,8 +18,11 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/Window.h"
+
 #include "scripts/ui/ScriptWindow.h"
 #include "single/ui/DownloadWindow.h"
+#include <QtGui/QScreen>
+#include <QtWidgets/QMainWindow>
 
 namespace app {
 
@@ -74,7 +77,9 @@ AppWindowFactory::AppWindowFactory() {
         App* a = App::Current();
         return a ? dynamic_cast<DownloadWindowM*>(a->DownloaderM()) : nullptr;
     };
-    ProgramHooks::NewClipboardWatcher = [] { return std::make_unique<ClipboardTimer>(); };
+    ProgramHooks::NewClipboardWatcher = [] {
+        return std::make_unique<ClipboardTimer>();
+    };
     // The preferences window's "編集" opens the custom header editor.
     prefs::PrefsServices::HeaderEditor() = [] {
         forms::ui::HeaderWindow::Instance();
@@ -141,7 +146,28 @@ WindowPort* AppWindowFactory::AboutWindow() {
 bool AppWindowFactory::ShowStartupChoice(std::function<void()> chosen) {
     if (!startup_ || startup_->IsClosed())
         startup_ = std::make_unique<StartupWindow>();
-    startup_->Chosen = std::move(chosen);
+    // On the first run the About box is up: the question opens below it (or
+    // above, where the screen has no room below), not over it, and its OK
+    // ends the first-run greeting with it.
+    const bool greeting = about_ && !about_->IsClosed() && about_->Visible();
+    if (greeting && !startup_->Visible()) {
+        constexpr int kGap = 12;
+        const QRect a = about_->qtWindow()->frameGeometry();
+        const QScreen* screen = about_->qtWindow()->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const int height = startup_->Height() + (a.height() - about_->Height());
+        int top = a.bottom() + 1 + kGap;
+        if (!area.isEmpty() && top + height - 1 > area.bottom())
+            top = a.top() - kGap - height;
+        startup_->SetLeft(a.center().x() - startup_->Width() / 2);
+        startup_->SetTop(top + (a.height() - about_->Height()));
+    }
+    startup_->Chosen = [this, greeting, chosen = std::move(chosen)] {
+        if (greeting && about_ && !about_->IsClosed())
+            about_->Close();
+        if (chosen)
+            chosen();
+    };
     startup_->Show();
     return true;
 }

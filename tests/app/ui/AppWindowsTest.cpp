@@ -21,7 +21,10 @@
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -138,6 +141,26 @@ TEST_F(AppWindowsTest, FirstRunShowsAboutThenAsksAndTheQuitWritesTheChoice) {
     EXPECT_NE(written.find("Kidou_SpeedDownloadWindow=1\n"), std::string::npos) << written;
 }
 
+// The first run's About box stays in sight while the start-up question is
+// asked beside it, and goes with the question's OK.
+TEST_F(AppWindowsTest, OnTheFirstRunTheQuestionLeavesTheAboutBoxInSightAndItsOKClosesBoth) {
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    ASSERT_NE(factory.About(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return factory.Startup() && factory.Startup()->Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    const QRect about = factory.About()->qtWindow()->frameGeometry();
+    const QRect question = factory.Startup()->qtWindow()->frameGeometry();
+    EXPECT_FALSE(about.intersects(question)) << "the question covers the About box";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(about));
+    EXPECT_TRUE(screen.contains(question));
+    factory.Startup()->OKButton().Push();
+    EXPECT_TRUE(factory.Startup()->IsClosed());
+    EXPECT_TRUE(factory.About()->IsClosed()) << "the About box stays after the question's OK";
+    app->StartupTimer().SetMode(rt::Timer::ModeOff);
+}
+
 TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
     std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
@@ -222,8 +245,14 @@ TEST_F(AppWindowsTest, TheIntakeItemsOpenTheirWindows) {
         std::function<rt::Window*()> opened;
     } rows[] = {
         {"menu_Scrap", scrapPad},
-        {"menu_DropWindow", [] { return static_cast<rt::Window*>(DropWindow::IfOpen()); }},
-        {"menu_webtorikomi", [] { return static_cast<rt::Window*>(URLwindow::IfOpen()); }},
+        {"menu_DropWindow",
+         [] {
+             return static_cast<rt::Window*>(DropWindow::IfOpen());
+         }},
+        {"menu_webtorikomi",
+         [] {
+             return static_cast<rt::Window*>(URLwindow::IfOpen());
+         }},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.opened(), nullptr) << row.item;
