@@ -86,12 +86,18 @@ std::string MG_RandomProxy(const std::string& sel, std::string_view failureLine)
     return MG_RandomProxy(sel, SettingsFolder::Resolve(), failureLine);
 }
 
-std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
-                           std::string_view failureLine) {
+namespace {
+
+void logLine(const std::string& line) {
+    LogModule::MG_ErrorLogPrint(line);
+}
+
+std::string draw(const std::string& sel, const SettingsFolder::Resolution& folder,
+                 std::string_view failureLine, const ProxyListFailure& failed) {
     if (sel != kRandomProxyChoice)
         return sel;
     if (!folder.Folder.Directory()) {
-        LogModule::MG_ErrorLogPrint(std::string(failureLine));
+        failed(std::string(failureLine));
         return {};
     }
     const rt::FolderItem file = folder.Folder.Child(kProxyListName);
@@ -99,7 +105,7 @@ std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolut
         return {};
     const std::unique_ptr<rt::TextInputStream> in = file.OpenAsTextFile();
     if (!in) {
-        LogModule::MG_ErrorLogPrint(std::string(failureLine));
+        failed(std::string(failureLine));
         return {};
     }
     std::vector<std::string> lines;
@@ -115,12 +121,30 @@ std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolut
     return lines[k < lines.size() ? k : 0];
 }
 
+} // namespace
+
+std::string MG_RandomProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
+                           std::string_view failureLine) {
+    return draw(sel, folder, failureLine, logLine);
+}
+
 ProxyTarget ResolveProxy(const std::string& sel) {
-    return targetOf(MG_RandomProxy(sel));
+    return ResolveProxy(sel, logLine);
 }
 
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder) {
-    return targetOf(MG_RandomProxy(sel, folder));
+    return ResolveProxy(sel, folder, logLine);
+}
+
+ProxyTarget ResolveProxy(const std::string& sel, const ProxyListFailure& failed) {
+    if (sel != kRandomProxyChoice)
+        return targetOf(sel);
+    return ResolveProxy(sel, SettingsFolder::Resolve(), failed);
+}
+
+ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
+                         const ProxyListFailure& failed) {
+    return targetOf(draw(sel, folder, kSharedFailure, failed));
 }
 
 } // namespace myglobal

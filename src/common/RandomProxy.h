@@ -11,6 +11,15 @@ namespace myglobal {
 // request; compared byte for byte.
 inline const std::string kRandomProxyChoice = "ランダム";
 
+// Where a proxy list that cannot be read is reported, given the message
+// ("Error<MP_RandomProxyG>"). A request the user has just asked for (a URL
+// check, a cookie or form fetch, a link import) shows it in a message box;
+// requests made on their own by a running queue, crawl or page-source step
+// write it to the error log instead: they come one after another, each would
+// raise its box again, and a modal box holds the thread that raised it, and
+// with it every transfer that thread runs, until the user answers.
+using ProxyListFailure = std::function<void(const std::string& message)>;
+
 // Returns sel unchanged unless it is exactly "ランダム"; then one non-empty
 // line of the file "ProxyList" of the settings folder, drawn with
 // MG_Randomiser, or "" when the file is missing or holds no such line. The
@@ -46,6 +55,10 @@ struct ProxyTarget {
 };
 ProxyTarget ResolveProxy(const std::string& sel);
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
+// The same with a list that cannot be read reported to `failed` alone.
+ProxyTarget ResolveProxy(const std::string& sel, const ProxyListFailure& failed);
+ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
+                         const ProxyListFailure& failed);
 
 // The source of u, uniform in [0, 1). The default draws from the system's
 // random generator; tests install their own. Installing an empty function

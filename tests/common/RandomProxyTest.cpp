@@ -193,6 +193,25 @@ TEST_F(RandomProxy, UnreadableListGivesNothingAndAnErrorLine) {
         << myglobal::g_ErrorLog;
 }
 
+// A request the user asked for reports an unreadable list its own way (a
+// message box), and the error log does not get it as well.
+TEST_F(RandomProxy, AnUnreadableListGoesToTheGivenReportAlone) {
+    ASSERT_TRUE(folder.Folder.Child("ProxyList").CreateAsFolder());
+    std::vector<std::string> reported;
+    const myglobal::ProxyTarget target = myglobal::ResolveProxy(
+        "ランダム", folder, [&](const std::string& message) { reported.push_back(message); });
+    EXPECT_EQ(target.host, "");
+    EXPECT_EQ(target.port, 0);
+    EXPECT_EQ(reported, std::vector<std::string>{"Error<MP_RandomProxyG>"});
+    EXPECT_EQ(myglobal::g_ErrorLog, "");
+    // A choice that draws nothing reads no list and reports nothing.
+    EXPECT_EQ(myglobal::ResolveProxy("proxy.test:8080", folder,
+                                     [&](const std::string& m) { reported.push_back(m); })
+                  .host,
+              "proxy.test");
+    EXPECT_EQ(reported.size(), 1u);
+}
+
 TEST_F(RandomProxy, TargetTakesThePortOfTheChosenEntry) {
     WriteList("a.test:8001\nb.test:3128x\nc.test\nd.test:0\ne.test:99999\n");
     const struct {

@@ -5,6 +5,7 @@
 #include "base/myglobal.h"
 #include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
+#include "common/ui/ProxyListBox.h"
 #include "items/SheetTexts.h"
 #include "runtime/Text.h"
 #include "runtime/ui/DesktopServices.h"
@@ -52,7 +53,8 @@ void MItemInfoWindow::BevelButton1_Action() {
         rt::DesktopServices::Beep();
         return;
     }
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    const myglobal::ProxyTarget proxy =
+        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
     ChasingArrows2().SetVisible(true);
     InfoDownloadSocket& socket = infoDownloadSocket2_;
     socket.MP_Initialize();
@@ -127,7 +129,8 @@ void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& bo
     // A fetch still under way gives way to the new one instead of having the
     // cookie rows appended to it a second time.
     socket.MP_Initialize();
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    const myglobal::ProxyTarget proxy =
+        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
     fetchSettings(socket);
     socket.GETCheck = isGet;
     customHeaders(socket);
@@ -191,7 +194,8 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
     }
     CookieSocket& socket = cookieSocket2_;
     socket.MP_Initialize();
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(EditField2().Text());
+    const myglobal::ProxyTarget proxy =
+        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
     fetchSettings(socket);
     // A sent form's answer is listed, also a GET form's, whose data is in
     // the URL, and one whose fields gave nothing to send.

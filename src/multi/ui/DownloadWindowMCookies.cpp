@@ -8,6 +8,7 @@
 #include "common/CookieStore.h"
 #include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
+#include "common/ui/ProxyListBox.h"
 #include "net/RefererRule.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -48,7 +49,7 @@ void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& bo
 
     myglobal::ProxyTarget proxy;
     if (p_ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(p_Proxy);
+        proxy = myglobal::ResolveProxy(p_Proxy, ProxyListBox(*this));
     for (const std::string& entry : p_SetCookie) {
         if (myglobal::MG_Cookie(target, entry))
             socket.SetCookie.push_back(myglobal::CookiePair(entry));

@@ -19,6 +19,7 @@
 #include "common/RandomProxy.h"
 #include "common/URIed.h"
 #include "common/URLCheckTexts.h"
+#include "common/ui/ProxyListBox.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "extract/ExtractRun.h"
@@ -186,9 +187,9 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     };
     myglobal::ProxyTarget proxy;
     if (has(10))
-        proxy = myglobal::ResolveProxy(value(10));
+        proxy = myglobal::ResolveProxy(value(10), ProxyListBox(*this));
     else if (pref.ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(pref.Proxy);
+        proxy = myglobal::ResolveProxy(pref.Proxy, ProxyListBox(*this));
 
     ChasingArrows1().SetVisible(true);
     socket.MP_Initialize();
@@ -374,7 +375,7 @@ void DownloadWindow::MP_HTTPGet(const std::string& url) {
     }
     myglobal::ProxyTarget proxy;
     if (pref.ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(pref.Proxy);
+        proxy = myglobal::ResolveProxy(pref.Proxy, ProxyListBox(*this));
     page.meso_HttpGet(url, proxy.port, proxy.host);
 }
 

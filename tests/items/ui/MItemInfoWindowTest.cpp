@@ -1,6 +1,7 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "app/IsolatedHome.h"
+#include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -580,5 +581,57 @@ TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
     EXPECT_EQ(messageAt(dialogs, 0), "クッキー取得先URLを入力してください");
     EXPECT_FALSE(sheet->ChasingArrows1().Visible());
 }
+
+// The sheet's tools fetch at the user's click: a proxy list that cannot be
+// read is said in a message box, not left to the error log.
+struct ProxyListToolRow {
+    const char* name;
+    void (*use)(MItemInfoWindow& sheet);
+};
+
+const ProxyListToolRow kProxyListTools[] = {
+    {"Probe",
+     [](MItemInfoWindow& sheet) {
+         sheet.BevelButton1_Action();
+     }},
+    {"CookieFetch",
+     [](MItemInfoWindow& sheet) {
+         sheet.EditField5().SetText("http://127.0.0.1:9/page");
+         sheet.PushButton4_Action();
+     }},
+    {"FormFetch",
+     [](MItemInfoWindow& sheet) {
+         sheet.allEditfield8().SetText("http://127.0.0.1:9/form");
+         sheet.MP_GetForm("", "", false);
+     }},
+};
+
+class MItemInfoProxyList : public MItemInfoWindowTest,
+                           public ::testing::WithParamInterface<ProxyListToolRow> {};
+
+TEST_P(MItemInfoProxyList, AnUnreadableListIsSaidInABox) {
+    const rt::FolderItem settings = home.SettingsFolder();
+    ASSERT_TRUE(settings.Exists() || rt::FolderItem(settings).CreateAsFolder());
+    ASSERT_TRUE(settings.Child("ProxyList").CreateAsFolder()) << "a list that cannot be read";
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.Show();
+    w.MP_AddDownloadItem("http://127.0.0.1:9/a.zip", "", "", "");
+    w.ListBox1().SetSelected(0, true);
+    w.MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    sheet->EditField2().SetText("ランダム");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    GetParam().use(*sheet);
+    EXPECT_EQ(messageAt(dialogs, 0), "Error<MP_RandomProxyG>");
+    EXPECT_EQ(myglobal::g_ErrorLog.find("MP_RandomProxy"), std::string::npos)
+        << myglobal::g_ErrorLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, MItemInfoProxyList, ::testing::ValuesIn(kProxyListTools),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

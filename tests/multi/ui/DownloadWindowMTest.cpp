@@ -1,5 +1,6 @@
 #include "multi/ui/DownloadWindowM.h"
 
+#include "app/IsolatedHome.h"
 #include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "base/myglobal.h"
@@ -8,6 +9,7 @@
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/MenuBar.h"
 #include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TestDialogs.h"
 #include "runtime/ui/Window.h"
 #include "settings/prefa.h"
 #include "support/ScopedPref.h"
@@ -457,6 +459,29 @@ TEST_F(DownloadWindowMTest, TheProgressRowsAreEmptyAtOpenAndAfterASettingsLoad) 
 }
 
 // -------------------------------------------------------------- screenshots
+
+// The cookie page fetches at the user's click: a proxy list that cannot be
+// read is said in a message box, not left to the error log.
+TEST_F(DownloadWindowMTest, TheCookieFetchSaysAnUnreadableProxyListInABox) {
+    app_test::IsolatedHome home;
+    rt::TestDialogs dialogs;
+    const rt::FolderItem settings = home.SettingsFolder();
+    ASSERT_TRUE(settings.Exists() || rt::FolderItem(settings).CreateAsFolder());
+    ASSERT_TRUE(settings.Child("ProxyList").CreateAsFolder()) << "a list that cannot be read";
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    auto w = open();
+    w->p_ProxyCheck = 1;
+    w->p_Proxy = "ランダム";
+    w->EditField5().SetText("http://127.0.0.1:9/page");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    w->MP_GetCookie("", "", false);
+    ASSERT_FALSE(dialogs.Questions().empty());
+    EXPECT_EQ(dialogs.Questions()[0].text, "Error<MP_RandomProxyG>");
+    EXPECT_EQ(myglobal::g_ErrorLog.find("MP_RandomProxy"), std::string::npos)
+        << myglobal::g_ErrorLog;
+    w->CookieSocket1().MP_Initialize();
+}
 
 TEST_F(DownloadWindowMTest, ThreePagesAtCreation) {
     // The settings' proxy choice is "ランダム" (row 0 of the window's popup),

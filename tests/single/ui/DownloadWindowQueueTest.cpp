@@ -511,6 +511,50 @@ TEST_F(DownloadWindowQueueNginx, URLCheckReplacementGoesToTheItemChecked) {
 
 // The quick menu's "URL Import" with no answer from the browser (the usual
 // case here) changes nothing: the item in the field stays and is downloaded.
+// The URL check and the link import fetch at the user's request: a proxy
+// list that cannot be read is said in a message box, not left to the error
+// log.
+struct ProxyListRequestRow {
+    const char* name;
+    void (*request)(DownloadWindow& w);
+};
+
+const ProxyListRequestRow kProxyListRequests[] = {
+    {"URLCheck",
+     [](DownloadWindow& w) {
+         w.MP_AddDownloadItem("http://127.0.0.1:9/a.zip", "", "", "");
+         w.BevelButton1_Action(w.BevelButton1());
+     }},
+    {"LinkImport",
+     [](DownloadWindow& w) {
+         w.MP_HTTPGet("http://127.0.0.1:9/page.html");
+     }},
+};
+
+class DownloadWindowProxyList : public DownloadWindowQueueTest,
+                                public ::testing::WithParamInterface<ProxyListRequestRow> {};
+
+TEST_P(DownloadWindowProxyList, AnUnreadableListIsSaidInABox) {
+    ASSERT_TRUE(settingsFolder().Exists() || rt::FolderItem(settingsFolder()).CreateAsFolder());
+    ASSERT_TRUE(settingsFolder().Child("ProxyList").CreateAsFolder())
+        << "a list that cannot be read";
+    pref->ProxyCheck = 1;
+    pref->Proxy = "ランダム";
+    pref->ErrorLogCheck = 1;
+    myglobal::g_ErrorLog.clear();
+    DownloadWindow* w = DownloadWindow::New();
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    GetParam().request(*w);
+    ASSERT_FALSE(dialogs.Questions().empty());
+    EXPECT_EQ(dialogs.Questions()[0].text, "Error<MP_RandomProxyG>");
+    EXPECT_EQ(myglobal::g_ErrorLog.find("MP_RandomProxy"), std::string::npos)
+        << myglobal::g_ErrorLog;
+    closeWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DownloadWindowProxyList, ::testing::ValuesIn(kProxyListRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadWindowQueueTest, URLImportWithoutAnAnswerKeepsTheField) {
     pref->DefaultBrowser = -1;
     DownloadWindow* w = DownloadWindow::New();
