@@ -19,34 +19,47 @@ std::string withProgramBreaks(const std::string& text) {
     return out;
 }
 
+// A masked field's text never reaches the clipboard; an area is never masked.
+bool masked(const rt::TextField& field) {
+    return field.Password();
+}
+
+bool masked(const rt::TextArea&) {
+    return false;
+}
+
+template <typename Field> void carryOut(Field& field, const std::string& row) {
+    if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && masked(field))
+        return;
+    if (row == S_Menu::Copy()) {
+        rt::Clipboard c;
+        c.SetText(field.SelText());
+        c.Close();
+    } else if (row == S_Menu::Cut()) {
+        rt::Clipboard c;
+        c.SetText(field.SelText());
+        field.SetSelText("");
+        c.Close();
+    } else if (row == S_Menu::Paste()) {
+        rt::Clipboard c;
+        field.SetSelText(withProgramBreaks(c.Text()));
+        field.SetSelStart(static_cast<int>(rt::Len(field.Text())));
+        c.Close();
+    } else if (row == S_Menu::Delete()) {
+        if (!field.ReadOnly())
+            field.SetSelText("");
+    } else if (row == S_Menu::SelAll()) {
+        field.SelectAll();
+    }
+}
+
 } // namespace
 
 EditCMenu::EditCMenu() {
     Action = [this](const std::string& row) {
-        rt::TextField* field = CMEditfield;
-        if (!field)
-            return;
-        if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && field->Password())
-            return;
-        if (row == S_Menu::Copy()) {
-            rt::Clipboard c;
-            c.SetText(field->SelText());
-            c.Close();
-        } else if (row == S_Menu::Cut()) {
-            rt::Clipboard c;
-            c.SetText(field->SelText());
-            field->SetSelText("");
-            c.Close();
-        } else if (row == S_Menu::Paste()) {
-            rt::Clipboard c;
-            field->SetSelText(withProgramBreaks(c.Text()));
-            field->SetSelStart(static_cast<int>(rt::Len(field->Text())));
-            c.Close();
-        } else if (row == S_Menu::Delete()) {
-            if (!field->ReadOnly())
-                field->SetSelText("");
-        } else if (row == S_Menu::SelAll()) {
-            field->SelectAll();
-        }
+        if (CMEditfield)
+            carryOut(*CMEditfield, row);
+        else if (CMEditArea)
+            carryOut(*CMEditArea, row);
     };
 }

@@ -4,6 +4,7 @@
 #include "common/ui/EditCMenu.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/TextArea.h"
 #include "runtime/ui/TextField.h"
 
 #include <QtGui/QGuiApplication>
@@ -19,14 +20,34 @@ bool IsContextualClick() {
     return buttons.testFlag(Qt::LeftButton) && rt::Keyboard::AsyncControlKey();
 }
 
-bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
+namespace {
+
+bool masked(const rt::TextField& field) {
+    return field.Password();
+}
+
+bool masked(const rt::TextArea&) {
+    return false;
+}
+
+void target(EditCMenu& menu, rt::TextField& field) {
+    menu.CMEditfield = &field;
+    menu.CMEditArea = nullptr;
+}
+
+void target(EditCMenu& menu, rt::TextArea& area) {
+    menu.CMEditfield = nullptr;
+    menu.CMEditArea = &area;
+}
+
+template <typename Field> bool editMenu(Field& field, EditCMenu& menu) {
     if (!IsContextualClick())
         return false;
     menu.DeleteAllRows();
     const bool selection = field.SelLength() > 0;
     const bool editable = !field.ReadOnly();
     // A masked field's text never reaches the clipboard.
-    const bool secret = field.Password();
+    const bool secret = masked(field);
     bool editRows = false;
     if (selection && editable && !secret)
         menu.AddRow(S_Menu::Cut());
@@ -47,9 +68,19 @@ bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
         menu.AddSeparator();
     if (hasText)
         menu.AddRow(S_Menu::SelAll());
-    menu.CMEditfield = &field;
+    target(menu, field);
     menu.Open();
     return true;
+}
+
+} // namespace
+
+bool MG_EditMenu(rt::TextField& field, EditCMenu& menu) {
+    return editMenu(field, menu);
+}
+
+bool MG_EditMenu(rt::TextArea& area, EditCMenu& menu) {
+    return editMenu(area, menu);
 }
 
 } // namespace myglobal

@@ -4,8 +4,9 @@
 class EditCMenu;
 
 namespace rt {
+class TextArea;
 class TextField;
-}
+} // namespace rt
 
 namespace myglobal {
 
@@ -16,6 +17,8 @@ namespace myglobal {
 // already carried out; on any other click does nothing and returns false, so
 // the field keeps its own behaviour.
 bool MG_EditMenu(rt::TextField& field, EditCMenu& menu);
+// The same for a multi-line text area (never masked).
+bool MG_EditMenu(rt::TextArea& area, EditCMenu& menu);
 
 // Whether the mouse press being handled is a contextual click: the secondary
 // button, or the primary one with the Control key.

@@ -66,6 +66,9 @@ InfoWindow::InfoWindow() : Window(401, kShutHeight, FrameSheet) {
     EditField1_->MouseDown = [this](int, int) {
         return myglobal::MG_EditMenu(*EditField1_, *EditCMenu1_);
     };
+    EditField2_->MouseDown = [this](int, int) {
+        return myglobal::MG_EditMenu(*EditField2_, *EditCMenu1_);
+    };
     CancelClose = [this](bool) {
         p_Window = nullptr;
         return false;
