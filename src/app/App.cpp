@@ -12,6 +12,7 @@
 #include "common/CustomHeader.h"
 #include "common/InterfaceTexts.h"
 #include "common/LogModule.h"
+#include "common/MessageBox.h"
 #include "multi/MultiListFile.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
@@ -62,10 +63,19 @@ App::App(app::WindowFactory& factory, app::AppHooks& hooks, app::MenuPort& menus
     };
     // Lower code (a script's debug switch) opens the log window through this.
     LogModule::SetLogWindowOpener([this] { factory_.LogWindow(); });
+    // Lower code's message boxes (a header-set file that cannot be read).
+    myglobal::SetMessageBox([this](const std::string& text) { factory_.ShowMessage(text); });
+    lockedQuitTimer_ = std::make_unique<rt::Timer>();
+    lockedQuitTimer_->SetPeriod(0);
+    lockedQuitTimer_->Action = [this] {
+        Quit();
+    };
 }
 
 App::~App() {
     LogModule::SetLogWindowOpener(nullptr);
+    myglobal::SetMessageBox(nullptr);
+    myglobal::SetSettingsLockedHandler(nullptr);
     if (myglobal::g_ClipboardTimer == clipboardTimer_.get())
         myglobal::g_ClipboardTimer = nullptr;
     if (pref_ && myglobal::Pref == pref_.get())
@@ -107,6 +117,16 @@ bool App::Event_Open() {
             about->Show();
         startupTimer_->SetMode(rt::Timer::ModeSingle);
     }
+    // A settings folder found locked from here on (the preferences or the
+    // header editor reading the header sets) is reported as at start-up, and
+    // the program quits once the code that found it has returned: the quit
+    // closes every window, the one opening among them.
+    myglobal::SetSettingsLockedHandler([this] {
+        if (lockedQuitTimer_->Mode() != rt::Timer::ModeOff || quitting_ || quitDone_)
+            return;
+        factory_.ShowMessage(S_ErrorText::Error_Startup());
+        lockedQuitTimer_->SetMode(rt::Timer::ModeSingle);
+    });
     p_OpenCheck = true;
     if (!pending_.empty())
         dispatchTimer_->SetMode(rt::Timer::ModeSingle);

@@ -164,6 +164,8 @@ private:
     std::unique_ptr<rt::Timer> clipboardTimer_;
     std::unique_ptr<rt::Timer> startupTimer_;
     std::unique_ptr<rt::Timer> dispatchTimer_;
+    // Quits once a locked settings folder has been reported after start-up.
+    std::unique_ptr<rt::Timer> lockedQuitTimer_;
     app::WindowRef<app::DownloadWindowPort> downloader_;
     app::WindowRef<app::DownloadWindowPort> downloaderM_;
     std::deque<app::SecondStartMessage> pending_;

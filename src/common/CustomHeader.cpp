@@ -2,12 +2,13 @@
 
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
-#include "common/LogModule.h"
+#include "common/MessageBox.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
+#include <exception>
 #include <limits>
 
 namespace myglobal {
@@ -18,7 +19,7 @@ constexpr const char* kFileName = "CustomHeader";
 constexpr int kSlots = 8;
 
 void reportReadFailure() {
-    LogModule::MG_ErrorLogPrint("Error <MG_CustomHeaderRead>");
+    MG_MsgBox("Error <MG_CustomHeaderRead>");
 }
 
 int32_t leadingNumber(const std::string& field) {
@@ -29,6 +30,28 @@ int32_t leadingNumber(const std::string& field) {
     return static_cast<int32_t>(v);
 }
 
+// Set number Pref->CustomHeaderSelect into the slots (see MG_CustomHeaderSet).
+bool loadChosenSet(const SettingsFolder::Resolution& folder) {
+    std::vector<std::string> sets;
+    const bool readable = MG_CustomHeaderRead(sets, folder);
+    if (Pref == nullptr)
+        return readable;
+    const int32_t select = Pref->CustomHeaderSelect;
+    if (select < 0 || static_cast<std::size_t>(select) >= sets.size())
+        return readable;
+
+    const std::vector<std::string> fields = rt::SplitFieldsB(sets[select], "\x01");
+    auto field = [&](std::size_t n) {
+        return n <= fields.size() ? fields[n - 1] : std::string();
+    };
+    for (int k = 0; k < kSlots; ++k) {
+        const std::string line = field(3 + 2 * k);
+        Pref->CustomHeader[k] = k == kSlots - 1 ? CleanHeaderLines(line) : StripHeaderBreaks(line);
+        Pref->CustomHeaderUse[k] = leadingNumber(field(2 + 2 * k));
+    }
+    return readable;
+}
+
 } // namespace
 
 bool MG_CustomHeaderRead(std::vector<std::string>& list) {
@@ -37,6 +60,8 @@ bool MG_CustomHeaderRead(std::vector<std::string>& list) {
 
 bool MG_CustomHeaderRead(std::vector<std::string>& list, const SettingsFolder::Resolution& folder) {
     list.clear();
+    if (folder.Locked)
+        MG_SettingsLocked();
     rt::FolderItem dir = folder.Folder;
     const rt::FolderItem file = dir.Child(kFileName);
     if (!folder.Locked) {
@@ -73,24 +98,13 @@ bool MG_CustomHeaderSet() {
 }
 
 bool MG_CustomHeaderSet(const SettingsFolder::Resolution& folder) {
-    std::vector<std::string> sets;
-    const bool readable = MG_CustomHeaderRead(sets, folder);
-    if (Pref == nullptr)
-        return readable;
-    const int32_t select = Pref->CustomHeaderSelect;
-    if (select < 0 || static_cast<std::size_t>(select) >= sets.size())
-        return readable;
-
-    const std::vector<std::string> fields = rt::SplitFieldsB(sets[select], "\x01");
-    auto field = [&](std::size_t n) {
-        return n <= fields.size() ? fields[n - 1] : std::string();
-    };
-    for (int k = 0; k < kSlots; ++k) {
-        const std::string line = field(3 + 2 * k);
-        Pref->CustomHeader[k] = k == kSlots - 1 ? CleanHeaderLines(line) : StripHeaderBreaks(line);
-        Pref->CustomHeaderUse[k] = leadingNumber(field(2 + 2 * k));
+    try {
+        return loadChosenSet(folder);
+    } catch (const std::exception&) {
+        // Out of memory, say: the slots keep what was loaded of the set.
+        MG_MsgBox("Error <MG_CustomHeaderSet>");
+        return true;
     }
-    return readable;
 }
 
 } // namespace myglobal

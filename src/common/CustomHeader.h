@@ -43,10 +43,11 @@ inline constexpr std::string_view kCustomHeaderDefault = "デフォルト\x01"
 // empty file reads as one empty line, so the default set stands alone).
 //
 // False only when the settings folder is locked: the file is then read if it
-// exists but not created, and the caller shows S_ErrorText::Error_Startup
-// and quits. A file that cannot be created or read gives the error-log line
-// "Error <MG_CustomHeaderRead>" and leaves in list what was read by then,
-// without the default set.
+// exists but not created, and the running program hears of it through
+// MG_SettingsLocked (it reports S_ErrorText::Error_Startup and quits; during
+// start-up the caller does that). A file that cannot be created or read
+// gives the message box "Error <MG_CustomHeaderRead>" (MG_MsgBox) and leaves
+// in list what was read by then, without the default set.
 bool MG_CustomHeaderRead(std::vector<std::string>& list);
 // The same with the settings folder given (tests, tools).
 bool MG_CustomHeaderRead(std::vector<std::string>& list, const SettingsFolder::Resolution& folder);
@@ -58,7 +59,8 @@ bool MG_CustomHeaderRead(std::vector<std::string>& list, const SettingsFolder::R
 // both arrays as they were. The header lines are stored without CR, LF or
 // NUL, and the free-text slot as non-blank lines joined by CR LF (see
 // CleanHeaderLines), since the request builder writes them verbatim.
-// The result is that of MG_CustomHeaderRead.
+// The result is that of MG_CustomHeaderRead. A failure of its own (an
+// exception) gives the message box "Error <MG_CustomHeaderSet>".
 bool MG_CustomHeaderSet();
 bool MG_CustomHeaderSet(const SettingsFolder::Resolution& folder);
 

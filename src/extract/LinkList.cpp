@@ -1,7 +1,7 @@
 #include "extract/LinkList.h"
 
 #include "base/myglobal.h"
-#include "common/LogModule.h"
+#include "common/MessageBox.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkStore.h"
 #include "extract/URLPath.h"
@@ -10,9 +10,26 @@
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace URLALL {
 
 namespace {
+
+std::function<void()>& stepProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+void probeStep() {
+    if (stepProbe())
+        stepProbe()();
+}
+
+void reportFailure() {
+    myglobal::MG_MsgBox("Error<MG_linklist>");
+}
 
 // Each link once, in the order of its first appearance (the Dictionary keeps
 // insertion order and compares keys as the link dictionaries do: paths byte
@@ -22,6 +39,7 @@ void keepOneOfEach(std::vector<std::string>& list) {
     std::vector<std::string> kept;
     kept.reserve(list.size());
     for (std::string& link : list) {
+        probeStep();
         if (!seen.HasKey(link)) {
             seen[link] = 0;
             kept.push_back(std::move(link));
@@ -75,7 +93,7 @@ void mesog_linklist(std::vector<std::string>& list, ExtractRun& run, const LinkS
             list, [&](const std::string& link) { return store.g_zenlink.HasKey(link); },
             [] { return false; });
     } catch (const std::exception&) {
-        LogModule::MG_ErrorLogPrint("URL Extractor    Error<MG_linklist>");
+        reportFailure();
     }
 }
 
@@ -89,8 +107,12 @@ void MG_linklist(std::vector<std::string>& list, const std::string& pageHost, Ex
                 [&] { return !run.Running(); });
         }
     } catch (const std::exception&) {
-        LogModule::MG_ErrorLogPrint("URL Extractor    Error<MG_linklist>");
+        reportFailure();
     }
+}
+
+std::function<void()> SetLinkStepProbe(std::function<void()> probe) {
+    return std::exchange(stepProbe(), std::move(probe));
 }
 
 } // namespace URLALL

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,14 @@ void mesog_linklist(std::vector<std::string>& list, ExtractRun& run, const LinkS
 // whose host (MG_Domain) differs from pageHost, the host of the page the
 // links were found on.
 void MG_linklist(std::vector<std::string>& list, const std::string& pageHost, ExtractRun& run);
+
+// Either variant that fails on the way (an exception) says so in the message
+// box "Error<MG_linklist>" (myglobal::MG_MsgBox) and returns, the list as far
+// as it had got; nothing goes to the error log.
+
+// Runs before each link a step looks at; tests make a step fail there.
+// Installing an empty function removes it; the one installed before is
+// returned.
+std::function<void()> SetLinkStepProbe(std::function<void()> probe);
 
 } // namespace URLALL

@@ -74,8 +74,9 @@ PrefsLists ReadPrefsLists(PrefsServices& services) {
         if (failed)
             lists.Unreadable.emplace_back(file.name);
     }
-    // A locked settings folder only keeps the reader from creating the file:
-    // the window goes on with what was read (the default set at least).
+    // A locked settings folder keeps the reader from creating the file: the
+    // window is filled with what was read (the default set at least), and the
+    // program, told of the folder, says so and quits once the opening is over.
     myglobal::MG_CustomHeaderRead(lists.HeaderSets, folder);
     return lists;
 }

@@ -4,9 +4,11 @@
 #include "app/DownloadWindowOpener.h"
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
+#include "common/CustomHeader.h"
 #include "common/InterfaceTexts.h"
 #include "multi/MultiListFile.h"
 #include "settings/PrefFile.h"
+#include "settings/SettingsFolder.h"
 #include "settings/prefa.h"
 #include "support/Spin.h"
 
@@ -178,6 +180,31 @@ TEST_F(AppTest, ALockedSettingsFolderShowsTheStartupErrorAndEndsTheStart) {
               (Log{"scripts open=0 errorlog=0", "message " + S_ErrorText::Error_Startup()}));
     app->MP_AppClose();
     EXPECT_EQ(readFile(home.SettingsFolder()), "in the way");
+}
+
+// Once the program runs, a header-set file that cannot be read is said in a
+// message box, and a settings folder found locked (the preferences or the
+// header editor reading the sets) is reported as at start-up and ends the
+// program, once the code that found it has returned.
+TEST_F(AppTest, AfterStartUpTheHeaderSetsReportABadFileAndALockedFolder) {
+    start();
+    const std::size_t mark = log.size();
+    const rt::FolderItem sets = home.SettingsFolder().Child("CustomHeader");
+    ASSERT_TRUE(!sets.Exists() || rt::FolderItem(sets).Delete());
+    ASSERT_TRUE(rt::FolderItem(sets).CreateAsFolder()) << "a file that cannot be read";
+    std::vector<std::string> list;
+    myglobal::MG_CustomHeaderRead(list);
+    EXPECT_EQ(entries(mark), Log{"message Error <MG_CustomHeaderRead>"});
+
+    SettingsFolder::Resolution locked = SettingsFolder::Resolve();
+    locked.Locked = true;
+    myglobal::MG_CustomHeaderRead(list, locked);
+    myglobal::MG_CustomHeaderRead(list, locked);
+    EXPECT_EQ(terminated, -1) << "not from inside the code that found it";
+    EXPECT_TRUE(bm::test::spinUntil([&] { return terminated == 0; }));
+    const Log said = entries(mark + 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "message " + S_ErrorText::Error_Startup()), 1)
+        << "reported once";
 }
 
 TEST_F(AppTest, QuitClosesTheWindowsThenDeletesTheBackupLogThenWritesTheSettings) {

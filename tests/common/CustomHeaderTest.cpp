@@ -1,4 +1,5 @@
 #include "common/CustomHeader.h"
+#include "common/MessageBox.h"
 
 #include "base/myglobal.h"
 #include "support/ScopedPref.h"
@@ -269,26 +270,46 @@ TEST_F(CustomHeaderFile, NumberOutsideTheSetsLeavesTheSlots) {
     EXPECT_EQ(myglobal::g_ErrorLog, "");
 }
 
-TEST_F(CustomHeaderFile, UnreadableFileGivesAnErrorLineAndNoSets) {
+// Records the message boxes and the locked-folder reports while it lives.
+struct Reports {
+    Reports() {
+        previousBox = myglobal::SetMessageBox([this](const std::string& t) { boxes.push_back(t); });
+        previousLocked = myglobal::SetSettingsLockedHandler([this] { ++locked; });
+    }
+    ~Reports() {
+        myglobal::SetMessageBox(previousBox);
+        myglobal::SetSettingsLockedHandler(previousLocked);
+    }
+    std::vector<std::string> boxes;
+    int locked = 0;
+    myglobal::MessageBoxShow previousBox;
+    myglobal::SettingsLockedHandler previousLocked;
+};
+
+TEST_F(CustomHeaderFile, UnreadableFileIsSaidInAMessageBoxAndGivesNoSets) {
     ASSERT_TRUE(File().CreateAsFolder());
+    Reports reports;
     std::vector<std::string> list{"stale"};
     EXPECT_TRUE(myglobal::MG_CustomHeaderRead(list, folder));
     EXPECT_TRUE(list.empty());
-    EXPECT_NE(myglobal::g_ErrorLog.find("Error <MG_CustomHeaderRead>"), std::string::npos)
-        << myglobal::g_ErrorLog;
+    EXPECT_EQ(reports.boxes, std::vector<std::string>{"Error <MG_CustomHeaderRead>"});
+    EXPECT_EQ(myglobal::g_ErrorLog, "") << "a box, not an error-log line";
 
     MarkSlots();
     pref->CustomHeaderSelect = 0;
     myglobal::MG_CustomHeaderSet(folder);
     EXPECT_EQ(pref->CustomHeader[0], "mark0");
+    EXPECT_EQ(reports.locked, 0);
 }
 
 TEST_F(CustomHeaderFile, LockedFolderIsReportedAndNothingIsCreated) {
+    Reports reports;
     folder.Locked = true;
     std::vector<std::string> list;
     EXPECT_FALSE(myglobal::MG_CustomHeaderRead(list, folder));
     EXPECT_FALSE(File().Exists());
     EXPECT_EQ(list, std::vector<std::string>{std::string(myglobal::kCustomHeaderDefault)});
+    EXPECT_EQ(reports.locked, 1) << "the running program hears of the locked folder";
 
     Write(kSetA + "\n");
     EXPECT_FALSE(myglobal::MG_CustomHeaderRead(list, folder));
@@ -296,6 +317,8 @@ TEST_F(CustomHeaderFile, LockedFolderIsReportedAndNothingIsCreated) {
     pref->CustomHeaderSelect = 0;
     EXPECT_FALSE(myglobal::MG_CustomHeaderSet(folder));
     EXPECT_EQ(pref->CustomHeader[0], "UA");
+    EXPECT_EQ(reports.locked, 3);
+    EXPECT_TRUE(reports.boxes.empty());
 }
 
 } // namespace

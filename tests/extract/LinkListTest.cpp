@@ -3,7 +3,13 @@
 #include "extract/LinkStore.h"
 #include "extract/LinkTestWorld.h"
 
+#include "base/myglobal.h"
+#include "common/MessageBox.h"
+#include "settings/prefa.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include <string>
 #include <vector>
@@ -108,6 +114,53 @@ TEST_P(ImportLinkList, ReworksTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImportLinkList, testing::ValuesIn(kImportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A step that fails on the way is said in the message box
+// "Error<MG_linklist>" by either variant, which then returns; nothing goes
+// to the error log.
+struct LinkListFailureCase {
+    const char* name;
+    void (*rework)(Values& list, URLALL::ExtractRun& run, const URLALL::LinkStore& store);
+};
+
+const LinkListFailureCase kLinkListFailureCases[] = {
+    {"Crawler",
+     [](Values& list, URLALL::ExtractRun& run, const URLALL::LinkStore& store) {
+         URLALL::mesog_linklist(list, run, store);
+     }},
+    {"LinkImport",
+     [](Values& list, URLALL::ExtractRun& run, const URLALL::LinkStore&) {
+         URLALL::MG_linklist(list, "host1", run);
+     }},
+};
+
+class LinkListFailure : public testing::TestWithParam<LinkListFailureCase> {};
+
+TEST_P(LinkListFailure, IsSaidInABoxAndNotLogged) {
+    bm::test::LinkTestWorld world;
+    world.pref->ErrorLogCheck = 1;
+    std::string savedLog;
+    savedLog.swap(myglobal::g_ErrorLog);
+    std::vector<std::string> boxes;
+    const auto previousBox =
+        myglobal::SetMessageBox([&](const std::string& text) { boxes.push_back(text); });
+    int steps = 0;
+    URLALL::SetLinkStepProbe([&] {
+        if (++steps == 2)
+            throw std::runtime_error("a step fails");
+    });
+    URLALL::ExtractRun run;
+    Values list{"http://host1/a", "http://host1/b", "http://host1/c"};
+    GetParam().rework(list, run, world.store);
+    URLALL::SetLinkStepProbe(nullptr);
+    myglobal::SetMessageBox(previousBox);
+    EXPECT_EQ(boxes, Values{"Error<MG_linklist>"});
+    EXPECT_EQ(myglobal::g_ErrorLog.find("MG_linklist"), std::string::npos) << myglobal::g_ErrorLog;
+    savedLog.swap(myglobal::g_ErrorLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LinkListFailure, testing::ValuesIn(kLinkListFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

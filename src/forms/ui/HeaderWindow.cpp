@@ -203,8 +203,9 @@ void HeaderWindow::say(const std::string& text) {
 }
 
 void HeaderWindow::Event_Open() {
-    // A locked settings folder reads what it can (the built-in set at least);
-    // the program goes on, and a save there reports its failure.
+    // A locked settings folder reads what it can (the built-in set at least)
+    // and is reported to the program, which says so and quits once this
+    // opening is over.
     myglobal::MG_CustomHeaderRead(p_CustomHeader, services_.Folder());
     MP_CustomHeaderSetup();
 }
