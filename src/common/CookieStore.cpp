@@ -215,4 +215,11 @@ std::string CookiePair(const std::string& entry) {
     return StripHeaderBreaks(std::string_view(text).substr(0, text.find(';')));
 }
 
+std::string OwnCookiePair(const std::string& url, const std::string& row,
+                          const std::string& ownerURL) {
+    const std::string entry =
+        row.find(kFieldSep) == std::string::npos ? ownerURL + kFieldSep + row : row;
+    return MG_Cookie(url, entry) ? CookiePair(entry) : std::string();
+}
+
 } // namespace myglobal

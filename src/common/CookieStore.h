@@ -49,4 +49,13 @@ bool MG_Cookie(const std::string& url, const std::string& entry);
 // (name=value), without CR, LF or NUL.
 std::string CookiePair(const std::string& entry);
 
+// What a request for url sends of one of an item's own cookie rows (field #15
+// of an item, a row of the item settings sheet): a row that keeps the page
+// that set it (origin URL, Chr(1), Set-Cookie text) goes where MG_Cookie lets
+// it; a row without one is taken as set by `ownerURL` (the item's own URL)
+// and goes where that URL's entry would. Its name=value pair, or "" when it
+// goes nowhere (an owner that names no host gives its rows to none).
+std::string OwnCookiePair(const std::string& url, const std::string& row,
+                          const std::string& ownerURL);
+
 } // namespace myglobal

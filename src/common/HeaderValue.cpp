@@ -63,12 +63,14 @@ bool AsksForEncodedBody(std::string_view line) {
     return !equalsAsciiCI(trimmed(line.substr(colon + 1)), "identity");
 }
 
-std::string WithoutEncodedBodyRequests(std::string_view text) {
+namespace {
+
+std::string linesWithout(std::string_view text, bool (*drop)(std::string_view)) {
     std::string out;
     while (true) {
         const std::size_t end = text.find("\r\n");
         const std::string_view line = text.substr(0, end);
-        if (!AsksForEncodedBody(line)) {
+        if (!drop(line)) {
             if (!out.empty())
                 out += "\r\n";
             out += line;
@@ -78,6 +80,25 @@ std::string WithoutEncodedBodyRequests(std::string_view text) {
         text.remove_prefix(end + 2);
     }
     return out;
+}
+
+} // namespace
+
+std::string WithoutEncodedBodyRequests(std::string_view text) {
+    return linesWithout(text, AsksForEncodedBody);
+}
+
+bool CarriesCredentials(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    return equalsAsciiCI(name, "Authorization") || equalsAsciiCI(name, "Proxy-Authorization") ||
+           equalsAsciiCI(name, "Cookie");
+}
+
+std::string WithoutCredentialLines(std::string_view text) {
+    return linesWithout(CleanHeaderLines(text), CarriesCredentials);
 }
 
 } // namespace myglobal

@@ -30,4 +30,14 @@ bool AsksForEncodedBody(std::string_view line);
 // compressed body.
 std::string WithoutEncodedBodyRequests(std::string_view text);
 
+// Whether a header line hands over credentials: an Authorization,
+// Proxy-Authorization or Cookie line (the name's letter case ignored). Such
+// lines of the user's header set go only to the origin (scheme, host and
+// port) a fetch began at, never on to where a redirect leads.
+bool CarriesCredentials(std::string_view line);
+
+// The header lines of text (cut as CleanHeaderLines cuts them) without those
+// that carry credentials, joined by CR LF.
+std::string WithoutCredentialLines(std::string_view text);
+
 } // namespace myglobal

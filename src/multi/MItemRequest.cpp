@@ -23,29 +23,6 @@ using Field = ListInfoRecord::Field;
 
 namespace {
 
-// What an item's own cookie row sends to url. A row is a name=value pair;
-// a Set-Cookie text kept there sends only its pair, and never over plain
-// http when it is marked secure. A row that keeps the page it came from
-// (origin, Chr(1), Set-Cookie text) goes only to hosts that it matches, as
-// the window's own cookies do.
-std::optional<std::string> ownCookie(const std::string& url, const std::string& row) {
-    if (row.empty())
-        return std::nullopt;
-    if (row.find('\x01') != std::string::npos) {
-        if (!myglobal::MG_Cookie(url, row))
-            return std::nullopt;
-        return myglobal::CookiePair(row);
-    }
-    const std::vector<std::string> parts = rt::SplitFieldsB(row, ";");
-    for (std::size_t i = 1; i < parts.size(); ++i)
-        if (rt::EqualsCI(rt::Trim(parts[i]), "secure") && !rt::StartsWithCI(url, "https://"))
-            return std::nullopt;
-    const std::string pair = myglobal::CookiePair("\x01" + row);
-    if (pair.empty())
-        return std::nullopt;
-    return pair;
-}
-
 // An item field present and not empty, else nothing: the window's value
 // applies.
 std::optional<std::string> filled(const ListInfoRecord& item, int field) {
@@ -132,8 +109,10 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
 
     if (const auto own = filled(item, Field::Cookies)) {
         for (const std::string& c : rt::SplitFieldsB(*own, "\x02")) {
-            if (const std::optional<std::string> pair = ownCookie(url, c))
-                r.SetCookie.push_back(*pair);
+            // The item's own rows belong to its URL, or to the page that set
+            // them where they keep it.
+            if (std::string pair = myglobal::OwnCookiePair(url, c, url); !pair.empty())
+                r.SetCookie.push_back(std::move(pair));
             rt::yieldToLoop();
         }
     }

@@ -149,9 +149,9 @@ void CookieSocket::Event_Connected() {
 void CookieSocket::MP_GET(bool afterChallenge) {
     // The header slots, user agent and referer in the reference form; its
     // request line, HTTP/1.0 form and blank line are replaced below.
-    RequestBuilder b = HttpExchange::Request(*this, URIed::MG_URLEncode(GETurl),
-                                             HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
-                                             {}, afterChallenge);
+    RequestBuilder b =
+        exchange_.Request(*this, URIed::MG_URLEncode(GETurl),
+                          HttpExchange::HostLine(SSLcheck, TrueHost, TruePort), {}, afterChallenge);
     b.Referer = Referer;
     RequestBuilder withoutCredentials = b;
     // The credentials go in below, in this client's own order.

@@ -211,7 +211,7 @@ void DownloadSocket::MP_DownloadStartInfo(double total, double resumedFrom,
 // --- Request ----------------------------------------------------------------
 
 void DownloadSocket::MP_GET(bool afterChallenge) {
-    RequestBuilder b = HttpExchange::Request(
+    RequestBuilder b = exchange_.Request(
         *this, URIed::MG_URLEncode(GETurl), HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
         afterChallenge);

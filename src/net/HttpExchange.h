@@ -129,10 +129,12 @@ public:
     // A request for `target` (encoded) at `host` (a HostLine) with the lines
     // every client fills from its own fields of the same names: user agent,
     // header slots and credentials (sent as AuthorizationOption and
-    // `afterChallenge` say). The client adds its referer, range and form.
+    // `afterChallenge` say). The slots' credential lines go only with a
+    // request at the origin of the fetch's first start. The client adds its
+    // referer, range and form.
     template <typename Client>
-    static RequestBuilder Request(const Client& c, std::string target, std::string host,
-                                  std::vector<std::string> cookies, bool afterChallenge) {
+    RequestBuilder Request(const Client& c, std::string target, std::string host,
+                           std::vector<std::string> cookies, bool afterChallenge) const {
         RequestBuilder b;
         b.Target = std::move(target);
         b.Host = std::move(host);
@@ -140,6 +142,7 @@ public:
         b.CustomHeaderCheck = c.CustomHeaderCheck;
         b.CustomHeader = c.CustomHeader;
         b.CustomHeaderUse = c.CustomHeaderUse;
+        b.CustomCredentials = scope_.AtFirstOrigin();
         b.Cookies = std::move(cookies);
         b.AuthorizationOption = c.AuthorizationOption;
         b.AfterChallenge = afterChallenge;

@@ -164,7 +164,7 @@ void InfoDownloadSocket::Event_Connected() {
 
 void InfoDownloadSocket::MP_GET(bool sendAuthorization) {
     const std::string target = URIed::MG_URLEncode(GETurl);
-    RequestBuilder b = HttpExchange::Request(
+    RequestBuilder b = exchange_.Request(
         *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), ORiginalURL, HttpExchange::CookieForm::Pair),
         sendAuthorization);

@@ -25,10 +25,12 @@ std::string OriginScope::Origin(bool secure, std::string_view host, int port) {
 void OriginScope::Reset() {
     credentialOrigin_.clear();
     cookieOrigin_.clear();
+    current_.clear();
     setBy_.clear();
 }
 
 bool OriginScope::CredentialsStay(const std::string& origin, bool fromURL) {
+    current_ = origin;
     if (cookieOrigin_.empty())
         cookieOrigin_ = origin;
     if (fromURL || credentialOrigin_.empty()) {

@@ -11,7 +11,9 @@
 //     that carries "user:pass@" gives credentials of the origin it names. A
 //     start at any other origin drops them, so a redirect to another host,
 //     port or scheme (https to http among them) never carries them.
-//   - The owner's cookies go only to the origin of the first start.
+//   - The owner's cookies, and the lines of the user's header set that carry
+//     credentials (Authorization, Proxy-Authorization, Cookie), go only to
+//     the origin of the first start.
 //   - A cookie that an answer of the fetch set goes wherever its Set-Cookie
 //     attributes let it (myglobal::MG_Cookie against the page that set it).
 //
@@ -29,6 +31,10 @@ public:
     // itself carries the credentials, which then belong to `origin`.
     bool CredentialsStay(const std::string& origin, bool fromURL);
 
+    // Whether the start under way (the last CredentialsStay) is at the
+    // origin of the first start.
+    bool AtFirstOrigin() const { return current_ == cookieOrigin_; }
+
     // A response of the fetch at `pageURL` set this cookie.
     void NoteSetBy(std::string_view cookieName, const std::string& pageURL,
                    std::string_view setCookieText);
@@ -41,6 +47,7 @@ public:
 private:
     std::string credentialOrigin_;
     std::string cookieOrigin_;
+    std::string current_;
     // By lower-case cookie name: the page that set it, Chr(1), the Set-Cookie
     // text, as myglobal::MG_Cookie reads a cookie entry.
     std::map<std::string, std::string> setBy_;

@@ -68,8 +68,10 @@ std::string RequestBuilder::Build() const {
     auto slotLine = [this, &r](int i) {
         // The free-text slot may hold several lines; every other slot is one.
         const std::string& slot = CustomHeader[static_cast<std::size_t>(i)];
-        const std::string text = myglobal::WithoutEncodedBodyRequests(
+        std::string text = myglobal::WithoutEncodedBodyRequests(
             i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot));
+        if (!CustomCredentials)
+            text = myglobal::WithoutCredentialLines(text);
         if (!text.empty()) {
             r += text;
             r += kCRLF;

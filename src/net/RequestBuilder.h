@@ -53,6 +53,10 @@ public:
     bool CustomHeaderCheck = false;
     std::array<std::string, 8> CustomHeader{};
     std::array<bool, 8> CustomHeaderUse{};
+    // Off for a request to another origin than the one its fetch began at:
+    // the slots' Authorization, Proxy-Authorization and Cookie lines are left
+    // out (myglobal::CarriesCredentials), their other lines stay.
+    bool CustomCredentials = true;
     // Empty: no Referer line.
     std::string Referer;
     // The cookie pairs of the Cookie line, in order; none: no line.

@@ -311,7 +311,7 @@ void SpeedDownloadSocket::Event_Connected() {
 
 void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
     const std::string target = URIed::MG_URLEncode(GETurl);
-    RequestBuilder b = HttpExchange::Request(
+    RequestBuilder b = exchange_.Request(
         *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
         sendAuthorization);

@@ -195,7 +195,7 @@ void myHttpSocket::Event_Connected() {
 
 void myHttpSocket::MP_Get(bool withCredentials) {
     CRLF = "\r\n";
-    RequestBuilder b = HttpExchange::Request(
+    RequestBuilder b = exchange_.Request(
         *this, URIed::MG_URLEncode(p_Address),
         HttpExchange::HostLine(SSLcheck, originHost_, originPort_),
         exchange_.CookiesFor(SetCookie, origin(), currentURL_, HttpExchange::CookieForm::Pair),

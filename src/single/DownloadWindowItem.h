@@ -1,11 +1,13 @@
 #pragma once
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
+#include "common/HeaderValue.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/BufferSize.h"
 #include "settings/prefa.h"
+#include "transfer/CurlURL.h"
 
 #include <cstdlib>
 #include <string>
@@ -40,21 +42,29 @@ public:
     }
 
     // The settings every request of the window shares: redirect refusal, user
-    // agent, credentials, cookies (the item's pairs, then the window's
+    // agent, credentials, cookies (the item's rows, then the window's
     // cookies that apply to the URL) and the custom header slots.
+    // `settingsURL` is the URL the item's own settings belong to (the URL
+    // field held before a redirect to another origin moved it): a request
+    // for another origin goes without the item's account and its cookie rows
+    // that were not set for it, and without the header set's lines that
+    // carry credentials.
     template <typename Engine>
-    void ApplyCommon(Engine& e, const std::string& url,
-                     const std::vector<std::string>& windowCookies, bool) const {
+    void ApplyCommon(Engine& e, const std::string& url, const std::string& settingsURL,
+                     const std::vector<std::string>& windowCookies) const {
+        const bool home = CurlURL::Origin(url) == CurlURL::Origin(settingsURL);
         e.RedirectKinsi = RedirectKinsi();
         if (Has(8))
             e.UserAgent = Field(8);
         else if (pref_.UserAgentCheck == 1)
             e.UserAgent = pref_.UserAgent;
         if (Has(9)) {
-            const std::string a = Field(9);
-            e.AuthorizationID = rt::NthFieldB(a, "\x02", 1);
-            e.AuthorizationPass = rt::NthFieldB(a, "\x02", 2);
-            e.AuthorizationOption = std::atoi(rt::NthFieldB(a, "\x02", 3).c_str());
+            if (home) {
+                const std::string a = Field(9);
+                e.AuthorizationID = rt::NthFieldB(a, "\x02", 1);
+                e.AuthorizationPass = rt::NthFieldB(a, "\x02", 2);
+                e.AuthorizationOption = std::atoi(rt::NthFieldB(a, "\x02", 3).c_str());
+            }
         } else if (pref_.AuthorizationCheck == 1) {
             std::string id, pass;
             if (myglobal::MG_Authorization(url, id, pass)) {
@@ -66,9 +76,10 @@ public:
         if (Has(15) && !Field(15).empty()) {
             const std::string cookies = Field(15);
             for (int i = 1, n = rt::CountFieldsB(cookies, "\x02"); i <= n; ++i) {
-                const std::string pair = rt::NthFieldB(cookies, "\x02", i);
+                std::string pair =
+                    myglobal::OwnCookiePair(url, rt::NthFieldB(cookies, "\x02", i), settingsURL);
                 if (!pair.empty())
-                    e.SetCookie.push_back(pair);
+                    e.SetCookie.push_back(std::move(pair));
                 rt::yieldToLoop();
             }
         }
@@ -80,7 +91,8 @@ public:
         e.CustomHeaderCheck = pref_.CustomHeaderCheck == 1;
         for (std::size_t i = 0; i < 8; ++i) {
             e.CustomHeaderUse[i] = pref_.CustomHeaderUse[i] == 1;
-            e.CustomHeader[i] = pref_.CustomHeader[i];
+            e.CustomHeader[i] = home ? pref_.CustomHeader[i]
+                                     : myglobal::WithoutCredentialLines(pref_.CustomHeader[i]);
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "common/HeaderValue.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kAcceptLanguage = "Accept-Language: ja,en-us";
@@ -43,6 +45,14 @@ void addProxy(std::vector<std::string>& args, const CurlArguments::Request& r) {
         add(args, "-x", r.proxy + ":" + std::to_string(r.proxyPort));
 }
 
+void addFollowing(std::vector<std::string>& args, const CurlArguments::Request& r) {
+    if (!r.followRedirects)
+        return;
+    args.push_back("-L");
+    if (CurlArguments::StopsAtRedirects(r))
+        add(args, "--max-redirs", "0");
+}
+
 void addReferer(std::vector<std::string>& args, const CurlArguments::Request& r) {
     if (sendsReferer(r))
         add(args, "-e", myglobal::StripHeaderBreaks(r.referer));
@@ -69,8 +79,10 @@ void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Reques
 
 std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     std::vector<std::string> lines;
-    auto push = [&lines](std::string_view text) {
+    auto push = [&lines, &r](std::string_view text) {
         std::string line = myglobal::StripHeaderBreaks(text);
+        if (!r.customCredentials && myglobal::CarriesCredentials(line))
+            return;
         if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line))
             lines.push_back(std::move(line));
     };
@@ -101,11 +113,16 @@ std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     return lines;
 }
 
+bool CurlArguments::StopsAtRedirects(const Request& r) {
+    const std::vector<std::string> lines = HeaderLines(r);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return myglobal::CarriesCredentials(line); });
+}
+
 CurlArguments::Command CurlArguments::Probe(const Request& r) {
     Command c;
     c.args = {"-q", "-I", "-s"};
-    if (r.followRedirects)
-        c.args.push_back("-L");
+    addFollowing(c.args, r);
     addReferer(c.args, r);
     addProxy(c.args, r);
     addUserAgent(c.args, r);
@@ -127,8 +144,7 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);
     add(c.args, "-o", r.output);
-    if (r.followRedirects)
-        c.args.push_back("-L");
+    addFollowing(c.args, r);
     addProxy(c.args, r);
     addReferer(c.args, r);
     addUserAgent(c.args, r);

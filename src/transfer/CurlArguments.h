@@ -48,6 +48,10 @@ public:
         bool customHeaderCheck = false;
         std::array<std::string, 8> customHeader{};
         std::array<bool, 8> customHeaderUse{};
+        // Off for a request to another origin than the one the item began at:
+        // the set's lines that carry credentials (Authorization,
+        // Proxy-Authorization, Cookie) are left out.
+        bool customCredentials = true;
         // Each followed by "; " in one Cookie header.
         std::vector<std::string> cookies;
         // --connect-timeout in seconds; 0 for none.
@@ -89,6 +93,13 @@ public:
     // The header lines the settings ask for, in the order the commands give
     // them, each without CR, LF or NUL.
     static std::vector<std::string> HeaderLines(const Request& r);
+    // Whether curl must not follow a redirect itself: the header lines carry
+    // credentials, which curl would hand on to another origin (a
+    // Proxy-Authorization line to any host). The commands then stop at the
+    // first redirect ("-L --max-redirs 0": curl ends with exit 47, writing
+    // nothing of the answer's body) and the engine follows it, building the
+    // next request for the origin it leads to.
+    static bool StopsAtRedirects(const Request& r);
     // `value` as one double-quoted value of a curl configuration line, with
     // curl's escapes for backslash, quote, CR, LF, TAB and VT; NUL bytes,
     // which the configuration cannot hold, are dropped.

@@ -168,6 +168,8 @@ void curlShell::MP_Initialize() {
     root_ = {};
     credentialOrigin_.clear();
     cookieOrigin_.clear();
+    firstOrigin_.clear();
+    stopsAtRedirects_ = false;
     starts_ = 0;
     resumed_ = false;
     probeValidator_.clear();
@@ -261,6 +263,8 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     }
     if (cookieOrigin_.empty())
         cookieOrigin_ = CurlURL::Origin(GetURL);
+    if (firstOrigin_.empty())
+        firstOrigin_ = CurlURL::Origin(GetURL);
     TrueFileName = CurlURL::LastPart(GetURL);
     if (!BunkatuCheck) {
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
@@ -312,7 +316,9 @@ void curlShell::MP_cURLstart(const std::string&) {
             MP_DownloadStart2("");
         return;
     }
-    const CurlArguments::Command cmd = CurlArguments::Probe(request(URIed::MG_URLEncode(GetURL)));
+    const CurlArguments::Request probe = request(URIed::MG_URLEncode(GetURL));
+    stopsAtRedirects_ = probe.followRedirects && CurlArguments::StopsAtRedirects(probe);
+    const CurlArguments::Command cmd = CurlArguments::Probe(probe);
     StartOK = false;
     Mode = ModeAsynchronous;
     WorkingDirectory.clear();
@@ -336,6 +342,7 @@ CurlArguments::Request curlShell::request(const std::string& url) const {
     const std::string origin = CurlURL::Origin(url);
     if (origin == cookieOrigin_)
         r.cookies = SetCookie;
+    r.customCredentials = origin == firstOrigin_;
     r.connectTimeout = TimeOut;
     r.sendCredentials =
         AuthorizationOption == 1 && !AuthorizationPass.empty() && origin == credentialOrigin_;
@@ -355,14 +362,14 @@ void curlShell::Event_Completed() {
 
 void curlShell::probeEnded(const std::string& output, int exitCode) {
     // The probe runs silent (-s): a host that cannot be reached shows only in
-    // curl's exit status.
-    if (exitCode != 0) {
+    // curl's exit status. A probe kept from following a redirect ends with
+    // 47 at it, and the engine follows it.
+    if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_)) {
         MP_Error(exitCode == -1 ? DownloadErrors::SocketError : CurlRunCheck::CodeOfExit(exitCode),
                  0);
         return;
     }
-    const bool tunnel = !Proxy.empty() && rt::StartsWithCI(GetURL, "https://");
-    const CurlProbe::Answer answer = CurlProbe::Read(output, tunnel);
+    const CurlProbe::Answer answer = CurlProbe::Read(output, tunnelled());
     const int status = answer.status;
     if (status == 200) {
         probe200(answer);
@@ -389,6 +396,10 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
         // The download itself tells whether this answer holds a file.
         MP_DownloadStart2("");
     }
+}
+
+bool curlShell::tunnelled() const {
+    return !Proxy.empty() && rt::StartsWithCI(GetURL, "https://");
 }
 
 void curlShell::goOnAfterProbe(bool folderStep) {
@@ -590,6 +601,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     r.output = FileName;
     r.limitSpeed = LimitSpeed;
     r.headerFile = heads_->fileName().toStdString();
+    stopsAtRedirects_ = r.followRedirects && CurlArguments::StopsAtRedirects(r);
     const CurlArguments::Command cmd = CurlArguments::Download(r);
 
     Mode = ModeAsynchronous;
@@ -616,6 +628,15 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
 
     const CurlRunCheck::Run run = runOf(exitCode, heads_ ? readWhole(heads_->fileName()) : "");
     heads_.reset();
+    if (exitCode == 47 && stopsAtRedirects_) {
+        // curl stopped at a redirect it was kept from following and wrote
+        // nothing of that answer: the engine follows it, as after a probe.
+        // The form went with the request that was redirected.
+        FormSendText.clear();
+        StartOK = false;
+        probeRedirect(CurlProbe::Read(run.heads, tunnelled()));
+        return;
+    }
     if (!BunkatuCheck) {
         FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
         // A run that continued a file and cannot name the version it left

@@ -241,6 +241,9 @@ private:
     // MP_Error, telling whether a segment's answer held other bytes than its
     // range.
     void fail(int code, int status, bool otherBytes);
+    // Whether an HTTP proxy answers the command's first request (a CONNECT
+    // for an https URL): its answer then stands before the server's.
+    bool tunnelled() const;
     // Deletes the file of a segment stopped while it was being written with
     // bytes of an answer other than its range.
     void dropForeignSegmentBytes();
@@ -275,6 +278,12 @@ private:
     // Scheme, host and port the credentials and the cookies were given for.
     std::string credentialOrigin_;
     std::string cookieOrigin_;
+    // The origin the item began at: the header set's lines that carry
+    // credentials go only there.
+    std::string firstOrigin_;
+    // The command under way stops at a redirect instead of following it
+    // (CurlArguments::StopsAtRedirects): the engine follows it.
+    bool stopsAtRedirects_ = false;
     int starts_ = 0;
     // The download command continues an existing file.
     bool resumed_ = false;

@@ -253,4 +253,30 @@ TEST(CookiePair, IsTheTextUpToTheFirstSemicolonWithoutBreaks) {
         EXPECT_EQ(myglobal::CookiePair(c.entry), c.pair) << c.entry;
 }
 
+// An item's own cookie row: one kept with the page that set it goes where
+// that page's cookies go; a bare one is its owner URL's.
+TEST(OwnCookiePair, GoesWhereItsOriginsCookiesGo) {
+    const struct {
+        const char* name;
+        std::string row;
+        const char* url;
+        const char* owner;
+        const char* pair;
+    } cases[] = {
+        {"bare row at its owner", "sid=1; path=/", "http://h.test/a/f.zip", "http://h.test/a/f.zip",
+         "sid=1"},
+        {"bare row elsewhere", "sid=1", "http://other.test/f.zip", "http://h.test/f.zip", ""},
+        {"bare row, another port", "sid=1", "http://h.test:81/f.zip", "http://h.test/f.zip", ""},
+        {"bare secure row over http", "sid=1; secure", "http://h.test/f.zip", "http://h.test/f.zip",
+         ""},
+        {"bare row of an owner without a host", "sid=1", "http://h.test/f.zip", "---", ""},
+        {"kept row at its page's host", entry("http://a.test/login", "sid=2; path=/"),
+         "http://a.test/x", "http://b.test/f.zip", "sid=2"},
+        {"kept row elsewhere", entry("http://a.test/login", "sid=2; path=/"), "http://b.test/f.zip",
+         "http://b.test/f.zip", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(myglobal::OwnCookiePair(c.url, c.row, c.owner), c.pair) << c.name;
+}
+
 } // namespace

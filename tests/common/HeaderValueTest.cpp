@@ -63,4 +63,28 @@ TEST(HeaderValue, LinesAskingForACompressedBodyAreLeftOut) {
         EXPECT_EQ(myglobal::WithoutEncodedBodyRequests(c.in), c.out) << c.in;
 }
 
+// The lines of a header set that carry credentials, which go only to the
+// origin a fetch began at.
+TEST(HeaderValue, LinesCarryingCredentialsAreKnownByTheirName) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Authorization: Bearer T", ""},
+        {"proxy-authorization:Basic x", ""},
+        {" Cookie : a=1", ""},
+        {"X-Cookie: a=1", "X-Cookie: a=1"},
+        {"Cookie2: a=1", "Cookie2: a=1"},
+        {"Set-Cookie: a=1", "Set-Cookie: a=1"},
+        {"no colon", "no colon"},
+        {"X-One: 1\r\nCookie: a=1\r\nX-Two: 2", "X-One: 1\r\nX-Two: 2"},
+        {"X-One: 1\nAuthorization: y\rX-Two: 2", "X-One: 1\r\nX-Two: 2"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(myglobal::WithoutCredentialLines(c.in), c.out) << c.in;
+    EXPECT_TRUE(myglobal::CarriesCredentials("COOKIE: a=1"));
+    EXPECT_FALSE(myglobal::CarriesCredentials("Accept: */*"));
+}
+
 } // namespace

@@ -51,4 +51,17 @@ TEST(OriginScope, OwnersCookiesGoHomeAndSetCookiesWhereTheyApply) {
                                   "http://other.test/x"));
 }
 
+// The header set's credential lines, like the owner's cookies, belong to the
+// first start's origin, also when a redirect comes back to it.
+TEST(OriginScope, OnlyTheFirstOriginIsTheFirstOrigin) {
+    OriginScope scope;
+    const std::string other = OriginScope::Origin(false, "host.test", 80);
+    scope.CredentialsStay(kFirst, false);
+    EXPECT_TRUE(scope.AtFirstOrigin());
+    scope.CredentialsStay(other, true);
+    EXPECT_FALSE(scope.AtFirstOrigin()) << "credentials in the URL change nothing here";
+    scope.CredentialsStay(kFirst, false);
+    EXPECT_TRUE(scope.AtFirstOrigin());
+}
+
 } // namespace

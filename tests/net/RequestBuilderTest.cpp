@@ -77,6 +77,27 @@ TEST(RequestBuilder, NoSlotAsksForACompressedBody) {
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
 }
 
+// Off the origin its fetch began at, a request goes without the slots'
+// lines that carry credentials; their other lines stay.
+TEST(RequestBuilder, CredentialLinesOfTheSlotsStayAtTheFirstOrigin) {
+    RequestBuilder b = plain();
+    b.CustomHeaderCheck = true;
+    b.CustomHeader = {"",
+                      "",
+                      "",
+                      "",
+                      "Cookie: s=4",
+                      "",
+                      "",
+                      "X-A: 1\r\nAuthorization: Bearer T\r\n"
+                      "Proxy-Authorization: Basic P"};
+    b.CustomHeaderUse = {false, false, false, false, true, false, false, true};
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nCookie: s=4\r\nX-A: "
+                         "1\r\nAuthorization: Bearer T\r\nProxy-Authorization: Basic P\r\n\r\n");
+    b.CustomCredentials = false;
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
+}
+
 TEST(RequestBuilder, CookiesAuthorizationAndForm) {
     RequestBuilder b = plain();
     b.Cookies = {"a=1", "b=2"};

@@ -143,6 +143,25 @@ const DownloadRow kDownloads[] = {
          r.customHeader[7] = "X-A: 1\r\naccept-encoding: br";
      },
      join({"-q", "-o", "f.zip", "-L", "-H", "X-A: 1"}, tail()), ""},
+    {"CredentialLinesOfTheSetStopCurlAtARedirect",
+     [](Request& r) {
+         r.customHeaderCheck = true;
+         r.customHeaderUse[7] = true;
+         r.customHeader[7] = "X-A: 1\r\nProxy-Authorization: Basic P";
+     },
+     join({"-q", "-o", "f.zip", "-L", "--max-redirs", "0", "-H", "X-A: 1", "-H",
+           "Proxy-Authorization: Basic P"},
+          tail()),
+     ""},
+    {"OffTheFirstOriginTheSetsCredentialLinesStayBehind",
+     [](Request& r) {
+         r.customHeaderCheck = true;
+         r.customHeaderUse[4] = r.customHeaderUse[7] = true;
+         r.customHeader[4] = "Cookie: s=4";
+         r.customHeader[7] = "X-A: 1\r\nAuthorization: Bearer T";
+         r.customCredentials = false;
+     },
+     join({"-q", "-o", "f.zip", "-L", "-H", "X-A: 1"}, tail()), ""},
     {"CookiesAndCredentialsGoToStandardInput",
      [](Request& r) {
          r.cookies = {"a=1", "b=\"2\"", "c=3"};

@@ -485,4 +485,17 @@ private:
     std::string begunVersion_;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
+    // The item whose probe followed a redirect and wrote its target into the
+    // URL field: the URL the field held before (the one the item's own
+    // settings belong to) and the target.
+    struct Redirected {
+        std::string index;
+        std::string from;
+        std::string to;
+    };
+    Redirected redirected_;
+    // The URL the current item's own settings (account, cookie rows, the
+    // header set's credential lines) belong to when `url` is requested: the
+    // URL before the probe's redirects for their target, else `url` itself.
+    std::string settingsURL(const std::string& url) const;
 };

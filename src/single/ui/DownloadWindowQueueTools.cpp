@@ -204,8 +204,8 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
         has(16) ? static_cast<int>(rt::Val(value(16))) : static_cast<int>(pref.RedirectCheck);
     if (has(15))
         for (const std::string& c : rt::SplitFieldsB(value(15), "\x02"))
-            if (!c.empty())
-                socket.SetCookie.push_back(c);
+            if (std::string pair = myglobal::OwnCookiePair(url, c, url); !pair.empty())
+                socket.SetCookie.push_back(std::move(pair));
     for (const std::string& entry : p_Cookie) {
         if (myglobal::MG_Cookie(url, entry))
             socket.SetCookie.push_back(myglobal::CookiePair(entry));

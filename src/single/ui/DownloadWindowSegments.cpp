@@ -216,7 +216,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     if (CheckBox2().Value()) {
         curlShell& shell = *SpeedcurlShell(i);
         shell.MP_Initialize();
-        item.ApplyCommon(shell, url, p_Cookie, false);
+        item.ApplyCommon(shell, url, settingsURL(url), p_Cookie);
         shell.ID = i;
         shell.StartFileSize = plan.first[i];
         // The shell's range for segment 0 ends at its size, for the others
@@ -237,7 +237,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     } else {
         SpeedDownloadSocket& socket = *SpeedDownloadSocket1(i);
         socket.MP_Initialize();
-        item.ApplyCommon(socket, url, p_Cookie, true);
+        item.ApplyCommon(socket, url, settingsURL(url), p_Cookie);
         socket.ID = i;
         socket.StartFileSize = plan.first[i];
         socket.SegmentSize = plan.length[i];

@@ -64,7 +64,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         curlShell& shell = curlShell1();
         shell.MP_Initialize();
         shell.Mode = rt::Shell::ModeAsynchronous;
-        item.ApplyCommon(shell, url, p_Cookie, false);
+        item.ApplyCommon(shell, url, settingsURL(url), p_Cookie);
         shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
         shell.DirectorySave = item.DirectorySave();
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
@@ -87,7 +87,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     } else {
         DownloadSocket& socket = DownloadSocket1();
         socket.MP_Initialize();
-        item.ApplyCommon(socket, url, p_Cookie, true);
+        item.ApplyCommon(socket, url, settingsURL(url), p_Cookie);
         socket.TimeOut = item.TimeOutSeconds() * 1000.0;
         socket.DirectorySave = item.DirectorySave();
         socket.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
@@ -299,6 +299,12 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
 
 // ------------------------------------------------------------------ probe
 
+std::string DownloadWindow::settingsURL(const std::string& url) const {
+    if (redirected_.index == p_StageIndex && redirected_.to == url && !redirected_.from.empty())
+        return redirected_.from;
+    return url;
+}
+
 void DownloadWindow::MP_DownloadStart(bool first) {
     const std::string url = EditField1().Text();
     if (!p_DownloadFolder.IsValid() || url.empty())
@@ -308,7 +314,7 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     InfoDownloadSocket& probe = InfoDownloadSocket1();
     probe.MP_Initialize();
     const std::string referer = MP_RefererSet(url);
-    item.ApplyCommon(probe, url, p_Cookie, true);
+    item.ApplyCommon(probe, url, settingsURL(url), p_Cookie);
     probe.TimeOut = item.TimeOutSeconds() * 1000.0;
     probe.DownloadRestriction = item.DownloadRestriction();
     if (item.Has(20))
@@ -396,6 +402,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             break;
         }
     }
+    redirected_ = {p_StageIndex, settingsURL(EditField1().Text()), url};
     EditField1().SetText(url);
     probe.MP_Initialize();
 

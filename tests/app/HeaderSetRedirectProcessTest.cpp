@@ -1,0 +1,217 @@
+// The built program with a custom header set whose free-text slot holds an
+// Authorization and a Cookie line: items handed over by a second start
+// (--uamw to the multi-download window, --uasw to the single-download window,
+// whose 2 MB file is split in five) are redirected by server A to another
+// port, to the name localhost or from https to http, and the target receives
+// none of the set's credential lines, in both engines.
+#include "app/ProgramProcess.h"
+#include "runtime/FolderItem.h"
+#include "support/LoopbackName.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace header_set_process_test {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+
+constexpr std::size_t kSplitSize = 2u << 20;
+const char* const kCredentialLines[] = {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
+                                        "Proxy-Authorization: Basic UFJPWFk="};
+
+// The settings folder's "CustomHeader": the default set first, then set 1 with
+// slots 0 to 3 and the free text on (line breaks stored as Chr(2)).
+std::string headerSets() {
+    const std::string sep = "\x01";
+    std::string set = "with credentials";
+    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
+                                      "Accept: */*", "Accept-Language: ja,en-us"};
+    for (const char* s : fixedSlots)
+        set += sep + "1" + sep + s;
+    for (int k = 4; k < 7; ++k)
+        set += sep + "0" + sep;
+    set += sep + "1" + sep +
+           "Authorization: Bearer TOKEN7\x02"
+           "Cookie: hc=HDRCOOKIE\x02"
+           "Proxy-Authorization: Basic UFJPWFk=\x02X-Trace: seven";
+    return "\n" + set + "\n";
+}
+
+std::string methodOf(const std::string& request) {
+    return request.substr(0, request.find(' '));
+}
+
+std::string headerOf(const std::string& request, const std::string& name) {
+    const std::size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + name.size() + 4;
+    return request.substr(start, request.find("\r\n", start) - start);
+}
+
+// A file that answers a Range with its part (206), as a server that can be
+// split does; HEAD with its length.
+ServerCase rangedFile(std::size_t size, std::uint64_t seed) {
+    ServerCase c;
+    c.name = "file";
+    c.respond = [size, seed](const std::string& request) -> std::vector<std::string> {
+        const bool head = methodOf(request) == "HEAD";
+        const std::string range = headerOf(request, "Range");
+        std::size_t first = 0;
+        std::size_t last = size - 1;
+        if (range.rfind("bytes=", 0) == 0) {
+            first = std::stoull(range.substr(6));
+            const std::string to = range.substr(range.find('-') + 1);
+            if (!to.empty())
+                last = std::min<std::size_t>(std::stoull(to), size - 1);
+            const std::size_t n = last - first + 1;
+            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                    std::to_string(first) + "-" + std::to_string(last) + "/" +
+                    std::to_string(size) + "\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" +
+                    (head ? "" : bm::test::testBytes(n, seed, first))};
+        }
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+                (head ? "" : bm::test::testBytes(size, seed))};
+    };
+    return c;
+}
+
+ServerCase redirectTo(const std::string& target) {
+    ServerCase c;
+    c.name = "redirect";
+    c.reply = {"HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n"};
+    return c;
+}
+
+bool carries(const std::string& request, const std::string& line) {
+    return request.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+enum class Hop { OtherPort, OtherHostName, HttpsToHttp };
+
+struct Row {
+    const char* name;
+    const char* verb;
+    Hop hop;
+};
+
+// The https start reaches only curl: the program checks certificates against
+// the system's authorities, which know no test authority (curl is pointed at
+// it by CURL_CA_BUNDLE), and the single-download window probes with its own
+// socket whatever its engine.
+const Row kRows[] = {
+    {"multi window, another port", "--uamw", Hop::OtherPort},
+    {"multi window, the name localhost", "--uamw", Hop::OtherHostName},
+    {"multi window, https to http", "--uamw", Hop::HttpsToHttp},
+    {"single window, another port", "--uasw", Hop::OtherPort},
+    {"single window, the name localhost", "--uasw", Hop::OtherHostName},
+};
+
+class HeaderSetRedirectProcess : public app_test::ProgramProcessTest,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
+    const int curl = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ScriptedServer a;
+    ScriptedServer b;
+    ScriptedServer secure(certs.serverPem(), certs.serverKey());
+    ASSERT_NE(a.port(), 0);
+    ASSERT_NE(b.port(), 0);
+    ASSERT_NE(secure.port(), 0);
+    const std::string downloads = home.root + "/downloads";
+    const rt::FolderItem settings = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+    std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
+        << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
+        << "cURLengine=" << curl << "\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n";
+    std::ofstream(settings.Child("CustomHeader").Path(), std::ios::binary) << headerSets();
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    startFirst();
+    qunsetenv("CURL_CA_BUNDLE");
+
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    int n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        if (row.hop == Hop::HttpsToHttp && !curl)
+            continue;
+        if (row.hop == Hop::OtherHostName && !bm::test::LocalhostIsLoopback())
+            continue;
+        ++n;
+        const bool split = std::string(row.verb) == "--uasw";
+        const std::string from = "/from" + std::to_string(n) + ".bin";
+        const std::string to = "/to" + std::to_string(n) + ".bin";
+        std::string start = "http://127.0.0.1:" + std::to_string(a.port()) + from;
+        std::string target = "http://127.0.0.1:" + std::to_string(b.port()) + to;
+        ScriptedServer* redirecting = &a;
+        ScriptedServer* serving = &b;
+        if (row.hop == Hop::OtherHostName) {
+            target = "http://localhost:" + std::to_string(a.port()) + to;
+            serving = &a;
+        } else if (row.hop == Hop::HttpsToHttp) {
+            start = "https://127.0.0.1:" + std::to_string(secure.port()) + from;
+            redirecting = &secure;
+        }
+        redirecting->setRoute(from, redirectTo(target));
+        serving->setRoute(to, rangedFile(split ? kSplitSize : 70 * 1024, 40 + n));
+        const std::size_t before = serving->requests().size();
+
+        const Run handOver = run({row.verb, QString::fromStdString(start)});
+        EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
+        // The history line names the item by the URL it began at (the
+        // single-download window) or by the one it ended at (the other).
+        auto ended = [&] {
+            const std::string text = bm::test::readFileBytes(history);
+            return text.find("\t" + start + "\t") != std::string::npos ||
+                   text.find("\t" + target + "\t") != std::string::npos;
+        };
+        ASSERT_TRUE(spinUntil(ended, 120000))
+            << bm::test::readFileBytes(history) << firstErrors.toStdString();
+        EXPECT_NE(bm::test::readFileBytes(history).find("\tOK\tto" + std::to_string(n) + ".bin\t"),
+                  std::string::npos)
+            << bm::test::readFileBytes(history);
+
+        std::vector<std::string> atFirst;
+        for (const std::string& r : redirecting->requests())
+            if (r.find(" " + from + " ") != std::string::npos)
+                atFirst.push_back(r);
+        ASSERT_FALSE(atFirst.empty());
+        for (const char* line : kCredentialLines)
+            EXPECT_TRUE(carries(atFirst.front(), line)) << line << "\n" << atFirst.front();
+        std::size_t ranged = 0;
+        const std::vector<std::string> atSecond = serving->requests();
+        for (std::size_t i = before; i < atSecond.size(); ++i) {
+            const std::string& r = atSecond[i];
+            if (r.find(" " + to + " ") == std::string::npos)
+                continue;
+            EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
+            for (const char* line : kCredentialLines)
+                EXPECT_FALSE(carries(r, line)) << line << "\n" << r;
+            const std::string range = headerOf(r, "Range");
+            if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
+                ++ranged;
+        }
+        if (split) {
+            EXPECT_EQ(ranged, 5u) << "the file was split in five";
+        }
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HeaderSetRedirectProcess, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Curl" : "Socket");
+                         });
+
+} // namespace header_set_process_test

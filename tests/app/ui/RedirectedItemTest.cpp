@@ -1,0 +1,226 @@
+// An item of either download window, in either engine, redirected by server
+// A to another origin (another port, or from https to http): the target
+// receives none of the header set's credential lines, nor the item's own
+// account or cookie rows, which belong to A. The single-download window's
+// 2 MB file is split in five, each segment starting at the target itself.
+#include "app/IsolatedHome.h"
+#include "common/ui/allEditfield.h"
+#include "multi/ListInfoRecord.h"
+#include "multi/ui/DownloadWindowM.h"
+#include "runtime/SSLSocket.h"
+#include "runtime/ui/CheckBox.h"
+#include "runtime/ui/PushButton.h"
+#include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+#include "transfer/FileCheckHooks.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace redirected_item_test {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+using bm::test::spinUntil;
+
+const std::string kFreeText = "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
+                              "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
+// What A receives and the target must not: the set's credential lines, the
+// item's account (user:pw) and its own cookie row.
+const char* const kStayAtA[] = {
+    "Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
+    "Proxy-Authorization: Basic UFJPWFk=", "Authorization: Basic dXNlcjpwdw=="};
+
+std::string methodOf(const std::string& request) {
+    return request.substr(0, request.find(' '));
+}
+
+std::string headerOf(const std::string& request, const std::string& name) {
+    const std::size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + name.size() + 4;
+    return request.substr(start, request.find("\r\n", start) - start);
+}
+
+ServerCase rangedFile(std::size_t size) {
+    ServerCase c;
+    c.name = "file";
+    c.respond = [size](const std::string& request) -> std::vector<std::string> {
+        const bool head = methodOf(request) == "HEAD";
+        const std::string range = headerOf(request, "Range");
+        if (range.rfind("bytes=", 0) == 0) {
+            const std::size_t first = std::stoull(range.substr(6));
+            const std::string to = range.substr(range.find('-') + 1);
+            const std::size_t last =
+                to.empty() ? size - 1 : std::min<std::size_t>(std::stoull(to), size - 1);
+            const std::size_t n = last - first + 1;
+            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                    std::to_string(first) + "-" + std::to_string(last) + "/" +
+                    std::to_string(size) + "\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" +
+                    (head ? "" : bm::test::testBytes(n, 5, first))};
+        }
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+                (head ? "" : bm::test::testBytes(size, 5))};
+    };
+    return c;
+}
+
+bool carries(const std::string& request, const std::string& line) {
+    return request.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+struct Row {
+    std::string name;
+    bool single;
+    bool curl;
+    bool https;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> out;
+    for (const bool single : {false, true})
+        for (const bool curl : {false, true})
+            for (const bool https : {false, true})
+                out.push_back({std::string(single ? "Single" : "Multi") +
+                                   (curl ? "Curl" : "Socket") +
+                                   (https ? "HttpsToHttp" : "OtherPort"),
+                               single, curl, https});
+    return out;
+}
+
+class QuietMultiWindow : public DownloadWindowM {
+public:
+    void MP_ListSave() override {}
+};
+
+class RedirectedItem : public ::testing::TestWithParam<Row> {
+protected:
+    static void SetUpTestSuite() {
+        transfer::InstallEngineHooks();
+        certs_ = std::make_unique<bm::test::TestCertificates>();
+        if (certs_->ok()) {
+            rt::SSLSocket::AddTrustedCA(certs_->caPem());
+            qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs_->caPem()));
+        }
+    }
+    static void TearDownTestSuite() {
+        qunsetenv("CURL_CA_BUNDLE");
+        rt::SSLSocket::ResetTrustedCAs();
+        certs_.reset();
+    }
+    std::string history() const {
+        return bm::test::readFileBytes(home.root + "/logs/backuplog.txt");
+    }
+
+    static inline std::unique_ptr<bm::test::TestCertificates> certs_;
+    app_test::IsolatedHome home;
+    bm::test::ScopedPref pref;
+};
+
+TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
+    const Row& row = GetParam();
+    ASSERT_TRUE(certs_->ok()) << certs_->error();
+    ScriptedServer plain;
+    ScriptedServer target;
+    ScriptedServer secure(certs_->serverPem(), certs_->serverKey());
+    ASSERT_NE(plain.port(), 0);
+    ASSERT_NE(target.port(), 0);
+    ASSERT_NE(secure.port(), 0);
+    ScriptedServer& a = row.https ? secure : plain;
+    const std::string start = std::string(row.https ? "https" : "http") +
+                              "://127.0.0.1:" + std::to_string(a.port()) + "/from.bin";
+    ServerCase redirect;
+    redirect.name = "redirect";
+    redirect.reply = {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+                      std::to_string(target.port()) + "/to.bin\r\nContent-Length: 0\r\n\r\n"};
+    a.setRoute("/from.bin", redirect);
+    target.setRoute("/to.bin", rangedFile(row.single ? 2u << 20 : 70 * 1024));
+
+    const std::string folder = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    pref->DownloadWindowMWidth = 680;
+    pref->DLFolder = folder;
+    pref->DownloadRirekiFolder = home.root;
+    pref->Log_kiroku = 1;
+    pref->Retry = 0;
+    pref->DownloadInterval = 0;
+    pref->TimeOut = 10;
+    pref->DownloadBufferSize = 64;
+    pref->bunkatuDL = 1;
+    pref->cURLengine = row.curl ? 1 : 0;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = kFreeText;
+
+    const std::string account = "user\x02pw\x02"
+                                "1";
+    if (row.single) {
+        DownloadWindow* w = DownloadWindow::New();
+        w->MP_ReadDownloadList(start, "", false);
+        // The first URL read becomes the current item.
+        ASSERT_EQ(w->EditField1().Text(), start);
+        const std::string index = w->p_StageIndex;
+        w->p_ListInfo->SetValue(index + "#9", account);
+        w->p_ListInfo->SetValue(index + "#15", "own=1\x02");
+        w->PushButton1().Push();
+        const bool ended = spinUntil(
+            [&] { return history().find("\t" + start + "\t") != std::string::npos; }, 60000);
+        const auto life = w->Life();
+        w->Close();
+        spinUntil([&] { return life.expired(); });
+        ASSERT_TRUE(ended);
+    } else {
+        QuietMultiWindow w;
+        w.EnsureOpen();
+        w.CheckBox3().SetValue(row.curl);
+        w.p_cURLengine = row.curl ? 1 : 0;
+        w.allEditfield3().SetText("0");
+        w.p_Retry = 0;
+        w.p_DLFolder = folder;
+        w.MP_AddDownloadItem(start, "", "", "");
+        ListInfoRecord item(w.p_ListInfo, w.ListBox1().Cell(0, 3));
+        item.Set(ListInfoRecord::Authorization, account);
+        item.Set(ListInfoRecord::Cookies, "own=1\x02");
+        static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
+        ASSERT_TRUE(spinUntil([&] { return !w.p_DownloadStartCheck; }, 60000));
+    }
+    EXPECT_NE(history().find("\tOK\tto.bin\t"), std::string::npos) << history();
+
+    ASSERT_FALSE(a.requests().empty());
+    const std::string atA = a.requests().front();
+    for (const char* line : kStayAtA) {
+        // curl lets the set's Authorization line stand for its own Basic one.
+        if (row.curl && !row.single && std::string(line).starts_with("Authorization: Basic"))
+            continue;
+        EXPECT_TRUE(carries(atA, line)) << line << "\n" << atA;
+    }
+    EXPECT_NE(atA.find("own=1"), std::string::npos) << atA;
+    std::size_t segments = 0;
+    for (const std::string& r : target.requests()) {
+        EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
+        for (const char* line : kStayAtA)
+            EXPECT_FALSE(carries(r, line)) << line << "\n" << r;
+        EXPECT_EQ(r.find("own=1"), std::string::npos) << r;
+        const std::string range = headerOf(r, "Range");
+        if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
+            ++segments;
+    }
+    if (row.single) {
+        EXPECT_EQ(segments, 5u) << "the file was split in five";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RedirectedItem, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+} // namespace redirected_item_test

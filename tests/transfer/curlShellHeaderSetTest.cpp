@@ -1,0 +1,178 @@
+// The curl engine sends the custom header set's credential lines
+// (Authorization, Proxy-Authorization, Cookie) only to the origin the item
+// began at: a redirect to another port, another host name or from https to
+// http reaches the target without them, whether the probe met the redirect,
+// the download met it after a probe that did not, or a form was posted.
+#include "support/LoopbackName.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
+#include "transfer/CurlRecorder.h"
+#include "transfer/curlShell.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace curl_header_set_test {
+
+using bm::test::ScriptedServer;
+using bm::test::ServerCase;
+
+const std::string kFreeText = "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
+                              "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
+const char* const kCredentialLines[] = {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
+                                        "Proxy-Authorization: Basic UFJPWFk="};
+
+enum class Hop { SameOrigin, OtherPort, OtherHostName, HttpsToHttp };
+// Where the redirect is met: the probe's HEAD, the download's GET after a
+// probe answered 200, or a posted form (which has no probe).
+enum class Met { Probe, Download, Form };
+
+struct Row {
+    std::string name;
+    Hop hop;
+    Met met;
+};
+
+std::vector<Row> rows() {
+    const std::pair<const char*, Hop> hops[] = {{"SameOrigin", Hop::SameOrigin},
+                                                {"OtherPort", Hop::OtherPort},
+                                                {"OtherHostName", Hop::OtherHostName},
+                                                {"HttpsToHttp", Hop::HttpsToHttp}};
+    const std::pair<const char*, Met> mets[] = {
+        {"AtTheProbe", Met::Probe}, {"AtTheDownload", Met::Download}, {"AfterAForm", Met::Form}};
+    std::vector<Row> out;
+    for (const auto& [hopName, hop] : hops)
+        for (const auto& [metName, met] : mets)
+            out.push_back({std::string(hopName) + metName, hop, met});
+    return out;
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+std::string methodOf(const std::string& request) {
+    return request.substr(0, request.find(' '));
+}
+
+// A redirects its file to `target` for the requests `met` names and serves
+// it to the others; B serves the file.
+ServerCase redirecting(Met met, const std::string& target) {
+    ServerCase c;
+    c.name = "redirecting";
+    c.respond = [met, target](const std::string& request) -> std::vector<std::string> {
+        const std::string method = methodOf(request);
+        const bool redirect = (met == Met::Probe && method == "HEAD") ||
+                              (met == Met::Download && method == "GET") ||
+                              (met == Met::Form && method == "POST");
+        if (redirect)
+            return {"HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n"};
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n" +
+                std::string(method == "HEAD" ? "" : "x")};
+    };
+    return c;
+}
+
+ServerCase serving() {
+    ServerCase c;
+    c.name = "serving";
+    c.respond = [](const std::string& request) -> std::vector<std::string> {
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n" +
+                std::string(methodOf(request) == "HEAD" ? "" : "x")};
+    };
+    return c;
+}
+
+bool carries(const std::string& request, const std::string& line) {
+    return request.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+class CurlHeaderSet : public ::testing::TestWithParam<Row> {
+protected:
+    static void SetUpTestSuite() { certs_ = std::make_unique<bm::test::TestCertificates>(); }
+    static void TearDownTestSuite() { certs_.reset(); }
+
+    std::string folder() const { return dir_.path().toStdString(); }
+
+    static inline std::unique_ptr<bm::test::TestCertificates> certs_;
+    QTemporaryDir dir_;
+    bm::test::ScopedPref pref_;
+};
+
+TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
+    const Row& row = GetParam();
+    ASSERT_TRUE(certs_->ok()) << certs_->error();
+    if (row.hop == Hop::OtherHostName && !bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
+    ScriptedServer plain;
+    ScriptedServer other;
+    ScriptedServer secure(certs_->serverPem(), certs_->serverKey());
+    ASSERT_NE(plain.port(), 0);
+    ASSERT_NE(other.port(), 0);
+    ASSERT_NE(secure.port(), 0);
+    const std::string p = std::to_string(plain.port());
+
+    ScriptedServer* a = &plain;
+    ScriptedServer* b = &plain;
+    std::string start = "http://127.0.0.1:" + p + "/a.bin";
+    std::string target;
+    switch (row.hop) {
+    case Hop::SameOrigin:
+        target = "http://127.0.0.1:" + p + "/b.bin";
+        break;
+    case Hop::OtherPort:
+        b = &other;
+        target = "http://127.0.0.1:" + std::to_string(other.port()) + "/b.bin";
+        break;
+    case Hop::OtherHostName:
+        target = "http://localhost:" + p + "/b.bin";
+        break;
+    case Hop::HttpsToHttp:
+        a = &secure;
+        start = "https://127.0.0.1:" + std::to_string(secure.port()) + "/a.bin";
+        target = "http://127.0.0.1:" + p + "/b.bin";
+        break;
+    }
+    a->setRoute("/a.bin", redirecting(row.met, target));
+    b->setRoute("/b.bin", serving());
+
+    curlShell e;
+    bm::test::CurlEvents ev;
+    bm::test::record(e, ev);
+    e.Environment["CURL_CA_BUNDLE"] = certs_->caPem();
+    e.CustomHeaderCheck = true;
+    e.CustomHeaderUse[7] = true;
+    e.CustomHeader[7] = kFreeText;
+    if (row.met == Met::Form)
+        e.FormSendText = "q=1";
+    e.MP_DownloadStart(start, rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(bm::test::waitForEnd(ev));
+    EXPECT_TRUE(ev.completed) << ev.error;
+
+    std::vector<std::string> atA;
+    std::vector<std::string> atB;
+    for (ScriptedServer* s : {&plain, &other, &secure})
+        for (const std::string& r : s->requests())
+            (r.find(" /a.bin ") != std::string::npos ? atA : atB).push_back(r);
+    ASSERT_FALSE(atA.empty());
+    ASSERT_FALSE(atB.empty()) << "the redirect was not followed";
+    for (const std::string& r : atA)
+        for (const char* line : kCredentialLines)
+            EXPECT_TRUE(carries(r, line)) << line << "\n" << r;
+    const bool stays = row.hop == Hop::SameOrigin;
+    for (const std::string& r : atB) {
+        EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
+        for (const char* line : kCredentialLines)
+            EXPECT_EQ(carries(r, line), stays) << line << "\n" << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirects, CurlHeaderSet, ::testing::ValuesIn(rows()), rowName);
+
+} // namespace curl_header_set_test
