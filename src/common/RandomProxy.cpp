@@ -147,4 +147,8 @@ ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolutio
     return targetOf(draw(sel, folder, kSharedFailure, failed));
 }
 
+ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine) {
+    return targetOf(MG_RandomProxy(sel, failureLine));
+}
+
 } // namespace myglobal

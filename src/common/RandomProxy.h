@@ -49,6 +49,7 @@ double MG_Randomiser(int n);
 // usable port means a direct connection, port 0; a usable port without a
 // host stays so (host "", that port), and the engines refuse it with error 10. For "ランダム" the
 // port is that of the drawn line, never that of the choice text itself.
+// Every client that takes a proxy resolves it here.
 struct ProxyTarget {
     std::string host;
     int port = 0;
@@ -59,6 +60,9 @@ ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolutio
 ProxyTarget ResolveProxy(const std::string& sel, const ProxyListFailure& failed);
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
                          const ProxyListFailure& failed);
+// The same with the caller's own error-log line for a list that cannot be
+// read (see MG_RandomProxy).
+ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine);
 
 // The source of u, uniform in [0, 1). The default draws from the system's
 // random generator; tests install their own. Installing an empty function

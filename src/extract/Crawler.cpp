@@ -222,8 +222,10 @@ void Crawler::setUp(myHttpSocket& s, const std::string& url, const std::string& 
         rt::yieldToLoop();
     }
     if (p.ProxyCheck == 1) {
+        // A proxy given by its port alone is refused by the page client
+        // (error 10): never taken for no proxy.
         const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(p.Proxy);
-        s.meso_HttpGet(url, proxy.host.empty() ? 0 : proxy.port, proxy.host);
+        s.meso_HttpGet(url, proxy.port, proxy.host);
     } else {
         s.meso_HttpGet(url, 0, "");
     }

@@ -49,12 +49,8 @@ int whole(double v) {
 std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
     if (text.empty())
         return {};
-    const std::string chosen = myglobal::MG_RandomProxy(text, "Error<MP_RandomProxyM>");
-    std::string host = rt::NthFieldB(chosen, ":", 1);
-    int port = whole(rt::Val(rt::NthFieldB(chosen, ":", 2)));
-    if (!host.empty() && port == 0)
-        port = 80;
-    return {std::move(host), port};
+    myglobal::ProxyTarget proxy = myglobal::ResolveProxy(text, "Error<MP_RandomProxyM>");
+    return {std::move(proxy.host), proxy.port};
 }
 
 MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord& item,

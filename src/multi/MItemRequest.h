@@ -79,9 +79,9 @@ struct MItemRequest {
     void ApplyTo(DownloadSocket& socket) const;
     void ApplyTo(curlShell& shell) const;
 
-    // The host and port a proxy text leads to: "ランダム" draws a line of the
-    // proxy list; host before the first ":", port the number after it, 80
-    // for a host without a port. A port without a host stays as it is, so
-    // the socket engine refuses the half-given proxy.
+    // The host and port a proxy text leads to (myglobal::ResolveProxy, the
+    // multi-download window's line in the error log when "ランダム" finds
+    // its list unreadable). A port without a host stays as it is, so the
+    // engines refuse the half-given proxy.
     static std::pair<std::string, int> ProxyFor(const std::string& text);
 };

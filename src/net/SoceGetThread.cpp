@@ -104,7 +104,10 @@ void SoceGetThread::MP_SoceGet() {
         rt::yieldToLoop();
     }
     const prefa* pref = myglobal::Pref;
-    if (p_Proxy.empty() && pref && pref->ProxyCheck == 1) {
+    // The owner's proxy, also one half given (which the socket refuses),
+    // stands; without one the settings' is taken.
+    const bool ownersProxy = !p_Proxy.empty() || p_ProxyPort != 0;
+    if (!ownersProxy && pref && pref->ProxyCheck == 1) {
         // Host and port of the entry actually drawn, also for a random one.
         const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(pref->Proxy);
         p_Proxy = proxy.host;

@@ -86,6 +86,13 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     GetURL = url;
     GetProxyName = proxyName;
     GetProxyPort = proxyPort;
+    // A proxy given by its host alone or its port alone is refused, as every
+    // client refuses it: taken for no proxy, it would lead around the user's
+    // proxy to the site itself.
+    if (!proxyName.empty() != (proxyPort > 0)) {
+        MP_Error(DownloadErrors::ProxyHalfGiven, "ProxyError");
+        return;
+    }
     Buffer.clear();
     // Every request reads its own response from its first byte: a redirect's
     // or refresh's target is never measured by the length of the answer
@@ -98,7 +105,7 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     currentURL_ = DownloadTarget::Parse(url, "", 0, SSLcheck).work;
     TimeOutTicks = static_cast<double>(Ticks());
     armTimeOut();
-    if (proxyPort == 0)
+    if (proxyPort <= 0)
         meso_http(GetURL);
     else
         meso_Proxy(GetURL);

@@ -47,7 +47,8 @@ class myHTTPRetryTimer;
 //       block, GetURL, and the final response's cookies, each as its text up
 //       to the first "; " followed by "; ";
 //   DownloadError(code, text)      the fetch failed (2 "RedirectError",
-//       5 "Unknown Error" or the status's reason text, 11 "TimeOut",
+//       5 "Unknown Error" or the status's reason text, 10 "ProxyError" for a
+//       proxy of which only the host or only the port is given, 11 "TimeOut",
 //       13 "RedirectError", 14 "401 Unauthorized", 16 "Redirect over count",
 //       17 "Unknown Error"); raised before the reset, so the handler still
 //       reads GetURL, SetCookie and the other values of the failed request;
@@ -61,7 +62,8 @@ public:
     ~myHttpSocket() override;
 
     // --- The fetch.
-    // Proxy port of the fetch; 0 means a direct connection.
+    // Proxy port of the fetch; 0 with no proxy name means a direct
+    // connection.
     int GetProxyPort = 0;
     std::string GetProxyName;
     // The URL of the current request, as given (a redirect replaces it).

@@ -271,6 +271,13 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
         if (GetURL.ends_with('/'))
             FileName = "index.html";
     }
+    // A proxy of which only the host or only the port is given is refused,
+    // as the socket engines refuse it: without a host curl would connect
+    // around the user's proxy to the server itself.
+    if (!Proxy.empty() != (ProxyPort > 0)) {
+        MP_Error(DownloadErrors::ProxyHalfGiven, 0);
+        return;
+    }
     // The socket engine refuses such a URL as well; curl would stop with a
     // code of its own, after the folder steps. The report names the URL and
     // the name, as every failure of the start does.

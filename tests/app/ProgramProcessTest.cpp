@@ -123,6 +123,26 @@ TEST_F(ProgramProcessTest, AnExtuCrawlSendsEachPageTheCookiesABrowserWould) {
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+// The real program's --extu crawl with a proxy given by its port alone: the
+// crawler refuses it and nothing reaches the site; the crawl's end saves
+// the (empty) list.
+TEST_F(ProgramProcessTest, AnExtuCrawlThroughAHalfGivenProxyNeverReachesTheSite) {
+    bm::test::ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    site.setDefaultCase(page());
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("Brackenmoore_41.pref").Path())
+        << "ProxyCheck=1\nProxy=:9\nExRetry=0\nURLListSave=1\n";
+    startFirst();
+    const Run second =
+        run({"--extu", QStringLiteral("http://127.0.0.1:%1/start.html").arg(site.port())});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    const rt::FolderItem list = home.SettingsFolder().Child("URLlist.txt");
+    ASSERT_TRUE(spinUntil([&] { return list.Exists(); }, 30000)) << firstErrors.toStdString();
+    EXPECT_EQ(site.connectionCount(), 0) << site.requests().size() << " requests";
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(ProgramProcessTest, RefusedRecordsLeaveTheRunningCopyServing) {
     bm::test::ScriptedServer server;
     ASSERT_NE(server.port(), 0);

@@ -377,6 +377,24 @@ TEST_F(CrawlerTest, AFourthFailureGivesUpAndTheCrawlEnds) {
     EXPECT_FALSE(crawler.AnySocketInUse());
 }
 
+// A proxy given by its port alone is refused at every attempt (error 10):
+// the crawl never goes around the user's proxy to the site itself.
+TEST_F(CrawlerTest, AHalfGivenProxyIsRefusedAndNothingReachesTheSite) {
+    world.pref->LinkChosa = 0;
+    world.pref->ProxyCheck = 1;
+    world.pref->Proxy = ":9";
+    server_->setRoute("/S", page("no links"));
+    const int connections = server_->connectionCount();
+    ASSERT_TRUE(crawl("/S"));
+    EXPECT_EQ(server_->connectionCount(), connections);
+    std::vector<std::string> errors;
+    for (const std::string& s : owner.statuses)
+        if (s.rfind("エラー", 0) == 0)
+            errors.push_back(s);
+    EXPECT_EQ(errors, std::vector<std::string>(4, "エラー  : プロキシ不正"));
+    EXPECT_FALSE(crawler.AnySocketInUse());
+}
+
 TEST_F(CrawlerTest, CookiesSetByAPageGoWithLaterPagesOfItsHost) {
     server_->setRoute("/S", page(links({"/P"}), "Set-Cookie: sid=42; path=/\r\n"));
     server_->setRoute("/P", page("p"));

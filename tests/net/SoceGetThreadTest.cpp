@@ -239,6 +239,20 @@ TEST_F(PageSourceThread, TheOwnersProxyAndRefererAreKeptAndNothingElseIsAdded) {
     EXPECT_EQ(window.sockets[1].request.ProxyPort, 0);
 }
 
+// The owner's proxy given by its port alone stays so, and the socket refuses
+// it (error 10), rather than being replaced by the settings' proxy.
+TEST_F(PageSourceThread, AnOwnersHalfGivenProxyIsNotReplaced) {
+    pref_->ProxyCheck = 1;
+    pref_->Proxy = "global:8080";
+    FakeWindowM window;
+    std::shared_ptr<SoceGetThread> t = threadOf(window);
+    t->p_ProxyPort = 9;
+    t->MP_SoceGet();
+    const SoceGetSocket::Request& r = window.sockets[0].request;
+    EXPECT_EQ(r.Proxy, "");
+    EXPECT_EQ(r.ProxyPort, 9);
+}
+
 // --- What a stage's result does ---------------------------------------------
 
 struct OutcomeCase {

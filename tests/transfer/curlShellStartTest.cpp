@@ -1,5 +1,6 @@
 #include "support/PeerProcess.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/curlShell.h"
@@ -225,6 +226,32 @@ TEST_F(CurlShellStart, AnUnusablePortIsError2WithTheNameAndTheURL) {
         EXPECT_FALSE(e.IsRunning());
         EXPECT_TRUE(e.GetURL.empty());
     }
+}
+
+// A proxy of which only the port or only the host is given is refused, as
+// the socket engines refuse it: curl never connects around the user's proxy
+// to the site itself.
+TEST_F(CurlShellStart, AHalfGivenProxyIsError10AndNothingReachesTheSite) {
+    ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/d/f.zip";
+    struct Row {
+        const char* name;
+        std::string host;
+        int port;
+    };
+    const Row rows[] = {{"PortAlone", "", site.port()}, {"HostAlone", "127.0.0.1", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_DownloadStart(url, folder(), row.host, row.port, "");
+        ASSERT_TRUE(waitForEnd(ev));
+        EXPECT_EQ(ev.error, 10);
+        EXPECT_EQ(ev.errorName, "f.zip");
+    }
+    EXPECT_EQ(site.connectionCount(), 0);
 }
 
 TEST_F(CurlShellStart, AnErrorResetsTheEngineButKeepsTheSegmentsPlace) {
