@@ -1,5 +1,6 @@
 #include "common/MultiCookies.h"
 
+#include "common/CookieStore.h"
 #include "runtime/Text.h"
 
 namespace MultiCookies {
@@ -28,6 +29,20 @@ std::string WithoutUserInfo(std::string_view url) {
     if (at == std::string_view::npos)
         return std::string(url);
     return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
+std::vector<std::string> Received(const std::string& pageURL, const std::string& setCookies) {
+    const std::string origin = WithoutUserInfo(pageURL);
+    std::vector<std::string> entries;
+    for (const std::string& line : rt::SplitFieldsB(setCookies, "\r\n")) {
+        const std::string value = rt::ReplaceAllB(rt::ReplaceAllB(line, "\x01", ""), "\x02", "");
+        if (value.empty())
+            continue;
+        std::string entry = origin + "\x01" + value;
+        if (myglobal::MG_Cookie(origin, entry))
+            entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 bool Remove(std::vector<std::string>& entries, const std::string& text) {

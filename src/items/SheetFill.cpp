@@ -36,6 +36,7 @@ SheetFill FillFromItems(const std::map<int, std::string>& merged,
         f.authSendMode = -1;
     } else if (!auth.empty()) {
         f.authId = rt::NthFieldB(auth, "\x02", 1);
+        f.authPassHeld = rt::NthFieldB(auth, "\x02", 2);
         f.authSendMode = static_cast<int>(rt::Val(rt::NthFieldB(auth, "\x02", 3)));
     }
     f.proxy = valueOf(merged, 10);

@@ -48,15 +48,8 @@ std::vector<std::string> MP_URLFormListup(std::string_view text) {
     return URLListup::Every(text);
 }
 
-std::vector<std::string> CookieRows(const std::string& setCookies) {
-    std::vector<std::string> rows;
-    for (const std::string& piece : rt::SplitFieldsB(setCookies, "\r\n")) {
-        const std::size_t cut = piece.find("; ");
-        std::string row = piece.substr(0, cut);
-        if (!row.empty())
-            rows.push_back(std::move(row));
-    }
-    return rows;
+std::string CookieRowText(std::string_view setCookie) {
+    return std::string(setCookie.substr(0, setCookie.find("; ")));
 }
 
 std::string RemoveComments(std::string text) {

@@ -34,9 +34,9 @@ std::string SizeText(double size);
 // double quote, "<", ">", "(", ")", ",", byte above 127, or the end.
 std::vector<std::string> MP_URLFormListup(std::string_view text);
 
-// The rows a cookie fetch adds for its Set-Cookie values (each followed by
-// CR LF): each value before its first "; ", empty ones left out.
-std::vector<std::string> CookieRows(const std::string& setCookies);
+// The text a cookie row shows for a Set-Cookie value: the value before its
+// first "; " (so "" for one that begins with it: no row).
+std::string CookieRowText(std::string_view setCookie);
 
 // The forms text without its HTML comments, pass by pass: a comment goes
 // when text stands both before its "<!--" and after its "-->"; the first

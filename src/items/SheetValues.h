@@ -21,7 +21,7 @@ struct SheetValues {
     std::string sizeLimit;               // allEditfield5 (#12)
     std::string timeOut;                 // allEditfield4 (#13)
     std::string retryInterval;           // EditField4 (#14)
-    std::vector<std::string> cookieRows; // ListBox2 rows (#15)
+    std::vector<std::string> cookieRows; // ListBox2 rows (#15), as stored
     bool noRedirect = false;             // CheckBox8 (#16)
     std::string redirectCheck;           // p_RedirectCheck (#16)
     std::string checksum;                // allEditfield7 (#17)
@@ -34,6 +34,11 @@ struct SheetValues {
     std::string sameFileName;            // p_SameFileName (#22)
     bool post = false;                   // CheckBox1 (#23)
     std::string postBody;                // allEditfield9 (#23)
+    // #9 as the sheet was opened with it: the ID and send mode shown, and
+    // the password the items share (never shown; "" where they differ).
+    std::string authIdShown;
+    int authSendModeShown = 0;
+    std::string authPassHeld;
 };
 
 } // namespace items

@@ -70,16 +70,35 @@ void refererStep(rt::Dictionary& records, const std::string& item, WriteBack::Mo
     }
 }
 
+// #9 is written whole. A typed password goes with the ID and send mode
+// shown; with none typed, an edit of the ID or of the send mode alone is
+// written with the password the item holds (its own, else the one the items
+// shared when the sheet opened), which the sheet never shows. The ID field
+// still showing the marker (items with different accounts) keeps each item's
+// own ID, and no row chosen keeps each item's own send mode.
 void authorizationStep(rt::Dictionary& records, const std::string& item, const SheetValues& v) {
-    if (v.authPass.empty() || v.authPass == kMixed || v.authSendMode < 0)
+    if (v.authPass == kMixed)
         return;
     const std::string k = key(item, 9);
-    // The ID field still showing the marker (items with different accounts)
-    // keeps each item's own ID rather than storing "---" as a user name.
+    const bool own = records.HasKey(k);
+    const std::string held = own ? records.Value(k) : std::string();
+    std::string pass = v.authPass;
+    int mode = v.authSendMode;
+    if (pass.empty()) {
+        if (v.authId == v.authIdShown && v.authSendMode == v.authSendModeShown)
+            return;
+        pass = own ? rt::NthFieldB(held, "\x02", 2) : v.authPassHeld;
+        if (pass.empty())
+            return;
+        if (mode < 0 && own)
+            mode = static_cast<int>(rt::Val(rt::NthFieldB(held, "\x02", 3)));
+    }
+    if (mode < 0)
+        return;
     std::string id = v.authId;
     if (id == kMixed)
-        id = records.HasKey(k) ? rt::NthFieldB(records.Value(k), "\x02", 1) : std::string();
-    records[k] = id + "\x02" + v.authPass + "\x02" + rt::Str(v.authSendMode);
+        id = own ? rt::NthFieldB(held, "\x02", 1) : std::string();
+    records[k] = id + "\x02" + pass + "\x02" + rt::Str(mode);
 }
 
 void cookieStep(rt::Dictionary& records, const std::string& item, WriteBack::Mode mode,

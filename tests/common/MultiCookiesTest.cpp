@@ -69,4 +69,15 @@ TEST(MultiCookiesTest, EntryPartsAndRemoval) {
     EXPECT_EQ(MultiCookies::WithoutUserInfo("http://host/"), "http://host/");
 }
 
+// What a fetch received is kept under the page that set it, without the
+// page's password; a cookie the page may not set is left out.
+TEST(MultiCookiesTest, ReceivedCookiesKeepThePageThatSetThem) {
+    EXPECT_EQ(
+        MultiCookies::Received("http://u:pw@a.test/dir/p.cgi",
+                               "x=1; path=/\r\ny=2; domain=other.test\r\nz=\x01"
+                               "3\x02\r\n\r\n"),
+        (Strings{"http://a.test/dir/p.cgi\x01x=1; path=/", "http://a.test/dir/p.cgi\x01z=3"}));
+    EXPECT_EQ(MultiCookies::Received("http://a.test/", ""), Strings{});
+}
+
 } // namespace

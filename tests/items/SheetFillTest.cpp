@@ -35,6 +35,7 @@ TEST(SheetFillTest, CommonValuesFillTheControlsButNeverThePassword) {
     const items::SheetFill f = items::FillFromItems(merged, {"owner=1"}, true);
     EXPECT_EQ(f.url, "http://h/a.zip");
     EXPECT_EQ(f.authId, "user");
+    EXPECT_EQ(f.authPassHeld, "secret");
     EXPECT_EQ(f.authSendMode, 1);
     EXPECT_EQ(f.retryInterval, "15");
     EXPECT_EQ(f.retryLimit, "7");
@@ -46,8 +47,8 @@ TEST(SheetFillTest, CommonValuesFillTheControlsButNeverThePassword) {
     EXPECT_EQ(f.sameNameIndex, 3);
     EXPECT_TRUE(f.post);
     EXPECT_EQ(f.postBody, "x=1&y=2");
-    // SheetFill has no password at all: what the sheet writes back as #9 is
-    // only what the user types.
+    // The password is held for the tools and for an edit of the ID or the
+    // send mode, but no control shows it (the sheet's Fill).
 }
 
 TEST(SheetFillTest, DifferingItemsShowTheMark) {
@@ -56,6 +57,7 @@ TEST(SheetFillTest, DifferingItemsShowTheMark) {
         merged[n] = "---";
     const items::SheetFill f = items::FillFromItems(merged, {"owner=1"}, true);
     EXPECT_EQ(f.authId, "---");
+    EXPECT_EQ(f.authPassHeld, "");
     EXPECT_EQ(f.authSendMode, -1);
     EXPECT_EQ(f.retryInterval, "---");
     EXPECT_EQ(f.cookieRows, Rows{"---"});

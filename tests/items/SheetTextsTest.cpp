@@ -93,9 +93,10 @@ TEST(SheetTextsTest, LinkListupTable) {
 }
 
 TEST(SheetTextsTest, CookieRowsKeepNameAndValue) {
-    EXPECT_EQ(texts::CookieRows("a=1; path=/; HttpOnly\r\nb=2\r\n; c=3\r\n\r\n"),
-              (Rows{"a=1", "b=2"}));
-    EXPECT_EQ(texts::CookieRows(""), Rows{});
+    EXPECT_EQ(texts::CookieRowText("a=1; path=/; HttpOnly"), "a=1");
+    EXPECT_EQ(texts::CookieRowText("b=2"), "b=2");
+    EXPECT_EQ(texts::CookieRowText("; c=3"), "");
+    EXPECT_EQ(texts::CookieRowText(""), "");
 }
 
 struct CommentRow {

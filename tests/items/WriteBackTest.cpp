@@ -111,6 +111,8 @@ SheetValues allMixed() {
     v.redirectCheck = v.checksum = v.retryLimit = v.directoryDownload = v.fileName = "---";
     v.bufferSize = v.sameFileName = v.postBody = "---";
     v.authSendMode = v.directoryIndex = v.sameNameIndex = -1;
+    v.authIdShown = "---";
+    v.authSendModeShown = -1;
     v.post = true;
     return v;
 }
@@ -192,11 +194,48 @@ const std::vector<FieldCase>& fieldCases() {
                 v.authSendMode = 1;
             },
             {{9, account("me", "pw", "1")}}),
-        all("PasswordEmptyKeeps", {{9, account("a", "b", "0")}},
+        // The password is never shown: an edit of the ID or the send mode
+        // alone keeps the one the item holds.
+        all("IdAndModeEditedKeepTheHeldPassword", {{9, account("a", "b", "0")}},
             [](SheetValues& v) {
                 v.authId = "me";
                 v.authPass = "";
-                v.authSendMode = 0;
+                v.authSendMode = 1;
+            },
+            {{9, account("me", "b", "1")}}),
+        all("ModeEditedKeepsEachItemsIdAndPassword", {{9, account("a", "b", "0")}},
+            [](SheetValues& v) {
+                v.authPass = "";
+                v.authSendMode = 1;
+            },
+            {{9, account("a", "b", "1")}}),
+        all("IdEditedForMixedModesKeepsEachItemsMode", {{9, account("a", "b", "1")}},
+            [](SheetValues& v) {
+                v.authId = "me";
+                v.authPass = "";
+            },
+            {{9, account("me", "b", "1")}}),
+        all("AnEditTakesTheSharedPasswordForAnItemWithoutOne", {},
+            [](SheetValues& v) {
+                v.authId = "me";
+                v.authPass = "";
+                v.authSendMode = 1;
+                v.authPassHeld = "shared";
+            },
+            {{9, account("me", "shared", "1")}}),
+        all("AnEditWithoutAnyPasswordKeeps", {},
+            [](SheetValues& v) {
+                v.authId = "me";
+                v.authPass = "";
+                v.authSendMode = 1;
+            },
+            kNone),
+        all("NothingEditedKeeps", {{9, account("a", "b", "0")}},
+            [](SheetValues& v) {
+                v.authId = v.authIdShown = "a";
+                v.authPass = "";
+                v.authSendMode = v.authSendModeShown = 0;
+                v.authPassHeld = "b";
             },
             kNone),
         all("PasswordMarkerKeeps", {{9, account("a", "b", "0")}},

@@ -3,6 +3,7 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "base/myglobal.h"
+#include "common/CookieStore.h"
 #include "common/MultiCookies.h"
 #include "common/RandomProxy.h"
 #include "common/ui/ProxyListBox.h"
@@ -62,15 +63,10 @@ void MItemInfoWindow::BevelButton1_Action() {
     socket.TimeOut = rt::Val(allEditfield4().Text()) * 1000;
     socket.DownloadRestriction = rt::Val(allEditfield5().Text());
     socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
-    for (int row = 0; row < ListBox2().ListCount(); ++row)
-        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
+    socket.SetCookie = cookiesFor(url);
     if (!EditField3().Text().empty())
         socket.UserAgent = EditField3().Text();
-    if (!allEditfield2().Text().empty()) {
-        socket.AuthorizationID = allEditfield1().Text();
-        socket.AuthorizationPass = allEditfield2().Text();
-        socket.AuthorizationOption = PopupMenu13().ListIndex();
-    }
+    useAccount(socket);
     if (CheckBox1().Value() && !allEditfield9().Text().empty())
         socket.FormSendText = allEditfield9().Text();
     customHeaders(socket);
@@ -105,19 +101,68 @@ void MItemInfoWindow::PushButton6_Action() {
 
 // ---------------------------------------------------------- cookie tool
 
-// What the cookie and the form tool send alike: the sheet's cookie rows,
-// user agent, account (only with a password typed) and redirect switch.
-void MItemInfoWindow::fetchSettings(CookieSocket& socket) {
-    for (int row = 0; row < ListBox2().ListCount(); ++row)
-        socket.SetCookie.push_back(ListBox2().Cell(row, 0));
+// The sheet's cookie rows that match url, user agent, account and redirect
+// switch.
+void MItemInfoWindow::fetchSettings(CookieSocket& socket, const std::string& url) {
+    socket.SetCookie = cookiesFor(url);
     if (!EditField3().Text().empty())
         socket.UserAgent = EditField3().Text();
-    if (!allEditfield2().Text().empty()) {
-        socket.AuthorizationID = allEditfield1().Text();
-        socket.AuthorizationPass = allEditfield2().Text();
-        socket.AuthorizationOption = PopupMenu13().ListIndex();
-    }
+    useAccount(socket);
     socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
+}
+
+void MItemInfoWindow::addCookieRow(const std::string& row, bool owners) {
+    SelListBox& list = ListBox2();
+    const bool entry = row.find('\x01') != std::string::npos;
+    const std::string shown =
+        entry ? items::SheetTexts::CookieRowText(MultiCookies::Text(row)) : row;
+    if (shown.empty())
+        return;
+    list.AddRow(shown);
+    const int added = list.ListCount() - 1;
+    list.SetRowTag(added, entry ? row : std::string());
+    list.SetCellTag(added, 0, owners ? "owner" : "");
+}
+
+std::string MItemInfoWindow::cookieRow(int row) const {
+    const std::string entry = ListBox2().RowTag(row);
+    return entry.empty() ? ListBox2().Cell(row, 0) : entry;
+}
+
+bool MItemInfoWindow::ownersCookieRow(int row) const {
+    return ListBox2().CellTag(row, 0) == "owner";
+}
+
+std::vector<std::string> MItemInfoWindow::cookiesFor(const std::string& url) const {
+    std::vector<std::string> pairs;
+    for (int row = 0; row < ListBox2().ListCount(); ++row) {
+        if (ListBox2().Cell(row, 0) == kMixed)
+            continue;
+        std::string pair = myglobal::OwnCookiePair(url, cookieRow(row), EditField1().Text());
+        if (!pair.empty())
+            pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+bool MItemInfoWindow::account(std::string& id, std::string& pass, int& mode) const {
+    id = allEditfield1().Text();
+    pass = allEditfield2().Text();
+    mode = PopupMenu13().ListIndex();
+    if (pass.empty() && id != kMixed)
+        pass = authPassHeld_;
+    return !pass.empty() && pass != kMixed;
+}
+
+template <typename Socket> void MItemInfoWindow::useAccount(Socket& socket) const {
+    std::string id;
+    std::string pass;
+    int mode = 0;
+    if (!account(id, pass, mode))
+        return;
+    socket.AuthorizationID = id;
+    socket.AuthorizationPass = pass;
+    socket.AuthorizationOption = mode;
 }
 
 void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& body, bool isGet) {
@@ -131,10 +176,10 @@ void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& bo
     socket.MP_Initialize();
     const myglobal::ProxyTarget proxy =
         myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
-    fetchSettings(socket);
+    const std::string target = url.empty() ? EditField5().Text() : url;
+    fetchSettings(socket, target);
     socket.GETCheck = isGet;
     customHeaders(socket);
-    const std::string target = url.empty() ? EditField5().Text() : url;
     if (!url.empty()) {
         // A form: posted also when its fields give nothing to send.
         socket.FormSendText = body;
@@ -154,27 +199,37 @@ void MItemInfoWindow::PushButton5_Action() {
         list.RemoveRow(list.ListIndex());
 }
 
+// Each cookie keeps the page whose answer set it (a redirect's among them),
+// so that it goes only where that page's cookies go.
 void MItemInfoWindow::CookieSocket1_GetCookie(const std::string& cookies) {
-    for (const std::string& row : items::SheetTexts::CookieRows(cookies))
-        ListBox2().AddRow(row);
+    for (const std::string& entry : MultiCookies::Received(cookieSocket1_.ORiginalURL, cookies))
+        addCookieRow(entry, false);
 }
 
-// The cookies are kept under the origin of the source URL, so that the
-// window sends them only where they came from: a source that names no host
-// is refused, and the mark "---" is no cookie.
+// Every cookie goes to the window with the page that set it; only a row that
+// keeps none (an item's own, stored without it) takes the origin of the
+// source URL: a source that names no host is then refused. The mark "---" is
+// no cookie.
 void MItemInfoWindow::PushButton9_Action() {
     SelListBox& list = ListBox2();
     if (list.ListCount() == 0 || !p_Owner)
         return;
     const std::string origin = items::SheetTexts::CookieOrigin(EditField5().Text());
-    if (origin.empty()) {
-        rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
-        return;
-    }
     std::vector<std::string> entries;
-    for (int row = 0; row < list.ListCount(); ++row)
-        if (list.Cell(row, 0) != kMixed)
-            entries.push_back(origin + "\x01" + list.Cell(row, 0));
+    for (int row = 0; row < list.ListCount(); ++row) {
+        if (list.Cell(row, 0) == kMixed)
+            continue;
+        const std::string text = cookieRow(row);
+        if (text.find('\x01') != std::string::npos) {
+            entries.push_back(text);
+            continue;
+        }
+        if (origin.empty()) {
+            rt::Dialogs::MsgBox("クッキー取得先URLを入力してください", content());
+            return;
+        }
+        entries.push_back(origin + "\x01" + text);
+    }
     p_Owner->SetCookies(entries);
     rt::Dialogs::MsgBox("ウインドウのダウンロードアイテム全てににクッキーを設定しました",
                         content());
@@ -196,13 +251,13 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
     socket.MP_Initialize();
     const myglobal::ProxyTarget proxy =
         myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
-    fetchSettings(socket);
+    const std::string target = url.empty() ? allEditfield8().Text() : url;
+    fetchSettings(socket, target);
     // A sent form's answer is listed, also a GET form's, whose data is in
     // the URL, and one whose fields gave nothing to send.
     socket.FormURLCheck = !url.empty();
     socket.GETCheck = isGet;
     customHeaders(socket);
-    const std::string target = url.empty() ? allEditfield8().Text() : url;
     if (!url.empty()) {
         socket.FormSendText = body;
         socket.PostCheck = !isGet;

@@ -340,6 +340,9 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     allEditfield1().SetText(f.authId);
     allEditfield2().SetText("");
     PopupMenu13().SetListIndex(f.authSendMode);
+    authPassHeld_ = f.authPassHeld;
+    authIdShown_ = f.authId;
+    authSendModeShown_ = f.authSendMode;
     MP_DLfolderRead();
     EditField7().SetText(f.fileName);
     // The index first: its change handler would set the gate.
@@ -357,8 +360,7 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     allEditfield7().SetText(f.checksum);
     ListBox2().DeleteAllRows();
     for (const std::string& row : f.cookieRows)
-        ListBox2().AddRow(row);
-    ownerCookieRows_ = f.cookieRowsFromOwner ? f.cookieRows : std::vector<std::string>();
+        addCookieRow(row, f.cookieRowsFromOwner);
     allEditfield9().SetText(f.postBody);
     CheckBox1().SetValue(f.post);
     EditField1().SetFocus();
@@ -373,17 +375,17 @@ items::SheetValues MItemInfoWindow::Values() const {
     v.authId = allEditfield1().Text();
     v.authPass = allEditfield2().Text();
     v.authSendMode = PopupMenu13().ListIndex();
+    v.authIdShown = authIdShown_;
+    v.authSendModeShown = authSendModeShown_;
+    v.authPassHeld = authPassHeld_;
     v.proxy = EditField2().Text();
     v.downloadFolder = p_DownloadFolder;
     v.sizeLimit = allEditfield5().Text();
     v.timeOut = allEditfield4().Text();
     v.retryInterval = EditField4().Text();
-    for (int row = 0; row < ListBox2().ListCount(); ++row) {
-        const std::string text = ListBox2().Cell(row, 0);
-        if (std::find(ownerCookieRows_.begin(), ownerCookieRows_.end(), text) ==
-            ownerCookieRows_.end())
-            v.cookieRows.push_back(text);
-    }
+    for (int row = 0; row < ListBox2().ListCount(); ++row)
+        if (!ownersCookieRow(row))
+            v.cookieRows.push_back(cookieRow(row));
     v.noRedirect = CheckBox8().Value();
     v.redirectCheck = p_RedirectCheck;
     v.checksum = allEditfield7().Text();

@@ -186,7 +186,8 @@ public:
                                    bool redirectForm);
     // The guard a form sender keeps of this sheet.
     items::FormSenderLink MakeFormSenderLink(const std::string& address, bool redirectForm);
-    void fetchSettings(CookieSocket& socket);
+    // What the cookie and the form tool send alike for a request to `url`.
+    void fetchSettings(CookieSocket& socket, const std::string& url);
 
     // --- Handlers.
     void PopupMenu2_Change();
@@ -228,11 +229,29 @@ private:
     void wire();
     void finishProbe();
     void showFolder(const std::string& path);
+    // A row of the cookie list: its name=value pair is shown; one kept with
+    // the page that set it (origin URL, Chr(1), Set-Cookie text) keeps that
+    // entry in its tag, so that the origin goes wherever the row goes.
+    // `owners`: the owner's cookie, which stays the owner's.
+    void addCookieRow(const std::string& row, bool owners);
+    // The row as it is stored: its entry, or the text shown for a row
+    // without an origin.
+    std::string cookieRow(int row) const;
+    bool ownersCookieRow(int row) const;
+    // The pairs of the rows that go with a request to url (the rows without
+    // an origin belong to the items' URL): myglobal::OwnCookiePair.
+    std::vector<std::string> cookiesFor(const std::string& url) const;
+    // The account the tools send: a typed password with the ID and send mode
+    // shown, else the password the items share, unseen. False for none.
+    bool account(std::string& id, std::string& pass, int& mode) const;
+    template <typename Socket> void useAccount(Socket& socket) const;
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
-    // The owner's cookies shown in the cookie list at filling: they stay the
-    // owner's and are left out of the rows written into the items.
-    std::vector<std::string> ownerCookieRows_;
+    // #9 as filled: the items' shared password (never shown), and the ID and
+    // send mode shown, which tell an edit of either.
+    std::string authPassHeld_;
+    std::string authIdShown_;
+    int authSendModeShown_ = 0;
     CookieSocket cookieSocket1_;
     CookieSocket cookieSocket2_;
     InfoDownloadSocket infoDownloadSocket2_;

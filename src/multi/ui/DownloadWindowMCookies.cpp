@@ -103,14 +103,8 @@ void DownloadWindowM::PushButton5_Action() {
 }
 
 void DownloadWindowM::CookieSocket1_GetCookie(const std::string& cookies) {
-    // The origin keeps no password that the fetched URL was given with.
-    const std::string url = MultiCookies::WithoutUserInfo(CookieSocket1().ORiginalURL);
-    for (const std::string& line : rt::SplitFieldsB(cookies, "\r\n")) {
-        if (!line.empty()) {
-            const std::string entry = url + "\x01" + line;
-            if (myglobal::MG_Cookie(url, entry))
-                MP_CookieAppend(entry);
-        }
+    for (const std::string& entry : MultiCookies::Received(CookieSocket1().ORiginalURL, cookies)) {
+        MP_CookieAppend(entry);
         rt::yieldToLoop();
     }
 }

@@ -6,7 +6,6 @@
 #include "app/FileTypes.h"
 #include "app/ui/ItemSheetOpener.h"
 #include "base/myglobal.h"
-#include "common/CookieStore.h"
 #include "common/MultiCookies.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
@@ -362,9 +361,8 @@ void DownloadWindowM::MP_SelectItemInfo() {
         if (value.empty() && ItemHandOver::DefaultOf(*this, n, fallback))
             value = fallback;
     }
-    std::vector<std::string> cookies;
-    for (const std::string& entry : p_SetCookie)
-        cookies.push_back(myglobal::CookiePair(entry));
+    // The window's cookies go with the origins that set them: the sheet
+    // sends each only where it matches.
     app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this),
-                       items::FillFromItems(merged, cookies, true), true);
+                       items::FillFromItems(merged, p_SetCookie, true), true);
 }

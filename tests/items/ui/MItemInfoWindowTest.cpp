@@ -24,6 +24,8 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +277,36 @@ TEST_F(SingleWindowTest, CookiesGoToTheWindowUnderTheOriginOfTheirSource) {
     sheet->PushButton9().Push();
     EXPECT_EQ(w->p_Cookie, Rows{"http://site/dir/\x01"
                                 "a=1"});
+}
+
+// The single-download window's sheet, for rows and for the current item:
+// an edit of the ID alone is written with the password the item holds.
+TEST_F(SingleWindowTest, AnIDEditKeepsTheItemsPassword) {
+    DownloadWindow* w = open();
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "the current item" : "a row");
+        const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
+        w->p_ListInfo->SetValue(index + "#9", "user\x02pw\x02"
+                                              "0");
+        if (current) {
+            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
+            ASSERT_NE(menu, nullptr);
+            menu->actions().at(1)->trigger();
+        } else {
+            w->ListBox1().SetSelected(0, true);
+            w->MP_SelectItemInfo();
+        }
+        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->allEditfield1().Text(), "user");
+        sheet->allEditfield1().SetText("other");
+        // The bare settings of the test give a buffer of 0 KB, which is refused.
+        sheet->allEditfield6().SetText("64");
+        sheet->PushButton1().Push();
+        EXPECT_TRUE(sheet->IsClosed()) << messageAt(dialogs, 0);
+        EXPECT_EQ(w->p_ListInfo->Value(index + "#9"), "other\x02pw\x02"
+                                                      "0");
+    }
 }
 
 // ------------------------------------------------------------ Set, Cancel
@@ -573,6 +605,215 @@ TEST_F(ProbeTest, AFormWithNothingToSendIsPostedThroughEitherTool) {
             return !sheet->ChasingArrows1().Visible() && !sheet->ChasingArrows3().Visible();
         }));
     }
+}
+
+// ------------------------------------------- cookies and the account
+
+// The requests a server received after the first `from`.
+Rows requestsSince(const ScriptedServer* s, std::size_t from) {
+    const Rows all = s->requests();
+    return Rows(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+}
+
+// A sheet opened over a multi-download window for one item, as the user
+// opens it.
+class OpenedSheet {
+public:
+    explicit OpenedSheet(const std::string& url) {
+        w.EnsureOpen();
+        // Numbers the sheet's "設定" accepts.
+        w.p_ReTryTimerTicks = 15000;
+        w.p_DownloadBufferSize = 64;
+        w.p_TimeOut = 30;
+        w.p_Retry = 3;
+        w.MP_AddDownloadItem(url, "", "", "");
+        w.ListBox1().SetSelected(0, true);
+    }
+    MItemInfoWindow* open() {
+        w.MP_SelectItemInfo();
+        return dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    }
+    ListInfoRecord item(int row = 0) {
+        return ListInfoRecord(w.p_ListInfo, w.ListBox1().Cell(row, 3));
+    }
+
+    QuietWindowM w;
+};
+
+// The window's cookie of host A is offered on the sheet, and each of the
+// sheet's tools sends it only where it matches: not to host B, whatever
+// the tool (probe, cookie fetch, form fetch, a form sent now from either).
+TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
+    pref->DownloadWindowMWidth = 680;
+    for (const char* path : {"/file.zip", "/page", "/form", "/sent"})
+        b_->setRoute(path, answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    a_->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    OpenedSheet opened(at(b_, "/file.zip"));
+    opened.w.p_SetCookie = {at(a_, "/") + "\x01sid=A1; path=/"};
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(rowsOf(s->ListBox2()), Rows{"sid=A1"});
+
+    struct Use {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Use uses[] = {
+        {"probe",
+         [&] {
+             s->BevelButton1().Action();
+         }},
+        {"cookie fetch",
+         [&] {
+             s->EditField5().SetText(at(b_, "/page"));
+             s->PushButton4().Push();
+         }},
+        {"form fetch",
+         [&] {
+             s->allEditfield8().SetText(at(b_, "/form"));
+             s->PushButton7().Push();
+         }},
+        {"form sent through the cookie tool",
+         [&] {
+             s->MP_GetCookie(at(b_, "/sent"), "q=1", false);
+         }},
+        {"form sent through the form tool",
+         [&] {
+             s->MP_GetForm(at(b_, "/sent"), "q=1", false);
+         }},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        const std::size_t before = b_->requests().size();
+        use.run();
+        ASSERT_TRUE(spinUntil([&] { return b_->requests().size() > before; }, 20000));
+        for (const std::string& r : requestsSince(b_, before))
+            EXPECT_EQ(r.find("sid=A1"), std::string::npos) << r;
+    }
+    // Where it matches it goes.
+    s->EditField5().SetText(at(a_, "/page"));
+    s->PushButton4().Push();
+    ASSERT_TRUE(spinUntil([&] { return !a_->requests().empty(); }, 20000));
+    EXPECT_NE(a_->requests()[0].find("\r\nCookie: sid=A1; \r\n"), std::string::npos)
+        << a_->requests()[0];
+}
+
+// A fetched cookie keeps the page that set it: handed to the window it keeps
+// that origin (the window's own keep theirs), whatever the cookie source
+// field says when the button is pressed, and "設定" stores it with it.
+TEST_F(ProbeTest, FetchedCookiesKeepThePageThatSetThem) {
+    pref->DownloadWindowMWidth = 680;
+    b_->setRoute("/login", answer("HTTP/1.1 200 OK\r\nSet-Cookie: c=3; path=/\r\n"
+                                  "Content-Length: 0\r\n\r\n"));
+    const std::string windowCookie = at(a_, "/") + "\x01sid=A1; path=/";
+    OpenedSheet opened(at(b_, "/file.zip"));
+    opened.w.p_SetCookie = {windowCookie};
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    s->EditField5().SetText(at(b_, "/login"));
+    s->PushButton4().Push();
+    ASSERT_TRUE(spinUntil([&] { return s->ListBox2().ListCount() == 2; }));
+    EXPECT_EQ(rowsOf(s->ListBox2()), (Rows{"sid=A1", "c=3"}));
+    const std::string fetched = at(b_, "/login") + "\x01"
+                                                   "c=3; path=/";
+
+    s->EditField5().SetText("http://elsewhere.example/dir/page.cgi");
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    s->PushButton9().Push();
+    EXPECT_EQ(opened.w.p_SetCookie, (Rows{windowCookie, fetched}));
+
+    s->PushButton1().Push();
+    EXPECT_TRUE(s->IsClosed());
+    EXPECT_EQ(opened.item().Get(ListInfoRecord::Cookies), fetched + "\x02");
+}
+
+// The password of an item's account is never shown, yet an edit of its ID
+// or of its send mode alone is written with the password the item holds,
+// and the sheet's tools send that account.
+TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
+    pref->DownloadWindowMWidth = 680;
+    a_->setRoute("/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    a_->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    OpenedSheet opened(at(a_, "/file.zip"));
+    opened.item().Set(ListInfoRecord::Authorization, "user\x02pw\x02"
+                                                     "1");
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->allEditfield2().Text(), "");
+
+    const std::string basic = "\r\nAuthorization: Basic dXNlcjpwdw==\r\n";
+    const std::function<void()> tools[] = {
+        [&] { s->BevelButton1().Action(); },
+        [&] {
+            s->EditField5().SetText(at(a_, "/page"));
+            s->PushButton4().Push();
+        },
+        [&] {
+            s->allEditfield8().SetText(at(a_, "/page"));
+            s->PushButton7().Push();
+        },
+    };
+    for (const auto& tool : tools) {
+        const std::size_t before = a_->requests().size();
+        tool();
+        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > before; }, 20000));
+        EXPECT_NE(a_->requests()[before].find(basic), std::string::npos) << a_->requests()[before];
+    }
+
+    struct Edit {
+        const char* name;
+        std::function<void(MItemInfoWindow&)> edit;
+        std::string stored;
+    };
+    const Edit edits[] = {
+        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+         "other\x02pw\x02"
+         "1"},
+        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+         "other\x02pw\x02"
+         "0"},
+        {"nothing", [](MItemInfoWindow&) {},
+         "other\x02pw\x02"
+         "0"},
+    };
+    bool first = true;
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        MItemInfoWindow* m = first ? s : opened.open();
+        first = false;
+        ASSERT_NE(m, nullptr);
+        e.edit(*m);
+        m->PushButton1().Push();
+        EXPECT_TRUE(m->IsClosed());
+        EXPECT_EQ(opened.item().Get(ListInfoRecord::Authorization), e.stored);
+    }
+}
+
+// Items with accounts of their own, and one without: a new send mode goes to
+// each account with its own ID and password, and an item without an
+// account gets none.
+TEST_F(ProbeTest, ANewSendModeForMixedAccountsKeepsEachItemsOwn) {
+    pref->DownloadWindowMWidth = 680;
+    OpenedSheet opened(at(a_, "/1.zip"));
+    opened.w.MP_AddDownloadItem(at(a_, "/2.zip"), "", "", "");
+    opened.w.MP_AddDownloadItem(at(a_, "/3.zip"), "", "", "");
+    for (int row = 0; row < 3; ++row)
+        opened.w.ListBox1().SetSelected(row, true);
+    opened.item(0).Set(ListInfoRecord::Authorization, "u1\x02p1\x02"
+                                                      "0");
+    opened.item(1).Set(ListInfoRecord::Authorization, "u2\x02p2\x02"
+                                                      "0");
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->allEditfield1().Text(), "---");
+    s->PopupMenu13().SetListIndex(1);
+    s->PushButton1().Push();
+    EXPECT_TRUE(s->IsClosed());
+    EXPECT_EQ(opened.item(0).Get(ListInfoRecord::Authorization), "u1\x02p1\x02"
+                                                                 "1");
+    EXPECT_EQ(opened.item(1).Get(ListInfoRecord::Authorization), "u2\x02p2\x02"
+                                                                 "1");
+    EXPECT_FALSE(opened.item(2).Has(ListInfoRecord::Authorization));
 }
 
 TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
