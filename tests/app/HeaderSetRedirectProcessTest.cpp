@@ -6,7 +6,9 @@
 // none of the set's credential lines, in both engines.
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
+#include "runtime/Text.h"
 #include "support/LoopbackName.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
@@ -25,8 +27,6 @@ using bm::test::ServerCase;
 using bm::test::spinUntil;
 
 constexpr std::size_t kSplitSize = 2u << 20;
-const char* const kCredentialLines[] = {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
-                                        "Proxy-Authorization: Basic UFJPWFk="};
 
 // The settings folder's "CustomHeader": the default set first, then set 1 with
 // slots 0 to 3 and the free text on (line breaks stored as Chr(2)).
@@ -39,61 +39,8 @@ std::string headerSets() {
         set += sep + "1" + sep + s;
     for (int k = 4; k < 7; ++k)
         set += sep + "0" + sep;
-    set += sep + "1" + sep +
-           "Authorization: Bearer TOKEN7\x02"
-           "Cookie: hc=HDRCOOKIE\x02"
-           "Proxy-Authorization: Basic UFJPWFk=\x02X-Trace: seven";
+    set += sep + "1" + sep + rt::ReplaceAllB(bm::test::kCredentialFreeText, "\r\n", "\x02");
     return "\n" + set + "\n";
-}
-
-std::string methodOf(const std::string& request) {
-    return request.substr(0, request.find(' '));
-}
-
-std::string headerOf(const std::string& request, const std::string& name) {
-    const std::size_t at = request.find("\r\n" + name + ": ");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + name.size() + 4;
-    return request.substr(start, request.find("\r\n", start) - start);
-}
-
-// A file that answers a Range with its part (206), as a server that can be
-// split does; HEAD with its length.
-ServerCase rangedFile(std::size_t size, std::uint64_t seed) {
-    ServerCase c;
-    c.name = "file";
-    c.respond = [size, seed](const std::string& request) -> std::vector<std::string> {
-        const bool head = methodOf(request) == "HEAD";
-        const std::string range = headerOf(request, "Range");
-        std::size_t first = 0;
-        std::size_t last = size - 1;
-        if (range.rfind("bytes=", 0) == 0) {
-            first = std::stoull(range.substr(6));
-            const std::string to = range.substr(range.find('-') + 1);
-            if (!to.empty())
-                last = std::min<std::size_t>(std::stoull(to), size - 1);
-            const std::size_t n = last - first + 1;
-            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                    std::to_string(first) + "-" + std::to_string(last) + "/" +
-                    std::to_string(size) + "\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" +
-                    (head ? "" : bm::test::testBytes(n, seed, first))};
-        }
-        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
-                (head ? "" : bm::test::testBytes(size, seed))};
-    };
-    return c;
-}
-
-ServerCase redirectTo(const std::string& target) {
-    ServerCase c;
-    c.name = "redirect";
-    c.reply = {"HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n"};
-    return c;
-}
-
-bool carries(const std::string& request, const std::string& line) {
-    return request.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
 enum class Hop { OtherPort, OtherHostName, HttpsToHttp };
@@ -163,8 +110,8 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
             start = "https://127.0.0.1:" + std::to_string(secure.port()) + from;
             redirecting = &secure;
         }
-        redirecting->setRoute(from, redirectTo(target));
-        serving->setRoute(to, rangedFile(split ? kSplitSize : 70 * 1024, 40 + n));
+        redirecting->setRoute(from, bm::test::RedirectTo(target));
+        serving->setRoute(to, bm::test::RangedFile(split ? kSplitSize : 70 * 1024, 40 + n));
         const std::size_t before = serving->requests().size();
 
         const Run handOver = run({row.verb, QString::fromStdString(start)});
@@ -187,18 +134,19 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
             if (r.find(" " + from + " ") != std::string::npos)
                 atFirst.push_back(r);
         ASSERT_FALSE(atFirst.empty());
-        for (const char* line : kCredentialLines)
-            EXPECT_TRUE(carries(atFirst.front(), line)) << line << "\n" << atFirst.front();
+        for (const char* line : bm::test::kSetCredentialLines)
+            EXPECT_TRUE(bm::test::Carries(atFirst.front(), line)) << line << "\n"
+                                                                  << atFirst.front();
         std::size_t ranged = 0;
         const std::vector<std::string> atSecond = serving->requests();
         for (std::size_t i = before; i < atSecond.size(); ++i) {
             const std::string& r = atSecond[i];
             if (r.find(" " + to + " ") == std::string::npos)
                 continue;
-            EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
-            for (const char* line : kCredentialLines)
-                EXPECT_FALSE(carries(r, line)) << line << "\n" << r;
-            const std::string range = headerOf(r, "Range");
+            EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
+            for (const char* line : bm::test::kSetCredentialLines)
+                EXPECT_FALSE(bm::test::Carries(r, line)) << line << "\n" << r;
+            const std::string range = bm::test::HeaderOf(r, "Range");
             if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
                 ++ranged;
         }

@@ -9,6 +9,7 @@
 #include "net/myHttpSocket.h"
 #include "runtime/SSLSocket.h"
 #include "support/LoopbackName.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -23,12 +24,11 @@
 
 namespace header_set_origin_test {
 
+using bm::test::Hop;
 using bm::test::ScriptedServer;
 using bm::test::ServerCase;
 
-// Slot 7 (free text) and slot 4 (one line) of the set in force.
-const std::string kFreeText = "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
-                              "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
+// Slot 7 (free text) of the set in force, and slot 4 (one line).
 const std::string kSlot4 = "cookie: single=4";
 
 template <typename Socket> void useHeaderSet(Socket& s) {
@@ -36,7 +36,7 @@ template <typename Socket> void useHeaderSet(Socket& s) {
     s.CustomHeaderUse[4] = true;
     s.CustomHeader[4] = kSlot4;
     s.CustomHeaderUse[7] = true;
-    s.CustomHeader[7] = kFreeText;
+    s.CustomHeader[7] = bm::test::kCredentialFreeText;
 }
 
 // One client, started at a URL with the header set in force.
@@ -84,8 +84,6 @@ const Client kClients[] = {
      }},
 };
 
-enum class Hop { SameOrigin, OtherPort, OtherHostName, HttpsToHttp };
-
 struct HopCase {
     const char* name;
     Hop hop;
@@ -122,11 +120,6 @@ ServerCase answer(const std::string& name, const std::string& text) {
     return c;
 }
 
-ServerCase redirectTo(const std::string& target) {
-    return answer("redirect",
-                  "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
-}
-
 ServerCase file() {
     return answer("file", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
 }
@@ -148,62 +141,31 @@ protected:
     static inline std::unique_ptr<bm::test::TestCertificates> certs_;
 };
 
-bool carries(const std::string& request, const std::string& line) {
-    return request.find("\r\n" + line + "\r\n") != std::string::npos;
-}
-
 TEST_P(HeaderSetOrigin, CredentialLinesStayWithTheFirstOrigin) {
     const Row& row = GetParam();
     ASSERT_TRUE(certs_->ok()) << certs_->error();
     if (row.hop.hop == Hop::OtherHostName && !bm::test::LocalhostIsLoopback())
         GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
-    ScriptedServer plain;
-    ScriptedServer other;
-    ScriptedServer secure(certs_->serverPem(), certs_->serverKey());
-    ASSERT_NE(plain.port(), 0);
-    ASSERT_NE(other.port(), 0);
-    ASSERT_NE(secure.port(), 0);
-    const std::string p = std::to_string(plain.port());
+    bm::test::RedirectOrigins origins(*certs_);
+    ASSERT_TRUE(origins.ok());
+    const bm::test::RedirectOrigins::Route route = origins.For(row.hop.hop, "/a.bin", "/b.bin");
+    route.a->enqueue(bm::test::RedirectTo(route.target));
+    route.b->enqueue(file());
 
-    ScriptedServer* a = &plain;
-    ScriptedServer* b = &plain;
-    std::string start = "http://127.0.0.1:" + p + "/a.bin";
-    std::string target;
-    switch (row.hop.hop) {
-    case Hop::SameOrigin:
-        target = "http://127.0.0.1:" + p + "/b.bin";
-        break;
-    case Hop::OtherPort:
-        b = &other;
-        target = "http://127.0.0.1:" + std::to_string(other.port()) + "/b.bin";
-        break;
-    case Hop::OtherHostName:
-        target = "http://localhost:" + p + "/b.bin";
-        break;
-    case Hop::HttpsToHttp:
-        a = &secure;
-        start = "https://127.0.0.1:" + std::to_string(secure.port()) + "/a.bin";
-        target = "http://127.0.0.1:" + p + "/b.bin";
-        break;
-    }
-    a->enqueue(redirectTo(target));
-    b->enqueue(file());
-
-    const std::shared_ptr<void> client = row.client.start(start, dir_.path().toStdString());
-    const std::size_t bIndex = a == b ? 1 : 0;
-    ASSERT_TRUE(bm::test::spinUntil([&] { return b->requests().size() > bIndex; }, 20000))
+    const std::shared_ptr<void> client = row.client.start(route.start, dir_.path().toStdString());
+    const std::size_t bIndex = route.a == route.b ? 1 : 0;
+    ASSERT_TRUE(bm::test::spinUntil([&] { return route.b->requests().size() > bIndex; }, 20000))
         << "the redirect was not followed";
-    const std::string first = a->requests()[0];
-    const std::string second = b->requests()[bIndex];
-    for (const char* line :
-         {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
-          "Proxy-Authorization: Basic UFJPWFk=", "cookie: single=4", "X-Trace: seven"})
-        EXPECT_TRUE(carries(first, line)) << line << "\n" << first;
-    EXPECT_TRUE(carries(second, "X-Trace: seven")) << second;
+    const std::string first = route.a->requests()[0];
+    const std::string second = route.b->requests()[bIndex];
+    EXPECT_TRUE(bm::test::Carries(first, kSlot4)) << first;
+    for (const char* line : bm::test::kSetCredentialLines)
+        EXPECT_TRUE(bm::test::Carries(first, line)) << line << "\n" << first;
+    EXPECT_TRUE(bm::test::Carries(second, bm::test::kSetOtherLine)) << second;
     const bool stays = row.hop.hop == Hop::SameOrigin;
-    for (const char* line : {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
-                             "Proxy-Authorization: Basic UFJPWFk=", "cookie: single=4"})
-        EXPECT_EQ(carries(second, line), stays) << line << "\n" << second;
+    EXPECT_EQ(bm::test::Carries(second, kSlot4), stays) << second;
+    for (const char* line : bm::test::kSetCredentialLines)
+        EXPECT_EQ(bm::test::Carries(second, line), stays) << line << "\n" << second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, HeaderSetOrigin, ::testing::ValuesIn(rows()), rowName);

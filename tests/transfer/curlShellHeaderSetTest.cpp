@@ -4,6 +4,7 @@
 // http reaches the target without them, whether the probe met the redirect,
 // the download met it after a probe that did not, or a form was posted.
 #include "support/LoopbackName.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
@@ -20,15 +21,10 @@
 
 namespace curl_header_set_test {
 
+using bm::test::Hop;
 using bm::test::ScriptedServer;
 using bm::test::ServerCase;
 
-const std::string kFreeText = "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
-                              "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
-const char* const kCredentialLines[] = {"Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
-                                        "Proxy-Authorization: Basic UFJPWFk="};
-
-enum class Hop { SameOrigin, OtherPort, OtherHostName, HttpsToHttp };
 // Where the redirect is met: the probe's HEAD, the download's GET after a
 // probe answered 200, or a posted form (which has no probe).
 enum class Met { Probe, Download, Form };
@@ -89,10 +85,6 @@ ServerCase serving() {
     return c;
 }
 
-bool carries(const std::string& request, const std::string& line) {
-    return request.find("\r\n" + line + "\r\n") != std::string::npos;
-}
-
 class CurlHeaderSet : public ::testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() { certs_ = std::make_unique<bm::test::TestCertificates>(); }
@@ -110,37 +102,11 @@ TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
     ASSERT_TRUE(certs_->ok()) << certs_->error();
     if (row.hop == Hop::OtherHostName && !bm::test::LocalhostIsLoopback())
         GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
-    ScriptedServer plain;
-    ScriptedServer other;
-    ScriptedServer secure(certs_->serverPem(), certs_->serverKey());
-    ASSERT_NE(plain.port(), 0);
-    ASSERT_NE(other.port(), 0);
-    ASSERT_NE(secure.port(), 0);
-    const std::string p = std::to_string(plain.port());
-
-    ScriptedServer* a = &plain;
-    ScriptedServer* b = &plain;
-    std::string start = "http://127.0.0.1:" + p + "/a.bin";
-    std::string target;
-    switch (row.hop) {
-    case Hop::SameOrigin:
-        target = "http://127.0.0.1:" + p + "/b.bin";
-        break;
-    case Hop::OtherPort:
-        b = &other;
-        target = "http://127.0.0.1:" + std::to_string(other.port()) + "/b.bin";
-        break;
-    case Hop::OtherHostName:
-        target = "http://localhost:" + p + "/b.bin";
-        break;
-    case Hop::HttpsToHttp:
-        a = &secure;
-        start = "https://127.0.0.1:" + std::to_string(secure.port()) + "/a.bin";
-        target = "http://127.0.0.1:" + p + "/b.bin";
-        break;
-    }
-    a->setRoute("/a.bin", redirecting(row.met, target));
-    b->setRoute("/b.bin", serving());
+    bm::test::RedirectOrigins origins(*certs_);
+    ASSERT_TRUE(origins.ok());
+    const bm::test::RedirectOrigins::Route route = origins.For(row.hop, "/a.bin", "/b.bin");
+    route.a->setRoute("/a.bin", redirecting(row.met, route.target));
+    route.b->setRoute("/b.bin", serving());
 
     curlShell e;
     bm::test::CurlEvents ev;
@@ -148,28 +114,28 @@ TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
     e.Environment["CURL_CA_BUNDLE"] = certs_->caPem();
     e.CustomHeaderCheck = true;
     e.CustomHeaderUse[7] = true;
-    e.CustomHeader[7] = kFreeText;
+    e.CustomHeader[7] = bm::test::kCredentialFreeText;
     if (row.met == Met::Form)
         e.FormSendText = "q=1";
-    e.MP_DownloadStart(start, rt::FolderItem(folder()), "", 0, "");
+    e.MP_DownloadStart(route.start, rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(bm::test::waitForEnd(ev));
     EXPECT_TRUE(ev.completed) << ev.error;
 
     std::vector<std::string> atA;
     std::vector<std::string> atB;
-    for (ScriptedServer* s : {&plain, &other, &secure})
+    for (ScriptedServer* s : {&origins.plain, &origins.other, &origins.secure})
         for (const std::string& r : s->requests())
             (r.find(" /a.bin ") != std::string::npos ? atA : atB).push_back(r);
     ASSERT_FALSE(atA.empty());
     ASSERT_FALSE(atB.empty()) << "the redirect was not followed";
     for (const std::string& r : atA)
-        for (const char* line : kCredentialLines)
-            EXPECT_TRUE(carries(r, line)) << line << "\n" << r;
+        for (const char* line : bm::test::kSetCredentialLines)
+            EXPECT_TRUE(bm::test::Carries(r, line)) << line << "\n" << r;
     const bool stays = row.hop == Hop::SameOrigin;
     for (const std::string& r : atB) {
-        EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
-        for (const char* line : kCredentialLines)
-            EXPECT_EQ(carries(r, line), stays) << line << "\n" << r;
+        EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
+        for (const char* line : bm::test::kSetCredentialLines)
+            EXPECT_EQ(bm::test::Carries(r, line), stays) << line << "\n" << r;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/ui/PushButton.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -29,55 +30,11 @@
 namespace redirected_item_test {
 
 using bm::test::ScriptedServer;
-using bm::test::ServerCase;
 using bm::test::spinUntil;
 
-const std::string kFreeText = "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
-                              "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
-// What A receives and the target must not: the set's credential lines, the
-// item's account (user:pw) and its own cookie row.
-const char* const kStayAtA[] = {
-    "Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE",
-    "Proxy-Authorization: Basic UFJPWFk=", "Authorization: Basic dXNlcjpwdw=="};
-
-std::string methodOf(const std::string& request) {
-    return request.substr(0, request.find(' '));
-}
-
-std::string headerOf(const std::string& request, const std::string& name) {
-    const std::size_t at = request.find("\r\n" + name + ": ");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + name.size() + 4;
-    return request.substr(start, request.find("\r\n", start) - start);
-}
-
-ServerCase rangedFile(std::size_t size) {
-    ServerCase c;
-    c.name = "file";
-    c.respond = [size](const std::string& request) -> std::vector<std::string> {
-        const bool head = methodOf(request) == "HEAD";
-        const std::string range = headerOf(request, "Range");
-        if (range.rfind("bytes=", 0) == 0) {
-            const std::size_t first = std::stoull(range.substr(6));
-            const std::string to = range.substr(range.find('-') + 1);
-            const std::size_t last =
-                to.empty() ? size - 1 : std::min<std::size_t>(std::stoull(to), size - 1);
-            const std::size_t n = last - first + 1;
-            return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                    std::to_string(first) + "-" + std::to_string(last) + "/" +
-                    std::to_string(size) + "\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" +
-                    (head ? "" : bm::test::testBytes(n, 5, first))};
-        }
-        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
-                (head ? "" : bm::test::testBytes(size, 5))};
-    };
-    return c;
-}
-
-bool carries(const std::string& request, const std::string& line) {
-    return request.find("\r\n" + line + "\r\n") != std::string::npos;
-}
+// What A receives and the target must not, besides the header set's
+// credential lines: the item's account (user:pw).
+const char* const kAccount = "Authorization: Basic dXNlcjpwdw==";
 
 struct Row {
     std::string name;
@@ -130,21 +87,15 @@ protected:
 TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
     const Row& row = GetParam();
     ASSERT_TRUE(certs_->ok()) << certs_->error();
-    ScriptedServer plain;
-    ScriptedServer target;
-    ScriptedServer secure(certs_->serverPem(), certs_->serverKey());
-    ASSERT_NE(plain.port(), 0);
-    ASSERT_NE(target.port(), 0);
-    ASSERT_NE(secure.port(), 0);
-    ScriptedServer& a = row.https ? secure : plain;
-    const std::string start = std::string(row.https ? "https" : "http") +
-                              "://127.0.0.1:" + std::to_string(a.port()) + "/from.bin";
-    ServerCase redirect;
-    redirect.name = "redirect";
-    redirect.reply = {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
-                      std::to_string(target.port()) + "/to.bin\r\nContent-Length: 0\r\n\r\n"};
-    a.setRoute("/from.bin", redirect);
-    target.setRoute("/to.bin", rangedFile(row.single ? 2u << 20 : 70 * 1024));
+    bm::test::RedirectOrigins origins(*certs_);
+    ASSERT_TRUE(origins.ok());
+    const bm::test::RedirectOrigins::Route route = origins.For(
+        row.https ? bm::test::Hop::HttpsToHttp : bm::test::Hop::OtherPort, "/from.bin", "/to.bin");
+    ScriptedServer& a = *route.a;
+    ScriptedServer& target = *route.b;
+    const std::string& start = route.start;
+    a.setRoute("/from.bin", bm::test::RedirectTo(route.target));
+    target.setRoute("/to.bin", bm::test::RangedFile(row.single ? 2u << 20 : 70 * 1024, 5));
 
     const std::string folder = home.root + "/downloads";
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
@@ -160,7 +111,7 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
     pref->cURLengine = row.curl ? 1 : 0;
     pref->CustomHeaderCheck = 1;
     pref->CustomHeaderUse[7] = 1;
-    pref->CustomHeader[7] = kFreeText;
+    pref->CustomHeader[7] = bm::test::kCredentialFreeText;
 
     const std::string account = "user\x02pw\x02"
                                 "1";
@@ -198,20 +149,21 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
 
     ASSERT_FALSE(a.requests().empty());
     const std::string atA = a.requests().front();
-    for (const char* line : kStayAtA) {
-        // curl lets the set's Authorization line stand for its own Basic one.
-        if (row.curl && !row.single && std::string(line).starts_with("Authorization: Basic"))
-            continue;
-        EXPECT_TRUE(carries(atA, line)) << line << "\n" << atA;
+    for (const char* line : bm::test::kSetCredentialLines)
+        EXPECT_TRUE(bm::test::Carries(atA, line)) << line << "\n" << atA;
+    // curl lets the set's Authorization line stand for its own Basic one.
+    if (!row.curl || row.single) {
+        EXPECT_TRUE(bm::test::Carries(atA, kAccount)) << atA;
     }
     EXPECT_NE(atA.find("own=1"), std::string::npos) << atA;
     std::size_t segments = 0;
     for (const std::string& r : target.requests()) {
-        EXPECT_TRUE(carries(r, "X-Trace: seven")) << r;
-        for (const char* line : kStayAtA)
-            EXPECT_FALSE(carries(r, line)) << line << "\n" << r;
+        EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
+        for (const char* line : bm::test::kSetCredentialLines)
+            EXPECT_FALSE(bm::test::Carries(r, line)) << line << "\n" << r;
+        EXPECT_FALSE(bm::test::Carries(r, kAccount)) << r;
         EXPECT_EQ(r.find("own=1"), std::string::npos) << r;
-        const std::string range = headerOf(r, "Range");
+        const std::string range = bm::test::HeaderOf(r, "Range");
         if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
             ++segments;
     }

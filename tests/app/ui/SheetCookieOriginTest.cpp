@@ -16,6 +16,7 @@
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/ui/FormWindows.h"
 #include "transfer/FileCheckHooks.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -40,14 +41,6 @@ ServerCase answer(const std::string& head, const std::string& body = "") {
 
 std::string at(const ScriptedServer& s, const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(s.port()) + path;
-}
-
-forms::ui::FormWindow* openFormWindow() {
-    for (int i = 0; i < rt::WindowCount(); ++i)
-        if (auto* f = dynamic_cast<forms::ui::FormWindow*>(rt::WindowAt(i)))
-            if (!f->IsClosed())
-                return f;
-    return nullptr;
 }
 
 class QuietMultiWindow : public DownloadWindowM {
@@ -117,7 +110,8 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
         {"the form sender's send now",
          [&] {
              forms::ui::FormWindow* f = nullptr;
-             ASSERT_TRUE(spinUntil([&] { return (f = openFormWindow()) != nullptr; }, 20000));
+             ASSERT_TRUE(
+                 spinUntil([&] { return (f = bm::test::OpenFormWindow()) != nullptr; }, 20000));
              f->PushButton1().Push();
          }},
         {"the download after the sheet's cookies were set for the window",
@@ -146,7 +140,7 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
     ASSERT_TRUE(spinUntil([&] { return a.requests().size() == 2; }, 20000));
     EXPECT_NE(a.requests()[1].find("\r\nCookie: sid=A1; \r\n"), std::string::npos)
         << a.requests()[1];
-    if (forms::ui::FormWindow* f = openFormWindow())
+    if (forms::ui::FormWindow* f = bm::test::OpenFormWindow())
         f->Close();
 }
 

@@ -12,6 +12,7 @@
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/ui/FormWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,6 @@
 #include <string>
 
 namespace {
-
-forms::ui::FormWindow* openFormWindow() {
-    for (int i = 0; i < rt::WindowCount(); ++i)
-        if (auto* f = dynamic_cast<forms::ui::FormWindow*>(rt::WindowAt(i)))
-            if (!f->IsClosed())
-                return f;
-    return nullptr;
-}
 
 bm::test::ServerCase page(const std::string& body) {
     bm::test::ServerCase c;
@@ -46,10 +39,10 @@ protected:
         sheet->Show();
     }
     void TearDown() override {
-        if (forms::ui::FormWindow* f = openFormWindow())
+        if (forms::ui::FormWindow* f = bm::test::OpenFormWindow())
             f->Close();
         sheet.reset();
-        bm::test::spinUntil([] { return openFormWindow() == nullptr; }, 1000);
+        bm::test::spinUntil([] { return bm::test::OpenFormWindow() == nullptr; }, 1000);
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(server.port()) + path;
@@ -58,7 +51,7 @@ protected:
         sheet->allEditfield8().SetText(url(path));
         sheet->PushButton7().Push();
         forms::ui::FormWindow* f = nullptr;
-        bm::test::spinUntil([&] { return (f = openFormWindow()) != nullptr; });
+        bm::test::spinUntil([&] { return (f = bm::test::OpenFormWindow()) != nullptr; });
         return f;
     }
 
