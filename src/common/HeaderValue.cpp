@@ -53,24 +53,13 @@ bool equalsAsciiCI(std::string_view a, std::string_view b) {
            });
 }
 
-} // namespace
-
-bool AsksForEncodedBody(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos ||
-        !equalsAsciiCI(trimmed(line.substr(0, colon)), "Accept-Encoding"))
-        return false;
-    return !equalsAsciiCI(trimmed(line.substr(colon + 1)), "identity");
-}
-
-namespace {
-
-std::string linesWithout(std::string_view text, bool (*drop)(std::string_view)) {
+// The lines of text (joined by CR LF) that `keep` keeps, joined likewise.
+template <typename Keep> std::string keptLines(std::string_view text, Keep keep) {
     std::string out;
     while (true) {
         const std::size_t end = text.find("\r\n");
         const std::string_view line = text.substr(0, end);
-        if (!drop(line)) {
+        if (keep(line)) {
             if (!out.empty())
                 out += "\r\n";
             out += line;
@@ -84,21 +73,32 @@ std::string linesWithout(std::string_view text, bool (*drop)(std::string_view)) 
 
 } // namespace
 
+bool IsHeader(std::string_view line, std::string_view name) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string_view::npos && equalsAsciiCI(trimmed(line.substr(0, colon)), name);
+}
+
+bool AsksForEncodedBody(std::string_view line) {
+    return IsHeader(line, "Accept-Encoding") &&
+           !equalsAsciiCI(trimmed(line.substr(line.find(':') + 1)), "identity");
+}
+
 std::string WithoutEncodedBodyRequests(std::string_view text) {
-    return linesWithout(text, AsksForEncodedBody);
+    return keptLines(text, [](std::string_view line) { return !AsksForEncodedBody(line); });
+}
+
+std::string WithoutHeader(std::string_view text, std::string_view name) {
+    return keptLines(text, [name](std::string_view line) { return !IsHeader(line, name); });
 }
 
 bool CarriesCredentials(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const std::string_view name = trimmed(line.substr(0, colon));
-    return equalsAsciiCI(name, "Authorization") || equalsAsciiCI(name, "Proxy-Authorization") ||
-           equalsAsciiCI(name, "Cookie");
+    return IsHeader(line, "Authorization") || IsHeader(line, "Proxy-Authorization") ||
+           IsHeader(line, "Cookie");
 }
 
 std::string WithoutCredentialLines(std::string_view text) {
-    return linesWithout(CleanHeaderLines(text), CarriesCredentials);
+    return keptLines(CleanHeaderLines(text),
+                     [](std::string_view line) { return !CarriesCredentials(line); });
 }
 
 } // namespace myglobal

@@ -30,6 +30,14 @@ bool AsksForEncodedBody(std::string_view line);
 // compressed body.
 std::string WithoutEncodedBodyRequests(std::string_view text);
 
+// Whether a header line is of the header `name` (letter case and blanks
+// around the name ignored).
+bool IsHeader(std::string_view line, std::string_view name);
+
+// The header lines of text (joined by CR LF) without those of the header
+// `name`.
+std::string WithoutHeader(std::string_view text, std::string_view name);
+
 // Whether a header line hands over credentials: an Authorization,
 // Proxy-Authorization or Cookie line (the name's letter case ignored). Such
 // lines of the user's header set go only to the origin (scheme, host and

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/FolderItem.h"
 
+#include <optional>
 #include <string>
 
 // The version of the server's file (its RangeValidator) that a download file
@@ -36,6 +37,25 @@ inline bool OtherVersion(const std::string& answered, const std::string& named) 
     if (answered.empty() || named.empty())
         return false;
     return (answered.front() == '"') == (named.front() == '"') && answered != named;
+}
+
+// The version the bytes of `file` are continued for, when a download goes on
+// with them: the one that every name known for it agrees on (`known`, what
+// the owner knows the file holds; `answer`, the server's version now; the
+// file's own note), "" when none is known; nullopt when two of them are
+// known and differ, as Continues decides: the file is of another version
+// than the server's and is written anew. The range request that continues
+// the file names this version in If-Range, and a part of another version
+// (OtherVersion) is never appended to it.
+inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const std::string& known,
+                                               const std::string& answer) {
+    const std::string noted = file.Attribute(kAttribute);
+    auto differ = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && a != b;
+    };
+    if (differ(known, answer) || differ(known, noted) || differ(noted, answer))
+        return std::nullopt;
+    return !known.empty() ? known : !answer.empty() ? answer : noted;
 }
 
 } // namespace BegunVersion

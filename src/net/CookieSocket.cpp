@@ -149,9 +149,9 @@ void CookieSocket::Event_Connected() {
 void CookieSocket::MP_GET(bool afterChallenge) {
     // The header slots, user agent and referer in the reference form; its
     // request line, HTTP/1.0 form and blank line are replaced below.
-    RequestBuilder b =
-        exchange_.Request(*this, URIed::MG_URLEncode(GETurl),
-                          HttpExchange::HostLine(SSLcheck, TrueHost, TruePort), {}, afterChallenge);
+    RequestBuilder b = exchange_.Request(*this, URIed::MG_RequestTarget(GETurl),
+                                             HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+                                             {}, afterChallenge);
     b.Referer = Referer;
     RequestBuilder withoutCredentials = b;
     // The credentials go in below, in this client's own order.
@@ -160,8 +160,12 @@ void CookieSocket::MP_GET(bool afterChallenge) {
     const std::size_t requestLineEnd = reference.find(kCRLF) + kCRLF.size();
     const std::size_t hostLineEnd = reference.find(kCRLF, requestLineEnd) + kCRLF.size();
     const std::string hostLineText = reference.substr(requestLineEnd, hostLineEnd - requestLineEnd);
-    const std::string slotLines =
+    std::string slotLines =
         reference.substr(hostLineEnd, reference.size() - hostLineEnd - kCRLF.size());
+    // The credentials, when they go, go in place of a header set's own
+    // Authorization line, as in every request of the program.
+    if (b.SendsAuthorization())
+        slotLines = myglobal::WithoutHeader(slotLines, "Authorization");
 
     const bool form = !FormSendText.empty() || (PostCheck && !GETCheck);
     const std::string method = form && !GETCheck ? "POST" : "GET";

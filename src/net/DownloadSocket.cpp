@@ -98,7 +98,8 @@ void DownloadSocket::MP_Initialize() {
                            &TrueHost,          &UserAgent,     &AuthorizationID,
                            &AuthorizationPass, &FileBuffer,    &CRCHash,
                            &FormSendText,      &FirstBuffer,   &SecondBuffer,
-                           &IfRange,           &FileValidator, &answerValidator_})
+                           &IfRange,           &FileValidator, &answerValidator_,
+                           &continuedFor_})
         s->clear();
 
     TruePort = ProxyPort = 0;
@@ -212,12 +213,13 @@ void DownloadSocket::MP_DownloadStartInfo(double total, double resumedFrom,
 
 void DownloadSocket::MP_GET(bool afterChallenge) {
     RequestBuilder b = exchange_.Request(
-        *this, URIed::MG_URLEncode(GETurl), HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
+        *this, URIed::MG_RequestTarget(GETurl),
+        HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
         afterChallenge);
     b.Resume = ResumeCheck;
     b.ResumeFrom = ResumeFileSize;
-    b.IfRange = IfRange;
+    b.IfRange = continuedFor_;
     b.Http11 = HTTP11Check;
     b.ZeroRange = HTTP11ZeroResume;
     b.Referer = Referer;
@@ -375,6 +377,12 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     }
     if (!framing.hasLength) {
         MP_Error(DownloadErrors::NoPartialLength, 0);
+        return;
+    }
+    // A part of another version than the file's (a server that ignores
+    // If-Range, or serves two versions) is never appended to it.
+    if (ResumeCheck && BegunVersion::OtherVersion(answerValidator_, continuedFor_)) {
+        MP_Error(DownloadErrors::BadStatus, 206);
         return;
     }
     // The part must begin where it was asked to: at the resume offset (or,
@@ -575,7 +583,7 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     }
     DownloadStream =
         ResumeCheck ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
-    FileValidator = ResumeCheck && !IfRange.empty() ? IfRange : answerValidator_;
+    FileValidator = ResumeCheck && !continuedFor_.empty() ? continuedFor_ : answerValidator_;
     written_.Forget();
     if (!DownloadStream) {
         MP_Error(DownloadErrors::FileUnusable, 0);
@@ -630,13 +638,17 @@ bool DownloadSocket::MP_FileCheck() {
     if (!DownloadItem.IsValid() || !DownloadItem.Exists())
         return false;
     switch (SameFileName) {
-    case 0:
+    case 0: {
         // A file begun for another version than this answer's is written
         // anew from it.
-        if (!BegunVersion::Continues(DownloadItem, answerValidator_))
+        const std::optional<std::string> version =
+            BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
+        if (!version)
             return false;
+        continuedFor_ = *version;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
+    }
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;

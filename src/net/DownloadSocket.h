@@ -145,12 +145,16 @@ public:
     // Input: the name to save as; empty takes it from the URL or response.
     std::string SaveFilename;
     // Input: the validator (RangeValidator) of the version the file on disk
-    // began with, when known; sent as If-Range with the resume request, so a
-    // server whose file has changed since answers with the whole new version,
-    // which is written anew: two versions are never joined.
+    // began with, when the owner knows it. Any file this engine continues is
+    // continued for one version, the one IfRange, the first answer and the
+    // file's own note agree on (a file they disagree on is written anew from
+    // the first answer); the range request names it in If-Range, so a server
+    // whose file has changed since answers with the whole new version, which
+    // is written anew, and a part of another version is refused (error 5):
+    // two versions are never joined.
     std::string IfRange;
     // The validator of the version the file being written holds, set as the
-    // file is opened: the answer's, or IfRange when the file was continued.
+    // file is opened: the answer's, or the one it was continued for.
     std::string FileValidator;
     // Input: same-name policy: 0 resume, 1 do not download (error 6),
     // 2 overwrite, 3 the first free numbered name.
@@ -300,6 +304,10 @@ private:
     HeaderFields::Range range_;
     // The validator of the answer now being read.
     std::string answerValidator_;
+    // The version the file on disk is continued for (BegunVersion::
+    // ContinuedFor): named in If-Range with the range request, and a part of
+    // another version is never appended to it.
+    std::string continuedFor_;
     // The file is open for the body: one begun here notes the version it is
     // begun for (BegunVersion), and its writes go behind.
     void startWriting(bool begun);

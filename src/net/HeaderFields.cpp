@@ -227,7 +227,7 @@ HeaderFields::Text HeaderFields::Location(std::string_view head) {
     if (best == std::string_view::npos)
         return t;
     t.found = true;
-    t.value = std::string(field(field(head.substr(best, 1024), " ", 2), kCRLF, 1));
+    t.value = std::string(trimBlanks(field(head.substr(best + 9), kCRLF, 1)));
     return t;
 }
 

@@ -72,9 +72,10 @@ public:
     static std::string RangeValidator(std::string_view head);
 
     // The value of the Location header: the last header line that begins with
-    // "Location:", "location:" or "LOCATION:" (another spelling is not read);
-    // of the 1024 bytes from there, the text after the first space up to the
-    // next one, cut at CR LF. `found` is false when no such line exists.
+    // "Location:", "location:" or "LOCATION:" (another spelling is not read):
+    // the rest of that line without the blanks around it. Blanks inside stay:
+    // servers write a space in a path as it stands (RedirectResolver encodes
+    // it). `found` is false when no such line exists.
     struct Text {
         bool found = false;
         std::string value;

@@ -206,6 +206,10 @@ HttpExchange::Redirect HttpExchange::RedirectTarget(std::string_view head, int r
         return r;
     }
     r.target = RedirectResolver::Resolve(location.value, baseURL, secure);
+    // A file: or javascript: target is refused here rather than taken for a
+    // path on the same server.
+    if (r.target.empty())
+        r.error = DownloadErrors::BadURL;
     return r;
 }
 

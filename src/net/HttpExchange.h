@@ -186,7 +186,8 @@ public:
     static int RedirectRefusal(int redirectKinsi, int redirectCount, int limit = kRedirectLimit);
     // The target of a redirect answer resolved against `baseURL`, or the
     // error that ends the fetch instead: RedirectRefusal's, or 2 when the head
-    // has no Location (or an empty one, where `emptyIsNone`).
+    // has no Location (or an empty one, where `emptyIsNone`) or it names a
+    // scheme no redirect is followed to (RedirectResolver).
     struct Redirect {
         int error = 0;
         std::string target;

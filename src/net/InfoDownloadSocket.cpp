@@ -163,7 +163,7 @@ void InfoDownloadSocket::Event_Connected() {
 // --- Request ----------------------------------------------------------------
 
 void InfoDownloadSocket::MP_GET(bool sendAuthorization) {
-    const std::string target = URIed::MG_URLEncode(GETurl);
+    const std::string target = URIed::MG_RequestTarget(GETurl);
     RequestBuilder b = exchange_.Request(
         *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), ORiginalURL, HttpExchange::CookieForm::Pair),

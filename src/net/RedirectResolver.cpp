@@ -1,62 +1,175 @@
 #include "net/RedirectResolver.h"
 
+#include "common/URIed.h"
 #include "runtime/Text.h"
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// The host part and path of the base, without scheme, query or fragment, cut
-// at "/": the fields P of the base.
-std::vector<std::string_view> baseFields(std::string_view base) {
-    if (rt::StartsWithCI(base, "http://"))
-        base.remove_prefix(7);
-    else if (rt::StartsWithCI(base, "https://"))
-        base.remove_prefix(8);
-    base = base.substr(0, base.find_first_of("?#"));
-    std::vector<std::string_view> fields;
-    while (true) {
-        const std::size_t at = base.find('/');
-        fields.push_back(base.substr(0, at));
-        if (at == std::string_view::npos)
-            break;
-        base.remove_prefix(at + 1);
-    }
-    return fields;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The first n fields, each followed by "/"; never fewer than the host.
-std::string folders(const std::vector<std::string_view>& fields, long n) {
-    n = std::clamp<long>(n, 1, static_cast<long>(fields.size()));
-    std::string out;
-    for (long i = 0; i < n; ++i) {
-        out += fields[static_cast<std::size_t>(i)];
-        out += '/';
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isAlpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isSchemeByte(char c) {
+    return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of a reference ("http" of "http://h/"); empty when it has none.
+std::string_view schemeOf(std::string_view s) {
+    if (s.empty() || !isAlpha(s.front()))
+        return {};
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i] == ':')
+            return s.substr(0, i);
+        if (!isSchemeByte(s[i]))
+            return {};
+    }
+    return {};
+}
+
+// The schemes a redirect may lead to: http and https, and ftp, which the
+// probe reports and the curl engine fetches (the socket engine refuses it).
+bool isFollowed(std::string_view scheme) {
+    return rt::EqualsCI(scheme, "http") || rt::EqualsCI(scheme, "https") ||
+           rt::EqualsCI(scheme, "ftp");
+}
+
+// The parts of a URL or reference without its scheme: an authority when it
+// begins with "//", the path, the query when it has a "?".
+struct Parts {
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+};
+
+Parts split(std::string_view s) {
+    s = s.substr(0, s.find('#'));
+    Parts p;
+    if (s.starts_with("//")) {
+        s.remove_prefix(2);
+        const std::size_t end = s.find_first_of("/?");
+        p.authority = s.substr(0, end);
+        s = end == std::string_view::npos ? std::string_view() : s.substr(end);
+    }
+    const std::size_t q = s.find('?');
+    p.path = s.substr(0, q);
+    if (q != std::string_view::npos)
+        p.query = s.substr(q + 1);
+    return p;
+}
+
+// RFC 3986 5.2.4: "." and ".." segments taken out; ".." above the root is
+// dropped.
+std::string withoutDotSegments(std::string_view path) {
+    std::vector<std::string_view> out;
+    const bool absolute = path.starts_with('/');
+    if (absolute)
+        path.remove_prefix(1);
+    bool endsInFolder = false;
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        const bool last = slash == std::string_view::npos;
+        if (segment == ".") {
+            endsInFolder = last;
+        } else if (segment == "..") {
+            if (!out.empty())
+                out.pop_back();
+            endsInFolder = last;
+        } else {
+            out.push_back(segment);
+            endsInFolder = false;
+        }
+        if (last)
+            break;
+        path.remove_prefix(slash + 1);
+    }
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i > 0)
+            result += '/';
+        result += out[i];
+    }
+    if (endsInFolder && !result.empty() && result.back() != '/')
+        result += '/';
+    return result;
+}
+
+// RFC 3986 5.2.3: the reference's path after the base's last "/".
+std::string merged(bool baseHasAuthority, std::string_view basePath, std::string_view path) {
+    if (baseHasAuthority && basePath.empty())
+        return "/" + std::string(path);
+    const std::size_t slash = basePath.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::string(path);
+    return std::string(basePath.substr(0, slash + 1)) + std::string(path);
+}
+
+std::string joined(std::string_view scheme, std::string_view authority, std::string_view path,
+                   const std::optional<std::string_view>& query) {
+    std::string out(scheme);
+    out += "://";
+    out += authority;
+    out += URIed::EncodeUnsafeBytes(path.empty() ? std::string_view("/") : path);
+    if (query) {
+        out += '?';
+        out += URIed::EncodeUnsafeBytes(*query);
     }
     return out;
 }
 
 } // namespace
 
-std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure) {
-    if (rt::StartsWithCI(value, "http://") || rt::StartsWithCI(value, "https://") ||
-        rt::StartsWithCI(value, "ftp://"))
-        return std::string(value);
-    const std::string scheme = secure ? "https://" : "http://";
-    const std::vector<std::string_view> p = baseFields(base);
-    const long f = static_cast<long>(p.size());
-    if (value.starts_with("./"))
-        return scheme + folders(p, f - 1) + std::string(value.substr(2));
-    if (value.starts_with("../")) {
-        long steps = 0;
-        while (value.starts_with("../")) {
-            value.remove_prefix(3);
-            ++steps;
+std::string RedirectResolver::Resolve(std::string_view reference, std::string_view base,
+                                      bool secure) {
+    reference = trimmed(reference);
+    const std::string_view scheme = schemeOf(reference);
+    const std::string_view baseScheme = schemeOf(base);
+    const Parts b = split(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
+    if (!scheme.empty()) {
+        if (!isFollowed(scheme))
+            return {};
+        const std::string_view rest = reference.substr(scheme.size() + 1);
+        if (rest.starts_with("//")) {
+            const Parts r = split(rest);
+            if (r.authority->empty())
+                return {};
+            return joined(scheme, *r.authority, withoutDotSegments(r.path), r.query);
         }
-        return scheme + folders(p, f - 1 - steps) + std::string(value);
+        // "http:a.zip": a relative reference in a scheme's clothes, as the
+        // older parsers read it; of another scheme than the base's it names
+        // no host.
+        if (!rt::EqualsCI(scheme, secure ? "https" : "http"))
+            return {};
+        reference = rest;
     }
-    if (value.starts_with("/"))
-        return scheme + folders(p, 1) + std::string(value.substr(1));
-    return scheme + folders(p, f - 1) + std::string(value);
+    const std::string_view resultScheme = secure ? "https" : "http";
+    const Parts r = split(reference);
+    if (r.authority) {
+        if (r.authority->empty())
+            return {};
+        return joined(resultScheme, *r.authority, withoutDotSegments(r.path), r.query);
+    }
+    const std::string_view authority = b.authority.value_or(std::string_view());
+    if (r.path.empty())
+        return joined(resultScheme, authority, b.path, r.query ? r.query : b.query);
+    const std::string path =
+        r.path.starts_with('/')
+            ? withoutDotSegments(r.path)
+            : withoutDotSegments(merged(b.authority.has_value(), b.path, r.path));
+    return joined(resultScheme, authority, path, r.query);
 }

@@ -2,21 +2,30 @@
 #include <string>
 #include <string_view>
 
-// Turns the value of a Location header (or a meta refresh target) into an
-// absolute URL against the address of the request that was answered, as the
-// program's HTTP clients resolve them. With the base http://host/dir/sub/p.html:
+// Turns the value of a Location header (or a meta refresh target) into the
+// absolute URL that both download engines and the page clients go to next,
+// against the address of the request that was answered. References are
+// resolved as RFC 3986 says, with the leniency browsers and curl show to what
+// servers really send. With the base http://host/dir/sub/p.html:
 //
-//   ./a.zip   -> http://host/dir/sub/a.zip     /a.zip  -> http://host/a.zip
-//   ../a.zip  -> http://host/dir/a.zip         a.zip   -> http://host/dir/sub/a.zip
-//   ../../a   -> http://host/a                 HTTPS://other/x, ftp://o/x unchanged
+//   ./a.zip   -> http://host/dir/sub/a.zip     /a.zip      -> http://host/a.zip
+//   ../a.zip  -> http://host/dir/a.zip         a.zip       -> http://host/dir/sub/a.zip
+//   ../../a   -> http://host/a                 ?q=1        -> http://host/dir/sub/p.html?q=1
+//   //other:81/x -> http://other:81/x          HTTPS://other/x unchanged
+//   /a b.zip  -> http://host/a%20b.zip         (empty)     -> the base itself
 //
-// The scheme of a relative result follows the connection in use (`secure`),
-// not the base's text. The base is cut at its query and fragment before its
-// folders are counted, so "?u=a/b" is never taken for a folder. Only the
-// "../" steps at the start of a value climb; a climb never goes above the
-// host, and a value that begins with "." otherwise is relative like any
-// other name. Pure.
+// The leniency: blanks around the value are dropped; a space, a control byte
+// or a byte past ASCII in the path or query is sent percent-encoded (an
+// escape already there is kept); "." and ".." segments anywhere in the path
+// are taken out, and ".." never climbs above the host. A fragment is no part
+// of a request and is dropped.
+//
+// Only http, https and ftp targets are given (ftp for the probe and the curl
+// engine, which fetch it; the socket engine refuses it): a reference with
+// another scheme (file:, javascript:, mailto:, data:, ...) gives "", as does
+// an absolute reference without a host. The scheme of a relative result follows the
+// connection in use (`secure`), not the base's text. Pure.
 class RedirectResolver {
 public:
-    static std::string Resolve(std::string_view value, std::string_view base, bool secure);
+    static std::string Resolve(std::string_view reference, std::string_view base, bool secure);
 };

@@ -72,6 +72,11 @@ std::string RequestBuilder::Build() const {
             i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot));
         if (!CustomCredentials)
             text = myglobal::WithoutCredentialLines(text);
+        // The credentials, when they go (the answer to a challenge the header
+        // set's own line did not meet), go in its place: a request carries one
+        // Authorization line.
+        if (SendsAuthorization())
+            text = myglobal::WithoutHeader(text, "Authorization");
         if (!text.empty()) {
             r += text;
             r += kCRLF;

@@ -19,7 +19,7 @@
 //   slots 2, 4, 5, 6, 7       custom header lines as stored
 //   Referer: ...              header slot 1
 //   Cookie: a=1; b=2;         each pair followed by "; "
-//   Authorization: Basic ...
+//   Authorization: Basic ...  in place of a custom slot's Authorization line
 //   Content-Type: application/x-www-form-urlencoded, Content-Length: <n>
 //   (blank line), then the form body
 //

@@ -33,8 +33,8 @@ public:
     // its first "=", the first "http://" address; failing that, the text after
     // a "url=" (any letter case) up to an end byte, resolved against
     // `pageURL` as a redirect target is (RedirectResolver), the scheme of a
-    // relative result by `secure`. A page without any target gives the folder
-    // address of the page, never "".
+    // relative result by `secure`. A page without any target gives the page's
+    // own address; a target of a scheme no redirect leads to gives "".
     static std::string MetaTargetResolved(std::string_view page, std::string_view pageURL,
                                           bool secure);
 

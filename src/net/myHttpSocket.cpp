@@ -203,7 +203,7 @@ void myHttpSocket::Event_Connected() {
 void myHttpSocket::MP_Get(bool withCredentials) {
     CRLF = "\r\n";
     RequestBuilder b = exchange_.Request(
-        *this, URIed::MG_URLEncode(p_Address),
+        *this, URIed::MG_RequestTarget(p_Address),
         HttpExchange::HostLine(SSLcheck, originHost_, originPort_),
         exchange_.CookiesFor(SetCookie, origin(), currentURL_, HttpExchange::CookieForm::Pair),
         withCredentials);

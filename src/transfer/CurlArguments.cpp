@@ -79,11 +79,15 @@ void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Reques
 
 std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     std::vector<std::string> lines;
+    // The credentials, when they go, go in place of the header set's own
+    // Authorization line, as in the socket engine (curl would send the line
+    // and leave its own out).
     auto push = [&lines, &r](std::string_view text) {
         std::string line = myglobal::StripHeaderBreaks(text);
         if (!r.customCredentials && myglobal::CarriesCredentials(line))
             return;
-        if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line))
+        if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line) &&
+            !(r.sendCredentials && myglobal::IsHeader(line, "Authorization")))
             lines.push_back(std::move(line));
     };
     if (!r.customHeaderCheck) {
@@ -122,7 +126,6 @@ bool CurlArguments::StopsAtRedirects(const Request& r) {
 CurlArguments::Command CurlArguments::Probe(const Request& r) {
     Command c;
     c.args = {"-q", "-I", "-s"};
-    addFollowing(c.args, r);
     addReferer(c.args, r);
     addProxy(c.args, r);
     addUserAgent(c.args, r);

@@ -35,7 +35,10 @@ public:
     struct Request {
         // The URL as it is to be sent.
         std::string url;
-        // -L: redirects followed by curl itself.
+        // -L: the download's redirects followed by curl itself (a form
+        // posted, or a redirect the probe did not see). The probe never
+        // follows one: the engine resolves each redirect as the socket engine
+        // does (RedirectResolver) and probes the target anew.
         bool followRedirects = true;
         std::string referer;
         std::string userAgent;

@@ -15,9 +15,6 @@ CurlProbe::Answer CurlProbe::Read(std::string_view output, bool tunnel) {
     const auto& blocks = heads.Blocks();
     const CurlHeaders::Response& r = blocks[static_cast<std::size_t>(first)];
     a.status = r.status;
-    for (std::size_t i = static_cast<std::size_t>(first) + 1; i < blocks.size(); ++i)
-        if (blocks[i].status == 401)
-            a.later401 = true;
     if (r.Has("Content-Length")) {
         a.hasLength = true;
         a.length = rt::Val(r.Value("Content-Length"));
@@ -33,8 +30,7 @@ CurlProbe::Answer CurlProbe::Read(std::string_view output, bool tunnel) {
         a.cookies.push_back(v.substr(0, v.find("; ")));
     if (r.Has("Location")) {
         a.hasLocation = true;
-        const std::string v = r.Value("Location");
-        a.location = v.substr(0, v.find(' '));
+        a.location = r.Value("Location");
     }
     return a;
 }

@@ -4,18 +4,14 @@
 #include <vector>
 
 // What the curl engine takes from the output of its header probe
-// ("curl -I -s", redirects followed by curl when allowed): the answer to the
-// request itself (the first response after interim 1xx answers and, through a
-// proxy to an https URL, after the proxy's answer to CONNECT) and its header
-// values, trimmed. Pure.
+// ("curl -I -s"): the answer to the request itself (the first response after
+// interim 1xx answers and, through a proxy to an https URL, after the proxy's
+// answer to CONNECT) and its header values, trimmed. Pure.
 class CurlProbe {
 public:
     struct Answer {
         // The first answer's status; 0 when the output holds none.
         int status = 0;
-        // A later response of the output (after a redirect curl followed)
-        // asks for authorisation: 401.
-        bool later401 = false;
         bool hasLength = false;
         double length = 0;
         std::string contentType;
@@ -29,7 +25,8 @@ public:
         std::string validator;
         // Each Set-Cookie value up to its first "; " ("name=value").
         std::vector<std::string> cookies;
-        // The Location value up to its first blank.
+        // The Location value (blanks inside kept, RedirectResolver encodes
+        // them).
         bool hasLocation = false;
         std::string location;
     };

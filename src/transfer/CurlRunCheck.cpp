@@ -116,6 +116,17 @@ std::string CurlRunCheck::WrittenVersion(const std::string& heads, int exitCode,
     return last.RangeValidator();
 }
 
+bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::string& version) {
+    CurlHeaders parsed;
+    parsed.Feed(heads);
+    parsed.Finish();
+    const int index = parsed.LastAnswer();
+    if (index < 0)
+        return false;
+    const CurlHeaders::Response& last = parsed.Blocks()[static_cast<std::size_t>(index)];
+    return last.status == 206 && BegunVersion::OtherVersion(last.RangeValidator(), version);
+}
+
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     CurlHeaders heads;
     heads.Feed(run.heads);

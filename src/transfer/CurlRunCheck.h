@@ -79,4 +79,9 @@ public:
     // version named; any other answer was written whole and names its own.
     static std::string WrittenVersion(const std::string& heads, int exitCode,
                                       const std::string& ifRange);
+    // Whether the last answer in the heads is a part (206) of another version
+    // than `version` (both validators known and different): what a server
+    // that ignores If-Range sends, and what must never stay appended to a
+    // file continued for `version`.
+    static bool PartOfAnotherVersion(const std::string& heads, const std::string& version);
 };

@@ -22,6 +22,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryFile>
 
+#include <filesystem>
+#include <optional>
+
 namespace {
 
 // Found in PATH: /usr/bin/curl on Debian.
@@ -173,6 +176,8 @@ void curlShell::MP_Initialize() {
     starts_ = 0;
     resumed_ = false;
     probeValidator_.clear();
+    continuedFor_.clear();
+    lengthBefore_ = 0;
     beginsFile_ = false;
     versionNoted_ = false;
     claim_.Release();
@@ -230,6 +235,13 @@ void curlShell::fail(int code, int status, bool otherBytes) {
 void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
                                    const std::string& timeLeft, const std::string& speed,
                                    const std::string& received) {
+    // A part of another version is taken off as soon as its head is seen,
+    // not only when curl has written all of it.
+    if (heads_ && foreignPart(readWhole(heads_->fileName()))) {
+        Shell::Close();
+        dropForeignPart();
+        return;
+    }
     // A whole file begun by this run notes its version as soon as it is
     // there, so a stop or the program's end leaves it named for a later run.
     if (beginsFile_ && !versionNoted_ && DownloadItem.IsValid() && DownloadItem.Exists() &&
@@ -323,9 +335,8 @@ void curlShell::MP_cURLstart(const std::string&) {
             MP_DownloadStart2("");
         return;
     }
-    const CurlArguments::Request probe = request(URIed::MG_URLEncode(GetURL));
-    stopsAtRedirects_ = probe.followRedirects && CurlArguments::StopsAtRedirects(probe);
-    const CurlArguments::Command cmd = CurlArguments::Probe(probe);
+    const CurlArguments::Command cmd =
+        CurlArguments::Probe(request(URIed::MG_RequestTarget(GetURL)));
     StartOK = false;
     Mode = ModeAsynchronous;
     WorkingDirectory.clear();
@@ -444,15 +455,6 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
         SetCookie = a.cookies;
         cookieOrigin_ = CurlURL::Origin(GetURL);
     }
-    if (a.later401) {
-        if (AuthorizationPass.empty()) {
-            MP_Error(DownloadErrors::AuthorizationFailed, 0);
-            return;
-        }
-        AuthorizationOption = 1;
-        MP_DownloadStart2("");
-        return;
-    }
     goOnAfterProbe(DirectorySave >= 1);
 }
 
@@ -467,6 +469,10 @@ void curlShell::probeRedirect(const CurlProbe::Answer& a) {
     }
     const std::string url =
         RedirectResolver::Resolve(a.location, GetURL, rt::StartsWithCI(GetURL, "https://"));
+    if (url.empty()) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
     p_RedirectURL = url;
     if (!BunkatuCheck) {
         std::string name;
@@ -480,14 +486,9 @@ void curlShell::probeRedirect(const CurlProbe::Answer& a) {
         if (!name.empty())
             FileName = name;
     }
-    if (a.later401) {
-        if (AuthorizationPass.empty()) {
-            MP_Error(DownloadErrors::AuthorizationFailed, 0);
-            return;
-        }
-        AuthorizationOption = 1;
-    }
-    if (DirectorySave <= 0)
+    // Every target is probed in its turn, so each redirect of a chain is
+    // resolved here and none by curl; the save-folder step runs once.
+    if (DirectorySave <= 0 || DirectoryCreateCheck)
         MP_DownloadStart(url, DownloadFolder, Proxy, ProxyPort, GetURL);
     else
         MP_DirectoryCreate(DownloadFolder, url);
@@ -575,12 +576,20 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         return;
     }
     const bool onDisk = DownloadItem.Exists() && !DownloadItem.Directory();
+    continuedFor_.clear();
+    lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
     if (!BunkatuCheck && onDisk) {
         // A file begun for another version than the server's now is written
         // anew; one written anew loses its older note at once, so that a run
         // stopped before its own note never passes for that version.
-        if (resume && !BegunVersion::Continues(DownloadItem, probeValidator_))
-            resume = false;
+        if (resume) {
+            const std::optional<std::string> version =
+                BegunVersion::ContinuedFor(DownloadItem, IfRange, probeValidator_);
+            if (version)
+                continuedFor_ = *version;
+            else
+                resume = false;
+        }
         if (!resume)
             BegunVersion::Mark(DownloadItem, "");
     }
@@ -591,7 +600,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     versionNoted_ = false;
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
-        request(p_RedirectURL.empty() ? URIed::MG_URLEncode(GetURL) : p_RedirectURL);
+        request(p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL);
     if (BunkatuCheck) {
         if (ID == 0)
             r.range = "0-" + wholeNumber(SegmentSize);
@@ -601,7 +610,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
             r.range =
                 wholeNumber(StartFileSize) + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
     }
-    r.ifRange = IfRange;
+    r.ifRange = BunkatuCheck ? IfRange : continuedFor_;
     r.resume = resumed_;
     FileValidator.clear();
     r.form = FormSendText;
@@ -644,8 +653,12 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         probeRedirect(CurlProbe::Read(run.heads, tunnelled()));
         return;
     }
+    if (foreignPart(run.heads)) {
+        dropForeignPart();
+        return;
+    }
     if (!BunkatuCheck) {
-        FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, IfRange);
+        FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, continuedFor_);
         // A run that continued a file and cannot name the version it left
         // (no answer, after a restart that knows no IfRange) leaves the
         // file's own note as it was.
@@ -663,6 +676,22 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         return;
     }
     finishFile(output);
+}
+
+bool curlShell::foreignPart(const std::string& heads) const {
+    // A segment's run is judged as a whole (CurlRunCheck).
+    return !BunkatuCheck && resumed_ && DownloadItem.IsValid() && !DownloadItem.Directory() &&
+           CurlRunCheck::PartOfAnotherVersion(heads, continuedFor_);
+}
+
+void curlShell::dropForeignPart() {
+    // curl appends whatever part it is sent; a server that ignores If-Range
+    // sends one of its new version. The file goes back to the bytes it held.
+    std::error_code ec;
+    std::filesystem::resize_file(DownloadItem.Path(), static_cast<std::uintmax_t>(lengthBefore_),
+                                 ec);
+    FileValidator = continuedFor_;
+    MP_Error(DownloadErrors::BadStatus, 206);
 }
 
 void curlShell::finishFile(const std::string& output) {

@@ -34,7 +34,9 @@ class curlTimer;
 //
 // One item: the header probe ("curl -I -s", skipped for ftp URLs and form
 // posts) is read when it ends: an error, a restart at a redirect target (the
-// old address as referer), a retry with credentials after a 401, or on to the
+// old address as referer; curl does not follow it, the target is resolved as
+// the socket engine resolves it, RedirectResolver), a retry with credentials
+// after a 401, or on to the
 // save-folder step (once per item, on a CurlDirectoryCreateThread) and the
 // download command, whose progress a curlTimer reads every 500 ms. When curl
 // ends, its exit status, the answer it got and the length of the file decide
@@ -118,8 +120,13 @@ public:
     double StartFileSize = 0;
     bool FinalSegmentCheck = false;
     bool BunkatuCheck = false;
-    // The validator of the version a segment's file, or a resumed file, must
-    // continue (the file's first answer's), sent as If-Range.
+    // The validator of the version a segment's file must continue (the
+    // file's first answer's), sent as If-Range; for a whole file, the version
+    // the owner knows the file on disk holds. A whole file is continued for
+    // the one version IfRange, the probe and the file's own note agree on
+    // (one they disagree on is written anew), named in If-Range; a part of
+    // another version that curl appended all the same is taken off again and
+    // the run ends in error 5: two versions never stay joined.
     std::string IfRange;
     // A segment: set with the DownloadError (error 5) of an answer of other
     // bytes than its range (the whole file, a part from another place or of
@@ -290,6 +297,16 @@ private:
     // The probe's validator: the version a whole file begun by the next run
     // is of (BegunVersion).
     std::string probeValidator_;
+    // The version the whole file this run continues is continued for
+    // (BegunVersion::ContinuedFor), and the length it had before the run.
+    std::string continuedFor_;
+    double lengthBefore_ = 0;
+    // The heads curl wrote show a part of another version than continuedFor_
+    // appended to the whole file this run continues.
+    bool foreignPart(const std::string& heads) const;
+    // Cuts the file back to the bytes it held before the run (curl has
+    // ended) and ends the run in error 5.
+    void dropForeignPart();
     // This run begins its whole file (writes it from its first byte), and
     // has noted the file's version.
     bool beginsFile_ = false;

@@ -141,6 +141,22 @@ TEST_F(CookieClient, ReportsTheFormsOfAPageAndTheCookiesItSets) {
     EXPECT_TRUE(sock.SetCookie.empty());
 }
 
+TEST_F(CookieClient, CredentialsGoInPlaceOfTheHeaderSetsAuthorizationLine) {
+    server().enqueue(cookieReply("page", {cookieOk("<html></html>")}));
+    sock.CustomHeaderCheck = true;
+    sock.CustomHeaderUse[4] = true;
+    sock.CustomHeader[4] = "Authorization: Bearer t";
+    sock.AuthorizationID = "u";
+    sock.AuthorizationPass = "p";
+    sock.AuthorizationOption = 1;
+    sock.MP_DownloadStart(url("/f"), "", 0, "");
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_EQ(server().requests().size(), 1u);
+    const std::string r = server().requests()[0];
+    EXPECT_NE(r.find("\r\nAuthorization: Basic dTpw\r\n"), std::string::npos) << r;
+    EXPECT_EQ(r.find("Bearer"), std::string::npos) << r;
+}
+
 TEST_F(CookieClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
     const std::string page = "<html><form action=/in>a</form></html>";
     const std::string extra = "<form action=/beyond>b</form>";

@@ -108,7 +108,12 @@ const LocationCase kLocations[] = {
     {"Plain", "HTTP/1.1 302 Found\r\nLocation: http://h/a\r\n\r\n", true, "http://h/a"},
     {"LowerCase", "HTTP/1.1 302 Found\r\nlocation: /a\r\n\r\n", true, "/a"},
     {"UpperCase", "HTTP/1.1 302 Found\r\nLOCATION: a.zip\r\n\r\n", true, "a.zip"},
-    {"ValueEndsAtASpace", "HTTP/1.1 302 Found\r\nLocation: /a.zip extra\r\n\r\n", true, "/a.zip"},
+    // Servers write a space in a path as it stands: it is part of the value.
+    {"ValueKeepsItsSpaces", "HTTP/1.1 302 Found\r\nLocation: /a.zip extra\r\n\r\n", true,
+     "/a.zip extra"},
+    {"BlanksAroundTheValueAreNoPartOfIt", "HTTP/1.1 302 Found\r\nLocation:  /a b \t\r\n\r\n", true,
+     "/a b"},
+    {"NoBlankAfterTheName", "HTTP/1.1 302 Found\r\nLocation:/a\r\n\r\n", true, "/a"},
     {"OtherSpellingIsNotRead", "HTTP/1.1 302 Found\r\nLoCaTiOn: /a\r\n\r\n", false, ""},
     {"ContentLocationIsNotTheLocation",
      "HTTP/1.1 302 Found\r\nLocation: /real\r\nContent-Location: /other\r\n\r\n", true, "/real"},

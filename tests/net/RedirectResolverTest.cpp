@@ -28,18 +28,36 @@ const ResolveCase kResolve[] = {
     {"FromRoot", "/a.zip", kPage, false, "http://host/a.zip"},
     {"Relative", "a.zip", kPage, false, "http://host/dir/sub/a.zip"},
     {"AbsoluteAnyLetterCase", "HTTPS://other/a.zip", kPage, false, "HTTPS://other/a.zip"},
-    {"Ftp", "ftp://f/a.zip", kPage, false, "ftp://f/a.zip"},
     {"SecureConnectionGivesHttps", "a.zip", kPage, true, "https://host/dir/sub/a.zip"},
     {"HostWithPortAndCredentials", "/x", "http://u:p@host:8080/d/p", false,
      "http://u:p@host:8080/x"},
     // The base's query is no folder.
     {"QueryOfTheBase", "x", "http://host/cgi?u=a/b", false, "http://host/x"},
-    // Only leading steps climb, and never above the host.
-    {"StepInsideTheValue", "../a/../b", kPage, false, "http://host/dir/a/../b"},
+    // Dot segments go wherever they stand, and never climb above the host.
+    {"StepInsideTheValue", "../a/../b", kPage, false, "http://host/dir/b"},
+    {"StepsInsideAnAbsoluteValue", "http://o/a/./b/../c", kPage, false, "http://o/a/c"},
     {"ClimbAboveTheHost", "../../../../a", kPage, false, "http://host/a"},
+    {"ToTheFolder", ".", kPage, false, "http://host/dir/sub/"},
     {"BaseWithoutPath", "a.zip", "http://host", false, "http://host/a.zip"},
     {"DotName", ".hidden", kPage, false, "http://host/dir/sub/.hidden"},
-    {"Empty", "", kPage, false, "http://host/dir/sub/"},
+    {"Empty", "", kPage, false, kPage},
+    {"QueryAlone", "?q=1", kPage, false, "http://host/dir/sub/page.html?q=1"},
+    {"FragmentIsDropped", "a.zip#part", kPage, false, "http://host/dir/sub/a.zip"},
+    // As servers send them: spaces and bytes past ASCII are sent encoded,
+    // escapes already there stay, blanks around the value are none of it.
+    {"SpaceInAnAbsoluteValue", "http://h:81/ok/a b.bin", kPage, false, "http://h:81/ok/a%20b.bin"},
+    {"SpaceInTheQuery", "/f?name=a b", kPage, false, "http://host/f?name=a%20b"},
+    {"BeyondASCII", "/ok/\xE6\x97\xA5.bin", kPage, false, "http://host/ok/%E6%97%A5.bin"},
+    {"EscapesStay", "/a%20b%2Fc", kPage, false, "http://host/a%20b%2Fc"},
+    {"BlanksAround", "  /a.zip \t", kPage, false, "http://host/a.zip"},
+    // A reference to another authority without a scheme takes the base's.
+    {"NetworkPath", "//other:8080/x", kPage, false, "http://other:8080/x"},
+    {"NetworkPathOverTls", "//other/x", "https://host/p", true, "https://other/x"},
+    // Only http, https and ftp are followed.
+    {"Ftp", "ftp://f/a.zip", kPage, false, "ftp://f/a.zip"},
+    {"FileSchemeRefused", "file:///etc/passwd", kPage, false, ""},
+    {"ScriptRefused", "javascript:alert(1)", kPage, false, ""},
+    {"HostlessRefused", "http:///etc/passwd", kPage, false, ""},
 };
 
 class RedirectResolverCases : public ::testing::TestWithParam<ResolveCase> {};
@@ -88,7 +106,8 @@ TEST(URLListup, MetaTargets) {
     EXPECT_EQ(meta("0;URL=next.html"), "http://h/d/next.html");
     EXPECT_EQ(meta("0;URL=../up.html"), "http://h/up.html");
     EXPECT_EQ(meta("0;URL=/top.html"), "http://h/top.html");
-    EXPECT_EQ(URLListup::MetaTargetResolved("<html></html>", base, false), "http://h/d/");
+    // A page without a refresh names itself.
+    EXPECT_EQ(URLListup::MetaTargetResolved("<html></html>", base, false), base);
 }
 
 } // namespace

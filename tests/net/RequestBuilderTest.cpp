@@ -1,5 +1,6 @@
 #include "net/RequestBuilder.h"
 
+#include <QtCore/QByteArray>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +139,45 @@ TEST(RequestBuilder, CredentialsGoOutAsTheOptionSays) {
         EXPECT_EQ(b.Build().find("Authorization:") != std::string::npos, r.sent)
             << "option " << r.option << ", after 401 " << r.afterChallenge << ", pass \"" << r.pass
             << "\"";
+    }
+}
+
+// A header set's own Authorization line (in any slot, any letter case) and
+// the item's credentials never go together: the credentials, when they go,
+// go in its place.
+TEST(RequestBuilder, CredentialsGoInPlaceOfTheHeaderSetsAuthorizationLine) {
+    struct Row {
+        const char* name;
+        int option;
+        bool afterChallenge;
+        const char* authorization;
+    };
+    const Row rows[] = {
+        {"BeforeAChallenge", 0, false, "Authorization: Bearer t\r\nauthorization : y\r\n"},
+        {"AfterAChallenge", 0, true, "Authorization: Basic dTpw\r\n"},
+        {"CredentialsAlways", 1, false, "Authorization: Basic dTpw\r\n"},
+    };
+    for (const Row& row : rows) {
+        RequestBuilder b = plain();
+        b.CustomHeaderCheck = true;
+        b.CustomHeaderUse = {false, false, false, false, true, false, false, true};
+        b.CustomHeader[4] = "Authorization: Bearer t";
+        b.CustomHeader[7] = "X-A: 1\r\nauthorization : y";
+        b.AuthorizationID = "u";
+        b.AuthorizationPass = "p";
+        b.AuthorizationOption = row.option;
+        b.AfterChallenge = row.afterChallenge;
+        std::string lines;
+        const std::string r = b.Build();
+        for (std::size_t at = 0; (at = r.find("\r\n", at)) != std::string::npos;) {
+            const std::size_t end = r.find("\r\n", at + 2);
+            const std::string line = r.substr(at + 2, end - at);
+            if (QByteArray::fromStdString(line).toLower().startsWith("authorization"))
+                lines += line;
+            at += 2;
+        }
+        EXPECT_EQ(lines, row.authorization) << row.name;
+        EXPECT_NE(r.find("\r\nX-A: 1\r\n"), std::string::npos) << row.name;
     }
 }
 

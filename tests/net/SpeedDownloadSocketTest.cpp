@@ -269,6 +269,23 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
     }
 }
 
+// A server that ignores If-Range answers with the range of its new version:
+// nothing of it is written to a segment of the version asked for.
+TEST_F(SpeedDownloadSocketScripted, APartOfAnotherVersionIsNeverWritten) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
+    rt::FolderItem file(segmentPath(4));
+    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    server().enqueue(speedReply("rest", {part(850, 999, "ETag: \"v2\"\r\n")}));
+    prepare(4);
+    sock.IfRange = "\"v1\"";
+    start(4);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError 5");
+    EXPECT_EQ(segment(4), kFile.substr(800, 50));
+}
+
 TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(1), kFile.substr(200, 200)));

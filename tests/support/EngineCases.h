@@ -1,13 +1,17 @@
 #pragma once
+#include "net/BegunVersion.h"
+#include "runtime/FolderItem.h"
 #include "support/NginxServer.h"
 #include "support/PeerProcess.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -51,6 +55,8 @@ struct EngineItem {
     std::string caFile;
     // The file's size, as the probe before a split download would learn it.
     std::size_t size = 0;
+    // A header set in force whose slot holds this line; empty for none.
+    std::string headerSetLine;
 };
 
 // How the engine ended the item.
@@ -100,7 +106,15 @@ enum class Existing {
     Truncated,
     // Other bytes than the file's.
     Other,
+    // The first kEngineCasePart bytes of the switching file's first version,
+    // noted as begun for that version.
+    FirstVersionPart,
 };
+
+// The switching file of the rows that change the server's file between the
+// first look and the range request, and the part of it on disk before.
+inline constexpr std::size_t kEngineCaseVersionedSize = 20000;
+inline constexpr std::size_t kEngineCasePart = 1000;
 
 struct EngineCase {
     const char* name;
@@ -134,6 +148,15 @@ struct EngineCase {
     std::size_t scriptedSize = 50000;
     // A URL of its own (the port written in it) in place of the peer's.
     std::string url{};
+    // The server's file changes between the first look and the range
+    // request: the run ends with the second version whole, or in an error
+    // that leaves the first version's part as it was; never the two joined.
+    bool oneVersion = false;
+    // A header set line in force (EngineItem::headerSetLine).
+    std::string headerSetLine{};
+    // For Scripted rows: what is wrong with the requests the server saw, ""
+    // when nothing is.
+    std::function<std::string(const std::vector<std::string>&)> requestsProblem{};
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -176,6 +199,125 @@ inline ServerCase EngineCaseHead(const std::string& name, const std::string& hea
     s.name = name;
     s.reply = {head + "\r\n" + testBytes(5000, kEngineCaseSeed)};
     return s;
+}
+
+// The request target of a request ("/a" of "GET /a HTTP/1.1").
+inline std::string EngineCaseTarget(const std::string& request) {
+    const std::size_t from = request.find(' ') + 1;
+    return request.substr(from, request.find(' ', from) - from);
+}
+
+// The value of a request's header line, "" when it has none.
+inline std::string EngineCaseHeader(const std::string& request, const std::string& name) {
+    const std::size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + 4 + name.size();
+    return request.substr(from, request.find("\r\n", from) - from);
+}
+
+// The scripted rows' file (scriptedSize bytes of the seed) as asked for:
+// its head alone for HEAD, the part a Range names, else the whole.
+inline std::vector<std::string> EngineCaseFile(const std::string& request, std::size_t size) {
+    const std::string body = testBytes(size, kEngineCaseSeed);
+    const std::string range = EngineCaseHeader(request, "Range");
+    std::string head;
+    std::string sent = body;
+    if (range.starts_with("bytes=")) {
+        const std::size_t dash = range.find('-');
+        const std::size_t first = std::stoull(range.substr(6, dash - 6));
+        const std::size_t last =
+            dash + 1 < range.size()
+                ? std::min<std::size_t>(size - 1, std::stoull(range.substr(dash + 1)))
+                : size - 1;
+        sent = body.substr(first, last - first + 1);
+        head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+               "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n";
+    } else {
+        head = "HTTP/1.1 200 OK\r\n";
+    }
+    head += "Content-Length: " + std::to_string(sent.size()) + "\r\n\r\n";
+    if (request.starts_with("HEAD "))
+        return {head};
+    return {head + sent};
+}
+
+// A small site on the scripted server: redirects whose Location is written
+// as servers write it (a space, bytes past ASCII, a reference to another
+// authority without a scheme, another scheme), a file behind Basic
+// authorisation, and the files the redirects lead to.
+inline ServerCase EngineCaseSite() {
+    ServerCase s;
+    s.name = "site";
+    s.respond = [](const std::string& request) -> std::vector<std::string> {
+        const std::string target = EngineCaseTarget(request);
+        const std::string host = EngineCaseHeader(request, "Host");
+        auto moved = [](const std::string& location) {
+            return std::vector<std::string>{"HTTP/1.1 302 Found\r\nLocation: " + location +
+                                            "\r\nContent-Length: 0\r\n\r\n"};
+        };
+        if (target == "/space")
+            return moved("http://" + host + "/ok/a b.bin");
+        if (target == "/beyond-ascii")
+            return moved("/ok/\xE6\x97\xA5.bin");
+        if (target == "/network-path")
+            return moved("//" + host + "/ok/n.bin");
+        if (target == "/file-scheme")
+            return moved("file:///etc/passwd");
+        if (target == "/ok/a%20b.bin" || target == "/ok/%E6%97%A5.bin" || target == "/ok/n.bin")
+            return EngineCaseFile(request, 50000);
+        if (target == "/private/p.bin") {
+            const std::string pair = std::string(kEngineCaseUser) + ":" + kEngineCasePassword;
+            const std::string basic =
+                "Basic " + QByteArray(pair.data(), static_cast<qsizetype>(pair.size()))
+                               .toBase64()
+                               .toStdString();
+            if (EngineCaseHeader(request, "Authorization") == basic)
+                return EngineCaseFile(request, 50000);
+            return {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic "
+                    "realm=\"r\"\r\nContent-Length: 0\r\n\r\n"};
+        }
+        return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    };
+    return s;
+}
+
+// The file that switches versions (switchingFileAnswer).
+inline ServerCase EngineCaseSwitchingFile(bool honoursIfRange) {
+    ServerCase s;
+    s.name = honoursIfRange ? "switches versions" : "switches versions, ignores If-Range";
+    s.respond = [honoursIfRange](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a =
+            switchingFileAnswer(request, kEngineCaseVersionedSize, honoursIfRange);
+        return {a.head + a.body};
+    };
+    return s;
+}
+
+// Every range request that continues the part on disk names the version the
+// part was begun for.
+inline std::string EngineCaseRangeNamesTheVersion(const std::vector<std::string>& requests) {
+    int ranges = 0;
+    for (const std::string& r : requests) {
+        if (EngineCaseHeader(r, "Range") != "bytes=" + std::to_string(kEngineCasePart) + "-")
+            continue;
+        ++ranges;
+        if (EngineCaseHeader(r, "If-Range") != "\"v1\"")
+            return "a range request without the version of the part:\n" + r;
+    }
+    return ranges > 0 ? "" : "no range request continued the part";
+}
+
+// No request carries two Authorization lines.
+inline std::string EngineCaseOneAuthorization(const std::vector<std::string>& requests) {
+    for (const std::string& r : requests) {
+        const std::string lower = QByteArray::fromStdString(r).toLower().toStdString();
+        const std::size_t first = lower.find("\r\nauthorization:");
+        if (first != std::string::npos &&
+            lower.find("\r\nauthorization:", first + 1) != std::string::npos)
+            return "two Authorization lines:\n" + r;
+    }
+    return {};
 }
 
 inline const std::vector<EngineCase>& EngineCases() {
@@ -336,6 +478,66 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/case.bin",
                    .url = "http://127.0.0.1:99999999999/case.bin"},
                   2));
+        // Redirects go where the Location says, however the server writes it.
+        add({.name = "RedirectToALocationWithASpace",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/space",
+             .resultName = "a%20b.bin",
+             .scripted = EngineCaseSite()});
+        add({.name = "RedirectToALocationBeyondASCII",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/beyond-ascii",
+             .resultName = "%E6%97%A5.bin",
+             .scripted = EngineCaseSite()});
+        // A URL with bytes past ASCII is asked for with them percent-encoded.
+        add({.name = "AURLBeyondASCII",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/ok/\xE6\x97\xA5.bin",
+             .resultName = "\xE6\x97\xA5.bin",
+             .scripted = EngineCaseSite()});
+        add({.name = "RedirectToANetworkPathReference",
+             .peer = EnginePeer::Scripted,
+             .path = "/network-path",
+             .resultName = "n.bin",
+             .scripted = EngineCaseSite()});
+        add(fails({.name = "RedirectToAnotherSchemeIsRefused",
+                   .peer = EnginePeer::Scripted,
+                   .path = "/file-scheme",
+                   .scripted = EngineCaseSite()},
+                  2));
+        // After a challenge the item's credentials answer it alone, in place
+        // of the header set's line the server refused.
+        add({.name = "CredentialsAfterAChallengeGoInPlaceOfTheHeaderSetsLine",
+             .peer = EnginePeer::Scripted,
+             .path = "/private/p.bin",
+             .credentials = true,
+             .resultName = "p.bin",
+             .scripted = EngineCaseSite(),
+             .headerSetLine = "Authorization: Bearer set-token",
+             .requestsProblem = EngineCaseOneAuthorization});
+        // A part on disk begun for the first version, continued while the
+        // server's file changes to the second.
+        add({.name = "APartContinuedWhileTheFileChangesToAServerThatHonoursIfRange",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/f.bin",
+             .existing = Existing::FirstVersionPart,
+             .existingName = "f.bin",
+             .scripted = EngineCaseSwitchingFile(true),
+             .oneVersion = true,
+             .requestsProblem = EngineCaseRangeNamesTheVersion});
+        add({.name = "APartContinuedWhileTheFileChangesToAServerThatIgnoresIfRange",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/f.bin",
+             .existing = Existing::FirstVersionPart,
+             .existingName = "f.bin",
+             .scripted = EngineCaseSwitchingFile(false),
+             .oneVersion = true,
+             .requestsProblem = EngineCaseRangeNamesTheVersion});
         return v;
     }();
     return cases;
@@ -452,6 +654,13 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     if (c.existing == Existing::Other) {
         ASSERT_TRUE(writeFileBytes(existingPath, other));
     }
+    const std::string firstPart =
+        versionBytes(1, kEngineCaseVersionedSize).substr(0, kEngineCasePart);
+    if (c.existing == Existing::FirstVersionPart) {
+        ASSERT_TRUE(writeFileBytes(existingPath, firstPart));
+        if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
     if (c.peer == EnginePeer::Scripted)
         peers.scripted().setDefaultCase(c.scripted);
 
@@ -475,9 +684,24 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     if (c.sizeLimit)
         item.downloadRestriction = static_cast<double>(kEngineCaseSize) + c.sizeLimitOffset;
     item.caFile = peers.caFile();
+    item.headerSetLine = c.headerSetLine;
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";
+    if (c.requestsProblem) {
+        EXPECT_EQ(c.requestsProblem(peers.scripted().requests()), "");
+    }
+    if (c.oneVersion) {
+        const std::string now = readFileBytes(existingPath);
+        if (out.completed) {
+            EXPECT_EQ(sha1Of(now), sha1Of(versionBytes(2, kEngineCaseVersionedSize)))
+                << "complete, but not the second version whole (" << now.size() << " bytes)";
+        } else {
+            EXPECT_TRUE(now == firstPart) << "error " << out.errorCode << ", and the part on disk "
+                                          << "changed (" << now.size() << " bytes)";
+        }
+        return;
+    }
     if (c.completes) {
         ASSERT_TRUE(out.completed) << "error " << out.errorCode << " " << out.reason;
         EXPECT_EQ(out.fileName, c.resultName);

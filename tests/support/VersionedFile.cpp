@@ -44,4 +44,16 @@ VersionedAnswer versionedFileAnswer(const std::string& request, int version, std
             body.substr(first, last - first + 1)};
 }
 
+VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
+                                    bool honoursIfRange) {
+    const std::size_t range = request.find("\r\nRange: bytes=");
+    const bool later = range != std::string::npos && request.compare(range + 15, 2, "0-") != 0;
+    std::string asked = request;
+    if (!honoursIfRange) {
+        if (const std::size_t at = asked.find("\r\nIf-Range: "); at != std::string::npos)
+            asked.erase(at, asked.find("\r\n", at + 2) - at);
+    }
+    return versionedFileAnswer(asked, later ? 2 : 1, size);
+}
+
 } // namespace bm::test

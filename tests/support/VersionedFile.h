@@ -19,4 +19,13 @@ VersionedAnswer versionedFileAnswer(const std::string& request, int version, std
 // The bytes of one version, as served.
 std::string versionBytes(int version, std::size_t size);
 
+// The answer of a server whose file changes between the first look and the
+// range request that continues it (a file replaced in between, or a load
+// balancer with two versions behind it): version 1 to a request without a
+// range or with one from the first byte, version 2 to a range from further
+// on. When `honoursIfRange` is false, the server sends the part of version 2
+// whatever version If-Range names.
+VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
+                                    bool honoursIfRange);
+
 } // namespace bm::test

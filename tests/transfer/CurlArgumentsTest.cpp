@@ -212,13 +212,13 @@ TEST(CurlArgumentsProbe, HeadAndSilentWithTheRefererBeforeTheProxy) {
     r.range = "0-10";
     r.form = "x=1";
     const CurlArguments::Command c = CurlArguments::Probe(r);
-    EXPECT_EQ(c.args, (Args{"-q", "-I", "-s", "-L", "-e", "http://r/", "-x", "px:3128", "-A", "UA",
-                            "-H", "Accept-Language: ja,en-us", "-K", "-", "--connect-timeout", "5",
+    EXPECT_EQ(c.args, (Args{"-q", "-I", "-s", "-e", "http://r/", "-x", "px:3128", "-A", "UA", "-H",
+                            "Accept-Language: ja,en-us", "-K", "-", "--connect-timeout", "5",
                             "--globoff", "--url", "http://h/f.zip"}));
     EXPECT_EQ(c.config, "header = \"Cookie: a=1; \"\n");
 
+    // The probe never follows a redirect: the engine resolves it.
     r = base();
-    r.followRedirects = false;
     EXPECT_EQ(CurlArguments::Probe(r).args,
               (Args{"-q", "-I", "-s", "-H", "Accept-Language: ja,en-us", "--globoff", "--url",
                     "http://h/f.zip"}));

@@ -117,7 +117,6 @@ struct ProbeRow {
     std::string output;
     bool tunnel;
     int status;
-    bool later401;
     bool hasLength;
     double length;
     const char* dispositionName;
@@ -129,28 +128,26 @@ void PrintTo(const ProbeRow& row, std::ostream* os) {
 }
 
 const ProbeRow kProbes[] = {
-    {"LengthWithoutBlank", "HTTP/1.1 200 OK\r\nContent-Length:123\r\n\r\n", false, 200, false, true,
-     123, "", ""},
-    {"LengthWithTwoBlanks", "HTTP/1.1 200 OK\r\ncontent-length:   4567  \r\n\r\n", false, 200,
-     false, true, 4567, "", ""},
-    {"NoLength", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", false, 200, false, false, 0,
+    {"LengthWithoutBlank", "HTTP/1.1 200 OK\r\nContent-Length:123\r\n\r\n", false, 200, true, 123,
      "", ""},
+    {"LengthWithTwoBlanks", "HTTP/1.1 200 OK\r\ncontent-length:   4567  \r\n\r\n", false, 200, true,
+     4567, "", ""},
+    {"NoLength", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", false, 200, false, 0, "",
+     ""},
     {"QuotedFileNameWithBlank",
      "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"a b.zip\"\r\n\r\n", false, 200,
-     false, false, 0, "a b.zip", ""},
+     false, 0, "a b.zip", ""},
     {"FollowedRedirectTakesTheFirstBlocksLocation",
      "HTTP/1.1 302 Found\r\nLocation: /next/x.zip\r\n\r\nHTTP/1.1 200 OK\r\n"
      "Content-Length: 9\r\n\r\n",
-     false, 302, false, false, 0, "", "/next/x.zip"},
-    {"LocationCutAtItsFirstBlank", "HTTP/1.1 301 Moved\r\nLOCATION: /a.zip junk\r\n\r\n", false,
-     301, false, false, 0, "", "/a.zip"},
-    {"LaterAnswerAsksForAuthorisation",
-     "HTTP/1.1 302 Found\r\nLocation: /private/\r\n\r\nHTTP/1.1 401 Unauthorized\r\n\r\n", false,
-     302, true, false, 0, "", "/private/"},
+     false, 302, false, 0, "", "/next/x.zip"},
+    // Servers write a space in a path as it stands.
+    {"LocationKeepsItsBlanks", "HTTP/1.1 301 Moved\r\nLOCATION: /a b.zip \r\n\r\n", false, 301,
+     false, 0, "", "/a b.zip"},
     {"Http2ThroughATunnel",
      "HTTP/1.1 200 Connection established\r\n\r\nHTTP/2 404\r\ncontent-length: 5\r\n\r\n", true,
-     404, false, true, 5, "", ""},
-    {"NoStatusLine", "curl: (6) Could not resolve host\n", false, 0, false, false, 0, "", ""},
+     404, true, 5, "", ""},
+    {"NoStatusLine", "curl: (6) Could not resolve host\n", false, 0, false, 0, "", ""},
 };
 
 class CurlProbeAnswers : public ::testing::TestWithParam<ProbeRow> {};
@@ -159,7 +156,6 @@ TEST_P(CurlProbeAnswers, TheFirstAnswerIsRead) {
     const ProbeRow& row = GetParam();
     const CurlProbe::Answer a = CurlProbe::Read(row.output, row.tunnel);
     EXPECT_EQ(a.status, row.status);
-    EXPECT_EQ(a.later401, row.later401);
     EXPECT_EQ(a.hasLength, row.hasLength);
     EXPECT_DOUBLE_EQ(a.length, row.length);
     EXPECT_EQ(a.dispositionName, row.dispositionName);

@@ -7,6 +7,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/FileJointThread.h"
 
@@ -161,6 +162,74 @@ TEST(CurlShellVersion, ARunWithoutAnAnswerLeavesTheVersionTheFileNames) {
     EXPECT_FALSE(ev.completed);
     EXPECT_TRUE(readFileBytes(path) == testBytes(100, 3));
     EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
+}
+
+// A server that ignores If-Range sends a part of its new version and then
+// falls silent: the part is taken off the file as soon as its head is seen,
+// not when (if ever) curl ends.
+TEST(CurlShellVersion, APartOfAnotherVersionIsTakenOffAsSoonAsItsHeadIsSeen) {
+    ScopedPref pref;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/f.bin";
+    const std::string part = versionBytes(1, 20000).substr(0, 1000);
+    ASSERT_TRUE(writeFileBytes(path, part));
+    rt::FolderItem file(path);
+    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ScriptedServer server;
+    ServerCase c;
+    c.keepOpen = true;
+    c.respond = [](const std::string& request) -> std::vector<std::string> {
+        if (request.find("\r\nRange: ") == std::string::npos)
+            return {switchingFileAnswer(request, 20000, false).head};
+        const VersionedAnswer a = switchingFileAnswer(request, 20000, false);
+        return {a.head + a.body.substr(0, 500)};
+    };
+    server.setDefaultCase(c);
+    curlShell e;
+    e.SameFileName = 0;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin",
+                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    EXPECT_FALSE(ev.completed);
+    EXPECT_EQ(ev.error, 5);
+    EXPECT_TRUE(readFileBytes(path) == part);
+    EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
+}
+
+// A segment asks for its range of the version the probe saw; a server that
+// ignores If-Range sends the range of its new version, which is no part of
+// this file: nothing of it stays.
+TEST(CurlShellVersion, ASegmentOfAnotherVersionIsNotKept) {
+    ScopedPref pref;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedServer server;
+    ServerCase c;
+    c.respond = [](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a = switchingFileAnswer(request, 20000, false);
+        return {a.head + a.body};
+    };
+    server.setDefaultCase(c);
+    curlShell e;
+    e.ID = 2;
+    e.StartFileSize = 8000;
+    e.SegmentSize = 4000;
+    e.SaveFileName = "f.bin";
+    e.BunkatuCheck = true;
+    e.FileName = "segment2";
+    e.IfRange = "\"v1\"";
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin",
+                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    EXPECT_FALSE(ev.completed);
+    EXPECT_EQ(ev.error, 5);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("~f.bin/segment2")));
 }
 
 TEST_F(CurlShellDownload, AWholeCopyResumedIsCompleteAndUnchanged) {
