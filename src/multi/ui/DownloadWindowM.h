@@ -473,15 +473,24 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
-    // INDEX -> the file the item's transfer began, in its folder: a retry
-    // continues that file rather than apply the same-name policy to it as to
-    // a stranger's, naming the version it holds, so that a file changed since
-    // is never joined to it.
+    // INDEX -> the file the item's transfer began: a retry continues that
+    // file rather than apply the same-name policy to it as to a stranger's,
+    // naming the version it holds, so that a file changed since is never
+    // joined to it. The record belongs to the item's attempts from the one
+    // that began the file: a first attempt (the item's first start in a run,
+    // or after it was initialised again) and the item's completion end it,
+    // and so does a new run. It names where the file was saved: a retry that
+    // would save elsewhere (the download folder or its rule changed since)
+    // does not use it.
     struct BegunFile {
+        rt::FolderItem folder;
+        int rule = 0;
         std::string name;
         std::string validator;
     };
     std::map<std::string, BegunFile> itemFiles_;
+    // The download folder and the folder rule of each slot's transfer.
+    PerSlot<BegunFile> startedInto_{};
     // Each slot's progress is drawn at a bounded rate, not per read.
     PerSlot<ProgressPace> progressPace_{};
     void cancelPageFetches(const std::string& index);

@@ -82,6 +82,7 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
+    itemFiles_.clear();
     if (p_TimerWindow) {
         p_TimerWindow->StaticText11().SetText("分後に終了");
         p_TimerWindow->StaticText4().SetText("分に終了");
@@ -531,13 +532,21 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
     }
     // A retry goes on with the file the item began (resumed where the server
     // allows, else written anew); the same-name policy is for files that
-    // were there before the item began.
-    if (const auto own = itemFiles_.find(item.IndexText());
-        own != itemFiles_.end() && rt::Val(item.Get(Field::RetryCount)) > 0) {
-        request.SaveName = own->second.name;
-        request.SameFileName = 0;
-        request.IfRange = own->second.validator;
+    // were there before the item began, and for every file elsewhere than
+    // where the item began its own.
+    if (const auto own = itemFiles_.find(item.IndexText()); own != itemFiles_.end()) {
+        const BegunFile& f = own->second;
+        if (rt::Val(item.Get(Field::RetryCount)) > 0 && f.folder == request.Folder &&
+            f.rule == request.DirectorySave) {
+            request.SaveName = f.name;
+            request.SameFileName = 0;
+            request.IfRange = f.validator;
+        } else {
+            itemFiles_.erase(own);
+        }
     }
+    startedInto_[s].folder = request.Folder;
+    startedInto_[s].rule = request.DirectorySave;
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;
@@ -750,6 +759,7 @@ bool DownloadWindowM::MP_AllStopSerch() {
 
 void DownloadWindowM::MP_DownloadComplete(int slot) {
     const auto s = static_cast<std::size_t>(slot);
+    itemFiles_.erase(ListInfoRecord::IndexText(p_ListLabel[s]));
     const int row = rowOfSlot(slot);
     if (row >= 0) {
         ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));

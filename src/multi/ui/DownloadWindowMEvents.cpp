@@ -143,7 +143,10 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        itemFiles_[index] = {fileName, DownloadSocket1(slot).FileValidator};
+        BegunFile& own = itemFiles_[index];
+        own = startedInto_[s];
+        own.name = fileName;
+        own.validator = DownloadSocket1(slot).FileValidator;
     }
 }
 
@@ -268,7 +271,10 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         // The version is known only as the run ends (curlShell1_DownloadError).
-        itemFiles_[index].name = name;
+        BegunFile& own = itemFiles_[index];
+        own.folder = startedInto_[s].folder;
+        own.rule = startedInto_[s].rule;
+        own.name = name;
     }
 }
 

@@ -50,12 +50,17 @@ public:
 
     void MP_ListSave() override {}
     void MP_DLfolderOpen() override { ++folderOpens; }
+    // Called after each failure is settled, before its retry.
+    std::function<void()> failed;
+
     void MP_Error(int slot, const std::string& message) override {
         const double label = p_ListLabel[static_cast<std::size_t>(slot)];
         DownloadWindowM::MP_Error(slot, message);
         const int row = Queue().RowOfIndex(label);
         if (row >= 0)
             failures.push_back(ListBox1().Cell(row, 2));
+        if (failed)
+            failed();
     }
     void MP_DownloadComplete(int slot) override {
         counters.push_back(StaticText3().Text());
@@ -356,6 +361,106 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
             EXPECT_TRUE(saved == second) << "the saved file is not the second version whole";
             EXPECT_EQ(column(2), Strings{"完了"});
         }
+    }
+}
+
+// The file an item began belongs to that item's attempts alone. An item
+// completed as a.bin and initialised again starts afresh: when its next first
+// attempt fails before any transfer, the retry applies the same-name policy
+// (here 3, a numbered name) like any start, rather than continue or replace
+// the finished a.bin as if it were its own unfinished file, whether the
+// server's file has changed since or not.
+TEST_F(DownloadWindowMEngineTest, AnItemInitialisedAgainDoesNotTakeItsFinishedFileForItsOwn) {
+    constexpr std::size_t kSize = 1000;
+    for (const bool curl : {false, true}) {
+        for (const int nextVersion : {1, 2}) {
+            SCOPED_TRACE(std::string(curl ? "curl" : "socket") + ", next version " +
+                         std::to_string(nextVersion));
+            w->ListBox1().DeleteAllRows();
+            rt::FolderItem(folder + "/a.bin").Delete();
+            rt::FolderItem(folder + "/a1.bin").Delete();
+            bm::test::ScriptedServer server;
+            // 0: the first run; then the first attempt of the next run fails
+            // before any transfer (curl's probe), then its retry finds
+            // nextVersion.
+            std::atomic<int> phase{0};
+            std::atomic<int> failing{0};
+            bm::test::ServerCase c;
+            c.respond = [&](const std::string& request) -> std::vector<std::string> {
+                if (phase == 1 && failing-- > 0)
+                    return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+                const auto a =
+                    bm::test::versionedFileAnswer(request, phase == 0 ? 1 : nextVersion, kSize);
+                return {a.head + a.body};
+            };
+            server.setDefaultCase(c);
+            configure({.retry = 1, .curl = curl});
+            w->PopupMenu2().SetListIndex(3);
+            w->p_SameFileName = 3;
+            add("http://127.0.0.1:" + std::to_string(server.port()) + "/a.bin");
+            ASSERT_TRUE(runToEnd());
+            ASSERT_EQ(column(2), Strings{"完了"});
+
+            w->Queue().MP_AllInitialize();
+            failing = 1;
+            phase = 1;
+            ASSERT_TRUE(runToEnd());
+
+            EXPECT_EQ(column(2), Strings{"完了"});
+            EXPECT_TRUE(bm::test::readFileBytes(folder + "/a.bin") ==
+                        bm::test::versionBytes(1, kSize))
+                << "the finished file was changed";
+            EXPECT_TRUE(bm::test::readFileBytes(folder + "/a1.bin") ==
+                        bm::test::versionBytes(nextVersion, kSize))
+                << "the next download is not a file of its own";
+        }
+    }
+}
+
+// The file an item began is where the item was saved: when the download
+// folder changes between a failure and its retry, the retry does not take a
+// file of the same name in the new folder (a stranger's, naming no version)
+// for its own and continue it; it applies the same-name policy there (here 3,
+// a numbered name).
+TEST_F(DownloadWindowMEngineTest, ARetryIntoAnotherFolderDoesNotContinueAStrangersFile) {
+    constexpr std::size_t kSize = 1000;
+    const std::string other = home.root + "/other";
+    const std::string stranger = bm::test::testBytes(400, 77);
+    for (const bool curl : {false, true}) {
+        SCOPED_TRACE(curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        rt::FolderItem(folder + "/cut.bin").Delete();
+        rt::FolderItem(other + "/cut1.bin").Delete();
+        ASSERT_TRUE(rt::FolderItem(other).CreateAsFolder() || rt::FolderItem(other).Exists());
+        ASSERT_TRUE(bm::test::writeFileBytes(other + "/cut.bin", stranger));
+        bm::test::ScriptedServer server;
+        // The first download is cut after 400 bytes; every later answer is
+        // whole, or the range asked for.
+        std::atomic<int> gets{0};
+        bm::test::ServerCase c;
+        c.respond = [&](const std::string& request) -> std::vector<std::string> {
+            const auto a = bm::test::versionedFileAnswer(request, 1, kSize);
+            if (!request.starts_with("HEAD ") && gets++ == 0)
+                return {a.head + a.body.substr(0, 400)};
+            return {a.head + a.body};
+        };
+        server.setDefaultCase(c);
+        configure({.retry = 1, .curl = curl});
+        w->PopupMenu2().SetListIndex(3);
+        w->p_SameFileName = 3;
+        w->failed = [&] {
+            w->p_DLFolder = other;
+        };
+        add("http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin");
+
+        ASSERT_TRUE(runToEnd());
+        w->failed = nullptr;
+
+        EXPECT_EQ(column(2), Strings{"完了"});
+        EXPECT_TRUE(bm::test::readFileBytes(other + "/cut.bin") == stranger)
+            << "the stranger's file was changed";
+        EXPECT_TRUE(bm::test::readFileBytes(other + "/cut1.bin") ==
+                    bm::test::versionBytes(1, kSize));
     }
 }
 
