@@ -1,0 +1,114 @@
+#include "app/ProgramProcess.h"
+#include "net/BegunVersion.h"
+#include "runtime/FolderItem.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+#include "support/VersionedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using bm::test::spinUntil;
+
+constexpr std::size_t kChangedSize = 20000;
+constexpr std::size_t kChangedPart = 1000;
+
+struct ChangedFileRow {
+    const char* name;
+    // The second start's switch: the multi- or the single-download window.
+    const char* window;
+    bool curl;
+    // The server answers a range of the new version whatever If-Range names.
+    bool ignoresIfRange;
+};
+void PrintTo(const ChangedFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ChangedFileRow kChangedFileRows[] = {
+    {"MultiWindowSocket", "--uamw", false, false},
+    {"MultiWindowSocketIfRangeIgnored", "--uamw", false, true},
+    {"MultiWindowCurl", "--uamw", true, false},
+    {"MultiWindowCurlIfRangeIgnored", "--uamw", true, true},
+    {"SingleWindowSocket", "--uasw", false, false},
+    {"SingleWindowSocketIfRangeIgnored", "--uasw", false, true},
+    {"SingleWindowCurl", "--uasw", true, false},
+    {"SingleWindowCurlIfRangeIgnored", "--uasw", true, true},
+};
+
+class ChangedFileProcessTest : public app_test::ProgramProcessTest,
+                               public ::testing::WithParamInterface<ChangedFileRow> {};
+
+// The whole road through the program: a second start hands a window the URL
+// of f.bin, whose first 1000 bytes lie in the download folder noted as
+// version "v1", and then the URL of another file. The server answers the
+// first look at f.bin with version 1 and the range request that continues it
+// with version 2 (the file replaced in between, or two versions behind a
+// load balancer). f.bin ends as version 2 whole, or in an error that leaves
+// the part as it was: never the two joined. The other file's history line
+// says the window has gone past f.bin.
+TEST_P(ChangedFileProcessTest, AFileContinuedWhileTheServerSwitchesVersionsIsNeverSpliced) {
+    const ChangedFileRow& row = GetParam();
+    const std::string downloads = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    const std::string part = bm::test::versionBytes(1, kChangedSize).substr(0, kChangedPart);
+    ASSERT_TRUE(bm::test::writeFileBytes(downloads + "/f.bin", part));
+    if (!rt::FolderItem(downloads + "/f.bin").SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase changing;
+    const bool honours = !row.ignoresIfRange;
+    changing.respond = [honours](const std::string& request) -> std::vector<std::string> {
+        const bm::test::VersionedAnswer a =
+            bm::test::switchingFileAnswer(request, kChangedSize, honours);
+        return {a.head + a.body};
+    };
+    server.setRoute("/f.bin", changing);
+    bm::test::ServerCase next;
+    next.respond = [](const std::string& request) -> std::vector<std::string> {
+        const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 5, 3000);
+        return {a.head + a.body};
+    };
+    server.setRoute("/next.bin", next);
+
+    const rt::FolderItem settings = home.SettingsFolder();
+    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+    std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
+        << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nRetry=0\nMaxDownload=0\n"
+        << "DownloadInterval=0\ncURLengine=" << (row.curl ? 1 : 0) << "\n";
+
+    startFirst();
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const Run second = run({row.window, QString::fromStdString(base + "/f.bin"),
+                            QString::fromStdString(base + "/next.bin")});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return bm::test::readFileBytes(history).find("\tOK\tnext.bin\t") != std::string::npos;
+        },
+        60000))
+        << bm::test::readFileBytes(history) << firstErrors.toStdString();
+
+    const std::string saved = bm::test::readFileBytes(downloads + "/f.bin");
+    const bool whole = saved == bm::test::versionBytes(2, kChangedSize);
+    EXPECT_TRUE(whole || saved == part)
+        << "f.bin is neither the second version whole nor the part it was (" << saved.size()
+        << " bytes)";
+    if (bm::test::readFileBytes(history).find("\tOK\tf.bin\t") != std::string::npos) {
+        EXPECT_TRUE(whole) << "logged OK, but not the second version whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ChangedFileProcessTest, ::testing::ValuesIn(kChangedFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
