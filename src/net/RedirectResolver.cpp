@@ -8,18 +8,6 @@
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool isAlpha(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -134,9 +122,9 @@ std::string joined(std::string_view scheme, std::string_view authority, std::str
 
 } // namespace
 
-std::string RedirectResolver::Resolve(std::string_view reference, std::string_view base,
-                                      bool secure) {
-    reference = trimmed(reference);
+std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure) {
+    const std::string whole = rt::Trim(value);
+    std::string_view reference = whole;
     const std::string_view scheme = schemeOf(reference);
     const std::string_view baseScheme = schemeOf(base);
     const Parts b = split(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));

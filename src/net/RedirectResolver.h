@@ -27,5 +27,5 @@
 // connection in use (`secure`), not the base's text. Pure.
 class RedirectResolver {
 public:
-    static std::string Resolve(std::string_view reference, std::string_view base, bool secure);
+    static std::string Resolve(std::string_view value, std::string_view base, bool secure);
 };

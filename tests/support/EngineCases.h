@@ -216,30 +216,11 @@ inline std::string EngineCaseHeader(const std::string& request, const std::strin
     return request.substr(from, request.find("\r\n", from) - from);
 }
 
-// The scripted rows' file (scriptedSize bytes of the seed) as asked for:
-// its head alone for HEAD, the part a Range names, else the whole.
+// The scripted rows' file (`size` bytes of the seed) as asked for: its head
+// alone for HEAD, the part a Range names, else the whole.
 inline std::vector<std::string> EngineCaseFile(const std::string& request, std::size_t size) {
-    const std::string body = testBytes(size, kEngineCaseSeed);
-    const std::string range = EngineCaseHeader(request, "Range");
-    std::string head;
-    std::string sent = body;
-    if (range.starts_with("bytes=")) {
-        const std::size_t dash = range.find('-');
-        const std::size_t first = std::stoull(range.substr(6, dash - 6));
-        const std::size_t last =
-            dash + 1 < range.size()
-                ? std::min<std::size_t>(size - 1, std::stoull(range.substr(dash + 1)))
-                : size - 1;
-        sent = body.substr(first, last - first + 1);
-        head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
-               "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n";
-    } else {
-        head = "HTTP/1.1 200 OK\r\n";
-    }
-    head += "Content-Length: " + std::to_string(sent.size()) + "\r\n\r\n";
-    if (request.starts_with("HEAD "))
-        return {head};
-    return {head + sent};
+    const VersionedAnswer a = rangedAnswer(request, testBytes(size, kEngineCaseSeed));
+    return {a.head + a.body};
 }
 
 // A small site on the scripted server: redirects whose Location is written

@@ -11,37 +11,57 @@ std::string versionBytes(int version, std::size_t size) {
     return testBytes(size, 100 + static_cast<std::uint64_t>(version));
 }
 
+namespace {
+
+std::string headerOf(const std::string& request, const std::string& name) {
+    const std::size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t from = at + 4 + name.size();
+    return request.substr(from, request.find("\r\n", from) - from);
+}
+
+} // namespace
+
+VersionedAnswer rangedAnswer(const std::string& request, const std::string& body,
+                             const std::string& headers) {
+    const std::size_t size = body.size();
+    const std::string range = headerOf(request, "Range");
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    std::string sent = body;
+    if (range.starts_with("bytes=")) {
+        const std::size_t dash = range.find('-');
+        const std::size_t first = std::stoull(range.substr(6, dash - 6));
+        const std::size_t last =
+            dash + 1 < range.size()
+                ? std::min<std::size_t>(size - 1, std::stoull(range.substr(dash + 1)))
+                : size - 1;
+        sent = body.substr(first, last - first + 1);
+        head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+               "-" + std::to_string(last) + "/" + std::to_string(size) + "\r\n";
+    }
+    head += "Content-Length: " + std::to_string(sent.size()) + "\r\n" + headers + "\r\n";
+    if (request.starts_with("HEAD "))
+        return {head, {}};
+    return {head, sent};
+}
+
 VersionedAnswer versionedFileAnswer(const std::string& request, int version, std::size_t size) {
     const std::string etag = "\"v" + std::to_string(version) + "\"";
     const std::string common = "ETag: " + etag + "\r\nLast-Modified: Thu, 17 Dec 2026 09:" +
                                std::to_string(10 + version % 50) +
                                ":00 GMT\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
-    auto header = [&](const std::string& name) {
-        const std::size_t at = request.find("\r\n" + name + ": ");
-        if (at == std::string::npos)
-            return std::string();
-        const std::size_t from = at + 4 + name.size();
-        return request.substr(from, request.find("\r\n", from) - from);
-    };
-    const std::string whole =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + common + "\r\n";
-    if (request.starts_with("HEAD "))
-        return {whole, {}};
     const std::string body = versionBytes(version, size);
-    const std::string range = header("Range");
-    const std::string ifRange = header("If-Range");
-    if (range.empty() || (!ifRange.empty() && ifRange != etag))
-        return {whole, body};
-    const std::size_t dash = range.find('-');
-    const std::size_t first = std::stoull(range.substr(6, dash - 6));
-    const std::size_t last =
-        dash + 1 < range.size()
-            ? std::min<std::size_t>(size - 1, std::stoull(range.substr(dash + 1)))
-            : size - 1;
-    return {"HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last - first + 1) +
-                "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) +
-                "/" + std::to_string(size) + "\r\n" + common + "\r\n",
-            body.substr(first, last - first + 1)};
+    const std::string ifRange = headerOf(request, "If-Range");
+    if (!ifRange.empty() && ifRange != etag) {
+        // A range of another version than the one named: the whole file.
+        std::string plain = request;
+        const std::size_t at = plain.find("\r\nRange: ");
+        if (at != std::string::npos)
+            plain.erase(at, plain.find("\r\n", at + 2) - at);
+        return rangedAnswer(plain, body, common);
+    }
+    return rangedAnswer(request, body, common);
 }
 
 VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,

@@ -16,6 +16,12 @@ struct VersionedAnswer {
 };
 VersionedAnswer versionedFileAnswer(const std::string& request, int version, std::size_t size);
 
+// `body` as a server that honours Range serves it to `request`: its head
+// alone for HEAD, the part a "Range: bytes=a-b" (or "a-") names as 206, else
+// the whole as 200; `headers` (lines ended by CR LF) go into the head.
+VersionedAnswer rangedAnswer(const std::string& request, const std::string& body,
+                             const std::string& headers = "");
+
 // The bytes of one version, as served.
 std::string versionBytes(int version, std::size_t size);
 

@@ -132,88 +132,95 @@ TEST_F(CurlShellDownload, ATruncatedCopyIsResumedFromItsEnd) {
     EXPECT_EQ(log[1].bytesSent, static_cast<long long>(kSmallSize - have));
 }
 
+// The curl engine against the scripted server, with a file on disk that
+// names the version it was begun for.
+class CurlShellVersion : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    std::string path(const std::string& name) const {
+        return dir_.path().toStdString() + "/" + name;
+    }
+    // Writes `bytes` as `name`, noted as begun for version "v1"; false where
+    // the file system keeps no extended attributes.
+    bool notedFile(const std::string& name, const std::string& bytes) {
+        return writeFileBytes(path(name), bytes) &&
+               rt::FolderItem(path(name)).SetAttribute(BegunVersion::kAttribute, "\"v1\"");
+    }
+    std::string noted(const std::string& name) const {
+        return rt::FolderItem(path(name)).Attribute(BegunVersion::kAttribute);
+    }
+    // Starts `e` on `name` at the server and waits for its end.
+    void run(curlShell& e, CurlEvents& ev, const std::string& name) {
+        record(e, ev);
+        e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server_.port()) + "/" + name,
+                           rt::FolderItem(dir_.path().toStdString()), "", 0, "");
+        ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    ScriptedServer server_;
+};
+
 // A run that was to continue a file and got no answer at all (after a restart,
 // when no IfRange is known) cannot say which version the file holds: the
 // version the file names stays as it was.
-TEST(CurlShellVersion, ARunWithoutAnAnswerLeavesTheVersionTheFileNames) {
-    ScopedPref pref;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.path().toStdString() + "/v.bin";
-    ASSERT_TRUE(writeFileBytes(path, testBytes(100, 3)));
-    rt::FolderItem file(path);
-    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+TEST_F(CurlShellVersion, ARunWithoutAnAnswerLeavesTheVersionTheFileNames) {
+    if (!notedFile("v.bin", testBytes(100, 3)))
         GTEST_SKIP() << "this file system keeps no extended attributes";
-    ScriptedServer server;
     ServerCase c;
     c.respond = [](const std::string& request) -> std::vector<std::string> {
         if (request.starts_with("HEAD "))
             return {"HTTP/1.1 200 OK\r\nContent-Length: 300\r\nETag: \"v1\"\r\n\r\n"};
         return {};
     };
-    server.setDefaultCase(c);
+    server_.setDefaultCase(c);
     curlShell e;
     e.SameFileName = 0;
     CurlEvents ev;
-    record(e, ev);
-    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/v.bin",
-                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
-    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    run(e, ev, "v.bin");
     EXPECT_FALSE(ev.completed);
-    EXPECT_TRUE(readFileBytes(path) == testBytes(100, 3));
-    EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
+    EXPECT_TRUE(readFileBytes(path("v.bin")) == testBytes(100, 3));
+    EXPECT_EQ(noted("v.bin"), "\"v1\"");
 }
 
 // A server that ignores If-Range sends a part of its new version and then
 // falls silent: the part is taken off the file as soon as its head is seen,
 // not when (if ever) curl ends.
-TEST(CurlShellVersion, APartOfAnotherVersionIsTakenOffAsSoonAsItsHeadIsSeen) {
-    ScopedPref pref;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.path().toStdString() + "/f.bin";
+TEST_F(CurlShellVersion, APartOfAnotherVersionIsTakenOffAsSoonAsItsHeadIsSeen) {
     const std::string part = versionBytes(1, 20000).substr(0, 1000);
-    ASSERT_TRUE(writeFileBytes(path, part));
-    rt::FolderItem file(path);
-    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+    if (!notedFile("f.bin", part))
         GTEST_SKIP() << "this file system keeps no extended attributes";
-    ScriptedServer server;
     ServerCase c;
     c.keepOpen = true;
     c.respond = [](const std::string& request) -> std::vector<std::string> {
-        if (request.find("\r\nRange: ") == std::string::npos)
-            return {switchingFileAnswer(request, 20000, false).head};
         const VersionedAnswer a = switchingFileAnswer(request, 20000, false);
+        if (request.find("\r\nRange: ") == std::string::npos)
+            return {a.head};
         return {a.head + a.body.substr(0, 500)};
     };
-    server.setDefaultCase(c);
+    server_.setDefaultCase(c);
     curlShell e;
     e.SameFileName = 0;
     CurlEvents ev;
-    record(e, ev);
-    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin",
-                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
-    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    run(e, ev, "f.bin");
     EXPECT_FALSE(ev.completed);
     EXPECT_EQ(ev.error, 5);
-    EXPECT_TRUE(readFileBytes(path) == part);
-    EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
+    EXPECT_TRUE(readFileBytes(path("f.bin")) == part);
+    EXPECT_EQ(noted("f.bin"), "\"v1\"");
 }
 
 // A segment asks for its range of the version the probe saw; a server that
 // ignores If-Range sends the range of its new version, which is no part of
 // this file: nothing of it stays.
-TEST(CurlShellVersion, ASegmentOfAnotherVersionIsNotKept) {
-    ScopedPref pref;
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ScriptedServer server;
+TEST_F(CurlShellVersion, ASegmentOfAnotherVersionIsNotKept) {
     ServerCase c;
     c.respond = [](const std::string& request) -> std::vector<std::string> {
         const VersionedAnswer a = switchingFileAnswer(request, 20000, false);
         return {a.head + a.body};
     };
-    server.setDefaultCase(c);
+    server_.setDefaultCase(c);
     curlShell e;
     e.ID = 2;
     e.StartFileSize = 8000;
@@ -223,13 +230,10 @@ TEST(CurlShellVersion, ASegmentOfAnotherVersionIsNotKept) {
     e.FileName = "segment2";
     e.IfRange = "\"v1\"";
     CurlEvents ev;
-    record(e, ev);
-    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin",
-                       rt::FolderItem(dir.path().toStdString()), "", 0, "");
-    ASSERT_TRUE(waitForEnd(ev)) << "no final event";
+    run(e, ev, "f.bin");
     EXPECT_FALSE(ev.completed);
     EXPECT_EQ(ev.error, 5);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("~f.bin/segment2")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("~f.bin/segment2"))));
 }
 
 TEST_F(CurlShellDownload, AWholeCopyResumedIsCompleteAndUnchanged) {
