@@ -149,12 +149,13 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
 
     ASSERT_FALSE(a.requests().empty());
     const std::string atA = a.requests().front();
-    for (const char* line : bm::test::kSetCredentialLines)
-        EXPECT_TRUE(bm::test::Carries(atA, line)) << line << "\n" << atA;
-    // curl lets the set's Authorization line stand for its own Basic one.
-    if (!row.curl || row.single) {
-        EXPECT_TRUE(bm::test::Carries(atA, kAccount)) << atA;
+    // The item's account goes in place of the set's Authorization line: a
+    // request carries one Authorization line. The set's other lines go to A.
+    for (const char* line : bm::test::kSetCredentialLines) {
+        const bool setsAuthorization = std::string(line).starts_with("Authorization:");
+        EXPECT_EQ(bm::test::Carries(atA, line), !setsAuthorization) << line << "\n" << atA;
     }
+    EXPECT_TRUE(bm::test::Carries(atA, kAccount)) << atA;
     EXPECT_NE(atA.find("own=1"), std::string::npos) << atA;
     std::size_t segments = 0;
     for (const std::string& r : target.requests()) {
