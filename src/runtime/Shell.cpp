@@ -5,10 +5,28 @@
 #include <QtCore/QStringList>
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace rt {
 
 namespace {
+
+// Runs in the child between fork and exec, so it calls only what is safe
+// there. The death signal is bound to the thread that forks, the program's
+// main thread, which lives as long as the program; a parent that died before
+// the signal was set is seen in the parent id, which is then another's.
+void prepareChild(QProcess& p, const std::vector<int>& descriptors) {
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent, descriptors] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        for (const int fd : descriptors)
+            ::fcntl(fd, F_SETFD, 0);
+    });
+}
 
 int exitCodeOf(const QProcess& p) {
     // On a crash QProcess gives the signal's number as the exit code.
@@ -37,6 +55,7 @@ void Shell::Execute(const std::string& program, const std::vector<std::string>& 
 
     process_ = std::make_unique<QProcess>();
     QProcess* p = process_.get();
+    prepareChild(*p, InheritedDescriptors);
     p->setProcessChannelMode(QProcess::MergedChannels);
     if (!WorkingDirectory.empty())
         p->setWorkingDirectory(QString::fromStdString(WorkingDirectory));

@@ -18,6 +18,10 @@ namespace rt {
 //
 // Output is the child's stdout and stderr merged, as raw bytes; the caller
 // decodes them.
+//
+// A child never outlives the program: the system ends it (SIGKILL) when the
+// program ends in any way, a crash or a kill included, so nothing a child
+// writes goes on after the program is gone.
 class Shell {
 public:
     enum { ModeSynchronous = 0, ModeAsynchronous = 1 };
@@ -47,6 +51,10 @@ public:
     // sees its end rather than waiting for a terminal). Secrets go this way,
     // never on the command line where other users could read them.
     std::string StandardInput;
+    // Open descriptors of the program that the child keeps under the same
+    // numbers (the child may name one as "/proc/self/fd/N"). They should be
+    // close-on-exec here, so that no other child gets them.
+    std::vector<int> InheritedDescriptors;
 
     // Starts `program` with `args`. A child that still runs is killed first,
     // silently. A program that cannot be started ends at once with ExitCode

@@ -5,11 +5,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <cerrno>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +268,96 @@ TEST(Shell, AProgramThatCannotStartEndsWithAnError) {
         EXPECT_EQ(data, 0);
         EXPECT_EQ(completed, mode == rt::Shell::ModeAsynchronous ? 1 : 0);
     }
+}
+
+// The state letter of a process in /proc; 0 when there is no such process.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// A program killed outright (a crash, the OOM killer) cleans nothing up:
+// its child ends with it all the same, and writes nothing after it.
+TEST(ShellDeathTest, AChildEndsWithTheProgramThatStartedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying copy runs this test again from its start: it takes the
+    // file's name from the environment rather than making a folder of its own.
+    const char* const kPidFile = "BM_SHELL_DEATH_TEST_PID_FILE";
+    std::optional<QTemporaryDir> dir;
+    if (!qEnvironmentVariableIsSet(kPidFile)) {
+        dir.emplace();
+        ASSERT_TRUE(dir->isValid());
+        qputenv(kPidFile, dir->filePath("child.pid").toUtf8());
+    }
+    const std::string pidFile = qEnvironmentVariable(kPidFile).toStdString();
+    EXPECT_EXIT(
+        {
+            // The test framework's pipe to this copy is not the child's to
+            // keep: it would hold the framework waiting for as long as the
+            // child lives.
+            for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System))
+                if (fd.toInt() > 2)
+                    ::fcntl(fd.toInt(), F_SETFD, FD_CLOEXEC);
+            rt::Shell sh;
+            sh.Mode = rt::Shell::ModeAsynchronous;
+            sh.Execute(kSh, {"-c", "echo $$ > \"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 300",
+                             "sh", pidFile});
+            spinUntil([&] { return QFile::exists(QString::fromStdString(pidFile)); });
+            ::kill(::getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    qunsetenv(kPidFile);
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    // Gone, or a zombie where nothing reaps the orphans.
+    const bool ended = spinUntil(
+        [&] {
+            const char state = processState(pid);
+            return state == 0 || state == 'Z';
+        },
+        30000);
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the child still runs";
+}
+
+// A descriptor handed to the child reaches it under its number; one not
+// handed over does not, though both are open here.
+TEST(Shell, OnlyTheDescriptorsHandedOverReachTheChild) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string kept = dir.filePath("kept").toStdString();
+    const std::string other = dir.filePath("other").toStdString();
+    {
+        std::ofstream(kept) << "handed over";
+        std::ofstream(other) << "not handed over";
+    }
+    const int keptFd = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    const int otherFd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keptFd, 0);
+    ASSERT_GE(otherFd, 0);
+    for (int mode : {rt::Shell::ModeSynchronous, rt::Shell::ModeAsynchronous}) {
+        SCOPED_TRACE(mode == rt::Shell::ModeSynchronous ? "synchronous" : "asynchronous");
+        rt::Shell sh;
+        sh.Mode = mode;
+        bool done = mode == rt::Shell::ModeSynchronous;
+        sh.Completed = [&] {
+            done = true;
+        };
+        sh.InheritedDescriptors = {keptFd};
+        sh.Execute(kSh, {"-c", "cat /proc/self/fd/$1; cat /proc/self/fd/$2 2>/dev/null; exit 0",
+                         "sh", std::to_string(keptFd), std::to_string(otherFd)});
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        EXPECT_EQ(sh.Result(), "handed over");
+    }
+    ::close(keptFd);
+    ::close(otherFd);
 }
 
 } // namespace
