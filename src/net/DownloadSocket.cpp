@@ -283,10 +283,16 @@ void DownloadSocket::dispatch() {
         MP_Header401(head);
         return;
     default:
-        if (status_ >= 300 && status_ <= 309)
+        if (status_ >= 300 && status_ <= 309) {
             MP_Header30X(head);
-        else
+        } else if (status_ == 416 && ResumeCheck &&
+                   HeaderFields::ContentRange(head).total != ResumeFileSize) {
+            // A resume past the end of the server's file: the file on disk is
+            // not the server's, neither whole nor to be continued.
+            MP_Error(DownloadErrors::BadStatus, status_);
+        } else {
             MP_Error(DownloadErrors::ForStatus(status_), status_);
+        }
     }
 }
 

@@ -156,6 +156,7 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
         add(c.args, "--limit-rate", r.limitSpeed + "K");
     c.args.push_back("--globoff");
     c.args.push_back("--fail");
+    c.args.push_back("--no-buffer");
     if (!r.headerFile.empty())
         add(c.args, "-D", r.headerFile);
     add(c.args, "--url", r.url);

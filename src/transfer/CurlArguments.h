@@ -27,6 +27,8 @@
 //   --fail      so an HTTP error answer is curl's failure (exit 22) and its
 //               error page never lands in the file (nor is appended to a
 //               file being resumed);
+//   --no-buffer every block received is in the file at once, so that the
+//               file's length tells what has arrived;
 //   -D <file>   the response heads of the download, read when it ends.
 // A header line that begins with "@" is left out: curl would read header
 // lines from the local file of that name.

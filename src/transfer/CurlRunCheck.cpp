@@ -94,7 +94,7 @@ int CurlRunCheck::CodeOfExit(int exitCode) {
         return TimeOut;
     case 33:
     case 36:
-        return SameNameOrRange;
+        return BadStatus;
     case 47:
         return TooManyRedirects;
     default:
@@ -137,15 +137,27 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     const int status = last ? last->status : 0;
 
     if (run.exitCode == 22) {
-        if (status == 416 && run.resumed && run.fileExists && run.fileLength > 0 &&
-            contentRange(last->Value("Content-Range")).total == run.fileLength) {
-            Verdict v;
-            v.ok = true;
-            v.lastStatus = status;
-            return v;
+        if (status == 416 && run.resumed && run.fileExists && run.fileLength > 0) {
+            if (contentRange(last->Value("Content-Range")).total == run.fileLength) {
+                Verdict v;
+                v.ok = true;
+                v.lastStatus = status;
+                return v;
+            }
+            return fail(BadStatus, status, status);
         }
         const int code = CodeOfStatus(status);
         return fail(code, code == AuthorizationFailed ? 0 : status, status);
+    }
+    if (run.exitCode == 33 && run.resumed && !run.segment) {
+        const bool whole = !run.http || status == 200 ||
+                           (status == 206 && contentRange(last->Value("Content-Range")).first == 0);
+        if (whole) {
+            Verdict v = fail(0, 0, status);
+            v.anew = true;
+            return v;
+        }
+        return fail(BadStatus, status, status);
     }
     if (run.exitCode != 0)
         return fail(CodeOfExit(run.exitCode), 0, status);
@@ -173,7 +185,14 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
         }
         expected = range.last - range.first + 1;
     } else if (run.http && status == 206) {
-        expected = contentRange(last->Value("Content-Range")).total;
+        // A part of a fresh request must begin at the first byte; one that
+        // continued the file begins at its end, or curl would have refused it.
+        const ContentRange range = contentRange(last->Value("Content-Range"));
+        if (range.found && !run.resumed && range.first != 0)
+            return fail(BadStatus, status, status);
+        expected = range.found                   ? range.total
+                   : last->Has("Content-Length") ? rt::Val(last->Value("Content-Length"))
+                                                 : -1;
     } else if (run.http && last->Has("Content-Length")) {
         expected = rt::Val(last->Value("Content-Length"));
     } else if (run.probedLength > 0) {

@@ -13,7 +13,8 @@
 //   28 operation timed out        11
 //   47 too many redirects         16
 //   23 write error (disk full)    4
-//   33, 36 resume refused         6
+//   33 resume refused             see below
+//   36 resume past the file's end 5
 //   3 malformed URL               2
 //   -1 curl could not be started  3 (the folder cannot be entered)
 //   any other                     17 (no connection, TLS failure, the
@@ -21,7 +22,14 @@
 //
 // The one failure that is a success: a resume of a file that is already
 // whole, which the server answers with 416 and a total equal to the file's
-// length.
+// length. A 416 with another total says that the file on disk is not the
+// server's: error 5, never "complete".
+//
+// A resume the server does not grant (curl refuses the answer, exit 33, and
+// writes nothing) is run again without resuming when the answer was the
+// whole file (200, or a 206 from the first byte): the file is then written
+// anew. A part that does not say where it begins, or begins elsewhere, is
+// error 5 with its status.
 class CurlRunCheck {
 public:
     struct Run {
@@ -62,6 +70,9 @@ public:
         // version (206). A failure without them (a 204, an error status)
         // says nothing of the version.
         bool otherBytes = false;
+        // Not ok: the server answered a resume with the whole file, which
+        // curl refused; the file is to be fetched again, written anew.
+        bool anew = false;
     };
 
     static Verdict Judge(const Run& run);

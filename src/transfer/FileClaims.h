@@ -4,13 +4,21 @@
 #include <string>
 #include <utility>
 
-// The files that downloads of this program are writing now. Parallel slots
-// may be given one name in one folder, and curl creates its file only when
-// the first byte arrives, so the file system alone cannot tell a slot that
-// the name is being written: a download takes a claim on its file before it
-// starts writing and holds it until it stops, and the same-name policy counts
-// a claimed file as existing. Everything runs on the one event loop, so no
-// lock is needed.
+// The files that downloads are writing now. Parallel slots may be given one
+// name in one folder, and curl creates its file only when the first byte
+// arrives, so the file system alone cannot tell a slot that the name is being
+// written: a download takes a claim on its file before it starts writing and
+// holds it until it stops, and the same-name policy counts a claimed file as
+// existing. Within the program everything runs on the one event loop, so the
+// claims need no lock among themselves.
+//
+// A claim also locks the file itself (flock), which any process sees: another
+// copy of the program, or a writer this program handed the claim's
+// descriptor to, which holds the lock for as long as it lives, so that a file
+// is never written by two runs at once, not even by a writer that outlived
+// the program that started it. To be locked the file must be there: a claim
+// makes it, empty, and removes it again on release when it is still empty
+// and was not kept.
 class FileClaims {
 public:
     // A claim on one file, released when it is destroyed or reset.
@@ -18,21 +26,35 @@ public:
     public:
         Claim() = default;
         ~Claim() { Release(); }
-        Claim(Claim&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+        Claim(Claim&& other) noexcept { *this = std::move(other); }
         Claim& operator=(Claim&& other) noexcept;
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
 
         bool Held() const { return !path_.empty(); }
+        // Not held because another process writes the file now.
+        bool WrittenElsewhere() const { return elsewhere_; }
+        // The descriptor that holds the lock (close-on-exec), -1 for none:
+        // a writer it is handed to holds the lock with it.
+        int Descriptor() const { return fd_; }
+        // The file keeps whatever it holds when the claim is released, also
+        // when it is empty and this claim made it.
+        void Keep() { keep_ = true; }
         void Release();
 
     private:
         friend class FileClaims;
         std::string path_;
+        int fd_ = -1;
+        bool made_ = false;
+        bool keep_ = false;
+        bool elsewhere_ = false;
     };
 
-    // A claim on `file`; one that holds nothing when the file is invalid or
-    // already claimed.
+    // A claim on `file`; one that holds nothing when the file is invalid,
+    // already claimed in this program, or locked by another process
+    // (WrittenElsewhere). A file that cannot be opened at all (a folder that
+    // takes no file) is claimed without a lock: its writer fails on its own.
     static Claim Take(const rt::FolderItem& file);
     static bool Claimed(const rt::FolderItem& file);
 };

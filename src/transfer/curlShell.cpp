@@ -8,8 +8,10 @@
 #include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/FileNameGuess.h"
+#include "net/HttpExchange.h"
 #include "net/NameSafety.h"
 #include "net/RedirectResolver.h"
+#include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 #include "transfer/CurlDirectoryCreateThread.h"
@@ -18,9 +20,7 @@
 #include "transfer/FileCheck.h"
 #include "transfer/curlTimer.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryFile>
+#include <algorithm>
 
 #include <filesystem>
 #include <optional>
@@ -37,14 +37,6 @@ bool isHttp(std::string_view url) {
 
 std::string wholeNumber(double v) {
     return std::to_string(static_cast<long long>(v));
-}
-
-std::string readWhole(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 bool isStopByte(char c) {
@@ -104,11 +96,15 @@ curlShell::curlShell() {
     Shell::Completed = [this] {
         Event_Completed();
     };
+    quietWatch_.Action = [this] {
+        checkQuiet();
+    };
 }
 
 curlShell::~curlShell() {
     alive_.reset();
     ++serial_;
+    stopQuietWatch();
     myCurlDirectoryCreateThread.reset();
     CRCHashFileCheck.reset();
     mycURLTimer.reset();
@@ -117,6 +113,7 @@ curlShell::~curlShell() {
 
 void curlShell::MP_Initialize() {
     ++serial_;
+    stopQuietWatch();
     Shell::Close();
     dropForeignSegmentBytes();
     Mode = ModeAsynchronous;
@@ -217,7 +214,7 @@ void curlShell::dropForeignSegmentBytes(const CurlRunCheck::Verdict& v) {
 void curlShell::dropForeignSegmentBytes() {
     // A segment stopped while curl wrote it is judged as a finished run would be.
     if (heads_ && BunkatuCheck && isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
-        dropForeignSegmentBytes(CurlRunCheck::Judge(runOf(0, readWhole(heads_->fileName()))));
+        dropForeignSegmentBytes(CurlRunCheck::Judge(runOf(0, heads_->ReadAll())));
 }
 
 void curlShell::MP_Error(int code, int status) {
@@ -237,7 +234,7 @@ void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
                                    const std::string& received) {
     // A part of another version is taken off as soon as its head is seen,
     // not only when curl has written all of it.
-    if (heads_ && foreignPart(readWhole(heads_->fileName()))) {
+    if (heads_ && foreignPart(heads_->ReadAll())) {
         Shell::Close();
         dropForeignPart();
         return;
@@ -341,7 +338,9 @@ void curlShell::MP_cURLstart(const std::string&) {
     Mode = ModeAsynchronous;
     WorkingDirectory.clear();
     StandardInput = cmd.config;
+    InheritedDescriptors.clear();
     Execute(kProgram, cmd.args);
+    watchQuiet();
 }
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
@@ -370,6 +369,7 @@ CurlArguments::Request curlShell::request(const std::string& url) const {
 }
 
 void curlShell::Event_Completed() {
+    stopQuietWatch();
     const std::string output = Result();
     const int exitCode = ExitCode();
     if (StartOK)
@@ -561,7 +561,11 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     claim_.Release();
     claim_ = FileClaims::Take(DownloadItem);
     if (!claim_.Held()) {
-        MP_Error(DownloadErrors::SameNameOrRange, 0);
+        // Another run of this program writes that file now, or another
+        // process does (a copy of the program, or a curl that outlived one).
+        MP_Error(claim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
+                                           : DownloadErrors::SameNameOrRange,
+                 0);
         return;
     }
     StartOK = true;
@@ -569,13 +573,18 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         MP_Error(DownloadErrors::TimeOut, 0);
         return;
     }
+    runDownload(resume);
+}
 
-    heads_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/brackenmoore-curl-XXXXXX");
-    if (!heads_->open()) {
+void curlShell::runDownload(bool resume) {
+    heads_ = std::make_unique<rt::MemoryFile>("curl-heads");
+    if (!heads_->IsOpen()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    const bool onDisk = DownloadItem.Exists() && !DownloadItem.Directory();
+    // An empty file (the claim makes one) holds nothing to continue.
+    const bool onDisk =
+        DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
     lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
     if (!BunkatuCheck && onDisk) {
@@ -596,7 +605,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     // curl is asked to continue any file under the first policy, also one
     // that is not there yet: this run begins the file unless it continues
     // bytes already on disk.
-    beginsFile_ = !BunkatuCheck && (!resume || !onDisk || DownloadItem.Length() == 0);
+    beginsFile_ = !BunkatuCheck && (!resume || !onDisk);
     versionNoted_ = false;
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
@@ -616,22 +625,79 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     r.form = FormSendText;
     r.output = FileName;
     r.limitSpeed = LimitSpeed;
-    r.headerFile = heads_->fileName().toStdString();
+    r.headerFile = heads_->Path();
     stopsAtRedirects_ = r.followRedirects && CurlArguments::StopsAtRedirects(r);
     const CurlArguments::Command cmd = CurlArguments::Download(r);
 
     Mode = ModeAsynchronous;
     WorkingDirectory = DownloadFolder.Path().string();
     StandardInput = cmd.config;
+    // curl writes its heads through this descriptor, and holds the file's
+    // lock with the claim's for as long as it runs.
+    InheritedDescriptors = {heads_->Descriptor()};
+    if (claim_.Descriptor() >= 0)
+        InheritedDescriptors.push_back(claim_.Descriptor());
     Execute(kProgram, cmd.args);
     mycURLTimer = std::make_unique<curlTimer>();
     mycURLTimer->mycURLShell = this;
     mycURLTimer->SetPeriod(kProgressPeriodMs);
     mycURLTimer->SetMode(rt::Timer::ModeMultiple);
+    watchQuiet();
+}
+
+void curlShell::watchQuiet() {
+    const int limit = HttpExchange::TimeOutPeriod(TimeOut * 1000.0);
+    lastReceived_ = received();
+    lastActivity_ = std::chrono::steady_clock::now();
+    quietWatch_.SetPeriod(std::clamp(limit / 4, 50, 500));
+    quietWatch_.SetMode(rt::Timer::ModeMultiple);
+}
+
+void curlShell::stopQuietWatch() {
+    quietWatch_.SetMode(rt::Timer::ModeOff);
+}
+
+std::uint64_t curlShell::received() const {
+    // The probe writes the heads to its output; the download command writes
+    // its meter there every second whatever arrives, and the heads and the
+    // body (unbuffered) into their files.
+    if (!StartOK)
+        return Result().size();
+    std::uint64_t n = heads_ ? heads_->Size() : 0;
+    if (DownloadItem.IsValid() && DownloadItem.Exists() && !DownloadItem.Directory())
+        n += static_cast<std::uint64_t>(DownloadItem.Length());
+    return n;
+}
+
+void curlShell::checkQuiet() {
+    if (!IsRunning()) {
+        stopQuietWatch();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t n = received();
+    if (n != lastReceived_) {
+        lastReceived_ = n;
+        lastActivity_ = now;
+        return;
+    }
+    const auto limit = std::chrono::milliseconds(HttpExchange::TimeOutPeriod(TimeOut * 1000.0));
+    if (now - lastActivity_ < limit)
+        return;
+    // Nothing came for the whole time-out: the command is ended as curl
+    // ends one that timed out (exit status 28).
+    stopQuietWatch();
+    const std::string output = Result();
+    Shell::Close();
+    if (StartOK)
+        downloadEnded(output, 28);
+    else
+        probeEnded(output, 28);
 }
 
 void curlShell::downloadEnded(const std::string& output, int exitCode) {
     const Watch w = watch();
+    stopQuietWatch();
     if (mycURLTimer && exitCode == 0) {
         // The last meter line (100 %) may have come after the last tick.
         mycURLTimer->Event_Action();
@@ -640,14 +706,14 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     }
     stopTimer();
     Shell::Close();
-    claim_.Release();
 
-    const CurlRunCheck::Run run = runOf(exitCode, heads_ ? readWhole(heads_->fileName()) : "");
+    const CurlRunCheck::Run run = runOf(exitCode, heads_ ? heads_->ReadAll() : "");
     heads_.reset();
     if (exitCode == 47 && stopsAtRedirects_) {
         // curl stopped at a redirect it was kept from following and wrote
         // nothing of that answer: the engine follows it, as after a probe.
         // The form went with the request that was redirected.
+        claim_.Release();
         FormSendText.clear();
         StartOK = false;
         probeRedirect(CurlProbe::Read(run.heads, tunnelled()));
@@ -655,6 +721,13 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     }
     if (foreignPart(run.heads)) {
         dropForeignPart();
+        return;
+    }
+    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
+    if (v.anew) {
+        // The server sent the whole file instead of the rest, and curl would
+        // not add it to the part: it is fetched again, written anew.
+        runDownload(false);
         return;
     }
     if (!BunkatuCheck) {
@@ -665,9 +738,9 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         if (run.fileExists && (beginsFile_ || !FileValidator.empty()))
             BegunVersion::Mark(DownloadItem, FileValidator);
     }
-    const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
     if (!v.ok) {
         dropForeignSegmentBytes(v);
+        claim_.Release();
         int code = v.code;
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())
@@ -675,6 +748,8 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         fail(code, v.status, BunkatuCheck && v.otherBytes);
         return;
     }
+    claim_.Keep();
+    claim_.Release();
     finishFile(output);
 }
 

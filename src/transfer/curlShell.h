@@ -3,6 +3,7 @@
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Shell.h"
+#include "runtime/Timer.h"
 #include "transfer/CurlArguments.h"
 #include "transfer/CurlProbe.h"
 #include "transfer/CurlRunCheck.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QDateTime>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +20,10 @@
 
 class CurlDirectoryCreateThread;
 class FileCheck;
-class QTemporaryFile;
 class curlTimer;
+namespace rt {
+class MemoryFile;
+}
 
 // The curl download engine of the download windows: one URL into one file
 // (or one byte range of a split download into one segment file) by running
@@ -41,8 +45,18 @@ class curlTimer;
 // download command, whose progress a curlTimer reads every 500 ms. When curl
 // ends, its exit status, the answer it got and the length of the file decide
 // (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
-// A complete file is renamed to the save-as name and given the corrected
-// extension, dated, and checked against CRCHash when one is expected.
+// A resume that the server answers with the whole file is run again without
+// resuming, so the file is written anew from that answer. A complete file is
+// renamed to the save-as name and given the corrected extension, dated, and
+// checked against CRCHash when one is expected.
+//
+// Every command ends within the time-out (the shell's TimeOut in seconds;
+// 0 or less counts as 10): besides curl's own time-out for the connection,
+// a command that receives nothing for that long is ended with error 11, a
+// server that never answers or falls silent in the middle of the body
+// included. curl ends with the program that started it, and holds the lock
+// of its file (FileClaims) for as long as it runs; the response heads it
+// writes live in memory only.
 //
 // Names and folders from outside (the URL, the server's Content-Disposition,
 // the save-as name, redirect targets) never lead out of the download folder
@@ -251,6 +265,14 @@ private:
     // Whether an HTTP proxy answers the command's first request (a CONNECT
     // for an https URL): its answer then stands before the server's.
     bool tunnelled() const;
+    // The download command, continuing the file on disk or writing it anew.
+    void runDownload(bool resume);
+    // The watch for a command that receives nothing for the time-out.
+    void watchQuiet();
+    void stopQuietWatch();
+    void checkQuiet();
+    // What the running command has received so far, as one growing count.
+    std::uint64_t received() const;
     // Deletes the file of a segment stopped while it was being written with
     // bytes of an answer other than its range.
     void dropForeignSegmentBytes();
@@ -312,5 +334,8 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
-    std::unique_ptr<QTemporaryFile> heads_;
+    std::unique_ptr<rt::MemoryFile> heads_;
+    rt::Timer quietWatch_;
+    std::uint64_t lastReceived_ = 0;
+    std::chrono::steady_clock::time_point lastActivity_;
 };

@@ -102,7 +102,8 @@ enum EngineKind : unsigned {
 // What lies in the download folder under the name before the download.
 enum class Existing {
     None,
-    // The first third of the file.
+    // The first third of the file (of a scripted row's file: its first
+    // quarter).
     Truncated,
     // Other bytes than the file's.
     Other,
@@ -157,6 +158,8 @@ struct EngineCase {
     // For Scripted rows: what is wrong with the requests the server saw, ""
     // when nothing is.
     std::function<std::string(const std::vector<std::string>&)> requestsProblem{};
+    // The item's time-out in seconds.
+    int timeOutSeconds = 10;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -191,6 +194,34 @@ inline ServerCase EngineCaseBytesPastTheLength() {
     s.name = "bytes past the length";
     s.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n" +
                testBytes(50000, kEngineCaseSeed) + "EXTRA-BYTES"};
+    return s;
+}
+
+// A file of `size` bytes of the case's stream whose server answers a request
+// without Range with the file whole (200) and a range request with
+// `toRange(body)`: the head and the bytes it sends. A server that ignores
+// Range, or answers it wrongly.
+inline ServerCase EngineCaseRanges(const std::string& name, std::size_t size,
+                                   std::string (*toRange)(const std::string& body)) {
+    ServerCase s;
+    s.name = name;
+    s.respond = [size, toRange](const std::string& request) -> std::vector<std::string> {
+        const std::string body = testBytes(size, kEngineCaseSeed);
+        if (request.find("\r\nRange:") != std::string::npos)
+            return {toRange(body)};
+        return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + body};
+    };
+    return s;
+}
+
+// The head and half of a 20000-byte body, then silence on an open connection.
+inline ServerCase EngineCaseSilentAfterHalf() {
+    ServerCase s;
+    s.name = "silent after half the body";
+    s.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" +
+               testBytes(20000, kEngineCaseSeed)};
+    s.cutBodyAfter = 10000;
+    s.silentAfterCut = true;
     return s;
 }
 
@@ -308,7 +339,8 @@ inline const std::vector<EngineCase>& EngineCases() {
             if (c.completes && c.resultName.empty())
                 c.resultName = kEngineCaseFile;
             if (c.existing != Existing::None && c.existingName.empty())
-                c.existingName = kEngineCaseFile;
+                c.existingName =
+                    c.peer == EnginePeer::Scripted ? c.path.substr(1) : kEngineCaseFile;
             v.push_back(std::move(c));
         };
         auto fails = [](EngineCase c, int code, std::string reason = {}) {
@@ -422,6 +454,98 @@ inline const std::vector<EngineCase>& EngineCases() {
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // A resume the server does not grant: a whole answer (200, or a 206
+        // from the first byte) is written anew; a part that does not say
+        // where it begins, or begins elsewhere, is an error that leaves the
+        // part on disk as it was. Never the old part called complete.
+        add({.name = "ResumeAnsweredWhole",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/whole.bin",
+             .existing = Existing::Truncated,
+             .resultName = "whole.bin",
+             .scripted = EngineCaseRanges("ignores Range", 20000,
+                                          [](const std::string& body) {
+                                              return "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n"
+                                                     "\r\n" +
+                                                     body;
+                                          }),
+             .scriptedSize = 20000});
+        add({.name = "ResumeAnsweredFromTheFirstByte",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/first.bin",
+             .existing = Existing::Truncated,
+             .resultName = "first.bin",
+             .scripted = EngineCaseRanges("206 from byte 0", 20000,
+                                          [](const std::string& body) {
+                                              return "HTTP/1.1 206 Partial Content\r\n"
+                                                     "Content-Range: bytes 0-19999/20000\r\n"
+                                                     "Content-Length: 20000\r\n\r\n" +
+                                                     body;
+                                          }),
+             .scriptedSize = 20000});
+        add(fails({.name = "ResumeAnsweredWithoutContentRange",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/norange.bin",
+                   .existing = Existing::Truncated,
+                   .scripted = EngineCaseRanges("206 without Content-Range", 20000,
+                                                [](const std::string& body) {
+                                                    return "HTTP/1.1 206 Partial Content\r\n"
+                                                           "Content-Length: 20000\r\n\r\n" +
+                                                           body;
+                                                }),
+                   .keptBytes = 5000,
+                   .scriptedSize = 20000},
+                  5));
+        add(fails({.name = "ResumeAnsweredFromAnotherByte",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/elsewhere.bin",
+                   .existing = Existing::Truncated,
+                   .scripted = EngineCaseRanges("206 from byte 1000", 20000,
+                                                [](const std::string& body) {
+                                                    return "HTTP/1.1 206 Partial Content\r\n"
+                                                           "Content-Range: bytes "
+                                                           "1000-19999/20000\r\n"
+                                                           "Content-Length: 19000\r\n\r\n" +
+                                                           body.substr(1000);
+                                                }),
+                   .keptBytes = 5000,
+                   .scriptedSize = 20000},
+                  5));
+        // A resume that the server finds past the end of its file: the file
+        // on disk is not the server's, neither complete nor continued.
+        add(fails({.name = "ResumeOfALongerFileNotSatisfiable",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/longer.bin",
+                   .existing = Existing::Other,
+                   .scripted = EngineCaseRanges("416 past the end", 20000,
+                                                [](const std::string&) {
+                                                    return std::string(
+                                                        "HTTP/1.1 416 Requested Range Not "
+                                                        "Satisfiable\r\nContent-Range: bytes "
+                                                        "*/20000\r\nContent-Length: 0\r\n\r\n");
+                                                }),
+                   .scriptedSize = 20000},
+                  5, "416 Requested Range Not Satisfiable"));
+        // Every transfer ends within its time-out: a server that never
+        // answers, and one that falls silent in the middle of the body.
+        add(fails({.name = "SilentServer",
+                   .peer = EnginePeer::Scripted,
+                   .path = "/silent.bin",
+                   .scripted = {.name = "silent", .idle = true},
+                   .timeOutSeconds = 1},
+                  11));
+        add(fails({.name = "SilentAfterHalfTheBody",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/half.bin",
+                   .scripted = EngineCaseSilentAfterHalf(),
+                   .timeOutSeconds = 1},
+                  11));
         // Hostile answers: the body ends at the announced length however the
         // reads split; a length that cannot be known, a status that is no
         // three digits and a port past the last are refused.
@@ -630,7 +754,10 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     const std::string other = testBytes(kEngineCaseSize / 2, kEngineCaseSeed + 1);
     const std::string existingPath = folder + "/" + c.existingName;
     if (c.existing == Existing::Truncated) {
-        ASSERT_TRUE(writeFileBytes(existingPath, whole.substr(0, kEngineCaseSize / 3)));
+        const std::string part = c.peer == EnginePeer::Scripted
+                                     ? testBytes(c.scriptedSize / 4, kEngineCaseSeed)
+                                     : whole.substr(0, kEngineCaseSize / 3);
+        ASSERT_TRUE(writeFileBytes(existingPath, part));
     }
     if (c.existing == Existing::Other) {
         ASSERT_TRUE(writeFileBytes(existingPath, other));
@@ -666,6 +793,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         item.downloadRestriction = static_cast<double>(kEngineCaseSize) + c.sizeLimitOffset;
     item.caFile = peers.caFile();
     item.headerSetLine = c.headerSetLine;
+    item.timeOutSeconds = c.timeOutSeconds;
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
 
 namespace bm::test {
 
@@ -155,6 +156,14 @@ private:
             sock_->disconnectFromHost();
             return;
         }
+        if (case_.resetWithoutAnswer) {
+            // A linger time of zero makes the close a reset.
+            const ::linger now{1, 0};
+            ::setsockopt(static_cast<int>(sock_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                         sizeof now);
+            sock_->abort();
+            return;
+        }
         std::string all;
         for (const std::string& chunk : case_.reply)
             all += chunk;
@@ -186,6 +195,8 @@ private:
                 return;
             }
         }
+        if (cut_ && case_.silentAfterCut)
+            return;
         // Sends what is still buffered before it closes.
         if (cut_ || !case_.keepOpen)
             sock_->disconnectFromHost();

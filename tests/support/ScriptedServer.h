@@ -25,10 +25,14 @@ struct ServerCase {
     bool idle = false;
     // Close instead of answering.
     bool closeWithoutAnswer = false;
+    // Reset the connection (RST) instead of answering.
+    bool resetWithoutAnswer = false;
     // Write the reply up to and including its first CRLFCRLF, then close.
     bool closeAfterHead = false;
     // Write the head and this many bytes of the body, then close (-1: off).
     long long cutBodyAfter = -1;
+    // After the cut, fall silent with the connection open instead of closing.
+    bool silentAfterCut = false;
     // Leave the connection open after the whole reply (default: close it).
     bool keepOpen = false;
     // When not empty, the request must equal this, or with expectPrefix begin

@@ -18,7 +18,7 @@ Request base() {
 
 // The download's fixed tail after the options a row adds.
 Args tail() {
-    return {"--globoff", "--fail", "-D", "/tmp/heads", "--url", "http://h/f.zip"};
+    return {"--globoff", "--fail", "--no-buffer", "-D", "/tmp/heads", "--url", "http://h/f.zip"};
 }
 
 Args join(Args head, const Args& rest) {

@@ -44,6 +44,8 @@ struct Row {
     int status;
     // A segment's answer held other bytes of the file than its range.
     bool otherBytes = false;
+    // Fetched again, written anew.
+    bool anew = false;
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -91,7 +93,7 @@ const Row kRows[] = {
          r.resumed = true;
          return r;
      },
-     false, 6, 416},
+     false, 5, 416},
     {"ResumedToTheEnd",
      [] {
          Run r = whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n\r\n",
@@ -114,7 +116,60 @@ const Row kRows[] = {
     {"DiskFull", [] { return whole(23, k200, 40); }, false, 4, 0},
     {"TimedOut", [] { return whole(28, "", 0); }, false, 11, 0},
     {"RedirectLoop", [] { return whole(47, "", 0); }, false, 16, 0},
-    {"ResumeRefusedByTheServer", [] { return whole(33, k200, 40); }, false, 6, 0},
+    {"ResumeAnsweredWhole",
+     [] {
+         Run r = whole(33, k200, 40);
+         r.resumed = true;
+         return r;
+     },
+     false, 0, 0, false, true},
+    {"ResumeAnsweredFromTheFirstByte",
+     [] {
+         Run r = whole(33,
+                       "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\n"
+                       "Content-Length: 100\r\n\r\n",
+                       40);
+         r.resumed = true;
+         return r;
+     },
+     false, 0, 0, false, true},
+    {"ResumeAnsweredWithoutContentRange",
+     [] {
+         Run r = whole(33, "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n", 40);
+         r.resumed = true;
+         return r;
+     },
+     false, 5, 206},
+    {"ResumeAnsweredFromAnotherByte",
+     [] {
+         Run r = whole(33,
+                       "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-99/100\r\n"
+                       "Content-Length: 90\r\n\r\n",
+                       40);
+         r.resumed = true;
+         return r;
+     },
+     false, 5, 206},
+    {"FtpResumeRefused",
+     [] {
+         Run r = whole(33, "", 40);
+         r.resumed = true;
+         r.http = false;
+         return r;
+     },
+     false, 0, 0, false, true},
+    {"ResumePastTheEndOfTheFile", [] { return whole(36, "", 40); }, false, 5, 0},
+    {"FreshRequestAnsweredWithAPartFromElsewhere",
+     [] {
+         return whole(0,
+                      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-99/100\r\n"
+                      "Content-Length: 90\r\n\r\n",
+                      90);
+     },
+     false, 5, 206},
+    {"FreshRequestAnsweredWithAPartWithoutContentRange",
+     [] { return whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n", 60); },
+     false, 17, 0},
     {"CurlCouldNotStart", [] { return whole(-1, "", 0); }, false, 3, 0},
     {"RedirectNotFollowed",
      [] {
@@ -199,7 +254,8 @@ TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
     const Row& row = GetParam();
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(row.run());
     EXPECT_EQ(v.ok, row.ok);
-    if (!row.ok) {
+    EXPECT_EQ(v.anew, row.anew);
+    if (!row.ok && !row.anew) {
         EXPECT_EQ(v.code, row.code);
         EXPECT_EQ(v.status, row.status);
     }

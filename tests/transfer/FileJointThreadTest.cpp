@@ -263,6 +263,8 @@ TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
             ASSERT_EQ(window.joined.size(), 1u);
             EXPECT_EQ(window.joined.front().Name(), c.joinedAs);
         }
+        // The download that ends without a byte leaves no file of its own.
+        claim.Release();
         std::vector<std::string> expected = c.taken;
         if (c.joinedAs)
             expected.push_back(c.joinedAs);

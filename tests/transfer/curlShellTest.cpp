@@ -16,9 +16,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -679,6 +682,104 @@ TEST_F(CurlShellDownload, ASecondStartWhileCurlRunsIsError11) {
     EXPECT_EQ(ev.error, 11);
     EXPECT_EQ(ev.errorURL, url("/small.bin"));
     EXPECT_TRUE(spinUntil([] { return curlChildren().empty(); }));
+}
+
+// Whether process `pid` holds a lock (flock) on the file at `path` through one
+// of its own descriptors.
+bool holdsLockOn(int pid, const std::string& path) {
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds + "/" + fd).symLinkTarget() != target)
+            continue;
+        QFile info(QString("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (info.open(QIODevice::ReadOnly) && info.readAll().contains("FLOCK"))
+            return true;
+    }
+    return false;
+}
+
+// Whether another process could lock the file now.
+bool lockableFromOutside(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// curl itself holds the lock on the file it writes, so that a curl that
+// outlived its program still keeps every other writer out; the lock goes
+// when the run ends.
+TEST_F(CurlShellDownload, CurlHoldsTheLockOnItsFileWhileItRuns) {
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart(url("/creep/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(spinUntil([&] { return !ev.percents.empty() || ev.ended(); }));
+    const std::vector<int> curls = curlChildren();
+    ASSERT_EQ(curls.size(), 1u);
+    EXPECT_TRUE(holdsLockOn(curls.front(), inFolder("small.bin")));
+    EXPECT_FALSE(lockableFromOutside(inFolder("small.bin")));
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_TRUE(lockableFromOutside(inFolder("small.bin")));
+}
+
+// A file that another process writes now (another copy of the program, or a
+// curl that outlived one) is never written as well: the item ends in error 4
+// and the file keeps what it has. (The lock here is taken through a
+// descriptor of its own, which the system treats as another process's.)
+TEST_F(CurlShellDownload, AFileAnotherProcessWritesIsLeftAlone) {
+    for (const int policy : {0, 2}) {
+        SCOPED_TRACE(policy);
+        ASSERT_TRUE(writeFileBytes(inFolder("small.bin"), "another writer's"));
+        const int fd = ::open(inFolder("small.bin").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        curlShell e;
+        e.SameFileName = policy;
+        CurlEvents ev;
+        run(e, ev, "/small.bin");
+        EXPECT_EQ(ev.error, 4);
+        EXPECT_TRUE(readFileBytes(inFolder("small.bin")) == "another writer's");
+        ::close(fd);
+    }
+}
+
+// The response heads curl writes live in memory: nothing of a run is ever in
+// the temporary folder, where a program killed outright would leave it.
+TEST_F(CurlShellDownload, NothingOfARunLiesInTheTemporaryFolder) {
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_DownloadStart(url("/creep/small.bin"), rt::FolderItem(folder()), "", 0, "");
+    spinUntil([&] { return !ev.percents.empty() || ev.ended(); });
+    const QStringList during =
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    waitForEnd(ev);
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+    EXPECT_TRUE(ev.completed) << ev.error;
+    EXPECT_TRUE(during.isEmpty()) << during.join(" ").toStdString();
+}
+
+// The time-out is for silence, not for the whole transfer: a transfer that
+// takes several times the time-out but never pauses that long completes.
+TEST_F(CurlShellDownload, ASteadyTransferLongerThanTheTimeOutCompletes) {
+    curlShell e;
+    e.TimeOut = 1;
+    CurlEvents ev;
+    run(e, ev, "/creep/small.bin");
+    ASSERT_TRUE(ev.completed) << ev.error;
+    EXPECT_EQ(sha1OfFile(inFolder("small.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
 }
 
 } // namespace
