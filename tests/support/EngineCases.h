@@ -198,17 +198,20 @@ inline ServerCase EngineCaseBytesPastTheLength() {
 }
 
 // A file of `size` bytes of the case's stream whose server answers a request
-// without Range with the file whole (200) and a range request with
-// `toRange(body)`: the head and the bytes it sends. A server that ignores
-// Range, or answers it wrongly.
+// without Range with the file whole (200) and a range request from byte
+// `from` with `toRange(body, from)`: the head and the bytes it sends. A
+// server that ignores Range, or answers it wrongly.
 inline ServerCase EngineCaseRanges(const std::string& name, std::size_t size,
-                                   std::string (*toRange)(const std::string& body)) {
+                                   std::string (*toRange)(const std::string& body,
+                                                          long long from)) {
     ServerCase s;
     s.name = name;
     s.respond = [size, toRange](const std::string& request) -> std::vector<std::string> {
         const std::string body = testBytes(size, kEngineCaseSeed);
-        if (request.find("\r\nRange:") != std::string::npos)
-            return {toRange(body)};
+        constexpr std::string_view kRange = "\r\nRange: bytes=";
+        const std::size_t range = request.find(kRange);
+        if (range != std::string::npos)
+            return {toRange(body, std::atoll(request.c_str() + range + kRange.size()))};
         return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + body};
     };
     return s;
@@ -465,7 +468,7 @@ inline const std::vector<EngineCase>& EngineCases() {
              .existing = Existing::Truncated,
              .resultName = "whole.bin",
              .scripted = EngineCaseRanges("ignores Range", 20000,
-                                          [](const std::string& body) {
+                                          [](const std::string& body, long long) {
                                               return "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n"
                                                      "\r\n" +
                                                      body;
@@ -478,7 +481,7 @@ inline const std::vector<EngineCase>& EngineCases() {
              .existing = Existing::Truncated,
              .resultName = "first.bin",
              .scripted = EngineCaseRanges("206 from byte 0", 20000,
-                                          [](const std::string& body) {
+                                          [](const std::string& body, long long) {
                                               return "HTTP/1.1 206 Partial Content\r\n"
                                                      "Content-Range: bytes 0-19999/20000\r\n"
                                                      "Content-Length: 20000\r\n\r\n" +
@@ -491,7 +494,7 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/norange.bin",
                    .existing = Existing::Truncated,
                    .scripted = EngineCaseRanges("206 without Content-Range", 20000,
-                                                [](const std::string& body) {
+                                                [](const std::string& body, long long) {
                                                     return "HTTP/1.1 206 Partial Content\r\n"
                                                            "Content-Length: 20000\r\n\r\n" +
                                                            body;
@@ -505,7 +508,7 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/elsewhere.bin",
                    .existing = Existing::Truncated,
                    .scripted = EngineCaseRanges("206 from byte 1000", 20000,
-                                                [](const std::string& body) {
+                                                [](const std::string& body, long long) {
                                                     return "HTTP/1.1 206 Partial Content\r\n"
                                                            "Content-Range: bytes "
                                                            "1000-19999/20000\r\n"
@@ -523,7 +526,7 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/longer.bin",
                    .existing = Existing::Other,
                    .scripted = EngineCaseRanges("416 past the end", 20000,
-                                                [](const std::string&) {
+                                                [](const std::string&, long long) {
                                                     return std::string(
                                                         "HTTP/1.1 416 Requested Range Not "
                                                         "Satisfiable\r\nContent-Range: bytes "

@@ -74,6 +74,9 @@ std::string curlMessage(int code) {
     return kTexts[code];
 }
 
+// The text of a connection lost before the file was whole.
+const char* const kLostConnection = "不明切断";
+
 bool completes(int code) {
     return code == DownloadErrors::SameNameOrRange || code == DownloadErrors::SizeRestricted;
 }
@@ -198,11 +201,16 @@ void DownloadWindowM::DownloadSocket1_Error(int slot) {
     if (!p_DownloadComplete[s]) {
         StaticText2(slot).SetText("コネクション切断" +
                                   std::to_string(DownloadSocket1(slot).LastErrorCode()));
+        // A connection lost before the file was whole is a failed attempt
+        // like any other: both logs name it.
+        if (const int row = rowOfSlot(slot); row >= 0)
+            logFailure(ListInfoRecord(p_ListInfo, ListBox1().Cell(row, 3)).Get(Field::URL), "",
+                       kLostConnection);
         if (s < p_ErrorNextTimer.size()) {
             ErrorNextTimer& t = *p_ErrorNextTimer[s];
             t.p_DownloadWindowM = this;
             t.p_Index = slot;
-            t.p_ErrorStr = "不明切断";
+            t.p_ErrorStr = kLostConnection;
             t.SetPeriod(500);
             t.SetMode(rt::Timer::ModeSingle);
         }

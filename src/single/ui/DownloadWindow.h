@@ -363,6 +363,8 @@ public:
                               const rt::FolderItem& folder);
     void InfoDownloadSocket1_DownloadInfo(double size, const std::string& fileName, int httpMinor,
                                           const std::string& url, const std::string& headerText);
+    // The probe's connection ended before an answer came (closed or reset).
+    void InfoDownloadSocket1_Error();
     void InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
                                            const std::string& url, const std::string& headerText,
                                            const std::string& reason);

@@ -148,6 +148,9 @@ void DownloadWindow::bindEngineEvents() {
                              const std::string& header, const std::string& reason) {
         InfoDownloadSocket1_DownloadError(code, name, url, header, reason);
     };
+    p.Error = [this] {
+        InfoDownloadSocket1_Error();
+    };
     for (int i = 0; i < 5; ++i) {
         SpeedDownloadSocket& seg = *SpeedDownloadSocket1(i);
         seg.ID = i;

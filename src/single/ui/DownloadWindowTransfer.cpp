@@ -435,6 +435,14 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     }
 }
 
+// The probe's connection ended before any answer (the server closed or reset
+// it; every answer resets the probe before its connection ends): as with a
+// download cut short, the item is tried again up to the retry limit, then
+// given up with its history line, and the queue goes on.
+void DownloadWindow::InfoDownloadSocket1_Error() {
+    closedEarly("");
+}
+
 void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
                                                        const std::string&, const std::string&,
                                                        const std::string& reason) {

@@ -10,6 +10,7 @@
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 #include "support/NginxServer.h"
+#include "support/RefusedResumes.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -578,6 +579,126 @@ TEST_F(DownloadWindowMEngineTest, CurlsRefusalOfAnUnusablePortIsLoggedWithTheURL
     EXPECT_EQ(myglobal::g_ErrorLog, "17-01:02:03  Download Error(M) - " + url + "    URL異常\r");
     EXPECT_EQ(history(), "01:02:03\tError URL異常\tp.bin\t" + url + "\t\n");
 }
+
+// ------------------------------------------------ answers that end badly
+
+// The history line that names `url`, split into its fields; empty when
+// there is none, and a note when there are several.
+Strings historyLineOf(const std::string& history, const std::string& url) {
+    Strings found;
+    std::size_t lines = 0;
+    for (const std::string& line : rt::SplitFieldsB(history, "\n")) {
+        const Strings fields = rt::SplitFieldsB(line, "\t");
+        if (fields.size() >= 4 && fields[3] == url) {
+            found = fields;
+            ++lines;
+        }
+    }
+    if (lines > 1)
+        found.push_back("(" + std::to_string(lines) + " lines)");
+    return found;
+}
+
+struct BadAnswer {
+    const char* name;
+    bm::test::ServerCase answer;
+    // The cause the history names, when both engines name the same one.
+    const char* cause;
+};
+
+const BadAnswer kBadAnswers[] = {
+    {"Silent", {.name = "silent", .idle = true}, "タイムアウト"},
+    {"SilentAfterHalfTheBody",
+     {.name = "silent after half the body",
+      .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
+      .cutBodyAfter = 10000,
+      .silentAfterCut = true},
+     "タイムアウト"},
+    {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
+    {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
+};
+
+class MBadAnswers : public DownloadWindowMEngineTest,
+                    public ::testing::WithParamInterface<std::tuple<BadAnswer, bool /*curl*/>> {};
+
+// A server that never answers, falls silent, closes or resets: the item ends
+// within its time-out with a history line that names the cause, and the next
+// item starts, in the window's one slot; with either engine.
+TEST_P(MBadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
+    const auto& [bad, curl] = GetParam();
+    configure({.timeOut = 1, .curl = curl});
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bad.answer);
+    const std::string badURL = "http://127.0.0.1:" + std::to_string(server.port()) + "/bad.bin";
+    const std::string good = nginx->url("/f1.bin");
+    add(badURL);
+    add(good);
+
+    ASSERT_TRUE(runToEnd());
+
+    const Strings line = historyLineOf(history(), badURL);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
+    EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
+    if (bad.cause)
+        EXPECT_EQ(line[1], std::string("Error ") + bad.cause);
+    EXPECT_EQ(item(0).Get(Field::Status), "3");
+    EXPECT_EQ(item(1).Get(Field::Status), "5");
+    const Strings goodLine = historyLineOf(history(), good);
+    ASSERT_GE(goodLine.size(), 2u) << history();
+    EXPECT_EQ(goodLine[1], "OK");
+    EXPECT_EQ(bm::test::firstDifference(folder + "/f1.bin", nginx->root() + "/f1.bin"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MBadAnswers,
+                         ::testing::Combine(::testing::ValuesIn(kBadAnswers), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
+
+class MRefusedResumes
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bm::test::RefusedResume, bool /*curl*/>> {};
+
+// A resume the server does not grant ends with the server's whole file or
+// with an error that leaves the file as it was: never "完了" with the old
+// part, in either engine.
+TEST_P(MRefusedResumes, NeverCompleteTheOldPart) {
+    const auto& [c, curl] = GetParam();
+    configure({.curl = curl});
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const std::string before = c.existing();
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/part.bin", before));
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bm::test::RefusedResumeServer(c));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/part.bin";
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+
+    const std::string after = bm::test::readFileBytes(folder + "/part.bin");
+    const Strings line = historyLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    if (c.whole) {
+        EXPECT_EQ(column(2), Strings{"完了"});
+        EXPECT_EQ(line[1], "OK");
+        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+    } else {
+        EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+        EXPECT_TRUE(line[1].starts_with("Error ")) << line[1];
+        EXPECT_TRUE(after == before) << after.size() << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MRefusedResumes,
+                         ::testing::Combine(::testing::ValuesIn(bm::test::kRefusedResumes),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
 
 // ------------------------------------------------------- per-item request
 

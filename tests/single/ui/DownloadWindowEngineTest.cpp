@@ -16,6 +16,7 @@
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
 #include "support/RefusedLastSegment.h"
+#include "support/RefusedResumes.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -297,6 +298,128 @@ TEST_P(Failures, AreRetriedThenLoggedAndTheQueueGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, Failures, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------ answers that end badly
+
+// The history line that names `url`, split into its fields; empty when
+// there is none, and a note when there are several.
+std::vector<std::string> historyLineOf(const std::string& history, const std::string& url) {
+    std::vector<std::string> found;
+    std::size_t lines = 0;
+    for (const std::string& line : rt::SplitFieldsB(history, "\n")) {
+        const std::vector<std::string> fields = rt::SplitFieldsB(line, "\t");
+        if (fields.size() >= 4 && fields[3] == url) {
+            found = fields;
+            ++lines;
+        }
+    }
+    if (lines > 1)
+        found.push_back("(" + std::to_string(lines) + " lines)");
+    return found;
+}
+
+struct BadAnswer {
+    const char* name;
+    ServerCase answer;
+    // The cause the history names, when both engines name the same one.
+    const char* cause;
+};
+
+const BadAnswer kBadAnswers[] = {
+    {"Silent", {.name = "silent", .idle = true}, "タイムアウト"},
+    {"SilentAfterHalfTheBody",
+     {.name = "silent after half the body",
+      .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
+      .cutBodyAfter = 10000,
+      .silentAfterCut = true},
+     "タイムアウト"},
+    {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
+    {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
+};
+
+class BadAnswers
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<BadAnswer, bool /*curl*/, bool /*split*/>> {};
+
+// A server that never answers, falls silent, closes or resets: the item ends
+// within its time-out with a history line that names the cause, and the next
+// item starts; with either engine, with the split probe or without.
+TEST_P(BadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
+    const auto& [bad, curl, split] = GetParam();
+    pref->Retry = 0;
+    pref->TimeOut = 1;
+    w->CheckBox2().SetValue(curl);
+    w->MP_BunkatuCheck(split);
+    ScriptedServer server;
+    server.setDefaultCase(bad.answer);
+    const std::string badURL = "http://127.0.0.1:" + std::to_string(server.port()) + "/bad.bin";
+    const std::string good = nginx_->url("/small.bin");
+    ASSERT_TRUE(run(badURL + "\r" + good)) << w->StaticText4().Text();
+
+    const std::vector<std::string> line = historyLineOf(history(), badURL);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
+    EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
+    if (bad.cause)
+        EXPECT_EQ(line[1], std::string("Error ") + bad.cause);
+    EXPECT_EQ(historyLineOf(history(), good).at(1), "OK") << history();
+    EXPECT_EQ(bm::test::firstDifference(folder() + "/small.bin", nginx_->root() + "/small.bin"),
+              -1);
+}
+
+class RefusedResumes : public DownloadWindowEngine,
+                       public ::testing::WithParamInterface<
+                           std::tuple<bm::test::RefusedResume, bool /*curl*/, bool /*split*/>> {};
+
+// A resume the server does not grant ends with the server's whole file or
+// with an error that leaves the file as it was: never complete with the old
+// part, in either engine, with the split probe or without.
+TEST_P(RefusedResumes, NeverCompleteTheOldPart) {
+    const auto& [c, curl, split] = GetParam();
+    pref->Retry = 0;
+    pref->SameFileName = 0;
+    w->CheckBox2().SetValue(curl);
+    w->MP_BunkatuCheck(split);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    const std::string before = c.existing();
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/part.bin", before));
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RefusedResumeServer(c));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/part.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    const std::string after = readFileBytes(folder() + "/part.bin");
+    const std::vector<std::string> line = historyLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    if (c.whole) {
+        EXPECT_EQ(line[1], "OK");
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+    } else {
+        EXPECT_TRUE(line[1].starts_with("Error ") && line[1] != "Error 同一ファイル存在")
+            << line[1];
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+        EXPECT_TRUE(after == before) << after.size() << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedResumes,
+                         ::testing::Combine(::testing::ValuesIn(bm::test::kRefusedResumes),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<2>(info.param) ? "Probed" : "Unprobed");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, BadAnswers,
+                         ::testing::Combine(::testing::ValuesIn(kBadAnswers), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<2>(info.param) ? "Probed" : "Unprobed");
+                         });
 
 // A connection closed in the middle of the body: the item is started again
 // and, under policy 0, resumes the file from where it broke off.
