@@ -1,0 +1,257 @@
+#include "app/ProgramProcess.h"
+#include "runtime/FolderItem.h"
+#include "runtime/Text.h"
+#include "support/NginxServer.h"
+#include "support/RefusedResumes.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::spinUntil;
+
+// How each item ended, as the program wrote it into its history: the result
+// field of the line that names the URL ("" when there is none).
+class DownloadEndingsProcess : public app_test::ProgramProcessTest {
+protected:
+    std::string downloads() const { return home.root + "/downloads"; }
+    std::string history() const {
+        return bm::test::readFileBytes(home.root +
+                                       "/home/Documents/Brackenmoore/logs/backuplog.txt");
+    }
+    std::vector<std::string> resultsOf(const std::string& url) const {
+        std::vector<std::string> results;
+        for (const std::string& line : rt::SplitFieldsB(history(), "\n")) {
+            const std::vector<std::string> fields = rt::SplitFieldsB(line, "\t");
+            if (fields.size() >= 4 && fields[3] == url)
+                results.push_back(fields[1]);
+        }
+        return results;
+    }
+    // The settings file, with the history's backup file switched on so that
+    // its lines can be read, and the temporary folder of the program's own.
+    void writeSettings(const std::string& more) {
+        const rt::FolderItem settings = home.SettingsFolder();
+        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads())));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary())));
+        std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
+            << "AutoDL=1\nDLFolder=" << downloads()
+            << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
+            << more;
+        qputenv("TMPDIR", QByteArray::fromStdString(temporary()));
+    }
+    std::string temporary() const { return home.root + "/tmp"; }
+    void TearDown() override {
+        ProgramProcessTest::TearDown();
+        qunsetenv("TMPDIR");
+    }
+};
+
+struct EndingsRun {
+    const char* name;
+    const char* verb;
+    bool curl;
+};
+
+const EndingsRun kEndingsRuns[] = {
+    {"MultiWindowSocket", "--uamw", false},
+    {"MultiWindowCurl", "--uamw", true},
+    {"SingleWindowSocket", "--uasw", false},
+    {"SingleWindowCurl", "--uasw", true},
+};
+
+class DownloadEndings : public DownloadEndingsProcess,
+                        public ::testing::WithParamInterface<EndingsRun> {};
+
+// Through the program itself, in both windows and both engines: servers
+// that never answer, fall silent in the middle of the body, close or reset
+// end their items within the time-out, each with a history line; resumes
+// the server does not grant end with the server's whole file or with an
+// error that leaves the part as it was, never complete with the old part;
+// and the good file queued last still arrives.
+TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
+    const EndingsRun& r = GetParam();
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    struct Bad {
+        const char* path;
+        bm::test::ServerCase answer;
+    };
+    const std::vector<Bad> bad = {
+        {"/silent.bin", {.name = "silent", .idle = true}},
+        {"/half.bin",
+         {.name = "silent after half the body",
+          .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
+          .cutBodyAfter = 10000,
+          .silentAfterCut = true}},
+        {"/closed.bin", {.name = "closed", .closeWithoutAnswer = true}},
+        {"/reset.bin", {.name = "reset", .resetWithoutAnswer = true}},
+    };
+    QStringList args{r.verb};
+    for (const Bad& b : bad) {
+        server.setRoute(b.path, b.answer);
+        args << QString::fromStdString(base + b.path);
+    }
+    std::vector<std::string> resumed;
+    for (const bm::test::RefusedResume& c : bm::test::kRefusedResumes) {
+        const std::string name = std::string(c.name) + ".bin";
+        server.setRoute("/" + name, bm::test::RefusedResumeServer(c));
+        args << QString::fromStdString(base + "/" + name);
+        resumed.push_back(name);
+    }
+    const std::string good = bm::test::testBytes(30000, 9);
+    server.setRoute(
+        "/good.bin",
+        {.name = "good", .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 30000\r\n\r\n" + good}});
+    args << QString::fromStdString(base + "/good.bin");
+    writeSettings(std::string("TimeOut=1\nMaxDownload=0\nbunkatuDL=0\nSameFileName=0\n") +
+                  (r.curl ? "cURLengine=1\n" : "cURLengine=0\n"));
+    for (std::size_t i = 0; i < resumed.size(); ++i)
+        ASSERT_TRUE(bm::test::writeFileBytes(downloads() + "/" + resumed[i],
+                                             bm::test::kRefusedResumes[i].existing()));
+
+    startFirst();
+    const Run second = run(args);
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    const std::size_t items = bad.size() + resumed.size() + 1;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::size_t ended = 0;
+            for (const QString& url : args.mid(1))
+                ended += resultsOf(url.toStdString()).empty() ? 0 : 1;
+            return ended == items;
+        },
+        120000))
+        << history() << firstErrors.toStdString();
+
+    for (const Bad& b : bad) {
+        const std::vector<std::string> results = resultsOf(base + b.path);
+        ASSERT_EQ(results.size(), 1u) << b.path << "\n" << history();
+        EXPECT_TRUE(results[0].starts_with("Error ") && results[0].size() > 6)
+            << b.path << ": " << results[0];
+    }
+    for (std::size_t i = 0; i < resumed.size(); ++i) {
+        const bm::test::RefusedResume& c = bm::test::kRefusedResumes[i];
+        const std::vector<std::string> results = resultsOf(base + "/" + resumed[i]);
+        ASSERT_EQ(results.size(), 1u) << resumed[i] << "\n" << history();
+        const std::string file = bm::test::readFileBytes(downloads() + "/" + resumed[i]);
+        if (c.whole) {
+            EXPECT_EQ(results[0], "OK") << resumed[i];
+            EXPECT_TRUE(file == bm::test::RefusedResumeBody()) << resumed[i] << ": " << file.size();
+        } else {
+            EXPECT_TRUE(results[0].starts_with("Error ") && results[0] != "Error 同一ファイル存在")
+                << resumed[i] << ": " << results[0];
+            EXPECT_TRUE(file == c.existing()) << resumed[i] << ": " << file.size();
+        }
+    }
+    EXPECT_EQ(resultsOf(base + "/good.bin"), std::vector<std::string>{"OK"});
+    EXPECT_TRUE(bm::test::readFileBytes(downloads() + "/good.bin") == good);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, DownloadEndings, ::testing::ValuesIn(kEndingsRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The curl processes whose parent is `parent`, and whether a process runs.
+std::vector<int> curlsOf(int parent) {
+    std::vector<int> pids;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size())
+            continue;
+        const std::string comm = line.substr(open + 1, close - open - 1);
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && comm == "curl" &&
+            ppid == parent && state != 'Z')
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A program killed outright (as a crash or the OOM killer ends it) in the
+// middle of a curl download: its curl ends with it and writes no more, no
+// response-head file is left in the temporary folder, and the next copy of
+// the program given the file's URL ends with the file whole, written by one
+// writer.
+TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesTheFile) {
+    constexpr std::size_t kSize = 8u << 20;
+    bm::test::NginxOptions o;
+    o.slow("/slow/", 128 * 1024);
+    bm::test::NginxServer nginx(o);
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    bm::test::writeTestFile(nginx.root(), "big.bin", kSize, 17);
+    writeSettings("cURLengine=1\nMaxDownload=0\nSameFileName=0\n");
+    const std::string file = downloads() + "/big.bin";
+
+    startFirst();
+    const Run second = run({"--uamw", QString::fromStdString(nginx.url("/slow/big.bin"))});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    std::vector<int> curls;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            curls = curlsOf(static_cast<int>(first->processId()));
+            return !curls.empty() && QFileInfo(QString::fromStdString(file)).size() > 0;
+        },
+        60000))
+        << firstErrors.toStdString();
+
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    const bool ended = spinUntil(
+        [&] {
+            for (const int pid : curls)
+                if (running(pid))
+                    return false;
+            return true;
+        },
+        30000);
+    for (const int pid : curls)
+        if (running(pid))
+            ::kill(pid, SIGKILL);
+    ASSERT_TRUE(ended) << "curl still writes after its program was killed";
+    EXPECT_TRUE(QDir(QString::fromStdString(temporary()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "something of the killed run is left in the temporary folder";
+    const qint64 left = QFileInfo(QString::fromStdString(file)).size();
+    EXPECT_LT(left, static_cast<qint64>(kSize));
+
+    // The next copy resumes the part at full speed. (The killed copy's
+    // second-start socket is still there; the next copy replaces it.)
+    QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
+    startFirst();
+    const Run again = run({"--uamw", QString::fromStdString(nginx.url("/big.bin"))});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    ASSERT_TRUE(spinUntil([&] { return !resultsOf(nginx.url("/big.bin")).empty(); }, 60000))
+        << history() << firstErrors.toStdString();
+    EXPECT_EQ(resultsOf(nginx.url("/big.bin")), std::vector<std::string>{"OK"});
+    EXPECT_EQ(bm::test::firstDifference(file, nginx.root() + "/big.bin"), -1);
+}
+
+} // namespace
