@@ -640,8 +640,9 @@ TEST_P(MBadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
     ASSERT_GE(line.size(), 2u) << history();
     EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
     EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
-    if (bad.cause)
+    if (bad.cause) {
         EXPECT_EQ(line[1], std::string("Error ") + bad.cause);
+    }
     EXPECT_EQ(item(0).Get(Field::Status), "3");
     EXPECT_EQ(item(1).Get(Field::Status), "5");
     const Strings goodLine = historyLineOf(history(), good);

@@ -360,8 +360,9 @@ TEST_P(BadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
     ASSERT_GE(line.size(), 2u) << history();
     EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
     EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
-    if (bad.cause)
+    if (bad.cause) {
         EXPECT_EQ(line[1], std::string("Error ") + bad.cause);
+    }
     EXPECT_EQ(historyLineOf(history(), good).at(1), "OK") << history();
     EXPECT_EQ(bm::test::firstDifference(folder() + "/small.bin", nginx_->root() + "/small.bin"),
               -1);
