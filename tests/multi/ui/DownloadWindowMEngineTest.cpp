@@ -310,9 +310,8 @@ void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
 
 // A file that changes between the cut and its retry, and says so with a new
 // ETag: the retry's resume names the version the part on disk came from, so
-// the server answers with the new version whole. The socket writes that
-// anew; curl refuses a whole answer to a resume and the item fails. Either
-// way the two versions are never joined. The server honours If-Range as
+// the server answers with the new version whole, which both engines write
+// anew: the two versions are never joined. The server honours If-Range as
 // servers do (a match: the range; no match: the whole file) and sends the
 // range to a request without one.
 TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPart) {
@@ -355,13 +354,8 @@ TEST_F(DownloadWindowMEngineTest, ARetryOfAChangedFileIsNeverJoinedToItsFirstPar
             << "no resume named the first version: " << ::testing::PrintToString(requests);
         const std::string saved = bm::test::readFileBytes(folder + "/cut.bin");
         EXPECT_FALSE(saved == first.substr(0, 400) + second.substr(400)) << "versions joined";
-        if (curl) {
-            EXPECT_TRUE(saved == first.substr(0, 400)) << "the part on disk changed";
-            EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
-        } else {
-            EXPECT_TRUE(saved == second) << "the saved file is not the second version whole";
-            EXPECT_EQ(column(2), Strings{"完了"});
-        }
+        EXPECT_TRUE(saved == second) << "the saved file is not the second version whole";
+        EXPECT_EQ(column(2), Strings{"完了"});
     }
 }
 
