@@ -1,8 +1,9 @@
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
+#include "support/ChildProcesses.h"
+#include "support/ItemEndings.h"
 #include "support/NginxServer.h"
-#include "support/RefusedResumes.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
@@ -28,14 +29,14 @@ protected:
         return bm::test::readFileBytes(home.root +
                                        "/home/Documents/Brackenmoore/logs/backuplog.txt");
     }
+    // The result fields of the history lines that name `url`.
     std::vector<std::string> resultsOf(const std::string& url) const {
-        std::vector<std::string> results;
-        for (const std::string& line : rt::SplitFieldsB(history(), "\n")) {
-            const std::vector<std::string> fields = rt::SplitFieldsB(line, "\t");
-            if (fields.size() >= 4 && fields[3] == url)
-                results.push_back(fields[1]);
-        }
-        return results;
+        std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+        if (line.size() < 2)
+            return {};
+        if (line.size() > 5)
+            return {line[1], line.back()};
+        return {line[1]};
     }
     // The settings file, with the history's backup file switched on so that
     // its lines can be read, and the temporary folder of the program's own.
@@ -83,24 +84,12 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
     const EndingsRun& r = GetParam();
     bm::test::ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
-    struct Bad {
-        const char* path;
-        bm::test::ServerCase answer;
-    };
-    const std::vector<Bad> bad = {
-        {"/silent.bin", {.name = "silent", .idle = true}},
-        {"/half.bin",
-         {.name = "silent after half the body",
-          .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
-          .cutBodyAfter = 10000,
-          .silentAfterCut = true}},
-        {"/closed.bin", {.name = "closed", .closeWithoutAnswer = true}},
-        {"/reset.bin", {.name = "reset", .resetWithoutAnswer = true}},
-    };
     QStringList args{r.verb};
-    for (const Bad& b : bad) {
-        server.setRoute(b.path, b.answer);
-        args << QString::fromStdString(base + b.path);
+    std::vector<std::string> bad;
+    for (const bm::test::BadAnswer& b : bm::test::BadAnswers()) {
+        bad.push_back("/" + std::string(b.name) + ".bin");
+        server.setRoute(bad.back(), b.answer);
+        args << QString::fromStdString(base + bad.back());
     }
     std::vector<std::string> resumed;
     for (const bm::test::RefusedResume& c : bm::test::kRefusedResumes) {
@@ -134,11 +123,11 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
         120000))
         << history() << firstErrors.toStdString();
 
-    for (const Bad& b : bad) {
-        const std::vector<std::string> results = resultsOf(base + b.path);
-        ASSERT_EQ(results.size(), 1u) << b.path << "\n" << history();
+    for (const std::string& path : bad) {
+        const std::vector<std::string> results = resultsOf(base + path);
+        ASSERT_EQ(results.size(), 1u) << path << "\n" << history();
         EXPECT_TRUE(results[0].starts_with("Error ") && results[0].size() > 6)
-            << b.path << ": " << results[0];
+            << path << ": " << results[0];
     }
     for (std::size_t i = 0; i < resumed.size(); ++i) {
         const bm::test::RefusedResume& c = bm::test::kRefusedResumes[i];
@@ -161,39 +150,6 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
 INSTANTIATE_TEST_SUITE_P(Program, DownloadEndings, ::testing::ValuesIn(kEndingsRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The curl processes whose parent is `parent`, and whether a process runs.
-std::vector<int> curlsOf(int parent) {
-    std::vector<int> pids;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size())
-            continue;
-        const std::string comm = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && comm == "curl" &&
-            ppid == parent && state != 'Z')
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-bool running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // A program killed outright (as a crash or the OOM killer ends it) in the
 // middle of a curl download: its curl ends with it and writes no more, no
 // response-head file is left in the temporary folder, and the next copy of
@@ -215,7 +171,7 @@ TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesT
     std::vector<int> curls;
     ASSERT_TRUE(spinUntil(
         [&] {
-            curls = curlsOf(static_cast<int>(first->processId()));
+            curls = bm::test::ChildrenNamed("curl", static_cast<int>(first->processId()));
             return !curls.empty() && QFileInfo(QString::fromStdString(file)).size() > 0;
         },
         60000))
@@ -226,13 +182,13 @@ TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesT
     const bool ended = spinUntil(
         [&] {
             for (const int pid : curls)
-                if (running(pid))
+                if (bm::test::ProcessRuns(pid))
                     return false;
             return true;
         },
         30000);
     for (const int pid : curls)
-        if (running(pid))
+        if (bm::test::ProcessRuns(pid))
             ::kill(pid, SIGKILL);
     ASSERT_TRUE(ended) << "curl still writes after its program was killed";
     EXPECT_TRUE(QDir(QString::fromStdString(temporary()))

@@ -1,4 +1,5 @@
 #include "runtime/Shell.h"
+#include "support/ChildProcesses.h"
 #include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
@@ -270,16 +271,6 @@ TEST(Shell, AProgramThatCannotStartEndsWithAnError) {
     }
 }
 
-// The state letter of a process in /proc; 0 when there is no such process.
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return 0;
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
-}
-
 // A program killed outright (a crash, the OOM killer) cleans nothing up:
 // its child ends with it all the same, and writes nothing after it.
 TEST(ShellDeathTest, AChildEndsWithTheProgramThatStartedIt) {
@@ -315,13 +306,7 @@ TEST(ShellDeathTest, AChildEndsWithTheProgramThatStartedIt) {
     pid_t pid = 0;
     in >> pid;
     ASSERT_GT(pid, 0);
-    // Gone, or a zombie where nothing reaps the orphans.
-    const bool ended = spinUntil(
-        [&] {
-            const char state = processState(pid);
-            return state == 0 || state == 'Z';
-        },
-        30000);
+    const bool ended = spinUntil([&] { return !bm::test::ProcessRuns(pid); }, 30000);
     if (!ended)
         ::kill(pid, SIGKILL);
     EXPECT_TRUE(ended) << "the child still runs";

@@ -1,11 +1,10 @@
 #pragma once
+#include "support/ChildProcesses.h"
 #include "support/Spin.h"
 #include "transfer/curlShell.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -77,30 +76,7 @@ inline bool waitForEnd(const CurlEvents& ev, int limitMs = 60000) {
 // The pids of the curl processes this test program has started and that
 // still run.
 inline std::vector<int> curlChildren() {
-    std::vector<int> pids;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const auto close = line.rfind(')');
-        const auto open = line.find('(');
-        if (close == std::string::npos || open == std::string::npos)
-            continue;
-        const std::string comm = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
-            continue;
-        if (comm == "curl" && ppid == ::getpid() && state != 'Z')
-            pids.push_back(pid);
-    }
-    return pids;
+    return ChildrenNamed("curl", ::getpid());
 }
 
 // /proc/<pid>/cmdline with its NUL separators.

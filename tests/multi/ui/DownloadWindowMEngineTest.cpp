@@ -9,8 +9,8 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/ItemEndings.h"
 #include "support/NginxServer.h"
-#include "support/RefusedResumes.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -576,44 +576,9 @@ TEST_F(DownloadWindowMEngineTest, CurlsRefusalOfAnUnusablePortIsLoggedWithTheURL
 
 // ------------------------------------------------ answers that end badly
 
-// The history line that names `url`, split into its fields; empty when
-// there is none, and a note when there are several.
-Strings historyLineOf(const std::string& history, const std::string& url) {
-    Strings found;
-    std::size_t lines = 0;
-    for (const std::string& line : rt::SplitFieldsB(history, "\n")) {
-        const Strings fields = rt::SplitFieldsB(line, "\t");
-        if (fields.size() >= 4 && fields[3] == url) {
-            found = fields;
-            ++lines;
-        }
-    }
-    if (lines > 1)
-        found.push_back("(" + std::to_string(lines) + " lines)");
-    return found;
-}
-
-struct BadAnswer {
-    const char* name;
-    bm::test::ServerCase answer;
-    // The cause the history names, when both engines name the same one.
-    const char* cause;
-};
-
-const BadAnswer kBadAnswers[] = {
-    {"Silent", {.name = "silent", .idle = true}, "タイムアウト"},
-    {"SilentAfterHalfTheBody",
-     {.name = "silent after half the body",
-      .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
-      .cutBodyAfter = 10000,
-      .silentAfterCut = true},
-     "タイムアウト"},
-    {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
-    {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
-};
-
-class MBadAnswers : public DownloadWindowMEngineTest,
-                    public ::testing::WithParamInterface<std::tuple<BadAnswer, bool /*curl*/>> {};
+class MBadAnswers
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bm::test::BadAnswer, bool /*curl*/>> {};
 
 // A server that never answers, falls silent, closes or resets: the item ends
 // within its time-out with a history line that names the cause, and the next
@@ -630,7 +595,7 @@ TEST_P(MBadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
 
     ASSERT_TRUE(runToEnd());
 
-    const Strings line = historyLineOf(history(), badURL);
+    const Strings line = bm::test::HistoryLineOf(history(), badURL);
     ASSERT_GE(line.size(), 2u) << history();
     EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
     EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
@@ -639,14 +604,15 @@ TEST_P(MBadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
     }
     EXPECT_EQ(item(0).Get(Field::Status), "3");
     EXPECT_EQ(item(1).Get(Field::Status), "5");
-    const Strings goodLine = historyLineOf(history(), good);
+    const Strings goodLine = bm::test::HistoryLineOf(history(), good);
     ASSERT_GE(goodLine.size(), 2u) << history();
     EXPECT_EQ(goodLine[1], "OK");
     EXPECT_EQ(bm::test::firstDifference(folder + "/f1.bin", nginx->root() + "/f1.bin"), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MBadAnswers,
-                         ::testing::Combine(::testing::ValuesIn(kBadAnswers), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(bm::test::BadAnswers()),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
@@ -674,7 +640,7 @@ TEST_P(MRefusedResumes, NeverCompleteTheOldPart) {
     ASSERT_TRUE(runToEnd());
 
     const std::string after = bm::test::readFileBytes(folder + "/part.bin");
-    const Strings line = historyLineOf(history(), url);
+    const Strings line = bm::test::HistoryLineOf(history(), url);
     ASSERT_GE(line.size(), 2u) << history();
     if (c.whole) {
         EXPECT_EQ(column(2), Strings{"完了"});

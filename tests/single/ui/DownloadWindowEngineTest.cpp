@@ -13,10 +13,10 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
 #include "support/RefusedLastSegment.h"
-#include "support/RefusedResumes.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -301,45 +301,9 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, Failures, ::testing::ValuesIn(kFa
 
 // ------------------------------------------------ answers that end badly
 
-// The history line that names `url`, split into its fields; empty when
-// there is none, and a note when there are several.
-std::vector<std::string> historyLineOf(const std::string& history, const std::string& url) {
-    std::vector<std::string> found;
-    std::size_t lines = 0;
-    for (const std::string& line : rt::SplitFieldsB(history, "\n")) {
-        const std::vector<std::string> fields = rt::SplitFieldsB(line, "\t");
-        if (fields.size() >= 4 && fields[3] == url) {
-            found = fields;
-            ++lines;
-        }
-    }
-    if (lines > 1)
-        found.push_back("(" + std::to_string(lines) + " lines)");
-    return found;
-}
-
-struct BadAnswer {
-    const char* name;
-    ServerCase answer;
-    // The cause the history names, when both engines name the same one.
-    const char* cause;
-};
-
-const BadAnswer kBadAnswers[] = {
-    {"Silent", {.name = "silent", .idle = true}, "タイムアウト"},
-    {"SilentAfterHalfTheBody",
-     {.name = "silent after half the body",
-      .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
-      .cutBodyAfter = 10000,
-      .silentAfterCut = true},
-     "タイムアウト"},
-    {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
-    {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
-};
-
-class BadAnswers
-    : public DownloadWindowEngine,
-      public ::testing::WithParamInterface<std::tuple<BadAnswer, bool /*curl*/, bool /*split*/>> {};
+class BadAnswers : public DownloadWindowEngine,
+                   public ::testing::WithParamInterface<
+                       std::tuple<bm::test::BadAnswer, bool /*curl*/, bool /*split*/>> {};
 
 // A server that never answers, falls silent, closes or resets: the item ends
 // within its time-out with a history line that names the cause, and the next
@@ -356,14 +320,14 @@ TEST_P(BadAnswers, EndTheItemWithAHistoryLineAndTheQueueGoesOn) {
     const std::string good = nginx_->url("/small.bin");
     ASSERT_TRUE(run(badURL + "\r" + good)) << w->StaticText4().Text();
 
-    const std::vector<std::string> line = historyLineOf(history(), badURL);
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), badURL);
     ASSERT_GE(line.size(), 2u) << history();
     EXPECT_EQ(line.size(), 5u) << "one line for the item: " << history();
     EXPECT_TRUE(line[1].starts_with("Error ") && line[1].size() > 6) << line[1];
     if (bad.cause) {
         EXPECT_EQ(line[1], std::string("Error ") + bad.cause);
     }
-    EXPECT_EQ(historyLineOf(history(), good).at(1), "OK") << history();
+    EXPECT_EQ(bm::test::HistoryLineOf(history(), good).at(1), "OK") << history();
     EXPECT_EQ(bm::test::firstDifference(folder() + "/small.bin", nginx_->root() + "/small.bin"),
               -1);
 }
@@ -390,7 +354,7 @@ TEST_P(RefusedResumes, NeverCompleteTheOldPart) {
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
 
     const std::string after = readFileBytes(folder() + "/part.bin");
-    const std::vector<std::string> line = historyLineOf(history(), url);
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
     ASSERT_GE(line.size(), 2u) << history();
     if (c.whole) {
         EXPECT_EQ(line[1], "OK");
@@ -414,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedResumes,
                          });
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, BadAnswers,
-                         ::testing::Combine(::testing::ValuesIn(kBadAnswers), ::testing::Bool(),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(bm::test::BadAnswers()),
+                                            ::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Curl" : "Socket") +

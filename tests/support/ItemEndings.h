@@ -3,9 +3,75 @@
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
+// How download items end badly, as rows that both windows and the built
+// program are tried with, and the history line each item leaves.
 namespace bm::test {
+
+// The fields of the one history line (time, result, file name, URL, size)
+// that names `url`; empty when there is none, and with a note appended when
+// there are several.
+inline std::vector<std::string> HistoryLineOf(const std::string& history, const std::string& url) {
+    std::vector<std::string> found;
+    std::size_t lines = 0;
+    std::size_t at = 0;
+    while (at < history.size()) {
+        std::size_t end = history.find('\n', at);
+        if (end == std::string::npos)
+            end = history.size();
+        std::vector<std::string> fields;
+        std::size_t from = at;
+        while (true) {
+            const std::size_t tab = history.find('\t', from);
+            if (tab == std::string::npos || tab > end) {
+                fields.push_back(history.substr(from, end - from));
+                break;
+            }
+            fields.push_back(history.substr(from, tab - from));
+            from = tab + 1;
+        }
+        if (fields.size() >= 4 && fields[3] == url) {
+            found = fields;
+            ++lines;
+        }
+        at = end + 1;
+    }
+    if (lines > 1)
+        found.push_back("(" + std::to_string(lines) + " lines)");
+    return found;
+}
+
+// A server that never ends an answer well: it never answers, falls silent in
+// the middle of the body, closes or resets the connection. The item ends
+// within its time-out with a history line that names the cause.
+struct BadAnswer {
+    const char* name;
+    ServerCase answer;
+    // The cause the history names when both engines name the same one.
+    const char* cause;
+};
+
+inline const std::vector<BadAnswer>& BadAnswers() {
+    static const std::vector<BadAnswer> rows = {
+        {"Silent", {.name = "silent", .idle = true}, "タイムアウト"},
+        {"SilentAfterHalfTheBody",
+         {.name = "silent after half the body",
+          .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + std::string(20000, 'h')},
+          .cutBodyAfter = 10000,
+          .silentAfterCut = true},
+         "タイムアウト"},
+        {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
+        {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
+    };
+    return rows;
+}
+
+inline void PrintTo(const BadAnswer& b, std::ostream* os) {
+    *os << b.name;
+}
 
 // A file of 20000 bytes whose server does not grant a resume: the download
 // folder holds part of it (or a longer file of that name) under the first
