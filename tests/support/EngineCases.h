@@ -501,7 +501,7 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                 }),
                    .keptBytes = 5000,
                    .scriptedSize = 20000},
-                  5));
+                  5, "206"));
         add(fails({.name = "ResumeAnsweredFromAnotherByte",
                    .peer = EnginePeer::Scripted,
                    .engines = SocketEngine | CurlEngine,
@@ -517,7 +517,7 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                 }),
                    .keptBytes = 5000,
                    .scriptedSize = 20000},
-                  5));
+                  5, "206"));
         // A resume that the server finds past the end of its file: the file
         // on disk is not the server's, neither complete nor continued.
         add(fails({.name = "ResumeOfALongerFileNotSatisfiable",
