@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -65,9 +66,10 @@ TEST_P(ChangedFileProcessTest, AFileContinuedWhileTheServerSwitchesVersionsIsNev
     bm::test::ScriptedServer server;
     bm::test::ServerCase changing;
     const bool honours = !row.ignoresIfRange;
-    changing.respond = [honours](const std::string& request) -> std::vector<std::string> {
+    auto replaced = std::make_shared<std::atomic<bool>>(false);
+    changing.respond = [honours, replaced](const std::string& request) -> std::vector<std::string> {
         const bm::test::VersionedAnswer a =
-            bm::test::switchingFileAnswer(request, kChangedSize, honours);
+            bm::test::switchingFileAnswer(request, kChangedSize, honours, replaced.get());
         return {a.head + a.body};
     };
     server.setRoute("/f.bin", changing);

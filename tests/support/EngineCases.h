@@ -160,6 +160,9 @@ struct EngineCase {
     std::function<std::string(const std::vector<std::string>&)> requestsProblem{};
     // The item's time-out in seconds.
     int timeOutSeconds = 10;
+    // For Scripted rows whose server keeps a state: makes its case anew for
+    // every run, in place of `scripted`.
+    std::function<ServerCase()> freshScripted{};
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -301,9 +304,10 @@ inline ServerCase EngineCaseSite() {
 inline ServerCase EngineCaseSwitchingFile(bool honoursIfRange) {
     ServerCase s;
     s.name = honoursIfRange ? "switches versions" : "switches versions, ignores If-Range";
-    s.respond = [honoursIfRange](const std::string& request) -> std::vector<std::string> {
+    auto replaced = std::make_shared<std::atomic<bool>>(false);
+    s.respond = [honoursIfRange, replaced](const std::string& request) -> std::vector<std::string> {
         const VersionedAnswer a =
-            switchingFileAnswer(request, kEngineCaseVersionedSize, honoursIfRange);
+            switchingFileAnswer(request, kEngineCaseVersionedSize, honoursIfRange, replaced.get());
         return {a.head + a.body};
     };
     return s;
@@ -634,18 +638,22 @@ inline const std::vector<EngineCase>& EngineCases() {
              .path = "/f.bin",
              .existing = Existing::FirstVersionPart,
              .existingName = "f.bin",
-             .scripted = EngineCaseSwitchingFile(true),
              .oneVersion = true,
-             .requestsProblem = EngineCaseRangeNamesTheVersion});
+             .requestsProblem = EngineCaseRangeNamesTheVersion,
+             .freshScripted = [] {
+                 return EngineCaseSwitchingFile(true);
+             }});
         add({.name = "APartContinuedWhileTheFileChangesToAServerThatIgnoresIfRange",
              .peer = EnginePeer::Scripted,
              .engines = SocketEngine | CurlEngine,
              .path = "/f.bin",
              .existing = Existing::FirstVersionPart,
              .existingName = "f.bin",
-             .scripted = EngineCaseSwitchingFile(false),
              .oneVersion = true,
-             .requestsProblem = EngineCaseRangeNamesTheVersion});
+             .requestsProblem = EngineCaseRangeNamesTheVersion,
+             .freshScripted = [] {
+                 return EngineCaseSwitchingFile(false);
+             }});
         return v;
     }();
     return cases;
@@ -773,7 +781,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
     if (c.peer == EnginePeer::Scripted)
-        peers.scripted().setDefaultCase(c.scripted);
+        peers.scripted().setDefaultCase(c.freshScripted ? c.freshScripted() : c.scripted);
 
     EngineItem item;
     item.url = c.url.empty() ? peers.url(c) : c.url;

@@ -65,7 +65,7 @@ VersionedAnswer versionedFileAnswer(const std::string& request, int version, std
 }
 
 VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
-                                    bool honoursIfRange) {
+                                    bool honoursIfRange, std::atomic<bool>* replaced) {
     const std::size_t range = request.find("\r\nRange: bytes=");
     const bool later = range != std::string::npos && request.compare(range + 15, 2, "0-") != 0;
     std::string asked = request;
@@ -73,7 +73,10 @@ VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size
         if (const std::size_t at = asked.find("\r\nIf-Range: "); at != std::string::npos)
             asked.erase(at, asked.find("\r\n", at + 2) - at);
     }
-    return versionedFileAnswer(asked, later ? 2 : 1, size);
+    const bool second = later || (replaced && *replaced);
+    if (second && replaced)
+        *replaced = true;
+    return versionedFileAnswer(asked, second ? 2 : 1, size);
 }
 
 } // namespace bm::test

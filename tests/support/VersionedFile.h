@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -30,8 +31,9 @@ std::string versionBytes(int version, std::size_t size);
 // balancer with two versions behind it): version 1 to a request without a
 // range or with one from the first byte, version 2 to a range from further
 // on. When `honoursIfRange` is false, the server sends the part of version 2
-// whatever version If-Range names.
+// whatever version If-Range names. Given `replaced`, the file stays replaced:
+// once version 2 has been served, every later request is answered with it.
 VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
-                                    bool honoursIfRange);
+                                    bool honoursIfRange, std::atomic<bool>* replaced = nullptr);
 
 } // namespace bm::test
