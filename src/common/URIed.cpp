@@ -108,20 +108,7 @@ std::string MG_URLEncode(std::string_view url) {
 }
 
 std::string MG_RequestTarget(std::string_view url) {
-    return EncodeUnsafeBytes(MG_URLEncode(url));
-}
-
-std::string EncodeUnsafeBytes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F)
-            appendEscape(out, c);
-        else
-            out += ch;
-    }
-    return out;
+    return rt::EncodeUnsafeBytes(MG_URLEncode(url));
 }
 
 bool MP_EncodeCheck(std::string_view text) {

@@ -15,13 +15,8 @@ std::string MG_URLEncode(std::string_view url);
 
 // The request target of a fetch of `url`, as every engine sends it:
 // MG_URLEncode, then the bytes that a request line cannot carry as they are
-// (EncodeUnsafeBytes). Either engine asks for the same target.
+// (rt::EncodeUnsafeBytes). Either engine asks for the same target.
 std::string MG_RequestTarget(std::string_view url);
-
-// A space, the control bytes, DEL and every byte past ASCII written as "%"
-// and two upper-case hex digits; every other byte, "%" among them, stays, so
-// text already encoded comes through unchanged.
-std::string EncodeUnsafeBytes(std::string_view text);
 
 // The url with its path percent-encoded as UTF-8, or the url unchanged when
 // MP_EncodeCheck finds it safe. "/" stays, "~" becomes "%7E", letters,

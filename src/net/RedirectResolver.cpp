@@ -1,6 +1,5 @@
 #include "net/RedirectResolver.h"
 
-#include "common/URIed.h"
 #include "runtime/Text.h"
 
 #include <optional>
@@ -112,10 +111,10 @@ std::string joined(std::string_view scheme, std::string_view authority, std::str
     std::string out(scheme);
     out += "://";
     out += authority;
-    out += URIed::EncodeUnsafeBytes(path.empty() ? std::string_view("/") : path);
+    out += rt::EncodeUnsafeBytes(path.empty() ? std::string_view("/") : path);
     if (query) {
         out += '?';
-        out += URIed::EncodeUnsafeBytes(*query);
+        out += rt::EncodeUnsafeBytes(*query);
     }
     return out;
 }

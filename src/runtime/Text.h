@@ -146,4 +146,9 @@ double Microseconds();
 // end. Overlong forms, surrogates and values past U+10FFFF are invalid.
 std::size_t CharBytesAt(std::string_view s, std::size_t offset);
 
+// A space, the control bytes, DEL and every byte past ASCII written as "%"
+// and two upper-case hex digits; every other byte, "%" among them, stays, so
+// text already encoded comes through unchanged.
+std::string EncodeUnsafeBytes(std::string_view text);
+
 } // namespace rt
