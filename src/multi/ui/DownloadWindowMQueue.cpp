@@ -218,9 +218,20 @@ void DownloadWindowM::ContextualMenu1_Action(const std::string& itemText) {
     queue_.RunAction(itemText);
 }
 
-// --- files dropped onto the window -------------------------------------------
+// --- texts and files dropped onto the window ---------------------------------
 
+// The window takes dropped text as the list does, so text dropped around the
+// list is queued too, unchanged, instead of being accepted and lost.
 void DownloadWindowM::Event_DropObject(rt::DragItem& item, int) {
+    if (!p_DragCheck) {
+        item.Rewind();
+        do {
+            if (item.TextAvailable() || item.URLAvailable())
+                MP_ReadDownloadList(item.TextAvailable() ? item.Text() : item.URL(), "", false,
+                                    false);
+            rt::yieldToLoop();
+        } while (item.NextItem());
+    }
     readFirstDroppedFile(item);
 }
 

@@ -51,14 +51,9 @@ inline void mouseThroughWindow(QWidget* widget, QEvent::Type type, QPoint at, Qt
                         type == QEvent::MouseMove ? Qt::NoButton : button, type, {}, timestamp);
 }
 
-// Drags the file at `path` over the middle of `widget` and drops it there,
-// as a file manager does: its file: URI in the uri-list and the same URI as
-// plain text. True when the drop was taken.
-inline bool dropFileFromAFileManager(QWidget* widget, const std::string& path) {
-    const QUrl uri = QUrl::fromLocalFile(QString::fromStdString(path));
-    QMimeData mime;
-    mime.setUrls({uri});
-    mime.setText(uri.toString());
+// Drags `mime` over the middle of `widget` and drops it there. True when the
+// drop was taken.
+inline bool dropMime(QWidget* widget, const QMimeData& mime) {
     const QPoint at = widget->rect().center();
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -70,6 +65,32 @@ inline bool dropFileFromAFileManager(QWidget* widget, const std::string& path) {
     QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &drop);
     return drop.isAccepted();
+}
+
+// Drags the file at `path` over the middle of `widget` and drops it there,
+// as a file manager does: its file: URI in the uri-list and the same URI as
+// plain text. True when the drop was taken.
+inline bool dropFileFromAFileManager(QWidget* widget, const std::string& path) {
+    const QUrl uri = QUrl::fromLocalFile(QString::fromStdString(path));
+    QMimeData mime;
+    mime.setUrls({uri});
+    mime.setText(uri.toString());
+    return dropMime(widget, mime);
+}
+
+// Drops selected text, as a text editor or a browser's page text does.
+inline bool dropText(QWidget* widget, const std::string& text) {
+    QMimeData mime;
+    mime.setText(QString::fromStdString(text));
+    return dropMime(widget, mime);
+}
+
+// Drops a link dragged from a browser: its address in the uri-list and as text.
+inline bool dropLink(QWidget* widget, const std::string& url) {
+    QMimeData mime;
+    mime.setUrls({QUrl(QString::fromStdString(url))});
+    mime.setText(QString::fromStdString(url));
+    return dropMime(widget, mime);
 }
 
 // Types `text` into the focus widget, one key a character.

@@ -308,6 +308,29 @@ TEST_F(DownloadWindowMQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndO
     }
 }
 
+// Text and links dragged from another program are queued wherever the window
+// takes the drag: on the window around the list as on the list.
+TEST_F(DownloadWindowMQueueTest, TextAndLinksDroppedOnTheWindowOrTheListAreQueued) {
+    w->Show();
+    struct Place {
+        const char* name;
+        QWidget* widget;
+    };
+    const Place places[] = {
+        {"the window", w->qtWindow()},
+        {"the queue list", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropText(place.widget, "http://h/t1\nhttp://h/t2"));
+        EXPECT_EQ(column(0), (Strings{"http://h/t1", "http://h/t2"}));
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropLink(place.widget, "http://h/link.zip"));
+        EXPECT_EQ(column(0), (Strings{"http://h/link.zip"}));
+    }
+}
+
 TEST_F(DownloadWindowMQueueTest, PasteNeedsTheListFocusAndCopyTakesTheFirstSelectedURL) {
     rt::Clipboard().SetText("http://h/p1\nhttp://h/p2");
     w->ListBox1().ForcusCheck = false;

@@ -312,6 +312,33 @@ TEST_F(DownloadWindowQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOn
     closeWindow(w);
 }
 
+// Text and links dragged from another program are queued wherever the window
+// takes the drag: on the window around the list as on its "URL List".
+TEST_F(DownloadWindowQueueTest, TextAndLinksDroppedOnTheWindowOrTheListAreQueued) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    struct Place {
+        const char* name;
+        QWidget* widget;
+    };
+    const Place places[] = {
+        {"the window", w->qtWindow()},
+        {"the URL List", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        w->EditField1().SetText("");
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropText(place.widget, "http://h/t1\nhttp://h/t2"));
+        EXPECT_EQ(queueOf(*w), (URLs{"http://h/t1", "http://h/t2"}));
+        w->EditField1().SetText("");
+        w->ListBox1().DeleteAllRows();
+        EXPECT_TRUE(bm::test::dropLink(place.widget, "http://h/link.zip"));
+        EXPECT_EQ(queueOf(*w), (URLs{"http://h/link.zip"}));
+    }
+    closeWindow(w);
+}
+
 TEST_F(DownloadWindowQueueTest, RowsDraggedOutAndDroppedBackAddNothing) {
     DownloadWindow* w = DownloadWindow::New();
     w->MP_ReadDownloadList("http://h/1\rhttp://h/2\rhttp://h/3", "", false);
