@@ -47,6 +47,7 @@
 #include "scripts/SplitDownloadTarget.h"
 #include "scripts/URLTranslationRunners.h"
 #include "settings/prefa.h"
+#include "single/DownloadWindowItem.h"
 #include "single/ItemMerge.h"
 #include "single/PageSourceLog.h"
 #include "single/ui/InfoWindow.h"
@@ -200,37 +201,14 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     socket.TimeOut = (has(13) && !value(13).empty() ? rt::Val(value(13)) : pref.TimeOut) * 1000;
     socket.DownloadRestriction =
         has(12) && !value(12).empty() ? rt::Val(value(12)) : pref.DownloadSize;
-    socket.RedirectKinsi =
-        has(16) ? static_cast<int>(rt::Val(value(16))) : static_cast<int>(pref.RedirectCheck);
-    if (has(15))
-        for (const std::string& c : rt::SplitFieldsB(value(15), "\x02"))
-            if (std::string pair = myglobal::OwnCookiePair(url, c, url); !pair.empty())
-                socket.SetCookie.push_back(std::move(pair));
-    for (const std::string& entry : p_Cookie) {
-        if (myglobal::MG_Cookie(url, entry))
-            socket.SetCookie.push_back(myglobal::CookiePair(entry));
-        rt::yieldToLoop();
-    }
-    if (has(8))
-        socket.UserAgent = value(8);
-    else if (pref.UserAgentCheck == 1)
-        socket.UserAgent = pref.UserAgent;
-    if (has(9)) {
-        const std::vector<std::string> parts = rt::SplitFieldsB(value(9), "\x02");
-        socket.AuthorizationID = parts.size() > 0 ? parts[0] : "";
-        socket.AuthorizationPass = parts.size() > 1 ? parts[1] : "";
-        socket.AuthorizationOption = parts.size() > 2 ? static_cast<int>(rt::Val(parts[2])) : 0;
-    } else if (pref.AuthorizationCheck == 1) {
-        myglobal::MG_Authorization(url, socket.AuthorizationID, socket.AuthorizationPass);
-        socket.AuthorizationOption = pref.AuthorizationOption;
-    }
+    // The item's account, its cookie rows and the header set's credential
+    // lines go with the check as with the item's own requests: only to the
+    // origin they belong to, also once a redirect has put its target into
+    // the URL field.
+    const DownloadWindowItem item(records, id, pref);
+    item.ApplyCommon(socket, url, settingsURL(url), p_Cookie);
     if (has(23))
         socket.FormSendText = value(23);
-    socket.CustomHeaderCheck = pref.CustomHeaderCheck == 1;
-    for (std::size_t i = 0; i < 8; ++i) {
-        socket.CustomHeaderUse[i] = pref.CustomHeaderUse[i] == 1;
-        socket.CustomHeader[i] = pref.CustomHeader[i];
-    }
     if (pref.HTTP11Connection == 1) {
         socket.HTTP11Check = true;
         socket.HTTP11ZeroResume = pref.ZeroResume == 1;

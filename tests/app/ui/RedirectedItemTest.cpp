@@ -23,6 +23,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,97 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RedirectedItem, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// The single-download window's URL check of its current item once the probe
+// has been redirected (the URL field then shows the target) goes to the
+// target as the item's own requests there do: without the item's account,
+// its cookie rows and the header set's credential lines. The target holds
+// the segments until the check has arrived, so the item is still under way.
+class RedirectedItemCheck : public RedirectedItem {};
+
+std::vector<Row> singleWindowRows() {
+    std::vector<Row> out;
+    for (const Row& r : rows())
+        if (r.single)
+            out.push_back(r);
+    return out;
+}
+
+TEST_P(RedirectedItemCheck, TheURLCheckOfTheTargetCarriesNothingOfTheFirstOrigins) {
+    const Row& row = GetParam();
+    ASSERT_TRUE(certs_->ok()) << certs_->error();
+    bm::test::RedirectOrigins origins(*certs_);
+    ASSERT_TRUE(origins.ok());
+    const bm::test::RedirectOrigins::Route route = origins.For(
+        row.https ? bm::test::Hop::HttpsToHttp : bm::test::Hop::OtherPort, "/from.bin", "/to.bin");
+    route.a->setRoute("/from.bin", bm::test::RedirectTo(route.target));
+    // The probe (from the first byte, and its second look) is answered; the
+    // segments wait until the check has come. The check is the one GET that
+    // asks for no range (curl's probe asks with HEAD).
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    bm::test::ServerCase file = bm::test::RangedFile(2u << 20, 5);
+    file.holdWhile = [release](const std::string& request) {
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        return !*release && !range.empty() && range != "bytes=0-" && range != "bytes=10240-";
+    };
+    route.b->setRoute("/to.bin", file);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } releaseAtEnd{release};
+
+    const std::string folder = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    pref->DLFolder = folder;
+    pref->DownloadRirekiFolder = home.root;
+    pref->Log_kiroku = 1;
+    pref->Retry = 0;
+    pref->DownloadInterval = 0;
+    pref->TimeOut = 120;
+    pref->HTTP11Connection = 0;
+    pref->bunkatuDL = 1;
+    pref->cURLengine = row.curl ? 1 : 0;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = bm::test::kCredentialFreeText;
+
+    DownloadWindow* w = DownloadWindow::New();
+    const auto life = w->Life();
+    w->MP_ReadDownloadList(route.start, "", false);
+    const std::string index = w->p_StageIndex;
+    w->p_ListInfo->SetValue(index + "#9", "user\x02pw\x02"
+                                          "1");
+    w->p_ListInfo->SetValue(index + "#15", "own=1\x02");
+    w->PushButton1().Push();
+    const bool atTarget = spinUntil([&] { return w->EditField1().Text() == route.target; }, 60000);
+    if (atTarget)
+        w->BevelButton1_Action(w->BevelButton1());
+    const auto check = [&] {
+        for (const std::string& r : route.b->requests())
+            if (r.starts_with("GET ") && bm::test::HeaderOf(r, "Range").empty())
+                return r;
+        return std::string();
+    };
+    const bool checked = atTarget && spinUntil([&] { return !check().empty(); }, 60000);
+    *release = true;
+    const bool ended = spinUntil(
+        [&] { return history().find("\t" + route.start + "\t") != std::string::npos; }, 60000);
+    w->Close();
+    spinUntil([&] { return life.expired(); });
+    ASSERT_TRUE(atTarget) << "the probe did not move the URL field to the target";
+    ASSERT_TRUE(checked) << "the URL check did not reach the target";
+    EXPECT_TRUE(ended);
+
+    const std::string sent = check();
+    EXPECT_TRUE(bm::test::Carries(sent, bm::test::kSetOtherLine)) << sent;
+    for (const char* line : bm::test::kSetCredentialLines)
+        EXPECT_FALSE(bm::test::Carries(sent, line)) << line << "\n" << sent;
+    EXPECT_FALSE(bm::test::Carries(sent, kAccount)) << sent;
+    EXPECT_EQ(sent.find("own=1"), std::string::npos) << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RedirectedItemCheck, ::testing::ValuesIn(singleWindowRows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 } // namespace redirected_item_test
