@@ -496,7 +496,10 @@ void DownloadWindow::BevelButton2_Action(rt::BevelButton& button) {
             EditField1().SetText("");
             MP_AddDownloadItem(text, "", "", "");
         }
-        p_ListInfo->SetValue(key(p_StageIndex, 0), EditField1().Text());
+        // A target the probe's redirect put into the URL field is not the
+        // item's URL: its account, cookie rows and header set lines belong
+        // to the URL before it, which the item keeps.
+        p_ListInfo->SetValue(key(p_StageIndex, 0), settingsURL(EditField1().Text()));
         std::map<int, std::string> common;
         if (p_ListInfo->Value(key(p_StageIndex, 4)) != "1")
             for (int field : kEditedFields)

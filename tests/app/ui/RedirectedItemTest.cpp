@@ -5,6 +5,7 @@
 // 2 MB file is split in five, each segment starting at the target itself.
 #include "app/IsolatedHome.h"
 #include "common/ui/allEditfield.h"
+#include "items/ui/MItemInfoWindow.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/SSLSocket.h"
@@ -21,9 +22,12 @@
 #include "transfer/FileCheckHooks.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +65,7 @@ public:
     void MP_ListSave() override {}
 };
 
-class RedirectedItem : public ::testing::TestWithParam<Row> {
+class RedirectedItemBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         transfer::InstallEngineHooks();
@@ -84,6 +88,8 @@ protected:
     app_test::IsolatedHome home;
     bm::test::ScopedPref pref;
 };
+
+class RedirectedItem : public RedirectedItemBase, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
     const Row& row = GetParam();
@@ -177,32 +183,64 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
 INSTANTIATE_TEST_SUITE_P(Windows, RedirectedItem, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
-// The single-download window's URL check of its current item once the probe
-// has been redirected (the URL field then shows the target) goes to the
-// target as the item's own requests there do: without the item's account,
-// its cookie rows and the header set's credential lines. The target holds
-// the segments until the check has arrived, so the item is still under way.
-class RedirectedItemCheck : public RedirectedItem {};
+// The single-download window's tools for its current item once the probe
+// has been redirected (the URL field then shows the target): the URL check,
+// and the probe of the item settings sheet opened for the current item, go
+// to the target as the item's own requests there do, without the item's
+// account, its cookie rows and the header set's credential lines; the item
+// keeps the URL they belong to. The target holds the segments until the
+// tool's request has come, so the item is still under way.
+struct Tool {
+    const char* name;
+    std::function<void(DownloadWindow&)> use;
+};
 
-std::vector<Row> singleWindowRows() {
-    std::vector<Row> out;
-    for (const Row& r : rows())
-        if (r.single)
-            out.push_back(r);
+const Tool kTools[] = {
+    {"URLCheck",
+     [](DownloadWindow& w) {
+         w.BevelButton1_Action(w.BevelButton1());
+     }},
+    {"CurrentItemSheetProbe",
+     [](DownloadWindow& w) {
+         // The settings button's second row: the current item.
+         QMenu* menu = static_cast<QToolButton*>(w.BevelButton2().widget())->menu();
+         ASSERT_NE(menu, nullptr);
+         ASSERT_EQ(menu->actions().size(), 2);
+         menu->actions().at(1)->trigger();
+         auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+         ASSERT_NE(sheet, nullptr);
+         sheet->BevelButton1().Action();
+     }},
+};
+
+struct CheckRow {
+    Row window;
+    Tool tool;
+};
+
+std::vector<CheckRow> checkRows() {
+    std::vector<CheckRow> out;
+    for (const Tool& t : kTools)
+        for (const Row& r : rows())
+            if (r.single)
+                out.push_back({r, t});
     return out;
 }
 
-TEST_P(RedirectedItemCheck, TheURLCheckOfTheTargetCarriesNothingOfTheFirstOrigins) {
-    const Row& row = GetParam();
+class RedirectedItemTool : public ::testing::WithParamInterface<CheckRow>,
+                           public RedirectedItemBase {};
+
+TEST_P(RedirectedItemTool, CarriesNothingOfTheFirstOriginsToTheTarget) {
+    const Row& row = GetParam().window;
     ASSERT_TRUE(certs_->ok()) << certs_->error();
     bm::test::RedirectOrigins origins(*certs_);
     ASSERT_TRUE(origins.ok());
     const bm::test::RedirectOrigins::Route route = origins.For(
         row.https ? bm::test::Hop::HttpsToHttp : bm::test::Hop::OtherPort, "/from.bin", "/to.bin");
     route.a->setRoute("/from.bin", bm::test::RedirectTo(route.target));
-    // The probe (from the first byte, and its second look) is answered; the
-    // segments wait until the check has come. The check is the one GET that
-    // asks for no range (curl's probe asks with HEAD).
+    // The item's probe (from the first byte, and its second look) is
+    // answered; the segments wait until the tool's request has come: the one
+    // GET that asks for no range (curl's probe asks with HEAD).
     const auto release = std::make_shared<std::atomic<bool>>(false);
     bm::test::ServerCase file = bm::test::RangedFile(2u << 20, 5);
     file.holdWhile = [release](const std::string& request) {
@@ -240,24 +278,26 @@ TEST_P(RedirectedItemCheck, TheURLCheckOfTheTargetCarriesNothingOfTheFirstOrigin
     w->PushButton1().Push();
     const bool atTarget = spinUntil([&] { return w->EditField1().Text() == route.target; }, 60000);
     if (atTarget)
-        w->BevelButton1_Action(w->BevelButton1());
-    const auto check = [&] {
+        GetParam().tool.use(*w);
+    const auto toolRequest = [&] {
         for (const std::string& r : route.b->requests())
             if (r.starts_with("GET ") && bm::test::HeaderOf(r, "Range").empty())
                 return r;
         return std::string();
     };
-    const bool checked = atTarget && spinUntil([&] { return !check().empty(); }, 60000);
+    const bool arrived = atTarget && spinUntil([&] { return !toolRequest().empty(); }, 60000);
+    const std::string kept = w->p_ListInfo->Value(index + "#0");
     *release = true;
     const bool ended = spinUntil(
         [&] { return history().find("\t" + route.start + "\t") != std::string::npos; }, 60000);
     w->Close();
     spinUntil([&] { return life.expired(); });
     ASSERT_TRUE(atTarget) << "the probe did not move the URL field to the target";
-    ASSERT_TRUE(checked) << "the URL check did not reach the target";
+    ASSERT_TRUE(arrived) << "the tool's request did not reach the target";
     EXPECT_TRUE(ended);
+    EXPECT_EQ(kept, route.start);
 
-    const std::string sent = check();
+    const std::string sent = toolRequest();
     EXPECT_TRUE(bm::test::Carries(sent, bm::test::kSetOtherLine)) << sent;
     for (const char* line : bm::test::kSetCredentialLines)
         EXPECT_FALSE(bm::test::Carries(sent, line)) << line << "\n" << sent;
@@ -265,7 +305,10 @@ TEST_P(RedirectedItemCheck, TheURLCheckOfTheTargetCarriesNothingOfTheFirstOrigin
     EXPECT_EQ(sent.find("own=1"), std::string::npos) << sent;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, RedirectedItemCheck, ::testing::ValuesIn(singleWindowRows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tools, RedirectedItemTool, ::testing::ValuesIn(checkRows()),
+                         [](const ::testing::TestParamInfo<CheckRow>& info) {
+                             return std::string(info.param.tool.name) + "_" +
+                                    info.param.window.name;
+                         });
 
 } // namespace redirected_item_test
