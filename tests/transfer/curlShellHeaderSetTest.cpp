@@ -1,8 +1,10 @@
 // The curl engine sends the custom header set's credential lines
-// (Authorization, Proxy-Authorization, Cookie) only to the origin the item
-// began at: a redirect to another port, another host name or from https to
-// http reaches the target without them, whether the probe met the redirect,
-// the download met it after a probe that did not, or a form was posted.
+// (Authorization, Proxy-Authorization, Cookie), and the item's own account
+// and cookies, only to the origin the item began at: a redirect to another
+// port, another host name or from https to http reaches the target without
+// them, whether the probe met the redirect, the download met it after a
+// probe that did not, or a form was posted. Without credential lines in the
+// set curl follows the download's redirect itself.
 #include "support/LoopbackName.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +32,19 @@ using bm::test::ServerCase;
 // probe answered 200, or a posted form (which has no probe).
 enum class Met { Probe, Download, Form };
 
+// What the item carries that belongs to its first origin: the header set's
+// credential lines, or its own account and cookie (the set then holding no
+// credential line).
+enum class Carried { SetLines, AccountAndCookie };
+
+const char* const kAccountLine = "Authorization: Basic dXNlcjpwdw==";
+const char* const kOwnCookie = "own=1";
+
 struct Row {
     std::string name;
     Hop hop;
     Met met;
+    Carried carried = Carried::SetLines;
 };
 
 std::vector<Row> rows() {
@@ -43,9 +55,12 @@ std::vector<Row> rows() {
     const std::pair<const char*, Met> mets[] = {
         {"AtTheProbe", Met::Probe}, {"AtTheDownload", Met::Download}, {"AfterAForm", Met::Form}};
     std::vector<Row> out;
-    for (const auto& [hopName, hop] : hops)
-        for (const auto& [metName, met] : mets)
-            out.push_back({std::string(hopName) + metName, hop, met});
+    const std::pair<const char*, Carried> carried[] = {
+        {"", Carried::SetLines}, {"_AccountAndCookie", Carried::AccountAndCookie}};
+    for (const auto& [carriedName, what] : carried)
+        for (const auto& [hopName, hop] : hops)
+            for (const auto& [metName, met] : mets)
+                out.push_back({std::string(hopName) + metName + carriedName, hop, met, what});
     return out;
 }
 
@@ -97,7 +112,7 @@ protected:
     bm::test::ScopedPref pref_;
 };
 
-TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
+TEST_P(CurlHeaderSet, CredentialsStayWithTheOriginTheItemBeganAt) {
     const Row& row = GetParam();
     ASSERT_TRUE(certs_->ok()) << certs_->error();
     if (row.hop == Hop::OtherHostName && !bm::test::LocalhostIsLoopback())
@@ -114,7 +129,19 @@ TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
     e.Environment["CURL_CA_BUNDLE"] = certs_->caPem();
     e.CustomHeaderCheck = true;
     e.CustomHeaderUse[7] = true;
-    e.CustomHeader[7] = bm::test::kCredentialFreeText;
+    std::vector<std::string> firstOrigins;
+    if (row.carried == Carried::SetLines) {
+        e.CustomHeader[7] = bm::test::kCredentialFreeText;
+        firstOrigins.assign(std::begin(bm::test::kSetCredentialLines),
+                            std::end(bm::test::kSetCredentialLines));
+    } else {
+        e.CustomHeader[7] = bm::test::kSetOtherLine;
+        e.AuthorizationID = "user";
+        e.AuthorizationPass = "pw";
+        e.AuthorizationOption = 1;
+        e.SetCookie = {kOwnCookie};
+        firstOrigins = {kAccountLine, kOwnCookie};
+    }
     if (row.met == Met::Form)
         e.FormSendText = "q=1";
     e.MP_DownloadStart(route.start, rt::FolderItem(folder()), "", 0, "");
@@ -129,13 +156,13 @@ TEST_P(CurlHeaderSet, CredentialLinesStayWithTheOriginTheItemBeganAt) {
     ASSERT_FALSE(atA.empty());
     ASSERT_FALSE(atB.empty()) << "the redirect was not followed";
     for (const std::string& r : atA)
-        for (const char* line : bm::test::kSetCredentialLines)
-            EXPECT_TRUE(bm::test::Carries(r, line)) << line << "\n" << r;
+        for (const std::string& line : firstOrigins)
+            EXPECT_NE(r.find(line), std::string::npos) << line << "\n" << r;
     const bool stays = row.hop == Hop::SameOrigin;
     for (const std::string& r : atB) {
         EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
-        for (const char* line : bm::test::kSetCredentialLines)
-            EXPECT_EQ(bm::test::Carries(r, line), stays) << line << "\n" << r;
+        for (const std::string& line : firstOrigins)
+            EXPECT_EQ(r.find(line) != std::string::npos, stays) << line << "\n" << r;
     }
 }
 
