@@ -3,6 +3,7 @@
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
+#include "items/SheetTexts.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "multi/ui/MItemSheetOwner.h"
@@ -824,27 +825,33 @@ TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
 }
 
 // The sheet's tools fetch at the user's click: a proxy list that cannot be
-// read is said in a message box, not left to the error log.
+// read is said in a message box, not left to the error log; a proxy given by
+// its port alone is refused, and the tool never connects to the site itself.
 struct ProxyListToolRow {
     const char* name;
-    void (*use)(MItemInfoWindow& sheet);
+    // Fetches `url` (the probe: the items' URL, which the sheet shows).
+    void (*use)(MItemInfoWindow& sheet, const std::string& url);
+    // Shown while the tool's fetch is under way.
+    rt::ProgressWheel& (MItemInfoWindow::*busy)() const;
+    // The tool shows the code its fetch ended with.
+    bool showsCode;
 };
 
 const ProxyListToolRow kProxyListTools[] = {
-    {"Probe",
-     [](MItemInfoWindow& sheet) {
-         sheet.BevelButton1_Action();
-     }},
+    {"Probe", [](MItemInfoWindow& sheet, const std::string&) { sheet.BevelButton1_Action(); },
+     &MItemInfoWindow::ChasingArrows2, true},
     {"CookieFetch",
-     [](MItemInfoWindow& sheet) {
-         sheet.EditField5().SetText("http://127.0.0.1:9/page");
+     [](MItemInfoWindow& sheet, const std::string& url) {
+         sheet.EditField5().SetText(url);
          sheet.PushButton4_Action();
-     }},
+     },
+     &MItemInfoWindow::ChasingArrows1, false},
     {"FormFetch",
-     [](MItemInfoWindow& sheet) {
-         sheet.allEditfield8().SetText("http://127.0.0.1:9/form");
+     [](MItemInfoWindow& sheet, const std::string& url) {
+         sheet.allEditfield8().SetText(url);
          sheet.MP_GetForm("", "", false);
-     }},
+     },
+     &MItemInfoWindow::ChasingArrows3, false},
 };
 
 class MItemInfoProxyList : public MItemInfoWindowTest,
@@ -866,10 +873,34 @@ TEST_P(MItemInfoProxyList, AnUnreadableListIsSaidInABox) {
     ASSERT_NE(sheet, nullptr);
     sheet->EditField2().SetText("ランダム");
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
-    GetParam().use(*sheet);
+    GetParam().use(*sheet, "http://127.0.0.1:9/page");
     EXPECT_EQ(messageAt(dialogs, 0), "Error<MP_RandomProxyG>");
     EXPECT_EQ(myglobal::g_ErrorLog.find("MP_RandomProxy"), std::string::npos)
         << myglobal::g_ErrorLog;
+}
+
+TEST_P(MItemInfoProxyList, APortWithoutAHostReachesNothing) {
+    ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/page";
+    QuietWindowM w;
+    w.EnsureOpen();
+    w.Show();
+    w.MP_AddDownloadItem(url, "", "", "");
+    w.ListBox1().SetSelected(0, true);
+    w.MP_SelectItemInfo();
+    auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
+    ASSERT_NE(sheet, nullptr);
+    // The site's own port as the proxy's: taken for no proxy, or for a
+    // proxy on this machine, it would reach the site either way.
+    sheet->EditField2().SetText(":" + std::to_string(site.port()));
+    GetParam().use(*sheet, url);
+    rt::ProgressWheel& busy = (sheet->*GetParam().busy)();
+    ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
+    EXPECT_EQ(site.connectionCount(), 0);
+    if (GetParam().showsCode) {
+        EXPECT_EQ(sheet->StaticText3().Text(), items::SheetTexts::InfoLine(10, "None", "None"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, MItemInfoProxyList, ::testing::ValuesIn(kProxyListTools),
