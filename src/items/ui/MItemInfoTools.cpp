@@ -12,6 +12,7 @@
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
 #include "settings/prefa.h"
+#include "transfer/CurlURL.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void MItemInfoWindow::BevelButton1_Action() {
     socket.SetCookie = cookiesFor(url);
     if (!EditField3().Text().empty())
         socket.UserAgent = EditField3().Text();
-    useAccount(socket);
+    useAccount(socket, url);
     if (CheckBox1().Value() && !allEditfield9().Text().empty())
         socket.FormSendText = allEditfield9().Text();
     customHeaders(socket);
@@ -107,7 +108,7 @@ void MItemInfoWindow::fetchSettings(CookieSocket& socket, const std::string& url
     socket.SetCookie = cookiesFor(url);
     if (!EditField3().Text().empty())
         socket.UserAgent = EditField3().Text();
-    useAccount(socket);
+    useAccount(socket, url);
     socket.RedirectKinsi = CheckBox8().Value() ? 1 : 0;
 }
 
@@ -145,20 +146,26 @@ std::vector<std::string> MItemInfoWindow::cookiesFor(const std::string& url) con
     return pairs;
 }
 
-bool MItemInfoWindow::account(std::string& id, std::string& pass, int& mode) const {
+bool MItemInfoWindow::account(const std::string& url, std::string& id, std::string& pass,
+                              int& mode) const {
     id = allEditfield1().Text();
     pass = allEditfield2().Text();
     mode = PopupMenu13().ListIndex();
-    if (pass.empty() && id != kMixed)
+    // The items' own password, which the sheet never shows, belongs to the
+    // items' origin: a cookie or form page elsewhere does not get it. A
+    // password typed into the sheet goes wherever its tools fetch.
+    if (pass.empty() && id != kMixed &&
+        CurlURL::Origin(url) == CurlURL::Origin(EditField1().Text()))
         pass = authPassHeld_;
     return !pass.empty() && pass != kMixed;
 }
 
-template <typename Socket> void MItemInfoWindow::useAccount(Socket& socket) const {
+template <typename Socket>
+void MItemInfoWindow::useAccount(Socket& socket, const std::string& url) const {
     std::string id;
     std::string pass;
     int mode = 0;
-    if (!account(id, pass, mode))
+    if (!account(url, id, pass, mode))
         return;
     socket.AuthorizationID = id;
     socket.AuthorizationPass = pass;

@@ -241,10 +241,11 @@ private:
     // The pairs of the rows that go with a request to url (the rows without
     // an origin belong to the items' URL): myglobal::OwnCookiePair.
     std::vector<std::string> cookiesFor(const std::string& url) const;
-    // The account the tools send: a typed password with the ID and send mode
-    // shown, else the password the items share, unseen. False for none.
-    bool account(std::string& id, std::string& pass, int& mode) const;
-    template <typename Socket> void useAccount(Socket& socket) const;
+    // The account the tools send to `url`: a typed password with the ID and
+    // send mode shown, else the password the items share, unseen, when `url`
+    // is at the items' origin. False for none.
+    bool account(const std::string& url, std::string& id, std::string& pass, int& mode) const;
+    template <typename Socket> void useAccount(Socket& socket, const std::string& url) const;
 
     std::vector<std::unique_ptr<rt::Control>> controls_;
     // #9 as filled: the items' shared password (never shown), and the ID and

@@ -730,11 +730,14 @@ TEST_F(ProbeTest, FetchedCookiesKeepThePageThatSetThem) {
 
 // The password of an item's account is never shown, yet an edit of its ID
 // or of its send mode alone is written with the password the item holds,
-// and the sheet's tools send that account.
+// and the sheet's tools send that account to the items' origin: not to a
+// cookie or form page elsewhere, which the user did not give it for.
 TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
     pref->DownloadWindowMWidth = 680;
-    a_->setRoute("/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
-    a_->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    for (ScriptedServer* server : {a_, b_}) {
+        server->setRoute("/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+        server->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    }
     OpenedSheet opened(at(a_, "/file.zip"));
     opened.item().Set(ListInfoRecord::Authorization, "user\x02pw\x02"
                                                      "1");
@@ -743,22 +746,44 @@ TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
     EXPECT_EQ(s->allEditfield2().Text(), "");
 
     const std::string basic = "\r\nAuthorization: Basic dXNlcjpwdw==\r\n";
-    const std::function<void()> tools[] = {
-        [&] { s->BevelButton1().Action(); },
-        [&] {
-            s->EditField5().SetText(at(a_, "/page"));
-            s->PushButton4().Push();
-        },
-        [&] {
-            s->allEditfield8().SetText(at(a_, "/page"));
-            s->PushButton7().Push();
-        },
+    struct Tool {
+        const char* name;
+        ScriptedServer* server;
+        std::function<void()> use;
     };
-    for (const auto& tool : tools) {
-        const std::size_t before = a_->requests().size();
-        tool();
-        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > before; }, 20000));
-        EXPECT_NE(a_->requests()[before].find(basic), std::string::npos) << a_->requests()[before];
+    const Tool tools[] = {
+        {"Probe", a_,
+         [&] {
+             s->BevelButton1().Action();
+         }},
+        {"CookieFetch", a_,
+         [&] {
+             s->EditField5().SetText(at(a_, "/page"));
+             s->PushButton4().Push();
+         }},
+        {"FormFetch", a_,
+         [&] {
+             s->allEditfield8().SetText(at(a_, "/page"));
+             s->PushButton7().Push();
+         }},
+        {"CookieFetchElsewhere", b_,
+         [&] {
+             s->EditField5().SetText(at(b_, "/page"));
+             s->PushButton4().Push();
+         }},
+        {"FormFetchElsewhere", b_,
+         [&] {
+             s->allEditfield8().SetText(at(b_, "/page"));
+             s->PushButton7().Push();
+         }},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const std::size_t before = tool.server->requests().size();
+        tool.use();
+        ASSERT_TRUE(spinUntil([&] { return tool.server->requests().size() > before; }, 20000));
+        const std::string sent = tool.server->requests()[before];
+        EXPECT_EQ(sent.find(basic) != std::string::npos, tool.server == a_) << sent;
     }
 
     struct Edit {
