@@ -46,6 +46,9 @@ struct Row {
     bool single;
     bool curl;
     bool https;
+    // The single-download window splits the file (after its probe, which
+    // meets the redirect); otherwise it downloads it whole without a probe.
+    bool split = true;
 };
 
 std::vector<Row> rows() {
@@ -57,6 +60,11 @@ std::vector<Row> rows() {
                                    (curl ? "Curl" : "Socket") +
                                    (https ? "HttpsToHttp" : "OtherPort"),
                                single, curl, https});
+    for (const bool curl : {false, true})
+        for (const bool https : {false, true})
+            out.push_back({std::string("SingleWhole") + (curl ? "Curl" : "Socket") +
+                               (https ? "HttpsToHttp" : "OtherPort"),
+                           true, curl, https, false});
     return out;
 }
 
@@ -114,7 +122,7 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
     pref->DownloadInterval = 0;
     pref->TimeOut = 10;
     pref->DownloadBufferSize = 64;
-    pref->bunkatuDL = 1;
+    pref->bunkatuDL = row.split ? 1 : 0;
     pref->cURLengine = row.curl ? 1 : 0;
     pref->CustomHeaderCheck = 1;
     pref->CustomHeaderUse[7] = 1;
@@ -175,7 +183,7 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
         if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
             ++segments;
     }
-    if (row.single) {
+    if (row.single && row.split) {
         EXPECT_EQ(segments, 5u) << "the file was split in five";
     }
 }
@@ -222,7 +230,7 @@ std::vector<CheckRow> checkRows() {
     std::vector<CheckRow> out;
     for (const Tool& t : kTools)
         for (const Row& r : rows())
-            if (r.single)
+            if (r.single && r.split)
                 out.push_back({r, t});
     return out;
 }
