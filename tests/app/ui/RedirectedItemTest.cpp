@@ -91,6 +91,25 @@ protected:
     std::string history() const {
         return bm::test::readFileBytes(home.root + "/logs/backuplog.txt");
     }
+    // The settings of every row: the download and history folders, no retry
+    // or pause, the row's engine and the header set with credential lines.
+    // The download folder, "" when it cannot be made.
+    std::string useSettings(const Row& row) {
+        const std::string folder = home.root + "/downloads";
+        if (!rt::FolderItem(folder).CreateAsFolder())
+            return {};
+        pref->DLFolder = folder;
+        pref->DownloadRirekiFolder = home.root;
+        pref->Log_kiroku = 1;
+        pref->Retry = 0;
+        pref->DownloadInterval = 0;
+        pref->bunkatuDL = row.split ? 1 : 0;
+        pref->cURLengine = row.curl ? 1 : 0;
+        pref->CustomHeaderCheck = 1;
+        pref->CustomHeaderUse[7] = 1;
+        pref->CustomHeader[7] = bm::test::kCredentialFreeText;
+        return folder;
+    }
 
     static inline std::unique_ptr<bm::test::TestCertificates> certs_;
     app_test::IsolatedHome home;
@@ -112,21 +131,11 @@ TEST_P(RedirectedItem, CarriesNothingOfTheFirstOriginsToTheTarget) {
     a.setRoute("/from.bin", bm::test::RedirectTo(route.target));
     target.setRoute("/to.bin", bm::test::RangedFile(row.single ? 2u << 20 : 70 * 1024, 5));
 
-    const std::string folder = home.root + "/downloads";
-    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const std::string folder = useSettings(row);
+    ASSERT_FALSE(folder.empty());
     pref->DownloadWindowMWidth = 680;
-    pref->DLFolder = folder;
-    pref->DownloadRirekiFolder = home.root;
-    pref->Log_kiroku = 1;
-    pref->Retry = 0;
-    pref->DownloadInterval = 0;
     pref->TimeOut = 10;
     pref->DownloadBufferSize = 64;
-    pref->bunkatuDL = row.split ? 1 : 0;
-    pref->cURLengine = row.curl ? 1 : 0;
-    pref->CustomHeaderCheck = 1;
-    pref->CustomHeaderUse[7] = 1;
-    pref->CustomHeader[7] = bm::test::kCredentialFreeText;
 
     const std::string account = "user\x02pw\x02"
                                 "1";
@@ -261,20 +270,9 @@ TEST_P(RedirectedItemTool, CarriesNothingOfTheFirstOriginsToTheTarget) {
         ~Release() { *flag = true; }
     } releaseAtEnd{release};
 
-    const std::string folder = home.root + "/downloads";
-    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    pref->DLFolder = folder;
-    pref->DownloadRirekiFolder = home.root;
-    pref->Log_kiroku = 1;
-    pref->Retry = 0;
-    pref->DownloadInterval = 0;
+    ASSERT_FALSE(useSettings(row).empty());
     pref->TimeOut = 120;
     pref->HTTP11Connection = 0;
-    pref->bunkatuDL = 1;
-    pref->cURLengine = row.curl ? 1 : 0;
-    pref->CustomHeaderCheck = 1;
-    pref->CustomHeaderUse[7] = 1;
-    pref->CustomHeader[7] = bm::test::kCredentialFreeText;
 
     DownloadWindow* w = DownloadWindow::New();
     const auto life = w->Life();
