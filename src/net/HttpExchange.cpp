@@ -60,9 +60,12 @@ std::string HttpExchange::WithoutCredentials(const std::string& url) {
     if (scheme == std::string::npos)
         return url;
     const std::size_t hostStart = scheme + 3;
-    const std::size_t hostEnd = url.find('/', hostStart);
-    const std::size_t at = url.find('@', hostStart);
-    if (at == std::string::npos || (hostEnd != std::string::npos && at > hostEnd))
+    // The authority ends at the path, the query or the fragment; within it
+    // the user information runs to its last "@".
+    const std::size_t hostEnd = url.find_first_of("/?#", hostStart);
+    const std::size_t at =
+        url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < hostStart)
         return url;
     return url.substr(0, hostStart) + url.substr(at + 1);
 }

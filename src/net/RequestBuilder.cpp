@@ -1,6 +1,7 @@
 #include "net/RequestBuilder.h"
 
 #include "common/HeaderValue.h"
+#include "net/HttpExchange.h"
 
 #include <QtCore/QByteArray>
 
@@ -93,8 +94,10 @@ std::string RequestBuilder::Build() const {
     for (const int i : {2, 4, 5, 6, 7})
         if (slotOn(i))
             slotLine(i);
+    // A referer made of a URL with a user name and password goes without
+    // them: it is sent to whatever page the request is for.
     if ((!CustomHeaderCheck || slotOn(1)) && !Referer.empty())
-        r += line("Referer: ", Referer);
+        r += line("Referer: ", HttpExchange::WithoutCredentials(Referer));
     if (!Cookies.empty()) {
         r += "Cookie: ";
         for (const std::string& c : Cookies) {

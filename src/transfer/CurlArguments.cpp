@@ -1,6 +1,7 @@
 #include "transfer/CurlArguments.h"
 
 #include "common/HeaderValue.h"
+#include "net/HttpExchange.h"
 
 #include <algorithm>
 
@@ -53,9 +54,11 @@ void addFollowing(std::vector<std::string>& args, const CurlArguments::Request& 
         add(args, "--max-redirs", "0");
 }
 
+// Without the user name and password of a URL it is made of, as the socket
+// clients send it.
 void addReferer(std::vector<std::string>& args, const CurlArguments::Request& r) {
     if (sendsReferer(r))
-        add(args, "-e", myglobal::StripHeaderBreaks(r.referer));
+        add(args, "-e", myglobal::StripHeaderBreaks(HttpExchange::WithoutCredentials(r.referer)));
 }
 
 void addUserAgent(std::vector<std::string>& args, const CurlArguments::Request& r) {

@@ -181,6 +181,33 @@ TEST(RequestBuilder, CredentialsGoInPlaceOfTheHeaderSetsAuthorizationLine) {
     }
 }
 
+// A referer made of a URL that carries a user name and password (a rule
+// applied to such a URL, a page refresh's restart) goes without them: the
+// page it is sent to may be another server's.
+TEST(RequestBuilder, ARefererCarriesNoCredentials) {
+    struct Row {
+        const char* name;
+        const char* referer;
+        const char* sent;
+    };
+    const Row rows[] = {
+        {"UserAndPassword", "http://u:p@r.test/a/", "http://r.test/a/"},
+        {"UserAlone", "https://u@r.test:8443/", "https://r.test:8443/"},
+        {"AtSignInThePassword", "http://u:p@w@r.test/", "http://r.test/"},
+        {"AtSignInThePath", "http://r.test/a@b/", "http://r.test/a@b/"},
+        {"AtSignInTheQuery", "http://r.test?a@b", "http://r.test?a@b"},
+        {"NoURL", "a@b", "a@b"},
+    };
+    for (const Row& row : rows) {
+        RequestBuilder b = plain();
+        b.Referer = row.referer;
+        EXPECT_NE(b.Build().find("\r\nReferer: " + std::string(row.sent) + "\r\n"),
+                  std::string::npos)
+            << row.name << "\n"
+            << b.Build();
+    }
+}
+
 TEST(RequestBuilder, NoValueFromOutsideCanAddALine) {
     RequestBuilder b = plain();
     b.Target = "/a\r\nX-Target: 1";

@@ -556,24 +556,45 @@ TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowed) {
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
 }
 
+// A Location or a page refresh to another server: the target gets neither
+// the credentials written in the URL (not as Authorization, nor within the
+// Referer) nor the owner's cookies.
 TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookiesBehind) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
-    server().enqueue(speedReply("elsewhere", {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
-                                              std::to_string(other.port()) + "/f\r\n\r\n"}));
-    other.enqueue(speedReply("segment", {part(0, 199)}));
-    prepare(0);
-    sock.SetCookie = {"own=1"};
-    sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) + "/f",
-                          folder(), "", 0, "", "segment0");
-    ASSERT_TRUE(rec.waitEnd());
-    EXPECT_TRUE(rec.complete);
-    ASSERT_EQ(server().requests().size(), 1u);
-    EXPECT_NE(server().requests()[0].find("Authorization: Basic dXNlcjpwYXNz"), std::string::npos);
-    EXPECT_NE(server().requests()[0].find("Cookie: own=1; "), std::string::npos);
-    for (const std::string& r : other.requests()) {
-        EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
-        EXPECT_EQ(r.find("Cookie"), std::string::npos) << r;
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.port()) + "/f";
+    struct Row {
+        const char* name;
+        std::string reply;
+    };
+    const Row rows[] = {
+        {"Location", "HTTP/1.1 302 Found\r\nLocation: " + elsewhere + "\r\n\r\n"},
+        {"PageRefresh", html("200 OK", "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" +
+                                           elsewhere + "\"></head></html>")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        other.clear();
+        server().enqueue(speedReply("elsewhere", {row.reply}));
+        other.enqueue(speedReply("segment", {part(0, 199)}));
+        prepare(0);
+        sock.SetCookie = {"own=1"};
+        sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) +
+                                  "/f",
+                              folder(), "", 0, "", "segment0");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete);
+        ASSERT_EQ(server().requests().size(), 1u);
+        EXPECT_NE(server().requests()[0].find("Authorization: Basic dXNlcjpwYXNz"),
+                  std::string::npos);
+        EXPECT_NE(server().requests()[0].find("Cookie: own=1; "), std::string::npos);
+        ASSERT_FALSE(other.requests().empty());
+        for (const std::string& r : other.requests()) {
+            EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
+            EXPECT_EQ(r.find("Cookie"), std::string::npos) << r;
+            EXPECT_EQ(r.find("pass"), std::string::npos) << r;
+        }
     }
 }
 

@@ -88,6 +88,10 @@ const DownloadRow kDownloads[] = {
            "Accept-Language: ja,en-us"},
           tail()),
      ""},
+    {"ARefererCarriesNoCredentials", [](Request& r) { r.referer = "http://u:p%40w@r/a/"; },
+     join({"-q", "-o", "f.zip", "-L", "-e", "http://r/a/", "-H", "Accept-Language: ja,en-us"},
+          tail()),
+     ""},
     {"HeaderSetWithEmptyLanguageAndAcceptSlots",
      [](Request& r) {
          r.customHeaderCheck = true;
