@@ -9,6 +9,7 @@
 #include "net/ScriptHooks.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -558,7 +559,7 @@ TEST_F(SpeedDownloadSocketScripted, RedirectsAreFollowed) {
 
 // A Location or a page refresh to another server: the target gets neither
 // the credentials written in the URL (not as Authorization, nor within the
-// Referer) nor the owner's cookies.
+// Referer) nor the owner's cookies nor the header set's credential lines.
 TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookiesBehind) {
     ScriptedServer other;
     ASSERT_NE(other.port(), 0);
@@ -580,6 +581,9 @@ TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookies
         other.enqueue(speedReply("segment", {part(0, 199)}));
         prepare(0);
         sock.SetCookie = {"own=1"};
+        sock.CustomHeaderCheck = true;
+        sock.CustomHeaderUse[7] = true;
+        sock.CustomHeader[7] = bm::test::kCredentialFreeText;
         sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) +
                                   "/f",
                               folder(), "", 0, "", "segment0");
@@ -594,6 +598,8 @@ TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookies
             EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
             EXPECT_EQ(r.find("Cookie"), std::string::npos) << r;
             EXPECT_EQ(r.find("pass"), std::string::npos) << r;
+            EXPECT_EQ(r.find("Proxy-Authorization"), std::string::npos) << r;
+            EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
         }
     }
 }
