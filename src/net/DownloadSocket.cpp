@@ -285,11 +285,16 @@ void DownloadSocket::dispatch() {
     default:
         if (status_ >= 300 && status_ <= 309) {
             MP_Header30X(head);
-        } else if (status_ == 416 && ResumeCheck &&
-                   HeaderFields::ContentRange(head).total != ResumeFileSize) {
-            // A resume past the end of the server's file: the file on disk is
-            // not the server's, neither whole nor to be continued.
-            MP_Error(DownloadErrors::BadStatus, status_);
+        } else if (status_ == 416 && ResumeCheck) {
+            // A resume from the end of the file on disk that the server finds
+            // past the end of its own: a file exactly as long as the server's,
+            // of no other version, is already whole; any other is not the
+            // server's, neither whole nor to be continued.
+            if (HeaderFields::ContentRange(head).total == ResumeFileSize && ResumeFileSize > 0 &&
+                !BegunVersion::OtherVersion(answerValidator_, continuedFor_))
+                alreadyWhole();
+            else
+                MP_Error(DownloadErrors::BadStatus, status_);
         } else {
             MP_Error(DownloadErrors::ForStatus(status_), status_);
         }
@@ -786,6 +791,20 @@ void DownloadSocket::bodyComplete() {
     if (gone(w))
         return;
     FileBuffer.clear();
+    checkAndFinish();
+}
+
+void DownloadSocket::alreadyWhole() {
+    // Nothing more comes on this connection: the file on disk is the file.
+    stopTimer();
+    Close();
+    TotalFileSize = TotalSaveSize = ResumeFileSize;
+    FileValidator = continuedFor_.empty() ? answerValidator_ : continuedFor_;
+    checkAndFinish();
+}
+
+void DownloadSocket::checkAndFinish() {
+    const Watch w = watch();
     if (CRCHash.empty()) {
         MP_Final(true);
         return;

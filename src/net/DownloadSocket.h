@@ -32,7 +32,9 @@
 // an accepted 200 or 206 starts a DirectoryCreateThread for the save-folder
 // rule, after which the same-name policy is applied (resuming reconnects with
 // a Range request), the file is opened and every body byte written; the end
-// of the body leads to the checksum check or straight to the final steps. An
+// of the body leads to the checksum check or straight to the final steps. A
+// resume that the server answers 416 with the file's own length finds the file
+// already whole: it completes without I_DownloadStart or a byte written. An
 // https URL through a proxy goes through a CONNECT tunnel.
 //
 // Events to the owner (each skipped when the owner attached no handler):
@@ -282,6 +284,11 @@ private:
     void saveIdentity(std::string data);
     void saveChunked(const std::string& data);
     void bodyComplete();
+    // The resume found the file on disk already whole: it completes as a
+    // downloaded file does, without a byte more.
+    void alreadyWhole();
+    // The finished file's checksum check, when one is asked for, then the end.
+    void checkAndFinish();
     void checksumReported(EngineHooks::ChecksumVerdict verdict);
     void connectionEnded(int code);
     void finishFile(bool ok);

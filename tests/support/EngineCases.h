@@ -110,6 +110,11 @@ enum class Existing {
     // The first kEngineCasePart bytes of the switching file's first version,
     // noted as begun for that version.
     FirstVersionPart,
+    // The whole file, as an earlier download left it.
+    Whole,
+    // The whole of the switching file's first version, noted as begun for
+    // it, while the server has its second version of the same length.
+    FirstVersionWhole,
 };
 
 // The switching file of the rows that change the server's file between the
@@ -538,6 +543,31 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                 }),
                    .scriptedSize = 20000},
                   5, "416 Requested Range Not Satisfiable"));
+        // A file already whole on disk is complete without a transfer: the
+        // resume is answered 416 with the file's own length. One of another
+        // version than the server's, though as long, is never called whole.
+        add({.name = "AFileAlreadyWholeIsComplete",
+             .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/case.bin",
+             .sameFileName = 0,
+             .existing = Existing::Whole});
+        add({.name = "AWholeFileOfAnotherVersionIsFetchedAnew",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/v.bin",
+             .existing = Existing::FirstVersionWhole,
+             .oneVersion = true,
+             .freshScripted = [] {
+                 ServerCase s;
+                 s.name = "second version";
+                 s.respond = [](const std::string& request) -> std::vector<std::string> {
+                     const VersionedAnswer a =
+                         versionedFileAnswer(request, 2, kEngineCaseVersionedSize);
+                     return {a.head + a.body};
+                 };
+                 return s;
+             }});
         // Every transfer ends within its time-out: a server that never
         // answers, and one that falls silent in the middle of the body.
         add(fails({.name = "SilentServer",
@@ -780,6 +810,16 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
+    if (c.existing == Existing::Whole) {
+        ASSERT_TRUE(writeFileBytes(existingPath, c.peer == EnginePeer::Scripted
+                                                     ? testBytes(c.scriptedSize, kEngineCaseSeed)
+                                                     : whole));
+    }
+    if (c.existing == Existing::FirstVersionWhole) {
+        ASSERT_TRUE(writeFileBytes(existingPath, versionBytes(1, kEngineCaseVersionedSize)));
+        if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
     if (c.peer == EnginePeer::Scripted)
         peers.scripted().setDefaultCase(c.freshScripted ? c.freshScripted() : c.scripted);
 
@@ -817,8 +857,11 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
             EXPECT_EQ(sha1Of(now), sha1Of(versionBytes(2, kEngineCaseVersionedSize)))
                 << "complete, but not the second version whole (" << now.size() << " bytes)";
         } else {
-            EXPECT_TRUE(now == firstPart) << "error " << out.errorCode << ", and the part on disk "
-                                          << "changed (" << now.size() << " bytes)";
+            const std::string before = c.existing == Existing::FirstVersionWhole
+                                           ? versionBytes(1, kEngineCaseVersionedSize)
+                                           : firstPart;
+            EXPECT_TRUE(now == before) << "error " << out.errorCode << ", and the file on disk "
+                                       << "changed (" << now.size() << " bytes)";
         }
         return;
     }

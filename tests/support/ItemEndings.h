@@ -95,6 +95,18 @@ inline std::string RefusedResumeBody() {
     return testBytes(kRefusedResumeSize, kEngineCaseSeed);
 }
 
+// A server that honours Range: the part from `from`, or 416 and the file's
+// length for a range past its end.
+inline std::string RangeOrPastTheEnd(const std::string& body, long long from) {
+    if (from < static_cast<long long>(body.size()))
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+               "-19999/20000\r\nContent-Length: " +
+               std::to_string(body.size() - static_cast<std::size_t>(from)) + "\r\n\r\n" +
+               body.substr(static_cast<std::size_t>(from));
+    return "HTTP/1.1 416 Requested Range Not Satisfiable\r\n"
+           "Content-Range: bytes */20000\r\nContent-Length: 0\r\n\r\n";
+}
+
 inline const RefusedResume kRefusedResumes[] = {
     {"AnsweredWhole",
      [](const std::string& body, long long) {
@@ -120,17 +132,11 @@ inline const RefusedResume kRefusedResumes[] = {
                 body.substr(1000);
      },
      [] { return testBytes(5000, kEngineCaseSeed); }, false},
-    {"PastTheEndOfALongerFile",
-     [](const std::string& body, long long from) {
-         if (from < static_cast<long long>(body.size()))
-             return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
-                    "-19999/20000\r\nContent-Length: " +
-                    std::to_string(body.size() - static_cast<std::size_t>(from)) + "\r\n\r\n" +
-                    body.substr(static_cast<std::size_t>(from));
-         return std::string("HTTP/1.1 416 Requested Range Not Satisfiable\r\n"
-                            "Content-Range: bytes */20000\r\nContent-Length: 0\r\n\r\n");
-     },
+    {"PastTheEndOfALongerFile", RangeOrPastTheEnd,
      [] { return testBytes(30000, kEngineCaseSeed + 1); }, false},
+    // The file is already whole: the resume is answered 416 with its own
+    // length, and the item is complete without a transfer.
+    {"AlreadyWhole", RangeOrPastTheEnd, RefusedResumeBody, true},
 };
 
 inline void PrintTo(const RefusedResume& r, std::ostream* os) {
