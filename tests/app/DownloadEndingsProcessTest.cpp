@@ -150,6 +150,75 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
 INSTANTIATE_TEST_SUITE_P(Program, DownloadEndings, ::testing::ValuesIn(kEndingsRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class FilesAlreadyWhole : public DownloadEndingsProcess,
+                          public ::testing::WithParamInterface<bool /*curl*/> {};
+
+// Files the multi-download window has completed, then the same URLs through
+// the single-download window under the first same-name policy (resume), the
+// large one split: each item is complete without a new copy, and the one URL
+// that really fails is the one error of the run.
+TEST_P(FilesAlreadyWhole, AreCompleteInTheSingleWindowWithoutANewCopyOrAnError) {
+    bm::test::NginxOptions o;
+    o.fixedStatus("/missing.bin", 404);
+    bm::test::NginxServer nginx(o);
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    const std::vector<std::string> names = {"big50.bin", "a.bin", "b.bin", "c.bin"};
+    bm::test::writeTestFile(nginx.root(), names[0], 50u << 20, 21);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        bm::test::writeTestFile(nginx.root(), names[i], 30000 + i, 21 + i);
+    writeSettings(std::string("MaxDownload=3\nSameFileName=0\nbunkatuDL=1\n") +
+                  (GetParam() ? "cURLengine=1\n" : "cURLengine=0\n"));
+    QStringList urls;
+    for (const std::string& n : names)
+        urls << QString::fromStdString(nginx.url("/" + n));
+    auto linesOf = [&](const QString& url) {
+        std::size_t n = 0;
+        for (const std::string& line : rt::SplitFieldsB(history(), "\n"))
+            n += rt::NthFieldB(line, "\t", 4) == url.toStdString() ? 1 : 0;
+        return n;
+    };
+
+    startFirst();
+    EXPECT_EQ(run(QStringList{"--uamw"} + urls).exitCode, 0);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const QString& url : urls)
+                if (linesOf(url) == 0)
+                    return false;
+            return true;
+        },
+        120000))
+        << history() << firstErrors.toStdString();
+    for (const QString& url : urls)
+        ASSERT_EQ(resultsOf(url.toStdString()), std::vector<std::string>{"OK"}) << history();
+
+    const QString missing = QString::fromStdString(nginx.url("/missing.bin"));
+    EXPECT_EQ(run(QStringList{"--uasw"} + urls + QStringList{missing}).exitCode, 0);
+    // The single window takes its queue in order: the failing URL is last.
+    ASSERT_TRUE(spinUntil([&] { return linesOf(missing) > 0; }, 120000))
+        << history() << firstErrors.toStdString();
+
+    std::vector<std::string> errors;
+    for (const std::string& line : rt::SplitFieldsB(history(), "\n"))
+        if (rt::NthFieldB(line, "\t", 2).starts_with("Error"))
+            errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u) << history();
+    EXPECT_EQ(rt::NthFieldB(errors[0], "\t", 4), missing.toStdString());
+    for (const QString& url : urls) {
+        EXPECT_EQ(linesOf(url), 2u) << url.toStdString() << "\n" << history();
+        EXPECT_EQ(bm::test::HistoryLineOf(history(), url.toStdString()).at(1), "OK");
+    }
+    QStringList saved = QDir(QString::fromStdString(downloads())).entryList(QDir::Files);
+    saved.sort();
+    EXPECT_EQ(saved.join(" ").toStdString(), "a.bin b.bin big50.bin c.bin");
+    for (const std::string& n : names)
+        EXPECT_EQ(bm::test::firstDifference(downloads() + "/" + n, nginx.root() + "/" + n), -1)
+            << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FilesAlreadyWhole, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 // A program killed outright (as a crash or the OOM killer ends it) in the
 // middle of a curl download: its curl ends with it and writes no more, no
 // response-head file is left in the temporary folder, and the next copy of

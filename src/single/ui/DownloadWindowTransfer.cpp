@@ -13,6 +13,7 @@
 #include "common/RandomProxy.h"
 #include "common/TextCharset.h"
 #include "common/ui/allEditfield.h"
+#include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
@@ -237,6 +238,14 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
         closedEarly(fileName);
         return;
     }
+    // A file of the same name that the user chose not to download again (the
+    // engine names no status for it): the item ends as chosen, no failure.
+    if (code == DownloadErrors::SameNameOrRange && reason.empty() &&
+        DownloadWindowItem(*p_ListInfo, p_StageIndex, *myglobal::Pref).SameFileName() == 1) {
+        closeRetries_ = 0;
+        MP_SegmentJointAllComplete();
+        return;
+    }
     const std::string text = DownloadMessages::Message(code, reason);
     const prefa& pref = *myglobal::Pref;
     if (DownloadMessages::Retried(code)) {
@@ -389,8 +398,8 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     if (exists) {
         switch (pref.SameFileName) {
         case 1:
-            abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), fileName,
-                        "");
+            // The user chose not to download it again: no failure.
+            MP_SegmentJointAllComplete();
             return;
         case 2:
             p_ReplaceTarget = target;
@@ -406,7 +415,13 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     EditField1().SetText(url);
     probe.MP_Initialize();
 
-    if (!(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    // A file already whole (as long as the server's, and begun for no other
+    // version) is never split and joined anew beside itself: the connection's
+    // resume finds it whole and completes it without a transfer.
+    const bool whole = exists && pref.SameFileName == 0 && p_FileSize > 0 &&
+                       static_cast<double>(target.Length()) == p_FileSize &&
+                       BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
+    if (whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // The numbered name of policy 3 is the one the download takes.
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);

@@ -661,6 +661,36 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MRefusedResumes,
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
 
+// Policy 1 over a file already there: the item ends as the user chose, the
+// file untouched, with no error line; the URL that really fails is the one
+// failure; in either engine.
+class MSkippedSameName : public DownloadWindowMEngineTest,
+                         public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MSkippedSameName, IsNoFailure) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(1);
+    w->p_SameFileName = 1;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f1.bin", "old file"));
+    const std::string skipped = nginx->url("/f1.bin");
+    add(skipped);
+    add(nginx->url("/missing.bin"));
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(item(0).Get(Field::Status), "5") << column(2).front();
+    EXPECT_EQ(item(1).Get(Field::Status), "3");
+    EXPECT_EQ(bm::test::readFileBytes(folder + "/f1.bin"), "old file");
+    EXPECT_FALSE(rt::FolderItem(folder + "/f11.bin").Exists());
+    const Strings line = bm::test::HistoryLineOf(history(), skipped);
+    EXPECT_FALSE(line.size() >= 2 && line[1].starts_with("Error")) << history();
+    EXPECT_EQ(myglobal::g_ErrorLog.find(skipped), std::string::npos) << myglobal::g_ErrorLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSkippedSameName, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 // ------------------------------------------------------- per-item request
 
 TEST_F(DownloadWindowMEngineTest, AnItemsProxyRefererCredentialsAndCookiesReachTheServer) {

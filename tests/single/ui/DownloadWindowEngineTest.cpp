@@ -923,6 +923,93 @@ TEST_F(DownloadWindowEngine, TheEndStatusCountsTheFailedItems) {
     }
 }
 
+// A file already whole on disk under policy 0 ends its item complete without
+// a second copy, whether it would be split or not, in either engine. One
+// begun for another version than the server's, though as long, is no whole
+// file: it is fetched again (the join saves under a numbered name).
+struct WholeOnDiskCase {
+    const char* name;
+    // mid.bin is split, small.bin (below the split size) is not.
+    const char* file;
+    bool curl;
+    bool otherVersion;
+};
+
+const WholeOnDiskCase kWholeOnDisk[] = {
+    {"SplitSizeSocket", "mid", false, false},          {"SplitSizeCurl", "mid", true, false},
+    {"OneConnectionSocket", "small", false, false},    {"OneConnectionCurl", "small", true, false},
+    {"SplitSizeOfAnotherVersion", "mid", false, true},
+};
+
+class WholeOnDisk : public DownloadWindowEngine,
+                    public ::testing::WithParamInterface<WholeOnDiskCase> {};
+
+TEST_P(WholeOnDisk, IsCompleteWithoutASecondCopy) {
+    const WholeOnDiskCase& c = GetParam();
+    pref->SameFileName = 0;
+    w->CheckBox2().SetValue(c.curl);
+    w->MP_BunkatuCheck(true);
+    const std::string name = std::string(c.file) + ".bin";
+    const std::string numbered = folder() + "/" + c.file + "1.bin";
+    std::filesystem::create_directories(folder());
+    std::filesystem::copy_file(nginx_->root() + "/" + name, folder() + "/" + name);
+    if (c.otherVersion &&
+        !rt::FolderItem(folder() + "/" + name).SetAttribute(BegunVersion::kAttribute, "\"old\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::string url = nginx_->url("/" + name);
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, folder() + "/" + name), -1);
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 3u) << history();
+    EXPECT_EQ(line[1], "OK");
+    if (c.otherVersion) {
+        EXPECT_EQ(line[2], std::string(c.file) + "1.bin");
+        EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, numbered), -1);
+    } else {
+        EXPECT_EQ(line[2], name);
+        EXPECT_FALSE(rt::FolderItem(numbered).Exists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, WholeOnDisk, ::testing::ValuesIn(kWholeOnDisk),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Policy 1 over a file already there: the item ends as the user chose, the
+// file untouched, and neither the status nor the logs count it as a failure;
+// in either engine, with the split probe or without. The URL that really
+// fails is the one error counted.
+class SkippedSameName
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/>> {};
+
+TEST_P(SkippedSameName, IsNoError) {
+    const auto& [curl, split] = GetParam();
+    pref->Retry = 0;
+    pref->SameFileName = 1;
+    w->CheckBox2().SetValue(curl);
+    w->MP_BunkatuCheck(split);
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/small.bin", "old file"));
+    const std::string skipped = nginx_->url("/small.bin");
+    ASSERT_TRUE(run(skipped + "\r" + nginx_->url("/missing.bin"))) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+    EXPECT_EQ(readFileBytes(folder() + "/small.bin"), "old file");
+    EXPECT_FALSE(rt::FolderItem(folder() + "/small1.bin").Exists());
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), skipped);
+    EXPECT_FALSE(line.size() >= 2 && line[1].starts_with("Error")) << history();
+    EXPECT_EQ(myglobal::g_ErrorLog.find(skipped), std::string::npos) << myglobal::g_ErrorLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Probed" : "Unprobed");
+                         });
+
 // Policy 0 over a file already there: the join never overwrites it and saves
 // under a numbered name, which is the name the window shows.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
