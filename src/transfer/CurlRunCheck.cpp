@@ -138,7 +138,8 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
 
     if (run.exitCode == 22) {
         if (status == 416 && run.resumed && run.fileExists && run.fileLength > 0) {
-            if (contentRange(last->Value("Content-Range")).total == run.fileLength) {
+            if (contentRange(last->Value("Content-Range")).total == run.fileLength &&
+                !BegunVersion::OtherVersion(last->RangeValidator(), run.ifRange)) {
                 Verdict v;
                 v.ok = true;
                 v.lastStatus = status;
@@ -161,6 +162,15 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     }
     if (run.exitCode != 0)
         return fail(CodeOfExit(run.exitCode), 0, status);
+    if (run.http && run.resumed && !run.segment && status == 200 &&
+        BegunVersion::OtherVersion(last->RangeValidator(), run.ifRange)) {
+        // curl takes a whole answer as long as the file it continues for
+        // one "already downloaded" and writes nothing; of another version,
+        // it leaves the old bytes: the file is fetched again, written anew.
+        Verdict v = fail(0, 0, status);
+        v.anew = true;
+        return v;
+    }
 
     if (run.http) {
         if (!last)

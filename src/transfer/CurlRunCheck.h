@@ -22,14 +22,17 @@
 //
 // The one failure that is a success: a resume of a file that is already
 // whole, which the server answers with 416 and a total equal to the file's
-// length. A 416 with another total says that the file on disk is not the
+// length (and no other version than the one the file was continued for). A
+// 416 with another total or version says that the file on disk is not the
 // server's: error 5, never "complete".
 //
 // A resume the server does not grant (curl refuses the answer, exit 33, and
 // writes nothing) is run again without resuming when the answer was the
 // whole file (200, or a 206 from the first byte): the file is then written
-// anew. A part that does not say where it begins, or begins elsewhere, is
-// error 5 with its status.
+// anew. So is a file that curl takes for "already downloaded" (a whole answer
+// as long as the file, nothing written) when that answer is of another
+// version than the one the file was continued for. A part that does not say
+// where it begins, or begins elsewhere, is error 5 with its status.
 class CurlRunCheck {
 public:
     struct Run {

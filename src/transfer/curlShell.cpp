@@ -188,7 +188,7 @@ CurlRunCheck::Run curlShell::runOf(int exitCode, std::string heads) const {
     run.http = isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL);
     run.resumed = resumed_;
     run.segment = BunkatuCheck;
-    run.ifRange = IfRange;
+    run.ifRange = BunkatuCheck ? IfRange : continuedFor_;
     run.rangeFirst = ID == 0 ? 0 : StartFileSize;
     run.rangeLast = ID == 0             ? SegmentSize
                     : FinalSegmentCheck ? -1

@@ -568,6 +568,29 @@ inline const std::vector<EngineCase>& EngineCases() {
                  };
                  return s;
              }});
+        // The whole of the first version on disk while the server's file has
+        // changed to a second of the same length after the first look: a
+        // server that honours If-Range sends the second whole; one that
+        // ignores it answers the resume 416 naming the second version, which
+        // says nothing about the first being whole.
+        add({.name = "AWholeFileWhileTheFileChangesToAServerThatHonoursIfRange",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/w.bin",
+             .existing = Existing::FirstVersionWhole,
+             .oneVersion = true,
+             .freshScripted = [] {
+                 return EngineCaseSwitchingFile(true);
+             }});
+        add({.name = "AWholeFileWhileTheFileChangesToAServerThatIgnoresIfRange",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/w.bin",
+             .existing = Existing::FirstVersionWhole,
+             .oneVersion = true,
+             .freshScripted = [] {
+                 return EngineCaseSwitchingFile(false);
+             }});
         // Every transfer ends within its time-out: a server that never
         // answers, and one that falls silent in the middle of the body.
         add(fails({.name = "SilentServer",

@@ -32,6 +32,12 @@ VersionedAnswer rangedAnswer(const std::string& request, const std::string& body
     if (range.starts_with("bytes=")) {
         const std::size_t dash = range.find('-');
         const std::size_t first = std::stoull(range.substr(6, dash - 6));
+        if (first >= size) {
+            // A range past the end: nothing of the file, and its length.
+            head = "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */" +
+                   std::to_string(size) + "\r\nContent-Length: 0\r\n" + headers + "\r\n";
+            return {head, {}};
+        }
         const std::size_t last =
             dash + 1 < range.size()
                 ? std::min<std::size_t>(size - 1, std::stoull(range.substr(dash + 1)))

@@ -18,8 +18,9 @@ struct VersionedAnswer {
 VersionedAnswer versionedFileAnswer(const std::string& request, int version, std::size_t size);
 
 // `body` as a server that honours Range serves it to `request`: its head
-// alone for HEAD, the part a "Range: bytes=a-b" (or "a-") names as 206, else
-// the whole as 200; `headers` (lines ended by CR LF) go into the head.
+// alone for HEAD, the part a "Range: bytes=a-b" (or "a-") names as 206 (416
+// for a range past the end), else the whole as 200; `headers` (lines ended by
+// CR LF) go into the head.
 VersionedAnswer rangedAnswer(const std::string& request, const std::string& body,
                              const std::string& headers = "");
 

@@ -84,6 +84,19 @@ const Row kRows[] = {
          return r;
      },
      true, 0, 0},
+    // A 416 that names another version than the one the file was continued
+    // for says nothing about this file being whole.
+    {"ResumeOfAFileAsLongAsAnotherVersion",
+     [] {
+         Run r = whole(22,
+                       "HTTP/1.1 416 Requested Range Not Satisfiable\r\nETag: \"v2\"\r\n"
+                       "Content-Range: bytes */100\r\n\r\n",
+                       100);
+         r.resumed = true;
+         r.ifRange = "\"v1\"";
+         return r;
+     },
+     false, 5, 416},
     {"ResumeOfALongerFile",
      [] {
          Run r = whole(22,
@@ -120,6 +133,25 @@ const Row kRows[] = {
      [] {
          Run r = whole(33, k200, 40);
          r.resumed = true;
+         return r;
+     },
+     false, 0, 0, false, true},
+    // curl takes a whole answer as long as the file it continues for one
+    // "already downloaded" and writes nothing: of the file's own version it
+    // is, of another it is fetched again.
+    {"ResumeAnsweredWholeAsLongAsTheFile",
+     [] {
+         Run r = whole(0, "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 100\r\n\r\n", 100);
+         r.resumed = true;
+         r.ifRange = "\"v1\"";
+         return r;
+     },
+     true, 0, 0},
+    {"ResumeAnsweredWholeWithAnotherVersionAsLongAsTheFile",
+     [] {
+         Run r = whole(0, "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 100\r\n\r\n", 100);
+         r.resumed = true;
+         r.ifRange = "\"v1\"";
          return r;
      },
      false, 0, 0, false, true},
