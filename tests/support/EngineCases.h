@@ -573,24 +573,17 @@ inline const std::vector<EngineCase>& EngineCases() {
         // server that honours If-Range sends the second whole; one that
         // ignores it answers the resume 416 naming the second version, which
         // says nothing about the first being whole.
-        add({.name = "AWholeFileWhileTheFileChangesToAServerThatHonoursIfRange",
-             .peer = EnginePeer::Scripted,
-             .engines = SocketEngine | CurlEngine,
-             .path = "/w.bin",
-             .existing = Existing::FirstVersionWhole,
-             .oneVersion = true,
-             .freshScripted = [] {
-                 return EngineCaseSwitchingFile(true);
-             }});
-        add({.name = "AWholeFileWhileTheFileChangesToAServerThatIgnoresIfRange",
-             .peer = EnginePeer::Scripted,
-             .engines = SocketEngine | CurlEngine,
-             .path = "/w.bin",
-             .existing = Existing::FirstVersionWhole,
-             .oneVersion = true,
-             .freshScripted = [] {
-                 return EngineCaseSwitchingFile(false);
-             }});
+        for (const bool honours : {true, false})
+            add({.name = honours ? "AWholeFileWhileTheFileChangesToAServerThatHonoursIfRange"
+                                 : "AWholeFileWhileTheFileChangesToAServerThatIgnoresIfRange",
+                 .peer = EnginePeer::Scripted,
+                 .engines = SocketEngine | CurlEngine,
+                 .path = "/w.bin",
+                 .existing = Existing::FirstVersionWhole,
+                 .oneVersion = true,
+                 .freshScripted = [honours] {
+                     return EngineCaseSwitchingFile(honours);
+                 }});
         // Every transfer ends within its time-out: a server that never
         // answers, and one that falls silent in the middle of the body.
         add(fails({.name = "SilentServer",
