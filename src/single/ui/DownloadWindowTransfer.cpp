@@ -174,6 +174,8 @@ void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChe
     finishedFile_ = DownloadSocket1().DownloadItem;
     const std::string name =
         p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : DownloadSocket1().FileName;
+    // A file found already whole began no transfer that would have named it.
+    StaticText5().SetText(name);
     EditField1().SetText("");
     if (hashChecked)
         StaticText1().SetText(kVerifiedText);

@@ -970,6 +970,7 @@ TEST_P(WholeOnDisk, IsCompleteWithoutASecondCopy) {
     } else {
         EXPECT_EQ(line[2], name);
         EXPECT_FALSE(rt::FolderItem(numbered).Exists());
+        EXPECT_EQ(w->StaticText5().Text(), name) << "the name of the file complete";
     }
 }
 
