@@ -27,7 +27,7 @@ using Field = ListInfoRecord::Field;
 namespace {
 
 // The socket engine's message for a code; codes without their own text give
-// the HTTP reason. Codes 6 and 12 complete the item and have none.
+// the HTTP reason. Codes 6 (but for a 416) and 12 complete the item.
 std::string socketMessage(int code, const std::string& reason) {
     switch (code) {
     case 0:
@@ -77,8 +77,12 @@ std::string curlMessage(int code) {
 // The text of a connection lost before the file was whole.
 const char* const kLostConnection = "不明切断";
 
-bool completes(int code) {
-    return code == DownloadErrors::SameNameOrRange || code == DownloadErrors::SizeRestricted;
+// The endings the user chose: a file of the same name not downloaded again,
+// a file not above the size limit. A 416 (named by its status) is none: a
+// file already whole is reported complete by the engine itself.
+bool completes(int code, const std::string& reason) {
+    return (code == DownloadErrors::SameNameOrRange && reason.empty()) ||
+           code == DownloadErrors::SizeRestricted;
 }
 
 // A failure worth a line in both logs: every code up to 17. A connection
@@ -237,7 +241,7 @@ void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const st
                                                     const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     MP_Stop(slot);
-    if (completes(code)) {
+    if (completes(code, reason)) {
         // MP_Stop freed the slot; its restart timer frees it again in 2 s.
         p_DLSocketWorkCheck[s] = true;
         finishSlotItem(slot);
@@ -324,13 +328,13 @@ void DownloadWindowM::curlShell1_Completed(int slot, const std::string&, bool ha
 }
 
 void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::string& fileName,
-                                               const std::string& url, const std::string&) {
+                                               const std::string& url, const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     if (const int row = rowOfSlot(slot); row >= 0)
         if (const auto own = itemFiles_.find(ListBox1().Cell(row, 3)); own != itemFiles_.end())
             own->second.validator = curlShell1(slot).FileValidator;
     MP_Stop(slot);
-    if (completes(code)) {
+    if (completes(code, reason)) {
         p_DLSocketWorkCheck[s] = true;
         finishSlotItem(slot);
         MP_AllDownloadComplete(slot);

@@ -97,6 +97,7 @@ protected:
         bm::test::NginxOptions o;
         o.fixedStatus("/missing.bin", 404);
         o.fixedStatus("/broken.bin", 500);
+        o.fixedStatus("/unsatisfiable.bin", 416);
         o.slow("/slow/", 16 * 1024);
         o.slow("/paced/", 64 * 1024);
         nginx = new bm::test::NginxServer(o);
@@ -686,6 +687,23 @@ TEST_P(MSkippedSameName, IsNoFailure) {
     const Strings line = bm::test::HistoryLineOf(history(), skipped);
     EXPECT_FALSE(line.size() >= 2 && line[1].starts_with("Error")) << history();
     EXPECT_EQ(myglobal::g_ErrorLog.find(skipped), std::string::npos) << myglobal::g_ErrorLog;
+}
+
+// A 416 to a request that continued no file says nothing of a file on disk
+// being whole: the item fails with the status, in either engine, and is never
+// "完了" without a file.
+TEST_P(MSkippedSameName, ButARangeNotSatisfiableIsAFailure) {
+    configure({.curl = GetParam()});
+    const std::string url = nginx->url("/unsatisfiable.bin");
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+    EXPECT_FALSE(rt::FolderItem(folder + "/unsatisfiable.bin").Exists());
+    const Strings line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_TRUE(line[1].starts_with("Error ")) << line[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSkippedSameName, ::testing::Bool(),
