@@ -70,6 +70,9 @@ struct MItemRequest {
     bool HTTP11ZeroResume = false;
     // The version a retry's file on disk holds, named when it is resumed.
     std::string IfRange;
+    // A retry of a file written aside under policy 2: the file it replaces
+    // once whole.
+    std::string ReplaceName;
 
     static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,
                               const std::string& url, const FolderRuleName& folderRuleName,

@@ -17,6 +17,7 @@
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
+#include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
@@ -99,7 +100,7 @@ void DownloadSocket::MP_Initialize() {
                            &AuthorizationPass, &FileBuffer,    &CRCHash,
                            &FormSendText,      &FirstBuffer,   &SecondBuffer,
                            &IfRange,           &FileValidator, &answerValidator_,
-                           &continuedFor_})
+                           &continuedFor_,     &ReplaceName})
         s->clear();
 
     TruePort = ProxyPort = 0;
@@ -142,6 +143,7 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
     pruneRetired();
     FirstBuffer.clear();
     SecondBuffer.clear();
+    SavedItem = {};
     if (++ReTryCount >= kRetryLimit) {
         MP_Error(CRCHashCheck ? DownloadErrors::ChecksumMismatch : DownloadErrors::TooManyRedirects,
                  0);
@@ -499,6 +501,7 @@ void DownloadSocket::connectionEnded(int code) {
         return;
     }
     FileBuffer.clear();
+    placeFile();
     DownloadComplete(TotalSaveSize, false);
     if (gone(w))
         return;
@@ -662,6 +665,11 @@ bool DownloadSocket::MP_FileCheck() {
     }
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return false;
+    case 2:
+        // The old file stays until the new one is whole.
+        ReplaceName = DownloadItem.Name();
+        MP_SameFileName();
         return false;
     case 3:
         MP_SameFileName();
@@ -886,6 +894,7 @@ void DownloadSocket::finishFile(bool ok) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    placeFile();
     DownloadComplete(TotalSaveSize, CRCHashCheck);
     if (gone(w))
         return;
@@ -899,8 +908,10 @@ void DownloadSocket::finishFile(bool ok) {
         const std::string name = DownloadItem.Name();
         if (!kakuchoshi.empty() && (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
             const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
-            if (!renamed.empty() && DownloadItem.SetName(renamed))
+            if (!renamed.empty() && DownloadItem.SetName(renamed)) {
                 FileName = renamed;
+                SavedItem = DownloadItem;
+            }
         }
     }
     if (ModifiedDateCheck && ModifiedDate)
@@ -908,6 +919,17 @@ void DownloadSocket::finishFile(bool ok) {
             rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
     MP_Initialize();
     Error();
+}
+
+// The whole file takes the place of the one it replaces before the owner
+// hears of it, so that it is reported, commented and dated where it stays.
+void DownloadSocket::placeFile() {
+    if (!ReplaceName.empty()) {
+        const rt::FolderItem old = NameSafety::FileInFolder(saveRoot_, DownloadFolder, ReplaceName);
+        DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name());
+        FileName = DownloadItem.Name();
+    }
+    SavedItem = DownloadItem;
 }
 
 // --- Timer and thread -------------------------------------------------------

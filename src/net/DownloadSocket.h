@@ -159,8 +159,17 @@ public:
     // file is opened: the answer's, or the one it was continued for.
     std::string FileValidator;
     // Input: same-name policy: 0 resume, 1 do not download (error 6),
-    // 2 overwrite, 3 the first free numbered name.
+    // 2 overwrite, 3 the first free numbered name. Policy 2 over a file that
+    // is there writes the new file aside (net/WriteAside).
     int SameFileName = 0;
+    // The name of the file in the save folder that this download replaces
+    // once it is whole; empty when it replaces none. Set by policy 2 as the
+    // file is opened; an owner that continues a file written aside (a retry,
+    // under policy 0 with that file's SaveFilename) sets it before the start.
+    std::string ReplaceName;
+    // The file as it was finally saved (its place and corrected name), kept
+    // after the reset that follows completion until the next start.
+    rt::FolderItem SavedItem;
     // Input: the expected checksum (8 hex digits CRC-32, 32 MD5, 40 SHA-1).
     std::string CRCHash;
     // Stops the running checksum check; empty when none runs.
@@ -318,6 +327,7 @@ private:
     // The file is open for the body: one begun here notes the version it is
     // begun for (BegunVersion), and its writes go behind.
     void startWriting(bool begun);
+    void placeFile();
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

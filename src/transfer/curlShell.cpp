@@ -11,6 +11,7 @@
 #include "net/HttpExchange.h"
 #include "net/NameSafety.h"
 #include "net/RedirectResolver.h"
+#include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -127,6 +128,8 @@ void curlShell::MP_Initialize() {
     FileName.clear();
     SaveFileName.clear();
     SameFileName = 0;
+    ReplaceName.clear();
+    writtenAs_.clear();
     p_RedirectURL.clear();
     FormSendText.clear();
     LimitSpeed.clear();
@@ -558,6 +561,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         return;
     }
     FileName = DownloadItem.Name();
+    writtenAs_ = FileName;
     claim_.Release();
     claim_ = FileClaims::Take(DownloadItem);
     if (!claim_.Held()) {
@@ -845,6 +849,14 @@ void curlShell::MP_Final(bool ok) {
 }
 
 void curlShell::complete(const std::string& output, bool hashChecked) {
+    // The whole file takes the place of the one it replaces before the owner
+    // hears of it.
+    if (!BunkatuCheck && !ReplaceName.empty() && DownloadItem.IsValid()) {
+        const rt::FolderItem old = NameSafety::FileInFolder(
+            root_.IsValid() ? root_ : DownloadFolder, DownloadFolder, ReplaceName);
+        DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_);
+        FileName = DownloadItem.Name();
+    }
     const double total =
         DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;
     Completed(output, hashChecked, total, DownloadFolder);
@@ -865,6 +877,15 @@ bool curlShell::MP_FileCheck() {
         if (item.IsValid() && FileClaims::Claimed(item)) {
             MP_Error(DownloadErrors::SameNameOrRange, 0);
             return false;
+        }
+        if (SameFileName == 2 && exists) {
+            // The old file stays until the new one is whole.
+            ReplaceName = item.Name();
+            FileName = MP_SameFileName(FileName);
+            const rt::FolderItem numbered =
+                NameSafety::FileInFolder(root, DownloadFolder, FileName);
+            if (!numbered.IsValid() || taken(numbered))
+                MP_Error(DownloadErrors::SameNameOrRange, 0);
         }
         return SameFileName == 0;
     case 1:

@@ -100,8 +100,15 @@ public:
     bool StartOK = false;
     std::unique_ptr<CurlDirectoryCreateThread> myCurlDirectoryCreateThread;
     // Same-name policy: 0 continue the existing file, 1 do not download
-    // (error 6), 2 replace it, 3 the first free numbered name.
+    // (error 6), 2 replace it, 3 the first free numbered name. Policy 2 over
+    // a file that is there writes the new file aside (net/WriteAside).
     int SameFileName = 0;
+    // The name of the file in the save folder that this download replaces
+    // once it is whole; empty when it replaces none. Set by policy 2 when the
+    // policy is applied; an owner that continues a file written aside (a
+    // retry, under policy 0 with that file's SaveFileName) sets it before the
+    // start. Never used for a segment.
+    std::string ReplaceName;
     // Above 0: redirects are refused (error 13).
     int RedirectKinsi = 0;
     std::string ScriptSelDLFolder;
@@ -334,6 +341,9 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
+    // The name the file was first written under; what the name correction
+    // adds to it goes with the file when it replaces another.
+    std::string writtenAs_;
     std::unique_ptr<rt::MemoryFile> heads_;
     rt::Timer quietWatch_;
     std::uint64_t lastReceived_ = 0;

@@ -43,6 +43,9 @@ struct EngineItem {
     std::string saveFileName;
     // 0 resume, 1 refuse (error 6), 2 replace, 3 numbered name.
     int sameFileName = 0;
+    // The file the download replaces once whole (a retry of a file written
+    // aside); empty for none.
+    std::string replaceName;
     // Above 0: redirects are refused.
     int redirectKinsi = 0;
     // Basic credentials, sent after a 401.
@@ -131,6 +134,7 @@ struct EngineCase {
     // Item settings beyond the URL and the folder.
     std::string saveFileName{};
     int sameFileName = 0;
+    std::string replaceName{};
     int redirectKinsi = 0;
     bool credentials = false;
     bool wrongPassword = false;
@@ -152,6 +156,8 @@ struct EngineCase {
     long long keptBytes = -1;
     // For Scripted rows that complete: the file's size.
     std::size_t scriptedSize = 50000;
+    // A name that no file in the folder may have after the run.
+    std::string absentName{};
     // A URL of its own (the port written in it) in place of the peer's.
     std::string url{};
     // The server's file changes between the first look and the range
@@ -387,6 +393,34 @@ inline const std::vector<EngineCase>& EngineCases() {
              .path = "/case.bin",
              .sameFileName = 2,
              .existing = Existing::Other});
+        // The old file goes only once the new one is whole: a download cut
+        // short leaves it as it was, its part written aside.
+        add({.name = "SameNameReplacedLeavesNoNumberedFile",
+             .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/case.bin",
+             .sameFileName = 2,
+             .existing = Existing::Other,
+             .absentName = "case1.bin"});
+        add(fails({.name = "SameNameReplacedKeepsTheOldFileWhenCutShort",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/cut.bin",
+                   .sameFileName = 2,
+                   .existing = Existing::Other,
+                   .scripted = EngineCaseCutShort()},
+                  17));
+        // A retry goes on with the file written aside and still replaces.
+        add({.name = "WrittenAsideIsContinuedAndReplaces",
+             .peer = EnginePeer::Plain,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/case.bin",
+             .saveFileName = "case1.bin",
+             .sameFileName = 0,
+             .replaceName = "case.bin",
+             .existing = Existing::Truncated,
+             .existingName = "case1.bin",
+             .absentName = "case1.bin"});
         add({.name = "SameNameNumbered",
              .peer = EnginePeer::Plain,
              .engines = SocketEngine | CurlEngine,
@@ -851,6 +885,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.folder = folder;
     item.saveFileName = c.saveFileName;
     item.sameFileName = c.sameFileName;
+    item.replaceName = c.replaceName;
     item.redirectKinsi = c.redirectKinsi;
     if (c.credentials) {
         item.authorizationID = kEngineCaseUser;
@@ -897,7 +932,10 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         }
     }
     if (c.existing == Existing::Other && c.resultName != c.existingName) {
-        EXPECT_EQ(readFileBytes(existingPath), other) << "the existing file was changed";
+        EXPECT_TRUE(readFileBytes(existingPath) == other) << "the existing file was changed";
+    }
+    if (!c.absentName.empty()) {
+        EXPECT_FALSE(rt::FolderItem(folder + "/" + c.absentName).Exists()) << c.absentName;
     }
 }
 

@@ -482,13 +482,20 @@ private:
     // and so does a new run. It names where the file was saved: a retry that
     // would save elsewhere (the download folder or its rule changed since)
     // does not use it.
+    // A file written aside under policy 2 names the file it replaces once
+    // whole; it goes with an item that fails, leaving the user's file as it
+    // was.
     struct BegunFile {
         rt::FolderItem folder;
         int rule = 0;
         std::string name;
         std::string validator;
+        std::string replaces;
+        // The engine's save folder.
+        rt::FolderItem savedIn;
     };
     std::map<std::string, BegunFile> itemFiles_;
+    static void dropWrittenAside(const BegunFile& f);
     // The download folder and the folder rule of each slot's transfer.
     PerSlot<BegunFile> startedInto_{};
     // Each slot's progress is drawn at a bounded rate, not per read.

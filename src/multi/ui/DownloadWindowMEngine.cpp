@@ -23,6 +23,7 @@
 #include "multi/ui/TimerWindow.h"
 #include "net/DownloadErrors.h"
 #include "net/SoceGetThread.h"
+#include "net/WriteAside.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -82,6 +83,9 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
+    // A part written aside by a run that ended unfinished is no one's now.
+    for (const auto& [index, f] : itemFiles_)
+        dropWrittenAside(f);
     itemFiles_.clear();
     if (p_TimerWindow) {
         p_TimerWindow->StaticText11().SetText("分後に終了");
@@ -541,6 +545,7 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
             request.SaveName = f.name;
             request.SameFileName = 0;
             request.IfRange = f.validator;
+            request.ReplaceName = f.replaces;
         } else {
             itemFiles_.erase(own);
         }
@@ -705,6 +710,11 @@ void DownloadWindowM::watchConversions() {
 
 // ------------------------------------------------------------------ outcome
 
+void DownloadWindowM::dropWrittenAside(const BegunFile& f) {
+    if (!f.replaces.empty())
+        WriteAside::DropPart(f.savedIn, f.name);
+}
+
 void DownloadWindowM::MP_Error(int slot, const std::string& message) {
     const auto s = static_cast<std::size_t>(slot);
     const std::string failure =
@@ -723,6 +733,10 @@ void DownloadWindowM::MP_Error(int slot, const std::string& message) {
             item.Set(Field::Status, std::string(ListInfoRecord::kRetryWait));
             item.Set(Field::RetryTimerMark, "0");
         } else {
+            if (const auto own = itemFiles_.find(item.IndexText()); own != itemFiles_.end()) {
+                dropWrittenAside(own->second);
+                itemFiles_.erase(own);
+            }
             ListBox1().SetCell(row, 2, failure);
             item.Set(Field::StatusText, failure);
             item.Set(Field::Status, std::string(ListInfoRecord::kFailed));

@@ -154,6 +154,8 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
         own = startedInto_[s];
         own.name = fileName;
         own.validator = DownloadSocket1(slot).FileValidator;
+        own.replaces = DownloadSocket1(slot).ReplaceName;
+        own.savedIn = DownloadSocket1(slot).DownloadFolder;
     }
 }
 
@@ -286,7 +288,10 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         BegunFile& own = itemFiles_[index];
         own.folder = startedInto_[s].folder;
         own.rule = startedInto_[s].rule;
-        own.name = name;
+        // The name written, also where a save-as name was asked for.
+        own.name = curlShell1(slot).FileName;
+        own.replaces = curlShell1(slot).ReplaceName;
+        own.savedIn = curlShell1(slot).DownloadFolder;
     }
 }
 

@@ -455,19 +455,11 @@ private:
     void bindEngineEvents();
     void abandonItem(const std::string& message, const std::string& fileName,
                      const std::string& size, const std::string& historyResult = {});
-    void finishFile(const rt::FolderItem& file, const std::string& extension = {});
-    // Same-name policy 2: `file` takes the place of `target` (its name, plus
-    // `extension`), when both are there.
-    static void replaceBy(const rt::FolderItem& target, const rt::FolderItem& file,
-                          const std::string& extension = {});
     // An item given up: counted for the end status, its name off the screen.
     void itemFailed();
     // A split item given up; its segment files go with it when a segment's
     // answer showed they may be of another version.
     void abandonSplitItem(const std::string& message);
-    // The socket's finished file, replaced (policy 2) only once the socket
-    // has also written its comment, extension and date.
-    rt::FolderItem finishedFile_;
     void segmentRestartDue(int i);
     class JointWindow;
     std::shared_ptr<JointWindow> jointWindow_;
@@ -487,6 +479,31 @@ private:
     std::string begunVersion_;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
+    // The file the current item's transfer over one connection began: a
+    // retry, and a start after a stop, go on with it rather than apply the
+    // same-name policy to it as to a file that was there before the item
+    // began (which would number or replace the item's own part). It names
+    // where it was saved: a start that would save into another folder or by
+    // another rule does not use it. The item's completion, its failure and
+    // the next item end it; a file written aside under policy 2 goes with
+    // an item that fails, leaving the user's file as it was.
+    struct OwnFile {
+        std::string index;
+        rt::FolderItem folder;
+        int rule = 0;
+        // The engine's save folder and the file's name there.
+        rt::FolderItem savedIn;
+        std::string name;
+        // The file it replaces once whole (policy 2); empty for none.
+        std::string replaces;
+    };
+    std::optional<OwnFile> ownFile_;
+    // Where the current start over one connection saves (folder and rule).
+    OwnFile startedInto_;
+    const OwnFile* ownFileOf(int rule) const;
+    void ownFileBegun(const rt::FolderItem& savedIn, const std::string& name,
+                      const std::string& replaces);
+    void ownFileEnded(bool failed);
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own
     // settings belong to) and the target.

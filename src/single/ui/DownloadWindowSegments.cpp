@@ -14,6 +14,7 @@
 #include "net/DownloadSocket.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SpeedDownloadSocket.h"
+#include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
@@ -63,7 +64,7 @@ public:
             w.itemFailed();
             break;
         default: {
-            DownloadWindow::replaceBy(replaceTarget_, joined);
+            WriteAside::Replace(replaceTarget_, joined, {});
             const std::string name =
                 replaceTarget_.IsValid() ? replaceTarget_.Name() : joined.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",

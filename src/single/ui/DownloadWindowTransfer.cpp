@@ -18,6 +18,7 @@
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
@@ -46,21 +47,22 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     const std::string originalURL = p_OriginalURL;
     const rt::FolderItem folder = p_DownloadFolder;
     const rt::FolderItem target = p_TargetFolder;
-    const rt::FolderItem replace = p_ReplaceTarget;
     MP_Stop();
     p_OriginalURL = originalURL;
     p_DownloadFolder = folder;
     p_TargetFolder = target;
-    p_ReplaceTarget = replace;
     const std::string url = EditField1().Text();
     if (!folder.IsValid() || url.empty())
         return;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
     const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
     const std::string referer = MP_RefererSet(url);
-    // Policy 2 over an existing file: the new file is written under a free
-    // numbered name and replaces the old one only once it is complete.
-    const int policy = replace.IsValid() ? 3 : item.SameFileName();
+    // Policy 2 over an existing file: the engine writes the new file under a
+    // free numbered name and replaces the old one only once it is complete.
+    // A retry, or a start after a stop, goes on with the item's own file.
+    const OwnFile* own = ownFileOf(item.DirectorySave());
+    const int policy = own ? 0 : item.SameFileName();
+    startedInto_ = {p_StageIndex, folder, item.DirectorySave(), {}, {}, {}};
     if (rt::StartsWithCI(url, "ftp://") || useCurl) {
         curlShell& shell = curlShell1();
         shell.MP_Initialize();
@@ -70,12 +72,16 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.DirectorySave = item.DirectorySave();
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         shell.SameFileName = policy;
-        if (closeRetries_ > 0)
+        if (closeRetries_ > 0 || own)
             shell.IfRange = begunVersion_;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
             shell.SaveFileName = item.Field(20);
+        if (own) {
+            shell.SaveFileName = own->name;
+            shell.ReplaceName = own->replaces;
+        }
         if (item.Has(17))
             shell.CRCHash = item.Field(17);
         if (item.Has(23))
@@ -95,11 +101,15 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.CommentCheck = myglobal::Pref->FileComment;
         socket.FileBufferSize = item.FileBufferSize();
         socket.SameFileName = policy;
-        if (closeRetries_ > 0)
+        if (closeRetries_ > 0 || own)
             socket.IfRange = begunVersion_;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
+        if (own) {
+            socket.SaveFilename = own->name;
+            socket.ReplaceName = own->replaces;
+        }
         if (item.Has(17))
             socket.CRCHash = item.Field(17);
         if (item.Has(23))
@@ -129,6 +139,8 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
     p_RetryCount = 0;
     bodyStarted_ = true;
     begunVersion_ = DownloadSocket1().FileValidator;
+    ownFileBegun(DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
+                 DownloadSocket1().ReplaceName);
     StaticText5().SetText(fileName);
     if (total > -1) {
         ProgressBar1().SetMaximum(100);
@@ -148,32 +160,35 @@ void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
         ProgressBar1().SetValue(static_cast<int>(std::min(100.0, saved / total * 100)));
 }
 
-// The file is complete: under same-name policy 2 it now takes the place of
-// the file it replaces, keeping an extension the engine has added to it.
-void DownloadWindow::finishFile(const rt::FolderItem& file, const std::string& extension) {
-    replaceBy(p_ReplaceTarget, file, extension);
+const DownloadWindow::OwnFile* DownloadWindow::ownFileOf(int rule) const {
+    if (!ownFile_ || ownFile_->index != p_StageIndex || !(ownFile_->folder == p_DownloadFolder) ||
+        ownFile_->rule != rule)
+        return nullptr;
+    return &*ownFile_;
 }
 
-void DownloadWindow::replaceBy(const rt::FolderItem& target, const rt::FolderItem& file,
-                               const std::string& extension) {
-    if (!target.IsValid() || !file.Exists() || file == target)
+void DownloadWindow::ownFileBegun(const rt::FolderItem& savedIn, const std::string& name,
+                                  const std::string& replaces) {
+    OwnFile f = startedInto_;
+    f.savedIn = savedIn;
+    f.name = name;
+    f.replaces = replaces;
+    ownFile_ = std::move(f);
+}
+
+void DownloadWindow::ownFileEnded(bool failed) {
+    if (!ownFile_)
         return;
-    const std::string name = target.Name() + extension;
-    rt::FolderItem old = target;
-    if (old.Exists() && !old.Delete())
-        return;
-    rt::FolderItem renamed = file;
-    renamed.SetName(name);
+    if (failed && !ownFile_->replaces.empty())
+        WriteAside::DropPart(ownFile_->savedIn, ownFile_->name);
+    ownFile_.reset();
 }
 
 void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChecked) {
     p_DownloadComplete = true;
-    // The socket still writes the comment, corrects the extension and sets
-    // the date of this file after this event: the replacement waits for its
-    // end (DownloadSocket1_Error).
-    finishedFile_ = DownloadSocket1().DownloadItem;
-    const std::string name =
-        p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : DownloadSocket1().FileName;
+    // The engine has put a file written aside in the place of the one it
+    // replaces; its name is the one the file keeps.
+    const std::string name = DownloadSocket1().FileName;
     // A file found already whole began no transfer that would have named it.
     StaticText5().SetText(name);
     EditField1().SetText("");
@@ -185,28 +200,10 @@ void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChe
 
 void DownloadWindow::DownloadSocket1_Error() {
     if (p_DownloadComplete) {
-        if (p_ReplaceTarget.IsValid() && finishedFile_.IsValid()) {
-            // The extension correction may have renamed the file to its name
-            // followed by "." and the type found.
-            rt::FolderItem file = finishedFile_;
-            std::string extension;
-            if (!file.Exists()) {
-                const rt::FolderItem folder = file.Parent();
-                const std::string stem = file.Name() + ".";
-                for (int i = 1; i <= folder.Count(); ++i) {
-                    const rt::FolderItem f = folder.Item(i);
-                    const std::string n = f.Name();
-                    if (n.size() > stem.size() && n.starts_with(stem) &&
-                        n.find('.', stem.size()) == std::string::npos) {
-                        file = f;
-                        extension = n.substr(stem.size() - 1);
-                        break;
-                    }
-                }
-            }
-            finishFile(file, extension);
-            StaticText5().SetText(p_ReplaceTarget.Name() + extension);
-        }
+        // The name the engine finally gave the file (a corrected extension).
+        if (DownloadSocket1().SavedItem.IsValid())
+            StaticText5().SetText(DownloadSocket1().SavedItem.Name());
+        ownFileEnded(false);
         closeRetries_ = 0;
         MP_Stop();
         EditField1().SetReadOnly(false);
@@ -269,6 +266,7 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
 void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem&) {
     p_RetryCount = 0;
     bodyStarted_ = true;
+    ownFileBegun(curlShell1().DownloadFolder, curlShell1().FileName, curlShell1().ReplaceName);
     StaticText5().SetText(fileName);
     EditField1().SetReadOnly(true);
     ProgressBar1().SetVisible(true);
@@ -294,9 +292,10 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
         myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));
-    finishFile(file);
-    const std::string name =
-        p_ReplaceTarget.IsValid() ? p_ReplaceTarget.Name() : curlShell1().FileName;
+    ownFileEnded(false);
+    // A file written aside has taken the place of the one it replaces, under
+    // the name the engine finally gave it.
+    const std::string name = curlShell1().FileName;
     StaticText5().SetText(name);
     EditField1().SetText("");
     if (hashChecked)
@@ -397,7 +396,10 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const rt::FolderItem target = folder.Child(fileName);
     const bool exists = target.IsValid() && target.Exists();
     p_FileName = fileName;
-    if (exists) {
+    // A retry, or a start after a stop, goes on with the item's own file
+    // over one connection; the policy is for files that were there before.
+    const bool own = ownFileOf(item.DirectorySave()) != nullptr;
+    if (exists && !own) {
         switch (pref.SameFileName) {
         case 1:
             // The user chose not to download it again: no failure.
@@ -423,7 +425,10 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const bool whole = exists && pref.SameFileName == 0 && p_FileSize > 0 &&
                        static_cast<double>(target.Length()) == p_FileSize &&
                        BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
-    if (whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    if (own || whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+        // Over one connection the engine writes a file that replaces another
+        // aside and replaces it once whole.
+        p_ReplaceTarget = rt::FolderItem();
         // The numbered name of policy 3 is the one the download takes.
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);

@@ -9,6 +9,7 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
@@ -897,5 +898,88 @@ TEST_F(DownloadWindowMEngineTest, ARetryIntervalPastTheTimerRangeWaitsTheLongest
     click(w->PushButton1());
     EXPECT_FALSE(w->p_DownloadStartCheck);
 }
+
+// ------------------------------------------------------ same-name policies
+
+// Policy 2 keeps the user's file until the new one is whole, in either
+// engine, with a form body or without: a server that always stops half way
+// makes the item fail, the old file stays as it was and no part is left
+// under a numbered name.
+class MReplacedFile
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*form*/>> {};
+
+TEST_P(MReplacedFile, StaysUntilTheNewOneIsWhole) {
+    const auto& [curl, form] = GetParam();
+    configure({.retry = 1, .curl = curl});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bm::test::ClosesHalfWay());
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+    if (form)
+        item(0).Set(Field::RequestBody, "a=1");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == "old file")
+        << "the old file was changed";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    if (form) {
+        const std::vector<std::string> requests = server.requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.starts_with("POST ") && r.ends_with("\r\n\r\na=1");
+        })) << ::testing::PrintToString(requests);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "FormBody" : "");
+                         });
+
+// A retry goes on with the file written aside and replaces the old file with
+// it once whole (policy 2), or finishes its numbered file (policy 3).
+class MOwnFileRetried
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<int /*policy*/, bool /*curl*/>> {};
+
+TEST_P(MOwnFileRetried, GoesOnWithTheItemsOwnFile) {
+    const auto& [policy, curl] = GetParam();
+    configure({.retry = 1, .curl = curl});
+    w->PopupMenu2().SetListIndex(policy);
+    w->p_SameFileName = policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/g.bin", "old file"));
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bm::test::HalfWayThenTheRest(false));
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/g.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const std::string body = bm::test::HalfWayBody();
+    if (policy == 2) {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/g.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"g.bin"});
+    } else {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/g.bin") == "old file")
+            << "the old file was changed";
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/g1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"g.bin", "g1.bin"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
+                         ::testing::Combine(::testing::Values(2, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Policy" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
 
 } // namespace

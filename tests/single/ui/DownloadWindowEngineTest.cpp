@@ -13,6 +13,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
@@ -22,6 +23,7 @@
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
+#include "transfer/FileCheckHooks.h"
 #include "transfer/FileJointThread.h"
 
 #include <QtCore/QCoreApplication>
@@ -1055,5 +1057,199 @@ TEST_F(DownloadWindowEngine, ReplacingKeepsTheSocketsFinishing) {
         << myglobal::g_ErrorLog;
     EXPECT_EQ(w->StaticText5().Text(), "dated.bin");
 }
+
+// ------------------------------------------------------ same-name policies
+
+// Policy 2 keeps the user's file until the new one is whole, on every way an
+// item goes over one connection: without the probe (splitting off, a form
+// body, the restart after the probe's first 403) and after it, in either
+// engine. A server that always stops half way makes the item fail: the old
+// file stays as it was, and no part is left under a numbered name.
+struct KeptFileCase {
+    const char* name;
+    bool curl;
+    bool split;
+    bool formBody;
+    bool forbiddenFirst;
+};
+
+void PrintTo(const KeptFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KeptFileCase kKeptFiles[] = {
+    {"SocketUnprobed", false, false, false, false},
+    {"CurlUnprobed", true, false, false, false},
+    {"SocketProbed", false, true, false, false},
+    {"CurlProbed", true, true, false, false},
+    {"SocketFormBody", false, true, true, false},
+    {"CurlFormBody", true, true, true, false},
+    {"SocketAfterTheProbes403", false, true, false, true},
+    {"CurlAfterTheProbes403", true, true, false, true},
+};
+
+class ReplacedFile : public DownloadWindowEngine,
+                     public ::testing::WithParamInterface<KeptFileCase> {};
+
+TEST_P(ReplacedFile, StaysUntilTheNewOneIsWhole) {
+    const KeptFileCase& c = GetParam();
+    pref->SameFileName = 2;
+    pref->Retry = 1;
+    w->CheckBox2().SetValue(c.curl);
+    w->MP_BunkatuCheck(c.split);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", "old file"));
+    ScriptedServer server;
+    if (c.forbiddenFirst) {
+        ServerCase forbidden;
+        forbidden.reply = {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"};
+        server.enqueue(forbidden);
+    }
+    server.setDefaultCase(bm::test::ClosesHalfWay());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    w->MP_ReadDownloadList(url, "", false);
+    if (c.formBody)
+        w->p_ListInfo->SetValue(w->p_StageIndex + "#23", "a=1");
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == "old file") << "the old file was changed";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"f.bin"});
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+    if (c.formBody) {
+        const std::vector<std::string> requests = server.requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.starts_with("POST ") && r.ends_with("\r\n\r\na=1");
+        })) << ::testing::PrintToString(requests);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFile, ::testing::ValuesIn(kKeptFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A retry goes on with the item's own file rather than treat it as a file
+// that was there before: policy 2 replaces the old file with the whole new
+// one, policy 3 finishes its numbered file; no other file is left, in either
+// engine, with the probe or without.
+class OwnFileRetried : public DownloadWindowEngine,
+                       public ::testing::WithParamInterface<
+                           std::tuple<int /*policy*/, bool /*curl*/, bool /*split*/>> {};
+
+TEST_P(OwnFileRetried, GoesOnWithTheItemsOwnFile) {
+    const auto& [policy, curl, split] = GetParam();
+    pref->SameFileName = policy;
+    pref->Retry = 1;
+    w->CheckBox2().SetValue(curl);
+    w->MP_BunkatuCheck(split);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/g.bin", "old file"));
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::HalfWayThenTheRest(false));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/g.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_TRUE(shown("Socket Error /リトライ1/1"));
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    const std::string body = bm::test::HalfWayBody();
+    if (policy == 2) {
+        EXPECT_TRUE(readFileBytes(folder() + "/g.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"g.bin"});
+        EXPECT_EQ(w->StaticText5().Text(), "g.bin");
+    } else {
+        EXPECT_TRUE(readFileBytes(folder() + "/g.bin") == "old file") << "the old file was changed";
+        EXPECT_TRUE(readFileBytes(folder() + "/g1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"g.bin", "g1.bin"}));
+    }
+    // The retry asked for the rest of its part.
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.find("Range: bytes=50000-") != std::string::npos;
+    })) << ::testing::PrintToString(requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, OwnFileRetried,
+                         ::testing::Combine(::testing::Values(2, 3), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Policy" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<2>(info.param) ? "Probed" : "Unprobed");
+                         });
+
+// Stopped with part of the new file on disk and started again, an item
+// under policy 2 goes on with that part and then replaces the old file.
+class StoppedReplacement : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(StoppedReplacement, GoesOnWithItsPartAfterAStop) {
+    pref->SameFileName = 2;
+    // Small writes: the part is on disk while the server is silent.
+    pref->DownloadBufferSize = 16;
+    w->CheckBox2().SetValue(GetParam());
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::HalfWayThenTheRest(true));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder()) >= 49152; }, 30000));
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == bm::test::HalfWayBody());
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"h.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Policy 2 with the extension found after the probe (the window's probe saw
+// no type; the socket finds it from the saved bytes, curl from the type its
+// own look is told): the new file takes the old one's place under the name
+// the engine finally gave it, the extension kept, and a file of the user's
+// that merely begins like the numbered name is left alone.
+class ReplacedFileExtension : public DownloadWindowEngine,
+                              public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
+    // As the program does at start-up: the file type is found from its bytes.
+    transfer::InstallEngineHooks();
+    pref->SameFileName = 2;
+    pref->KakuchoshiSuisoku = 1;
+    w->CheckBox2().SetValue(GetParam());
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/dl", "old file"));
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/dl1.aaa", "the user's"));
+    const std::string body = std::string("\x89PNG\r\n\x1a\n", 8) + bm::test::testBytes(20000, 9);
+    ScriptedServer server;
+    ServerCase png;
+    // The body comes after the head, so no first read holds its bytes; only
+    // a HEAD request is told the type.
+    png.respond = [body](const std::string& request) {
+        const bool head = request.starts_with("HEAD ");
+        return std::vector<std::string>{
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                (head ? "Content-Type: image/png\r\n" : "") + "\r\n",
+            head ? std::string() : body};
+    };
+    png.chunkDelayMs = 100;
+    server.setDefaultCase(png);
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/dl"))
+        << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/dl.png") == body);
+    EXPECT_EQ(readFileBytes(folder() + "/dl1.aaa"), "the user's");
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"dl.png", "dl1.aaa"}));
+    EXPECT_EQ(w->StaticText5().Text(), "dl.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFileExtension, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 } // namespace

@@ -1,0 +1,47 @@
+#include "net/WriteAside.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace WriteAside {
+
+rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
+                       const std::string& writtenAs) {
+    if (!old.IsValid() || !file.IsValid() || old == file || !file.Exists())
+        return file;
+    const std::string now = file.Name();
+    if (!writtenAs.empty() && now != writtenAs) {
+        // The engine renamed the file as it finished it: the numbered name
+        // with a tail gives old's name with that tail; a name made from the
+        // save-as name is the one a plain overwrite would have ended with.
+        const std::string name =
+            now.starts_with(writtenAs) ? old.Name() + now.substr(writtenAs.size()) : now;
+        rt::FolderItem moved = file;
+        // A renaming never replaces an item of the new name; the file then
+        // takes the old one's own name below.
+        const rt::FolderItem named = old.Parent().Child(name);
+        if (name == now || (named.IsValid() && !named.Exists() && moved.SetName(name))) {
+            if (!(moved == old)) {
+                rt::FolderItem gone = old;
+                if (gone.Exists() && !gone.Directory())
+                    gone.Delete();
+            }
+            return moved;
+        }
+    }
+    if (old.Directory())
+        return file;
+    std::error_code ec;
+    std::filesystem::rename(file.Path(), old.Path(), ec);
+    return ec ? file : old;
+}
+
+void DropPart(const rt::FolderItem& folder, const std::string& name) {
+    if (!folder.IsValid() || name.empty())
+        return;
+    rt::FolderItem part = folder.Child(name);
+    if (part.IsValid() && part.Exists() && !part.Directory())
+        part.Delete();
+}
+
+} // namespace WriteAside

@@ -1,0 +1,26 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <string>
+
+// Same-name policy 2 ("overwrite") over a file that is there: every engine
+// writes the new file under a free numbered name beside the old one, and the
+// new file takes the old one's place only once it is whole. A download that
+// fails, is stopped or is cut off leaves the user's file as it was.
+namespace WriteAside {
+
+// Puts the whole `file` in the place of `old` (same folder) and returns it at
+// its new place. The old file is replaced in one step, never missing
+// meanwhile. When the engine has added to the name the file was written under
+// (`writtenAs` followed by a tail: a detected extension), the new file takes
+// old's name with that tail, and the old file goes, as an overwritten file
+// that was then renamed would have gone. `file` is returned unchanged when it
+// cannot be moved; the user's file then stays as it was.
+rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
+                       const std::string& writtenAs);
+
+// Removes the part named `name` in `folder` that a download wrote aside and
+// then gave up: the program's own file, never the one it was to replace.
+void DropPart(const rt::FolderItem& folder, const std::string& name);
+
+} // namespace WriteAside
