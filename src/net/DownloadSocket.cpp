@@ -666,15 +666,13 @@ bool DownloadSocket::MP_FileCheck() {
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
-    case 2:
-        // The old file stays until the new one is whole.
-        ReplaceName = DownloadItem.Name();
-        MP_SameFileName();
-        return false;
     case 3:
         MP_SameFileName();
         return false;
     default:
+        // Overwrite: the old file stays until the new one is whole.
+        ReplaceName = DownloadItem.Name();
+        MP_SameFileName();
         return false;
     }
 }

@@ -181,6 +181,7 @@ void curlShell::MP_Initialize() {
     beginsFile_ = false;
     versionNoted_ = false;
     claim_.Release();
+    replacedClaim_.Release();
     heads_.reset();
 }
 
@@ -857,6 +858,8 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
         DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_);
         FileName = DownloadItem.Name();
     }
+    replacedClaim_.Keep();
+    replacedClaim_.Release();
     const double total =
         DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;
     Completed(output, hashChecked, total, DownloadFolder);
@@ -878,8 +881,16 @@ bool curlShell::MP_FileCheck() {
             MP_Error(DownloadErrors::SameNameOrRange, 0);
             return false;
         }
-        if (SameFileName == 2 && exists) {
-            // The old file stays until the new one is whole.
+        if (SameFileName != 0 && exists) {
+            // The old file stays until the new one is whole, and no one else
+            // writes it meanwhile.
+            replacedClaim_ = FileClaims::Take(item);
+            if (!replacedClaim_.Held()) {
+                MP_Error(replacedClaim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
+                                                           : DownloadErrors::SameNameOrRange,
+                         0);
+                return false;
+            }
             ReplaceName = item.Name();
             FileName = MP_SameFileName(FileName);
             const rt::FolderItem numbered =

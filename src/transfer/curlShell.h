@@ -341,6 +341,8 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
+    // The file a file written aside replaces, held until it is replaced.
+    FileClaims::Claim replacedClaim_;
     // The name the file was first written under; what the name correction
     // adds to it goes with the file when it replaces another.
     std::string writtenAs_;

@@ -172,15 +172,18 @@ struct PolicyCase {
     int code;            // -1: complete
     const char* savedAs; // the file that receives the download
     bool originalKept;
+    // The name it is written under while it arrives: an overwriting file is
+    // written aside and takes the old one's place once whole.
+    const char* startedAs;
 };
 void PrintTo(const PolicyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const PolicyCase kPolicies[] = {
-    {"DoNotDownload", 1, DownloadErrors::SameNameOrRange, "", true},
-    {"Overwrite", 2, -1, "resume.bin", false},
-    {"NumberedName", 3, -1, "resume1.bin", true},
+    {"DoNotDownload", 1, DownloadErrors::SameNameOrRange, "", true, ""},
+    {"Overwrite", 2, -1, "resume.bin", false, "resume1.bin"},
+    {"NumberedName", 3, -1, "resume1.bin", true, "resume1.bin"},
 };
 
 class DownloadSocketPolicy : public DownloadSocketPeers,
@@ -198,8 +201,10 @@ TEST_P(DownloadSocketPolicy, AnExistingFileOfTheSameName) {
         EXPECT_FALSE(rec.complete);
     } else {
         ASSERT_TRUE(rec.complete) << rec.code;
-        EXPECT_EQ(rec.startName, c.savedAs);
+        EXPECT_EQ(rec.startName, c.startedAs);
         EXPECT_EQ(firstDifference(plain_->root() + "/resume.bin", path(c.savedAs)), -1);
+        EXPECT_EQ(std::filesystem::exists(path(c.startedAs)),
+                  std::string(c.startedAs) == c.savedAs);
     }
     EXPECT_EQ(readFileBytes(path("resume.bin")) == original, c.originalKept);
     EXPECT_FALSE(std::filesystem::exists(path("resume2.bin")));

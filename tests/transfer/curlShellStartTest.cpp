@@ -112,11 +112,11 @@ TEST_F(CurlShellStart, TheSameNamePolicyDecidesBeforeTheCommand) {
         {"ResumeWithFile", 0, true, true, -1, "f.bin"},
         {"RefuseWithoutFile", 1, false, false, -1, "f.bin"},
         {"RefuseWithFile", 1, true, false, 6, ""},
-        {"Replace", 2, true, false, -1, "f.bin"},
+        {"Replace", 2, true, false, -1, "f1.bin"},
         {"NumberWithoutFile", 3, false, false, -1, "f.bin"},
         {"NumberWithFile", 3, true, false, -1, "f1.bin"},
-        {"OtherValueIsReplace", 4, true, false, -1, "f.bin"},
-        {"NegativeValueIsReplace", -1, true, false, -1, "f.bin"},
+        {"OtherValueIsReplace", 4, true, false, -1, "f1.bin"},
+        {"NegativeValueIsReplace", -1, true, false, -1, "f1.bin"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
