@@ -982,4 +982,47 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
 
+// A run stopped while a file is written aside leaves no part behind: the
+// next run, which begins the item afresh, takes the part away first and
+// replaces the old file once its new file is whole, in either engine.
+class MStoppedReplacement : public DownloadWindowMEngineTest,
+                            public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    // Half the file, then silence, until the run is stopped; whole after.
+    auto cut = std::make_shared<std::atomic<bool>>(true);
+    bm::test::ServerCase halfWay = bm::test::HalfWayThenTheRest(true);
+    const auto served = halfWay.respond;
+    halfWay.respond = [cut, served](const std::string& request) {
+        if (*cut)
+            return served(request);
+        const auto a = bm::test::rangedAnswer(request, bm::test::HalfWayBody());
+        return std::vector<std::string>{a.head, a.body};
+    };
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(halfWay);
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+    // Small writes: the part is on disk while the server is silent.
+    item(0).Set(Field::BufferSize, "16");
+
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 49152; }, 30000));
+    click(w->PushButton1());
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    *cut = false;
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 } // namespace
