@@ -9,6 +9,7 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -1024,5 +1026,37 @@ TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// An ftp:// item, which goes to curl whatever the engine setting: under
+// policy 2 its file is written aside and replaces the old one once whole, a
+// retry goes on with it, and the old file stays as it was when no try gets
+// past half way.
+TEST_F(DownloadWindowMEngineTest, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
+    const std::string body = bm::test::HalfWayBody();
+    struct Case {
+        const char* name;
+        bool eachRetrieval;
+        const char* status;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"NeverPastHalfWay", false, "3", false},
+                          Case{"ResumedByTheRetry", true, "5", true}}) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        configure({.retry = 1});
+        w->PopupMenu2().SetListIndex(2);
+        w->p_SameFileName = 2;
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+        bm::test::FtpServer ftp(body, bm::test::kHalfWayCut, c.eachRetrieval);
+        add("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/f.bin");
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(item(0).Get(Field::Status), c.status) << column(2).front();
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == (c.replaced ? body : "old file"));
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    }
+}
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
@@ -1251,5 +1252,37 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFileExtension, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// An ftp:// item goes to curl without the probe: under policy 2 its file is
+// written aside as well and replaces the old one once whole, a retry goes on
+// with it, and the old file stays as it was when no try gets past half way.
+TEST_F(DownloadWindowEngine, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
+    pref->SameFileName = 2;
+    pref->Retry = 1;
+    const std::string body = bm::test::HalfWayBody();
+    struct Case {
+        const char* name;
+        long long cutAfter;
+        bool eachRetrieval;
+        const char* status;
+        bool replaced;
+    };
+    for (const Case& c :
+         {Case{"NeverPastHalfWay", bm::test::kHalfWayCut, false, "ダウンロード終了（エラー 1件）",
+               false},
+          Case{"ResumedByTheRetry", bm::test::kHalfWayCut, true, "ダウンロード完了", true},
+          Case{"Whole", 1LL << 40, false, "ダウンロード完了", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder());
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", "old file"));
+        bm::test::FtpServer ftp(body, c.cutAfter, c.eachRetrieval);
+        ASSERT_TRUE(run("ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/f.bin"))
+            << w->StaticText4().Text();
+        EXPECT_EQ(w->StaticText4().Text(), c.status);
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == (c.replaced ? body : "old file"));
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"f.bin"});
+        statuses.clear();
+    }
+}
 
 } // namespace
