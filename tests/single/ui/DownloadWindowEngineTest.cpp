@@ -1209,6 +1209,31 @@ TEST_P(StoppedReplacement, GoesOnWithItsPartAfterAStop) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
+// A stopped item the user leaves (its URL cleared, the next row started)
+// takes its part written aside with it; the user's file stays.
+TEST_F(DownloadWindowEngine, AnItemLeftAfterAStopLeavesNoPartWrittenAside) {
+    pref->SameFileName = 2;
+    pref->DownloadBufferSize = 16;
+    w->MP_BunkatuCheck(false);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::HalfWayThenTheRest(true));
+    w->MP_ReadDownloadList("http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin\r" +
+                               nginx_->url("/small.bin"),
+                           "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder()) >= 49152; }, 30000));
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    w->EditField1().SetText("");
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == "old file") << "the old file was changed";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"h.bin", "small.bin"}));
+}
+
 // Policy 2 with the extension found after the probe (the window's probe saw
 // no type; the socket finds it from the saved bytes, curl from the type its
 // own look is told): the new file takes the old one's place under the name
