@@ -20,6 +20,7 @@
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,9 +286,10 @@ TEST_F(DownloadWindowMQueueTest, DroppedURLFileAndDroppedText) {
               (Strings{"http://h/1", "http://h/2", "http://h/3", "http://h/4", "http://h/5"}));
 }
 
-// A URL list file dragged from a file manager is queued wherever the window
-// takes the drag: on the window around the list or on the queue list.
-TEST_F(DownloadWindowMQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOnTheList) {
+// What a drag brings from another program (a URL list file from a file
+// manager, selected text, a browser's link) is queued wherever the window
+// takes the drag: on the window around the list as on the list.
+TEST_F(DownloadWindowMQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAndOnTheList) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/urls.txt";
     ASSERT_TRUE(bm::test::writeFileBytes(path, "http://h/1\nhttp://h/2\n"));
@@ -300,34 +302,29 @@ TEST_F(DownloadWindowMQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndO
         {"the window", w->qtWindow()},
         {"the queue list", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
     };
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.name);
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropFileFromAFileManager(place.widget, path));
-        EXPECT_EQ(column(0), (Strings{"http://h/1", "http://h/2"}));
-    }
-}
-
-// Text and links dragged from another program are queued wherever the window
-// takes the drag: on the window around the list as on the list.
-TEST_F(DownloadWindowMQueueTest, TextAndLinksDroppedOnTheWindowOrTheListAreQueued) {
-    w->Show();
-    struct Place {
+    struct Drop {
         const char* name;
-        QWidget* widget;
+        std::function<bool(QWidget*)> drop;
+        Strings queued;
     };
-    const Place places[] = {
-        {"the window", w->qtWindow()},
-        {"the queue list", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    const Drop drops[] = {
+        {"a URL list file",
+         [&](QWidget* at) { return bm::test::dropFileFromAFileManager(at, path); },
+         {"http://h/1", "http://h/2"}},
+        {"selected text",
+         [](QWidget* at) { return bm::test::dropText(at, "http://h/t1\nhttp://h/t2"); },
+         {"http://h/t1", "http://h/t2"}},
+        {"a link",
+         [](QWidget* at) { return bm::test::dropLink(at, "http://h/link.zip"); },
+         {"http://h/link.zip"}},
     };
     for (const Place& place : places) {
-        SCOPED_TRACE(place.name);
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropText(place.widget, "http://h/t1\nhttp://h/t2"));
-        EXPECT_EQ(column(0), (Strings{"http://h/t1", "http://h/t2"}));
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropLink(place.widget, "http://h/link.zip"));
-        EXPECT_EQ(column(0), (Strings{"http://h/link.zip"}));
+        for (const Drop& d : drops) {
+            SCOPED_TRACE(std::string(d.name) + " on " + place.name);
+            w->ListBox1().DeleteAllRows();
+            EXPECT_TRUE(d.drop(place.widget));
+            EXPECT_EQ(column(0), d.queued);
+        }
     }
 }
 

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -286,9 +287,10 @@ TEST_F(DownloadWindowQueueTest, DroppedFilesAreReadAsChecksumOrURLLists) {
     EXPECT_TRUE(dialogs.Errors().empty());
 }
 
-// A URL list file dragged from a file manager is queued wherever the window
-// takes the drag: on the window around the list or on its "URL List".
-TEST_F(DownloadWindowQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOnTheList) {
+// What a drag brings from another program (a URL list file from a file
+// manager, selected text, a browser's link) is queued wherever the window
+// takes the drag: on the window around the list as on its "URL List".
+TEST_F(DownloadWindowQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAndOnTheList) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("urls.txt").toStdString();
     writeFile(path, "http://h/1\nhttp://h/2\n");
@@ -302,39 +304,30 @@ TEST_F(DownloadWindowQueueTest, AURLFileFromAFileManagerIsQueuedOnTheWindowAndOn
         {"the window", w->qtWindow()},
         {"the URL List", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
     };
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.name);
-        w->EditField1().SetText("");
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropFileFromAFileManager(place.widget, path));
-        EXPECT_EQ(queueOf(*w), (URLs{"http://h/1", "http://h/2"}));
-    }
-    closeWindow(w);
-}
-
-// Text and links dragged from another program are queued wherever the window
-// takes the drag: on the window around the list as on its "URL List".
-TEST_F(DownloadWindowQueueTest, TextAndLinksDroppedOnTheWindowOrTheListAreQueued) {
-    DownloadWindow* w = DownloadWindow::New();
-    w->Show();
-    struct Place {
+    struct Drop {
         const char* name;
-        QWidget* widget;
+        std::function<bool(QWidget*)> drop;
+        URLs queued;
     };
-    const Place places[] = {
-        {"the window", w->qtWindow()},
-        {"the URL List", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
+    const Drop drops[] = {
+        {"a URL list file",
+         [&](QWidget* at) { return bm::test::dropFileFromAFileManager(at, path); },
+         {"http://h/1", "http://h/2"}},
+        {"selected text",
+         [](QWidget* at) { return bm::test::dropText(at, "http://h/t1\nhttp://h/t2"); },
+         {"http://h/t1", "http://h/t2"}},
+        {"a link",
+         [](QWidget* at) { return bm::test::dropLink(at, "http://h/link.zip"); },
+         {"http://h/link.zip"}},
     };
     for (const Place& place : places) {
-        SCOPED_TRACE(place.name);
-        w->EditField1().SetText("");
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropText(place.widget, "http://h/t1\nhttp://h/t2"));
-        EXPECT_EQ(queueOf(*w), (URLs{"http://h/t1", "http://h/t2"}));
-        w->EditField1().SetText("");
-        w->ListBox1().DeleteAllRows();
-        EXPECT_TRUE(bm::test::dropLink(place.widget, "http://h/link.zip"));
-        EXPECT_EQ(queueOf(*w), (URLs{"http://h/link.zip"}));
+        for (const Drop& d : drops) {
+            SCOPED_TRACE(std::string(d.name) + " on " + place.name);
+            w->EditField1().SetText("");
+            w->ListBox1().DeleteAllRows();
+            EXPECT_TRUE(d.drop(place.widget));
+            EXPECT_EQ(queueOf(*w), d.queued);
+        }
     }
     closeWindow(w);
 }
