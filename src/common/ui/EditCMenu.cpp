@@ -19,17 +19,8 @@ std::string withProgramBreaks(const std::string& text) {
     return out;
 }
 
-// A masked field's text never reaches the clipboard; an area is never masked.
-bool masked(const rt::TextField& field) {
-    return field.Password();
-}
-
-bool masked(const rt::TextArea&) {
-    return false;
-}
-
 template <typename Field> void carryOut(Field& field, const std::string& row) {
-    if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && masked(field))
+    if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && EditCMenu::Masked(field))
         return;
     if (row == S_Menu::Copy()) {
         rt::Clipboard c;

@@ -17,4 +17,9 @@ public:
     // not owned.
     rt::TextField* CMEditfield = nullptr;
     rt::TextArea* CMEditArea = nullptr;
+
+    // A masked field's text never reaches the clipboard; an area is never
+    // masked.
+    static bool Masked(const rt::TextField& field) { return field.Password(); }
+    static bool Masked(const rt::TextArea&) { return false; }
 };

@@ -22,14 +22,6 @@ bool IsContextualClick() {
 
 namespace {
 
-bool masked(const rt::TextField& field) {
-    return field.Password();
-}
-
-bool masked(const rt::TextArea&) {
-    return false;
-}
-
 void target(EditCMenu& menu, rt::TextField& field) {
     menu.CMEditfield = &field;
     menu.CMEditArea = nullptr;
@@ -47,7 +39,7 @@ template <typename Field> bool editMenu(Field& field, EditCMenu& menu) {
     const bool selection = field.SelLength() > 0;
     const bool editable = !field.ReadOnly();
     // A masked field's text never reaches the clipboard.
-    const bool secret = masked(field);
+    const bool secret = EditCMenu::Masked(field);
     bool editRows = false;
     if (selection && editable && !secret)
         menu.AddRow(S_Menu::Cut());
