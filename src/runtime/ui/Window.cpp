@@ -726,6 +726,8 @@ void Window::placeAttached(bool opening) {
     const QRect content(p.Left(), p.Top(), p.Width(), p.Height());
     const QSize own =
         frame_qt_->isVisible() ? frame_qt_->frameGeometry().size() : clampToQt(size_ + chrome_);
+    // Only an opening looks at the screen: later moves follow the parent.
+    const QRect area = opening ? ownerScreenArea() : QRect();
     auto placeAt = [&](int edge) {
         switch (edge) {
         case EdgeTop:
@@ -744,7 +746,6 @@ void Window::placeAttached(bool opening) {
     } else {
         if (opening) {
             placedEdge_ = attachEdge_;
-            const QRect area = ownerScreenArea();
             const int other = oppositeEdge(attachEdge_);
             if (!area.isEmpty() &&
                 !fitsAcross(QRect(placeAt(attachEdge_), own), area, attachEdge_) &&
@@ -753,11 +754,8 @@ void Window::placeAttached(bool opening) {
         }
         at = placeAt(placedEdge_);
     }
-    if (opening) {
-        const QRect area = ownerScreenArea();
-        if (!area.isEmpty())
-            at = movedInto(QRect(at, own), area);
-    }
+    if (!area.isEmpty())
+        at = movedInto(QRect(at, own), area);
     frame_qt_->move(at);
 }
 
