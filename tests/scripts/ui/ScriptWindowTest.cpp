@@ -59,6 +59,15 @@ public:
         if (!w.ListBox1().CellClick(row, 0, 5, 5))
             w.ListBox1().SetListIndex(row);
     }
+    // Translation on, the first script's panel shown and its popup moved to
+    // row 2 by the user.
+    std::unique_ptr<ScriptWindow> openWithFirstPopupChanged() {
+        env.pref->URLTranslation = 1;
+        auto w = open();
+        click(*w, 0);
+        w->PopupMenuOption(0).SetListIndex(2);
+        return w;
+    }
 
     scripts_test::ScriptTestEnvironment env;
     std::vector<std::string> calls;
@@ -135,10 +144,7 @@ TEST_F(ScriptWindowTest, ThePanelIsBuiltFromTheDeclarationOverThePlacard) {
 }
 
 TEST_F(ScriptWindowTest, AChangeGoesToItsOwnScriptAndIntoTheFileAsItIsNow) {
-    env.pref->URLTranslation = 1;
-    auto w = open();
-    click(*w, 0);
-    w->PopupMenuOption(0).SetListIndex(2);
+    auto w = openWithFirstPopupChanged();
     EXPECT_EQ(stored("a.uscP0"), "2");
     EXPECT_EQ(stored("a.uscC0"), "1") << "every member of the panel is recorded";
     EXPECT_EQ(stored("a.uscT1"), "secret");
@@ -180,10 +186,7 @@ TEST_F(ScriptWindowTest, AChangeGoesToItsOwnScriptAndIntoTheFileAsItIsNow) {
 // A member set back to the value it was built with is still the user's
 // choice: the file follows it rather than keeping the value before.
 TEST_F(ScriptWindowTest, AValueSetBackToItsBuiltOneReachesTheFile) {
-    env.pref->URLTranslation = 1;
-    auto w = open();
-    click(*w, 0);
-    w->PopupMenuOption(0).SetListIndex(2);
+    auto w = openWithFirstPopupChanged();
     ASSERT_EQ(stored("a.uscP0"), "2");
     w->PopupMenuOption(0).SetListIndex(0);
     EXPECT_EQ(stored("a.uscP0"), "0");
@@ -257,10 +260,7 @@ class ScriptWindowLaterWriterTest : public ScriptWindowTest,
                                     public ::testing::WithParamInterface<LaterWriter> {};
 
 TEST_P(ScriptWindowLaterWriterTest, AnEarlierValueOfThisWindowIsNotPutBack) {
-    env.pref->URLTranslation = 1;
-    auto w = open();
-    click(*w, 0);
-    w->PopupMenuOption(0).SetListIndex(2);
+    auto w = openWithFirstPopupChanged();
     ASSERT_EQ(stored("a.uscP0"), "2");
     GetParam().write(*this);
     ASSERT_EQ(stored("a.uscP0"), "1");
