@@ -5,6 +5,8 @@
 #include "runtime/Text.h"
 #include "transfer/CurlHeaders.h"
 
+#include <optional>
+
 namespace {
 
 using namespace DownloadErrors;
@@ -25,6 +27,18 @@ bool isNumber(std::string_view s) {
         if (c < '0' || c > '9')
             return false;
     return true;
+}
+
+// The answer curl kept (CurlHeaders::LastAnswer) among the heads it wrote;
+// none when they hold no answer.
+std::optional<CurlHeaders::Response> lastAnswer(const std::string& heads) {
+    CurlHeaders parsed;
+    parsed.Feed(heads);
+    parsed.Finish();
+    const int index = parsed.LastAnswer();
+    if (index < 0)
+        return std::nullopt;
+    return parsed.Blocks()[static_cast<std::size_t>(index)];
 }
 
 ContentRange contentRange(std::string_view value) {
@@ -104,36 +118,23 @@ int CurlRunCheck::CodeOfExit(int exitCode) {
 
 std::string CurlRunCheck::WrittenVersion(const std::string& heads, int exitCode,
                                          const std::string& ifRange) {
-    CurlHeaders parsed;
-    parsed.Feed(heads);
-    parsed.Finish();
-    const int index = parsed.LastAnswer();
-    if (index < 0 || exitCode == 33)
+    const std::optional<CurlHeaders::Response> last = lastAnswer(heads);
+    if (!last || exitCode == 33)
         return ifRange;
-    const CurlHeaders::Response& last = parsed.Blocks()[static_cast<std::size_t>(index)];
-    if (last.status == 206 && !ifRange.empty())
+    if (last->status == 206 && !ifRange.empty())
         return ifRange;
-    return last.RangeValidator();
+    return last->RangeValidator();
 }
 
 bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::string& version) {
-    CurlHeaders parsed;
-    parsed.Feed(heads);
-    parsed.Finish();
-    const int index = parsed.LastAnswer();
-    if (index < 0)
-        return false;
-    const CurlHeaders::Response& last = parsed.Blocks()[static_cast<std::size_t>(index)];
-    return last.status == 206 && BegunVersion::OtherVersion(last.RangeValidator(), version);
+    const std::optional<CurlHeaders::Response> last = lastAnswer(heads);
+    return last && last->status == 206 &&
+           BegunVersion::OtherVersion(last->RangeValidator(), version);
 }
 
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
-    CurlHeaders heads;
-    heads.Feed(run.heads);
-    heads.Finish();
-    const int index = heads.LastAnswer();
-    const CurlHeaders::Response* last =
-        index >= 0 ? &heads.Blocks()[static_cast<std::size_t>(index)] : nullptr;
+    const std::optional<CurlHeaders::Response> answer = lastAnswer(run.heads);
+    const CurlHeaders::Response* last = answer ? &*answer : nullptr;
     const int status = last ? last->status : 0;
 
     if (run.exitCode == 22) {
