@@ -750,7 +750,7 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())
             code = DownloadErrors::SocketError;
-        fail(code, v.status, BunkatuCheck && v.otherBytes);
+        fail(code, v.status, v.otherBytes);
         return;
     }
     claim_.Keep();
@@ -892,11 +892,7 @@ bool curlShell::MP_FileCheck() {
                 return false;
             }
             ReplaceName = item.Name();
-            FileName = MP_SameFileName(FileName);
-            const rt::FolderItem numbered =
-                NameSafety::FileInFolder(root, DownloadFolder, FileName);
-            if (!numbered.IsValid() || taken(numbered))
-                MP_Error(DownloadErrors::SameNameOrRange, 0);
+            takeNumberedName(root);
         }
         return SameFileName == 0;
     case 1:
@@ -904,15 +900,17 @@ bool curlShell::MP_FileCheck() {
             MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
     case 3:
-        if (exists) {
-            FileName = MP_SameFileName(FileName);
-            const rt::FolderItem numbered =
-                NameSafety::FileInFolder(root, DownloadFolder, FileName);
-            if (!numbered.IsValid() || taken(numbered))
-                MP_Error(DownloadErrors::SameNameOrRange, 0);
-        }
+        if (exists)
+            takeNumberedName(root);
         return false;
     }
+}
+
+void curlShell::takeNumberedName(const rt::FolderItem& root) {
+    FileName = MP_SameFileName(FileName);
+    const rt::FolderItem numbered = NameSafety::FileInFolder(root, DownloadFolder, FileName);
+    if (!numbered.IsValid() || taken(numbered))
+        MP_Error(DownloadErrors::SameNameOrRange, 0);
 }
 
 std::string curlShell::MP_SameFileName(const std::string& name) {

@@ -243,6 +243,9 @@ public:
     // ".") that no file in DownloadFolder has and no download is writing;
     // the last number tried (10000) when all are taken.
     std::string MP_SameFileName(const std::string& name);
+    // FileName becomes the first free numbered name (MP_SameFileName) in
+    // `root`; error 6 when every one is taken.
+    void takeNumberedName(const rt::FolderItem& root);
     // The end of the checksum check: match, or mismatch (the file is deleted,
     // error 15).
     void MP_Final(bool ok);
