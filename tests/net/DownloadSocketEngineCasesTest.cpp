@@ -33,11 +33,7 @@ public:
         // setting (0 by default: after a 401 only).
         s.AuthorizationOption = myglobal::Pref->AuthorizationOption;
         s.DownloadRestriction = item.downloadRestriction;
-        if (!item.headerSetLine.empty()) {
-            s.CustomHeaderCheck = true;
-            s.CustomHeader[4] = item.headerSetLine;
-            s.CustomHeaderUse[4] = true;
-        }
+        UseHeaderSetLine(s, item);
         EngineOutcome out;
         // A completed file is followed by Error once the socket is idle; a
         // failure ends with DownloadError. Error alone means the server closed

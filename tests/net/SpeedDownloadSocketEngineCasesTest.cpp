@@ -31,11 +31,7 @@ public:
         s.RedirectKinsi = item.redirectKinsi;
         s.AuthorizationID = item.authorizationID;
         s.AuthorizationPass = item.authorizationPass;
-        if (!item.headerSetLine.empty()) {
-            s.CustomHeaderCheck = true;
-            s.CustomHeader[4] = item.headerSetLine;
-            s.CustomHeaderUse[4] = true;
-        }
+        UseHeaderSetLine(s, item);
         EngineOutcome out;
         bool idle = false;
         std::string finalURL;

@@ -84,6 +84,16 @@ public:
     virtual EngineOutcome Run(const EngineItem& item) = 0;
 };
 
+// Puts the item's header set line (EngineItem::headerSetLine) in force in an
+// engine's header set, in slot 4; nothing when the item has none.
+template <typename Engine> void UseHeaderSetLine(Engine& e, const EngineItem& item) {
+    if (item.headerSetLine.empty())
+        return;
+    e.CustomHeaderCheck = true;
+    e.CustomHeader[4] = item.headerSetLine;
+    e.CustomHeaderUse[4] = true;
+}
+
 // The file every successful row downloads, and its content.
 inline constexpr const char* kEngineCaseFile = "case.bin";
 inline constexpr std::size_t kEngineCaseSize = 300000;

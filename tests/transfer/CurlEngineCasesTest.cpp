@@ -24,11 +24,7 @@ public:
         e.AuthorizationID = item.authorizationID;
         e.AuthorizationPass = item.authorizationPass;
         e.DownloadRestriction = item.downloadRestriction;
-        if (!item.headerSetLine.empty()) {
-            e.CustomHeaderCheck = true;
-            e.CustomHeader[4] = item.headerSetLine;
-            e.CustomHeaderUse[4] = true;
-        }
+        UseHeaderSetLine(e, item);
         EngineOutcome out;
         e.Completed = [&](const std::string&, bool, double, const rt::FolderItem&) {
             out.finished = out.completed = true;
