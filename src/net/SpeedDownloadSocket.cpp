@@ -310,7 +310,7 @@ void SpeedDownloadSocket::Event_Connected() {
 // --- Request ----------------------------------------------------------------
 
 void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
-    const std::string target = URIed::MG_URLEncode(GETurl);
+    const std::string target = URIed::MG_RequestTarget(GETurl);
     RequestBuilder b = exchange_.Request(
         *this, target, HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
         exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),

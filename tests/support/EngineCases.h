@@ -683,20 +683,20 @@ inline const std::vector<EngineCase>& EngineCases() {
         // Redirects go where the Location says, however the server writes it.
         add({.name = "RedirectToALocationWithASpace",
              .peer = EnginePeer::Scripted,
-             .engines = SocketEngine | CurlEngine,
+             .engines = AllEngines,
              .path = "/space",
              .resultName = "a%20b.bin",
              .scripted = EngineCaseSite()});
         add({.name = "RedirectToALocationBeyondASCII",
              .peer = EnginePeer::Scripted,
-             .engines = SocketEngine | CurlEngine,
+             .engines = AllEngines,
              .path = "/beyond-ascii",
              .resultName = "%E6%97%A5.bin",
              .scripted = EngineCaseSite()});
         // A URL with bytes past ASCII is asked for with them percent-encoded.
         add({.name = "AURLBeyondASCII",
              .peer = EnginePeer::Scripted,
-             .engines = SocketEngine | CurlEngine,
+             .engines = AllEngines,
              .path = "/ok/\xE6\x97\xA5.bin",
              .resultName = "\xE6\x97\xA5.bin",
              .scripted = EngineCaseSite()});
