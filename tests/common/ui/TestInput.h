@@ -10,8 +10,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Qt's own entry for mouse input from the window system (what QtTest uses for
 // windows): the press travels as a real one, so QGuiApplication records its
@@ -91,6 +93,33 @@ inline bool dropLink(QWidget* widget, const std::string& url) {
     mime.setUrls({QUrl(QString::fromStdString(url))});
     mime.setText(QString::fromStdString(url));
     return dropMime(widget, mime);
+}
+
+// What a URL list file written by a test for the drops below holds.
+inline constexpr const char* kDroppedURLListText = "http://h/1\nhttp://h/2\n";
+
+// One drag brought from another program, and the URLs it should queue.
+struct OtherProgramDrop {
+    const char* name;
+    std::function<bool(QWidget*)> drop;
+    std::vector<std::string> queued;
+};
+
+// The drags other programs bring to a download window: a URL list file from a
+// file manager (at `urlListFile`, holding kDroppedURLListText), selected text
+// and a browser's link.
+inline std::vector<OtherProgramDrop> dropsFromOtherPrograms(const std::string& urlListFile) {
+    return {
+        {"a URL list file",
+         [urlListFile](QWidget* at) { return dropFileFromAFileManager(at, urlListFile); },
+         {"http://h/1", "http://h/2"}},
+        {"selected text",
+         [](QWidget* at) { return dropText(at, "http://h/t1\nhttp://h/t2"); },
+         {"http://h/t1", "http://h/t2"}},
+        {"a link",
+         [](QWidget* at) { return dropLink(at, "http://h/link.zip"); },
+         {"http://h/link.zip"}},
+    };
 }
 
 // Types `text` into the focus widget, one key a character.

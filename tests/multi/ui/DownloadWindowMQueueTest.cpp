@@ -292,7 +292,7 @@ TEST_F(DownloadWindowMQueueTest, DroppedURLFileAndDroppedText) {
 TEST_F(DownloadWindowMQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAndOnTheList) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/urls.txt";
-    ASSERT_TRUE(bm::test::writeFileBytes(path, "http://h/1\nhttp://h/2\n"));
+    ASSERT_TRUE(bm::test::writeFileBytes(path, bm::test::kDroppedURLListText));
     struct Place {
         const char* name;
         QWidget* widget;
@@ -302,24 +302,8 @@ TEST_F(DownloadWindowMQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAnd
         {"the window", w->qtWindow()},
         {"the queue list", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
     };
-    struct Drop {
-        const char* name;
-        std::function<bool(QWidget*)> drop;
-        Strings queued;
-    };
-    const Drop drops[] = {
-        {"a URL list file",
-         [&](QWidget* at) { return bm::test::dropFileFromAFileManager(at, path); },
-         {"http://h/1", "http://h/2"}},
-        {"selected text",
-         [](QWidget* at) { return bm::test::dropText(at, "http://h/t1\nhttp://h/t2"); },
-         {"http://h/t1", "http://h/t2"}},
-        {"a link",
-         [](QWidget* at) { return bm::test::dropLink(at, "http://h/link.zip"); },
-         {"http://h/link.zip"}},
-    };
     for (const Place& place : places) {
-        for (const Drop& d : drops) {
+        for (const bm::test::OtherProgramDrop& d : bm::test::dropsFromOtherPrograms(path)) {
             SCOPED_TRACE(std::string(d.name) + " on " + place.name);
             w->ListBox1().DeleteAllRows();
             EXPECT_TRUE(d.drop(place.widget));

@@ -293,7 +293,7 @@ TEST_F(DownloadWindowQueueTest, DroppedFilesAreReadAsChecksumOrURLLists) {
 TEST_F(DownloadWindowQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAndOnTheList) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("urls.txt").toStdString();
-    writeFile(path, "http://h/1\nhttp://h/2\n");
+    writeFile(path, bm::test::kDroppedURLListText);
     DownloadWindow* w = DownloadWindow::New();
     w->Show();
     struct Place {
@@ -304,24 +304,8 @@ TEST_F(DownloadWindowQueueTest, ADroppedURLFileTextOrLinkIsQueuedOnTheWindowAndO
         {"the window", w->qtWindow()},
         {"the URL List", static_cast<QAbstractScrollArea*>(w->ListBox1().widget())->viewport()},
     };
-    struct Drop {
-        const char* name;
-        std::function<bool(QWidget*)> drop;
-        URLs queued;
-    };
-    const Drop drops[] = {
-        {"a URL list file",
-         [&](QWidget* at) { return bm::test::dropFileFromAFileManager(at, path); },
-         {"http://h/1", "http://h/2"}},
-        {"selected text",
-         [](QWidget* at) { return bm::test::dropText(at, "http://h/t1\nhttp://h/t2"); },
-         {"http://h/t1", "http://h/t2"}},
-        {"a link",
-         [](QWidget* at) { return bm::test::dropLink(at, "http://h/link.zip"); },
-         {"http://h/link.zip"}},
-    };
     for (const Place& place : places) {
-        for (const Drop& d : drops) {
+        for (const bm::test::OtherProgramDrop& d : bm::test::dropsFromOtherPrograms(path)) {
             SCOPED_TRACE(std::string(d.name) + " on " + place.name);
             w->EditField1().SetText("");
             w->ListBox1().DeleteAllRows();
