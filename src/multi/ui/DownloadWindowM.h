@@ -283,7 +283,6 @@ public:
     std::string MP_SpeedCheck(int slot, double saved);
     std::string MP_RemainTime(int slot, double total, double saved, int speed);
     std::string MP_RefererSet(const std::string& rule, const std::string& url);
-    std::string MP_RandomProxy(const std::string& selection);
     void MP_SourceGetThread(const std::string& url, int splitNo, const std::string& scriptName,
                             const std::string& originalURL, const std::string& container,
                             bool headerCheck, const std::string& formText,

@@ -16,7 +16,6 @@
 #include "common/CookieStore.h"
 #include "common/LogModule.h"
 #include "common/PlatformServices.h"
-#include "common/RandomProxy.h"
 #include "common/TextCharset.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MItemRequest.h"
@@ -578,12 +577,6 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
 
 std::string DownloadWindowM::MP_RefererSet(const std::string& rule, const std::string& url) {
     return ItemReferer::For(rule, url);
-}
-
-// The proxy list is read from the settings folder's "ProxyList", the file
-// the proxy popup shows, at every call.
-std::string DownloadWindowM::MP_RandomProxy(const std::string& selection) {
-    return myglobal::MG_RandomProxy(selection, "Error<MP_RandomProxyM>");
 }
 
 // --------------------------------------------------------- URL translation
