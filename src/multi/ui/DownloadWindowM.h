@@ -495,6 +495,11 @@ private:
     };
     std::map<std::string, BegunFile> itemFiles_;
     static void dropWrittenAside(const BegunFile& f);
+    // Records the file the slot's engine began for the item at INDEX, saved
+    // as the slot's start asked (startedInto_); the version it holds is left
+    // for the caller, as each engine knows it at another time.
+    BegunFile& fileBegun(int slot, const std::string& index, const std::string& name,
+                         const std::string& replaces, const rt::FolderItem& savedIn);
     // The download folder and the folder rule of each slot's transfer.
     PerSlot<BegunFile> startedInto_{};
     // Each slot's progress is drawn at a bounded rate, not per read.

@@ -127,6 +127,20 @@ void DownloadWindowM::DownloadSocket1_Connected(int slot) {
     PushButton2(slot).SetVisible(true);
 }
 
+DownloadWindowM::BegunFile& DownloadWindowM::fileBegun(int slot, const std::string& index,
+                                                       const std::string& name,
+                                                       const std::string& replaces,
+                                                       const rt::FolderItem& savedIn) {
+    const BegunFile& into = startedInto_[static_cast<std::size_t>(slot)];
+    BegunFile& own = itemFiles_[index];
+    own.folder = into.folder;
+    own.rule = into.rule;
+    own.name = name;
+    own.replaces = replaces;
+    own.savedIn = savedIn;
+    return own;
+}
+
 void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, double resumedFrom,
                                                       const std::string& fileName) {
     const auto s = static_cast<std::size_t>(slot);
@@ -150,12 +164,9 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        BegunFile& own = itemFiles_[index];
-        own = startedInto_[s];
-        own.name = fileName;
-        own.validator = DownloadSocket1(slot).FileValidator;
-        own.replaces = DownloadSocket1(slot).ReplaceName;
-        own.savedIn = DownloadSocket1(slot).DownloadFolder;
+        const DownloadSocket& socket = DownloadSocket1(slot);
+        fileBegun(slot, index, fileName, socket.ReplaceName, socket.DownloadFolder).validator =
+            socket.FileValidator;
     }
 }
 
@@ -285,13 +296,9 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         // The version is known only as the run ends (curlShell1_DownloadError).
-        BegunFile& own = itemFiles_[index];
-        own.folder = startedInto_[s].folder;
-        own.rule = startedInto_[s].rule;
         // The name written, also where a save-as name was asked for.
-        own.name = curlShell1(slot).FileName;
-        own.replaces = curlShell1(slot).ReplaceName;
-        own.savedIn = curlShell1(slot).DownloadFolder;
+        const curlShell& shell = curlShell1(slot);
+        fileBegun(slot, index, shell.FileName, shell.ReplaceName, shell.DownloadFolder);
     }
 }
 
