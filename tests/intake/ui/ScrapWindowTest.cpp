@@ -376,10 +376,13 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
         text += "http://h/" + std::to_string(i) + "\n";
     int parts = 0;
     bool held = false;
+    bool closed = false;
+    // The reader is held after its first part until the pad has closed; a
+    // reader the close did not end would then go on to a second part.
     ScrapWindow::PartRead = [&](ScrapWindow&) {
         ++parts;
         held = true;
-        for (;;)
+        while (!closed)
             rt::sleepCurrent(1);
     };
     ScrapWindow& w = open();
@@ -388,6 +391,7 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
     w.ListBox1_DropObject(drop, 0);
     ASSERT_TRUE(spinUntil([&] { return held; }));
     w.Close();
+    closed = true;
     ASSERT_TRUE(spinUntil([] { return rt::WindowCount() == 0; }));
     spinUntil([] { return false; }, 30);
     EXPECT_EQ(parts, 1);
