@@ -369,7 +369,10 @@ TEST_F(ScrapWindowTest, AHugeRangeInALongIntakeIsSaidOnce) {
     EXPECT_EQ(dialogs.Questions()[0].text, Renban::TooManyText(Renban::kDefaultEntryLimit));
 }
 
-// A pad closed while it reads ends the reading with it.
+// A pad closed while it reads ends the reading at its close, not only when
+// the window goes at the next turn of the loop: the reader, held after its
+// first part, is unwound by the time the close returns, while the window is
+// still there.
 TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
     std::string text;
     for (int i = 0; i < 3000; ++i)
@@ -377,11 +380,15 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
     int parts = 0;
     bool held = false;
     bool closed = false;
-    // The reader is held after its first part until the pad has closed; a
-    // reader the close did not end would then go on to a second part.
+    bool unwound = false;
+    struct Unwind {
+        bool& flag;
+        ~Unwind() { flag = true; }
+    };
     ScrapWindow::PartRead = [&](ScrapWindow&) {
         ++parts;
         held = true;
+        const Unwind mark{unwound};
         while (!closed)
             rt::sleepCurrent(1);
     };
@@ -391,6 +398,10 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
     w.ListBox1_DropObject(drop, 0);
     ASSERT_TRUE(spinUntil([&] { return held; }));
     w.Close();
+    EXPECT_TRUE(unwound) << "the reader still waits after the close";
+    EXPECT_FALSE(w.ReadingInParts());
+    EXPECT_EQ(w.ListBox1().ListCount(), static_cast<int>(ScrapWindow::kLinesPerPart))
+        << "the window is still there";
     closed = true;
     ASSERT_TRUE(spinUntil([] { return rt::WindowCount() == 0; }));
     spinUntil([] { return false; }, 30);
