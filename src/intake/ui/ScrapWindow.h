@@ -176,18 +176,28 @@ private:
     // The text pass of a drop: every text item to the intake, unless the
     // drop brings back the rows this list just dragged out.
     void takeDroppedText(rt::DragItem& item);
-    // A text to the list: at once, or in parts (see kLinesPerPart).
-    void takeText(const std::string& text);
+    // What an intake brings to the list: a text, a file, or rows that are
+    // already URLs (the generator's, the text page's pick-up, a list handed
+    // over by the URL extractor), added as they are.
     struct PartSource {
-        bool file = false;
-        std::string text; // the file's path, or the text
+        enum class Kind { Text, File, Rows };
+        Kind kind = Kind::Text;
+        std::string text; // the text, or the file's path
+        std::vector<std::string> rows;
     };
+    // The one way into the list for every intake: at once, or behind a long
+    // read that is still going on, or in parts itself (see kLinesPerPart).
+    void intake(PartSource source);
+    void takeText(const std::string& text);
+    void takeRows(std::vector<std::string> rows);
     void readInParts(PartSource source);
     // The reading thread's body: the sources in the order they came.
     void readParts();
     // One part, on the main stack: its lines to the list, the expansion's
-    // messages kept in `messages` for the end of its source.
-    void takeLines(const std::vector<std::string>& lines, std::vector<std::string>& messages);
+    // messages kept in `messages` for the end of its source; rows are added
+    // as they are.
+    void takeLines(const std::vector<std::string>& lines, bool rows,
+                   std::vector<std::string>& messages);
     // One intake (a text, a drop, a generation): the messages of sequence
     // expansion (a range too large) raised meanwhile are shown once each when
     // the outermost intake ends.

@@ -34,10 +34,7 @@ void ScrapWindow::PushButton2_Action() {
     if (RadioButton1().Value()) {
         if (urls.empty())
             return;
-        for (const std::string& url : urls) {
-            MP_AddDownloadItem(url);
-            rt::yieldToLoop();
-        }
+        takeRows(std::move(urls));
         MP_KirikaeURLlist();
         return;
     }

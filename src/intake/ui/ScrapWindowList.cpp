@@ -57,15 +57,36 @@ bool ScrapWindow::ReadingInParts() const {
     return !partSources_.empty() || (partReader_ && partReader_->State() != rt::Thread::NotRunning);
 }
 
+void ScrapWindow::intake(PartSource source) {
+    using Kind = PartSource::Kind;
+    // Whatever comes while a long intake is read waits for it, so that the
+    // rows keep the order of the intakes. A file, and a long text, would
+    // hold the window until their last row.
+    const bool longText =
+        source.kind == Kind::Text &&
+        static_cast<std::size_t>(std::count(source.text.begin(), source.text.end(), '\n') +
+                                 std::count(source.text.begin(), source.text.end(), '\r')) >
+            kLinesPerPart;
+    if (ReadingInParts() || source.kind == Kind::File || longText) {
+        readInParts(std::move(source));
+        return;
+    }
+    if (source.kind == Kind::Text) {
+        MP_ReadDownloadList(source.text);
+        return;
+    }
+    for (const std::string& url : source.rows) {
+        MP_AddDownloadItem(url);
+        rt::yieldToLoop();
+    }
+}
+
 void ScrapWindow::takeText(const std::string& text) {
-    // A long text would hold the window until its last row; a short one
-    // behind a long one waits for it.
-    if (ReadingInParts() ||
-        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
-                                 std::count(text.begin(), text.end(), '\r')) > kLinesPerPart)
-        readInParts({false, text});
-    else
-        MP_ReadDownloadList(text);
+    intake({PartSource::Kind::Text, text, {}});
+}
+
+void ScrapWindow::takeRows(std::vector<std::string> rows) {
+    intake({PartSource::Kind::Rows, {}, std::move(rows)});
 }
 
 void ScrapWindow::readInParts(PartSource source) {
@@ -87,7 +108,8 @@ void ScrapWindow::readParts() {
         std::vector<std::string> lines;
         std::vector<std::string> messages;
         const auto flush = [&] {
-            rt::runOnMainStack([&] { takeLines(lines, messages); });
+            rt::runOnMainStack(
+                [&] { takeLines(lines, source.kind == PartSource::Kind::Rows, messages); });
             lines.clear();
             if (PartRead)
                 PartRead(*this);
@@ -102,8 +124,13 @@ void ScrapWindow::readParts() {
                 flush();
         };
         std::string refusal;
-        if (source.file) {
+        if (source.kind == PartSource::Kind::File) {
             refusal = ScrapPad::FileRefusal(ScrapPad::ReadListFile(source.text, take));
+        } else if (source.kind == PartSource::Kind::Rows) {
+            for (const std::string& row : source.rows) {
+                take(row);
+                rt::yieldToLoop();
+            }
         } else {
             for (const std::string& line :
                  rt::SplitFieldsB(URLIntake::ToProgramLineBreaks(source.text), myglobal::CL)) {
@@ -121,7 +148,7 @@ void ScrapWindow::readParts() {
     }
 }
 
-void ScrapWindow::takeLines(const std::vector<std::string>& lines,
+void ScrapWindow::takeLines(const std::vector<std::string>& lines, bool rows,
                             std::vector<std::string>& messages) {
     // On the main stack, where nothing yields: no other expansion reports
     // into this capture meanwhile.
@@ -129,8 +156,12 @@ void ScrapWindow::takeLines(const std::vector<std::string>& lines,
     quietCount_ = true;
     // Each line by itself, as a file's lines always were: one line's
     // expansion never meets another's.
-    for (const std::string& line : lines)
-        ScrapPad::ReadList(line, [this](const std::string& url) { MP_AddDownloadItem(url); });
+    for (const std::string& line : lines) {
+        if (rows)
+            MP_AddDownloadItem(line);
+        else
+            ScrapPad::ReadList(line, [this](const std::string& url) { MP_AddDownloadItem(url); });
+    }
     quietCount_ = false;
     addOnce(messages, capture.Messages());
     MP_ListCountPrint();
@@ -212,7 +243,7 @@ void ScrapWindow::ListBox1_DropObject(rt::DragItem& item, int) {
     if (item.FolderItemAvailable()) {
         const rt::FolderItem file = item.File();
         if (file.IsValid() && !file.Directory())
-            readInParts({true, file.AbsolutePath()});
+            intake({PartSource::Kind::File, file.AbsolutePath(), {}});
     }
     p_DragCheck = false;
 }

@@ -67,8 +67,7 @@ void ScrapWindow::MP_DLURLTouroku(bool multi) {
 }
 
 void ScrapWindow::MP_URLListUketori(const rt::URLDictionary& dict) {
-    for (const std::string& url : ScrapPad::Receive(p_URLDic, dict))
-        ListBox1().AddRow(url);
+    takeRows(ScrapPad::Receive(p_URLDic, dict));
     // The count label follows every other change of the rows; a received
     // list changes them too.
     MP_ListCountPrint();

@@ -10,10 +10,7 @@
 
 void ScrapWindow::MP_URLlistUp(const std::string& text) {
     p_urllistupcount = 0;
-    for (const std::string& url : ScrapPad::ListUpURLs(text)) {
-        MP_AddDownloadItem(url);
-        rt::yieldToLoop();
-    }
+    takeRows(ScrapPad::ListUpURLs(text));
     p_urllistupcount = 0;
 }
 

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -407,6 +408,72 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
     spinUntil([] { return false; }, 30);
     EXPECT_EQ(parts, 1);
     ScrapWindow::PartRead = nullptr;
+}
+
+// Every later intake waits behind a long read, also those that bring rows
+// rather than text: the generator's rows, the text page's pick-up and a list
+// handed over by the URL extractor all come after the last row read.
+TEST_F(ScrapWindowTest, EveryLaterIntakeWaitsForALongRead) {
+    const int kLines = 3 * static_cast<int>(ScrapWindow::kLinesPerPart);
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "http://h/" + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        std::function<void(ScrapWindow&)> take;
+        Rows added;
+    } cases[] = {
+        {"Generator",
+         [](ScrapWindow& w) {
+             w.allEditfield2().SetText("http://g/");
+             w.allEditfield3().SetText("1");
+             w.allEditfield4().SetText("2");
+             w.allEditfield5().SetText(".zip");
+             w.CheckBox1().SetValue(false);
+             w.RadioButton1().SetValue(true);
+             w.PushButton2().Push();
+         },
+         {"http://g/1.zip", "http://g/2.zip"}},
+        {"TextPagePickUp",
+         [this](ScrapWindow& w) {
+             w.EditField2().SetText("see http://t/a and http://t/b");
+             dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+             w.PushButton1_Action();
+         },
+         {"http://t/a", "http://t/b"}},
+        {"ExtractorHandOver",
+         [](ScrapWindow& w) {
+             rt::URLDictionary handed;
+             handed["http://x/a"] = "http://x/page" + SEP;
+             w.MP_URLListUketori(handed);
+         },
+         {"http://x/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool held = false;
+        bool release = false;
+        ScrapWindow::PartRead = [&](ScrapWindow&) {
+            held = true;
+            while (!release)
+                rt::sleepCurrent(1);
+        };
+        ScrapWindow& w = open();
+        rt::DragItem drop;
+        drop.AddText(text);
+        w.ListBox1_DropObject(drop, 0);
+        ASSERT_TRUE(spinUntil([&] { return held; }));
+        c.take(w);
+        release = true;
+        ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
+        const Rows rows = w.Rows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines) + c.added.size());
+        EXPECT_EQ(rows[kLines - 1], "http://h/" + std::to_string(kLines - 1));
+        EXPECT_EQ(Rows(rows.begin() + kLines, rows.end()), c.added);
+        EXPECT_EQ(w.StaticText1().Text(), "リスト項目数: " + std::to_string(rows.size()));
+        w.Close();
+        ScrapWindow::PartRead = nullptr;
+    }
 }
 
 TEST_F(ScrapWindowTest, RegistrationFillsTheEmptyStartupWindowElseANewOne) {
