@@ -195,7 +195,14 @@ std::string MG_Filtering(const std::string& url, int setNumber) {
     }
     // A copy taken before the first yield: a rebuild of the list while this
     // call waits cannot change the record under it.
-    const std::vector<std::string> fields = rt::SplitFieldsB(p_FilterSet[setNumber], kSep);
+    const std::string record = p_FilterSet[setNumber];
+    return MG_FilterRecord(url, record);
+}
+
+std::string MG_FilterRecord(const std::string& url, const std::string& record) {
+    if (url.empty())
+        return "";
+    const std::vector<std::string> fields = rt::SplitFieldsB(record, kSep);
     const auto field = [&](std::size_t n) {
         return n <= fields.size() ? fields[n - 1] : std::string();
     };

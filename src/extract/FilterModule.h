@@ -84,6 +84,10 @@ void MG_FilterQuickPref(const QuickFilterDrawer* window, const rt::FolderItem& s
 // or the URL is empty; the URL unchanged for a negative set number. A set
 // number past the end lets the URL pass, and says "Error<MG_Filterring>".
 std::string MG_Filtering(const std::string& url, int setNumber);
+// The same with the set's record given: the URL when it passes that set, ""
+// when the set drops it or the URL is empty. For a window that lists sets
+// as it read them itself, so that the set it filters with is the one shown.
+std::string MG_FilterRecord(const std::string& url, const std::string& record);
 
 // The URL filtered by the set chosen for links (linkFlag true:
 // Pref.FilterLink) or for list-up (false: Pref.FilterPickUp), the quick set

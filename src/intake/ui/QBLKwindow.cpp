@@ -218,7 +218,12 @@ void QBLKwindow::MP_URLlistUp(const std::string& line) {
 }
 
 void QBLKwindow::MP_addList(const std::string& line, const std::string& url) {
-    if (FilterModule::MG_Filtering(url, PopupMenu1_->ListIndex()).empty())
+    // The set of the chosen row as the popup lists it: the filter engine's
+    // list is "FilterPref" as it last read it, which may hold an older rule
+    // at that row, or no set there yet.
+    const int chosen = PopupMenu1_->ListIndex();
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < p_FilterSet.size() &&
+        FilterModule::MG_FilterRecord(url, p_FilterSet[static_cast<std::size_t>(chosen)]).empty())
         return;
     const intake::ChatLinkLines::Row& r = lines_.AddRow(line, url);
     ListBox1_->AddRow(std::vector<std::string>{r.line, r.url, r.context, ""});

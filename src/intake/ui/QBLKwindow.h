@@ -50,7 +50,8 @@ public:
     void MP_FilterListRead();
 
     // The filter sets of "FilterPref" as the window read them when it
-    // opened; row i of the popup is set i.
+    // opened; row i of the popup is set i, and the chosen row filters with
+    // its record here.
     std::vector<std::string> p_FilterSet;
 
 private:

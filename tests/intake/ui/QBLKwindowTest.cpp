@@ -159,4 +159,55 @@ TEST_F(ChatLinkWindow, TheFilterPopupListsTheSetsOfTheFile) {
     FilterModule::p_FilterSet = engine;
 }
 
+// The chosen set filters as its row reads: by the record of "FilterPref"
+// that the popup lists, not by whatever the filter engine last loaded. A set
+// changed since then filters by its new rule, and a set added since then is
+// no unknown set that lets every URL through.
+TEST_F(ChatLinkWindow, TheChosenSetFiltersAsThePopupListsIt) {
+    static const struct {
+        const char* name;
+        int chosen;
+        const char* listed;
+    } cases[] = {
+        {"ChangedSet", 0, "http://127.0.0.1:9/b.jpg"},
+        {"AddedSet", 1, "http://127.0.0.1:9/c.png"},
+    };
+    app_test::IsolatedHome home;
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("FilterPref").Path(), std::ios::binary)
+        << "pictures\x02"
+           "0\x02jpg\x02\npng only\x02"
+           "0\x02png\x02\n";
+    const std::vector<std::string> engine = FilterModule::p_FilterSet;
+    // The engine holds the first set as it was before it was changed, and
+    // not the second.
+    FilterModule::p_FilterSet = {"pictures\x02"
+                                 "0\x02zip\x02"};
+    std::vector<std::string> said;
+    FilterModule::Message = [&](const std::string& text) {
+        said.push_back(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeQuillbeck peer;
+        pref->QBLKDLtoroku = 0;
+        pref->QBLKFilterIndex = c.chosen;
+        open(peer.Port(), refusingPort());
+        ASSERT_EQ(window->PopupMenu1().ListIndex(), c.chosen);
+        ASSERT_TRUE(spinUntil([&] { return peer.received == kGreeting; }));
+        // The list request after the line is answered once the line is done.
+        peer.Send("MSCCget http://127.0.0.1:9/a.zip,http://127.0.0.1:9/b.jpg,"
+                  "http://127.0.0.1:9/c.png\n\nMSLI1\t2\tx\ty\tz\n\n");
+        ASSERT_TRUE(spinUntil([&] { return peer.received == kGreeting + "MCCC1\n\n"; }));
+        rt::Listbox& list = window->ListBox1();
+        ASSERT_EQ(list.ListCount(), 1);
+        EXPECT_EQ(list.Cell(0, 1), c.listed);
+        EXPECT_TRUE(said.empty()) << said.front();
+        window->Close();
+        window = nullptr;
+    }
+    FilterModule::Message = nullptr;
+    FilterModule::p_FilterSet = engine;
+}
+
 } // namespace
