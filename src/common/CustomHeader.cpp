@@ -93,6 +93,12 @@ bool MG_CustomHeaderRead(std::vector<std::string>& list, const SettingsFolder::R
     return !folder.Locked;
 }
 
+int32_t MG_CustomHeaderChoice(int32_t select, const std::vector<std::string>& sets) {
+    if (sets.empty())
+        return select;
+    return select < 0 || static_cast<std::size_t>(select) >= sets.size() ? 0 : select;
+}
+
 bool MG_CustomHeaderSet() {
     return MG_CustomHeaderSet(SettingsFolder::Resolve());
 }

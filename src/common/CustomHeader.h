@@ -1,6 +1,7 @@
 #pragma once
 #include "settings/SettingsFolder.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,12 @@ inline constexpr std::string_view kCustomHeaderDefault = "デフォルト\x01"
 bool MG_CustomHeaderRead(std::vector<std::string>& list);
 // The same with the settings folder given (tests, tools).
 bool MG_CustomHeaderRead(std::vector<std::string>& list, const SettingsFolder::Resolution& folder);
+
+// The header set to keep chosen once the sets have been read: `select` when
+// it names one of `sets`, and also when `sets` is empty (the file could not
+// be read, and a readable one always gives the built-in set at least), so
+// that an unreadable file never loses the choice; else the built-in set, 0.
+int32_t MG_CustomHeaderChoice(int32_t select, const std::vector<std::string>& sets);
 
 // Loads set number Pref->CustomHeaderSelect into Pref->CustomHeader(0..7)
 // (field 3 + 2k of the set) and Pref->CustomHeaderUse(0..7) (the whole

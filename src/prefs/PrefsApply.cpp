@@ -52,6 +52,10 @@ void keepChoicesOfUnreadLists(const PrefsForm& form, const prefa& pref, prefa& n
         if (form.Row("PopupMenu23") < 0)
             next.ClipboardFilterIndex = pref.ClipboardFilterIndex;
     }
+    // A readable header list has the built-in set at least: no rows means
+    // it could not be read.
+    if (form.Rows("PopupMenu18").empty())
+        next.CustomHeaderSelect = pref.CustomHeaderSelect;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "prefs/PrefsMap.h"
 
+#include "common/CustomHeader.h"
 #include "common/myNTFCF.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
@@ -471,12 +472,12 @@ std::vector<FormOp> PrefsMap::Load(prefa& pref, const PrefsLists& lists,
 }
 
 std::vector<FormOp> PrefsMap::HeaderSetup(prefa& pref, const std::vector<std::string>& sets) {
-    if (inRange(pref.CustomHeaderSelect, sets.size()) < 0)
-        pref.CustomHeaderSelect = 0;
+    pref.CustomHeaderSelect = myglobal::MG_CustomHeaderChoice(pref.CustomHeaderSelect, sets);
     std::vector<std::string> names;
     for (const std::string& set : sets)
         names.push_back(HeaderSetName(set));
-    return {rows("PopupMenu18", std::move(names)), row("PopupMenu18", pref.CustomHeaderSelect)};
+    return {rows("PopupMenu18", std::move(names)),
+            row("PopupMenu18", inRange(pref.CustomHeaderSelect, sets.size()))};
 }
 
 void PrefsMap::Store(const PrefsForm& form, prefa& pref) {

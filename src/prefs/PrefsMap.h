@@ -65,13 +65,14 @@ public:
 
     // The opening, in its order: the steps that fill the window from Pref
     // and the lists. The one change to Pref: a CustomHeaderSelect that names
-    // no header set becomes 0. `historyDefault` is the folder shown for an
+    // no header set of a readable list becomes 0. `historyDefault` is the folder shown for an
     // empty DownloadRirekiFolder.
     static std::vector<FormOp> Load(prefa& pref, const PrefsLists& lists,
                                     const std::string& historyDefault);
     // The header-set popup: one row per set of "CustomHeader" (an unnamed
     // set too, so that a row is its set's number), the stored set chosen; a
-    // CustomHeaderSelect that names no set becomes 0 in pref.
+    // CustomHeaderSelect that names no set becomes 0 in pref, unless the list
+    // could not be read (no sets): then no row is chosen and it stays.
     static std::vector<FormOp> HeaderSetup(prefa& pref, const std::vector<std::string>& sets);
     // OK: every setting the window handles, from the form into pref.
     static void Store(const PrefsForm& form, prefa& pref);

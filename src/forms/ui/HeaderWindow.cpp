@@ -188,10 +188,9 @@ HeaderWindow::HeaderWindow(Services services)
         // would leave requests without User-Agent and Referer from the next
         // start. An open preferences window has reset it already when it
         // listed the sets.
-        prefa* pref = myglobal::Pref;
-        if (pref && (pref->CustomHeaderSelect < 0 ||
-                     static_cast<std::size_t>(pref->CustomHeaderSelect) >= p_CustomHeader.size()))
-            pref->CustomHeaderSelect = 0;
+        if (prefa* pref = myglobal::Pref)
+            pref->CustomHeaderSelect =
+                myglobal::MG_CustomHeaderChoice(pref->CustomHeaderSelect, p_CustomHeader);
         return false;
     };
 }

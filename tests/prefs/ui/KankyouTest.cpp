@@ -768,6 +768,47 @@ TEST_F(KankyouTest, TheHeaderSetChoiceFollowsADeleteInTheEditorClosedByItsCloseB
         "三番");
 }
 
+// A "CustomHeader" that cannot be read lists no header sets, so nothing in
+// it can be chosen: the set chosen before stays chosen, however the
+// preferences window or the header editor closes, as the choices in the
+// other lists do, rather than falling back to the built-in set.
+TEST_F(KankyouTest, AnUnreadableHeaderListKeepsTheChosenSet) {
+    const forms::ui::HeaderWindow::Services saved = forms::ui::HeaderWindow::Defaults();
+    forms::ui::HeaderWindow::Defaults().Folder = [this] {
+        return env.Folder();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> use;
+    } ways[] = {
+        {"PreferencesCancelled",
+         [this] {
+             open().Get<rt::PushButton>("PushButton2").Push();
+         }},
+        {"PreferencesConfirmed",
+         [this] {
+             ok(open());
+         }},
+        {"HeaderEditorClosed",
+         [] {
+             EXPECT_TRUE(forms::ui::HeaderWindow::Instance().Close());
+             forms::ui::HeaderWindow::Release();
+         }},
+    };
+    const std::string path = env.File("CustomHeader");
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        pref->CustomHeaderSelect = 2;
+        way.use();
+        EXPECT_EQ(Kankyou::Existing(), nullptr);
+        EXPECT_EQ(pref->CustomHeaderSelect, 2);
+    }
+    std::filesystem::remove(path);
+    forms::ui::HeaderWindow::Defaults() = saved;
+}
+
 // A list file that is there but cannot be read shows as an empty list. Every
 // opening says so, each editor of such a list says why it saves nothing, and
 // nothing the window does writes over it: not OK, not a filter set
