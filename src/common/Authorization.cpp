@@ -112,4 +112,11 @@ bool MG_Authorization(const std::string& url, std::string& id, std::string& pass
     return true;
 }
 
+std::optional<std::string> MG_DefaultItemAccount() {
+    const prefa* p = Pref;
+    if (!p || p->AuthorizationCheck != 1)
+        return std::nullopt;
+    return p->AuthorizationID + "\x02\x02" + std::to_string(p->AuthorizationOption);
+}
+
 } // namespace myglobal

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace myglobal {
@@ -20,5 +21,15 @@ namespace myglobal {
 // The walk yields after each entry and works on a copy of the list, so the
 // preferences window may replace the list meanwhile.
 bool MG_Authorization(const std::string& url, std::string& id, std::string& pass);
+
+// The account (#9: ID, Chr(2), password, Chr(2), send mode) that the item
+// settings sheet's openers show for items without one of their own, while
+// Pref->AuthorizationCheck is 1: the settings' ID and send mode, with no
+// password. The settings' password is never written into an item, nor sent
+// by the sheet's tools, unless the user types it there: in an item it would
+// go to whatever host the item names, while a download of an item without
+// an account takes the one the authorisation list keeps for its URL.
+// nullopt while Pref->AuthorizationCheck is not 1, or without settings.
+std::optional<std::string> MG_DefaultItemAccount();
 
 } // namespace myglobal

@@ -10,10 +10,10 @@ namespace items {
 // common value with the owner's default already in place of a missing one,
 // "---" where the items differ, "" where nothing is to show). Pure.
 //
-// The password is never shown: not the items' own and not the settings'
-// account. The sheet keeps the one the items share (authPassHeld) unseen:
-// its tools send it, and an edit of the ID or the send mode alone is written
-// with it.
+// The password is never shown: not the items' own, and the settings'
+// account comes without one (myglobal::MG_DefaultItemAccount). The sheet
+// keeps the one the items share (authPassHeld) unseen: its tools send it,
+// and an edit of the ID or the send mode alone is written with it.
 struct SheetFill {
     std::string url;                     // #0
     std::string referer;                 // #7

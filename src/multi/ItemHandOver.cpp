@@ -1,6 +1,7 @@
 #include "multi/ItemHandOver.h"
 
 #include "base/myglobal.h"
+#include "common/Authorization.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MQueueRows.h"
 #include "multi/MultiWindowState.h"
@@ -19,11 +20,10 @@ bool DefaultOf(const MultiWindowState& s, int n, std::string& value) {
         value = s.p_UserAgent;
         return s.p_UserAgentCheck == 1;
     case ListInfoRecord::Authorization: {
-        const prefa* p = myglobal::Pref;
-        if (!p || p->AuthorizationCheck != 1)
+        const std::optional<std::string> account = myglobal::MG_DefaultItemAccount();
+        if (!account)
             return false;
-        value = p->AuthorizationID + "\x02" + p->AuthorizationPass + "\x02" +
-                rt::Str(p->AuthorizationOption);
+        value = *account;
         return true;
     }
     case ListInfoRecord::Proxy:

@@ -1,6 +1,7 @@
 #include "single/ItemMerge.h"
 
 #include "base/myglobal.h"
+#include "common/Authorization.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -13,10 +14,7 @@ std::optional<std::string> ItemMerge::Default(int field) {
     case 8:
         return p.UserAgentCheck == 1 ? std::optional(p.UserAgent) : std::nullopt;
     case 9:
-        if (p.AuthorizationCheck != 1)
-            return std::nullopt;
-        return p.AuthorizationID + "\x02" + p.AuthorizationPass + "\x02" +
-               std::to_string(p.AuthorizationOption);
+        return myglobal::MG_DefaultItemAccount();
     case 10:
         return p.ProxyCheck == 1 ? std::optional(p.Proxy) : std::nullopt;
     case 11:

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,39 @@ TEST_F(SingleWindowTest, AnIDEditKeepsTheItemsPassword) {
         EXPECT_TRUE(sheet->IsClosed()) << messageAt(dialogs, 0);
         EXPECT_EQ(w->p_ListInfo->Value(index + "#9"), "other\x02pw\x02"
                                                       "0");
+    }
+}
+
+// The settings' default account fills the sheet's ID and send mode for an
+// item without an account of its own, never its password: an edit of the
+// ID alone leaves such an item without one, for rows and for the current
+// item alike.
+TEST_F(SingleWindowTest, AnIDEditGivesNoItemTheSettingsPassword) {
+    pref->AuthorizationCheck = 1;
+    pref->AuthorizationID = "me";
+    pref->AuthorizationPass = "settings-password";
+    pref->AuthorizationOption = 1;
+    DownloadWindow* w = open();
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "the current item" : "a row");
+        const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
+        if (current) {
+            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
+            ASSERT_NE(menu, nullptr);
+            menu->actions().at(1)->trigger();
+        } else {
+            w->ListBox1().SetSelected(0, true);
+            w->MP_SelectItemInfo();
+        }
+        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->allEditfield1().Text(), "me");
+        EXPECT_EQ(sheet->PopupMenu13().ListIndex(), 1);
+        sheet->allEditfield1().SetText("other");
+        sheet->allEditfield6().SetText("64");
+        sheet->PushButton1().Push();
+        EXPECT_TRUE(sheet->IsClosed()) << messageAt(dialogs, 0);
+        EXPECT_FALSE(w->p_ListInfo->HasKey(index + "#9")) << w->p_ListInfo->Value(index + "#9");
     }
 }
 
@@ -812,6 +846,85 @@ TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
         m->PushButton1().Push();
         EXPECT_TRUE(m->IsClosed());
         EXPECT_EQ(opened.item().Get(ListInfoRecord::Authorization), e.stored);
+    }
+}
+
+// The settings' default account fills the sheet's ID and send mode for an
+// item without an account of its own, never its password: the sheet's tools
+// send no password for it, an edit of the ID or of the send mode alone
+// leaves it without an account, and a password the user types goes in with
+// the ID and send mode shown.
+TEST_F(ProbeTest, TheSettingsPasswordGoesNeitherIntoItemsNorOutWithTheTools) {
+    pref->DownloadWindowMWidth = 680;
+    pref->AuthorizationCheck = 1;
+    pref->AuthorizationID = "me";
+    pref->AuthorizationPass = "settings-password";
+    pref->AuthorizationOption = 1;
+    a_->setRoute("/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    a_->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    OpenedSheet opened(at(a_, "/file.zip"));
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->allEditfield1().Text(), "me");
+    EXPECT_EQ(s->allEditfield2().Text(), "");
+    EXPECT_EQ(s->PopupMenu13().ListIndex(), 1);
+
+    const struct {
+        const char* name;
+        std::function<void()> use;
+    } tools[] = {
+        {"Probe",
+         [&] {
+             s->BevelButton1().Action();
+         }},
+        {"CookieFetch",
+         [&] {
+             s->EditField5().SetText(at(a_, "/page"));
+             s->PushButton4().Push();
+         }},
+        {"FormFetch",
+         [&] {
+             s->allEditfield8().SetText(at(a_, "/page"));
+             s->PushButton7().Push();
+         }},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const std::size_t before = a_->requests().size();
+        tool.use();
+        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > before; }, 20000));
+        const std::string sent = a_->requests()[before];
+        EXPECT_EQ(sent.find("Authorization"), std::string::npos) << sent;
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(MItemInfoWindow&)> edit;
+        std::optional<std::string> stored;
+    } edits[] = {
+        {"nothing", [](MItemInfoWindow&) {}, std::nullopt},
+        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+         std::nullopt},
+        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+         std::nullopt},
+        {"a typed password", [](MItemInfoWindow& m) { m.allEditfield2().SetText("typed"); },
+         "me\x02typed\x02"
+         "1"},
+    };
+    bool first = true;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        MItemInfoWindow* m = first ? s : opened.open();
+        first = false;
+        ASSERT_NE(m, nullptr);
+        e.edit(*m);
+        m->PushButton1().Push();
+        EXPECT_TRUE(m->IsClosed()) << messageAt(dialogs, 0);
+        ListInfoRecord item = opened.item();
+        EXPECT_EQ(item.Has(ListInfoRecord::Authorization)
+                      ? std::optional(item.Get(ListInfoRecord::Authorization))
+                      : std::nullopt,
+                  e.stored);
     }
 }
 
