@@ -186,6 +186,8 @@ TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     app->HandleMenu("menu_logwindow");
     EXPECT_EQ(LogWindow::Current(), w) << "another tab switches in place";
     EXPECT_EQ(w->PagePanel1().Value(), 0);
+    // A place and size that fit the screen, as the user leaves them.
+    w->SetWidth(480);
     w->SetLeft(150);
     w->SetTop(120);
     app->HandleMenu("menu_logwindow");
@@ -196,6 +198,7 @@ TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     ASSERT_NE(LogWindow::Current(), nullptr);
     EXPECT_EQ(LogWindow::Current()->Left(), 150) << "reopened at its stored place";
     EXPECT_EQ(LogWindow::Current()->Top(), 120);
+    EXPECT_EQ(LogWindow::Current()->Width(), 480);
 }
 
 // Every window that opens at saved bounds, by each way the program opens
