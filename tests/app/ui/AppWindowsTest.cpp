@@ -39,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -210,8 +211,9 @@ struct SavedBoundsCase {
     QSize size;
     // Stores `b` as the window's saved bounds.
     void (*save)(prefa& p, const QRect& b);
-    // Opens the window as the program does and returns it.
-    rt::Window* (*open)(App& app, app::AppWindowFactory& factory);
+    // Opens the window as the program does and returns it; `saved` for the
+    // rows whose bounds a window stores in a file of its own.
+    rt::Window* (*open)(App& app, app::AppWindowFactory& factory, const QRect& saved);
 };
 
 template <typename W> W* openWindowOf() {
@@ -241,6 +243,26 @@ void savePalette(prefa& p, const QRect& b) {
     p.DropWindowLeft = b.left(), p.DropWindowTop = b.top();
     p.DropWindowWidth = b.width(), p.DropWindowHeight = b.height();
 }
+// A download window that keeps its state in a file when it closes, left at
+// `saved`, then reopened from that file by the application's menu item.
+template <typename W>
+rt::Window* reopenedFromItsFile(App& app, app::AppWindowFactory& factory, const QRect& saved,
+                                const char* item) {
+    prefa& p = *myglobal::Pref;
+    p.SDLwindowListSave = 1;
+    p.MDLwindowListSave = 1;
+    auto* w =
+        dynamic_cast<W*>(std::is_same_v<W, DownloadWindow> ? factory.NewSingleDownloadWindow()
+                                                           : factory.NewMultiDownloadWindow());
+    w->Show();
+    w->SetBounds(saved.left(), saved.top(), saved.width(), saved.height());
+    // Something queued, so that the window has a state to keep.
+    w->ReadURL("http://127.0.0.1:9/kept.zip", "");
+    w->Close();
+    app.HandleMenu(item);
+    return openWindowOf<W>();
+}
+
 rt::Window* newFromThePalette(int button) {
     DropWindow& palette = DropWindow::Instance();
     palette.Show();
@@ -256,14 +278,14 @@ const SavedBoundsCase kSavedBounds[] = {
     {"ScrapPadFromTheMenu",
      {480, 330},
      saveScrapPad,
-     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          app.HandleMenu("menu_Scrap");
          return openWindowOf<ScrapWindow>();
      }},
     {"ScrapPadFromTheItemSheetsHTMLRow",
      {480, 330},
      saveScrapPad,
-     [](App&, app::AppWindowFactory&) -> rt::Window* {
+     [](App&, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          MItemInfoWindow::ToScrapWindow("<p>sent</p>");
          return openWindowOf<ScrapWindow>();
      }},
@@ -273,7 +295,7 @@ const SavedBoundsCase kSavedBounds[] = {
          p.LogwindowLeft = b.left(), p.LogwindowTop = b.top();
          p.LogwindowWidth = b.width(), p.LogwindowHeight = b.height();
      },
-     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          app.HandleMenu("menu_logwindow");
          return LogWindow::Current();
      }},
@@ -283,7 +305,7 @@ const SavedBoundsCase kSavedBounds[] = {
          p.QBLKwindowLeft = b.left(), p.QBLKwindowTop = b.top();
          p.QBLKwindowWidth = b.width(), p.QBLKwindowHeight = b.height();
      },
-     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          app.HandleMenu("menu_quillbeck");
          return openWindowOf<QBLKwindow>();
      }},
@@ -293,14 +315,14 @@ const SavedBoundsCase kSavedBounds[] = {
          p.MainWindowLeft = b.left(), p.MainWindowTop = b.top();
          p.MainWindowWidth = b.width(), p.MainWindowHeight = b.height();
      },
-     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
          factory.ExtractorWindow()->Show();
          return MainWindow::IfOpen();
      }},
     {"SingleDownloadWindow",
      {430, 0},
      saveSingle,
-     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
          app::DownloadWindowPort* w = app::DownloadWindowOpener::NewSingle(factory);
          w->Show();
          return dynamic_cast<rt::Window*>(w);
@@ -308,7 +330,7 @@ const SavedBoundsCase kSavedBounds[] = {
     {"MultiDownloadWindow",
      {640, 250},
      saveMulti,
-     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
          app::DownloadWindowPort* w = app::DownloadWindowOpener::NewMulti(factory);
          w->Show();
          return dynamic_cast<rt::Window*>(w);
@@ -316,19 +338,19 @@ const SavedBoundsCase kSavedBounds[] = {
     {"SingleDownloadWindowFromThePalette",
      {430, 0},
      saveSingle,
-     [](App&, app::AppWindowFactory&) {
+     [](App&, app::AppWindowFactory&, const QRect&) {
          return newFromThePalette(0);
      }},
     {"MultiDownloadWindowFromThePalette",
      {640, 250},
      saveMulti,
-     [](App&, app::AppWindowFactory&) {
+     [](App&, app::AppWindowFactory&, const QRect&) {
          return newFromThePalette(1);
      }},
     {"ScriptWindowOfASingleDownloadWindow",
      {280, 330},
      saveScriptWindow,
-     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
          auto* w = dynamic_cast<DownloadWindow*>(factory.NewSingleDownloadWindow());
          w->Show();
          w->DisclosureTriangle2().SetValue(!w->DisclosureTriangle2().Value());
@@ -337,16 +359,28 @@ const SavedBoundsCase kSavedBounds[] = {
     {"ScriptWindowOfAMultiDownloadWindow",
      {280, 330},
      saveScriptWindow,
-     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
          auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
          w->Show();
          w->DisclosureTriangle1().SetValue(!w->DisclosureTriangle1().Value());
          return w->p_ScriptWindow.get();
      }},
+    {"SingleDownloadWindowFromItsSavedState",
+     {430, 0},
+     [](prefa&, const QRect&) {},
+     [](App& app, app::AppWindowFactory& factory, const QRect& saved) {
+         return reopenedFromItsFile<DownloadWindow>(app, factory, saved, "menu_SDLwindowOpen");
+     }},
+    {"MultiDownloadWindowFromItsSavedState",
+     {640, 250},
+     [](prefa&, const QRect&) {},
+     [](App& app, app::AppWindowFactory& factory, const QRect& saved) {
+         return reopenedFromItsFile<DownloadWindowM>(app, factory, saved, "menu_MDLwindowOpen");
+     }},
     {"HorizontalPalette",
      {40, 40},
      savePalette,
-     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          myglobal::Pref->DropWindowForm = 0;
          app.HandleMenu("menu_DropWindow");
          return &DropWindow::Instance();
@@ -354,7 +388,7 @@ const SavedBoundsCase kSavedBounds[] = {
     {"VerticalPalette",
      {40, 40},
      savePalette,
-     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          myglobal::Pref->DropWindowForm = 1;
          app.HandleMenu("menu_DropWindow");
          return &DropWindow2::Instance();
@@ -379,7 +413,7 @@ TEST_P(AppWindowsAtSavedBounds, OpensAtThemUnshifted) {
                       c.size.height() > 0 ? screen.bottom() - 12 - height : screen.top() + 60,
                       c.size.width(), height);
     c.save(*myglobal::Pref, saved);
-    rt::Window* w = c.open(*app, factory);
+    rt::Window* w = c.open(*app, factory, saved);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(spinUntil([&] { return w->Visible(); }));
     QCoreApplication::sendPostedEvents();
