@@ -188,8 +188,8 @@ int LogWindow::openingWidth() const {
     return w;
 }
 
-// The URL column takes what the others leave: at the window's first size
-// the laid-out widths leave it about 25 pixels, which shows no address.
+// The URL column takes what the others leave: at the layout's 448 pixels
+// the laid-out widths leave it about 25, which shows no address.
 // Where they would leave it less than its room, the other columns give way
 // in proportion.
 void LogWindow::fitColumns() {
