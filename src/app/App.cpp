@@ -433,12 +433,8 @@ bool App::logCommand(int tab) {
     app::LogWindowPort* w = factory_.LogWindow();
     if (!w)
         return true;
-    if (p.LogwindowWidth > 0) {
-        w->SetTop(p.LogwindowTop);
-        w->SetLeft(p.LogwindowLeft);
-        w->SetWidth(p.LogwindowWidth);
-        w->SetHeight(p.LogwindowHeight);
-    }
+    if (p.LogwindowWidth > 0)
+        w->SetBounds(p.LogwindowLeft, p.LogwindowTop, p.LogwindowWidth, p.LogwindowHeight);
     w->SetErrorText("");
     w->SetErrorText(myglobal::g_ErrorLog);
     w->DeleteAllRows();
@@ -483,8 +479,8 @@ void App::openDropPalette(bool atStoredPlace) {
         w->SetLeft(kPaletteFirstRunLeft);
         w->SetTop(kPaletteFirstRunTop);
     } else if (p.DropWindowWidth > 0) {
-        w->SetLeft(p.DropWindowLeft);
-        w->SetTop(p.DropWindowTop);
+        // The palette opens folded whatever size it closed at.
+        w->SetBounds(p.DropWindowLeft, p.DropWindowTop, 0, 0);
     }
     w->SetVisible(true);
     w->Show();
@@ -493,12 +489,8 @@ void App::openDropPalette(bool atStoredPlace) {
 bool App::_menu_Scrap_Action() {
     const prefa& p = *myglobal::Pref;
     app::WindowPort* w = factory_.NewScrapWindow();
-    if (w && p.ScrapWindowHeight > 0) {
-        w->SetTop(p.ScrapWindowTop);
-        w->SetLeft(p.ScrapWindowLeft);
-        w->SetWidth(p.ScrapWindowWidth);
-        w->SetHeight(p.ScrapWindowHeight);
-    }
+    if (w && p.ScrapWindowHeight > 0)
+        w->SetBounds(p.ScrapWindowLeft, p.ScrapWindowTop, p.ScrapWindowWidth, p.ScrapWindowHeight);
     return false;
 }
 
@@ -557,10 +549,7 @@ void App::MP_QBLKLink() {
         return;
     }
     w->SetVisible(false);
-    w->SetLeft(p.QBLKwindowLeft);
-    w->SetTop(p.QBLKwindowTop);
-    w->SetWidth(p.QBLKwindowWidth);
-    w->SetHeight(p.QBLKwindowHeight);
+    w->SetBounds(p.QBLKwindowLeft, p.QBLKwindowTop, p.QBLKwindowWidth, p.QBLKwindowHeight);
     w->Show();
     w->SetVisible(true);
 }

@@ -46,11 +46,9 @@ DownloadWindowPort* DownloadWindowOpener::NewSingle(WindowFactory& factory) {
         return nullptr;
     w->Hide();
     const prefa& p = *myglobal::Pref;
-    if (p.DownloadWindowWidth > 0) {
-        w->SetTop(p.DownloadWindowTop);
-        w->SetLeft(p.DownloadWindowLeft);
-        w->SetWidth(p.DownloadWindowWidth);
-    }
+    // Its height is the layout's.
+    if (p.DownloadWindowWidth > 0)
+        w->SetBounds(p.DownloadWindowLeft, p.DownloadWindowTop, p.DownloadWindowWidth, 0);
     markFirst(*w, myglobal::g_FirstOpenCheckS);
     return w;
 }
@@ -61,12 +59,9 @@ DownloadWindowPort* DownloadWindowOpener::NewMulti(WindowFactory& factory) {
         return nullptr;
     w->Hide();
     const prefa& p = *myglobal::Pref;
-    if (p.DownloadWindowMHeight > 0) {
-        w->SetTop(p.DownloadWindowMTop);
-        w->SetLeft(p.DownloadWindowMLeft);
-        w->SetWidth(p.DownloadWindowMWidth);
-        w->SetHeight(p.DownloadWindowMHeight);
-    }
+    if (p.DownloadWindowMHeight > 0)
+        w->SetBounds(p.DownloadWindowMLeft, p.DownloadWindowMTop, p.DownloadWindowMWidth,
+                     p.DownloadWindowMHeight);
     markFirst(*w, myglobal::g_FirstOpenCheckM);
     return w;
 }

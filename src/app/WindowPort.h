@@ -29,6 +29,10 @@ public:
     virtual void SetTop(int top) = 0;
     virtual void SetWidth(int width) = 0;
     virtual void SetHeight(int height) = 0;
+    // Opens the window at saved content bounds, shown already or not: size
+    // and place as one, moved onto the screen only where they do not fit; a
+    // width or height below 1 keeps the window's own.
+    virtual void SetBounds(int left, int top, int width, int height) = 0;
 
     // Expires when the object is destroyed.
     std::weak_ptr<const bool> Life() const { return alive_; }

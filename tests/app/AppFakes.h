@@ -42,6 +42,10 @@ public:
     void SetTop(int v) override { rec("Top " + std::to_string(v)); }
     void SetWidth(int v) override { rec("Width " + std::to_string(v)); }
     void SetHeight(int v) override { rec("Height " + std::to_string(v)); }
+    void SetBounds(int left, int top, int width, int height) override {
+        rec("Bounds " + std::to_string(left) + "," + std::to_string(top) + " " +
+            std::to_string(width) + "x" + std::to_string(height));
+    }
 
     bool closed = false;
     bool refuseClose = false;

@@ -81,6 +81,9 @@ void ExtractorWindowAdapter::SetWidth(int width) {
 void ExtractorWindowAdapter::SetHeight(int height) {
     MainWindow::Instance().SetHeight(height);
 }
+void ExtractorWindowAdapter::SetBounds(int left, int top, int width, int height) {
+    MainWindow::Instance().SetBounds(left, top, width, height);
+}
 void ExtractorWindowAdapter::MP_OneTouch() {
     MainWindow::Instance().MP_OneTouch();
 }

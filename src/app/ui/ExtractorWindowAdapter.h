@@ -20,6 +20,7 @@ public:
     void SetTop(int top) override;
     void SetWidth(int width) override;
     void SetHeight(int height) override;
+    void SetBounds(int left, int top, int width, int height) override;
     void MP_OneTouch() override;
     void mesop_yomikomi() override;
     void ShowWebImport() override;

@@ -36,6 +36,9 @@ void LogWindowAdapter::SetWidth(int width) {
 void LogWindowAdapter::SetHeight(int height) {
     LogWindow::Instance().SetHeight(height);
 }
+void LogWindowAdapter::SetBounds(int left, int top, int width, int height) {
+    LogWindow::Instance().SetBounds(left, top, width, height);
+}
 int LogWindowAdapter::Tab() const {
     return LogWindow::Instance().PagePanel1().Value();
 }

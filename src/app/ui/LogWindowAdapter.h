@@ -18,6 +18,7 @@ public:
     void SetTop(int top) override;
     void SetWidth(int width) override;
     void SetHeight(int height) override;
+    void SetBounds(int left, int top, int width, int height) override;
     int Tab() const override;
     void SetTab(int tab) override;
     void SetErrorText(const std::string& text) override;

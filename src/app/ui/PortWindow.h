@@ -22,6 +22,9 @@ public:
     void SetTop(int top) override { rt::Window::SetTop(top); }
     void SetWidth(int width) override { rt::Window::SetWidth(width); }
     void SetHeight(int height) override { rt::Window::SetHeight(height); }
+    void SetBounds(int left, int top, int width, int height) override {
+        rt::Window::SetBounds(left, top, width, height);
+    }
 };
 
 } // namespace app

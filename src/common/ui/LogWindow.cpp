@@ -11,6 +11,10 @@
 #include "runtime/ui/MenuItem.h"
 #include "settings/prefa.h"
 
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include <algorithm>
 
 namespace {
@@ -21,6 +25,12 @@ constexpr int kColumnCount = 5;
 constexpr int kURLColumn = 1;
 // Room for the beginning of an address ("http://www.example.com/").
 constexpr int kURLRoom = 120;
+// The window opens wide enough to show an address like this one whole in
+// the URL column, with the cell's margins.
+constexpr const char* kTypicalAddress = "http://www.example.com/download/archive.zip";
+constexpr int kCellMargins = 16;
+// What the opening width leaves of the screen.
+constexpr int kScreenMargin = 40;
 constexpr std::uint32_t kErrorRed = 0xDD0000;
 
 void lockAll(rt::Control& c) {
@@ -131,6 +141,7 @@ LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
     Resized = [this] {
         fitColumns();
     };
+    SetWidth(openingWidth());
     fitColumns();
     Open = [this] {
         Event_Open();
@@ -157,8 +168,28 @@ LogWindow::~LogWindow() {
         LogModule::SetLogWindow(nullptr);
 }
 
-// The URL column takes what the others leave: at the window's first size
-// the laid-out widths leave it about 25 pixels, which shows no address.
+// The window's first 448 pixels leave the URL column only the beginning of
+// an address, even with the other columns giving way (see fitColumns): it
+// opens at the width where the laid-out columns leave it a typical address
+// whole, as far as the screen has room.
+int LogWindow::openingWidth() const {
+    const rt::Listbox& list = *Listbox1_;
+    const QFontMetrics fm(list.widget()->font());
+    const int room = fm.horizontalAdvance(QString::fromLatin1(kTypicalAddress)) + kCellMargins;
+    int widest = 32000;
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        widest = s->availableGeometry().width() - kScreenMargin;
+    // The window's width beyond the width its columns share.
+    const int beyond = Width() - list.ColumnsWidth();
+    int w = Width();
+    while (w < widest &&
+           rt::Listbox::WidthsFor(kColumns, kColumnCount, w - beyond)[kURLColumn] < room)
+        ++w;
+    return w;
+}
+
+// The URL column takes what the others leave: at the layout's 448 pixels
+// the laid-out widths leave it about 25, which shows no address.
 // Where they would leave it less than its room, the other columns give way
 // in proportion.
 void LogWindow::fitColumns() {

@@ -57,6 +57,7 @@ private:
 
     void Event_Open();
     bool Event_CancelClose(bool appQuitting);
+    int openingWidth() const;
     void fitColumns();
     void refill(bool backupFirst);
     bool readHistoryFile(const rt::FolderItem& file);

@@ -218,12 +218,9 @@ void MainWindow::wire() {
 
 void MainWindow::Event_Open() {
     Hide();
-    if (Pref && Pref->MainWindowWidth > 0) {
-        SetTop(Pref->MainWindowTop);
-        SetLeft(Pref->MainWindowLeft);
-        SetWidth(Pref->MainWindowWidth);
-        SetHeight(Pref->MainWindowHeight);
-    }
+    if (Pref && Pref->MainWindowWidth > 0)
+        SetBounds(Pref->MainWindowLeft, Pref->MainWindowTop, Pref->MainWindowWidth,
+                  Pref->MainWindowHeight);
     EditField1().URL_OFF = !Pref || Pref->ClickableURL == 0;
     MP_Initialize();
     MP_Browser();

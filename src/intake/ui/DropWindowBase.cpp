@@ -340,11 +340,10 @@ void DropWindowBase::ContextualMenu1_Action(const std::string& item) {
 void DropWindowBase::newSingleWindow() {
     app::DownloadWindowPort* w = &app::Port(*app::NewSingleDownloadWindow());
     w->SetVisible(false);
-    if (Pref && Pref->DownloadWindowWidth > 0) {
-        w->SetTop(Pref->DownloadWindowTop);
-        w->SetLeft(Pref->DownloadWindowLeft);
-        w->SetWidth(Pref->DownloadWindowWidth);
-    }
+    // Its height is the layout's.
+    if (Pref && Pref->DownloadWindowWidth > 0)
+        w->SetBounds(Pref->DownloadWindowLeft, Pref->DownloadWindowTop, Pref->DownloadWindowWidth,
+                     0);
     if (firstMark_ && !myglobal::g_FirstOpenCheckS) {
         w->SetFirstSetupCheck(true);
         myglobal::g_FirstOpenCheckS = true;
@@ -355,12 +354,9 @@ void DropWindowBase::newSingleWindow() {
 void DropWindowBase::newMultiWindow() {
     app::DownloadWindowPort* w = &app::Port(*app::NewMultiDownloadWindow());
     w->SetVisible(false);
-    if (Pref && Pref->DownloadWindowMWidth > 0) {
-        w->SetTop(Pref->DownloadWindowMTop);
-        w->SetLeft(Pref->DownloadWindowMLeft);
-        w->SetWidth(Pref->DownloadWindowMWidth);
-        w->SetHeight(Pref->DownloadWindowMHeight);
-    }
+    if (Pref && Pref->DownloadWindowMWidth > 0)
+        w->SetBounds(Pref->DownloadWindowMLeft, Pref->DownloadWindowMTop,
+                     Pref->DownloadWindowMWidth, Pref->DownloadWindowMHeight);
     if (firstMark_ && !myglobal::g_FirstOpenCheckM) {
         w->SetFirstSetupCheck(true);
         myglobal::g_FirstOpenCheckM = true;

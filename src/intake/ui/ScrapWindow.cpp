@@ -47,12 +47,9 @@ ScrapWindow* ScrapWindow::New() {
 
 ScrapWindow* ScrapWindow::NewPlaced() {
     ScrapWindow* w = New();
-    if (Pref && Pref->ScrapWindowHeight > 0) {
-        w->SetTop(Pref->ScrapWindowTop);
-        w->SetLeft(Pref->ScrapWindowLeft);
-        w->SetWidth(Pref->ScrapWindowWidth);
-        w->SetHeight(Pref->ScrapWindowHeight);
-    }
+    if (Pref && Pref->ScrapWindowHeight > 0)
+        w->SetBounds(Pref->ScrapWindowLeft, Pref->ScrapWindowTop, Pref->ScrapWindowWidth,
+                     Pref->ScrapWindowHeight);
     return w;
 }
 

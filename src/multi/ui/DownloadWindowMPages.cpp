@@ -132,10 +132,8 @@ void DownloadWindowM::DisclosureTriangle1_Action() {
         return;
     if (myglobal::Pref && myglobal::Pref->ScriptWindowWidth > 0) {
         const prefa& pref = *myglobal::Pref;
-        p_ScriptWindow->SetWidth(pref.ScriptWindowWidth);
-        p_ScriptWindow->SetHeight(pref.ScriptWindowHeight);
-        p_ScriptWindow->SetLeft(pref.ScriptWindowLeft);
-        p_ScriptWindow->SetTop(pref.ScriptWindowTop);
+        p_ScriptWindow->SetBounds(pref.ScriptWindowLeft, pref.ScriptWindowTop,
+                                  pref.ScriptWindowWidth, pref.ScriptWindowHeight);
     }
     p_ScriptWindow->ShowWithin(*this, 2);
 }

@@ -611,12 +611,8 @@ void DownloadWindowM::MP_ListRead(const std::string& number) {
         p_ListReadCheck = true;
         p_PrefSetCheck = true;
         const MultiListFile::Restored restored = MultiListFile::Apply(*this, text, passwords);
-        SetTop(restored.header.top);
-        SetLeft(restored.header.left);
-        if (restored.header.width > 0)
-            SetWidth(restored.header.width);
-        if (restored.header.height > 0)
-            SetHeight(restored.header.height);
+        SetBounds(restored.header.left, restored.header.top, restored.header.width,
+                  restored.header.height);
         appendCookies(restored.cookies);
         EditField1().SetText(restored.header.presetName);
         list.DeleteAllRows();

@@ -306,11 +306,19 @@ void Window::moveContentTo(const QPoint& p) {
     QRect g = frame_qt_->geometry();
     g.moveTopLeft(p - contentOffset());
     frame_qt_->setGeometry(g);
-    // A place given to a shown window (a window shown as it is made, then
-    // put at its saved bounds) is kept only where it fits too.
+    frameMoved();
+}
+
+void Window::SetBounds(int left, int top, int width, int height) {
+    // The size comes first, so that the place is judged at the size the
+    // window will have: a window shown as it is made has its layout's size
+    // until now, and a saved size narrower than that near the screen's edge
+    // must not move it.
+    resizeContent(QSize(width > 0 ? width : size_.width(), height > 0 ? height : size_.height()));
+    moveContentTo(QPoint(left, top));
+    // A hidden window is put on the screen when it is shown.
     if (frame_qt_->isVisible() && !keptBesideParent())
         keepOnScreen();
-    frameMoved();
 }
 
 void Window::SetWidth(int width) {
@@ -337,8 +345,6 @@ void Window::resizeContent(const QSize& requested) {
     --settingSize_;
     if (!changed)
         return;
-    if (frame_qt_->isVisible() && !keptBesideParent())
-        keepOnScreen();
     layoutControls();
     placeAttachedChildren();
     Resized();

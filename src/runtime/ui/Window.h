@@ -53,7 +53,13 @@ class MenuItem;
 // its side opens on the other side; a sheet, a drawer that still does not
 // fit, and a window whose place (set in code, as from saved bounds) does not
 // fit are moved onto the screen; a place that fits is kept. A drawer then
-// follows its parent's moves on the side it opened at.
+// follows its parent's moves on the side it opened at. Once shown, a window
+// is where the user or code put it: a size or place set in code takes effect
+// as given, past the screen's edge too, except through SetBounds.
+//
+// SetBounds is the way to open a window at saved bounds, shown already or
+// not: size and place are set as one, and the window is moved onto the
+// screen only where the saved bounds do not fit.
 //
 // Window order: WindowAt(0) is the frontmost of the program's open windows by
 // activation; showing or activating a window brings it to the front, hiding
@@ -97,6 +103,9 @@ public:
     void SetTop(int top);
     void SetWidth(int width);
     void SetHeight(int height);
+    // Saved content bounds (see above); a width or height below 1 keeps the
+    // window's own.
+    void SetBounds(int left, int top, int width, int height);
 
     int MinWidth() const { return minSize_.width(); }
     int MinHeight() const { return minSize_.height(); }

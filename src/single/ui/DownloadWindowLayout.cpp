@@ -68,11 +68,8 @@ void DownloadWindow::DisclosureTriangle2_Action(rt::DisclosureTriangle&) {
     if (!p_ScriptWindow)
         return;
     const prefa& pref = *myglobal::Pref;
-    if (pref.ScriptWindowWidth > 0) {
-        p_ScriptWindow->SetWidth(pref.ScriptWindowWidth);
-        p_ScriptWindow->SetHeight(pref.ScriptWindowHeight);
-        p_ScriptWindow->SetLeft(pref.ScriptWindowLeft);
-        p_ScriptWindow->SetTop(pref.ScriptWindowTop);
-    }
+    if (pref.ScriptWindowWidth > 0)
+        p_ScriptWindow->SetBounds(pref.ScriptWindowLeft, pref.ScriptWindowTop,
+                                  pref.ScriptWindowWidth, pref.ScriptWindowHeight);
     p_ScriptWindow->ShowWithin(*this, 2);
 }

@@ -590,9 +590,8 @@ void DownloadWindow::MP_ListRead(const std::string& number) {
             for (SavedQueueFile::Item& row : c.rows)
                 fill(row);
 
-            SetTop(c.top);
-            SetLeft(c.left);
-            SetWidth(c.width);
+            // Its height is the layout's.
+            SetBounds(c.left, c.top, c.width, 0);
             if (c.split >= 0)
                 CheckBox1().SetValue(c.split == 1);
             if (c.curl >= 0)

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/AppFakes.h"
+#include "app/DownloadWindowOpener.h"
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
 #include "app/ui/AppMenuBar.h"
@@ -8,16 +9,23 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
+#include "extract/ui/MainWindow.h"
 #include "extract/ui/URLwindow.h"
 #include "forms/ui/HeaderWindow.h"
 #include "intake/ui/DropWindow.h"
+#include "intake/ui/DropWindow2.h"
+#include "intake/ui/QBLKwindow.h"
 #include "intake/ui/ScrapWindow.h"
+#include "items/ui/MItemInfoWindow.h"
+#include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
+#include "runtime/ui/DisclosureTriangle.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
+#include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
@@ -31,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -178,6 +187,8 @@ TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     app->HandleMenu("menu_logwindow");
     EXPECT_EQ(LogWindow::Current(), w) << "another tab switches in place";
     EXPECT_EQ(w->PagePanel1().Value(), 0);
+    // A place and size that fit the screen, as the user leaves them.
+    w->SetWidth(480);
     w->SetLeft(150);
     w->SetTop(120);
     app->HandleMenu("menu_logwindow");
@@ -188,7 +199,235 @@ TEST_F(AppWindowsTest, TheLogCommandsOpenSwitchAndCloseTheLogWindow) {
     ASSERT_NE(LogWindow::Current(), nullptr);
     EXPECT_EQ(LogWindow::Current()->Left(), 150) << "reopened at its stored place";
     EXPECT_EQ(LogWindow::Current()->Top(), 120);
+    EXPECT_EQ(LogWindow::Current()->Width(), 480);
 }
+
+// Every window that opens at saved bounds, by each way the program opens
+// it, with bounds near the screen's right and bottom edges that fit but are
+// smaller than the window's layout: it opens at them, not shifted.
+struct SavedBoundsCase {
+    const char* name;
+    // The saved size; a height of 0 when the window keeps its layout's.
+    QSize size;
+    // Stores `b` as the window's saved bounds.
+    void (*save)(prefa& p, const QRect& b);
+    // Opens the window as the program does and returns it; `saved` for the
+    // rows whose bounds a window stores in a file of its own.
+    rt::Window* (*open)(App& app, app::AppWindowFactory& factory, const QRect& saved);
+};
+
+template <typename W> W* openWindowOf() {
+    for (int i = 0; i < rt::WindowCount(); ++i)
+        if (auto* w = dynamic_cast<W*>(rt::WindowAt(i)); w && !w->IsClosed())
+            return w;
+    return nullptr;
+}
+
+void saveScrapPad(prefa& p, const QRect& b) {
+    p.ScrapWindowLeft = b.left(), p.ScrapWindowTop = b.top();
+    p.ScrapWindowWidth = b.width(), p.ScrapWindowHeight = b.height();
+}
+void saveSingle(prefa& p, const QRect& b) {
+    p.DownloadWindowLeft = b.left(), p.DownloadWindowTop = b.top();
+    p.DownloadWindowWidth = b.width();
+}
+void saveMulti(prefa& p, const QRect& b) {
+    p.DownloadWindowMLeft = b.left(), p.DownloadWindowMTop = b.top();
+    p.DownloadWindowMWidth = b.width(), p.DownloadWindowMHeight = b.height();
+}
+void saveScriptWindow(prefa& p, const QRect& b) {
+    p.ScriptWindowLeft = b.left(), p.ScriptWindowTop = b.top();
+    p.ScriptWindowWidth = b.width(), p.ScriptWindowHeight = b.height();
+}
+void savePalette(prefa& p, const QRect& b) {
+    p.DropWindowLeft = b.left(), p.DropWindowTop = b.top();
+    p.DropWindowWidth = b.width(), p.DropWindowHeight = b.height();
+}
+// A download window that keeps its state in a file when it closes, left at
+// `saved`, then reopened from that file by the application's menu item.
+template <typename W>
+rt::Window* reopenedFromItsFile(App& app, app::AppWindowFactory& factory, const QRect& saved,
+                                const char* item) {
+    prefa& p = *myglobal::Pref;
+    p.SDLwindowListSave = 1;
+    p.MDLwindowListSave = 1;
+    auto* w =
+        dynamic_cast<W*>(std::is_same_v<W, DownloadWindow> ? factory.NewSingleDownloadWindow()
+                                                           : factory.NewMultiDownloadWindow());
+    w->Show();
+    w->SetBounds(saved.left(), saved.top(), saved.width(), saved.height());
+    // Something queued, so that the window has a state to keep.
+    w->ReadURL("http://127.0.0.1:9/kept.zip", "");
+    w->Close();
+    app.HandleMenu(item);
+    return openWindowOf<W>();
+}
+
+rt::Window* newFromThePalette(int button) {
+    DropWindow& palette = DropWindow::Instance();
+    palette.Show();
+    palette.p_EnterCheck = {button == 0, button == 1, false};
+    palette.ContextualMenu1_Action("新規ウインドウ");
+    palette.p_EnterCheck = {};
+    if (button == 0)
+        return myglobal::g_ActiveDWindowS;
+    return myglobal::g_ActiveDWindowM;
+}
+
+const SavedBoundsCase kSavedBounds[] = {
+    {"ScrapPadFromTheMenu",
+     {480, 330},
+     saveScrapPad,
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         app.HandleMenu("menu_Scrap");
+         return openWindowOf<ScrapWindow>();
+     }},
+    {"ScrapPadFromTheItemSheetsHTMLRow",
+     {480, 330},
+     saveScrapPad,
+     [](App&, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         MItemInfoWindow::ToScrapWindow("<p>sent</p>");
+         return openWindowOf<ScrapWindow>();
+     }},
+    {"LogWindow",
+     {430, 170},
+     [](prefa& p, const QRect& b) {
+         p.LogwindowLeft = b.left(), p.LogwindowTop = b.top();
+         p.LogwindowWidth = b.width(), p.LogwindowHeight = b.height();
+     },
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         app.HandleMenu("menu_logwindow");
+         return LogWindow::Current();
+     }},
+    {"ChatLinkWindow",
+     {420, 290},
+     [](prefa& p, const QRect& b) {
+         p.QBLKwindowLeft = b.left(), p.QBLKwindowTop = b.top();
+         p.QBLKwindowWidth = b.width(), p.QBLKwindowHeight = b.height();
+     },
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         app.HandleMenu("menu_quillbeck");
+         return openWindowOf<QBLKwindow>();
+     }},
+    {"Extractor",
+     {540, 260},
+     [](prefa& p, const QRect& b) {
+         p.MainWindowLeft = b.left(), p.MainWindowTop = b.top();
+         p.MainWindowWidth = b.width(), p.MainWindowHeight = b.height();
+     },
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
+         factory.ExtractorWindow()->Show();
+         return MainWindow::IfOpen();
+     }},
+    {"SingleDownloadWindow",
+     {430, 0},
+     saveSingle,
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
+         app::DownloadWindowPort* w = app::DownloadWindowOpener::NewSingle(factory);
+         w->Show();
+         return dynamic_cast<rt::Window*>(w);
+     }},
+    {"MultiDownloadWindow",
+     {640, 250},
+     saveMulti,
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
+         app::DownloadWindowPort* w = app::DownloadWindowOpener::NewMulti(factory);
+         w->Show();
+         return dynamic_cast<rt::Window*>(w);
+     }},
+    {"SingleDownloadWindowFromThePalette",
+     {430, 0},
+     saveSingle,
+     [](App&, app::AppWindowFactory&, const QRect&) {
+         return newFromThePalette(0);
+     }},
+    {"MultiDownloadWindowFromThePalette",
+     {640, 250},
+     saveMulti,
+     [](App&, app::AppWindowFactory&, const QRect&) {
+         return newFromThePalette(1);
+     }},
+    {"ScriptWindowOfASingleDownloadWindow",
+     {280, 330},
+     saveScriptWindow,
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
+         auto* w = dynamic_cast<DownloadWindow*>(factory.NewSingleDownloadWindow());
+         w->Show();
+         w->DisclosureTriangle2().SetValue(!w->DisclosureTriangle2().Value());
+         return w->ScriptWindowHeld();
+     }},
+    {"ScriptWindowOfAMultiDownloadWindow",
+     {280, 330},
+     saveScriptWindow,
+     [](App&, app::AppWindowFactory& factory, const QRect&) -> rt::Window* {
+         auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
+         w->Show();
+         w->DisclosureTriangle1().SetValue(!w->DisclosureTriangle1().Value());
+         return w->p_ScriptWindow.get();
+     }},
+    {"SingleDownloadWindowFromItsSavedState",
+     {430, 0},
+     [](prefa&, const QRect&) {},
+     [](App& app, app::AppWindowFactory& factory, const QRect& saved) {
+         return reopenedFromItsFile<DownloadWindow>(app, factory, saved, "menu_SDLwindowOpen");
+     }},
+    {"MultiDownloadWindowFromItsSavedState",
+     {640, 250},
+     [](prefa&, const QRect&) {},
+     [](App& app, app::AppWindowFactory& factory, const QRect& saved) {
+         return reopenedFromItsFile<DownloadWindowM>(app, factory, saved, "menu_MDLwindowOpen");
+     }},
+    {"HorizontalPalette",
+     {40, 40},
+     savePalette,
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         myglobal::Pref->DropWindowForm = 0;
+         app.HandleMenu("menu_DropWindow");
+         return &DropWindow::Instance();
+     }},
+    {"VerticalPalette",
+     {40, 40},
+     savePalette,
+     [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
+         myglobal::Pref->DropWindowForm = 1;
+         app.HandleMenu("menu_DropWindow");
+         return &DropWindow2::Instance();
+     }},
+};
+
+class AppWindowsAtSavedBounds : public AppWindowsTest,
+                                public ::testing::WithParamInterface<SavedBoundsCase> {};
+
+TEST_P(AppWindowsAtSavedBounds, OpensAtThemUnshifted) {
+    const SavedBoundsCase& c = GetParam();
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
+        << "Kidou_MainWindow=1\nkidou_DropWindow=0\nSDLwindowListSave=0\nMDLwindowListSave=0\n";
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Near the right edge and, where the height is saved, the bottom one;
+    // the frame's border still inside.
+    const int height = c.size.height() > 0 ? c.size.height() : 100;
+    const QRect saved(screen.right() - 12 - c.size.width(),
+                      c.size.height() > 0 ? screen.bottom() - 12 - height : screen.top() + 60,
+                      c.size.width(), height);
+    c.save(*myglobal::Pref, saved);
+    rt::Window* w = c.open(*app, factory, saved);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return w->Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->Left(), saved.left());
+    EXPECT_EQ(w->Top(), saved.top());
+    EXPECT_EQ(w->Width(), saved.width());
+    if (c.size.height() > 0)
+        EXPECT_EQ(w->Height(), saved.height());
+    if (!w->IsClosed())
+        w->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AppWindowsAtSavedBounds, ::testing::ValuesIn(kSavedBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppWindowsTest, ThePreferencesItemOpensTheOneWindowAndItsOKSavesTheSettings) {
     ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());

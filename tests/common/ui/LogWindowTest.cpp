@@ -12,8 +12,10 @@
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -97,7 +99,7 @@ TEST_F(LogWindowTest, OpeningPublishesTheWindowAndSetsItsTexts) {
     EXPECT_TRUE(myglobal::g_LogwindowCheck);
     EXPECT_EQ(LogModule::LogWindow(), &w);
     EXPECT_TRUE(w.Visible());
-    EXPECT_EQ(w.Width(), 448);
+    EXPECT_GE(w.Width(), 448) << "wide enough for an address (see below)";
     EXPECT_EQ(w.Height(), 183);
     EXPECT_EQ(w.Title(), "");
     EXPECT_TRUE(w.Resizable());
@@ -518,6 +520,25 @@ TEST_P(LogWindowColumns, TheURLColumnKeepsRoomForAnAddress) {
         for (int col : {0, 2, 3, 4})
             EXPECT_GT(widths[col], 0) << "column " << col;
     }
+}
+
+// Opened with no stored bounds, the window is wide enough that the URL
+// column shows a typical address whole, and no wider than the screen.
+TEST_F(LogWindowTest, OpensWideEnoughForATypicalAddress) {
+    LogWindow& w = open();
+    const std::string address = "http://127.0.0.1:41234/files/archive.zip";
+    w.MP_LogList("OK", address, "archive.zip", "10:00:00", "1,234 KB");
+    QCoreApplication::sendPostedEvents();
+    const std::vector<int> widths = w.Listbox1().ColumnWidthsActual();
+    ASSERT_EQ(widths.size(), 5u);
+    const QFontMetrics fm(w.Listbox1().widget()->font());
+    // A cell's text keeps a few pixels from the cell's edges.
+    EXPECT_GE(widths[1], fm.horizontalAdvance(QString::fromStdString(address)) + 8)
+        << "the URL column at a window " << w.Width() << " wide";
+    EXPECT_EQ(w.Height(), 183);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(w.qtWindow()->frameGeometry().width(), screen.width());
+    rt::SaveScreenshot(w, "LogWindow_Opened");
 }
 
 const LogColumnsCase kLogColumnsCases[] = {

@@ -4,6 +4,7 @@
 #include "extract/ui/URLwindow.h"
 
 #include "base/myglobal.h"
+#include "common/ui/myDeclares.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractionStart.h"
 #include "extract/LinkStore.h"
@@ -13,6 +14,8 @@
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
@@ -272,6 +275,28 @@ TEST_F(URLwindowTest, TriangleExpandsAndANewDialogStartsCollapsed) {
     d.Close();
     spinUntil([] { return false; }, 20);
     EXPECT_EQ(URLwindow::Instance().Height(), 100);
+}
+
+// The dialog grows from its top-left corner with its animation, wherever
+// the user put it: near the screen's bottom it grows past the edge rather
+// than jump up.
+TEST_F(URLwindowTest, ExpandingNearTheScreensBottomKeepsTheTopLeftCorner) {
+    URLwindow::Resize = [](rt::Window& w, int width, int height) {
+        myDeclares::SmoothResize(w, width, height, 0);
+    };
+    URLwindow& d = URLwindow::Instance();
+    d.Show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    d.SetLeft(screen.left() + 60);
+    d.SetTop(screen.bottom() - 20 - d.Height());
+    const int left = d.Left(), top = d.Top();
+    d.DisclosureTriangle1().SetValue(true);
+    EXPECT_EQ(d.Height(), 500);
+    EXPECT_EQ(d.Left(), left);
+    EXPECT_EQ(d.Top(), top);
+    d.DisclosureTriangle1().SetValue(false);
+    EXPECT_EQ(d.Height(), 100);
+    EXPECT_EQ(d.Top(), top);
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
@@ -47,6 +49,14 @@ public:
     }
     void Enter(int x, int y) { send<QDragEnterEvent>(x, y); }
     void Move(int x, int y) { send<QDragMoveEvent>(x, y); }
+    // The same at a point of the screen, wherever the palette stands now.
+    void EnterAtScreen(QPoint p) { sendAtScreen<QDragEnterEvent>(p); }
+    void MoveAtScreen(QPoint p) { sendAtScreen<QDragMoveEvent>(p); }
+    void DropAtScreen(QPoint p) {
+        QDropEvent e(QPointF(palette_.qtWindow()->mapFromGlobal(p)), Qt::CopyAction, &mime_,
+                     Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette_.qtWindow(), &e);
+    }
     void Leave() {
         QDragLeaveEvent e;
         QApplication::sendEvent(palette_.qtWindow(), &e);
@@ -62,6 +72,11 @@ private:
     }
     template <typename E> void send(int x, int y) {
         E e(at(x, y), Qt::CopyAction, &mime_, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(palette_.qtWindow(), &e);
+    }
+    template <typename E> void sendAtScreen(QPoint p) {
+        E e(palette_.qtWindow()->mapFromGlobal(p), Qt::CopyAction, &mime_, Qt::LeftButton,
+            Qt::NoModifier);
         QApplication::sendEvent(palette_.qtWindow(), &e);
     }
     DropWindowBase& palette_;
@@ -145,6 +160,47 @@ TEST_P(DropPaletteForm, DragOverTheButtonsExpandsThenCollapses) {
     EXPECT_EQ(pref->DropWindowCheck, 0);
     EXPECT_EQ(pref->DropWindowWidth, 40);
     EXPECT_EQ(pref->DropWindowHeight, 40);
+}
+
+// A palette parked against the screen's far edge (the right one for the
+// horizontal form, the bottom one for the vertical) grows past it while the
+// pointer is over it: it keeps its place, so that the button under a drag
+// held still stays the button the drop goes to, and it folds and is stored
+// where the user put it.
+TEST_P(DropPaletteForm, ParkedAtTheFarEdgeItGrowsAndFoldsInPlace) {
+    const bool vertical = GetParam().form != 0;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = palette->qtWindow()->frameGeometry();
+    const int frameRight = frame.right() + 1 - palette->Left();
+    const int frameBottom = frame.bottom() + 1 - palette->Top();
+    if (vertical) {
+        palette->SetLeft(screen.left() + 200);
+        palette->SetTop(screen.bottom() + 1 - frameBottom);
+    } else {
+        palette->SetLeft(screen.right() + 1 - frameRight);
+        palette->SetTop(screen.top() + 150);
+    }
+    const int left = palette->Left(), top = palette->Top();
+    ASSERT_TRUE(screen.contains(palette->qtWindow()->frameGeometry()));
+
+    const QPoint onButton0 = palette->content()->mapToGlobal(centre(0));
+    Drag drag(*palette, "http://127.0.0.1:9/a.zip");
+    drag.EnterAtScreen(onButton0);
+    EXPECT_EQ(palette->Width(), vertical ? 40 : 120);
+    EXPECT_EQ(palette->Height(), vertical ? 120 : 40);
+    EXPECT_EQ(palette->Left(), left);
+    EXPECT_EQ(palette->Top(), top);
+    drag.MoveAtScreen(onButton0);
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{true, false, false}))
+        << "the drag held still moved to another button";
+
+    drag.Leave();
+    ASSERT_TRUE(spinUntil([&] { return palette->Width() == 40 && palette->Height() == 40; }));
+    EXPECT_EQ(palette->Left(), left);
+    EXPECT_EQ(palette->Top(), top);
+    palette->Close();
+    EXPECT_EQ(pref->DropWindowLeft, left);
+    EXPECT_EQ(pref->DropWindowTop, top);
 }
 
 TEST_P(DropPaletteForm, LongPressOpensTheMenuOfTheButton) {

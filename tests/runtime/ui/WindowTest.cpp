@@ -35,6 +35,11 @@ namespace {
 
 using bm::test::spinUntil;
 
+std::string boundsText(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
 QSize chromeOf(const rt::Window& w) {
     return w.qtWindow()->size() - w.content()->size();
 }
@@ -486,8 +491,12 @@ TEST_P(WindowOnScreen, OpensWhollyOnTheScreenOfItsOwner) {
     rt::Window w(c.size.width(), c.size.height(), c.frame);
     QPoint saved;
     auto place = [&] {
-        if (c.place) {
-            saved = fromScreen(*c.place, screen);
+        if (!c.place)
+            return;
+        saved = fromScreen(*c.place, screen);
+        if (c.placedWhenShown) {
+            w.SetBounds(saved.x(), saved.y(), c.size.width(), c.size.height());
+        } else {
             w.SetLeft(saved.x());
             w.SetTop(saved.y());
         }
@@ -534,6 +543,91 @@ TEST_P(WindowOnScreen, OpensWhollyOnTheScreenOfItsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WindowOnScreen, ::testing::ValuesIn(kOnScreen),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What code does to a shown window: a window the user placed keeps its place
+// when code resizes it, past the screen's edge too (a palette growing under
+// the pointer).
+struct ShownChangeCase {
+    const char* name;
+    QSize size;
+    // The window's place before the change, from the screen's right and
+    // bottom edges when negative (see fromScreen).
+    QPoint place;
+    void (*change)(rt::Window& w, const QRect& screen);
+    // The content bounds expected afterwards; empty for "wholly on the
+    // screen, at the size the change gave".
+    QRect (*expected)(const QRect& before, const QRect& screen);
+};
+
+const ShownChangeCase kShownChanges[] = {
+    {"GrowingPastTheRightEdgeKeepsItsPlace",
+     {40, 40},
+     {-40, 150},
+     [](rt::Window& w, const QRect&) { w.SetWidth(120); },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft(), QSize(120, 40));
+     }},
+    {"GrowingPastTheBottomKeepsItsPlace",
+     {40, 40},
+     {200, -40},
+     [](rt::Window& w, const QRect&) { w.SetHeight(120); },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft(), QSize(40, 120));
+     }},
+    // A window shown as it is made, then put at saved bounds smaller than
+    // its layout near the screen's edge (its frame's border still inside).
+    {"SavedBoundsNarrowerThanItsLayoutAtTheRightEdgeAreKept",
+     {519, 300},
+     {100, 100},
+     [](rt::Window& w, const QRect& screen) { w.SetBounds(screen.right() - 490, 200, 480, 0); },
+     [](const QRect&, const QRect& screen) {
+         return QRect(screen.right() - 490, 200, 480, 300);
+     }},
+    {"SavedBoundsShorterThanItsLayoutAtTheBottomAreKept",
+     {300, 400},
+     {100, 100},
+     [](rt::Window& w, const QRect& screen) { w.SetBounds(150, screen.bottom() - 360, 320, 350); },
+     [](const QRect&, const QRect& screen) {
+         return QRect(150, screen.bottom() - 360, 320, 350);
+     }},
+    {"SavedBoundsPastTheCornerAreMovedOnto",
+     {300, 200},
+     {100, 100},
+     [](rt::Window& w, const QRect& screen) {
+         w.SetBounds(screen.right() - 100, screen.bottom() - 50, 250, 150);
+     },
+     nullptr},
+};
+
+class WindowShownChange : public ::testing::TestWithParam<ShownChangeCase> {};
+
+TEST_P(WindowShownChange, TakesEffectAsGiven) {
+    const ShownChangeCase& c = GetParam();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    rt::Window w(c.size.width(), c.size.height(), rt::Window::FrameGlobalFloating);
+    const QPoint at = fromScreen(c.place, screen);
+    w.SetLeft(at.x());
+    w.SetTop(at.y());
+    w.Show();
+    ASSERT_TRUE(spinUntil([&] { return w.Visible(); }));
+    QCoreApplication::sendPostedEvents();
+    const QRect before(w.Left(), w.Top(), w.Width(), w.Height());
+    c.change(w, screen);
+    QCoreApplication::sendPostedEvents();
+    const QRect after(w.Left(), w.Top(), w.Width(), w.Height());
+    const QRect expected = c.expected ? c.expected(before, screen) : QRect();
+    if (expected.isEmpty()) {
+        EXPECT_EQ(after.size(), QSize(250, 150));
+        const QRect frame = w.qtWindow()->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "frame (" << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height() << ")";
+    } else {
+        EXPECT_EQ(boundsText(after), boundsText(expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, WindowShownChange, ::testing::ValuesIn(kShownChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Showing a window places it; that placement is reported as a move of a

@@ -26,6 +26,8 @@
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -336,6 +338,26 @@ TEST_F(DownloadWindowTest, TheListPanelSetsHeightsAndLeavesTheBars) {
     w->DisclosureTriangle1().SetValue(true);
     EXPECT_EQ(w->Height(), 439) << "the height the user last gave the open window";
     EXPECT_EQ(bars(), before);
+    closeAndRelease(w);
+}
+
+// The list panel grows and shrinks the window from its top edge, wherever
+// the user put it: near the screen's bottom it grows past the edge rather
+// than jump up, and shut again it is where it was.
+TEST_F(DownloadWindowTest, TheListPanelNearTheScreensBottomKeepsTheWindowsPlace) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    w->SetLeft(screen.left() + 50);
+    w->SetTop(screen.bottom() - 12 - w->Height());
+    const int left = w->Left(), top = w->Top();
+    w->DisclosureTriangle1().SetValue(true);
+    EXPECT_EQ(w->Height(), 339);
+    EXPECT_EQ(w->Left(), left);
+    EXPECT_EQ(w->Top(), top);
+    w->DisclosureTriangle1().SetValue(false);
+    EXPECT_EQ(w->Left(), left);
+    EXPECT_EQ(w->Top(), top);
     closeAndRelease(w);
 }
 
