@@ -230,13 +230,7 @@ void CookieSocket::Event_DataAvailable() {
 }
 
 void CookieSocket::dispatch(Phase phase) {
-    int status = statusOf(Buffer);
-    if (phase != Phase::FirstRead && status == 100) {
-        // An interim answer before the real one.
-        const std::size_t at = Buffer.find(kBlankLine);
-        Buffer = at == std::string::npos ? std::string() : Buffer.substr(at + kBlankLine.size());
-        status = statusOf(Buffer);
-    }
+    const int status = statusOf(Buffer);
     const std::string data = Buffer;
     if (status == 200) {
         MP_Header200(data);
