@@ -112,7 +112,8 @@ void CookieSocket::MP_DownloadStart(const std::string& url, const std::string& p
 
 void CookieSocket::MP_DownloadStart2() {
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
 }
 
 std::string CookieSocket::origin() const {

@@ -87,15 +87,19 @@ std::string HttpExchange::HostLine(bool secure, std::string_view host, int port)
 }
 
 int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,
-                       const std::string& originHost, int& originPort) {
+                       const std::string& originHost, int& originPort,
+                       const std::string& proxyLines) {
     head_.Reset();
     tunnel_.Reset();
+    path_ = !proxy   ? RequestBuilder::Via::Origin
+            : secure ? RequestBuilder::Via::Tunnel
+                     : RequestBuilder::Via::Proxy;
     if (secure && !proxy && originPort <= 0)
         originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
     socket_.Address = connectHost;
     if (secure && proxy) {
-        tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort));
+        tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort), proxyLines);
     } else {
         socket_.SetConnectionType(secure ? rt::SSLSocket::ConnectionTLS : 0);
         socket_.VerifyHost.clear();
@@ -248,6 +252,7 @@ void HttpExchange::OnTimeOut(rt::Timer& timer, bool& armed, std::function<void()
 }
 
 void HttpExchange::Reset() {
+    path_ = RequestBuilder::Via::Origin;
     head_.Reset();
     tunnel_.Reset();
     scope_.Reset();

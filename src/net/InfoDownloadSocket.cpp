@@ -144,7 +144,8 @@ void InfoDownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
     lengthKnown_ = false;
     bodyExpected_ = bodyBytes_ = 0;
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
 }
 
 void InfoDownloadSocket::Event_Connected() {

@@ -57,6 +57,13 @@ public:
     // the slots' Authorization, Proxy-Authorization and Cookie lines are left
     // out (myglobal::CarriesCredentials), their other lines stay.
     bool CustomCredentials = true;
+    // Where the request goes. The slots' Proxy-Authorization lines hold the
+    // credentials of the proxy: they go with a request the proxy reads
+    // (Proxy, whatever origin it is for) and never into a tunnel, where the
+    // origin would read them (a tunnel's CONNECT carries them, ProxyLines).
+    // A request without any proxy (Origin) sends the slots as stored.
+    enum class Via { Origin, Proxy, Tunnel };
+    Via Path = Via::Origin;
     // Empty: no Referer line.
     std::string Referer;
     // The cookie pairs of the Cookie line, in order; none: no line.
@@ -71,6 +78,9 @@ public:
     // Not empty: a POST with this body (already form-encoded).
     std::string FormBody;
 
+    // The slots' Proxy-Authorization lines in force, each ended by CR LF
+    // ("" for none): what the CONNECT of a tunnel carries.
+    std::string ProxyLines() const;
     // Whether the Authorization line goes with this request.
     bool SendsAuthorization() const;
     std::string Build() const;
