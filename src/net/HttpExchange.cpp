@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include "common/URIed.h"
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
 #include "net/RedirectResolver.h"
@@ -81,9 +82,10 @@ std::string HttpExchange::Origin(bool secure, std::string_view host, int port) {
 }
 
 std::string HttpExchange::HostLine(bool secure, std::string_view host, int port) {
+    const std::string name = URIed::AceHost(host);
     if (port > 0 && port != (secure ? 443 : 80))
-        return std::string(host) + ":" + std::to_string(port);
-    return std::string(host);
+        return name + ":" + std::to_string(port);
+    return name;
 }
 
 int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,

@@ -1,13 +1,15 @@
 #include "net/ProxyTunnel.h"
 
 #include "common/HeaderValue.h"
+#include "common/URIed.h"
 #include "runtime/SSLSocket.h"
 
 void ProxyTunnel::Prepare(rt::SSLSocket& socket, const std::string& originHost, int originPort,
                           const std::string& proxyLines) {
     head_.Reset();
     proxyLines_ = proxyLines;
-    authority_ = myglobal::StripHeaderBreaks(originHost) + ":" + std::to_string(originPort);
+    authority_ =
+        myglobal::StripHeaderBreaks(URIed::AceHost(originHost)) + ":" + std::to_string(originPort);
     socket.SetSecure(false);
     socket.VerifyHost = originHost;
     step_ = Step::Connecting;
