@@ -55,7 +55,8 @@ public:
     std::array<bool, 8> CustomHeaderUse{};
     // Off for a request to another origin than the one its fetch began at:
     // the slots' Authorization, Proxy-Authorization and Cookie lines are left
-    // out (myglobal::CarriesCredentials), their other lines stay.
+    // out (myglobal::CarriesCredentials), their other lines stay; a request
+    // the proxy reads keeps the proxy's line (Path).
     bool CustomCredentials = true;
     // Where the request goes. The slots' Proxy-Authorization lines hold the
     // credentials of the proxy: they go with a request the proxy reads

@@ -55,7 +55,8 @@ public:
         std::array<bool, 8> customHeaderUse{};
         // Off for a request to another origin than the one the item began at:
         // the set's lines that carry credentials (Authorization,
-        // Proxy-Authorization, Cookie) are left out.
+        // Proxy-Authorization, Cookie) are left out; through a proxy its
+        // Proxy-Authorization line goes to it all the same (ProxyHeaderLines).
         bool customCredentials = true;
         // Each followed by "; " in one Cookie header.
         std::vector<std::string> cookies;
