@@ -91,6 +91,10 @@ std::string WithoutHeader(std::string_view text, std::string_view name) {
     return keptLines(text, [name](std::string_view line) { return !IsHeader(line, name); });
 }
 
+std::string OnlyHeader(std::string_view text, std::string_view name) {
+    return keptLines(text, [name](std::string_view line) { return IsHeader(line, name); });
+}
+
 bool CarriesCredentials(std::string_view line) {
     return IsHeader(line, "Authorization") || IsHeader(line, "Proxy-Authorization") ||
            IsHeader(line, "Cookie");

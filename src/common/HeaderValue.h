@@ -38,6 +38,9 @@ bool IsHeader(std::string_view line, std::string_view name);
 // `name`.
 std::string WithoutHeader(std::string_view text, std::string_view name);
 
+// The header lines of text (joined by CR LF) of the header `name` alone.
+std::string OnlyHeader(std::string_view text, std::string_view name);
+
 // Whether a header line hands over credentials: an Authorization,
 // Proxy-Authorization or Cookie line (the name's letter case ignored). Such
 // lines of the user's header set go only to the origin (scheme, host and

@@ -8,6 +8,9 @@
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
+#include <QtCore/QUrl>
+
+#include <algorithm>
 #include <array>
 
 namespace URIed {
@@ -108,7 +111,37 @@ std::string MG_URLEncode(std::string_view url) {
 }
 
 std::string MG_RequestTarget(std::string_view url) {
-    return rt::EncodeUnsafeBytes(MG_URLEncode(url));
+    return rt::EncodeUnsafeBytes(MG_URLEncode(AceURL(url)));
+}
+
+std::string AceHost(std::string_view host) {
+    const bool ascii = std::all_of(host.begin(), host.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return std::string(host);
+    const QByteArray ace =
+        QUrl::toAce(QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())));
+    return ace.isEmpty() ? std::string(host) : ace.toStdString();
+}
+
+std::string AceURL(std::string_view url) {
+    const std::size_t sep = url.find("://");
+    if (sep == std::string_view::npos || sep == 0 ||
+        url.substr(0, sep).find_first_of("/?#") != std::string_view::npos)
+        return std::string(url);
+    const std::size_t start = sep + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    std::string_view authority = url.substr(start, end - start);
+    // The host sits between the user information and the port.
+    const std::size_t at = authority.rfind('@');
+    const std::size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
+    std::size_t hostEnd = authority.rfind(':');
+    if (hostEnd == std::string_view::npos || hostEnd < hostStart ||
+        authority.find(']', hostEnd) != std::string_view::npos)
+        hostEnd = authority.size();
+    const std::string_view host = authority.substr(hostStart, hostEnd - hostStart);
+    return std::string(url.substr(0, start + hostStart)) + AceHost(host) +
+           std::string(url.substr(start + hostEnd));
 }
 
 bool MP_EncodeCheck(std::string_view text) {

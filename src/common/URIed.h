@@ -13,10 +13,20 @@ namespace URIed {
 // 2 MG_URLencode_UTF8, 0 (and any other value) unchanged.
 std::string MG_URLEncode(std::string_view url);
 
-// The request target of a fetch of `url`, as every engine sends it:
-// MG_URLEncode, then the bytes that a request line cannot carry as they are
-// (rt::EncodeUnsafeBytes). Either engine asks for the same target.
+// The request target of a fetch of `url`, as every engine sends it: the host
+// of a whole URL in its IDNA form (AceURL), MG_URLEncode, then the bytes that
+// a request line cannot carry as they are (rt::EncodeUnsafeBytes). Either
+// engine asks for the same target.
 std::string MG_RequestTarget(std::string_view url);
+
+// A host name as it goes on the wire and into every comparison of origins:
+// a name beyond ASCII ("例.test") in its IDNA form ("xn--fsq.test"), as
+// browsers send it; an ASCII name, an address, or a name that has no IDNA
+// form, unchanged.
+std::string AceHost(std::string_view host);
+// A whole URL ("scheme://...") with the host of its authority in its IDNA
+// form (AceHost), every other byte unchanged; any other text unchanged.
+std::string AceURL(std::string_view url);
 
 // The url with its path percent-encoded as UTF-8, or the url unchanged when
 // MP_EncodeCheck finds it safe. "/" stays, "~" becomes "%7E", letters,

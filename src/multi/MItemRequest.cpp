@@ -75,6 +75,10 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
         proxy = w.p_Proxy;
     if (proxy)
         std::tie(r.ProxyHost, r.ProxyPort) = ProxyFor(*proxy);
+    // An item's own empty proxy field asks for none; the window's switch
+    // asks for one.
+    r.ProxyMissing =
+        !item.Has(Field::Proxy) && w.p_ProxyCheck == 1 && r.ProxyHost.empty() && r.ProxyPort == 0;
 
     if (item.Has(Field::Referer))
         r.Referer = ItemReferer::For(item.Get(Field::Referer), url);

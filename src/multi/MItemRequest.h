@@ -33,6 +33,10 @@ struct MItemRequest {
     // Empty host: no proxy.
     std::string ProxyHost;
     int ProxyPort = 0;
+    // The window's proxy is switched on and its choice leads to none (an
+    // empty text, or "ランダム" with no line in "ProxyList"): the item fails
+    // with error 10 rather than connect directly in its place.
+    bool ProxyMissing = false;
     std::string Referer;
 
     int DirectorySave = 0;

@@ -112,7 +112,8 @@ void CookieSocket::MP_DownloadStart(const std::string& url, const std::string& p
 
 void CookieSocket::MP_DownloadStart2() {
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
 }
 
 std::string CookieSocket::origin() const {
@@ -230,13 +231,7 @@ void CookieSocket::Event_DataAvailable() {
 }
 
 void CookieSocket::dispatch(Phase phase) {
-    int status = statusOf(Buffer);
-    if (phase != Phase::FirstRead && status == 100) {
-        // An interim answer before the real one.
-        const std::size_t at = Buffer.find(kBlankLine);
-        Buffer = at == std::string::npos ? std::string() : Buffer.substr(at + kBlankLine.size());
-        status = statusOf(Buffer);
-    }
+    const int status = statusOf(Buffer);
     const std::string data = Buffer;
     if (status == 200) {
         MP_Header200(data);

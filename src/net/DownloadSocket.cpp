@@ -188,7 +188,8 @@ void DownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
     ChunkSize = 0;
     ended_ = false;
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
     // Without a bound Qt takes in whatever the system holds at each read, and
     // each read's buffers are then large enough for malloc to hand them back
     // to the system when freed, so every byte lands in freshly faulted pages

@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include "common/URIed.h"
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
 #include "net/RedirectResolver.h"
@@ -81,21 +82,26 @@ std::string HttpExchange::Origin(bool secure, std::string_view host, int port) {
 }
 
 std::string HttpExchange::HostLine(bool secure, std::string_view host, int port) {
+    const std::string name = URIed::AceHost(host);
     if (port > 0 && port != (secure ? 443 : 80))
-        return std::string(host) + ":" + std::to_string(port);
-    return std::string(host);
+        return name + ":" + std::to_string(port);
+    return name;
 }
 
 int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,
-                       const std::string& originHost, int& originPort) {
+                       const std::string& originHost, int& originPort,
+                       const std::string& proxyLines) {
     head_.Reset();
     tunnel_.Reset();
+    path_ = !proxy   ? RequestBuilder::Via::Origin
+            : secure ? RequestBuilder::Via::Tunnel
+                     : RequestBuilder::Via::Proxy;
     if (secure && !proxy && originPort <= 0)
         originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
     socket_.Address = connectHost;
     if (secure && proxy) {
-        tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort));
+        tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort), proxyLines);
     } else {
         socket_.SetConnectionType(secure ? rt::SSLSocket::ConnectionTLS : 0);
         socket_.VerifyHost.clear();
@@ -248,6 +254,7 @@ void HttpExchange::OnTimeOut(rt::Timer& timer, bool& armed, std::function<void()
 }
 
 void HttpExchange::Reset() {
+    path_ = RequestBuilder::Via::Origin;
     head_.Reset();
     tunnel_.Reset();
     scope_.Reset();

@@ -84,8 +84,18 @@ public:
     // none); a direct https connection without one stores 443 in it, so the
     // client's TruePort shows the port connected to. Returns the port
     // connected to.
+    // `proxyLines` (RequestBuilder::ProxyLines) go on the tunnel's CONNECT.
     int Open(bool secure, bool proxy, const std::string& connectHost, int proxyPort,
-             const std::string& originHost, int& originPort);
+             const std::string& originHost, int& originPort, const std::string& proxyLines);
+    // The header set's lines of the client's fields (CustomHeaderCheck,
+    // CustomHeader, CustomHeaderUse) that the proxy alone reads.
+    template <typename Client> static std::string ProxyLines(const Client& c) {
+        RequestBuilder b;
+        b.CustomHeaderCheck = c.CustomHeaderCheck;
+        b.CustomHeader = c.CustomHeader;
+        b.CustomHeaderUse = c.CustomHeaderUse;
+        return b.ProxyLines();
+    }
     // The socket's Connected: false while the tunnel is being set up (the
     // client waits for the next Connected), true when the request may go.
     bool OnConnected();
@@ -143,6 +153,7 @@ public:
         b.CustomHeader = c.CustomHeader;
         b.CustomHeaderUse = c.CustomHeaderUse;
         b.CustomCredentials = scope_.AtFirstOrigin();
+        b.Path = path_;
         b.Cookies = std::move(cookies);
         b.AuthorizationOption = c.AuthorizationOption;
         b.AfterChallenge = afterChallenge;
@@ -218,4 +229,6 @@ private:
     ResponseHead head_;
     ProxyTunnel tunnel_;
     OriginScope scope_;
+    // Where the requests of the connection go (Open).
+    RequestBuilder::Via path_ = RequestBuilder::Via::Origin;
 };

@@ -144,7 +144,8 @@ void InfoDownloadSocket::MP_DownloadStart2(const rt::FolderItem&) {
     lengthKnown_ = false;
     bodyExpected_ = bodyBytes_ = 0;
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
 }
 
 void InfoDownloadSocket::Event_Connected() {
@@ -218,6 +219,9 @@ void InfoDownloadSocket::Event_DataAvailable() {
             HeaderSoce = exchange_.Answer().Head() + exchange_.Answer().Body();
         if (read == HttpExchange::Read::NeedMore || headFailed(read))
             return;
+        // The source begins with the final answer, not the interim ones.
+        if (p_ContentsCheck)
+            p_Buffer.erase(0, ResponseHead::InterimLength(p_Buffer));
         headComplete();
         if (gone(w) || (status_ != 200 && status_ != 206))
             return;

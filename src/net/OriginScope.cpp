@@ -2,6 +2,7 @@
 
 #include "common/CookieStore.h"
 #include "common/HeaderValue.h"
+#include "common/URIed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +19,7 @@ std::string lowerAscii(std::string_view s) {
 } // namespace
 
 std::string OriginScope::Origin(bool secure, std::string_view host, int port) {
-    return std::string(secure ? "https://" : "http://") + lowerAscii(host) + ":" +
+    return std::string(secure ? "https://" : "http://") + lowerAscii(URIed::AceHost(host)) + ":" +
            std::to_string(port);
 }
 

@@ -1,6 +1,7 @@
 #include "net/PageAnswer.h"
 
 #include "net/HeaderFields.h"
+#include "net/ResponseHead.h"
 #include "runtime/TCPSocket.h"
 #include "runtime/Text.h"
 
@@ -31,8 +32,11 @@ std::size_t PageAnswer::BodyLength(const std::string& buffer) {
 
 PageAnswer::State PageAnswer::Take(Fields f, std::string_view data, std::size_t limit) {
     f.buffer += data;
-    const bool over = f.buffer.size() > limit;
     const bool first = !f.headerCheck;
+    // Interim answers before the final one are no part of the page.
+    if (first)
+        f.buffer.erase(0, ResponseHead::InterimLength(f.buffer));
+    const bool over = f.buffer.size() > limit;
     if (first) {
         const std::size_t n = std::min<std::size_t>(f.buffer.size(), 4);
         if (!rt::EqualsCI(std::string_view(f.buffer).substr(0, n), std::string_view("HTTP", n)))

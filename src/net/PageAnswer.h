@@ -5,14 +5,15 @@
 #include <string_view>
 
 // The whole answer of a page client (myHttpSocket, CookieSocket), gathered in
-// the client's own buffer and handed whole to its status handlers. The head
-// is read once its blank line has come (or once kHeadWindow bytes have come
-// without one); the answer is complete when its body reaches the announced
-// Content-Length (the bytes a peer sends past it are cut off), when it passes
-// the client's size limit, or, without a length, when the server closes (or
-// a read finds the body still empty). The client's fields keep what their
-// names say: HeaderCheck the head was read, NonLengthCheck no length was
-// announced, CLength the announced length.
+// the client's own buffer and handed whole to its status handlers. Interim
+// answers before it are passed over. The head is read once its blank line has
+// come (or once kHeadWindow bytes have come without one); the answer is
+// complete when its body reaches the announced Content-Length (the bytes a
+// peer sends past it are cut off), when it passes the client's size limit,
+// or, without a length, when the server closes (or a read finds the body
+// still empty). The client's fields keep what their names say: HeaderCheck
+// the head was read, NonLengthCheck no length was announced, CLength the
+// announced length.
 class PageAnswer {
 public:
     static constexpr std::size_t kHeadWindow = 2048;

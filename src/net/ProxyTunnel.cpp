@@ -1,11 +1,15 @@
 #include "net/ProxyTunnel.h"
 
 #include "common/HeaderValue.h"
+#include "common/URIed.h"
 #include "runtime/SSLSocket.h"
 
-void ProxyTunnel::Prepare(rt::SSLSocket& socket, const std::string& originHost, int originPort) {
+void ProxyTunnel::Prepare(rt::SSLSocket& socket, const std::string& originHost, int originPort,
+                          const std::string& proxyLines) {
     head_.Reset();
-    authority_ = myglobal::StripHeaderBreaks(originHost) + ":" + std::to_string(originPort);
+    proxyLines_ = proxyLines;
+    authority_ =
+        myglobal::StripHeaderBreaks(URIed::AceHost(originHost)) + ":" + std::to_string(originPort);
     socket.SetSecure(false);
     socket.VerifyHost = originHost;
     step_ = Step::Connecting;
@@ -14,6 +18,7 @@ void ProxyTunnel::Prepare(rt::SSLSocket& socket, const std::string& originHost, 
 void ProxyTunnel::Reset() {
     step_ = Step::None;
     authority_.clear();
+    proxyLines_.clear();
     head_.Reset();
 }
 
@@ -21,7 +26,8 @@ bool ProxyTunnel::OnConnected(rt::SSLSocket& socket) {
     switch (step_) {
     case Step::Connecting:
         step_ = Step::Requested;
-        socket.Write("CONNECT " + authority_ + " HTTP/1.1\r\nHost: " + authority_ + "\r\n\r\n");
+        socket.Write("CONNECT " + authority_ + " HTTP/1.1\r\nHost: " + authority_ + "\r\n" +
+                     proxyLines_ + "\r\n");
         return true;
     case Step::Handshake:
         step_ = Step::Open;

@@ -17,8 +17,10 @@ class SSLSocket;
 class ProxyTunnel {
 public:
     // Before Connect: the socket will connect in the clear and later check the
-    // certificate of originHost.
-    void Prepare(rt::SSLSocket& socket, const std::string& originHost, int originPort);
+    // certificate of originHost. `proxyLines` (header lines each ended by CR
+    // LF: the proxy's credentials) go on the CONNECT, read by the proxy alone.
+    void Prepare(rt::SSLSocket& socket, const std::string& originHost, int originPort,
+                 const std::string& proxyLines = {});
     // Back to no tunnel (every new connection starts here).
     void Reset();
     bool Active() const { return step_ != Step::None; }
@@ -45,5 +47,6 @@ private:
     enum class Step { None, Connecting, Requested, Handshake, Open };
     Step step_ = Step::None;
     std::string authority_;
+    std::string proxyLines_;
     ResponseHead head_;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kProxyAuthorization = "Proxy-Authorization";
 
 std::string line(std::string_view name, std::string_view value) {
     std::string out(name);
@@ -27,6 +28,24 @@ std::string digits(double v) {
 }
 
 } // namespace
+
+std::string RequestBuilder::ProxyLines() const {
+    if (!CustomHeaderCheck)
+        return {};
+    std::string out;
+    for (const int i : {3, 2, 4, 5, 6, 7}) {
+        const auto slot = static_cast<std::size_t>(i);
+        if (!CustomHeaderUse[slot])
+            continue;
+        const std::string lines =
+            myglobal::OnlyHeader(i == 7 ? myglobal::CleanHeaderLines(CustomHeader[slot])
+                                        : myglobal::StripHeaderBreaks(CustomHeader[slot]),
+                                 kProxyAuthorization);
+        if (!lines.empty())
+            out += lines + std::string(kCRLF);
+    }
+    return out;
+}
 
 bool RequestBuilder::SendsAuthorization() const {
     if (AuthorizationPass.empty())
@@ -71,8 +90,14 @@ std::string RequestBuilder::Build() const {
         const std::string& slot = CustomHeader[static_cast<std::size_t>(i)];
         std::string text = myglobal::WithoutEncodedBodyRequests(
             i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot));
+        const std::string proxyLines = myglobal::OnlyHeader(text, kProxyAuthorization);
+        if (Path != Via::Origin)
+            text = myglobal::WithoutHeader(text, kProxyAuthorization);
         if (!CustomCredentials)
             text = myglobal::WithoutCredentialLines(text);
+        // The proxy reads the request whatever origin it is for.
+        if (Path == Via::Proxy && !proxyLines.empty())
+            text += (text.empty() ? "" : "\r\n") + proxyLines;
         // The credentials, when they go (the answer to a challenge the header
         // set's own line did not meet), go in its place: a request carries one
         // Authorization line.

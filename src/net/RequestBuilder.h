@@ -55,8 +55,16 @@ public:
     std::array<bool, 8> CustomHeaderUse{};
     // Off for a request to another origin than the one its fetch began at:
     // the slots' Authorization, Proxy-Authorization and Cookie lines are left
-    // out (myglobal::CarriesCredentials), their other lines stay.
+    // out (myglobal::CarriesCredentials), their other lines stay; a request
+    // the proxy reads keeps the proxy's line (Path).
     bool CustomCredentials = true;
+    // Where the request goes. The slots' Proxy-Authorization lines hold the
+    // credentials of the proxy: they go with a request the proxy reads
+    // (Proxy, whatever origin it is for) and never into a tunnel, where the
+    // origin would read them (a tunnel's CONNECT carries them, ProxyLines).
+    // A request without any proxy (Origin) sends the slots as stored.
+    enum class Via { Origin, Proxy, Tunnel };
+    Via Path = Via::Origin;
     // Empty: no Referer line.
     std::string Referer;
     // The cookie pairs of the Cookie line, in order; none: no line.
@@ -71,6 +79,9 @@ public:
     // Not empty: a POST with this body (already form-encoded).
     std::string FormBody;
 
+    // The slots' Proxy-Authorization lines in force, each ended by CR LF
+    // ("" for none): what the CONNECT of a tunnel carries.
+    std::string ProxyLines() const;
     // Whether the Authorization line goes with this request.
     bool SendsAuthorization() const;
     std::string Build() const;

@@ -27,37 +27,49 @@ ResponseHead::State ResponseHead::Feed(std::string_view bytes) {
         body_.append(bytes);
         return state_;
     }
-    if (state_ != State::NeedMore)
-        return state_;
-    // Never more than one byte past the limit is kept as head: enough to tell
-    // a head that is too long, whatever the size of the read that brought it.
-    const std::size_t room = kMaxHeadBytes + 1 - head_.size();
-    const std::string_view part = bytes.substr(0, room);
-    const std::string_view rest = bytes.substr(part.size());
-    head_.append(part);
-    if (!prefixMatches(head_)) {
-        state_ = State::NotHTTP;
-        return state_;
-    }
-    // The blank line may straddle the previous read: look again from three
-    // bytes before where the last search ended.
-    const std::size_t from = scanned_ >= 3 ? scanned_ - 3 : 0;
-    const std::size_t end = head_.find(kBlankLine, from);
-    if (end == std::string::npos) {
-        scanned_ = head_.size();
-        if (head_.size() > kMaxHeadBytes)
+    // The bytes after an interim head, read again as the start of the next.
+    std::string after;
+    while (state_ == State::NeedMore) {
+        // Never more than one byte past the limit is kept as head: enough to
+        // tell a head that is too long, whatever the size of the read that
+        // brought it.
+        const std::size_t room = kMaxHeadBytes + 1 - skipped_ - head_.size();
+        const std::string_view part = bytes.substr(0, room);
+        const std::string_view rest = bytes.substr(part.size());
+        head_.append(part);
+        if (!prefixMatches(head_)) {
+            state_ = State::NotHTTP;
+            break;
+        }
+        // The blank line may straddle the previous read: look again from
+        // three bytes before where the last search ended.
+        const std::size_t from = scanned_ >= 3 ? scanned_ - 3 : 0;
+        const std::size_t end = head_.find(kBlankLine, from);
+        if (end == std::string::npos) {
+            scanned_ = head_.size();
+            if (skipped_ + head_.size() > kMaxHeadBytes)
+                state_ = State::TooLong;
+            break;
+        }
+        const std::size_t headSize = end + kBlankLine.size();
+        if (skipped_ + headSize > kMaxHeadBytes) {
             state_ = State::TooLong;
-        return state_;
+            break;
+        }
+        const int status = StatusOf(head_);
+        if (Interim(status)) {
+            after = head_.substr(headSize) + std::string(rest);
+            bytes = after;
+            skipped_ += headSize;
+            head_.clear();
+            scanned_ = 0;
+            continue;
+        }
+        body_.assign(head_, headSize);
+        body_.append(rest);
+        head_.resize(headSize);
+        state_ = status == 0 ? State::NotHTTP : State::Complete;
     }
-    const std::size_t headSize = end + kBlankLine.size();
-    if (headSize > kMaxHeadBytes) {
-        state_ = State::TooLong;
-        return state_;
-    }
-    body_.assign(head_, headSize);
-    body_.append(rest);
-    head_.resize(headSize);
-    state_ = StatusOf(head_) == 0 ? State::NotHTTP : State::Complete;
     return state_;
 }
 
@@ -85,7 +97,23 @@ int ResponseHead::StatusOf(std::string_view response) {
     return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
 }
 
+bool ResponseHead::Interim(int status) {
+    return status >= 100 && status <= 199 && status != 101;
+}
+
+std::size_t ResponseHead::InterimLength(std::string_view bytes) {
+    std::size_t length = 0;
+    for (;;) {
+        const std::string_view rest = bytes.substr(length);
+        const std::size_t end = rest.find(kBlankLine);
+        if (end == std::string_view::npos || !prefixMatches(rest) || !Interim(StatusOf(rest)))
+            return length;
+        length += end + kBlankLine.size();
+    }
+}
+
 void ResponseHead::Reset() {
+    skipped_ = 0;
     head_.clear();
     body_.clear();
     scanned_ = 0;

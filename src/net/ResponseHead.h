@@ -13,6 +13,10 @@
 // no HTTP answer either. A head longer than kMaxHeadBytes (its blank line
 // included) is refused, so a peer cannot make the head grow without bound;
 // the verdict is the same whether the head comes in one read or byte by byte.
+//
+// Interim answers (1xx other than 101: "100 Continue", "103 Early Hints")
+// that come before the final answer are passed over: Head is the final
+// answer's, and the interim heads count toward the limit with it.
 class ResponseHead {
 public:
     enum class State { NeedMore, Complete, NotHTTP, TooLong };
@@ -42,6 +46,12 @@ public:
     // the text; 0 otherwise ("HTTP/1.1 9e9", "HTTP/1.1 20 OK", "HTTP/1.1
     // 2000"), which is never read as a number of some other form.
     static int StatusOf(std::string_view response);
+    // An interim answer, which a final one follows on the same connection:
+    // 1xx other than 101 (a switch of protocols ends HTTP on the connection).
+    static bool Interim(int status);
+    // The length of the complete interim answers at the start of `bytes`: the
+    // bytes a reader that gathers the whole answer drops before its head.
+    static std::size_t InterimLength(std::string_view bytes);
 
     void Reset();
 
@@ -49,5 +59,7 @@ private:
     std::string head_;
     std::string body_;
     std::size_t scanned_ = 0;
+    // Bytes of the interim heads passed over.
+    std::size_t skipped_ = 0;
     State state_ = State::NeedMore;
 };

@@ -163,7 +163,8 @@ void SpeedDownloadSocket::connect() {
     status_ = 0;
     body_.Reset();
     armTimer();
-    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort);
+    exchange_.Open(SSLcheck, ProxyCheck, Host, ProxyPort, TrueHost, TruePort,
+                   HttpExchange::ProxyLines(*this));
     if (QTcpSocket* s = socket())
         s->setReadBufferSize(kReadBufferBytes);
 }

@@ -157,7 +157,7 @@ void myHttpSocket::meso_http(const std::string& url) {
         return;
     p_HostName = originHost_;
     p_Address = meso_address(url);
-    exchange_.Open(SSLcheck, false, p_HostName, 0, originHost_, originPort_);
+    exchange_.Open(SSLcheck, false, p_HostName, 0, originHost_, originPort_, {});
 }
 
 void myHttpSocket::meso_Proxy(const std::string& url) {
@@ -169,7 +169,8 @@ void myHttpSocket::meso_Proxy(const std::string& url) {
     // An https page goes through a tunnel and is asked for by its path, so
     // nothing of the request crosses the proxy in the clear.
     p_Address = SSLcheck ? meso_address(url) : DownloadTarget::Parse(url, "", 0, SSLcheck).work;
-    exchange_.Open(SSLcheck, true, GetProxyName, GetProxyPort, originHost_, originPort_);
+    exchange_.Open(SSLcheck, true, GetProxyName, GetProxyPort, originHost_, originPort_,
+                   HttpExchange::ProxyLines(*this));
 }
 
 std::string myHttpSocket::origin() const {

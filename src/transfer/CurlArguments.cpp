@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kAcceptLanguage = "Accept-Language: ja,en-us";
 constexpr std::string_view kAccept = "Accept: */*";
+constexpr std::string_view kProxyAuthorization = "Proxy-Authorization";
 
 bool sendsReferer(const CurlArguments::Request& r) {
     return !r.referer.empty() && (!r.customHeaderCheck || r.customHeaderUse[1]);
@@ -33,6 +34,8 @@ std::string config(const CurlArguments::Request& r) {
     }
     if (r.sendCredentials)
         out += "user = " + CurlArguments::ConfigValue(r.id + ":" + r.pass) + "\n";
+    for (const std::string& line : CurlArguments::ProxyHeaderLines(r))
+        out += "proxy-header = " + CurlArguments::ConfigValue(line) + "\n";
     return out;
 }
 
@@ -82,15 +85,37 @@ void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Reques
 
 std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     std::vector<std::string> lines;
+    for (std::string& line : setLines(r)) {
+        // Through a proxy its credentials go as proxy headers, which curl
+        // gives the proxy alone, on a CONNECT too.
+        if (!r.proxy.empty() && myglobal::IsHeader(line, kProxyAuthorization))
+            continue;
+        if (!r.customCredentials && myglobal::CarriesCredentials(line))
+            continue;
+        if (!(r.sendCredentials && myglobal::IsHeader(line, "Authorization")))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<std::string> CurlArguments::ProxyHeaderLines(const Request& r) {
+    std::vector<std::string> lines;
+    if (r.proxy.empty())
+        return lines;
+    for (std::string& line : setLines(r))
+        if (myglobal::IsHeader(line, kProxyAuthorization))
+            lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> CurlArguments::setLines(const Request& r) {
+    std::vector<std::string> lines;
     // The credentials, when they go, go in place of the header set's own
     // Authorization line, as in the socket engine (curl would send the line
     // and leave its own out).
-    auto push = [&lines, &r](std::string_view text) {
+    auto push = [&lines](std::string_view text) {
         std::string line = myglobal::StripHeaderBreaks(text);
-        if (!r.customCredentials && myglobal::CarriesCredentials(line))
-            return;
-        if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line) &&
-            !(r.sendCredentials && myglobal::IsHeader(line, "Authorization")))
+        if (!line.starts_with('@') && !myglobal::AsksForEncodedBody(line))
             lines.push_back(std::move(line));
     };
     if (!r.customHeaderCheck) {

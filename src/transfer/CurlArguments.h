@@ -55,7 +55,8 @@ public:
         std::array<bool, 8> customHeaderUse{};
         // Off for a request to another origin than the one the item began at:
         // the set's lines that carry credentials (Authorization,
-        // Proxy-Authorization, Cookie) are left out.
+        // Proxy-Authorization, Cookie) are left out; through a proxy its
+        // Proxy-Authorization line goes to it all the same (ProxyHeaderLines).
         bool customCredentials = true;
         // Each followed by "; " in one Cookie header.
         std::vector<std::string> cookies;
@@ -98,6 +99,12 @@ public:
     // The header lines the settings ask for, in the order the commands give
     // them, each without CR, LF or NUL.
     static std::vector<std::string> HeaderLines(const Request& r);
+    // The set's Proxy-Authorization lines when the request goes through a
+    // proxy: given to curl as proxy headers (in the configuration, like every
+    // secret), so they reach the proxy, on the CONNECT of an https URL too,
+    // and never the origin. None without a proxy, where the set's lines are
+    // sent as stored.
+    static std::vector<std::string> ProxyHeaderLines(const Request& r);
     // Whether curl must not follow a redirect itself: the header lines carry
     // credentials, which curl would hand on to another origin (a
     // Proxy-Authorization line to any host). The commands then stop at the
@@ -109,4 +116,9 @@ public:
     // curl's escapes for backslash, quote, CR, LF, TAB and VT; NUL bytes,
     // which the configuration cannot hold, are dropped.
     static std::string ConfigValue(std::string_view value);
+
+private:
+    // The set's lines in force, in order, before they are shared out between
+    // the origin and the proxy.
+    static std::vector<std::string> setLines(const Request& r);
 };

@@ -89,5 +89,5 @@ std::string CurlURL::Origin(std::string_view url) {
     }
     if (port.empty())
         port = scheme == "https" ? "443" : scheme == "ftp" ? "21" : "80";
-    return scheme + "://" + rt::Lowercase(host) + ":" + port;
+    return scheme + "://" + rt::Lowercase(URIed::AceHost(host)) + ":" + port;
 }

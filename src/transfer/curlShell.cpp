@@ -349,7 +349,7 @@ void curlShell::MP_cURLstart(const std::string&) {
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
     CurlArguments::Request r;
-    r.url = url;
+    r.url = URIed::AceURL(url);
     r.followRedirects = RedirectKinsi == 0;
     r.referer = Referer;
     r.userAgent = UserAgent;
@@ -360,7 +360,7 @@ CurlArguments::Request curlShell::request(const std::string& url) const {
     r.customHeaderUse = CustomHeaderUse;
     // Credentials and cookies go only to the server they were given for, not
     // to whatever host a redirect names.
-    const std::string origin = CurlURL::Origin(url);
+    const std::string origin = CurlURL::Origin(r.url);
     if (origin == cookieOrigin_)
         r.cookies = SetCookie;
     r.customCredentials = origin == firstOrigin_;

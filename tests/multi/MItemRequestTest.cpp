@@ -220,6 +220,30 @@ TEST_F(MItemRequestTest, TheWindowsBufferPastTheMostIsHeldAtTheMost) {
     EXPECT_EQ(build({}).FileBufferSize, 999 * 1024);
 }
 
+// A proxy switched on for the window is used or the item fails; it never
+// becomes a direct connection. An item's own empty proxy asks for none.
+TEST_F(MItemRequestTest, ASwitchedOnProxyThatLeadsNowhereIsMissing) {
+    const struct {
+        const char* name;
+        std::string windowProxy;
+        std::map<int, std::string> fields;
+        bool missing;
+    } rows[] = {
+        {"the window's proxy", "wproxy:3128", {}, false},
+        {"an empty choice", "", {}, true},
+        {"a random one without a list", "ランダム", {}, true},
+        {"the item's own empty proxy", "", {{Field::Proxy, ""}}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        w.p_Proxy = row.windowProxy;
+        EXPECT_EQ(build(row.fields).ProxyMissing, row.missing);
+    }
+    w.p_ProxyCheck = 0;
+    w.p_Proxy = "";
+    EXPECT_FALSE(build({}).ProxyMissing);
+}
+
 TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {
     const rt::FolderItem folder = home.SettingsFolder();
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());

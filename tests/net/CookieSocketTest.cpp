@@ -3,6 +3,7 @@
 // pages and the numbered failures.
 #include "net/CookieSocket.h"
 #include "net/DownloadErrors.h"
+#include "support/InterimAnswers.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -166,6 +167,21 @@ TEST_F(CookieClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
     sock.MP_DownloadStart(url("/f"), "", 0, "");
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_EQ(rec.forms, "<form action=/in>a" + kSep);
+}
+
+TEST_F(CookieClient, InterimAnswersBeforeTheFinalOneArePassedOver) {
+    const std::string& interim = bm::test::kInterimAnswers;
+    const std::string page = cookieOk("<html><form action=/in>a</form></html>");
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{interim + page}, std::vector<std::string>{interim, page}}) {
+        SCOPED_TRACE(reads.size());
+        server().clear();
+        rec.reset();
+        server().enqueue(cookieReply("interim", reads, 30));
+        sock.MP_DownloadStart(url("/f"), "", 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.forms, "<form action=/in>a" + kSep);
+    }
 }
 
 TEST_F(CookieClient, APageWithoutFormsStillReportsBothEvents) {
@@ -336,14 +352,22 @@ TEST_F(CookieClient, CredentialsAndOwnCookiesStayWithTheirSite) {
 }
 
 TEST_F(CookieClient, AServerThatClosesWithoutAnAnswerEndsTheJobWithError) {
-    ServerCase c;
-    c.name = "close";
-    c.closeWithoutAnswer = true;
-    server().enqueue(c);
-    sock.MP_DownloadStart(url("/x"), "", 0, "");
-    ASSERT_TRUE(rec.waitEnd());
-    EXPECT_EQ(rec.events.back(), "Error");
-    EXPECT_EQ(rec.code, -1);
+    ServerCase silent;
+    silent.name = "close";
+    silent.closeWithoutAnswer = true;
+    // An interim answer promises the answer; a close after it ends the job
+    // as one without any.
+    const ServerCase interimOnly = cookieReply("interim only", {"HTTP/1.1 100 Continue\r\n\r\n"});
+    for (const ServerCase& c : {silent, interimOnly}) {
+        SCOPED_TRACE(c.name);
+        server().clear();
+        rec.reset();
+        server().enqueue(c);
+        sock.MP_DownloadStart(url("/x"), "", 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.events.back(), "Error");
+        EXPECT_EQ(rec.code, -1);
+    }
 }
 
 struct CookieFailCase {
@@ -364,7 +388,6 @@ const CookieFailCase kCookieFailures[] = {
     {"Status416", {"HTTP/1.1 416 Range\r\nContent-Length: 0\r\n\r\n"}, 6},
     {"Status206", {"HTTP/1.1 206 Partial\r\nContent-Length: 1\r\n\r\nx"}, 5},
     {"NotHTTP", {"<html>"}, 5},
-    {"InterimAnswerInTheFirstRead", {"HTTP/1.1 100 Continue\r\n\r\n"}, 5},
     {"Status307InTheFirstRead",
      {"HTTP/1.1 307 Temporary\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n"},
      5},

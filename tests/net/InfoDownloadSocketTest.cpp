@@ -4,6 +4,7 @@
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
 #include "runtime/FolderItem.h"
+#include "support/InterimAnswers.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -600,6 +601,28 @@ TEST_F(InfoDownloadSocketScripted, BytesPastTheAnnouncedLengthAreNoPartOfThePage
         sock.p_ContentsCheck = true;
         start(url("/page.html"));
         ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.soce, page);
+        EXPECT_TRUE(rec.soceComplete);
+    }
+}
+
+TEST_F(InfoDownloadSocketScripted, InterimAnswersBeforeTheFinalOneArePassedOver) {
+    const std::string page = infoOk("hello");
+    const std::string& interim = bm::test::kInterimAnswers;
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{interim + page}, std::vector<std::string>{interim, page},
+          std::vector<std::string>{interim.substr(0, 30), interim.substr(30) + page}}) {
+        SCOPED_TRACE(reads.size() == 1 ? "one read" : reads[0]);
+        again();
+        ServerCase c = infoReply("interim", reads, 30);
+        c.keepOpen = true;
+        server().enqueue(c);
+        sock.p_ContentsCheck = true;
+        start(url("/page.html"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.events,
+                  (std::vector<std::string>{"Connected", "DownloadInfo", "Soce", "Error"}));
+        EXPECT_EQ(rec.infoSize, 5);
         EXPECT_EQ(rec.soce, page);
         EXPECT_TRUE(rec.soceComplete);
     }

@@ -1,5 +1,7 @@
 #include "net/PageAnswer.h"
 
+#include "support/InterimAnswers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -35,6 +37,8 @@ const PageCase kAnswerCases[] = {
     {"NoHttpAnswer", "SSH-2.0-OpenSSH\r\n\r\n", "", AnswerState::Unusable},
     {"WithoutALengthItWaitsForTheClose", "HTTP/1.0 200 OK\r\n\r\npage",
      "HTTP/1.0 200 OK\r\n\r\npage", AnswerState::NeedMore},
+    {"InterimAnswersArePassedOver", bm::test::kInterimAnswers + kHead5 + "hello", kHead5 + "hello",
+     AnswerState::Complete},
 };
 
 class PageAnswerCases : public ::testing::TestWithParam<PageCase> {};

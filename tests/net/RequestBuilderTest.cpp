@@ -99,6 +99,27 @@ TEST(RequestBuilder, CredentialLinesOfTheSlotsStayAtTheFirstOrigin) {
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
 }
 
+// The slots' Proxy-Authorization line is the proxy's: it goes with a request
+// the proxy reads, whatever origin it is for, and on a tunnel's CONNECT in
+// place of the request inside it.
+TEST(RequestBuilder, TheSlotsProxyLineGoesWhereTheProxyReadsIt) {
+    RequestBuilder b = plain();
+    b.CustomHeaderCheck = true;
+    b.CustomHeader[7] = "X-A: 1\r\nproxy-authorization: Basic P";
+    b.CustomHeaderUse[7] = true;
+    b.CustomHeader[4] = "Proxy-Authorization: Basic Q";
+    b.CustomHeaderUse[4] = false;
+    EXPECT_EQ(b.ProxyLines(), "proxy-authorization: Basic P\r\n");
+    b.Path = RequestBuilder::Via::Tunnel;
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
+    b.Path = RequestBuilder::Via::Proxy;
+    b.CustomCredentials = false;
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n"
+                         "proxy-authorization: Basic P\r\n\r\n");
+    b.CustomHeaderCheck = false;
+    EXPECT_EQ(b.ProxyLines(), "");
+}
+
 TEST(RequestBuilder, CookiesAuthorizationAndForm) {
     RequestBuilder b = plain();
     b.Cookies = {"a=1", "b=2"};

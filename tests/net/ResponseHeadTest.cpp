@@ -1,5 +1,7 @@
 #include "net/ResponseHead.h"
 
+#include "support/InterimAnswers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -45,6 +47,16 @@ const HeadCase kHeadCases[] = {
     {"StatusOfFourDigits", "HTTP/1.1 2000 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
     {"StatusWithSign", "HTTP/1.1 -20 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
     {"ShortStatusLine", "HTTP/1.1\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    // Interim answers come before the final one on the same connection: the
+    // head is the final answer's. A switch of protocols is final.
+    {"InterimAnswersBeforeTheFinalOne",
+     bm::test::kInterimAnswers + "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc",
+     HeadState::Complete, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", "abc", 200},
+    {"OnlyInterimAnswersSoFar", bm::test::kInterimAnswers, HeadState::NeedMore, "", "", 0},
+    {"NoHttpAfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n<html>", HeadState::NotHTTP, "",
+     "", 0},
+    {"SwitchOfProtocolsIsFinal", "HTTP/1.1 101 Switching Protocols\r\n\r\nabc", HeadState::Complete,
+     "HTTP/1.1 101 Switching Protocols\r\n\r\n", "abc", 101},
 };
 
 class ResponseHeadCases : public ::testing::TestWithParam<HeadCase> {};
@@ -156,6 +168,18 @@ TEST_P(ResponseHeadLimit, SameVerdictInOneReadAndByteByByte) {
 
 INSTANTIATE_TEST_SUITE_P(Heads, ResponseHeadLimit, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResponseHead, InterimHeadsCountTowardTheLimit) {
+    // A peer that sends interim answers without end never has its head read.
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    ResponseHead r;
+    std::size_t sent = 0;
+    while (r.state() == HeadState::NeedMore && sent <= ResponseHead::kMaxHeadBytes) {
+        r.Feed(interim);
+        sent += interim.size();
+    }
+    EXPECT_EQ(r.state(), HeadState::TooLong);
+}
 
 TEST(ResponseHead, StatusOfAWholeResponse) {
     EXPECT_EQ(ResponseHead::StatusOf("HTTP/1.1 302 Found\r\nLocation: x\r\n\r\n"), 302);

@@ -4,6 +4,7 @@
 #include "net/myHttpSocket.h"
 #include "net/DownloadErrors.h"
 #include "runtime/SSLSocket.h"
+#include "support/InterimAnswers.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
@@ -119,6 +120,24 @@ TEST_F(PageClient, BytesPastTheAnnouncedLengthAreNoPartOfThePage) {
         c.keepOpen = true;
         server().enqueue(c);
         sock.meso_HttpGet(url("/extra"), 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        ASSERT_EQ(rec.code, -1) << rec.text;
+        EXPECT_EQ(rec.body, "hello");
+    }
+}
+
+TEST_F(PageClient, InterimAnswersBeforeTheFinalOneArePassedOver) {
+    const std::string& interim = bm::test::kInterimAnswers;
+    const std::string page = httpOk("hello");
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{interim + page}, std::vector<std::string>{interim, page}}) {
+        SCOPED_TRACE(reads.size());
+        server().clear();
+        rec.ended = false;
+        rec.code = -1;
+        rec.body.clear();
+        server().enqueue(httpReply("interim", reads, 30));
+        sock.meso_HttpGet(url("/interim"), 0, "");
         ASSERT_TRUE(rec.waitEnd());
         ASSERT_EQ(rec.code, -1) << rec.text;
         EXPECT_EQ(rec.body, "hello");

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/BegunVersion.h"
 #include "runtime/FolderItem.h"
+#include "support/InterimAnswers.h"
 #include "support/NginxServer.h"
 #include "support/PeerProcess.h"
 #include "support/ScriptedServer.h"
@@ -279,6 +280,16 @@ inline std::string EngineCaseHeader(const std::string& request, const std::strin
 inline std::vector<std::string> EngineCaseFile(const std::string& request, std::size_t size) {
     const VersionedAnswer a = rangedAnswer(request, testBytes(size, kEngineCaseSeed));
     return {a.head + a.body};
+}
+
+// The scripted rows' file, each answer after the interim ones.
+inline ServerCase EngineCaseInterim() {
+    ServerCase s;
+    s.name = "interim answers";
+    s.respond = [](const std::string& request) -> std::vector<std::string> {
+        return {kInterimAnswers + EngineCaseFile(request, 50000).front()};
+    };
+    return s;
 }
 
 // A small site on the scripted server: redirects whose Location is written
@@ -675,6 +686,14 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .scripted =
                        EngineCaseHead("status 9e9", "HTTP/1.1 9e9 OK\r\nContent-Length: 5000\r\n")},
                   5, "ヘッダ Error"));
+        // Interim answers before the file are passed over, by the probe as
+        // well as by the download.
+        add({.name = "InterimAnswersBeforeTheFile",
+             .peer = EnginePeer::Scripted,
+             .engines = AllEngines,
+             .path = "/interim.bin",
+             .resultName = "interim.bin",
+             .scripted = EngineCaseInterim()});
         add(fails({.name = "PortPastTheLast",
                    .peer = EnginePeer::ClosedPort,
                    .path = "/case.bin",

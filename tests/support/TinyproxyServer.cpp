@@ -78,6 +78,8 @@ std::string TinyproxyServer::config() const {
     c += "ConnectPort 443\n";
     for (int p : options_.connectPorts)
         c += "ConnectPort " + std::to_string(p) + "\n";
+    if (!options_.basicAuthUser.empty())
+        c += "BasicAuth " + options_.basicAuthUser + " " + options_.basicAuthPassword + "\n";
     return c;
 }
 

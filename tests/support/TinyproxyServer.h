@@ -12,6 +12,10 @@ struct TinyproxyOptions {
     // tinyproxy refuses a CONNECT to any other port with 403; with no
     // ConnectPort line at all it would allow every port.
     std::vector<int> connectPorts;
+    // Not empty: every request must carry these in a Basic
+    // Proxy-Authorization line, or tinyproxy answers 407.
+    std::string basicAuthUser{};
+    std::string basicAuthPassword{};
 };
 
 // tinyproxy (/usr/bin/tinyproxy) on 127.0.0.1 and a port the system chose,

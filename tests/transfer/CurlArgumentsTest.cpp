@@ -157,6 +157,20 @@ const DownloadRow kDownloads[] = {
            "Proxy-Authorization: Basic P"},
           tail()),
      ""},
+    // Through a proxy the set's Proxy-Authorization line is the proxy's
+    // alone: a proxy header, which curl puts on a CONNECT too, and no header
+    // for the origin, at any origin.
+    {"ThroughAProxyItsPasswordIsAProxyHeader",
+     [](Request& r) {
+         r.proxy = "127.0.0.1";
+         r.proxyPort = 8080;
+         r.customHeaderCheck = true;
+         r.customHeaderUse[7] = true;
+         r.customHeader[7] = "X-A: 1\r\nProxy-Authorization: Basic P";
+         r.customCredentials = false;
+     },
+     join({"-q", "-o", "f.zip", "-L", "-x", "127.0.0.1:8080", "-H", "X-A: 1", "-K", "-"}, tail()),
+     "proxy-header = \"Proxy-Authorization: Basic P\"\n"},
     {"OffTheFirstOriginTheSetsCredentialLinesStayBehind",
      [](Request& r) {
          r.customHeaderCheck = true;

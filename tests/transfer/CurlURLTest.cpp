@@ -71,6 +71,9 @@ TEST(CurlURL, LastPartAndOrigin) {
     EXPECT_EQ(CurlURL::Origin("http://h.example/a"), "http://h.example:80");
     EXPECT_EQ(CurlURL::Origin("HTTPS://h.example?q"), "https://h.example:443");
     EXPECT_EQ(CurlURL::Origin("http://u:p@h.example/"), "http://h.example:80");
+    // One origin whether the host is written as given or in its IDNA form.
+    EXPECT_EQ(CurlURL::Origin("http://\xE4\xBE\x8B.test/a"), "http://xn--fsq.test:80");
+    EXPECT_EQ(CurlURL::Origin("http://XN--FSQ.test/a"), "http://xn--fsq.test:80");
     EXPECT_EQ(CurlURL::Origin("ftp://h.example/f"), "ftp://h.example:21");
     EXPECT_EQ(CurlURL::Origin("http://[::1]/x"), "http://[::1]:80");
     EXPECT_EQ(CurlURL::Origin("no scheme"), "");

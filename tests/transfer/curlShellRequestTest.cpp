@@ -8,6 +8,7 @@
 #include "transfer/CurlRecorder.h"
 #include "transfer/curlShell.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -22,6 +23,8 @@ constexpr std::size_t kSize = 100000;
 constexpr std::uint64_t kSeed = 21;
 constexpr const char* kUser = "alice";
 constexpr const char* kPassword = "pw-7c1e $(id) `id` 'q\" x";
+constexpr const char* kProxyUser = "pu";
+constexpr const char* kProxyPassword = "pp7";
 
 // Text that a shell would act on, with blanks and line breaks.
 const std::string kHostile = "a'b\"c $(touch p) `touch q` d;e\nf";
@@ -41,9 +44,10 @@ protected:
         t.keyPem = certs_->serverKey();
         t.http2 = true;
         t.basicAuth("/private/", kUser, kPassword);
+        t.loggedHeaders = {"Proxy-Authorization", "X-Trace"};
         tls_ = std::make_unique<NginxServer>(t);
         NginxOptions p;
-        p.loggedHeaders = {"X-Test"};
+        p.loggedHeaders = {"X-Test", "Proxy-Authorization", "X-Trace"};
         p.basicAuth("/private/", kUser, kPassword);
         p.slow("/private/", 64 * 1024);
         if (tls_->ok())
@@ -51,12 +55,18 @@ protected:
         plain_ = std::make_unique<NginxServer>(p);
         proxy_ =
             std::make_unique<TinyproxyServer>(TinyproxyOptions{{tls_->ok() ? tls_->port() : 443}});
+        TinyproxyOptions guarded;
+        guarded.connectPorts = {tls_->ok() ? tls_->port() : 443};
+        guarded.basicAuthUser = kProxyUser;
+        guarded.basicAuthPassword = kProxyPassword;
+        guardedProxy_ = std::make_unique<TinyproxyServer>(guarded);
         for (NginxServer* s : {tls_.get(), plain_.get()}) {
             writeTestFile(s->root(), "file.bin", kSize, kSeed);
             writeTestFile(s->root(), "private/file.bin", kSize, kSeed);
         }
     }
     static void TearDownTestSuite() {
+        guardedProxy_.reset();
         proxy_.reset();
         plain_.reset();
         tls_.reset();
@@ -68,6 +78,7 @@ protected:
         ASSERT_TRUE(tls_->ok()) << tls_->error();
         ASSERT_TRUE(plain_->ok()) << plain_->error();
         ASSERT_TRUE(proxy_->ok()) << proxy_->error();
+        ASSERT_TRUE(guardedProxy_->ok()) << guardedProxy_->error();
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir(dir_.path()).mkdir("downloads"));
         tls_->clearAccessLog();
@@ -86,6 +97,8 @@ protected:
     static inline std::unique_ptr<NginxServer> tls_;
     static inline std::unique_ptr<NginxServer> plain_;
     static inline std::unique_ptr<TinyproxyServer> proxy_;
+    // A proxy that asks for a password.
+    static inline std::unique_ptr<TinyproxyServer> guardedProxy_;
     QTemporaryDir dir_;
     ScopedPref pref_;
 };
@@ -143,6 +156,39 @@ TEST_F(CurlShellRequest, ThroughAProxyTheTunnelsAnswerIsNotTheServers) {
     ASSERT_TRUE(waitForEnd(ev));
     EXPECT_FALSE(ev.completed);
     EXPECT_EQ(ev.error, 17);
+}
+
+// The header set's Proxy-Authorization line is the only way to give a proxy
+// its password: it reaches the proxy, on the CONNECT of an https URL too, and
+// never the origin.
+TEST_F(CurlShellRequest, TheProxysPasswordGoesToTheProxyAlone) {
+    const std::string proxyLine =
+        "Proxy-Authorization: Basic " +
+        QByteArray(std::string(kProxyUser).append(":").append(kProxyPassword).c_str())
+            .toBase64()
+            .toStdString();
+    for (NginxServer* server : {plain_.get(), tls_.get()}) {
+        SCOPED_TRACE(server->url());
+        QDir(QString::fromStdString(folder())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder()));
+        server->clearAccessLog();
+        curlShell e;
+        CurlEvents ev;
+        prepare(e, ev);
+        e.CustomHeaderCheck = true;
+        e.CustomHeaderUse[7] = true;
+        e.CustomHeader[7] = proxyLine + "\r\nX-Trace: seven";
+        e.MP_DownloadStart(server->url("/file.bin"), rt::FolderItem(folder()), "127.0.0.1",
+                           guardedProxy_->port(), "");
+        ASSERT_TRUE(waitForEnd(ev));
+        ASSERT_TRUE(ev.completed) << ev.error << "\n" << guardedProxy_->log();
+        EXPECT_EQ(sha1OfFile(folder() + "/file.bin"), sha1Of(testBytes(kSize, kSeed)));
+        ASSERT_TRUE(server->waitForAccessLogLines(2));
+        for (const NginxAccessEntry& entry : server->accessLog()) {
+            EXPECT_FALSE(entry.has("Proxy-Authorization")) << entry.line;
+            EXPECT_EQ(entry.header("X-Trace"), "seven") << entry.line;
+        }
+    }
 }
 
 TEST_F(CurlShellRequest, CredentialsAndCookiesNeverStandInTheCommandLine) {

@@ -555,6 +555,10 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;
     }
+    if (request.ProxyMissing) {
+        failStart(slot, DownloadErrors::ProxyHalfGiven, url);
+        return;
+    }
     if (!request.Folder.Exists())
         request.Folder.CreateAsFolder();
     if (!request.UseCurl && DownloadSocket1(slot).ConnectionCheck) {

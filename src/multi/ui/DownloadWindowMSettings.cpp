@@ -290,7 +290,11 @@ void DownloadWindowM::MP_SetDLPref() {
     p_AppLaunch = flagOf(CheckBox42());
     p_ProxyCheck = flagOf(CheckBox27());
     p_ProxyListNo = PopupMenu3().ListIndex();
-    p_Proxy = p_ProxyListNo == kProxyUserEditRow ? allEditfield8().Text() : PopupMenu3().Text();
+    // A row the list lacks (its file gone since the settings chose it) shows
+    // none: the field keeps the proxy the settings hold for that row, which
+    // stays in force rather than no proxy at all.
+    p_Proxy = p_ProxyListNo == kProxyUserEditRow || p_ProxyListNo < 0 ? allEditfield8().Text()
+                                                                      : PopupMenu3().Text();
     p_RefererCheck = CheckBox1().Value() ? 0 : 1;
     const int refererRowNow = PopupMenu5().ListIndex();
     p_Referer = refererRowNow == kRefererUserEditRow ? EditField6().Text() : PopupMenu5().Text();
@@ -413,7 +417,8 @@ void DownloadWindowM::PopupMenu3_Change() {
         return;
     rt::PopupMenu& popup = PopupMenu3();
     p_ProxyListNo = popup.ListIndex();
-    if (!p_ReadcheckPref)
+    // No row (the list refilled, or a row it lacks): the proxy in force stays.
+    if (!p_ReadcheckPref || p_ProxyListNo < 0)
         return;
     allEditfield& field = allEditfield8();
     if (popup.ListIndex() == kProxyUserEditRow) {

@@ -222,6 +222,26 @@ TEST_F(DownloadWindowMSettingsTest, HandlersWriteTheirProperties) {
     w->p_PrefSetCheck = false;
 }
 
+// The settings name a row of the proxy list that the list does not have (its
+// file gone): the window keeps the settings' proxy, which the preferences
+// stored as that row's text, rather than going without one.
+TEST_F(DownloadWindowMSettingsTest, AProxyRowTheListLacksLeavesTheSettingsProxy) {
+    pref->ProxyCheck = 1;
+    pref->Proxy = "127.0.0.1:3128";
+    pref->ProxyListNo = 1;
+    SettingsWindow* window = newWindow();
+    EXPECT_EQ(window->p_ProxyCheck, 1);
+    EXPECT_EQ(window->allEditfield8().Text(), "127.0.0.1:3128");
+    window->MP_SetDLPref();
+    EXPECT_EQ(window->p_Proxy, "127.0.0.1:3128");
+    // Chosen again, a row the list has decides as ever.
+    ASSERT_TRUE(bm::test::writeFileBytes(settingsPath("ProxyList"), "p1:8001\np2:8002\n"));
+    window->MP_ProxyRead();
+    window->PopupMenu3().SetListIndex(3);
+    window->MP_SetDLPref();
+    EXPECT_EQ(window->p_Proxy, "p2:8002");
+}
+
 // The buffer a run takes from the page: a number above 0 and at most 999 KB
 // (three characters hold no more as a plain number). Anything else is
 // refused where it is typed: the property keeps its value, the field shows
