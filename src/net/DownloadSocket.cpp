@@ -495,18 +495,9 @@ void DownloadSocket::connectionEnded(int code) {
             MP_Error(DownloadErrors::SocketError, 0);
         return;
     }
-    // No length was announced: the server's close is the end of the body.
-    if (!MP_LastFileSave()) {
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return;
-    }
-    FileBuffer.clear();
-    placeFile();
-    DownloadComplete(TotalSaveSize, false);
-    if (gone(w))
-        return;
-    MP_Initialize();
-    Error();
+    // No length was announced: the server's close is the end of the body,
+    // which is finished (and checked) as every other body is.
+    bodyComplete();
 }
 
 void DownloadSocket::MP_GMT(const std::string& head) {
@@ -778,9 +769,7 @@ void DownloadSocket::saveChunked(const std::string& data) {
     }
     if (body_.Done()) {
         ChunkSize = 0;
-        FileBuffer.clear();
-        stopTimer();
-        MP_Final(true);
+        bodyComplete();
     }
 }
 
