@@ -535,9 +535,9 @@ TEST_F(DownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCookie
     const std::string r = other.requests()[0];
     EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
     EXPECT_EQ(r.find("own=1"), std::string::npos) << r;
-    // Cookies set by the redirect belong to the site that set them (its host
-    // and port) or to the domain they name.
-    EXPECT_EQ(r.find("Cookie:"), std::string::npos) << r;
+    // Cookies set by the redirect belong to the host that set them, whatever
+    // its port (as browsers keep cookies), or to the domain they name.
+    EXPECT_NE(r.find("Cookie: r=1; \r\n"), std::string::npos) << r;
 }
 
 TEST_F(DownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {

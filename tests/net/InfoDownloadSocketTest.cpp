@@ -524,7 +524,9 @@ TEST_F(InfoDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCo
     ASSERT_EQ(other.requests().size(), 1u);
     const std::string r = other.requests()[0];
     EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
-    EXPECT_EQ(r.find("Cookie:"), std::string::npos) << r;
+    // The redirect's own cookie belongs to its host, whatever the port (as
+    // browsers keep cookies); the owner's, whose page is not known, stay.
+    EXPECT_NE(r.find("Cookie: r=1; \r\n"), std::string::npos) << r;
 }
 
 TEST_F(InfoDownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {
