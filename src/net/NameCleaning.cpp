@@ -155,4 +155,30 @@ std::string NumberedName(std::string_view name, int n) {
     return out;
 }
 
+bool HasExtension(std::string_view name, std::string_view ext) {
+    if (ext.empty() || name.size() < ext.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - ext.size());
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        };
+        if (lower(tail[i]) != lower(ext[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string WithExtension(std::string_view name, std::string_view ext, bool keepOwn) {
+    std::string named(name);
+    if (ext.empty() || HasExtension(name, ext))
+        return CleanName(named);
+    const std::string_view lastFive = name.size() > 5 ? name.substr(name.size() - 5) : name;
+    if (lastFive.find('.') == std::string_view::npos)
+        named += ext;
+    else if (!keepOwn)
+        named = named.substr(0, named.rfind('.')) + std::string(ext);
+    return CleanName(named);
+}
+
 } // namespace NameSafety

@@ -1261,7 +1261,7 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
         const bool head = request.starts_with("HEAD ");
         return std::vector<std::string>{
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-                (head ? "Content-Type: image/png\r\n" : "") + "\r\n",
+                (head ? "Content-Type: image/tiff\r\n" : "") + "\r\n",
             head ? std::string() : body};
     };
     png.chunkDelayMs = 100;
@@ -1269,10 +1269,13 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
     ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/dl"))
         << w->StaticText4().Text();
 
-    EXPECT_TRUE(readFileBytes(folder() + "/dl.png") == body);
+    // Curl names the file by the type it is told (the type table's "tif"),
+    // the socket by the bytes it saved.
+    const std::string name = GetParam() ? "dl.tif" : "dl.png";
+    EXPECT_TRUE(readFileBytes(folder() + "/" + name) == body);
     EXPECT_EQ(readFileBytes(folder() + "/dl1.aaa"), "the user's");
-    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"dl.png", "dl1.aaa"}));
-    EXPECT_EQ(w->StaticText5().Text(), "dl.png");
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{name, "dl1.aaa"}));
+    EXPECT_EQ(w->StaticText5().Text(), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFileExtension, ::testing::Bool(),
