@@ -1,5 +1,7 @@
 #include "net/NameCleaning.h"
 
+#include "runtime/Text.h"
+
 #include <cstdint>
 
 namespace NameSafety {
@@ -156,17 +158,7 @@ std::string NumberedName(std::string_view name, int n) {
 }
 
 bool HasExtension(std::string_view name, std::string_view ext) {
-    if (ext.empty() || name.size() < ext.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - ext.size());
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        };
-        if (lower(tail[i]) != lower(ext[i]))
-            return false;
-    }
-    return true;
+    return !ext.empty() && rt::EndsWithCI(name, ext);
 }
 
 std::string WithExtension(std::string_view name, std::string_view ext, bool keepOwn) {
