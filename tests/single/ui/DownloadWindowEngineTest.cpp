@@ -69,6 +69,8 @@ protected:
         bm::test::writeTestFile(nginx_->root(), "big.bin", kBigSize, kBigSeed);
         bm::test::writeTestFile(nginx_->root(), "small.bin", 300000, 7);
         bm::test::writeTestFile(nginx_->root(), "mid.bin", 1000003, 8);
+        // Served as application/octet-stream, a type outside the type table.
+        bm::test::writeTestFile(nginx_->root(), "octets", 1000, 9);
     }
     static void TearDownTestSuite() { nginx_.reset(); }
 
@@ -1279,6 +1281,24 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFileExtension, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A type outside the type table gives the name no extension, neither in the
+// window's probe nor in the engine that downloads after it.
+class UnlistedType : public DownloadWindowEngine,
+                     public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(UnlistedType, GivesTheNameNoExtension) {
+    transfer::InstallEngineHooks();
+    pref->KakuchoshiSuisoku = 1;
+    w->CheckBox2().SetValue(GetParam());
+    ASSERT_TRUE(run(nginx_->url("/octets"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"octets"});
+    EXPECT_TRUE(readFileBytes(folder() + "/octets") == bm::test::testBytes(1000, 9));
+    EXPECT_EQ(w->StaticText5().Text(), "octets");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, UnlistedType, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // An ftp:// item goes to curl without the probe: under policy 2 its file is
