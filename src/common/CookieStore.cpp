@@ -54,17 +54,6 @@ bool sameCookie(const std::string& stored, const std::string& entry) {
                         attributeForMerge(newText, "domain="));
 }
 
-// The text between the first "://" and the next "/"; a port and a user name
-// stay part of it.
-std::string hostOf(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return {};
-    const std::size_t start = scheme + 3;
-    const std::size_t end = url.find('/', start);
-    return std::string(url.substr(start, end == std::string_view::npos ? end : end - start));
-}
-
 // A host without the user name and password before it and without its port.
 std::string hostNameOf(std::string_view host) {
     const std::size_t at = host.rfind('@');
@@ -75,6 +64,29 @@ std::string hostNameOf(std::string_view host) {
         return std::string(host.substr(0, close == std::string_view::npos ? close : close + 1));
     }
     return std::string(host.substr(0, host.find(':')));
+}
+
+// What of a URL a cookie is matched against: the name of its host, and the
+// text from its path on. A cookie belongs to a host, not to one of its ports
+// (as browsers keep cookies), so neither the port nor a user name counts.
+struct CookieTarget {
+    bool valid = false;
+    std::string hostName;
+    std::string_view rest;
+};
+
+CookieTarget targetOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return {};
+    const std::size_t start = scheme + 3;
+    const std::size_t end = url.find_first_of("/?#", start);
+    CookieTarget t;
+    t.valid = true;
+    t.hostName = hostNameOf(url.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end != std::string_view::npos)
+        t.rest = url.substr(end);
+    return t;
 }
 
 // The text of a chunk between its first and its second "=".
@@ -112,10 +124,7 @@ bool hostMatches(std::string_view host, std::string_view domain) {
         return true;
     if (host.size() <= domain.size() || !rt::EndsWithCI(host, domain))
         return false;
-    if (domain.front() == '.')
-        return true;
-    const char before = host[host.size() - domain.size() - 1];
-    return before == '.' || before == '@';
+    return domain.front() == '.' || host[host.size() - domain.size() - 1] == '.';
 }
 
 // A dot with a character on either side, after one leading dot is set aside.
@@ -163,9 +172,13 @@ void MG_CookieAppend(std::vector<std::string>& list, const std::string& rawEntry
     list = std::move(rebuilt);
 }
 
-bool MG_Cookie(const std::string& url, const std::string& entry) {
+namespace {
+
+// Whether the entry's cookie goes to url; with `checkPath` false, whether it
+// would but for its path.
+bool cookieGoes(const std::string& url, const std::string& entry, bool checkPath) {
     const std::string origin = originOf(entry);
-    const std::string originHost = hostOf(origin);
+    const CookieTarget page = targetOf(origin);
 
     std::string path;
     std::string domain;
@@ -182,7 +195,7 @@ bool MG_Cookie(const std::string& url, const std::string& entry) {
             domain = valueBetweenEquals(chunk);
             domainAttribute = true;
         } else if (!domainAttribute) {
-            domain = originHost;
+            domain = page.hostName;
         }
         if (i > 0 && rt::EqualsCI(rt::Trim(chunk), "secure"))
             secure = true;
@@ -190,19 +203,17 @@ bool MG_Cookie(const std::string& url, const std::string& entry) {
 
     if (domain.empty())
         return false;
-    if (domainAttribute && (!hasInnerDot(domain) || !hostMatches(hostNameOf(originHost), domain)))
+    if (domainAttribute && (!hasInnerDot(domain) || !hostMatches(page.hostName, domain)))
         return false;
-    if (!hostMatches(hostOf(url), domain))
+    const CookieTarget target = targetOf(url);
+    if (!target.valid || !hostMatches(target.hostName, domain))
         return false;
     if (secure && !rt::StartsWithCI(url, "https://"))
         return false;
+    if (!checkPath)
+        return true;
 
-    // The path is matched against what follows the domain in url.
-    const std::size_t at = rt::Lowercase(url).find(rt::Lowercase(domain));
-    if (at == std::string::npos)
-        return false;
-    const std::string_view rest = std::string_view(url).substr(at + domain.size());
-
+    const std::string_view rest = target.rest;
     if (path == "/")
         return !rest.empty() && rest.front() == '/';
     if (!path.empty())
@@ -210,15 +221,57 @@ bool MG_Cookie(const std::string& url, const std::string& entry) {
     return rt::StartsWithCI(rest, defaultPath(origin));
 }
 
+} // namespace
+
+bool MG_Cookie(const std::string& url, const std::string& entry) {
+    return cookieGoes(url, entry, true);
+}
+
+bool CookieMaySet(const std::string& entry) {
+    return cookieGoes(originOf(entry), entry, false);
+}
+
 std::string CookiePair(const std::string& entry) {
     const std::string text = setCookieText(entry);
     return StripHeaderBreaks(std::string_view(text).substr(0, text.find(';')));
 }
 
+namespace {
+
+// Scheme, host name and port (the scheme's own when none is written) of a
+// URL, in lower case; "" when it names no host.
+std::string siteOrigin(std::string_view url) {
+    const CookieTarget t = targetOf(url);
+    if (!t.valid || t.hostName.empty())
+        return {};
+    const std::size_t scheme = url.find("://");
+    std::string_view authority = url.substr(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view port;
+    const std::size_t close = authority.rfind(']');
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close))
+        port = authority.substr(colon + 1);
+    const std::string name = rt::Lowercase(url.substr(0, scheme));
+    if (port.empty())
+        port = name == "https" ? "443" : name == "http" ? "80" : "";
+    return name + "://" + rt::Lowercase(t.hostName) + ":" + std::string(port);
+}
+
+} // namespace
+
 std::string OwnCookiePair(const std::string& url, const std::string& row,
                           const std::string& ownerURL) {
-    const std::string entry =
-        row.find(kFieldSep) == std::string::npos ? ownerURL + kFieldSep + row : row;
+    if (row.find(kFieldSep) != std::string::npos)
+        return MG_Cookie(url, row) ? CookiePair(row) : std::string();
+    // A row that no page set is the item's own, as its account is: it goes
+    // to the item's origin only, never to another port or scheme of its host.
+    const std::string origin = siteOrigin(ownerURL);
+    if (origin.empty() || origin != siteOrigin(url))
+        return {};
+    const std::string entry = ownerURL + kFieldSep + row;
     return MG_Cookie(url, entry) ? CookiePair(entry) : std::string();
 }
 

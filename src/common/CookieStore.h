@@ -32,18 +32,25 @@ void MG_CookieAppend(std::vector<std::string>& list, const std::string& entry);
 
 // True when the cookie entry applies to a request for url. Pure.
 //
-// The host of a URL is its text between the first "://" and the next "/"
-// (user name and port included). The domain is the value of a "domain="
-// attribute, else the host of the origin; the path the value of a "path="
-// attribute, else the directory of the origin's path. The URL's host must be
-// the domain or end with it after a "." or the "@" of a user name, and the
-// text of url after the domain must begin with the path.
+// The host of a URL is the name between "://" and the next "/", "?" or "#",
+// without a user name and password and without a port: as browsers keep
+// them, cookies belong to a host whatever its port. The domain is the value
+// of a "domain=" attribute, else the host of the origin; the path the value
+// of a "path=" attribute, else the directory of the origin's path. The URL's
+// host must be the domain or end with it after a ".", and the URL's text
+// from its path on must begin with the path.
 //
 // Beyond the plain rule: a "domain=" value must hold a dot between two other
 // characters (".com", "jp" or "localhost" would hand the cookie to every site
 // under that name) and must cover the host of the page that set it; a cookie
 // marked Secure goes only to https URLs.
 bool MG_Cookie(const std::string& url, const std::string& entry);
+
+// True when the page that set the entry's cookie (its origin URL) may set it:
+// the cookie would go back to that page by MG_Cookie's rule, its path aside.
+// A path decides where a cookie goes, not whether it is kept: a login page
+// at /login may set a cookie for /members/.
+bool CookieMaySet(const std::string& entry);
 
 // What a request sends for an entry: its Set-Cookie text up to the first ";"
 // (name=value), without CR, LF or NUL.
@@ -52,9 +59,10 @@ std::string CookiePair(const std::string& entry);
 // What a request for url sends of one of an item's own cookie rows (field #15
 // of an item, a row of the item settings sheet): a row that keeps the page
 // that set it (origin URL, Chr(1), Set-Cookie text) goes where MG_Cookie lets
-// it; a row without one is taken as set by `ownerURL` (the item's own URL)
-// and goes where that URL's entry would. Its name=value pair, or "" when it
-// goes nowhere (an owner that names no host gives its rows to none).
+// it; a row without one belongs to the item as its account does: it goes
+// only to the origin (scheme, host and port) of `ownerURL`, the item's own
+// URL, where that URL's entry would. Its name=value pair, or "" when it goes
+// nowhere (an owner that names no host gives its rows to none).
 std::string OwnCookiePair(const std::string& url, const std::string& row,
                           const std::string& ownerURL);
 

@@ -81,7 +81,7 @@ bool isExtensionToken(std::string_view s) {
 
 } // namespace
 
-std::string MG_ContentType(std::string_view value) {
+std::string TypeTableExtension(std::string_view value) {
     std::string major = rt::Lowercase(myNTFCF::MG_nthField(value, "/", 1));
     const std::string minor = rt::Lowercase(myNTFCF::MG_nthField(value, "/", 2));
     if (major == "vide")
@@ -89,6 +89,13 @@ std::string MG_ContentType(std::string_view value) {
     for (const MimeRow& row : kMimeTable)
         if (row.major == major && row.minor == minor)
             return std::string(row.extension);
+    return {};
+}
+
+std::string MG_ContentType(std::string_view value) {
+    if (std::string listed = TypeTableExtension(value); !listed.empty())
+        return listed;
+    const std::string minor = rt::Lowercase(myNTFCF::MG_nthField(value, "/", 2));
     const std::string_view fallback =
         std::string_view(minor).starts_with("x-") ? std::string_view(minor).substr(2) : minor;
     return isExtensionToken(fallback) ? std::string(fallback) : std::string();

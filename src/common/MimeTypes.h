@@ -15,4 +15,10 @@ namespace myglobal {
 // give no extension.
 std::string MG_ContentType(std::string_view value);
 
+// The extension a downloaded file takes from its Content-Type: the one the
+// program's MIME table gives, "" for a type outside the table. A subtype the
+// table does not know ("octet-stream", "png") names no file type the program
+// vouches for, and would only be doubled by a later correction of the name.
+std::string TypeTableExtension(std::string_view value);
+
 } // namespace myglobal

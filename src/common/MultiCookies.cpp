@@ -39,7 +39,7 @@ std::vector<std::string> Received(const std::string& pageURL, const std::string&
         if (value.empty())
             continue;
         std::string entry = origin + "\x01" + value;
-        if (myglobal::MG_Cookie(origin, entry))
+        if (myglobal::CookieMaySet(entry))
             entries.push_back(std::move(entry));
     }
     return entries;

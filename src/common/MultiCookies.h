@@ -23,7 +23,8 @@ std::string WithoutUserInfo(std::string_view url);
 // The entries of the Set-Cookie values a fetch of pageURL received
 // (`setCookies`: each value followed by CR LF), in order, each kept under the
 // page that set it (without its user name and password). A value the page
-// may not set (a domain that does not cover its host) is left out; Chr(1) and
+// may not set (myglobal::CookieMaySet: a domain that does not cover its host,
+// Secure from a plain page) is left out, whatever its path; Chr(1) and
 // Chr(2), which separate stored entries and rows, are dropped from the values.
 std::vector<std::string> Received(const std::string& pageURL, const std::string& setCookies);
 

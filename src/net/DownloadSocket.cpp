@@ -317,19 +317,14 @@ void DownloadSocket::MP_Header200(const std::string& head) {
         EngineHooks::DetectFileType(myNTFCF::MG_nthField(FirstBuffer, kBlankLine, 2));
     kakuchoshi = ext.empty() ? std::string() : "." + ext;
     if (kakuchoshi.empty() && HeaderFields::Find(head, "Content-Type:") > 0) {
-        const std::string mime = myglobal::MG_ContentType(HeaderFields::ContentType(head));
+        const std::string mime = myglobal::TypeTableExtension(HeaderFields::ContentType(head));
         if (!mime.empty()) {
             const std::string own = myNTFCF::MG_nthField(rt::RightB(GETurl, 5), ".", 2);
             kakuchoshi = "." + (own.empty() ? mime : own);
         }
     }
-    if (KakuchoshiCheck && !kakuchoshi.empty()) {
-        if (rt::RightB(FileName, 5).find('.') == std::string::npos)
-            FileName += kakuchoshi;
-        else if (!KakuchoshiHogo)
-            FileName = FileName.substr(0, FileName.rfind('.')) + kakuchoshi;
-        FileName = NameSafety::CleanName(FileName);
-    }
+    if (KakuchoshiCheck && !kakuchoshi.empty())
+        FileName = NameSafety::WithExtension(FileName, kakuchoshi, KakuchoshiHogo);
 
     MP_GMT(head);
 
@@ -496,18 +491,9 @@ void DownloadSocket::connectionEnded(int code) {
             MP_Error(DownloadErrors::SocketError, 0);
         return;
     }
-    // No length was announced: the server's close is the end of the body.
-    if (!MP_LastFileSave()) {
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return;
-    }
-    FileBuffer.clear();
-    placeFile();
-    DownloadComplete(TotalSaveSize, false);
-    if (gone(w))
-        return;
-    MP_Initialize();
-    Error();
+    // No length was announced: the server's close is the end of the body,
+    // which is finished (and checked) as every other body is.
+    bodyComplete();
 }
 
 void DownloadSocket::MP_GMT(const std::string& head) {
@@ -779,9 +765,7 @@ void DownloadSocket::saveChunked(const std::string& data) {
     }
     if (body_.Done()) {
         ChunkSize = 0;
-        FileBuffer.clear();
-        stopTimer();
-        MP_Final(true);
+        bodyComplete();
     }
 }
 
@@ -905,7 +889,8 @@ void DownloadSocket::finishFile(bool ok) {
             lead = in->Read(256);
         kakuchoshi = EngineHooks::DetectFileType(lead);
         const std::string name = DownloadItem.Name();
-        if (!kakuchoshi.empty() && (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
+        if (!kakuchoshi.empty() && !NameSafety::HasExtension(name, "." + kakuchoshi) &&
+            (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
             const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
             if (!renamed.empty() && DownloadItem.SetName(renamed)) {
                 FileName = renamed;

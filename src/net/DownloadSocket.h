@@ -292,6 +292,8 @@ private:
     void saveBytes(std::string data);
     void saveIdentity(std::string data);
     void saveChunked(const std::string& data);
+    // Every body ends here, however it was framed (a length, chunks, the
+    // server's close): the file is written out and checked, then finished.
     void bodyComplete();
     // The resume found the file on disk already whole: it completes as a
     // downloaded file does, without a byte more.

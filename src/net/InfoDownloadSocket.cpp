@@ -283,20 +283,15 @@ void InfoDownloadSocket::MP_Header200(const std::string& block, int, int status)
             EngineHooks::DetectFileType(myNTFCF::MG_nthField(block, kBlankLine, 2));
         kakuchoshi = ext.empty() ? std::string() : "." + ext;
         if (kakuchoshi.empty()) {
-            const std::string mime = myglobal::MG_ContentType(HeaderFields::ContentType(head));
+            const std::string mime = myglobal::TypeTableExtension(HeaderFields::ContentType(head));
             if (!mime.empty()) {
                 // The URL's own three-letter extension wins over the type's.
                 const std::string own = myNTFCF::MG_nthField(rt::RightB(GETurl, 5), ".", 2);
                 kakuchoshi = "." + (own.size() == 3 ? own : mime);
             }
         }
-        if (KakuchoshiCheck && !kakuchoshi.empty()) {
-            if (rt::RightB(FileName, 5).find('.') == std::string::npos)
-                FileName += kakuchoshi;
-            else if (!KakuchoshiHogo)
-                FileName = FileName.substr(0, FileName.rfind('.')) + kakuchoshi;
-            FileName = NameSafety::CleanName(FileName);
-        }
+        if (KakuchoshiCheck && !kakuchoshi.empty())
+            FileName = NameSafety::WithExtension(FileName, kakuchoshi, KakuchoshiHogo);
     }
 
     MP_GMT(head);

@@ -1,5 +1,7 @@
 #include "net/NameCleaning.h"
 
+#include "runtime/Text.h"
+
 #include <cstdint>
 
 namespace NameSafety {
@@ -153,6 +155,22 @@ std::string NumberedName(std::string_view name, int n) {
     if (out == name)
         out = numbered(name, {});
     return out;
+}
+
+bool HasExtension(std::string_view name, std::string_view ext) {
+    return !ext.empty() && rt::EndsWithCI(name, ext);
+}
+
+std::string WithExtension(std::string_view name, std::string_view ext, bool keepOwn) {
+    std::string named(name);
+    if (ext.empty() || HasExtension(name, ext))
+        return CleanName(named);
+    const std::string_view lastFive = name.size() > 5 ? name.substr(name.size() - 5) : name;
+    if (lastFive.find('.') == std::string_view::npos)
+        named += ext;
+    else if (!keepOwn)
+        named = named.substr(0, named.rfind('.')) + std::string(ext);
+    return CleanName(named);
 }
 
 } // namespace NameSafety

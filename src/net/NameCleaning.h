@@ -49,4 +49,15 @@ std::string ValidUTF8(std::string_view text);
 // unchanged) when `name` is.
 std::string NumberedName(std::string_view name, int n);
 
+// Whether the name already ends with the extension `ext` (given with its
+// dot), letter case ignored.
+bool HasExtension(std::string_view name, std::string_view ext);
+
+// A name with a detected extension `ext` (with its dot) given once, as the
+// engines correct a name from its answer: a name that already ends with it
+// keeps it as it is; one whose last five bytes hold no dot gets it appended;
+// any other has its extension from the last dot replaced, unless `keepOwn`.
+// The result is cleaned (CleanName).
+std::string WithExtension(std::string_view name, std::string_view ext, bool keepOwn);
+
 } // namespace NameSafety

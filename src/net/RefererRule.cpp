@@ -1,6 +1,7 @@
 #include "net/RefererRule.h"
 
 #include "base/myglobal.h"
+#include "net/HttpExchange.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/SimpleScriptRunners.h"
@@ -12,21 +13,35 @@ std::string RefererRule::Folder(std::string_view address) {
                                           : std::string(address.substr(0, last + 1));
 }
 
-std::string RefererRule::Apply(const std::string& address) {
+std::string RefererRule::FolderOfURL(const std::string& url) {
+    const std::string plain = HttpExchange::WithoutCredentials(url);
+    const std::size_t scheme = plain.find("://");
+    if (scheme != std::string::npos && plain.find('/', scheme + 3) == std::string::npos)
+        return plain + "/";
+    return Folder(plain);
+}
+
+std::optional<std::string> RefererRule::Keyword(std::string_view rule, const std::string& url) {
+    if (rt::EqualsCI(rule, "Server"))
+        return FolderOfURL(url);
+    if (rt::EqualsCI(rule, "index.html"))
+        return FolderOfURL(url) + "index.html";
+    return std::nullopt;
+}
+
+std::string RefererRule::Apply(const std::string& url, const std::string& scriptAddress) {
     if (!myglobal::Pref)
         return {};
     const prefa& pref = *myglobal::Pref;
-    if (rt::EqualsCI(pref.Referer, "Server"))
-        return Folder(address);
-    if (rt::EqualsCI(pref.Referer, "index.html"))
-        return Folder(address) + "index.html";
+    if (std::optional<std::string> referer = Keyword(pref.Referer, url))
+        return *referer;
     // The preferences may replace the script list while this yields.
     const std::vector<std::string> scripts = pref.ScriptReferer;
     const std::string selected = pref.ScriptSelReferer;
     for (const std::string& entry : scripts) {
         const std::string name = rt::MidB(rt::NthFieldB(entry, ";", 1), 2);
         if (rt::EqualsCI(selected, name))
-            return myglobal::MG_ScriptReferer(address, selected);
+            return myglobal::MG_ScriptReferer(scriptAddress, selected);
         rt::yieldToLoop();
     }
     return pref.Referer;

@@ -401,7 +401,9 @@ void myHttpSocket::MP_Initialize() {
 std::string myHttpSocket::MP_RefererSet(const std::string& url) {
     if (myglobal::Pref && myglobal::Pref->RefererCheck != 0)
         return {};
-    return RefererRule::Apply(myNTFCF::MG_nthField(url, "://", 2));
+    // The two folder rules give a URL; a referer script is given the address
+    // without its scheme, as it always was.
+    return RefererRule::Apply(url, myNTFCF::MG_nthField(url, "://", 2));
 }
 
 std::string myHttpSocket::MP_RegEX_contentlength(const std::string& text) {

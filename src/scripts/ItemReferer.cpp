@@ -1,13 +1,13 @@
 #include "scripts/ItemReferer.h"
 
 #include "base/myglobal.h"
-#include "net/HttpExchange.h"
 #include "net/RefererRule.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/SimpleScriptRunners.h"
 #include "settings/prefa.h"
 
+#include <optional>
 #include <vector>
 
 namespace ItemReferer {
@@ -15,11 +15,8 @@ namespace ItemReferer {
 std::string For(const std::string& rule, const std::string& url) {
     if (rule.empty())
         return {};
-    // A "user:pass@" in the page's URL is no part of a referer it gives.
-    if (rt::EqualsCI(rule, "Server"))
-        return RefererRule::Folder(HttpExchange::WithoutCredentials(url));
-    if (rt::EqualsCI(rule, "index.html"))
-        return RefererRule::Folder(HttpExchange::WithoutCredentials(url)) + "index.html";
+    if (std::optional<std::string> referer = RefererRule::Keyword(rule, url))
+        return *referer;
     if (myglobal::Pref) {
         const std::vector<std::string> scripts = myglobal::Pref->ScriptReferer;
         for (const std::string& entry : scripts) {

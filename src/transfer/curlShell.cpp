@@ -439,7 +439,7 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
         return;
     }
     if (!a.contentType.empty()) {
-        const std::string ext = myglobal::MG_ContentType(a.contentType);
+        const std::string ext = myglobal::TypeTableExtension(a.contentType);
         if (!ext.empty()) {
             const std::string own = urlExtension(GetURL);
             kakuchoshi = "." + (own.empty() ? ext : own);
@@ -807,7 +807,9 @@ void curlShell::correctName() {
         const std::string tail = current.size() > 5 ? current.substr(current.size() - 5) : current;
         const bool dot = tail.find('.') != std::string::npos;
         const std::string base = save.empty() ? current : save;
-        if (!dot || (!KakuchoshiHogo && tail.ends_with('.')))
+        if (NameSafety::HasExtension(base, kakuchoshi))
+            target = base;
+        else if (!dot || (!KakuchoshiHogo && tail.ends_with('.')))
             target = base + kakuchoshi;
         else if (!save.empty())
             target = save;

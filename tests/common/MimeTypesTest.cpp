@@ -70,6 +70,16 @@ TEST(MimeTypes, EveryTableRowGivesItsExtension) {
         EXPECT_EQ(myglobal::MG_ContentType(c.value), c.want) << c.value;
 }
 
+// A downloaded file takes an extension from its type only where the table
+// names one: the subtype of any other type is no extension.
+TEST(MimeTypes, OnlyTheTableGivesADownloadItsExtension) {
+    for (const MimeCase& c : kTableRows)
+        EXPECT_EQ(myglobal::TypeTableExtension(c.value), c.want) << c.value;
+    for (const char* outside : {"application/octet-stream", "image/png", "text/css",
+                                "application/x-foo", "text/html; charset=utf-8", "jpeg", ""})
+        EXPECT_EQ(myglobal::TypeTableExtension(outside), "") << outside;
+}
+
 struct NamedMimeCase {
     const char* name;
     const char* value;

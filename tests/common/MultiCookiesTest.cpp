@@ -80,4 +80,31 @@ TEST(MultiCookiesTest, ReceivedCookiesKeepThePageThatSetThem) {
     EXPECT_EQ(MultiCookies::Received("http://a.test/", ""), Strings{});
 }
 
+// A page may set a cookie for paths other than its own (a login page for the
+// members' folder) and, from any port, for its domain; what it may not set
+// is left out.
+TEST(MultiCookiesTest, ReceivedCookiesAreKeptWhateverTheirPath) {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* setCookie;
+        bool kept;
+    } rows[] = {
+        {"PathOutsideThePage", "http://a.test/login", "sid=1; Path=/members/", true},
+        {"PathOfTheRoot", "http://a.test/dir/login", "sid=1; path=/", true},
+        {"DomainFromAPageOnAPort", "http://a.site.test:8080/login", "d=1; Domain=site.test", true},
+        {"HostOnlyFromAPageOnAPort", "http://127.0.0.1:41234/login", "sid=1; Path=/members/", true},
+        {"DomainNotCoveringThePage", "http://a.test/login", "y=2; domain=other.test", false},
+        {"TopLevelDomain", "http://a.site.test/login", "t=1; domain=.test", false},
+        {"SecureFromAPlainPage", "http://a.test/login", "s=1; Secure", false},
+        {"SecureFromATlsPage", "https://a.test/login", "s=1; Secure; path=/x/", true},
+    };
+    for (const auto& r : rows) {
+        const std::string entry = std::string(r.page) + "\x01" + r.setCookie;
+        EXPECT_EQ(MultiCookies::Received(r.page, std::string(r.setCookie) + "\r\n"),
+                  r.kept ? Strings{entry} : Strings{})
+            << r.name;
+    }
+}
+
 } // namespace

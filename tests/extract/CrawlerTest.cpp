@@ -329,6 +329,32 @@ TEST_F(CrawlerTest, RefererOfAFollowedLinkIsThePageItWasFoundOn) {
     EXPECT_NE(got[1].find("\r\nReferer: " + base() + "/S\r\n"), std::string::npos) << got[1];
 }
 
+// The start page has no page of its own to name: the referer rule gives the
+// folder of its URL, which is a URL, scheme and all.
+TEST_F(CrawlerTest, TheStartPagesRefererIsTheFolderOfItsURL) {
+    const struct {
+        const char* rule;
+        const char* path;
+        std::string referer;
+    } rows[] = {
+        {"Server", "/dir/S", "/dir/"},
+        {"index.html", "/dir/S", "/dir/index.html"},
+        {"Server", "/S", "/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.rule) + " " + row.path);
+        server_->clear();
+        server_->setRoute(row.path, page("p"));
+        world.pref->Referer = row.rule;
+        world.pref->Kaisou = 0;
+        ASSERT_TRUE(crawl(row.path));
+        const std::vector<std::string> got = server_->requests();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NE(got[0].find("\r\nReferer: " + base() + row.referer + "\r\n"), std::string::npos)
+            << got[0];
+    }
+}
+
 TEST_F(CrawlerTest, ThreeFailuresThenAPageWithThreeRetries) {
     world.pref->LinkChosa = 0;
     world.pref->UserAgentCheck = 1;

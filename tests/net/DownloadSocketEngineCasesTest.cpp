@@ -4,6 +4,7 @@
 #include "support/EngineCases.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "transfer/FileCheckHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,17 @@ public:
         s.AuthorizationOption = myglobal::Pref->AuthorizationOption;
         s.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(s, item);
+        s.CRCHash = item.checksum;
+        if (!item.checksum.empty())
+            transfer::InstallEngineHooks();
         EngineOutcome out;
         // A completed file is followed by Error once the socket is idle; a
         // failure ends with DownloadError. Error alone means the server closed
         // the connection before any answer head was taken.
         bool idle = false;
-        s.DownloadComplete = [&](double, bool) {
+        s.DownloadComplete = [&](double, bool hashChecked) {
             out.completed = true;
+            out.hashChecked = hashChecked;
             out.fileName = s.FileName;
         };
         s.DownloadError = [&](int code, const std::string&, const std::string&,
@@ -57,6 +62,7 @@ public:
         if (idle)
             out.finished = true;
         s.MP_Initialize();
+        EngineHooks::SetChecksumChecker(nullptr);
         rt::SSLSocket::ResetTrustedCAs();
         return out;
     }

@@ -535,9 +535,9 @@ TEST_F(DownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCookie
     const std::string r = other.requests()[0];
     EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
     EXPECT_EQ(r.find("own=1"), std::string::npos) << r;
-    // Cookies set by the redirect belong to the site that set them (its host
-    // and port) or to the domain they name.
-    EXPECT_EQ(r.find("Cookie:"), std::string::npos) << r;
+    // Cookies set by the redirect belong to the host that set them, whatever
+    // its port (as browsers keep cookies), or to the domain they name.
+    EXPECT_NE(r.find("Cookie: r=1; \r\n"), std::string::npos) << r;
 }
 
 TEST_F(DownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {
@@ -878,6 +878,61 @@ TEST_F(DownloadSocketScripted, AnExtensionGuessedFromTheContentRenamesTheFile) {
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_TRUE(rec.complete);
     EXPECT_EQ(saved("get.pdf"), "%PDF-1.4\n");
+}
+
+// A name gets a detected extension once, and a type outside the type table
+// gives none: whether the extension comes from the answer's head or, when the
+// head came alone, from the file's first bytes once it is whole.
+TEST_F(DownloadSocketScripted, ANameGetsItsExtensionOnce) {
+    EngineHooks::SetFileTypeDetector([](std::string_view head) {
+        return head.starts_with("%PDF") ? std::string("pdf") : std::string();
+    });
+    const struct {
+        const char* name;
+        const char* path;
+        std::string saveAs;
+        std::vector<std::string> reply;
+        const char* saved;
+    } rows[] = {
+        {"TypeOutsideTheTable",
+         "/get",
+         "",
+         {ok("bytes", "Content-Type: application/octet-stream\r\n")},
+         "get"},
+        {"SaveAsOfTypeOutsideTheTable",
+         "/get",
+         "x.octet-stream",
+         {ok("bytes", "Content-Type: application/octet-stream\r\n")},
+         "x.octet-stream"},
+        {"ContentOfANameWithThatExtension",
+         "/doc.pdf",
+         "",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "%PDF-1.4\n"},
+         "doc.pdf"},
+        {"ContentOfANameInCapitals",
+         "/DOC.PDF",
+         "",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "%PDF-1.4\n"},
+         "DOC.PDF"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().enqueue(reply(row.name, row.reply, 40));
+        sock.MP_Initialize();
+        sock.KakuchoshiCheck = true;
+        sock.SaveFilename = row.saveAs;
+        rec.reset();
+        start(url(row.path));
+        ASSERT_TRUE(rec.waitEnd());
+        ASSERT_TRUE(rec.complete);
+        EXPECT_EQ(saved(row.saved), row.reply.size() == 1 ? "bytes" : "%PDF-1.4\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "a file beside " << row.saved;
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            std::filesystem::remove(entry.path());
+    }
 }
 
 TEST_F(DownloadSocketScripted, AHandlerMayStartTheSocketAgainAtOnce) {

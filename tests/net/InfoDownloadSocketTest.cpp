@@ -373,8 +373,16 @@ const InfoNameCase kInfoNames[] = {
     {"NoCorrectionAsked", "/a.cgi", "", "", kPng, false, false, "a.cgi"},
     {"TypeWithTheUrlsOwnExtension", "/x.gif", "", "Content-Type: image/jpeg\r\n", "data", true,
      false, "x.gif"},
-    {"TypeWhereTheUrlsIsLonger", "/x.jpeg", "", "Content-Type: image/png\r\n", "data", true, false,
-     "x.png"},
+    {"TypeWhereTheUrlsIsLonger", "/x.jpeg", "", "Content-Type: image/tiff\r\n", "data", true, false,
+     "x.tif"},
+    // Only a type the type table names gives an extension: the subtype of
+    // any other is no extension, and would end up doubled.
+    {"TypeOutsideTheTable", "/get", "", "Content-Type: application/octet-stream\r\n", "data", true,
+     false, "get"},
+    {"SaveAsOfTypeOutsideTheTable", "/get", "x.octet-stream",
+     "Content-Type: application/octet-stream\r\n", "data", true, false, "x.octet-stream"},
+    {"UnlistedImageType", "/photo", "", "Content-Type: image/png\r\n", "data", true, false,
+     "photo"},
     // A disposition that names no file keeps the URL's name.
     {"DispositionWithoutFilename", "/a.zip", "", "Content-Disposition: inline\r\n", "data", false,
      false, "a.zip"},
@@ -525,7 +533,9 @@ TEST_F(InfoDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCo
     ASSERT_EQ(other.requests().size(), 1u);
     const std::string r = other.requests()[0];
     EXPECT_EQ(r.find("Authorization"), std::string::npos) << r;
-    EXPECT_EQ(r.find("Cookie:"), std::string::npos) << r;
+    // The redirect's own cookie belongs to its host, whatever the port (as
+    // browsers keep cookies); the owner's, whose page is not known, stay.
+    EXPECT_NE(r.find("Cookie: r=1; \r\n"), std::string::npos) << r;
 }
 
 TEST_F(InfoDownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {

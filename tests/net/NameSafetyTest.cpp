@@ -146,6 +146,30 @@ TEST_P(NumberedName, FitsTheNumberIntoOneName) {
 INSTANTIATE_TEST_SUITE_P(Rows, NumberedName, testing::ValuesIn(kNumberedRows),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A detected extension goes onto a name once.
+TEST(WithExtension, GivesTheExtensionOnce) {
+    const struct {
+        const char* label;
+        const char* name;
+        const char* ext;
+        bool keepOwn;
+        const char* out;
+    } rows[] = {
+        {"NoDotAmongTheLastFive", "show.cgi?id=3", ".png", false, "show.cgi?id=3.png"},
+        {"OtherExtensionReplaced", "a.cgi", ".png", false, "a.png"},
+        {"OtherExtensionKept", "a.cgi", ".png", true, "a.cgi"},
+        {"SameExtensionNotAddedAgain", "x.octet-stream", ".octet-stream", false, "x.octet-stream"},
+        {"SameExtensionInOtherCase", "DOC.PDF", ".pdf", false, "DOC.PDF"},
+        {"NoExtension", "get", "", false, "get"},
+        {"ResultIsCleaned",
+         "a\x01"
+         "b",
+         ".png", false, "ab.png"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(NameSafety::WithExtension(r.name, r.ext, r.keepOwn), r.out) << r.label;
+}
+
 // A download folder inside a sandbox, with room outside it for what a hostile
 // name or link would reach.
 class FolderGuard : public testing::Test {

@@ -1,6 +1,9 @@
-// The referer rule of the page clients, through both of its callers.
+// The referer rule of the page clients, through both of its callers, and the
+// keywords of an item's own rule.
 #include "net/SoceGetThread.h"
 #include "net/myHttpSocket.h"
+#include "runtime/Text.h"
+#include "scripts/ItemReferer.h"
 #include "support/ScopedPref.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +29,30 @@ void PrintTo(const RefererCase& c, std::ostream* os) {
 const std::string kRefererPage = "http://h.example/d/p.html";
 
 const RefererCase kRefererCases[] = {
-    {"ServerGivesTheFolder", "Server", 0, "", kRefererPage, "h.example/d/", "http://h.example/d/"},
-    {"IndexHtmlFollowsTheFolder", "index.html", 0, "", kRefererPage, "h.example/d/index.html",
-     "http://h.example/d/index.html"},
-    {"KeywordsInAnyCase", "SERVER", 0, "", kRefererPage, "h.example/d/", "http://h.example/d/"},
+    {"ServerGivesTheFolder", "Server", 0, "", kRefererPage, "http://h.example/d/",
+     "http://h.example/d/"},
+    {"IndexHtmlFollowsTheFolder", "index.html", 0, "", kRefererPage,
+     "http://h.example/d/index.html", "http://h.example/d/index.html"},
+    {"KeywordsInAnyCase", "SERVER", 0, "", kRefererPage, "http://h.example/d/",
+     "http://h.example/d/"},
     {"IndexKeywordIsWrittenInLowerCase", "Index.HTML", 0, "", kRefererPage,
-     "h.example/d/index.html", "http://h.example/d/index.html"},
+     "http://h.example/d/index.html", "http://h.example/d/index.html"},
     {"RefererCheckSilencesOnlyThePageClient", "Server", 1, "", kRefererPage, "",
      "http://h.example/d/"},
-    {"SiteRootServer", "Server", 0, "", "http://h.example", "", "http://"},
-    {"SiteRootIndex", "index.html", 0, "", "http://h.example", "index.html", "http://index.html"},
+    {"SiteRootServer", "Server", 0, "", "http://h.example", "http://h.example/",
+     "http://h.example/"},
+    {"SiteRootIndex", "index.html", 0, "", "http://h.example", "http://h.example/index.html",
+     "http://h.example/index.html"},
+    {"LoopbackPageOnAPort", "Server", 0, "", "http://127.0.0.1:41234/", "http://127.0.0.1:41234/",
+     "http://127.0.0.1:41234/"},
+    {"FolderLeavesThePasswordOut", "Server", 0, "", "https://u:pw@h.example/d/p.html",
+     "https://h.example/d/", "https://h.example/d/"},
     {"FixedText", "http://fixed/", 0, "", kRefererPage, "http://fixed/", "http://fixed/"},
     {"EmptyFixedText", "", 0, "none", kRefererPage, "", ""},
     {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kRefererPage, "h.example/d/p.html",
      kRefererPage},
     {"SelectedScriptThatPrintsNothing", "http://fixed/", 0, "Silent", kRefererPage, "", ""},
-    {"KeywordWinsOverTheScript", "Server", 0, "echo", kRefererPage, "h.example/d/",
+    {"KeywordWinsOverTheScript", "Server", 0, "echo", kRefererPage, "http://h.example/d/",
      "http://h.example/d/"},
 };
 
@@ -59,6 +70,10 @@ TEST_P(RefererRuleTable, BothClientsApplyTheRuleToTheirFormOfTheAddress) {
     myHttpSocket client;
     EXPECT_EQ(client.MP_RefererSet(c.url), c.pageClient);
     EXPECT_EQ(SoceGetThread::MP_RefererSet(c.url), c.pageSource);
+    // An item's own rule makes the same referer of the two keywords.
+    if (rt::EqualsCI(c.rule, "Server") || rt::EqualsCI(c.rule, "index.html")) {
+        EXPECT_EQ(ItemReferer::For(c.rule, c.url), c.pageSource);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RefererRuleTable, ::testing::ValuesIn(kRefererCases),

@@ -12,6 +12,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -61,6 +62,9 @@ struct EngineItem {
     std::size_t size = 0;
     // A header set in force whose slot holds this line; empty for none.
     std::string headerSetLine;
+    // The checksum the item expects of its file (field 17); empty for none.
+    // An adapter that is given one installs the program's checksum checker.
+    std::string checksum;
 };
 
 // How the engine ended the item.
@@ -74,6 +78,8 @@ struct EngineOutcome {
     std::string reason;
     // The name of the finished file in the download folder (Completed).
     std::string fileName;
+    // The completion says the file was checked against its checksum.
+    bool hashChecked = false;
 };
 
 // One engine under test.
@@ -185,6 +191,10 @@ struct EngineCase {
     // For Scripted rows whose server keeps a state: makes its case anew for
     // every run, in place of `scripted`.
     std::function<ServerCase()> freshScripted{};
+    // The checksum the item expects (EngineItem::checksum), and whether a
+    // completion must say the file was checked against it.
+    std::string checksum{};
+    bool verified = false;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -239,6 +249,23 @@ inline ServerCase EngineCaseRanges(const std::string& name, std::size_t size,
             return {toRange(body, std::atoll(request.c_str() + range + kRange.size()))};
         return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + body};
     };
+    return s;
+}
+
+// The file of a scripted row sent in chunks of 7000 bytes (the last one
+// shorter), then the last chunk.
+inline ServerCase EngineCaseChunked() {
+    ServerCase s;
+    s.name = "chunked";
+    const std::string body = testBytes(50000, kEngineCaseSeed);
+    std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 7000) {
+        const std::string part = body.substr(at, 7000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        reply += std::string(size) + "\r\n" + part + "\r\n";
+    }
+    s.reply = {reply + "0\r\n\r\n"};
     return s;
 }
 
@@ -521,6 +548,40 @@ inline const std::vector<EngineCase>& EngineCases() {
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // Every body is checked against the item's checksum, however it was
+        // framed: a mismatch deletes the file (error 15).
+        const std::string scriptedSha1 = sha1Of(testBytes(50000, kEngineCaseSeed));
+        add({.name = "ChunkedBodyIsCheckedAgainstItsChecksum",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/chunked.bin",
+             .resultName = "chunked.bin",
+             .scripted = EngineCaseChunked(),
+             .checksum = scriptedSha1,
+             .verified = true});
+        const struct {
+            const char* name;
+            EnginePeer peer;
+            const char* path;
+            ServerCase scripted;
+        } framings[] = {
+            {"LengthBodyWithAnotherChecksumIsDeleted", EnginePeer::Plain, "/case.bin", {}},
+            {"BodyEndedByCloseWithAnotherChecksumIsDeleted", EnginePeer::Scripted, "/close.bin",
+             EngineCaseEndedByClose()},
+            {"ChunkedBodyWithAnotherChecksumIsDeleted", EnginePeer::Scripted, "/chunked.bin",
+             EngineCaseChunked()},
+        };
+        for (const auto& f : framings)
+            add(fails({.name = f.name,
+                       .peer = f.peer,
+                       .engines = SocketEngine | CurlEngine,
+                       .path = f.path,
+                       .scripted = f.scripted,
+                       .absentName = f.peer == EnginePeer::Plain ? kEngineCaseFile
+                                                                 : std::string(f.path).substr(1),
+                       .checksum = std::string(40, '0')},
+                      15));
+
         // A resume the server does not grant: a whole answer (200, or a 206
         // from the first byte) is written anew; a part that does not say
         // where it begins, or begins elsewhere, is an error that leaves the
@@ -925,6 +986,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.caFile = peers.caFile();
     item.headerSetLine = c.headerSetLine;
     item.timeOutSeconds = c.timeOutSeconds;
+    item.checksum = c.checksum;
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";
@@ -951,6 +1013,7 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         const std::string expected =
             c.peer == EnginePeer::Scripted ? testBytes(c.scriptedSize, kEngineCaseSeed) : whole;
         EXPECT_EQ(sha1OfFile(folder + "/" + c.resultName), sha1Of(expected));
+        EXPECT_EQ(out.hashChecked, c.verified);
     } else {
         ASSERT_FALSE(out.completed);
         EXPECT_EQ(out.errorCode, c.errorCode);

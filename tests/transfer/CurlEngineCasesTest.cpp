@@ -25,9 +25,11 @@ public:
         e.AuthorizationPass = item.authorizationPass;
         e.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(e, item);
+        e.CRCHash = item.checksum;
         EngineOutcome out;
-        e.Completed = [&](const std::string&, bool, double, const rt::FolderItem&) {
+        e.Completed = [&](const std::string&, bool hashChecked, double, const rt::FolderItem&) {
             out.finished = out.completed = true;
+            out.hashChecked = hashChecked;
             out.fileName = e.FileName;
         };
         e.DownloadError = [&](int code, const std::string&, const std::string&,

@@ -68,6 +68,8 @@ protected:
             writeTestFile(server_->root(), "pic.txt", 1000, 7);
             writeTestFile(server_->root(), "photo.jpeg", 1000, 7);
             writeTestFile(server_->root(), "x.tar.gz", 1000, 7);
+            // Served as application/octet-stream, a type outside the table.
+            writeTestFile(server_->root(), "octets", 1000, 7);
         }
     }
     static void TearDownTestSuite() { server_.reset(); }
@@ -534,7 +536,11 @@ TEST_F(CurlShellDownload, TheExtensionIsCorrectedOnce) {
         {"NameWithItsOwnExtension", "/photo.jpeg", "", false, "photo.jpeg"},
         {"NameEndingInADot", "/pic.txt", "file.", false, "file..txt"},
         {"NameEndingInADotProtected", "/pic.txt", "file.", true, "file."},
-        {"TheURLsExtensionWins", "/x.tar.gz", "archive", false, "archive.gz"},
+        {"TheURLsExtensionWins", "/photo.jpeg", "picture", false, "picture.jpeg"},
+        // nginx serves .gz as application/octet-stream, outside the table.
+        {"TheURLsExtensionNeedsATypeFromTheTable", "/x.tar.gz", "archive", false, "archive"},
+        {"TypeOutsideTheTableGivesNone", "/octets", "", false, "octets"},
+        {"SaveAsOfTypeOutsideTheTable", "/octets", "x.octet-stream", false, "x.octet-stream"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -420,10 +420,8 @@ std::string DownloadWindow::MP_RefererSet(const std::string& url) {
     };
     auto apply = [&](const std::string& rule, const std::string& scriptName,
                      bool itemRule) -> std::string {
-        if (rt::EqualsCI(rule, "Server"))
-            return RefererRule::Folder(url);
-        if (rt::EqualsCI(rule, "index.html"))
-            return RefererRule::Folder(url) + "index.html";
+        if (std::optional<std::string> referer = RefererRule::Keyword(rule, url))
+            return *referer;
         if (scriptNamed(scriptName))
             return myglobal::MG_ScriptReferer(url, scriptName);
         return itemRule ? rule : pref.Referer;

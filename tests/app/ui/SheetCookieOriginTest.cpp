@@ -13,6 +13,7 @@
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
+#include "support/LoopbackName.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -39,8 +40,11 @@ ServerCase answer(const std::string& head, const std::string& body = "") {
     return c;
 }
 
-std::string at(const ScriptedServer& s, const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(s.port()) + path;
+// Server B goes by another host name than A: a cookie belongs to its host
+// whatever the port, so a second port of the same host would receive it.
+std::string at(const ScriptedServer& s, const std::string& path,
+               const std::string& host = "127.0.0.1") {
+    return "http://" + host + ":" + std::to_string(s.port()) + path;
 }
 
 class QuietMultiWindow : public DownloadWindowM {
@@ -58,6 +62,8 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
     ScriptedServer b;
     ASSERT_NE(a.port(), 0);
     ASSERT_NE(b.port(), 0);
+    if (!bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "no second host name for the loopback server";
     const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
     a.setRoute("/login", answer(ok + "Set-Cookie: sid=A1; path=/\r\n"));
     a.setRoute("/again", answer(ok));
@@ -82,7 +88,7 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
     w.PushButton4().Push();
     ASSERT_TRUE(spinUntil([&] { return !w.p_SetCookie.empty(); }, 20000));
 
-    w.MP_AddDownloadItem(at(b, "/file.bin"), "", "", "");
+    w.MP_AddDownloadItem(at(b, "/file.bin", "localhost"), "", "", "");
     w.ListBox1().SetSelected(0, true);
     w.MP_SelectItemInfo();
     auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
@@ -99,12 +105,12 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
          }},
         {"the cookie tool",
          [&] {
-             sheet->EditField5().SetText(at(b, "/page"));
+             sheet->EditField5().SetText(at(b, "/page", "localhost"));
              sheet->PushButton4().Push();
          }},
         {"the form tool",
          [&] {
-             sheet->allEditfield8().SetText(at(b, "/form.html"));
+             sheet->allEditfield8().SetText(at(b, "/form.html", "localhost"));
              sheet->PushButton7().Push();
          }},
         {"the form sender's send now",
@@ -116,7 +122,7 @@ TEST(SheetCookieOrigin, AWindowsCookieOfOneServerReachesNoOtherFromTheSheetOrThe
          }},
         {"the download after the sheet's cookies were set for the window",
          [&] {
-             sheet->EditField5().SetText(at(b, "/"));
+             sheet->EditField5().SetText(at(b, "/", "localhost"));
              dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
              sheet->PushButton9().Push();
              sheet->PushButton2().Push();

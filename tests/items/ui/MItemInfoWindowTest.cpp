@@ -13,6 +13,7 @@
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 #include "single/ui/SItemSheetOwner.h"
+#include "support/LoopbackName.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -479,8 +480,9 @@ protected:
         sheet.reset();
         MItemInfoWindowTest::TearDown();
     }
-    static std::string at(const ScriptedServer* s, const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(s->port()) + path;
+    static std::string at(const ScriptedServer* s, const std::string& path,
+                          const std::string& host = "127.0.0.1") {
+        return "http://" + host + ":" + std::to_string(s->port()) + path;
     }
     static ServerCase answer(std::string head) {
         ServerCase c;
@@ -678,13 +680,17 @@ public:
 // The window's cookie of host A is offered on the sheet, and each of the
 // sheet's tools sends it only where it matches: not to host B, whatever
 // the tool (probe, cookie fetch, form fetch, a form sent now from either).
+// A goes by the name "localhost": a cookie belongs to its host whatever the
+// port, so B must be another host, not another port.
 TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
+    if (!bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "no second host name for the loopback server";
     pref->DownloadWindowMWidth = 680;
     for (const char* path : {"/file.zip", "/page", "/form", "/sent"})
         b_->setRoute(path, answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
     a_->setRoute("/page", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
     OpenedSheet opened(at(b_, "/file.zip"));
-    opened.w.p_SetCookie = {at(a_, "/") + "\x01sid=A1; path=/"};
+    opened.w.p_SetCookie = {at(a_, "/", "localhost") + "\x01sid=A1; path=/"};
     MItemInfoWindow* s = opened.open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(rowsOf(s->ListBox2()), Rows{"sid=A1"});
@@ -726,11 +732,33 @@ TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
             EXPECT_EQ(r.find("sid=A1"), std::string::npos) << r;
     }
     // Where it matches it goes.
-    s->EditField5().SetText(at(a_, "/page"));
+    s->EditField5().SetText(at(a_, "/page", "localhost"));
     s->PushButton4().Push();
     ASSERT_TRUE(spinUntil([&] { return !a_->requests().empty(); }, 20000));
     EXPECT_NE(a_->requests()[0].find("\r\nCookie: sid=A1; \r\n"), std::string::npos)
         << a_->requests()[0];
+}
+
+// A login page may set a cookie for another folder of its site: the cookie
+// tool keeps it, and the item under that folder is then fetched with it.
+TEST_F(ProbeTest, TheCookieToolKeepsACookieForAnotherPathOfItsSite) {
+    pref->DownloadWindowMWidth = 680;
+    b_->setRoute("/login", answer("HTTP/1.1 200 OK\r\nSet-Cookie: sid=9; Path=/members/\r\n"
+                                  "Content-Length: 0\r\n\r\n"));
+    b_->setRoute("/members/file.zip", answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    OpenedSheet opened(at(b_, "/members/file.zip"));
+    MItemInfoWindow* s = opened.open();
+    ASSERT_NE(s, nullptr);
+    s->EditField5().SetText(at(b_, "/login"));
+    s->PushButton4().Push();
+    ASSERT_TRUE(spinUntil([&] { return !b_->requests().empty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return s->ListBox2().ListCount() > 0; }, 5000));
+    EXPECT_EQ(rowsOf(s->ListBox2()), Rows{"sid=9"});
+    const std::size_t before = b_->requests().size();
+    s->BevelButton1().Action();
+    ASSERT_TRUE(spinUntil([&] { return b_->requests().size() > before; }, 20000));
+    EXPECT_NE(b_->requests()[before].find("\r\nCookie: sid=9; \r\n"), std::string::npos)
+        << b_->requests()[before];
 }
 
 // A fetched cookie keeps the page that set it: handed to the window it keeps

@@ -69,6 +69,8 @@ protected:
         bm::test::writeTestFile(nginx_->root(), "big.bin", kBigSize, kBigSeed);
         bm::test::writeTestFile(nginx_->root(), "small.bin", 300000, 7);
         bm::test::writeTestFile(nginx_->root(), "mid.bin", 1000003, 8);
+        // Served as application/octet-stream, a type outside the type table.
+        bm::test::writeTestFile(nginx_->root(), "octets", 1000, 9);
     }
     static void TearDownTestSuite() { nginx_.reset(); }
 
@@ -1261,7 +1263,7 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
         const bool head = request.starts_with("HEAD ");
         return std::vector<std::string>{
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-                (head ? "Content-Type: image/png\r\n" : "") + "\r\n",
+                (head ? "Content-Type: image/tiff\r\n" : "") + "\r\n",
             head ? std::string() : body};
     };
     png.chunkDelayMs = 100;
@@ -1269,13 +1271,34 @@ TEST_P(ReplacedFileExtension, KeepsTheEnginesFinalName) {
     ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/dl"))
         << w->StaticText4().Text();
 
-    EXPECT_TRUE(readFileBytes(folder() + "/dl.png") == body);
+    // Curl names the file by the type it is told (the type table's "tif"),
+    // the socket by the bytes it saved.
+    const std::string name = GetParam() ? "dl.tif" : "dl.png";
+    EXPECT_TRUE(readFileBytes(folder() + "/" + name) == body);
     EXPECT_EQ(readFileBytes(folder() + "/dl1.aaa"), "the user's");
-    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"dl.png", "dl1.aaa"}));
-    EXPECT_EQ(w->StaticText5().Text(), "dl.png");
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{name, "dl1.aaa"}));
+    EXPECT_EQ(w->StaticText5().Text(), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFileExtension, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A type outside the type table gives the name no extension, neither in the
+// window's probe nor in the engine that downloads after it.
+class UnlistedType : public DownloadWindowEngine,
+                     public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(UnlistedType, GivesTheNameNoExtension) {
+    transfer::InstallEngineHooks();
+    pref->KakuchoshiSuisoku = 1;
+    w->CheckBox2().SetValue(GetParam());
+    ASSERT_TRUE(run(nginx_->url("/octets"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"octets"});
+    EXPECT_TRUE(readFileBytes(folder() + "/octets") == bm::test::testBytes(1000, 9));
+    EXPECT_EQ(w->StaticText5().Text(), "octets");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, UnlistedType, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // An ftp:// item goes to curl without the probe: under policy 2 its file is

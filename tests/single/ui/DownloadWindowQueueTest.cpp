@@ -446,6 +446,31 @@ TEST_F(DownloadWindowQueueNginx, LinkImportAddsEachLinkOnceWithThePageAsReferer)
     myglobal::g_stop = false;
 }
 
+// The page the links are taken from is fetched with the referer rule's
+// folder of its URL: a URL, scheme and all.
+TEST_F(DownloadWindowQueueNginx, LinkImportSendsTheFolderOfThePageAsReferer) {
+    pref->RefererCheck = 0;
+    pref->Referer = "Server";
+    server_->clearAccessLog();
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_HTTPGet(server_->url("/page.html"));
+    ASSERT_TRUE(spinUntil([&] { return !queueOf(*w).empty(); }, 10000));
+    // nginx writes its log line once the answer has gone out.
+    std::string referer;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const bm::test::NginxAccessEntry& e : server_->accessLog())
+                if (e.target == "/page.html") {
+                    referer = e.header("referer");
+                    return true;
+                }
+            return false;
+        },
+        10000));
+    EXPECT_EQ(referer, server_->url("/"));
+    w->Close();
+}
+
 // The check takes up the current item as a download does: an empty field
 // takes the first row (so the replacement lands on the row checked, which is
 // then downloaded once), a damaged scheme is repaired, and the referer is the
