@@ -420,8 +420,9 @@ TEST_P(AppWindowsAtSavedBounds, OpensAtThemUnshifted) {
     EXPECT_EQ(w->Left(), saved.left());
     EXPECT_EQ(w->Top(), saved.top());
     EXPECT_EQ(w->Width(), saved.width());
-    if (c.size.height() > 0)
+    if (c.size.height() > 0) {
         EXPECT_EQ(w->Height(), saved.height());
+    }
     if (!w->IsClosed())
         w->Close();
 }
