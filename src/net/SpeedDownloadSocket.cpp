@@ -144,7 +144,7 @@ void SpeedDownloadSocket::peekResume() {
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
@@ -198,7 +198,7 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
         saveRoot_ = folder;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
     if (segmentFolder.IsValid() && !segmentFolder.Exists())
         segmentFolder.CreateAsFolder();
     DownloadItem = segmentFolder.IsValid()

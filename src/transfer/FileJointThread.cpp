@@ -3,10 +3,11 @@
 #include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/PlatformServices.h"
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"
 #include "transfer/FileCheck.h"
-#include "transfer/FileClaims.h"
 #include "transfer/JointModule.h"
 
 #include <chrono>
@@ -176,12 +177,21 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
 }
 
 bool FileJointThread::segmentsReady() const {
+    std::string version;
     for (int i = 0; i <= 4; ++i) {
         const rt::FolderItem& segment = i == 0 ? p_outF : p_inF[i];
         if (!isFile(segment))
             return false;
         if (p_SegmentLength[i] >= 0 && segment.Length() != p_SegmentLength[i])
             return false;
+        // Segments of two versions of the server's file (it changed between
+        // two runs, each engine's segments naming their own) would join into
+        // a file that never existed. One that names none is taken as before.
+        const std::string noted = segment.Attribute(BegunVersion::kAttribute);
+        if (!noted.empty() && !version.empty() && noted != version)
+            return false;
+        if (!noted.empty())
+            version = noted;
     }
     return true;
 }

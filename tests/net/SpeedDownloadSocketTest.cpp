@@ -6,6 +6,7 @@
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/NameCleaning.h"
 #include "net/ScriptHooks.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
@@ -711,7 +712,34 @@ TEST_F(SpeedDownloadSocketScripted, SegmentFolderNameStaysInsideTheDownloadFolde
     start(0);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(bm::test::readFileBytes(root_ + "/~escape.bin/segment0"), kFile.substr(0, 200));
+    const std::string segments = NameSafety::SegmentFolderName("../../escape.bin");
+    EXPECT_EQ(segments.find('/'), std::string::npos);
+    EXPECT_EQ(bm::test::readFileBytes(root_ + "/" + segments + "/segment0"), kFile.substr(0, 200));
+}
+
+// A name too long for "~" and itself to make one name (255 bytes, or 28
+// Japanese characters kept percent-encoded) still has a segment folder, the
+// one the window and the join look in.
+TEST_F(SpeedDownloadSocketScripted, ALongNameHasTheSegmentFolderTheJoinFinds) {
+    std::string kana;
+    for (int i = 0; i < 28; ++i)
+        kana += "%E3%81%82";
+    const std::pair<const char*, std::string> rows[] = {
+        {"255 bytes", std::string(251, 'A') + ".bin"}, {"percent-encoded kana", kana}};
+    for (const auto& [name, fileName] : rows) {
+        SCOPED_TRACE(name);
+        server().clear();
+        server().enqueue(speedReply("segment", {part(0, 199)}));
+        prepare(0);
+        sock.TrueFileName = fileName;
+        sock.SaveFileName = fileName;
+        start(0);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(bm::test::readFileBytes(root_ + "/" + NameSafety::SegmentFolderName(fileName) +
+                                          "/segment0"),
+                  kFile.substr(0, 200));
+    }
 }
 
 TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {

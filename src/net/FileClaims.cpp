@@ -1,4 +1,4 @@
-#include "transfer/FileClaims.h"
+#include "net/FileClaims.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -84,6 +84,10 @@ void FileClaims::Claim::Release() {
     path_.clear();
     fd_ = -1;
     made_ = keep_ = elsewhere_ = false;
+}
+
+bool FileClaims::Claim::Holds(const rt::FolderItem& file) const {
+    return Held() && keyOf(file) == path_;
 }
 
 FileClaims::Claim FileClaims::Take(const rt::FolderItem& file) {
