@@ -79,6 +79,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     body_.Reset();
     status_ = 0;
     saveRoot_ = {};
+    claim_.Release();
     written_.Reset();
     held_ = false;
     heldBody_.clear();
@@ -212,6 +213,13 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     ResumeCheck = MP_FileCheck();
     if (gone(w))
         return;
+    if (!claim_.Holds(DownloadItem)) {
+        claim_ = FileClaims::Take(DownloadItem);
+        if (!claim_.Held()) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+    }
     if (ResumeCheck && ResumeFileSize >= SegmentSize) {
         // The whole segment is on disk already: nothing to ask for.
         completeOnDisk();
@@ -589,6 +597,7 @@ void SpeedDownloadSocket::complete() {
     }
     FileBuffer.clear();
     DownloadStream.reset();
+    claim_.Keep();
     const Watch w = watch();
     DownloadComplete(TotalSaveSize);
     if (gone(w))

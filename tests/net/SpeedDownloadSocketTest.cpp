@@ -24,10 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -345,6 +348,26 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
             EXPECT_EQ(segment(3), kFile.substr(600, 200));
         }
     }
+}
+
+// A segment file another process writes now (another copy of the program)
+// is never written as well: the segment ends in error 4 and the file keeps
+// what it has. (The lock here is taken through a descriptor of its own,
+// which the system treats as another process's.)
+TEST_F(SpeedDownloadSocketScripted, ASegmentFileAnotherProcessWritesIsLeftAlone) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "another writer's"));
+    const int fd = ::open(segmentPath(3).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    server().setDefaultCase(speedReply("segment", {part(600, 799)}));
+    prepare(3);
+    sock.SameFileName = 2;
+    start(3);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError 4");
+    EXPECT_EQ(segment(3), "another writer's");
+    ::close(fd);
 }
 
 TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {

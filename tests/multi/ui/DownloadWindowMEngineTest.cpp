@@ -69,7 +69,11 @@ public:
     void MP_DownloadComplete(int slot) override {
         counters.push_back(StaticText3().Text());
         DownloadWindowM::MP_DownloadComplete(slot);
+        if (completed)
+            completed();
     }
+    // Called after each completion is settled.
+    std::function<void()> completed;
     std::string MP_URLhenkan(const std::string& url, std::string& fileName,
                              const std::string& referer, const std::string& index,
                              int slot) override {
@@ -943,6 +947,80 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "FormBody" : "");
+                         });
+
+// Two URLs whose files share a name (/a/f.bin, /b/f.bin) in two slots at
+// once: the second item's file is decided while the first writes f.bin, so
+// it takes the numbered name as for a file already there, and each item ends
+// with its own whole file and one history line, in either engine.
+class MSameNameInTwoSlots
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<int /*policy*/, bool /*curl*/>> {};
+
+TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
+    const auto& [policy, curl] = GetParam();
+    configure({.parallel = 2, .curl = curl});
+    w->PopupMenu2().SetListIndex(policy);
+    w->p_SameFileName = policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 20000;
+    const std::string first = bm::test::testBytes(kSize, 41);
+    const std::string second = bm::test::testBytes(kSize, 42);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
+                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    // The first stops half way until the other item has ended; the second is
+    // answered once the first has bytes on disk.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    w->completed = [settled] {
+        *settled = true;
+    };
+    w->failed = [settled] {
+        *settled = true;
+    };
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase a;
+    a.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (request.starts_with("HEAD "))
+            return {head};
+        return {head + first.substr(0, kSize / 2), first.substr(kSize / 2)};
+    };
+    a.holdRestWhile = [settled] {
+        return !*settled;
+    };
+    const std::string onDisk = folder + "/f.bin";
+    bm::test::ServerCase b;
+    b.respond = [&](const std::string& request) -> std::vector<std::string> {
+        return {request.starts_with("HEAD ") ? head : head + second};
+    };
+    b.holdWhile = [onDisk](const std::string&) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(onDisk, ec);
+        return ec || size == 0;
+    };
+    server.setRoute("/a/f.bin", a);
+    server.setRoute("/b/f.bin", b);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    add(base + "/a/f.bin");
+    add(base + "/b/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == first) << "f.bin is not the first";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == second)
+        << "f1.bin is not the second";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find("\tOK\tf.bin\t" + base + "/a/f.bin\t"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\tOK\tf1.bin\t" + base + "/b/f.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
+                         ::testing::Combine(::testing::Values(0, 2, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Policy" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
 
 // A retry goes on with the file written aside and replaces the old file with
