@@ -950,9 +950,11 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
                          });
 
 // Two URLs whose files share a name (/a/f.bin, /b/f.bin) in two slots at
-// once: the second item's file is decided while the first writes f.bin, so
-// it takes the numbered name as for a file already there, and each item ends
-// with its own whole file and one history line, in either engine.
+// once: the second item's file is decided while the first writes f.bin, which
+// it may neither continue nor replace. It takes the numbered name, as for a
+// file already there, and each item ends with its own whole file and one
+// history line, in either engine; under "don't download" it is skipped as
+// the user chose (complete, nothing logged) and f.bin stays the first's.
 class MSameNameInTwoSlots
     : public DownloadWindowMEngineTest,
       public ::testing::WithParamInterface<std::tuple<int /*policy*/, bool /*curl*/>> {};
@@ -1005,23 +1007,83 @@ TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
 
     ASSERT_TRUE(runToEnd());
 
+    const bool skipped = policy == 1;
     EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == first) << "f.bin is not the first";
+    const std::string lines = history();
+    EXPECT_NE(lines.find("\tOK\tf.bin\t" + base + "/a/f.bin\t"), std::string::npos) << lines;
+    if (skipped) {
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        return;
+    }
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == second)
         << "f1.bin is not the second";
     EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
-    const std::string lines = history();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
-    EXPECT_NE(lines.find("\tOK\tf.bin\t" + base + "/a/f.bin\t"), std::string::npos) << lines;
     EXPECT_NE(lines.find("\tOK\tf1.bin\t" + base + "/b/f.bin\t"), std::string::npos) << lines;
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
-                         ::testing::Combine(::testing::Values(0, 2, 3), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Bool()),
                          [](const auto& info) {
                              return "Policy" + std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
+
+// Policy 2 over a file on disk, a server whose HEAD answers 200 and whose
+// GET is redirected, and a header set with a credential line (so the engine,
+// not curl, follows the redirect): the item fetches the target and its file
+// replaces the old one once whole, with one history line, in either engine.
+class MReplacedAtARedirect : public DownloadWindowMEngineTest,
+                             public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MReplacedAtARedirect, FetchesTheTargetAndReplacesTheOldFile) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    constexpr std::size_t kSize = 20000;
+    const std::string body = bm::test::testBytes(kSize, 43);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
+                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    bm::test::ServerCase start;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (request.starts_with("HEAD "))
+            return {head};
+        return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+    };
+    bm::test::ServerCase target;
+    target.respond = [&](const std::string& request) -> std::vector<std::string> {
+        return {request.starts_with("HEAD ") ? head : head + body};
+    };
+    server.setRoute("/f.bin", start);
+    server.setRoute("/store/f.bin", target);
+    add(base + "/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const Strings requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.starts_with("GET /store/f.bin ");
+    })) << "the target was never asked for";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == body) << "f.bin was not replaced";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\tf.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedAtARedirect, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // A retry goes on with the file written aside and replaces the old file with
 // it once whole (policy 2), or finishes its numbered file (policy 3).

@@ -18,6 +18,7 @@
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -639,6 +640,92 @@ TEST_P(RefusedSegment, LeavesTheFinishedSegmentsUnlessTheAnswerShowsAnotherVersi
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedSegment,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::ValuesIn(kRefusedSegments)),
+                         [](const auto& info) {
+                             return inEngine(info, std::get<1>(info.param).name);
+                         });
+
+// A split download keeps its segments in the one segment folder the engines
+// and the join agree on, whatever the file's name and however the segments
+// reach the file: a name too long for "~" and itself to fit one name, and
+// segment requests redirected while the engine follows redirects itself
+// (the header set carries a credential line), all of them or some.
+struct OwnFolderCase {
+    const char* name;
+    std::string path;
+    // The first bytes of the ranges whose requests are redirected; empty for
+    // none, kEverySegment for all of them.
+    std::set<long long> redirected;
+};
+
+constexpr long long kEverySegment = -2;
+constexpr std::size_t kOwnFolderSize = 600000;
+
+const OwnFolderCase kOwnFolderCases[] = {
+    {"LongName", "/" + std::string(251, 'A') + ".bin", {}},
+    {"RedirectedSegments", "/split.bin", {kEverySegment}},
+    {"SomeRedirectedSegments",
+     "/split.bin",
+     {static_cast<long long>(SegmentPlan::For(kOwnFolderSize).first[1]),
+      static_cast<long long>(SegmentPlan::For(kOwnFolderSize).first[3])}},
+};
+
+void PrintTo(const OwnFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitIntoItsOwnFolder
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool, OwnFolderCase>> {};
+
+TEST_P(SplitIntoItsOwnFolder, JoinsTheWholeFileAndLeavesNothingElse) {
+    const bool curl = std::get<0>(GetParam());
+    const OwnFolderCase& c = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    const std::string file = bm::test::testBytes(kOwnFolderSize, 9);
+    ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const ServerCase ranged = bm::test::RangedFile(kOwnFolderSize, 9);
+    auto segmentRequests = std::make_shared<std::atomic<int>>(0);
+    ServerCase start = ranged;
+    start.respond = [c, base, ranged, segmentRequests](const std::string& request) {
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        // The window's own looks ("bytes=0-", "bytes=10240-") are answered;
+        // a segment's range request may be redirected.
+        const bool segment = request.starts_with("GET ") && range.starts_with("bytes=") &&
+                             range != "bytes=0-" && range != "bytes=10240-";
+        if (segment) {
+            ++*segmentRequests;
+            const long long first = std::stoll(range.substr(6));
+            if (c.redirected.count(kEverySegment) > 0 || c.redirected.count(first) > 0)
+                return std::vector<std::string>{"HTTP/1.1 302 Found\r\nLocation: " + base +
+                                                "/store/split.bin\r\nContent-Length: 0\r\n\r\n"};
+        }
+        return ranged.respond(request);
+    };
+    server.setRoute(c.path, start);
+    server.setRoute("/store/split.bin", ranged);
+    ASSERT_TRUE(run(base + c.path)) << w->StaticText4().Text();
+
+    EXPECT_GT(*segmentRequests, 0) << "not split";
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        entries.push_back(e.path().filename().string());
+    ASSERT_EQ(entries.size(), 1u) << ::testing::PrintToString(entries);
+    const std::string name = c.path.substr(c.path.rfind('/') + 1);
+    EXPECT_EQ(entries.front(), name);
+    EXPECT_TRUE(readFileBytes(folder() + "/" + name) == file) << "not the file whole";
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\t" + name + "\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kOwnFolderCases)),
                          [](const auto& info) {
                              return inEngine(info, std::get<1>(info.param).name);
                          });
