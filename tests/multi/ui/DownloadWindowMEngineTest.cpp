@@ -13,6 +13,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -947,6 +948,127 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "FormBody" : "");
+                         });
+
+// One item's file through every way its bytes may come, in either engine and
+// under each same-name policy; the header set carries a credential line, so
+// curl leaves its redirects to the engine. After each row the item has ended
+// with exactly one history line naming the file it wrote whole, or, skipped
+// under "don't download", complete with none (nothing is logged for that
+// ending); the folder holds exactly the files the row names: the user's file
+// intact unless the policy continues or replaces it, no numbered or part
+// file left over. (The second item of the same name in another slot is the
+// table below.)
+enum class FileEvent { None, ProbeRedirect, DownloadRedirect };
+
+struct OwnFileRow {
+    const char* name;
+    FileEvent event;
+    // The user's file is there before the item starts: the file's first
+    // bytes, so that policy 0 continues it, 1 leaves it, 2 replaces it once
+    // the new one is whole and 3 writes beside it.
+    bool userFile;
+    int policy;
+    // The file the item ends with, "" when it is skipped.
+    const char* written;
+    // Whether the user's part file (the file's first bytes) is left as it was.
+    bool userFileKept;
+};
+
+const OwnFileRow kOwnFileRows[] = {
+    {"NonePolicy0", FileEvent::None, false, 0, "f.bin", false},
+    {"NonePolicy1", FileEvent::None, false, 1, "f.bin", false},
+    {"NonePolicy2", FileEvent::None, false, 2, "f.bin", false},
+    {"NonePolicy3", FileEvent::None, false, 3, "f.bin", false},
+    {"ProbeRedirectPolicy0", FileEvent::ProbeRedirect, false, 0, "f.bin", false},
+    {"ProbeRedirectPolicy2", FileEvent::ProbeRedirect, false, 2, "f.bin", false},
+    {"ProbeRedirectPolicy3", FileEvent::ProbeRedirect, false, 3, "f.bin", false},
+    {"DownloadRedirectPolicy0", FileEvent::DownloadRedirect, false, 0, "f.bin", false},
+    {"DownloadRedirectPolicy2", FileEvent::DownloadRedirect, false, 2, "f.bin", false},
+    {"DownloadRedirectPolicy3", FileEvent::DownloadRedirect, false, 3, "f.bin", false},
+    {"UserFilePolicy0", FileEvent::None, true, 0, "f.bin", false},
+    {"UserFilePolicy1", FileEvent::None, true, 1, "", true},
+    {"UserFilePolicy2", FileEvent::None, true, 2, "f.bin", false},
+    {"UserFilePolicy3", FileEvent::None, true, 3, "f1.bin", true},
+    {"UserFileDownloadRedirectPolicy0", FileEvent::DownloadRedirect, true, 0, "f.bin", false},
+    {"UserFileDownloadRedirectPolicy2", FileEvent::DownloadRedirect, true, 2, "f.bin", false},
+    {"UserFileDownloadRedirectPolicy3", FileEvent::DownloadRedirect, true, 3, "f1.bin", true},
+};
+
+void PrintTo(const OwnFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MOwnFile : public DownloadWindowMEngineTest,
+                 public ::testing::WithParamInterface<std::tuple<bool /*curl*/, OwnFileRow>> {};
+
+TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
+    const bool curl = std::get<0>(GetParam());
+    const OwnFileRow& row = std::get<1>(GetParam());
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 20000;
+    const std::string body = bm::test::testBytes(kSize, 44);
+    const std::string userFile = body.substr(0, 5000);
+    if (row.userFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userFile));
+    }
+
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const bm::test::ServerCase file = bm::test::RangedFile(kSize, 44);
+    bm::test::ServerCase start = file;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        const bool head = request.starts_with("HEAD ");
+        if (row.event == FileEvent::ProbeRedirect ||
+            (row.event == FileEvent::DownloadRedirect && !head))
+            return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                    "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+        return file.respond(request);
+    };
+    server.setRoute("/a/f.bin", start);
+    server.setRoute("/store/f.bin", file);
+    add(base + "/a/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const std::string lines = history();
+    Strings expected;
+    if (row.userFile && row.userFileKept) {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == userFile)
+            << "the user's file was changed";
+        expected.push_back("f.bin");
+    }
+    if (*row.written) {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
+            << row.written << " is not the file whole";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
+            << lines;
+        expected.push_back(row.written);
+    } else {
+        EXPECT_EQ(lines, "");
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kOwnFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
                          });
 
 // Two URLs whose files share a name (/a/f.bin, /b/f.bin) in two slots at
