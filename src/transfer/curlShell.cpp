@@ -570,10 +570,10 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     claim_ = FileClaims::Take(DownloadItem);
     if (!claim_.Held()) {
         // Another run of this program writes that file now, or another
-        // process does (a copy of the program, or a curl that outlived one).
-        MP_Error(claim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
-                                           : DownloadErrors::SameNameOrRange,
-                 0);
+        // process does (a copy of the program, or a curl that outlived one):
+        // the file cannot be used, which is no "same name" ending that a
+        // window would count as the user's choice.
+        MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
     StartOK = true;
@@ -908,9 +908,7 @@ bool curlShell::MP_FileCheck() {
             // writes it meanwhile.
             replacedClaim_ = FileClaims::Take(item);
             if (!replacedClaim_.Held()) {
-                MP_Error(replacedClaim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
-                                                           : DownloadErrors::SameNameOrRange,
-                         0);
+                MP_Error(DownloadErrors::FileUnusable, 0);
                 return false;
             }
             ReplaceName = item.Name();

@@ -4,6 +4,7 @@
 // met by a segment's GET or by the download after a probe answered 200, and
 // a save-as name too long for "~" and the name to fit the file system.
 #include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -262,6 +263,28 @@ TEST_F(CurlOwnFile, AReplacementRedirectedAtTheDownloadReplacesTheOldFile) {
     EXPECT_EQ(sha1OfFile(inFolder("f.bin")), sha1Of(testBytes(kSize, kSeed)));
     EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList(QDir::Files | QDir::Hidden),
               QStringList{"f.bin"});
+}
+
+// A segment file another download of this program writes already is an
+// error of its own (4), never the "same name" ending (6) that a window counts
+// as the user's choice and so as complete.
+TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
+    server_.setDefaultCase(RangedFile(kSize, kSeed));
+    ASSERT_TRUE(QDir(QString::fromStdString(folder())).mkdir("~f.bin"));
+    FileClaims::Claim other = FileClaims::Take(rt::FolderItem(inFolder("~f.bin/segment1")));
+    ASSERT_TRUE(other.Held());
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.ID = 1;
+    e.StartFileSize = 10001;
+    e.SegmentSize = 10000;
+    e.SaveFileName = "f.bin";
+    e.BunkatuCheck = true;
+    e.FileName = "segment1";
+    e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    EXPECT_EQ(ev.error, 4);
 }
 
 } // namespace curl_own_file_test
