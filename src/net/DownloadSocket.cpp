@@ -662,7 +662,7 @@ bool DownloadSocket::MP_FileCheck() {
         MP_SameFileName();
         return false;
     }
-    if (!DownloadItem.Exists() && !FileClaims::Claimed(DownloadItem))
+    if (!FileClaims::Taken(DownloadItem))
         return false;
     switch (SameFileName) {
     case 0: {
@@ -717,7 +717,7 @@ void DownloadSocket::MP_SameFileName() {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        if (!candidate.Exists() && !FileClaims::Claimed(candidate)) {
+        if (!FileClaims::Taken(candidate)) {
             DownloadItem = candidate;
             FileName = candidate.Name();
             return;

@@ -113,6 +113,10 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file) {
     return c;
 }
 
+bool FileClaims::Taken(const rt::FolderItem& file) {
+    return file.Exists() || Claimed(file);
+}
+
 bool FileClaims::Claimed(const rt::FolderItem& file) {
     const std::string key = keyOf(file);
     return !key.empty() && claimed().count(key) > 0;

@@ -63,4 +63,8 @@ public:
     // takes no file) is claimed without a lock: its writer fails on its own.
     static Claim Take(const rt::FolderItem& file);
     static bool Claimed(const rt::FolderItem& file);
+    // Whether the name is taken for a new file: an item is there, or another
+    // download writes the file now (which may not exist yet). Every numbered
+    // name and the join's name are chosen among names not taken.
+    static bool Taken(const rt::FolderItem& file);
 };

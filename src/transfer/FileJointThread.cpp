@@ -82,9 +82,7 @@ rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std
     for (int n = 0; n <= 10000; ++n) {
         const rt::FolderItem candidate =
             folder.Child(n == 0 ? name : NameSafety::NumberedName(name, n));
-        // A name that another download is writing counts as taken, though its
-        // file may not exist yet.
-        if (candidate.IsValid() && !candidate.Exists() && !FileClaims::Claimed(candidate))
+        if (candidate.IsValid() && !FileClaims::Taken(candidate))
             return candidate;
     }
     return {};

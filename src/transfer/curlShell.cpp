@@ -967,7 +967,7 @@ std::string curlShell::saveName() const {
 }
 
 bool curlShell::taken(const rt::FolderItem& item) const {
-    return item.Exists() || FileClaims::Claimed(item);
+    return FileClaims::Taken(item);
 }
 
 void curlShell::stopTimer() {
