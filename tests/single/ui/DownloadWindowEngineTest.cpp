@@ -730,6 +730,113 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
                              return inEngine(info, std::get<1>(info.param).name);
                          });
 
+// One item's file through the single-download window, in either engine,
+// split or over one connection, under each same-name policy, with the user's
+// file already there (the file's first bytes, as a download begun earlier
+// leaves them) or a redirect of every request. After each row: the item's own
+// whole file under the name its policy gives and one "OK" line naming it, or,
+// skipped under "don't download", no "OK" line; the user's file intact unless
+// the policy continues or replaces it; nothing else left in the folder (no
+// numbered, written-aside or segment file). Not in the table: a split under
+// policy 0 over a begun part, which the window splits and joins beside the
+// part under a numbered name (the join never replaces an item) instead of
+// continuing it; that is the probe's split decision, still to be mended.
+enum class SingleEvent { None, UserFile, Redirect };
+
+struct SingleOwnFileRow {
+    const char* name;
+    SingleEvent event;
+    int policy;
+    // The file the item ends with, "" when it is skipped.
+    const char* written;
+    bool userFileKept;
+};
+
+const SingleOwnFileRow kSingleOwnFileRows[] = {
+    {"NonePolicy0", SingleEvent::None, 0, "f.bin", false},
+    {"NonePolicy2", SingleEvent::None, 2, "f.bin", false},
+    {"NonePolicy3", SingleEvent::None, 3, "f.bin", false},
+    {"RedirectPolicy0", SingleEvent::Redirect, 0, "f.bin", false},
+    {"RedirectPolicy2", SingleEvent::Redirect, 2, "f.bin", false},
+    {"RedirectPolicy3", SingleEvent::Redirect, 3, "f.bin", false},
+    {"UserFilePolicy0", SingleEvent::UserFile, 0, "f.bin", false},
+    {"UserFilePolicy1", SingleEvent::UserFile, 1, "", true},
+    {"UserFilePolicy2", SingleEvent::UserFile, 2, "f.bin", false},
+    {"UserFilePolicy3", SingleEvent::UserFile, 3, "f1.bin", true},
+};
+
+void PrintTo(const SingleOwnFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SingleOwnFile : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<
+                          std::tuple<bool /*curl*/, bool /*split*/, SingleOwnFileRow>> {};
+
+TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
+    const bool curl = std::get<0>(GetParam());
+    const bool split = std::get<1>(GetParam());
+    const SingleOwnFileRow& row = std::get<2>(GetParam());
+    if (split && row.event == SingleEvent::UserFile && row.policy == 0)
+        GTEST_SKIP() << "a begun part under policy 0 is split and joined beside it";
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = row.policy;
+    const std::size_t size = split ? 600000 : 100000;
+    const std::string body = bm::test::testBytes(size, 12);
+    std::filesystem::create_directories(folder());
+    const std::string userFile = body.substr(0, 5000);
+    if (row.event == SingleEvent::UserFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userFile));
+    }
+    ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const ServerCase file = bm::test::RangedFile(size, 12);
+    ServerCase start = file;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (row.event == SingleEvent::Redirect)
+            return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                    "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+        return file.respond(request);
+    };
+    server.setRoute("/a/f.bin", start);
+    server.setRoute("/store/f.bin", file);
+    ASSERT_TRUE(run(base + "/a/f.bin")) << w->StaticText4().Text();
+
+    const std::string lines = history();
+    std::vector<std::string> expected;
+    if (row.userFileKept) {
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userFile) << "the user's file changed";
+        expected.push_back("f.bin");
+    }
+    if (*row.written) {
+        EXPECT_TRUE(readFileBytes(folder() + "/" + row.written) == body)
+            << row.written << " is not the file whole";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
+            << lines;
+        expected.push_back(row.written);
+    } else {
+        EXPECT_EQ(lines.find("\tOK\t"), std::string::npos) << lines;
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kSingleOwnFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
+                         });
+
 // The second look before a split (from byte 10240) names the version the
 // first one saw: a file changed in between is answered whole, is not split,
 // and comes in one piece of one version.
