@@ -956,7 +956,7 @@ void DownloadSocket::placeFile() {
     replacedClaim_.Keep();
     if (!ReplaceName.empty()) {
         const rt::FolderItem old = NameSafety::FileInFolder(saveRoot_, DownloadFolder, ReplaceName);
-        DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name());
+        DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name(), &replacedClaim_);
         FileName = DownloadItem.Name();
     }
     SavedItem = DownloadItem;

@@ -876,7 +876,7 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
     if (!BunkatuCheck && !ReplaceName.empty() && DownloadItem.IsValid()) {
         const rt::FolderItem old = NameSafety::FileInFolder(
             root_.IsValid() ? root_ : DownloadFolder, DownloadFolder, ReplaceName);
-        DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_);
+        DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_, &replacedClaim_);
         FileName = DownloadItem.Name();
     }
     replacedClaim_.Keep();

@@ -6,6 +6,7 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -835,6 +836,45 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole") +
                                     std::get<2>(info.param).name;
+                         });
+
+// A file another download of this program writes now (here held by a claim,
+// as a slot of the multi-download window holds it) is never replaced by this
+// window's item under policy 2, split or not, in either engine: the item's
+// file keeps the numbered name it was written under, and its "OK" line names
+// that file.
+class ReplacingAFileBeingWritten
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/>> {};
+
+TEST_P(ReplacingAFileBeingWritten, LeavesItToItsWriter) {
+    const auto& [curl, split] = GetParam();
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = 2;
+    const std::size_t size = split ? 600000 : 100000;
+    const std::string body = bm::test::testBytes(size, 13);
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", "another item's file"));
+    FileClaims::Claim other = FileClaims::Take(rt::FolderItem(folder() + "/f.bin"));
+    ASSERT_TRUE(other.Held());
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(size, 13));
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin"))
+        << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == "another item's file")
+        << "the file being written was replaced";
+    EXPECT_TRUE(readFileBytes(folder() + "/f1.bin") == body) << "f1.bin is not the file whole";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"f.bin", "f1.bin"}));
+    EXPECT_NE(history().find("\tOK\tf1.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole");
                          });
 
 // The second look before a split (from byte 10240) names the version the
