@@ -126,6 +126,8 @@ void DownloadSocket::MP_Initialize() {
     pendingBody_.clear();
     written_.Reset();
     saveRoot_ = {};
+    claim_.Release();
+    replacedClaim_.Release();
 }
 
 void DownloadSocket::MP_Error(int code, int status) {
@@ -566,6 +568,8 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     const bool resume = MP_FileCheck();
     if (gone(w))
         return;
+    if (!claimFile())
+        return;
     if (!resume) {
         ResumeCheck = false;
     } else if (!ResumeCheck) {
@@ -636,7 +640,16 @@ bool DownloadSocket::MP_FileCheck() {
         ResumeFileSize = 0;
         return false;
     }
-    if (!DownloadItem.IsValid() || !DownloadItem.Exists())
+    if (!DownloadItem.IsValid())
+        return false;
+    // Another download of this program writes that file now: continuing or
+    // replacing it would mix two transfers in one file, so this one takes
+    // the first free numbered name, as for a file it may not touch.
+    if (FileClaims::Claimed(DownloadItem) && !claim_.Holds(DownloadItem) && SameFileName != 1) {
+        MP_SameFileName();
+        return false;
+    }
+    if (!FileClaims::Taken(DownloadItem))
         return false;
     switch (SameFileName) {
     case 0: {
@@ -657,11 +670,28 @@ bool DownloadSocket::MP_FileCheck() {
         MP_SameFileName();
         return false;
     default:
-        // Overwrite: the old file stays until the new one is whole.
+        // Overwrite: the old file stays until the new one is whole, and no
+        // one else writes it meanwhile.
+        replacedClaim_ = FileClaims::Take(DownloadItem);
+        if (!replacedClaim_.Held()) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return false;
+        }
         ReplaceName = DownloadItem.Name();
         MP_SameFileName();
         return false;
     }
+}
+
+bool DownloadSocket::claimFile() {
+    if (!DownloadItem.IsValid() || claim_.Holds(DownloadItem))
+        return true;
+    claim_ = FileClaims::Take(DownloadItem);
+    if (claim_.Held())
+        return true;
+    // Another process (a second copy of the program) writes the file now.
+    MP_Error(DownloadErrors::FileUnusable, 0);
+    return false;
 }
 
 void DownloadSocket::MP_SameFileName() {
@@ -674,7 +704,7 @@ void DownloadSocket::MP_SameFileName() {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        if (!candidate.Exists()) {
+        if (!FileClaims::Taken(candidate)) {
             DownloadItem = candidate;
             FileName = candidate.Name();
             return;
@@ -908,9 +938,11 @@ void DownloadSocket::finishFile(bool ok) {
 // The whole file takes the place of the one it replaces before the owner
 // hears of it, so that it is reported, commented and dated where it stays.
 void DownloadSocket::placeFile() {
+    claim_.Keep();
+    replacedClaim_.Keep();
     if (!ReplaceName.empty()) {
         const rt::FolderItem old = NameSafety::FileInFolder(saveRoot_, DownloadFolder, ReplaceName);
-        DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name());
+        DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name(), &replacedClaim_);
         FileName = DownloadItem.Name();
     }
     SavedItem = DownloadItem;

@@ -2,6 +2,7 @@
 #include "net/BodyReader.h"
 #include "net/DirectoryCreateThread.h"
 #include "net/EngineHooks.h"
+#include "net/FileClaims.h"
 #include "net/HeaderFields.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
@@ -343,6 +344,13 @@ private:
     // The download folder the save-folder rule started from: no name of the
     // transfer leads out of it.
     rt::FolderItem saveRoot_;
+    // The file being written, held from the policy's decision to the reset
+    // (FileClaims), and under policy 2 the file it replaces once whole.
+    FileClaims::Claim claim_;
+    FileClaims::Claim replacedClaim_;
+    // Takes the claim on DownloadItem (kept when already held); false after
+    // the error it raised when another writer has the file.
+    bool claimFile();
 
     bool inDirectoryReady_ = false;
     // Threads released while their body was inside MP_DirectoryReady; they

@@ -173,4 +173,27 @@ std::string WithExtension(std::string_view name, std::string_view ext, bool keep
     return CleanName(named);
 }
 
+std::string SegmentFolderName(std::string_view fileName) {
+    std::string name(fileName);
+    for (char& c : name)
+        if (c == '/')
+            c = '|';
+    const std::string clean = CleanName(name);
+    if (clean.size() + 1 <= kMaxNameBytes)
+        return "~" + clean;
+    // "~" and a name near the limit do not fit one name, and a cut alone
+    // would give two long names that differ only at their ends one folder:
+    // the cut name carries a hash of the whole name, the same at every start.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : clean) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string tail = "~";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        tail += kHex[(hash >> shift) & 0xF];
+    return "~" + std::string(cutAtCharacter(clean, kMaxNameBytes - 1 - tail.size())) + tail;
+}
+
 } // namespace NameSafety

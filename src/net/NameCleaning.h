@@ -60,4 +60,13 @@ bool HasExtension(std::string_view name, std::string_view ext);
 // The result is cleaned (CleanName).
 std::string WithExtension(std::string_view name, std::string_view ext, bool keepOwn);
 
+// The name of a split download's segment folder for the file `fileName`
+// (a save-as name, which may hold "/": it is written as "|"), which every
+// engine, the window and the join use to find the segments: "~" and the
+// cleaned name where that fits one name (kMaxNameBytes); for a longer name,
+// "~", the name cut at a character start, "~" and 16 hex digits of a hash of
+// the whole name, so that it fits, stays the same at every start and keeps
+// apart names that differ only past the cut.
+std::string SegmentFolderName(std::string_view fileName);
+
 } // namespace NameSafety

@@ -79,6 +79,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     body_.Reset();
     status_ = 0;
     saveRoot_ = {};
+    claim_.Release();
     written_.Reset();
     held_ = false;
     heldBody_.clear();
@@ -144,7 +145,7 @@ void SpeedDownloadSocket::peekResume() {
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
@@ -199,7 +200,7 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
         saveRoot_ = folder;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, "~" + NameSafety::CleanName(base));
+        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
     if (segmentFolder.IsValid() && !segmentFolder.Exists())
         segmentFolder.CreateAsFolder();
     DownloadItem = segmentFolder.IsValid()
@@ -213,6 +214,13 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     ResumeCheck = MP_FileCheck();
     if (gone(w))
         return;
+    if (!claim_.Holds(DownloadItem)) {
+        claim_ = FileClaims::Take(DownloadItem);
+        if (!claim_.Held()) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
+    }
     if (ResumeCheck && ResumeFileSize >= SegmentSize) {
         // The whole segment is on disk already: nothing to ask for.
         completeOnDisk();
@@ -590,6 +598,7 @@ void SpeedDownloadSocket::complete() {
     }
     FileBuffer.clear();
     DownloadStream.reset();
+    claim_.Keep();
     const Watch w = watch();
     DownloadComplete(TotalSaveSize);
     if (gone(w))

@@ -1,5 +1,6 @@
 #pragma once
 #include "net/BodyReader.h"
+#include "net/FileClaims.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
@@ -270,6 +271,9 @@ private:
     // The folder given at the first start: no name of the segment leads out
     // of it.
     rt::FolderItem saveRoot_;
+    // The segment file, held from the policy's decision to the reset, so
+    // that no other writer (another copy of the program) writes it as well.
+    FileClaims::Claim claim_;
     StreamLength written_;
     // The first answer is held while the folder step runs: the body bytes
     // read meanwhile, the first byte of the range it answers, and the error

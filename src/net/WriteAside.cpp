@@ -6,8 +6,12 @@
 namespace WriteAside {
 
 rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
-                       const std::string& writtenAs) {
+                       const std::string& writtenAs, const FileClaims::Claim* callersClaim) {
     if (!old.IsValid() || !file.IsValid() || old == file || !file.Exists())
+        return file;
+    // Replacing a file another download writes would leave that download
+    // writing a file no longer there and counting the new one as its own.
+    if (FileClaims::Claimed(old) && !(callersClaim && callersClaim->Holds(old)))
         return file;
     const std::string now = file.Name();
     if (!writtenAs.empty() && now != writtenAs) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 
 #include <string>
@@ -15,9 +16,12 @@ namespace WriteAside {
 // (`writtenAs` followed by a tail: a detected extension), the new file takes
 // old's name with that tail, and the old file goes, as an overwritten file
 // that was then renamed would have gone. `file` is returned unchanged when it
-// cannot be moved; the user's file then stays as it was.
+// cannot be moved, and when another download writes `old` now (a claim that
+// is not `callersClaim`, the caller's own hold on it): the old file then
+// stays as it was.
 rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
-                       const std::string& writtenAs);
+                       const std::string& writtenAs,
+                       const FileClaims::Claim* callersClaim = nullptr);
 
 // Removes the part named `name` in `folder` that a download wrote aside and
 // then gave up: the program's own file, never the one it was to replace.

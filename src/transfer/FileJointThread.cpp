@@ -3,10 +3,11 @@
 #include "base/myglobal.h"
 #include "common/LogModule.h"
 #include "common/PlatformServices.h"
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"
 #include "transfer/FileCheck.h"
-#include "transfer/FileClaims.h"
 #include "transfer/JointModule.h"
 
 #include <chrono>
@@ -81,9 +82,7 @@ rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std
     for (int n = 0; n <= 10000; ++n) {
         const rt::FolderItem candidate =
             folder.Child(n == 0 ? name : NameSafety::NumberedName(name, n));
-        // A name that another download is writing counts as taken, though its
-        // file may not exist yet.
-        if (candidate.IsValid() && !candidate.Exists() && !FileClaims::Claimed(candidate))
+        if (candidate.IsValid() && !FileClaims::Taken(candidate))
             return candidate;
     }
     return {};
@@ -176,12 +175,21 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
 }
 
 bool FileJointThread::segmentsReady() const {
+    std::string version;
     for (int i = 0; i <= 4; ++i) {
         const rt::FolderItem& segment = i == 0 ? p_outF : p_inF[i];
         if (!isFile(segment))
             return false;
         if (p_SegmentLength[i] >= 0 && segment.Length() != p_SegmentLength[i])
             return false;
+        // Segments of two versions of the server's file (it changed between
+        // two runs, each engine's segments naming their own) would join into
+        // a file that never existed. One that names none is taken as before.
+        const std::string noted = segment.Attribute(BegunVersion::kAttribute);
+        if (!noted.empty() && !version.empty() && noted != version)
+            return false;
+        if (!noted.empty())
+            version = noted;
     }
     return true;
 }

@@ -14,8 +14,10 @@
 // they are complete it fills in a joiner and runs it once. The body:
 //
 //   1. Checks that the five segments exist as files and, where
-//      p_SegmentLength gives one, have that length. A missing or short
-//      segment fails the join before anything is changed.
+//      p_SegmentLength gives one, have that length, and that those that name
+//      the version of the file they were begun for (BegunVersion) name one.
+//      A missing or short segment, or one of another version, fails the join
+//      before anything is changed.
 //   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint).
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.

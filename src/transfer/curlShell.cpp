@@ -182,6 +182,8 @@ void curlShell::MP_Initialize() {
     versionNoted_ = false;
     claim_.Release();
     replacedClaim_.Release();
+    replaceChosen_ = false;
+    fileFolder_ = {};
     heads_.reset();
 }
 
@@ -543,6 +545,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         return;
 
     if (BunkatuCheck) {
+        fileFolder_ = DownloadFolder;
         const rt::FolderItem segments = NameSafety::EnterFolder(
             root_, DownloadFolder,
             SegmentFolderName(SaveFileName.empty() ? TrueFileName : SaveFileName));
@@ -567,10 +570,10 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     claim_ = FileClaims::Take(DownloadItem);
     if (!claim_.Held()) {
         // Another run of this program writes that file now, or another
-        // process does (a copy of the program, or a curl that outlived one).
-        MP_Error(claim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
-                                           : DownloadErrors::SameNameOrRange,
-                 0);
+        // process does (a copy of the program, or a curl that outlived one):
+        // the file cannot be used, which is no "same name" ending that a
+        // window would count as the user's choice.
+        MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
     StartOK = true;
@@ -607,6 +610,11 @@ void curlShell::runDownload(bool resume) {
         if (!resume)
             BegunVersion::Mark(DownloadItem, "");
     }
+    // A segment names the version of its bytes as the segment socket's do,
+    // so that a later start by either engine continues or joins it only for
+    // that version; the claim has made its file by now.
+    if (BunkatuCheck && DownloadItem.Exists())
+        BegunVersion::Mark(DownloadItem, IfRange);
     // curl is asked to continue any file under the first policy, also one
     // that is not there yet: this run begins the file unless it continues
     // bytes already on disk.
@@ -717,8 +725,19 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     if (exitCode == 47 && stopsAtRedirects_) {
         // curl stopped at a redirect it was kept from following and wrote
         // nothing of that answer: the engine follows it, as after a probe.
-        // The form went with the request that was redirected.
+        // The form went with the request that was redirected. The start
+        // over decides the folder and the name as the first start did: from
+        // the file's folder (a segment's folder is entered again, not below
+        // itself), and with no hold on a file this run meant to replace, which
+        // would otherwise count as another download's file.
         claim_.Release();
+        if (replaceChosen_) {
+            replacedClaim_.Release();
+            ReplaceName.clear();
+            replaceChosen_ = false;
+        }
+        if (BunkatuCheck && fileFolder_.IsValid())
+            DownloadFolder = fileFolder_;
         FormSendText.clear();
         StartOK = false;
         probeRedirect(CurlProbe::Read(run.heads, tunnelled()));
@@ -753,6 +772,8 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         fail(code, v.status, v.otherBytes);
         return;
     }
+    if (BunkatuCheck && run.fileExists)
+        BegunVersion::Mark(DownloadItem, IfRange);
     claim_.Keep();
     claim_.Release();
     finishFile(output);
@@ -857,7 +878,7 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
     if (!BunkatuCheck && !ReplaceName.empty() && DownloadItem.IsValid()) {
         const rt::FolderItem old = NameSafety::FileInFolder(
             root_.IsValid() ? root_ : DownloadFolder, DownloadFolder, ReplaceName);
-        DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_);
+        DownloadItem = WriteAside::Replace(old, DownloadItem, writtenAs_, &replacedClaim_);
         FileName = DownloadItem.Name();
     }
     replacedClaim_.Keep();
@@ -878,9 +899,10 @@ bool curlShell::MP_FileCheck() {
     case 2:
     default:
         // Another download of this program writes that file now: continuing
-        // or replacing it would mix two transfers in one file.
+        // or replacing it would mix two transfers in one file, so this one
+        // takes the first free numbered name, as for a file it may not touch.
         if (item.IsValid() && FileClaims::Claimed(item)) {
-            MP_Error(DownloadErrors::SameNameOrRange, 0);
+            takeNumberedName(root);
             return false;
         }
         if (SameFileName != 0 && exists) {
@@ -888,12 +910,11 @@ bool curlShell::MP_FileCheck() {
             // writes it meanwhile.
             replacedClaim_ = FileClaims::Take(item);
             if (!replacedClaim_.Held()) {
-                MP_Error(replacedClaim_.WrittenElsewhere() ? DownloadErrors::FileUnusable
-                                                           : DownloadErrors::SameNameOrRange,
-                         0);
+                MP_Error(DownloadErrors::FileUnusable, 0);
                 return false;
             }
             ReplaceName = item.Name();
+            replaceChosen_ = true;
             takeNumberedName(root);
         }
         return SameFileName == 0;
@@ -938,7 +959,7 @@ std::string curlShell::MP_FileNameGuess(const std::string& name) {
 }
 
 std::string curlShell::SegmentFolderName(const std::string& saveFileName) {
-    return "~" + NameSafety::CleanName(rt::ReplaceAllB(saveFileName, "/", "|"));
+    return NameSafety::SegmentFolderName(saveFileName);
 }
 
 std::string curlShell::saveName() const {
@@ -948,7 +969,7 @@ std::string curlShell::saveName() const {
 }
 
 bool curlShell::taken(const rt::FolderItem& item) const {
-    return item.Exists() || FileClaims::Claimed(item);
+    return FileClaims::Taken(item);
 }
 
 void curlShell::stopTimer() {

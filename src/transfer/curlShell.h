@@ -1,5 +1,6 @@
 #pragma once
 #include "net/EngineHooks.h"
+#include "net/FileClaims.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Shell.h"
@@ -7,7 +8,6 @@
 #include "transfer/CurlArguments.h"
 #include "transfer/CurlProbe.h"
 #include "transfer/CurlRunCheck.h"
-#include "transfer/FileClaims.h"
 
 #include <QtCore/QDateTime>
 
@@ -254,8 +254,9 @@ public:
     // double quote become blanks); unchanged when guessing is off.
     static std::string MP_FileNameGuess(const std::string& name);
 
-    // The name of a split download's segment folder in the download folder:
-    // "~" and the cleaned save-as name ("/" written as "|").
+    // The name of a split download's segment folder in the download folder
+    // (NameSafety::SegmentFolderName): "~" and the cleaned save-as name ("/"
+    // written as "|"), shortened where that does not fit one name.
     static std::string SegmentFolderName(const std::string& saveFileName);
 
     // Starts of one item (the first, then one per redirect it follows); the
@@ -346,6 +347,11 @@ private:
     FileClaims::Claim claim_;
     // The file a file written aside replaces, held until it is replaced.
     FileClaims::Claim replacedClaim_;
+    // This run chose ReplaceName itself (policy 2), rather than the owner.
+    bool replaceChosen_ = false;
+    // The folder of the file a segment belongs to: DownloadFolder before the
+    // segment folder was entered.
+    rt::FolderItem fileFolder_;
     // The name the file was first written under; what the name correction
     // adds to it goes with the file when it replaces another.
     std::string writtenAs_;

@@ -20,9 +20,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -821,6 +824,30 @@ TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketBegun, ::testing::ValuesIn(kBegun),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that another process writes now (another copy of the program) is
+// never written as well: the item ends in error 4 and the file keeps what it
+// has. (The lock here is taken through a descriptor of its own, which the
+// system treats as another process's.)
+TEST_F(DownloadSocketScripted, AFileAnotherProcessWritesIsLeftAlone) {
+    for (const int policy : {0, 2}) {
+        SCOPED_TRACE(policy);
+        sock.MP_Initialize();
+        rec.reset();
+        ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/locked.bin", "another writer's"));
+        const int fd = ::open((root_ + "/locked.bin").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        server().enqueue(reply("file", {ok(bm::test::testBytes(5000))}));
+        sock.SameFileName = policy;
+        start(url("/locked.bin"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.code, 4);
+        EXPECT_TRUE(saved("locked.bin") == "another writer's");
+        EXPECT_FALSE(exists("locked1.bin"));
+        ::close(fd);
+    }
+}
 
 TEST_F(DownloadSocketScripted, AResumeAfterAChunkedAnswerReadsThePartAsItComes) {
     // The first answer's chunked coding must not carry over to the next

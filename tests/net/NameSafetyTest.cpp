@@ -170,6 +170,29 @@ TEST(WithExtension, GivesTheExtensionOnce) {
         EXPECT_EQ(NameSafety::WithExtension(r.name, r.ext, r.keepOwn), r.out) << r.label;
 }
 
+// The segment folder of a split download: "~" and the name where that fits
+// one name; otherwise a shortened name that stays apart from every other
+// name's and the same at every start.
+TEST(SegmentFolderName, FitsOneNameAndKeepsNamesApart) {
+    EXPECT_EQ(NameSafety::SegmentFolderName("big.bin"), "~big.bin");
+    EXPECT_EQ(NameSafety::SegmentFolderName("a/b.bin"), "~a|b.bin");
+    const std::string longest = repeat("A", 251) + ".bin";
+    const std::string other = repeat("A", 251) + ".iso";
+    const std::string kana = repeat("あ", 85);
+    for (const std::string& name : {longest, other, kana, repeat("x", 254)}) {
+        SCOPED_TRACE(name);
+        const std::string folder = NameSafety::SegmentFolderName(name);
+        EXPECT_LE(folder.size(), NameSafety::kMaxNameBytes);
+        EXPECT_TRUE(folder.starts_with("~"));
+        EXPECT_TRUE(wholeUtf8(folder));
+        EXPECT_EQ(NameSafety::CleanName(folder), folder);
+        EXPECT_EQ(NameSafety::SegmentFolderName(name), folder);
+    }
+    EXPECT_NE(NameSafety::SegmentFolderName(longest), NameSafety::SegmentFolderName(other));
+    EXPECT_NE(NameSafety::SegmentFolderName(repeat("x", 254)),
+              NameSafety::SegmentFolderName(repeat("x", 253) + "y"));
+}
+
 // A download folder inside a sandbox, with room outside it for what a hostile
 // name or link would reach.
 class FolderGuard : public testing::Test {

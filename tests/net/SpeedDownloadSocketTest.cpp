@@ -6,6 +6,7 @@
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/NameCleaning.h"
 #include "net/ScriptHooks.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
@@ -23,10 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -344,6 +348,26 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
             EXPECT_EQ(segment(3), kFile.substr(600, 200));
         }
     }
+}
+
+// A segment file another process writes now (another copy of the program)
+// is never written as well: the segment ends in error 4 and the file keeps
+// what it has. (The lock here is taken through a descriptor of its own,
+// which the system treats as another process's.)
+TEST_F(SpeedDownloadSocketScripted, ASegmentFileAnotherProcessWritesIsLeftAlone) {
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "another writer's"));
+    const int fd = ::open(segmentPath(3).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    server().setDefaultCase(speedReply("segment", {part(600, 799)}));
+    prepare(3);
+    sock.SameFileName = 2;
+    start(3);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.events.back(), "DownloadError 4");
+    EXPECT_EQ(segment(3), "another writer's");
+    ::close(fd);
 }
 
 TEST_F(SpeedDownloadSocketScripted, NeverWritesPastTheRange) {
@@ -711,7 +735,34 @@ TEST_F(SpeedDownloadSocketScripted, SegmentFolderNameStaysInsideTheDownloadFolde
     start(0);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
-    EXPECT_EQ(bm::test::readFileBytes(root_ + "/~escape.bin/segment0"), kFile.substr(0, 200));
+    const std::string segments = NameSafety::SegmentFolderName("../../escape.bin");
+    EXPECT_EQ(segments.find('/'), std::string::npos);
+    EXPECT_EQ(bm::test::readFileBytes(root_ + "/" + segments + "/segment0"), kFile.substr(0, 200));
+}
+
+// A name too long for "~" and itself to make one name (255 bytes, or 28
+// Japanese characters kept percent-encoded) still has a segment folder, the
+// one the window and the join look in.
+TEST_F(SpeedDownloadSocketScripted, ALongNameHasTheSegmentFolderTheJoinFinds) {
+    std::string kana;
+    for (int i = 0; i < 28; ++i)
+        kana += "%E3%81%82";
+    const std::pair<const char*, std::string> rows[] = {
+        {"255 bytes", std::string(251, 'A') + ".bin"}, {"percent-encoded kana", kana}};
+    for (const auto& [name, fileName] : rows) {
+        SCOPED_TRACE(name);
+        server().clear();
+        server().enqueue(speedReply("segment", {part(0, 199)}));
+        prepare(0);
+        sock.TrueFileName = fileName;
+        sock.SaveFileName = fileName;
+        start(0);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(bm::test::readFileBytes(root_ + "/" + NameSafety::SegmentFolderName(fileName) +
+                                          "/segment0"),
+                  kFile.substr(0, 200));
+    }
 }
 
 TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {

@@ -188,6 +188,10 @@ private:
 
     void writeNext() {
         while (next_ < chunks_.size()) {
+            if (next_ > 0 && case_.holdRestWhile && case_.holdRestWhile()) {
+                QTimer::singleShot(5, this, [this] { writeNext(); });
+                return;
+            }
             const std::string& chunk = chunks_[next_++];
             sock_->write(chunk.data(), static_cast<qint64>(chunk.size()));
             if (case_.chunkDelayMs > 0 && next_ < chunks_.size()) {

@@ -50,6 +50,10 @@ struct ServerCase {
     // request only once the client has done something else (written other
     // files whole, say). It must come to hold false.
     std::function<bool(const std::string& request)> holdWhile{};
+    // When set, the chunks after the first wait while this holds (looked at
+    // every few milliseconds on the server's thread): a peer that stops in
+    // the middle of its body until the client has done something else.
+    std::function<bool()> holdRestWhile{};
 };
 
 // A server on 127.0.0.1 and a port the system chooses, running on its own

@@ -1,11 +1,12 @@
 #include "transfer/FileJointThread.h"
 #include "base/myglobal.h"
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 #include "support/JoinPointHold.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
-#include "transfer/FileClaims.h"
 #include "transfer/JointModule.h"
 
 #include <QtCore/QCoreApplication>
@@ -223,6 +224,39 @@ TEST_F(FileJointTest, AFailedSegmentStopsTheJoinAndKeepsEverySegment) {
                 EXPECT_EQ(readFile(segmentPath(i)), *segments[i]) << "segment" << i;
             }
         EXPECT_TRUE(window.labels.empty());
+    }
+}
+
+// Each segment names the version of the file it holds bytes of: segments of
+// two versions (a file changed between two runs, the engine switched between
+// them) are never joined into one file; a segment that names none (begun by
+// an older program) goes with the others.
+TEST_F(FileJointTest, SegmentsOfTwoVersionsAreNeverJoined) {
+    const struct {
+        const char* name;
+        const char* second;
+        Outcome outcome;
+    } cases[] = {
+        {"segment 2 of another version", "\"v2\"", Outcome::Failed},
+        {"segment 2 naming none", "", Outcome::Joined},
+        {"every segment of one version", "\"v1\"", Outcome::Joined},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare("version" + std::to_string(++n));
+        for (int i = 0; i <= 4; ++i)
+            if (!rt::FolderItem(segmentPath(i))
+                     .SetAttribute(BegunVersion::kAttribute, i == 2 ? c.second : "\"v1\""))
+                GTEST_SKIP() << "this file system keeps no extended attributes";
+        EXPECT_EQ(join(), c.outcome);
+        if (c.outcome == Outcome::Failed) {
+            EXPECT_EQ(namesInDownload(), std::vector<std::string>{std::string("~") + kName});
+            for (int i = 0; i <= 4; ++i)
+                EXPECT_EQ(readFile(segmentPath(i)), *segments[i]) << "segment" << i;
+        } else {
+            EXPECT_EQ(readFile(inDownload(kName)), whole);
+        }
     }
 }
 

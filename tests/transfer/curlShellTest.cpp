@@ -445,10 +445,14 @@ TEST_F(CurlShellDownload, TwoEnginesNeverWriteOneFile) {
     ASSERT_TRUE(spinUntil([&] { return !a.percents.empty(); }));
     second.MP_DownloadStart(url("/small.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(waitForEnd(b));
-    EXPECT_EQ(b.error, 6);
+    // The name another engine writes counts as a file the second may not
+    // replace: it takes the first free numbered name and replaces nothing.
+    ASSERT_TRUE(b.completed) << b.error;
+    EXPECT_EQ(b.fileName, "same1.bin");
     ASSERT_TRUE(waitForEnd(a));
     ASSERT_TRUE(a.completed) << a.error;
     EXPECT_EQ(sha1OfFile(inFolder("same.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
+    EXPECT_EQ(sha1OfFile(inFolder("same1.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
 
     // With numbered names the second takes the next free one.
     curlShell third, fourth;

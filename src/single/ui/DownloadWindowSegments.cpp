@@ -64,9 +64,9 @@ public:
             w.itemFailed();
             break;
         default: {
-            WriteAside::Replace(replaceTarget_, joined, {});
-            const std::string name =
-                replaceTarget_.IsValid() ? replaceTarget_.Name() : joined.Name();
+            // The file is logged where it stays: beside the old one when that
+            // could not be replaced.
+            const std::string name = WriteAside::Replace(replaceTarget_, joined, {}).Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));
             if (!current()) {

@@ -13,6 +13,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -69,7 +70,11 @@ public:
     void MP_DownloadComplete(int slot) override {
         counters.push_back(StaticText3().Text());
         DownloadWindowM::MP_DownloadComplete(slot);
+        if (completed)
+            completed();
     }
+    // Called after each completion is settled.
+    std::function<void()> completed;
     std::string MP_URLhenkan(const std::string& url, std::string& fileName,
                              const std::string& referer, const std::string& index,
                              int slot) override {
@@ -944,6 +949,263 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "FormBody" : "");
                          });
+
+// One item's file through every way its bytes may come, in either engine and
+// under each same-name policy; the header set carries a credential line, so
+// curl leaves its redirects to the engine. After each row the item has ended
+// with exactly one history line naming the file it wrote whole, or, skipped
+// under "don't download", complete with none (nothing is logged for that
+// ending); the folder holds exactly the files the row names: the user's file
+// intact unless the policy continues or replaces it, no numbered or part
+// file left over. (The second item of the same name in another slot is the
+// table below.)
+enum class FileEvent { None, ProbeRedirect, DownloadRedirect };
+
+struct OwnFileRow {
+    const char* name;
+    FileEvent event;
+    // The user's file is there before the item starts: the file's first
+    // bytes, so that policy 0 continues it, 1 leaves it, 2 replaces it once
+    // the new one is whole and 3 writes beside it.
+    bool userFile;
+    int policy;
+    // The file the item ends with, "" when it is skipped.
+    const char* written;
+    // Whether the user's part file (the file's first bytes) is left as it was.
+    bool userFileKept;
+};
+
+const OwnFileRow kOwnFileRows[] = {
+    {"NonePolicy0", FileEvent::None, false, 0, "f.bin", false},
+    {"NonePolicy1", FileEvent::None, false, 1, "f.bin", false},
+    {"NonePolicy2", FileEvent::None, false, 2, "f.bin", false},
+    {"NonePolicy3", FileEvent::None, false, 3, "f.bin", false},
+    {"ProbeRedirectPolicy0", FileEvent::ProbeRedirect, false, 0, "f.bin", false},
+    {"ProbeRedirectPolicy2", FileEvent::ProbeRedirect, false, 2, "f.bin", false},
+    {"ProbeRedirectPolicy3", FileEvent::ProbeRedirect, false, 3, "f.bin", false},
+    {"DownloadRedirectPolicy0", FileEvent::DownloadRedirect, false, 0, "f.bin", false},
+    {"DownloadRedirectPolicy2", FileEvent::DownloadRedirect, false, 2, "f.bin", false},
+    {"DownloadRedirectPolicy3", FileEvent::DownloadRedirect, false, 3, "f.bin", false},
+    {"UserFilePolicy0", FileEvent::None, true, 0, "f.bin", false},
+    {"UserFilePolicy1", FileEvent::None, true, 1, "", true},
+    {"UserFilePolicy2", FileEvent::None, true, 2, "f.bin", false},
+    {"UserFilePolicy3", FileEvent::None, true, 3, "f1.bin", true},
+    {"UserFileDownloadRedirectPolicy0", FileEvent::DownloadRedirect, true, 0, "f.bin", false},
+    {"UserFileDownloadRedirectPolicy2", FileEvent::DownloadRedirect, true, 2, "f.bin", false},
+    {"UserFileDownloadRedirectPolicy3", FileEvent::DownloadRedirect, true, 3, "f1.bin", true},
+};
+
+void PrintTo(const OwnFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MOwnFile : public DownloadWindowMEngineTest,
+                 public ::testing::WithParamInterface<std::tuple<bool /*curl*/, OwnFileRow>> {};
+
+TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
+    const bool curl = std::get<0>(GetParam());
+    const OwnFileRow& row = std::get<1>(GetParam());
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 20000;
+    const std::string body = bm::test::testBytes(kSize, 44);
+    const std::string userFile = body.substr(0, 5000);
+    if (row.userFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userFile));
+    }
+
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const bm::test::ServerCase file = bm::test::RangedFile(kSize, 44);
+    bm::test::ServerCase start = file;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        const bool head = request.starts_with("HEAD ");
+        if (row.event == FileEvent::ProbeRedirect ||
+            (row.event == FileEvent::DownloadRedirect && !head))
+            return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                    "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+        return file.respond(request);
+    };
+    server.setRoute("/a/f.bin", start);
+    server.setRoute("/store/f.bin", file);
+    add(base + "/a/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const std::string lines = history();
+    Strings expected;
+    if (row.userFile && row.userFileKept) {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == userFile)
+            << "the user's file was changed";
+        expected.push_back("f.bin");
+    }
+    if (*row.written) {
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
+            << row.written << " is not the file whole";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
+            << lines;
+        expected.push_back(row.written);
+    } else {
+        EXPECT_EQ(lines, "");
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kOwnFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
+
+// Two URLs whose files share a name (/a/f.bin, /b/f.bin) in two slots at
+// once: the second item's file is decided while the first writes f.bin, which
+// it may neither continue nor replace. It takes the numbered name, as for a
+// file already there, and each item ends with its own whole file and one
+// history line, in either engine; under "don't download" it is skipped as
+// the user chose (complete, nothing logged) and f.bin stays the first's.
+class MSameNameInTwoSlots
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<int /*policy*/, bool /*curl*/>> {};
+
+TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
+    const auto& [policy, curl] = GetParam();
+    configure({.parallel = 2, .curl = curl});
+    w->PopupMenu2().SetListIndex(policy);
+    w->p_SameFileName = policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 20000;
+    const std::string first = bm::test::testBytes(kSize, 41);
+    const std::string second = bm::test::testBytes(kSize, 42);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
+                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    // The first stops half way until the other item has ended; the second is
+    // answered once the first has bytes on disk.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    w->completed = [settled] {
+        *settled = true;
+    };
+    w->failed = [settled] {
+        *settled = true;
+    };
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase a;
+    a.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (request.starts_with("HEAD "))
+            return {head};
+        return {head + first.substr(0, kSize / 2), first.substr(kSize / 2)};
+    };
+    a.holdRestWhile = [settled] {
+        return !*settled;
+    };
+    const std::string onDisk = folder + "/f.bin";
+    bm::test::ServerCase b;
+    b.respond = [&](const std::string& request) -> std::vector<std::string> {
+        return {request.starts_with("HEAD ") ? head : head + second};
+    };
+    b.holdWhile = [onDisk](const std::string&) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(onDisk, ec);
+        return ec || size == 0;
+    };
+    server.setRoute("/a/f.bin", a);
+    server.setRoute("/b/f.bin", b);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    add(base + "/a/f.bin");
+    add(base + "/b/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    const bool skipped = policy == 1;
+    EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == first) << "f.bin is not the first";
+    const std::string lines = history();
+    EXPECT_NE(lines.find("\tOK\tf.bin\t" + base + "/a/f.bin\t"), std::string::npos) << lines;
+    if (skipped) {
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        return;
+    }
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == second)
+        << "f1.bin is not the second";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_NE(lines.find("\tOK\tf1.bin\t" + base + "/b/f.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Policy" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
+
+// Policy 2 over a file on disk, a server whose HEAD answers 200 and whose
+// GET is redirected, and a header set with a credential line (so the engine,
+// not curl, follows the redirect): the item fetches the target and its file
+// replaces the old one once whole, with one history line, in either engine.
+class MReplacedAtARedirect : public DownloadWindowMEngineTest,
+                             public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MReplacedAtARedirect, FetchesTheTargetAndReplacesTheOldFile) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    constexpr std::size_t kSize = 20000;
+    const std::string body = bm::test::testBytes(kSize, 43);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
+                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    bm::test::ServerCase start;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (request.starts_with("HEAD "))
+            return {head};
+        return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+    };
+    bm::test::ServerCase target;
+    target.respond = [&](const std::string& request) -> std::vector<std::string> {
+        return {request.starts_with("HEAD ") ? head : head + body};
+    };
+    server.setRoute("/f.bin", start);
+    server.setRoute("/store/f.bin", target);
+    add(base + "/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const Strings requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.starts_with("GET /store/f.bin ");
+    })) << "the target was never asked for";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == body) << "f.bin was not replaced";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\tf.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedAtARedirect, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // A retry goes on with the file written aside and replaces the old file with
 // it once whole (policy 2), or finishes its numbered file (policy 3).

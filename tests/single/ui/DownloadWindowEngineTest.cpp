@@ -6,6 +6,7 @@
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
+#include "net/FileClaims.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -18,6 +19,7 @@
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -643,6 +645,238 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedSegment,
                                             ::testing::ValuesIn(kRefusedSegments)),
                          [](const auto& info) {
                              return inEngine(info, std::get<1>(info.param).name);
+                         });
+
+// A split download keeps its segments in the one segment folder the engines
+// and the join agree on, whatever the file's name and however the segments
+// reach the file: a name too long for "~" and itself to fit one name, and
+// segment requests redirected while the engine follows redirects itself
+// (the header set carries a credential line), all of them or some.
+struct OwnFolderCase {
+    const char* name;
+    std::string path;
+    // The first bytes of the ranges whose requests are redirected; empty for
+    // none, kEverySegment for all of them.
+    std::set<long long> redirected;
+};
+
+constexpr long long kEverySegment = -2;
+constexpr std::size_t kOwnFolderSize = 600000;
+
+const OwnFolderCase kOwnFolderCases[] = {
+    {"LongName", "/" + std::string(251, 'A') + ".bin", {}},
+    {"RedirectedSegments", "/split.bin", {kEverySegment}},
+    {"SomeRedirectedSegments",
+     "/split.bin",
+     {static_cast<long long>(SegmentPlan::For(kOwnFolderSize).first[1]),
+      static_cast<long long>(SegmentPlan::For(kOwnFolderSize).first[3])}},
+};
+
+void PrintTo(const OwnFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitIntoItsOwnFolder
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool, OwnFolderCase>> {};
+
+TEST_P(SplitIntoItsOwnFolder, JoinsTheWholeFileAndLeavesNothingElse) {
+    const bool curl = std::get<0>(GetParam());
+    const OwnFolderCase& c = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->CustomHeaderCheck = 1;
+    pref->CustomHeaderUse[7] = 1;
+    pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
+    const std::string file = bm::test::testBytes(kOwnFolderSize, 9);
+    ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const ServerCase ranged = bm::test::RangedFile(kOwnFolderSize, 9);
+    auto segmentRequests = std::make_shared<std::atomic<int>>(0);
+    ServerCase start = ranged;
+    start.respond = [c, base, ranged, segmentRequests](const std::string& request) {
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        // The window's own looks ("bytes=0-", "bytes=10240-") are answered;
+        // a segment's range request may be redirected.
+        const bool segment = request.starts_with("GET ") && range.starts_with("bytes=") &&
+                             range != "bytes=0-" && range != "bytes=10240-";
+        if (segment) {
+            ++*segmentRequests;
+            const long long first = std::stoll(range.substr(6));
+            if (c.redirected.count(kEverySegment) > 0 || c.redirected.count(first) > 0)
+                return std::vector<std::string>{"HTTP/1.1 302 Found\r\nLocation: " + base +
+                                                "/store/split.bin\r\nContent-Length: 0\r\n\r\n"};
+        }
+        return ranged.respond(request);
+    };
+    server.setRoute(c.path, start);
+    server.setRoute("/store/split.bin", ranged);
+    ASSERT_TRUE(run(base + c.path)) << w->StaticText4().Text();
+
+    EXPECT_GT(*segmentRequests, 0) << "not split";
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        entries.push_back(e.path().filename().string());
+    ASSERT_EQ(entries.size(), 1u) << ::testing::PrintToString(entries);
+    const std::string name = c.path.substr(c.path.rfind('/') + 1);
+    EXPECT_EQ(entries.front(), name);
+    EXPECT_TRUE(readFileBytes(folder() + "/" + name) == file) << "not the file whole";
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\t" + name + "\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kOwnFolderCases)),
+                         [](const auto& info) {
+                             return inEngine(info, std::get<1>(info.param).name);
+                         });
+
+// One item's file through the single-download window, in either engine,
+// split or over one connection, under each same-name policy, with the user's
+// file already there (the file's first bytes, as a download begun earlier
+// leaves them) or a redirect of every request. After each row: the item's own
+// whole file under the name its policy gives and one "OK" line naming it, or,
+// skipped under "don't download", no "OK" line; the user's file intact unless
+// the policy continues or replaces it; nothing else left in the folder (no
+// numbered, written-aside or segment file). Not in the table: a split under
+// policy 0 over a begun part, which the window splits and joins beside the
+// part under a numbered name (the join never replaces an item) instead of
+// continuing it; that is the probe's split decision, still to be mended.
+enum class SingleEvent { None, UserFile, Redirect };
+
+struct SingleOwnFileRow {
+    const char* name;
+    SingleEvent event;
+    int policy;
+    // The file the item ends with, "" when it is skipped.
+    const char* written;
+    bool userFileKept;
+};
+
+const SingleOwnFileRow kSingleOwnFileRows[] = {
+    {"NonePolicy0", SingleEvent::None, 0, "f.bin", false},
+    {"NonePolicy2", SingleEvent::None, 2, "f.bin", false},
+    {"NonePolicy3", SingleEvent::None, 3, "f.bin", false},
+    {"RedirectPolicy0", SingleEvent::Redirect, 0, "f.bin", false},
+    {"RedirectPolicy2", SingleEvent::Redirect, 2, "f.bin", false},
+    {"RedirectPolicy3", SingleEvent::Redirect, 3, "f.bin", false},
+    {"UserFilePolicy0", SingleEvent::UserFile, 0, "f.bin", false},
+    {"UserFilePolicy1", SingleEvent::UserFile, 1, "", true},
+    {"UserFilePolicy2", SingleEvent::UserFile, 2, "f.bin", false},
+    {"UserFilePolicy3", SingleEvent::UserFile, 3, "f1.bin", true},
+};
+
+void PrintTo(const SingleOwnFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SingleOwnFile : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<
+                          std::tuple<bool /*curl*/, bool /*split*/, SingleOwnFileRow>> {};
+
+TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
+    const bool curl = std::get<0>(GetParam());
+    const bool split = std::get<1>(GetParam());
+    const SingleOwnFileRow& row = std::get<2>(GetParam());
+    if (split && row.event == SingleEvent::UserFile && row.policy == 0)
+        GTEST_SKIP() << "a begun part under policy 0 is split and joined beside it";
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = row.policy;
+    const std::size_t size = split ? 600000 : 100000;
+    const std::string body = bm::test::testBytes(size, 12);
+    std::filesystem::create_directories(folder());
+    const std::string userFile = body.substr(0, 5000);
+    if (row.event == SingleEvent::UserFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userFile));
+    }
+    ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const ServerCase file = bm::test::RangedFile(size, 12);
+    ServerCase start = file;
+    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+        if (row.event == SingleEvent::Redirect)
+            return {"HTTP/1.1 302 Found\r\nLocation: " + base +
+                    "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+        return file.respond(request);
+    };
+    server.setRoute("/a/f.bin", start);
+    server.setRoute("/store/f.bin", file);
+    ASSERT_TRUE(run(base + "/a/f.bin")) << w->StaticText4().Text();
+
+    const std::string lines = history();
+    std::vector<std::string> expected;
+    if (row.userFileKept) {
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userFile) << "the user's file changed";
+        expected.push_back("f.bin");
+    }
+    if (*row.written) {
+        EXPECT_TRUE(readFileBytes(folder() + "/" + row.written) == body)
+            << row.written << " is not the file whole";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
+            << lines;
+        expected.push_back(row.written);
+    } else {
+        EXPECT_EQ(lines.find("\tOK\t"), std::string::npos) << lines;
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kSingleOwnFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
+                         });
+
+// A file another download of this program writes now (here held by a claim,
+// as a slot of the multi-download window holds it) is never replaced by this
+// window's item under policy 2, split or not, in either engine: the item's
+// file keeps the numbered name it was written under, and its "OK" line names
+// that file.
+class ReplacingAFileBeingWritten
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/>> {};
+
+TEST_P(ReplacingAFileBeingWritten, LeavesItToItsWriter) {
+    const auto& [curl, split] = GetParam();
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = 2;
+    const std::size_t size = split ? 600000 : 100000;
+    const std::string body = bm::test::testBytes(size, 13);
+    std::filesystem::create_directories(folder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", "another item's file"));
+    FileClaims::Claim other = FileClaims::Take(rt::FolderItem(folder() + "/f.bin"));
+    ASSERT_TRUE(other.Held());
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(size, 13));
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin"))
+        << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == "another item's file")
+        << "the file being written was replaced";
+    EXPECT_TRUE(readFileBytes(folder() + "/f1.bin") == body) << "f1.bin is not the file whole";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"f.bin", "f1.bin"}));
+    EXPECT_NE(history().find("\tOK\tf1.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole");
                          });
 
 // The second look before a split (from byte 10240) names the version the

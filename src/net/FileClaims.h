@@ -4,13 +4,17 @@
 #include <string>
 #include <utility>
 
-// The files that downloads are writing now. Parallel slots may be given one
-// name in one folder, and curl creates its file only when the first byte
-// arrives, so the file system alone cannot tell a slot that the name is being
-// written: a download takes a claim on its file before it starts writing and
-// holds it until it stops, and the same-name policy counts a claimed file as
-// existing. Within the program everything runs on the one event loop, so the
-// claims need no lock among themselves.
+// The files that downloads are writing now, for both engines and every
+// window. Parallel slots may be given one name in one folder, and curl
+// creates its file only when the first byte arrives, so the file system alone
+// cannot tell a slot that the name is being written: a download takes a claim
+// on its file before it starts writing and holds it until it stops, and the
+// same-name policy counts a claimed file as one the download may neither
+// continue nor replace (it takes a numbered name, or is not downloaded under
+// the policy that says so), so that no file is written by two items and none
+// is counted complete for an item that did not write it. Within the program
+// everything runs on the one event loop, so the claims need no lock among
+// themselves.
 //
 // A claim also locks the file itself (flock), which any process sees: another
 // copy of the program, or a writer this program handed the claim's
@@ -32,6 +36,8 @@ public:
         Claim& operator=(const Claim&) = delete;
 
         bool Held() const { return !path_.empty(); }
+        // Whether this claim holds `file`.
+        bool Holds(const rt::FolderItem& file) const;
         // Not held because another process writes the file now.
         bool WrittenElsewhere() const { return elsewhere_; }
         // The descriptor that holds the lock (close-on-exec), -1 for none:
@@ -57,4 +63,8 @@ public:
     // takes no file) is claimed without a lock: its writer fails on its own.
     static Claim Take(const rt::FolderItem& file);
     static bool Claimed(const rt::FolderItem& file);
+    // Whether the name is taken for a new file: an item is there, or another
+    // download writes the file now (which may not exist yet). Every numbered
+    // name and the join's name are chosen among names not taken.
+    static bool Taken(const rt::FolderItem& file);
 };

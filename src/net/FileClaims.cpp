@@ -1,4 +1,4 @@
-#include "transfer/FileClaims.h"
+#include "net/FileClaims.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -86,6 +86,10 @@ void FileClaims::Claim::Release() {
     made_ = keep_ = elsewhere_ = false;
 }
 
+bool FileClaims::Claim::Holds(const rt::FolderItem& file) const {
+    return Held() && keyOf(file) == path_;
+}
+
 FileClaims::Claim FileClaims::Take(const rt::FolderItem& file) {
     Claim c;
     const std::string key = keyOf(file);
@@ -107,6 +111,10 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file) {
     claimed().insert(key);
     c.path_ = key;
     return c;
+}
+
+bool FileClaims::Taken(const rt::FolderItem& file) {
+    return file.Exists() || Claimed(file);
 }
 
 bool FileClaims::Claimed(const rt::FolderItem& file) {

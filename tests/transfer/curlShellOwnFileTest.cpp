@@ -1,0 +1,290 @@
+// The curl engine keeps an item's file and its segment folder where they
+// belong whatever way the bytes arrive: a redirect the engine follows itself
+// (the header set carries credential lines, so curl is kept from following)
+// met by a segment's GET or by the download after a probe answered 200, and
+// a save-as name too long for "~" and the name to fit the file system.
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
+#include "support/RedirectOrigins.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+#include "transfer/CurlRecorder.h"
+#include "transfer/FileJointThread.h"
+#include "transfer/curlShell.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace curl_own_file_test {
+
+using namespace bm::test;
+
+constexpr std::size_t kSize = 50000;
+constexpr std::uint64_t kSeed = 21;
+
+// The five ranges of a split download of `size` bytes as the single-download
+// window plans them.
+struct Plan {
+    std::array<double, 5> segment;
+    std::array<double, 5> start;
+    std::array<std::int64_t, 5> length;
+};
+
+Plan planFor(double size) {
+    Plan p;
+    const double chunk = std::round(size / 5);
+    for (int i = 0; i < 4; ++i)
+        p.segment[i] = chunk;
+    p.segment[4] = size - 4 * chunk - 4;
+    for (int i = 0; i < 5; ++i)
+        p.start[i] = i * chunk + 1;
+    p.length = {static_cast<std::int64_t>(chunk + 1), static_cast<std::int64_t>(chunk),
+                static_cast<std::int64_t>(chunk), static_cast<std::int64_t>(chunk),
+                static_cast<std::int64_t>(size - 4 * chunk - 1)};
+    return p;
+}
+
+std::string methodOf(const std::string& request) {
+    return request.substr(0, request.find(' '));
+}
+
+// The first byte a request's Range asks for, -1 without a Range.
+long long firstByteOf(const std::string& request) {
+    const std::string range = HeaderOf(request, "Range");
+    return range.starts_with("bytes=") ? std::stoll(range.substr(6)) : -1;
+}
+
+class JoinWindow : public FileJointThread::Window {
+public:
+    explicit JoinWindow(rt::FolderItem folder) : folder_(std::move(folder)) {}
+    rt::FolderItem DownloadFolder() const override { return folder_; }
+    std::optional<rt::FolderItem::Date> ModifiedDate() const override { return std::nullopt; }
+    std::string EditField1Text() const override { return "http://example/f.bin"; }
+    void SetStaticText1Text(const std::string&) override {}
+    void MP_SegmentJointAllComplete(FileJointThread::Outcome o, const rt::FolderItem&) override {
+        outcome = o;
+        done = true;
+    }
+    FileJointThread::Outcome outcome{};
+    bool done = false;
+
+private:
+    rt::FolderItem folder_;
+};
+
+class CurlOwnFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server_.port(), 0);
+        ASSERT_TRUE(dir_.isValid());
+        const std::string probe = inFolder("probe");
+        attributesKept_ = writeFileBytes(probe, "") &&
+                          rt::FolderItem(probe).SetAttribute(BegunVersion::kAttribute, "x");
+        std::filesystem::remove(probe);
+    }
+
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string inFolder(const std::string& name) const { return folder() + "/" + name; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+    // The header set of the item holds credential lines: the engine, not
+    // curl, follows the redirects.
+    static void credentialLines(curlShell& e) {
+        e.CustomHeaderCheck = true;
+        e.CustomHeaderUse[7] = true;
+        e.CustomHeader[7] = kCredentialFreeText;
+    }
+
+    // Runs the five segments of `saveName` from `path` as the single-download
+    // window starts them, and joins them as it does; the join's outcome.
+    FileJointThread::Outcome splitDownload(const std::string& path, const std::string& saveName,
+                                           bool withCredentialLines) {
+        const Plan plan = planFor(kSize);
+        std::array<curlShell, 5> engines;
+        std::array<CurlEvents, 5> events;
+        for (int i = 0; i < 5; ++i) {
+            curlShell& e = engines[i];
+            record(e, events[i]);
+            e.MP_Initialize();
+            if (withCredentialLines)
+                credentialLines(e);
+            e.ID = i;
+            e.StartFileSize = plan.start[i];
+            e.SegmentSize = i == 0 ? plan.length[0] - 1 : plan.length[i];
+            e.FinalSegmentCheck = i == 4;
+            e.SaveFileName = saveName;
+            e.BunkatuCheck = true;
+            e.IfRange = "\"v1\"";
+            e.FileName = "segment" + std::to_string(i);
+            e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
+        }
+        const bool ended = spinUntil(
+            [&] {
+                return std::all_of(events.begin(), events.end(),
+                                   [](const CurlEvents& e) { return e.ended(); });
+            },
+            60000);
+        EXPECT_TRUE(ended);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(events[i].completed) << "segment " << i << ": error " << events[i].error;
+
+        const rt::FolderItem segments =
+            rt::FolderItem(folder()).Child(curlShell::SegmentFolderName(saveName));
+        for (int i = 0; i < 5; ++i) {
+            const rt::FolderItem s = segments.Child("segment" + std::to_string(i));
+            EXPECT_TRUE(s.Exists()) << "segment " << i << " is not in " << segments.Name();
+            if (s.Exists() && attributesKept_) {
+                EXPECT_EQ(s.Attribute(BegunVersion::kAttribute), "\"v1\"")
+                    << "segment " << i << " names no version";
+            }
+        }
+        JoinWindow window{rt::FolderItem(folder())};
+        FileJointThread join;
+        join.p_DownloadWindow = &window;
+        join.p_FileName = saveName;
+        join.p_OriginalURL = url(path);
+        join.p_outF = segments.Child("segment0");
+        for (int i = 1; i <= 4; ++i)
+            join.p_inF[i] = segments.Child("segment" + std::to_string(i));
+        join.p_SegmentLength = plan.length;
+        join.Run();
+        EXPECT_TRUE(spinUntil([&] { return window.done; }, 60000));
+        return window.outcome;
+    }
+
+    ScriptedServer server_;
+    QTemporaryDir dir_;
+    ScopedPref pref_;
+    bool attributesKept_ = false;
+};
+
+// A segment's GET redirected while the engine follows redirects itself: the
+// segment is fetched at the target into the one segment folder, whichever
+// segments are redirected, and the join gives the whole file.
+TEST_F(CurlOwnFile, RedirectedSegmentsStayInTheOneSegmentFolder) {
+    const Plan plan = planFor(kSize);
+    struct Row {
+        const char* name;
+        std::set<int> redirected;
+    };
+    const Row rows[] = {{"every segment", {0, 1, 2, 3, 4}}, {"segments 1 and 3", {1, 3}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server_.clear();
+        std::set<long long> firsts;
+        for (int i : row.redirected)
+            firsts.insert(i == 0 ? 0 : static_cast<long long>(plan.start[i]));
+        ServerCase start;
+        start.respond = [firsts, this](const std::string& request) -> std::vector<std::string> {
+            if (methodOf(request) == "GET" && firsts.count(firstByteOf(request)) > 0)
+                return {"HTTP/1.1 302 Found\r\nLocation: " + url("/store/big.bin") +
+                        "\r\nContent-Length: 0\r\n\r\n"};
+            return RangedFile(kSize, kSeed).respond(request);
+        };
+        server_.setRoute("/big.bin", start);
+        server_.setRoute("/store/big.bin", RangedFile(kSize, kSeed));
+
+        EXPECT_EQ(splitDownload("/big.bin", "big.bin", true), FileJointThread::Outcome::Joined);
+        EXPECT_EQ(sha1OfFile(inFolder("big.bin")), sha1Of(testBytes(kSize, kSeed)));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("~big.bin"))))
+            << "segments left behind";
+        std::filesystem::remove(inFolder("big.bin"));
+    }
+}
+
+// A save-as name too long for "~" and itself to fit one name (255 bytes, or
+// 28 Japanese characters kept percent-encoded) still gives a segment folder
+// the engine and the join agree on.
+TEST_F(CurlOwnFile, ALongNameIsSplitDownloadedAndJoined) {
+    std::string kana;
+    for (int i = 0; i < 28; ++i)
+        kana += "%E3%81%82";
+    struct Row {
+        const char* name;
+        std::string saveName;
+    };
+    const Row rows[] = {{"255 bytes", std::string(251, 'A') + ".bin"},
+                        {"percent-encoded kana", kana}};
+    server_.setDefaultCase(RangedFile(kSize, kSeed));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LE(row.saveName.size(), 255u);
+        EXPECT_EQ(splitDownload("/long.bin", row.saveName, false),
+                  FileJointThread::Outcome::Joined);
+        EXPECT_EQ(sha1OfFile(inFolder(row.saveName)), sha1Of(testBytes(kSize, kSeed)));
+        EXPECT_EQ(QDir(QString::fromStdString(folder()))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QString::fromStdString(row.saveName)})
+            << "segments left behind";
+        std::filesystem::remove(inFolder(row.saveName));
+    }
+}
+
+// Policy 2 over a file on disk, the probe answered 200 and the download's GET
+// redirected: the engine lets go of the old file before it starts over at
+// the target, so the target replaces it once whole.
+TEST_F(CurlOwnFile, AReplacementRedirectedAtTheDownloadReplacesTheOldFile) {
+    ASSERT_TRUE(writeFileBytes(inFolder("f.bin"), "the user's old file"));
+    ServerCase start;
+    start.respond = [this](const std::string& request) -> std::vector<std::string> {
+        if (methodOf(request) == "GET")
+            return {"HTTP/1.1 302 Found\r\nLocation: " + url("/store/f.bin") +
+                    "\r\nContent-Length: 0\r\n\r\n"};
+        return RangedFile(kSize, kSeed).respond(request);
+    };
+    server_.setRoute("/f.bin", start);
+    server_.setRoute("/store/f.bin", RangedFile(kSize, kSeed));
+
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    credentialLines(e);
+    e.SameFileName = 2;
+    e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    EXPECT_TRUE(ev.completed) << "error " << ev.error;
+    const std::vector<std::string> requests = server_.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.starts_with("GET /store/f.bin ");
+    })) << "the target was never asked for";
+    EXPECT_EQ(sha1OfFile(inFolder("f.bin")), sha1Of(testBytes(kSize, kSeed)));
+    EXPECT_EQ(QDir(QString::fromStdString(folder())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"f.bin"});
+}
+
+// A segment file another download of this program writes already is an
+// error of its own (4), never the "same name" ending (6) that a window counts
+// as the user's choice and so as complete.
+TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
+    server_.setDefaultCase(RangedFile(kSize, kSeed));
+    ASSERT_TRUE(QDir(QString::fromStdString(folder())).mkdir("~f.bin"));
+    FileClaims::Claim other = FileClaims::Take(rt::FolderItem(inFolder("~f.bin/segment1")));
+    ASSERT_TRUE(other.Held());
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.ID = 1;
+    e.StartFileSize = 10001;
+    e.SegmentSize = 10000;
+    e.SaveFileName = "f.bin";
+    e.BunkatuCheck = true;
+    e.FileName = "segment1";
+    e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    EXPECT_EQ(ev.error, 4);
+}
+
+} // namespace curl_own_file_test
