@@ -27,7 +27,14 @@ RandomSource& randomSource() {
 
 constexpr std::string_view kSharedFailure = "Error<MP_RandomProxyG>";
 
-ProxyTarget targetOf(const std::string& entry) {
+ProxyTarget missing() {
+    return {"", ProxyTarget::kMissingPort};
+}
+
+// `entry`: what `sel` leads to (the drawn line for "ランダム").
+ProxyTarget targetOf(const std::string& sel, const std::string& entry) {
+    if (sel.empty())
+        return {};
     ProxyTarget target;
     target.host = rt::NthFieldB(entry, ":", 1);
     const double port = rt::Val(rt::NthFieldB(entry, ":", 2));
@@ -35,10 +42,8 @@ ProxyTarget targetOf(const std::string& entry) {
     // A port without a host is a half-given proxy, which the engines refuse
     // (error 10): taking it for "no proxy" would skip the user's proxy and
     // connect directly.
-    if (target.host.empty()) {
-        target.port = usable ? static_cast<int>(port) : 0;
-        return target;
-    }
+    if (target.host.empty())
+        return usable ? ProxyTarget{"", static_cast<int>(port)} : missing();
     target.port = usable ? static_cast<int>(port) : 80;
     return target;
 }
@@ -138,17 +143,46 @@ ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolutio
 
 ProxyTarget ResolveProxy(const std::string& sel, const ProxyListFailure& failed) {
     if (sel != kRandomProxyChoice)
-        return targetOf(sel);
+        return targetOf(sel, sel);
     return ResolveProxy(sel, SettingsFolder::Resolve(), failed);
 }
 
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder,
                          const ProxyListFailure& failed) {
-    return targetOf(draw(sel, folder, kSharedFailure, failed));
+    return targetOf(sel, draw(sel, folder, kSharedFailure, failed));
 }
 
 ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine) {
-    return targetOf(MG_RandomProxy(sel, failureLine));
+    return targetOf(sel, MG_RandomProxy(sel, failureLine));
+}
+
+namespace {
+
+ProxyTarget switched(bool on, const std::string& sel, const std::function<ProxyTarget()>& resolve) {
+    if (!on)
+        return {};
+    if (sel.empty())
+        return missing();
+    return resolve();
+}
+
+} // namespace
+
+ProxyTarget SwitchedProxy(bool on, const std::string& sel) {
+    return switched(on, sel, [&] { return ResolveProxy(sel); });
+}
+
+ProxyTarget SwitchedProxy(bool on, const std::string& sel, const ProxyListFailure& failed) {
+    return switched(on, sel, [&] { return ResolveProxy(sel, failed); });
+}
+
+ProxyTarget SwitchedProxy(bool on, const std::string& sel, std::string_view failureLine) {
+    return switched(on, sel, [&] { return ResolveProxy(sel, failureLine); });
+}
+
+ProxyTarget SwitchedProxy(bool on, const std::string& sel,
+                          const SettingsFolder::Resolution& folder) {
+    return switched(on, sel, [&] { return ResolveProxy(sel, folder); });
 }
 
 } // namespace myglobal

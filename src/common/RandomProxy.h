@@ -45,14 +45,20 @@ double MG_Randomiser(int n);
 // Where a request goes for a proxy choice: host and port of the entry that
 // MG_RandomProxy gives for it, split at its first ":", the port being the
 // whole number at the start of the text after that ":". A host without a
-// usable port (none, 0, or outside 1 to 65535) gets port 80; no host and no
-// usable port means a direct connection, port 0; a usable port without a
-// host stays so (host "", that port), and the engines refuse it with error 10. For "ランダム" the
-// port is that of the drawn line, never that of the choice text itself.
-// Every client that takes a proxy resolves it here.
+// usable port (none, 0, or outside 1 to 65535) gets port 80. The empty choice
+// means a direct connection (host "", port 0). A usable port without a host
+// stays so (host "", that port), and the engines refuse it with error 10.
+// A choice that is not empty yet leads to no proxy ("ランダム" with no line to
+// draw, a list that cannot be read, a text with neither host nor port) is
+// missing: host "", port kMissingPort, which the engines refuse with error 10
+// as well, since the user asked for a proxy and a direct connection would go
+// around it. For "ランダム" the port is that of the drawn line, never that of
+// the choice text itself. Every client that takes a proxy resolves it here.
 struct ProxyTarget {
+    static constexpr int kMissingPort = -1;
     std::string host;
     int port = 0;
+    bool Missing() const { return host.empty() && port == kMissingPort; }
 };
 ProxyTarget ResolveProxy(const std::string& sel);
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
@@ -63,6 +69,17 @@ ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolutio
 // The same with the caller's own error-log line for a list that cannot be
 // read (see MG_RandomProxy).
 ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine);
+
+// The proxy of a request whose settings hold a switch and a choice (the
+// preferences' ProxyCheck and Proxy, a window's own pair): a direct
+// connection while the switch is off; else the choice resolved as above, an
+// empty choice being missing too, since the switch asks for a proxy. Every
+// sender that takes a switched proxy asks here.
+ProxyTarget SwitchedProxy(bool on, const std::string& sel);
+ProxyTarget SwitchedProxy(bool on, const std::string& sel, const ProxyListFailure& failed);
+ProxyTarget SwitchedProxy(bool on, const std::string& sel, std::string_view failureLine);
+ProxyTarget SwitchedProxy(bool on, const std::string& sel,
+                          const SettingsFolder::Resolution& folder);
 
 // The source of u, uniform in [0, 1). The default draws from the system's
 // random generator; tests install their own. Installing an empty function

@@ -221,14 +221,10 @@ void Crawler::setUp(myHttpSocket& s, const std::string& url, const std::string& 
             s.SetCookie.push_back(myglobal::CookiePair(entry));
         rt::yieldToLoop();
     }
-    if (p.ProxyCheck == 1) {
-        // A proxy given by its port alone is refused by the page client
-        // (error 10): never taken for no proxy.
-        const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(p.Proxy);
-        s.meso_HttpGet(url, proxy.port, proxy.host);
-    } else {
-        s.meso_HttpGet(url, 0, "");
-    }
+    // A proxy given by its port alone, or switched on and leading nowhere,
+    // is refused by the page client (error 10): never taken for no proxy.
+    const myglobal::ProxyTarget proxy = myglobal::SwitchedProxy(p.ProxyCheck == 1, p.Proxy);
+    s.meso_HttpGet(url, proxy.port, proxy.host);
 }
 
 void Crawler::pageArrived(int i, const std::string& body, const std::string& url,

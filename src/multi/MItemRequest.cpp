@@ -23,6 +23,9 @@ using Field = ListInfoRecord::Field;
 
 namespace {
 
+// The multi-download window names itself when its proxy list cannot be read.
+constexpr std::string_view kProxyListFailure = "Error<MP_RandomProxyM>";
+
 // An item field present and not empty, else nothing: the window's value
 // applies.
 std::optional<std::string> filled(const ListInfoRecord& item, int field) {
@@ -47,9 +50,7 @@ int whole(double v) {
 } // namespace
 
 std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
-    if (text.empty())
-        return {};
-    myglobal::ProxyTarget proxy = myglobal::ResolveProxy(text, "Error<MP_RandomProxyM>");
+    myglobal::ProxyTarget proxy = myglobal::ResolveProxy(text, kProxyListFailure);
     return {std::move(proxy.host), proxy.port};
 }
 
@@ -68,17 +69,15 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
 
     r.UseCurl = w.p_cURLengine != 0 || rt::StartsWithCI(url, "ftp://");
 
-    std::optional<std::string> proxy;
-    if (item.Has(Field::Proxy))
-        proxy = item.Get(Field::Proxy);
-    else if (w.p_ProxyCheck == 1)
-        proxy = w.p_Proxy;
-    if (proxy)
-        std::tie(r.ProxyHost, r.ProxyPort) = ProxyFor(*proxy);
     // An item's own empty proxy field asks for none; the window's switch
     // asks for one.
-    r.ProxyMissing =
-        !item.Has(Field::Proxy) && w.p_ProxyCheck == 1 && r.ProxyHost.empty() && r.ProxyPort == 0;
+    const myglobal::ProxyTarget proxy =
+        item.Has(Field::Proxy)
+            ? myglobal::ResolveProxy(item.Get(Field::Proxy), kProxyListFailure)
+            : myglobal::SwitchedProxy(w.p_ProxyCheck == 1, w.p_Proxy, kProxyListFailure);
+    r.ProxyHost = proxy.host;
+    r.ProxyPort = proxy.port;
+    r.ProxyMissing = proxy.Missing();
 
     if (item.Has(Field::Referer))
         r.Referer = ItemReferer::For(item.Get(Field::Referer), url);

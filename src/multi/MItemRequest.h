@@ -33,9 +33,11 @@ struct MItemRequest {
     // Empty host: no proxy.
     std::string ProxyHost;
     int ProxyPort = 0;
-    // The window's proxy is switched on and its choice leads to none (an
-    // empty text, or "ランダム" with no line in "ProxyList"): the item fails
-    // with error 10 rather than connect directly in its place.
+    // A proxy is asked for (the window's switch, or the item's own text) and
+    // leads to none (an empty choice while switched on, or "ランダム" with no
+    // line in "ProxyList"): the item fails with error 10 rather than connect
+    // directly in its place. ProxyPort then holds ProxyTarget::kMissingPort,
+    // which every engine refuses as well.
     bool ProxyMissing = false;
     std::string Referer;
 

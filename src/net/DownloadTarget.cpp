@@ -68,7 +68,7 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
     if (!proxy.empty() && proxyPort > 0) {
         s.proxy = true;
         s.host = std::string(proxy);
-    } else if (!proxy.empty() || proxyPort > 0) {
+    } else if (ProxyRefused(proxy, proxyPort)) {
         s.error = 10;
         return s;
     } else {

@@ -15,7 +15,7 @@ class DownloadTarget {
 public:
     struct Split {
         // 0 when the URL can be used; else the download error code: 10 when
-        // exactly one of proxy host and proxy port (above 0) is given, 2 when
+        // a proxy is asked for that cannot be used (ProxyRefused), 2 when
         // nothing stands behind the host (or the URL has no "://") or the
         // port written after the host is no port (see PortOf).
         int error = 0;
@@ -53,6 +53,15 @@ public:
     // an unusable URL. The digits are read one by one, so no length of text
     // overflows. The one port reader of the program's URL splitting.
     static int PortOf(std::string_view digits);
+
+    // A proxy asked for that no client may take: its host alone, its port
+    // alone, or one asked for that leads to none (a negative port, see
+    // myglobal::ProxyTarget). Each is refused with error 10: taken for no
+    // proxy, it would lead around the user's proxy to the site itself.
+    static bool ProxyRefused(std::string_view proxy, int proxyPort) {
+        const bool usable = !proxy.empty() && proxyPort > 0;
+        return !usable && (!proxy.empty() || proxyPort != 0);
+    }
 
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.

@@ -108,8 +108,9 @@ void SoceGetThread::MP_SoceGet() {
     // stands; without one the settings' is taken.
     const bool ownersProxy = !p_Proxy.empty() || p_ProxyPort != 0;
     if (!ownersProxy && pref && pref->ProxyCheck == 1) {
-        // Host and port of the entry actually drawn, also for a random one.
-        const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(pref->Proxy);
+        // Host and port of the entry actually drawn, also for a random one;
+        // one that leads nowhere is refused by the socket.
+        const myglobal::ProxyTarget proxy = myglobal::SwitchedProxy(true, pref->Proxy);
         p_Proxy = proxy.host;
         p_ProxyPort = proxy.port;
     }

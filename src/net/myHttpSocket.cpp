@@ -86,10 +86,8 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     GetURL = url;
     GetProxyName = proxyName;
     GetProxyPort = proxyPort;
-    // A proxy given by its host alone or its port alone is refused, as every
-    // client refuses it: taken for no proxy, it would lead around the user's
-    // proxy to the site itself.
-    if (!proxyName.empty() != (proxyPort > 0)) {
+    // A proxy that cannot be used is refused, as every client refuses it.
+    if (DownloadTarget::ProxyRefused(proxyName, proxyPort)) {
         MP_Error(DownloadErrors::ProxyHalfGiven, "ProxyError");
         return;
     }

@@ -2,6 +2,7 @@
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
 #include "common/HeaderValue.h"
+#include "common/RandomProxy.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -25,11 +26,13 @@ public:
     bool Has(int n) const { return records_.HasKey(key(n)); }
     std::string Field(int n) const { return records_.Value(key(n)); }
 
-    // #10, else Pref.Proxy when switched on, else none.
-    std::string ProxyText() const {
+    // Where the item's requests go: #10, else Pref.Proxy when switched on,
+    // else none; a proxy asked for that leads to none is missing, which the
+    // engines refuse.
+    myglobal::ProxyTarget Proxy() const {
         if (Has(10))
-            return Field(10);
-        return pref_.ProxyCheck == 1 ? pref_.Proxy : std::string();
+            return myglobal::ResolveProxy(Field(10));
+        return myglobal::SwitchedProxy(pref_.ProxyCheck == 1, pref_.Proxy);
     }
     double TimeOutSeconds() const { return number(13, pref_.TimeOut); }
     int DirectorySave() const { return static_cast<int>(number(19, pref_.DirectoryDownload)); }

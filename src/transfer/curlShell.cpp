@@ -7,6 +7,7 @@
 #include "common/URIed.h"
 #include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
+#include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/HttpExchange.h"
 #include "net/NameSafety.h"
@@ -286,10 +287,10 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
         if (GetURL.ends_with('/'))
             FileName = "index.html";
     }
-    // A proxy of which only the host or only the port is given is refused,
-    // as the socket engines refuse it: without a host curl would connect
-    // around the user's proxy to the server itself.
-    if (!Proxy.empty() != (ProxyPort > 0)) {
+    // A proxy that cannot be used is refused, as the socket engines refuse
+    // it: without a host curl would connect around the user's proxy to the
+    // server itself.
+    if (DownloadTarget::ProxyRefused(Proxy, ProxyPort)) {
         MP_Error(DownloadErrors::ProxyHalfGiven, 0);
         return;
     }

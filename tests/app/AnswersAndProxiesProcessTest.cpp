@@ -4,7 +4,8 @@
 // its answer gives the file; a proxy that asks for a password gets it from
 // the header set's Proxy-Authorization line, and the server never sees the
 // line; a proxy switched on whose list row the list file lacks is used all
-// the same, never skipped for a direct connection.
+// the same, never skipped for a direct connection, and one that leads to no
+// proxy at all ends the item in an error.
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
@@ -194,6 +195,25 @@ TEST_P(AnswersAndProxiesProcess, AProxyWhoseListRowIsGoneIsStillUsed) {
             if (r.find("/" + name + " ") != std::string::npos) {
                 EXPECT_NE(bm::test::HeaderOf(r, "Via").find("tinyproxy"), std::string::npos) << r;
             }
+    }
+}
+
+// "ランダム" switched on with no "ProxyList" file leads to no proxy: the item
+// ends in an error in both windows, and the server is never asked directly.
+TEST_P(AnswersAndProxiesProcess, ARandomProxyWithoutAListEndsTheItemAndNeverGoesDirect) {
+    ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    settings("ProxyCheck=1\nProxy=ランダム\nProxyListNo=0\n");
+    startFirst();
+    int n = 0;
+    for (const char* verb : kVerbs) {
+        SCOPED_TRACE(verb);
+        const std::string name = "unlisted" + std::to_string(++n) + ".bin";
+        server.setRoute("/" + name, bm::test::RangedFile(70 * 1024, 90 + n));
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + name;
+        EXPECT_FALSE(handOver(verb, url, name)) << history();
+        EXPECT_NE(history().find("\tError "), std::string::npos) << history();
+        EXPECT_EQ(server.connectionCount(), 0) << "went to the server directly";
     }
 }
 

@@ -200,8 +200,7 @@ TEST_F(RandomProxy, AnUnreadableListGoesToTheGivenReportAlone) {
     std::vector<std::string> reported;
     const myglobal::ProxyTarget target = myglobal::ResolveProxy(
         "ランダム", folder, [&](const std::string& message) { reported.push_back(message); });
-    EXPECT_EQ(target.host, "");
-    EXPECT_EQ(target.port, 0);
+    EXPECT_TRUE(target.Missing()) << target.host << ":" << target.port;
     EXPECT_EQ(reported, std::vector<std::string>{"Error<MP_RandomProxyG>"});
     EXPECT_EQ(myglobal::g_ErrorLog, "");
     // A choice that draws nothing reads no list and reports nothing.
@@ -230,13 +229,49 @@ TEST_F(RandomProxy, TargetTakesThePortOfTheChosenEntry) {
         {"FixedChoiceWithoutPort", "fixed.test", 0.0, "fixed.test", 80},
         {"NoChoiceIsDirect", "", 0.0, "", 0},
         {"PortWithoutHostStaysHalfGiven", ":8080", 0.0, "", 8080},
-        {"ColonAloneIsDirect", ":", 0.0, "", 0},
+        {"ColonAloneIsMissing", ":", 0.0, "", myglobal::ProxyTarget::kMissingPort},
     };
     for (const auto& c : cases) {
         ScriptedRandom random({c.u});
         const myglobal::ProxyTarget t = myglobal::ResolveProxy(c.sel, folder);
         EXPECT_EQ(t.host, c.host) << c.name;
         EXPECT_EQ(t.port, c.port) << c.name;
+    }
+}
+
+// A proxy asked for never turns into a direct connection: with the switch
+// on, an empty choice or "ランダム" without a line to draw is missing, which
+// the engines refuse; only the switch off, or an empty choice of an item's
+// own, means none.
+TEST_F(RandomProxy, ASwitchedOnChoiceThatLeadsNowhereIsMissing) {
+    const int missing = myglobal::ProxyTarget::kMissingPort;
+    const struct {
+        const char* name;
+        const char* list;
+        bool on;
+        std::string sel;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"OffIsDirect", nullptr, false, "fixed.test:8080", "", 0},
+        {"OffWithRandomIsDirect", nullptr, false, "ランダム", "", 0},
+        {"OnTakesTheChoice", nullptr, true, "fixed.test:8080", "fixed.test", 8080},
+        {"OnTakesTheDrawnLine", "a.test:8001\n", true, "ランダム", "a.test", 8001},
+        {"OnWithAnEmptyChoiceIsMissing", nullptr, true, "", "", missing},
+        {"OnWithRandomAndNoListIsMissing", nullptr, true, "ランダム", "", missing},
+        {"OnWithRandomAndEmptyLinesIsMissing", "\n\n", true, "ランダム", "", missing},
+        {"OnWithAPortAloneStaysHalfGiven", nullptr, true, ":8080", "", 8080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.list)
+            WriteList(c.list);
+        else
+            folder.Folder.Child("ProxyList").Delete();
+        ScriptedRandom random({0.0});
+        const myglobal::ProxyTarget t = myglobal::SwitchedProxy(c.on, c.sel, folder);
+        EXPECT_EQ(t.host, c.host);
+        EXPECT_EQ(t.port, c.port);
     }
 }
 

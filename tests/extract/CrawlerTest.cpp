@@ -421,6 +421,35 @@ TEST_F(CrawlerTest, AHalfGivenProxyIsRefusedAndNothingReachesTheSite) {
     EXPECT_FALSE(crawler.AnySocketInUse());
 }
 
+// The proxy switched on and leading to none (an empty choice, "ランダム" with
+// no proxy list, a text with neither host nor port) is refused at every
+// attempt like a half-given one; the crawl never asks the site directly.
+TEST_F(CrawlerTest, AProxyThatLeadsNowhereIsRefusedAndNothingReachesTheSite) {
+    world.pref->LinkChosa = 0;
+    world.pref->ProxyCheck = 1;
+    server_->setRoute("/S", page("no links"));
+    const struct {
+        const char* name;
+        const char* choice;
+    } rows[] = {{"an empty choice", ""},
+                {"a random choice without a list", "ランダム"},
+                {"a colon alone", ":"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.pref->Proxy = row.choice;
+        owner.statuses.clear();
+        const int connections = server_->connectionCount();
+        ASSERT_TRUE(crawl("/S"));
+        EXPECT_EQ(server_->connectionCount(), connections);
+        std::vector<std::string> errors;
+        for (const std::string& s : owner.statuses)
+            if (s.rfind("エラー", 0) == 0)
+                errors.push_back(s);
+        EXPECT_EQ(errors, std::vector<std::string>(4, "エラー  : プロキシ不正"));
+        EXPECT_FALSE(crawler.AnySocketInUse());
+    }
+}
+
 TEST_F(CrawlerTest, CookiesSetByAPageGoWithLaterPagesOfItsHost) {
     server_->setRoute("/S", page(links({"/P"}), "Set-Cookie: sid=42; path=/\r\n"));
     server_->setRoute("/P", page("p"));

@@ -1,6 +1,7 @@
 // A proxy of which only the port (or only the host) is given is refused by
 // every socket client with error 10, and nothing reaches the site: taken for
 // no proxy, it would lead around the user's proxy to the site itself.
+#include "common/RandomProxy.h"
 #include "net/CookieSocket.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
@@ -87,10 +88,19 @@ const Client kClients[] = {
 
 struct Half {
     const char* name;
-    bool host;
+    std::string host;
+    // The site's own port stands for "some port".
+    bool sitePort;
+    int port;
 };
 
-const Half kHalves[] = {{"PortAlone", false}, {"HostAlone", true}};
+// Besides the two halves, a proxy asked for that leads to none (the
+// switch on and no proxy to be had) is refused the same way.
+const Half kHalves[] = {
+    {"PortAlone", "", true, 0},
+    {"HostAlone", "127.0.0.1", false, 0},
+    {"Missing", "", false, myglobal::ProxyTarget::kMissingPort},
+};
 
 struct Row {
     Client client;
@@ -118,8 +128,8 @@ TEST_P(HalfGivenProxy, IsErrorTenAndNothingReachesTheSite) {
     const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/page.html";
     // The site's own port as the proxy's: a client that took the half for
     // no proxy, or for a proxy, would reach the site either way.
-    const std::string host = row.half.host ? "127.0.0.1" : "";
-    const int port = row.half.host ? 0 : site.port();
+    const std::string host = row.half.host;
+    const int port = row.half.sitePort ? site.port() : row.half.port;
     int code = -1;
     const std::shared_ptr<void> client =
         row.client.start(url, dir_.path().toStdString(), host, port, code);

@@ -2,6 +2,7 @@
 // the wait for a free socket, the request it configures, and what a stage's
 // result does to the window.
 #include "net/SoceGetThread.h"
+#include "common/RandomProxy.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
@@ -251,6 +252,34 @@ TEST_F(PageSourceThread, AnOwnersHalfGivenProxyIsNotReplaced) {
     const SoceGetSocket::Request& r = window.sockets[0].request;
     EXPECT_EQ(r.Proxy, "");
     EXPECT_EQ(r.ProxyPort, 9);
+}
+
+// A proxy switched on that leads to none, the settings' (an empty choice,
+// "ランダム" with no proxy list) or the owner's, reaches the socket as
+// missing, which it refuses (error 10): never as no proxy at all.
+TEST_F(PageSourceThread, AProxyThatLeadsNowhereReachesTheSocketAsMissing) {
+    const struct {
+        const char* name;
+        std::string settings;
+        bool ownersMissing;
+    } rows[] = {
+        {"the settings' empty choice", "", false},
+        {"the settings' random choice without a list", "ランダム", false},
+        {"the owner's, over the settings' proxy", "global:8080", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        pref_->ProxyCheck = 1;
+        pref_->Proxy = row.settings;
+        FakeWindowM window;
+        std::shared_ptr<SoceGetThread> t = threadOf(window);
+        if (row.ownersMissing)
+            t->p_ProxyPort = myglobal::ProxyTarget::kMissingPort;
+        t->MP_SoceGet();
+        const SoceGetSocket::Request& r = window.sockets[0].request;
+        EXPECT_EQ(r.Proxy, "");
+        EXPECT_EQ(r.ProxyPort, myglobal::ProxyTarget::kMissingPort);
+    }
 }
 
 // --- What a stage's result does ---------------------------------------------

@@ -47,9 +47,8 @@ void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& bo
     // A fetch still under way gives way to the new one.
     socket.MP_Initialize();
 
-    myglobal::ProxyTarget proxy;
-    if (p_ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(p_Proxy, ProxyListBox(*this));
+    const myglobal::ProxyTarget proxy =
+        myglobal::SwitchedProxy(p_ProxyCheck == 1, p_Proxy, ProxyListBox(*this));
     for (const std::string& entry : p_SetCookie) {
         if (myglobal::MG_Cookie(target, entry))
             socket.SetCookie.push_back(myglobal::CookiePair(entry));

@@ -16,6 +16,7 @@
 #include "common/CookieStore.h"
 #include "common/LogModule.h"
 #include "common/PlatformServices.h"
+#include "common/RandomProxy.h"
 #include "common/TextCharset.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MItemRequest.h"
@@ -624,8 +625,12 @@ void DownloadWindowM::MP_SourceGetThread(const std::string& url, int splitNo,
     }
     std::shared_ptr<SoceGetThread> t = soceGetGlue_.NewSoceGetThread();
     t->p_DownloadWindowM = &soceGetGlue_;
-    if (p_ProxyCheck == 1)
-        std::tie(t->p_Proxy, t->p_ProxyPort) = MItemRequest::ProxyFor(p_Proxy);
+    // The window's proxy, also one that leads nowhere (which the page's
+    // socket refuses), stands for the settings' in the thread.
+    const myglobal::ProxyTarget proxy =
+        myglobal::SwitchedProxy(p_ProxyCheck == 1, p_Proxy, "Error<MP_RandomProxyM>");
+    t->p_Proxy = proxy.host;
+    t->p_ProxyPort = proxy.port;
     if (p_RefererCheck == 0)
         t->p_Referer = MP_RefererSet(p_Referer, url);
     t->p_URL = rt::NthFieldB(url, "#", 1);

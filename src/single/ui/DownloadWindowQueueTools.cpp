@@ -189,8 +189,8 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     myglobal::ProxyTarget proxy;
     if (has(10))
         proxy = myglobal::ResolveProxy(value(10), ProxyListBox(*this));
-    else if (pref.ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(pref.Proxy, ProxyListBox(*this));
+    else
+        proxy = myglobal::SwitchedProxy(pref.ProxyCheck == 1, pref.Proxy, ProxyListBox(*this));
 
     ChasingArrows1().SetVisible(true);
     socket.MP_Initialize();
@@ -351,9 +351,8 @@ void DownloadWindow::MP_HTTPGet(const std::string& url) {
         page.CustomHeaderUse[i] = pref.CustomHeaderUse[i] == 1;
         page.CustomHeader[i] = pref.CustomHeader[i];
     }
-    myglobal::ProxyTarget proxy;
-    if (pref.ProxyCheck == 1)
-        proxy = myglobal::ResolveProxy(pref.Proxy, ProxyListBox(*this));
+    const myglobal::ProxyTarget proxy =
+        myglobal::SwitchedProxy(pref.ProxyCheck == 1, pref.Proxy, ProxyListBox(*this));
     page.meso_HttpGet(url, proxy.port, proxy.host);
 }
 

@@ -208,7 +208,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     p_SegmentStart[i] = start;
     const prefa& pref = *myglobal::Pref;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    const myglobal::ProxyTarget proxy = item.Proxy();
     const std::string referer = MP_RefererSet(url);
     const std::string segmentFile = "segment" + std::to_string(i);
     // The engines take the range as bytes: segment 0 from the file's first

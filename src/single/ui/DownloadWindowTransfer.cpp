@@ -55,7 +55,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     if (!folder.IsValid() || url.empty())
         return;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    const myglobal::ProxyTarget proxy = item.Proxy();
     const std::string referer = MP_RefererSet(url);
     // Policy 2 over an existing file: the engine writes the new file under a
     // free numbered name and replaces the old one only once it is complete.
@@ -320,7 +320,7 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     if (!p_DownloadFolder.IsValid() || url.empty())
         return;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
-    const myglobal::ProxyTarget proxy = myglobal::ResolveProxy(item.ProxyText());
+    const myglobal::ProxyTarget proxy = item.Proxy();
     InfoDownloadSocket& probe = InfoDownloadSocket1();
     probe.MP_Initialize();
     const std::string referer = MP_RefererSet(url);

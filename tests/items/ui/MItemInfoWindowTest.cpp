@@ -992,7 +992,8 @@ TEST_F(ProbeTest, AnEmptyCookieSourceIsRefusedWithAMessage) {
 
 // The sheet's tools fetch at the user's click: a proxy list that cannot be
 // read is said in a message box, not left to the error log; a proxy given by
-// its port alone is refused, and the tool never connects to the site itself.
+// its port alone, or one that leads nowhere, is refused, and the tool never
+// connects to the site itself.
 struct ProxyListToolRow {
     const char* name;
     // Fetches `url` (the probe: the items' URL, which the sheet shows).
@@ -1045,7 +1046,9 @@ TEST_P(MItemInfoProxyList, AnUnreadableListIsSaidInABox) {
         << myglobal::g_ErrorLog;
 }
 
-TEST_P(MItemInfoProxyList, APortWithoutAHostReachesNothing) {
+// A proxy that leads nowhere, given by its port alone or as "ランダム" with
+// no proxy list, is refused like a half-given one.
+TEST_P(MItemInfoProxyList, AProxyThatLeadsNowhereReachesNothing) {
     ScriptedServer site;
     ASSERT_NE(site.port(), 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/page";
@@ -1057,15 +1060,25 @@ TEST_P(MItemInfoProxyList, APortWithoutAHostReachesNothing) {
     w.MP_SelectItemInfo();
     auto* sheet = dynamic_cast<MItemInfoWindow*>(w.p_ItemInfoWindow.get());
     ASSERT_NE(sheet, nullptr);
-    // The site's own port as the proxy's: taken for no proxy, or for a
-    // proxy on this machine, it would reach the site either way.
-    sheet->EditField2().SetText(":" + std::to_string(site.port()));
-    GetParam().use(*sheet, url);
-    rt::ProgressWheel& busy = (sheet->*GetParam().busy)();
-    ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
-    EXPECT_EQ(site.connectionCount(), 0);
-    if (GetParam().showsCode) {
-        EXPECT_EQ(sheet->StaticText3().Text(), items::SheetTexts::InfoLine(10, "None", "None"));
+    const struct {
+        const char* name;
+        std::string proxy;
+    } rows[] = {
+        // The site's own port as the proxy's: taken for no proxy, or for a
+        // proxy on this machine, it would reach the site either way.
+        {"a port without a host", ":" + std::to_string(site.port())},
+        {"a random choice without a list", "ランダム"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sheet->EditField2().SetText(row.proxy);
+        GetParam().use(*sheet, url);
+        rt::ProgressWheel& busy = (sheet->*GetParam().busy)();
+        ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
+        EXPECT_EQ(site.connectionCount(), 0);
+        if (GetParam().showsCode) {
+            EXPECT_EQ(sheet->StaticText3().Text(), items::SheetTexts::InfoLine(10, "None", "None"));
+        }
     }
 }
 

@@ -794,6 +794,67 @@ TEST_F(DownloadWindowMEngineTest, TheSlotsStopButtonAndTheWindowsButtonStopAndSt
     click(w->PushButton1());
 }
 
+// A proxy the user switched on that leads to none (an empty choice, or
+// "ランダム" with no proxy list) ends every sender of the window in an error:
+// the item's download with either engine and the page fetch of a translation.
+// None goes to the site directly in its place; an item's own "ランダム"
+// counts as a proxy asked for as well.
+TEST_F(DownloadWindowMEngineTest, AProxySwitchedOnThatLeadsNowhereNeverGoesDirect) {
+    bm::test::ScriptedServer site;
+    bm::test::ServerCase ok;
+    ok.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"};
+    site.setDefaultCase(ok);
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/a.bin";
+    const struct {
+        const char* name;
+        bool switchedOn;
+        // The window's proxy popup row: 0 "ランダム", 1 the typed text (empty).
+        int popupRow;
+        bool curl;
+        bool pageFetch;
+        const char* itemProxy;
+    } rows[] = {
+        {"a random choice, socket engine", true, 0, false, false, nullptr},
+        {"a random choice, curl", true, 0, true, false, nullptr},
+        {"an empty choice, socket engine", true, 1, false, false, nullptr},
+        {"an empty choice, curl", true, 1, true, false, nullptr},
+        {"a page fetch through a random choice", true, 0, false, true, nullptr},
+        {"a page fetch through an empty choice", true, 1, false, true, nullptr},
+        {"the item's own random choice", false, 1, false, false, "ランダム"},
+        {"the item's own random choice, curl", false, 1, true, false, "ランダム"},
+    };
+    pref->URLTranslationTiming = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        pref->URLTranslation = row.pageFetch ? 1 : 0;
+        w->ListBox1().DeleteAllRows();
+        configure({.curl = row.curl});
+        w->CheckBox27().SetValue(row.switchedOn);
+        w->PopupMenu3().SetListIndex(row.popupRow);
+        w->allEditfield8().SetText("");
+        w->MP_SetDLPref();
+        ASSERT_EQ(w->p_ProxyCheck, row.switchedOn ? 1 : 0);
+        ASSERT_EQ(w->p_Proxy, row.popupRow == 0 ? "ランダム" : "");
+        w->translate = nullptr;
+        if (row.pageFetch) {
+            w->translate = [&](DownloadWindowM& win, const std::string& original,
+                               const std::string& index, int slot) {
+                win.MP_SourceGetThread(url, 2, "s.usc", original, "", false, "", index, slot);
+                return std::string();
+            };
+        }
+        add(url);
+        if (row.itemProxy)
+            item(0).Set(Field::Proxy, row.itemProxy);
+        const int reached = site.connectionCount();
+
+        ASSERT_TRUE(runToEnd(20000));
+
+        EXPECT_EQ(column(2), Strings{"エラー"});
+        EXPECT_EQ(site.connectionCount(), reached) << "went to the site directly";
+    }
+}
+
 // ------------------------------------------------------ translation at start
 
 struct TranslationCase {

@@ -13,6 +13,7 @@
 #include "runtime/ui/Window.h"
 #include "settings/prefa.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
@@ -481,6 +482,38 @@ TEST_F(DownloadWindowMTest, TheCookieFetchSaysAnUnreadableProxyListInABox) {
     EXPECT_EQ(myglobal::g_ErrorLog.find("MP_RandomProxy"), std::string::npos)
         << myglobal::g_ErrorLog;
     w->CookieSocket1().MP_Initialize();
+}
+
+// The cookie fetch with the window's proxy switched on and leading to none
+// (an empty choice, or "ランダム" with no proxy list) ends in its error; it
+// never asks the page directly in the proxy's place.
+TEST_F(DownloadWindowMTest, TheCookieFetchNeverGoesAroundASwitchedOnProxy) {
+    app_test::IsolatedHome home;
+    bm::test::ScriptedServer site;
+    bm::test::ServerCase ok;
+    ok.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nSet-Cookie: a=1\r\n\r\nhi"};
+    site.setDefaultCase(ok);
+    auto w = open();
+    const struct {
+        const char* name;
+        std::string choice;
+    } rows[] = {{"a random choice without a list", "ランダム"}, {"an empty choice", ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        w->p_ProxyCheck = 1;
+        w->p_Proxy = row.choice;
+        w->p_SetCookie.clear();
+        w->EditField5().SetText("http://127.0.0.1:" + std::to_string(site.port()) + "/page");
+        const int reached = site.connectionCount();
+        w->MP_GetCookie("", "", false);
+        // The fetch's end, either way: its error hides the busy sign, a page
+        // gives its cookie.
+        ASSERT_TRUE(bm::test::spinUntil(
+            [&] { return !w->ChasingArrows1().Visible() || !w->p_SetCookie.empty(); }, 20000));
+        EXPECT_EQ(site.connectionCount(), reached) << "went to the page directly";
+        EXPECT_TRUE(w->p_SetCookie.empty());
+        w->CookieSocket1().MP_Initialize();
+    }
 }
 
 TEST_F(DownloadWindowMTest, ThreePagesAtCreation) {

@@ -1364,6 +1364,53 @@ TEST_P(ReplacedFile, StaysUntilTheNewOneIsWhole) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacedFile, ::testing::ValuesIn(kKeptFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The settings' proxy switched on and leading to none (an empty choice, or
+// "ランダム" with no proxy list): the item fails, with either engine, probed
+// or not; the probe, the download and the segments never go to the site
+// directly in the proxy's place.
+struct LeadsNowhereCase {
+    const char* name;
+    std::string choice;
+    bool curl;
+    bool split;
+};
+
+const LeadsNowhereCase kLeadsNowhere[] = {
+    {"RandomWithoutAListSocket", "ランダム", false, false},
+    {"RandomWithoutAListSocketProbed", "ランダム", false, true},
+    {"RandomWithoutAListCurl", "ランダム", true, false},
+    {"RandomWithoutAListCurlProbed", "ランダム", true, true},
+    {"EmptyChoiceSocket", "", false, false},
+    {"EmptyChoiceCurlProbed", "", true, true},
+};
+
+class ProxyLeadingNowhere : public DownloadWindowEngine,
+                            public ::testing::WithParamInterface<LeadsNowhereCase> {};
+
+TEST_P(ProxyLeadingNowhere, FailsTheItemAndNeverGoesDirect) {
+    const LeadsNowhereCase& c = GetParam();
+    pref->ProxyCheck = 1;
+    pref->Proxy = c.choice;
+    pref->Retry = 0;
+    w->CheckBox2().SetValue(c.curl);
+    w->MP_BunkatuCheck(c.split);
+    ScriptedServer server;
+    ServerCase ok;
+    ok.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"};
+    server.setDefaultCase(ok);
+
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin"))
+        << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+    EXPECT_EQ(server.connectionCount(), 0) << "went to the site directly";
+    EXPECT_FALSE(rt::FolderItem(folder() + "/f.bin").Exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProxyLeadingNowhere,
+                         ::testing::ValuesIn(kLeadsNowhere),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A retry goes on with the item's own file rather than treat it as a file
 // that was there before: policy 2 replaces the old file with the whole new
 // one, policy 3 finishes its numbered file; no other file is left, in either

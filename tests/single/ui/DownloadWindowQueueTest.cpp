@@ -7,6 +7,7 @@
 #include "common/ui/TestInput.h"
 #include "common/ui/allEditfield.h"
 #include "extract/Renban.h"
+#include "net/myHttpSocket.h"
 #include "runtime/CredentialStore.h"
 #include "runtime/SaveFile.h"
 #include "runtime/Timer.h"
@@ -25,6 +26,7 @@
 #include "single/ui/InfoWindow.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
@@ -582,6 +584,61 @@ TEST_P(DownloadWindowProxyList, AnUnreadableListIsSaidInABox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, DownloadWindowProxyList, ::testing::ValuesIn(kProxyListRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same requests with the settings' proxy switched on and leading to none
+// (an empty choice, or "ランダム" with no proxy list): each ends in its error
+// and never asks the site directly in the proxy's place.
+struct LeadsNowhereRequestRow {
+    const char* name;
+    std::string choice;
+    void (*request)(DownloadWindow& w, const std::string& url);
+    // The request has ended, either way.
+    bool (*ended)(const DownloadWindow& w);
+};
+
+bool urlCheckEnded(const DownloadWindow& w) {
+    return !w.ChasingArrows1().Visible();
+}
+bool linkImportEnded(const DownloadWindow& w) {
+    return !w.myHttpSocket1().Busy();
+}
+void urlCheck(DownloadWindow& w, const std::string& url) {
+    w.MP_AddDownloadItem(url, "", "", "");
+    w.BevelButton1_Action(w.BevelButton1());
+}
+void linkImport(DownloadWindow& w, const std::string& url) {
+    w.MP_HTTPGet(url);
+}
+
+const LeadsNowhereRequestRow kLeadsNowhereRequests[] = {
+    {"URLCheckRandomWithoutAList", "ランダム", urlCheck, urlCheckEnded},
+    {"URLCheckEmptyChoice", "", urlCheck, urlCheckEnded},
+    {"LinkImportRandomWithoutAList", "ランダム", linkImport, linkImportEnded},
+    {"LinkImportEmptyChoice", "", linkImport, linkImportEnded},
+};
+
+class DownloadWindowProxyLeadingNowhere
+    : public DownloadWindowQueueTest,
+      public ::testing::WithParamInterface<LeadsNowhereRequestRow> {};
+
+TEST_P(DownloadWindowProxyLeadingNowhere, NeverGoesDirect) {
+    const LeadsNowhereRequestRow& row = GetParam();
+    bm::test::ScriptedServer site;
+    bm::test::ServerCase ok;
+    ok.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"};
+    site.setDefaultCase(ok);
+    pref->ProxyCheck = 1;
+    pref->Proxy = row.choice;
+    DownloadWindow* w = DownloadWindow::New();
+    row.request(*w, "http://127.0.0.1:" + std::to_string(site.port()) + "/a.html");
+    ASSERT_TRUE(spinUntil([&] { return row.ended(*w); }, 20000));
+    EXPECT_EQ(site.connectionCount(), 0) << "went to the site directly";
+    closeWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, DownloadWindowProxyLeadingNowhere,
+                         ::testing::ValuesIn(kLeadsNowhereRequests),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadWindowQueueTest, URLImportWithoutAnAnswerKeepsTheField) {
