@@ -7,6 +7,7 @@
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
 #include "net/DownloadSocket.h"
+#include "net/SameNamePolicy.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/ItemReferer.h"
@@ -143,8 +144,9 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     r.KakuchoshiCheck = w.p_KakuchoshiSuisoku == 1;
     r.KakuchoshiHogo = w.p_KakuchoshiHogo == 1;
     r.ModifiedDateCheck = w.p_ModifiedDate == 1;
-    r.SameFileName =
-        item.Has(Field::SameName) ? whole(rt::Val(item.Get(Field::SameName))) : w.p_SameFileName;
+    r.SameFileName = SameNamePolicy::Effective(
+        item.Has(Field::SameName) ? std::optional(item.Get(Field::SameName)) : std::nullopt,
+        w.p_SameFileName);
     if (item.Has(Field::Checksum))
         r.CRCHash = item.Get(Field::Checksum);
     if (item.Has(Field::RequestBody))

@@ -399,8 +399,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // A retry, or a start after a stop, goes on with the item's own file
     // over one connection; the policy is for files that were there before.
     const bool own = ownFileOf(item.DirectorySave()) != nullptr;
+    const int policy = item.SameFileName();
     if (exists && !own) {
-        switch (pref.SameFileName) {
+        switch (policy) {
         case 1:
             // The user chose not to download it again: no failure.
             MP_SegmentJointAllComplete();
@@ -422,7 +423,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // A file already whole (as long as the server's, and begun for no other
     // version) is never split and joined anew beside itself: the connection's
     // resume finds it whole and completes it without a transfer.
-    const bool whole = exists && pref.SameFileName == 0 && p_FileSize > 0 &&
+    const bool whole = exists && policy == 0 && p_FileSize > 0 &&
                        static_cast<double>(target.Length()) == p_FileSize &&
                        BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
     if (own || whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {

@@ -1209,6 +1209,78 @@ TEST_P(StoppedReplacement, GoesOnWithItsPartAfterAStop) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
+// The item's own same-name policy holds over the settings' on every path of
+// the window: the probe that decides on a split download, the segments, the
+// join and the connection alone. A file big enough to be split, with a file
+// of the same name already there.
+struct OwnPolicyCase {
+    const char* name;
+    int settings;
+    int item;
+    bool curl;
+    // What the folder holds afterwards: the user's file kept, replaced, or
+    // kept beside a numbered new one.
+    enum { Kept, Replaced, Numbered } result;
+};
+
+void PrintTo(const OwnPolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OwnPolicyCase kOwnPolicies[] = {
+    {"SocketItemRefusesUnderReplace", 2, 1, false, OwnPolicyCase::Kept},
+    {"CurlItemRefusesUnderReplace", 2, 1, true, OwnPolicyCase::Kept},
+    {"SocketItemReplacesUnderRefuse", 1, 2, false, OwnPolicyCase::Replaced},
+    {"CurlItemReplacesUnderRefuse", 1, 2, true, OwnPolicyCase::Replaced},
+    {"SocketItemNumbersUnderResume", 0, 3, false, OwnPolicyCase::Numbered},
+    {"CurlItemNumbersUnderReplace", 2, 3, true, OwnPolicyCase::Numbered},
+};
+
+class ItemOwnPolicy : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<OwnPolicyCase> {};
+
+TEST_P(ItemOwnPolicy, HoldsOverTheSettings) {
+    const OwnPolicyCase& c = GetParam();
+    pref->SameFileName = c.settings;
+    w->CheckBox2().SetValue(c.curl);
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/p.bin", "the user's file"));
+    const std::string body = bm::test::testBytes(600000, 31);
+    ScriptedServer server;
+    ServerCase ranged;
+    ranged.respond = [body](const std::string& request) {
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setDefaultCase(ranged);
+    w->MP_ReadDownloadList("http://127.0.0.1:" + std::to_string(server.port()) + "/p.bin", "",
+                           false);
+    w->p_ListInfo->SetValue(w->p_StageIndex + "#22", std::to_string(c.item));
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    switch (c.result) {
+    case OwnPolicyCase::Kept:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == "the user's file") << "replaced";
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"p.bin"});
+        break;
+    case OwnPolicyCase::Replaced:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == body) << "the old file stayed";
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"p.bin"});
+        break;
+    case OwnPolicyCase::Numbered:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == "the user's file") << "replaced";
+        EXPECT_TRUE(readFileBytes(folder() + "/p1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"p.bin", "p1.bin"}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ItemOwnPolicy, ::testing::ValuesIn(kOwnPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A stopped item the user leaves (its URL cleared, the next row started)
 // takes its part written aside with it; the user's file stays.
 TEST_F(DownloadWindowEngine, AnItemLeftAfterAStopLeavesNoPartWrittenAside) {
