@@ -214,7 +214,6 @@ void MItemRequest::ApplyTo(DownloadSocket& s) const {
     s.FileBufferSize = FileBufferSize;
     if (SaveName)
         s.SaveFilename = *SaveName;
-    s.IfRange = IfRange;
     if (HTTP11Check) {
         s.HTTP11Check = true;
         s.HTTP11ZeroResume = HTTP11ZeroResume;
@@ -227,7 +226,6 @@ void MItemRequest::ApplyTo(curlShell& s) const {
     s.TimeOut = whole(TimeOutSeconds);
     if (SaveName)
         s.SaveFileName = *SaveName;
-    s.IfRange = IfRange;
     if (LimitSpeed)
         s.LimitSpeed = *LimitSpeed;
 }

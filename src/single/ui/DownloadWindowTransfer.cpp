@@ -72,8 +72,6 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.DirectorySave = item.DirectorySave();
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         shell.SameFileName = policy;
-        if (closeRetries_ > 0 || own)
-            shell.IfRange = begunVersion_;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
@@ -101,8 +99,6 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.CommentCheck = myglobal::Pref->FileComment;
         socket.FileBufferSize = item.FileBufferSize();
         socket.SameFileName = policy;
-        if (closeRetries_ > 0 || own)
-            socket.IfRange = begunVersion_;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
@@ -138,7 +134,6 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
                                                      const std::string& fileName) {
     p_RetryCount = 0;
     bodyStarted_ = true;
-    begunVersion_ = DownloadSocket1().FileValidator;
     ownFileBegun(DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
                  DownloadSocket1().ReplaceName);
     StaticText5().SetText(fileName);
@@ -283,7 +278,6 @@ void DownloadWindow::curlShell1_DownloadProcess(int percent, const std::string& 
 
 void DownloadWindow::curlShell1_DownloadError(int code, const std::string& fileName,
                                               const std::string& url, const std::string& reason) {
-    begunVersion_ = curlShell1().FileValidator;
     DownloadSocket1_DownloadError(code, fileName, url, reason);
 }
 

@@ -1281,6 +1281,62 @@ TEST_P(ItemOwnPolicy, HoldsOverTheSettings) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ItemOwnPolicy, ::testing::ValuesIn(kOwnPolicies),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The version a file is continued for belongs to that file: an item whose
+// first connection closes before any answer retries its own whole file with
+// the version it holds, never with the version of the item before it. Were
+// the earlier item's named, the server would send its whole file and the
+// cut-off answer would leave the user's whole file half as long.
+class VersionPerFile : public DownloadWindowEngine,
+                       public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(VersionPerFile, NothingCarriesToTheNextItem) {
+    pref->SameFileName = 0;
+    pref->Retry = 1;
+    w->CheckBox2().SetValue(GetParam());
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    const std::string first = bm::test::testBytes(20000, 41);
+    const std::string second = bm::test::testBytes(60000, 42);
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/two.bin", second));
+    ScriptedServer server;
+    // The first item's first whole answer is cut: its retry continues its
+    // file, so both engines know the version it holds.
+    auto cutOnce = std::make_shared<std::atomic<bool>>(true);
+    ServerCase one;
+    one.respond = [first, cutOnce](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, first, "ETag: \"v1\"\r\n");
+        if (a.head.starts_with("HTTP/1.1 200") && !request.starts_with("HEAD ") &&
+            cutOnce->exchange(false))
+            a.body.resize(10000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setRoute("/one.bin", one);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    ServerCase two;
+    two.respond = [second, asked](const std::string& request) {
+        if ((*asked)++ == 0)
+            return std::vector<std::string>{};
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, second, "ETag: \"v2\"\r\n");
+        // An answer from the first byte is cut off half way.
+        if (a.body.size() == second.size())
+            a.body.resize(30000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setRoute("/two.bin", two);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(run(base + "/one.bin\r" + base + "/two.bin")) << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/one.bin") == first);
+    EXPECT_EQ(readFileBytes(folder() + "/two.bin").size(), second.size());
+    EXPECT_TRUE(readFileBytes(folder() + "/two.bin") == second) << "the whole file was cut";
+    for (const std::string& r : server.requests())
+        if (r.find("/two.bin") != std::string::npos)
+            EXPECT_EQ(r.find("\"v1\""), std::string::npos) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, VersionPerFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 // A stopped item the user leaves (its URL cleared, the next row started)
 // takes its part written aside with it; the user's file stays.
 TEST_F(DownloadWindowEngine, AnItemLeftAfterAStopLeavesNoPartWrittenAside) {
