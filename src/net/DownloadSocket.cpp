@@ -86,6 +86,7 @@ void DownloadSocket::MP_Initialize() {
     }
     ModifiedDate.reset();
     SetCookie.clear();
+    aside_.Release();
 
     DownloadCheck = ResumeCheck = ConnectionCheck = ProxyCheck = TrueDownloadCheck = false;
     CRCHashCheck = HTTP11Check = HTTP11ZeroResume = ChunkCheck = ChunkFirstCheck = false;
@@ -633,6 +634,10 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
 void DownloadSocket::startWriting(bool begun) {
     if (begun)
         BegunVersion::Mark(DownloadItem, answerValidator_);
+    if (!ReplaceName.empty()) {
+        WriteAside::Note(DownloadItem, ReplaceName);
+        aside_ = WriteAside::Writing(DownloadItem);
+    }
     DownloadStream->WriteBehind();
 }
 
@@ -651,10 +656,9 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid() || !DownloadItem.Exists())
         return false;
-    switch (SameFileName) {
-    case 0: {
-        // A file begun for another version than this answer's is written
-        // anew from it.
+    // A file begun for another version than this answer's is written anew
+    // from it.
+    const auto continues = [this] {
         const std::optional<std::string> version =
             BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
         if (!version)
@@ -662,7 +666,10 @@ bool DownloadSocket::MP_FileCheck() {
         continuedFor_ = *version;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
-    }
+    };
+    switch (SameFileName) {
+    case 0:
+        return continues();
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
@@ -670,8 +677,14 @@ bool DownloadSocket::MP_FileCheck() {
         MP_SameFileName();
         return false;
     default:
-        // Overwrite: the old file stays until the new one is whole.
+        // Overwrite: the old file stays until the new one is whole. A part
+        // that a stopped or crashed run wrote aside for it is gone on with.
         ReplaceName = DownloadItem.Name();
+        if (const rt::FolderItem part = WriteAside::Begun(DownloadItem); part.IsValid()) {
+            DownloadItem = part;
+            FileName = part.Name();
+            return continues();
+        }
         MP_SameFileName();
         return false;
     }

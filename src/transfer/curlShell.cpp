@@ -182,6 +182,7 @@ void curlShell::MP_Initialize() {
     versionNoted_ = false;
     claim_.Release();
     replacedClaim_.Release();
+    aside_.Release();
     heads_.reset();
 }
 
@@ -592,6 +593,11 @@ void curlShell::runDownload(bool resume) {
         DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
     lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
+    if (!BunkatuCheck && !ReplaceName.empty()) {
+        // Found again by its note after a stop or a crash of the program.
+        WriteAside::Note(DownloadItem, ReplaceName);
+        aside_ = WriteAside::Writing(DownloadItem);
+    }
     if (!BunkatuCheck && onDisk) {
         // A file begun for another version than the server's now is written
         // anew; one written anew loses its older note at once, so that a run
@@ -892,6 +898,13 @@ bool curlShell::MP_FileCheck() {
                 return false;
             }
             ReplaceName = item.Name();
+            // A part that a stopped or crashed run wrote aside for it is
+            // gone on with, as the first policy goes on with a file.
+            if (const rt::FolderItem part = WriteAside::Begun(item);
+                part.IsValid() && !FileClaims::Claimed(part)) {
+                FileName = part.Name();
+                return true;
+            }
             takeNumberedName(root);
         }
         return SameFileName == 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "net/EngineHooks.h"
+#include "net/WriteAside.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Shell.h"
@@ -344,6 +345,8 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
+    // Held while this download writes a part aside (WriteAside).
+    WriteAside::Writing aside_;
     // The file a file written aside replaces, held until it is replaced.
     FileClaims::Claim replacedClaim_;
     // The name the file was first written under; what the name correction

@@ -9,6 +9,7 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
@@ -1025,6 +1026,79 @@ TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Policy 2 across a program restart: the part written aside that a crash in
+// the middle of the item left is found again by the same item in the next
+// program's run, continued from where it stopped, and put in the old file's
+// place once whole, in either engine; nothing else is left in the folder.
+class MReplacementAfterRestart : public DownloadWindowMEngineTest,
+                                 public ::testing::WithParamInterface<bool /*curl*/> {
+protected:
+    void queue(const std::string& url) {
+        configure({.curl = GetParam()});
+        w->PopupMenu2().SetListIndex(2);
+        w->p_SameFileName = 2;
+        add(url);
+        // Small writes: the part is on disk while the server is silent.
+        item(0).Set(Field::BufferSize, "16");
+    }
+};
+
+TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    // Half the file, then silence, until the program has "crashed"; whole
+    // after.
+    auto cut = std::make_shared<std::atomic<bool>>(true);
+    bm::test::ServerCase halfWay = bm::test::HalfWayThenTheRest(true);
+    const auto served = halfWay.respond;
+    halfWay.respond = [cut, served](const std::string& request) {
+        if (*cut)
+            return served(request);
+        const auto a = bm::test::rangedAnswer(request, bm::test::HalfWayBody());
+        return std::vector<std::string>{a.head, a.body};
+    };
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(halfWay);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    queue(url);
+    const auto part = [&] {
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(folder))
+            if (name != "f.bin")
+                size = std::filesystem::file_size(folder + "/" + name, ec);
+        return size;
+    };
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
+
+    bm::test::CrashLeftovers left(folder, home.root + "/kept", "f.bin");
+    w.reset();
+    left.Restore();
+    const std::uintmax_t begun = part();
+    ASSERT_GE(begun, 49152u);
+    *cut = false;
+    server.clear();
+    server.setDefaultCase(halfWay);
+    w = std::make_unique<EngineWindow>();
+    w->EnsureOpen();
+    queue(url);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const std::vector<std::string> requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    EXPECT_TRUE(
+        std::any_of(requests.begin(), requests.end(),
+                    [&](const std::string& r) { return r.find(from) != std::string::npos; }))
+        << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // An ftp:// item, which goes to curl whatever the engine setting: under

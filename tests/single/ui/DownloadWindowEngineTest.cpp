@@ -13,6 +13,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
@@ -1336,6 +1337,113 @@ TEST_P(VersionPerFile, NothingCarriesToTheNextItem) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, VersionPerFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Policy 2 across a program restart: the part written aside (or the five
+// segments of a split download) left by a crash in the middle of the item
+// are found again by the next start of the same item and continued from
+// where they stopped, and the user's file is replaced once the new one is
+// whole; nothing else is left in the folder.
+struct RestartCase {
+    const char* name;
+    bool curl;
+    bool split;
+    // Whether the part that stopped half way is continued from its end. A
+    // curl segment is fetched over its whole range at every start, as after
+    // any failure of its own: its file is the engine's to write anew.
+    bool continued = true;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RestartCase kRestarts[] = {
+    {"SocketOneConnection", false, false},
+    {"CurlOneConnection", true, false},
+    {"SocketSplit", false, true},
+    {"CurlSplit", true, true, false},
+};
+
+class ReplacementAfterRestart : public DownloadWindowEngine,
+                                public ::testing::WithParamInterface<RestartCase> {
+protected:
+    void configure() {
+        pref->SameFileName = 2;
+        // Small writes: the part is on disk while the server is silent.
+        pref->DownloadBufferSize = 16;
+        w->CheckBox2().SetValue(GetParam().curl);
+        w->MP_BunkatuCheck(GetParam().split);
+    }
+};
+
+TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
+    const RestartCase& c = GetParam();
+    configure();
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
+    const std::string body = bm::test::testBytes(c.split ? 600000 : 100000, 43);
+    // Answers from the first byte stop half way and fall silent until the
+    // program has "crashed"; every answer is whole after.
+    auto cut = std::make_shared<std::atomic<bool>>(true);
+    ServerCase served;
+    served.respond = [body, cut](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body, "ETag: \"r1\"\r\n");
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") && a.body.size() > 50000)
+            a.body.resize(50000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    served.keepOpen = true;
+    ScriptedServer server;
+    server.setDefaultCase(served);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    // The part that stops half way: the one file beside the user's, or the
+    // first segment.
+    const std::string partFolder = c.split ? folder() + "/~h.bin" : folder();
+    const auto part = [&] {
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(partFolder))
+            if (name != "h.bin" && (!c.split || name == "segment0"))
+                size = std::filesystem::file_size(partFolder + "/" + name, ec);
+        return size;
+    };
+    ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
+
+    bm::test::CrashLeftovers left(folder(), home.root + "/kept", "h.bin");
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left.Restore();
+    const std::uintmax_t begun = part();
+    ASSERT_GE(begun, 49152u);
+    ASSERT_LE(begun, 50000u);
+    *cut = false;
+    server.clear();
+    server.setDefaultCase(served);
+
+    w = DownloadWindow::New();
+    configure();
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == body) << "the old file stayed";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"h.bin"});
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/~h.bin"));
+    const std::vector<std::string> requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    EXPECT_EQ(std::any_of(requests.begin(), requests.end(),
+                          [&](const std::string& r) { return r.find(from) != std::string::npos; }),
+              c.continued)
+        << "continued from " << begun << ": " << ::testing::PrintToString(requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacementAfterRestart,
+                         ::testing::ValuesIn(kRestarts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A stopped item the user leaves (its URL cleared, the next row started)
 // takes its part written aside with it; the user's file stays.
