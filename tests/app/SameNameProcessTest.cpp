@@ -73,11 +73,12 @@ INSTANTIATE_TEST_SUITE_P(SplitSetting, OverwrittenFileProcess, ::testing::Values
 // and the next copy of the program is given the same URL. It goes on with
 // the part from where it stopped, replaces the user's file with the whole
 // new one and leaves nothing else in the folder, in both windows and both
-// engines.
+// engines; split, the single-download window goes on with its segments.
 struct RestartRow {
     const char* name;
     const char* window;
     bool curl;
+    bool split = false;
 };
 
 void PrintTo(const RestartRow& row, std::ostream* os) {
@@ -89,6 +90,7 @@ const RestartRow kRestartRows[] = {
     {"MultiWindowCurl", "--uamw", true},
     {"SingleWindowSocket", "--uasw", false},
     {"SingleWindowCurl", "--uasw", true},
+    {"SingleWindowSocketSplit", "--uasw", false, true},
 };
 
 class OverwriteAcrossRestartProcess : public app_test::ProgramProcessTest,
@@ -99,17 +101,21 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
     const std::string downloads = home.root + "/downloads";
     ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(downloads + "/f.bin", "the user's file"));
-    const std::string body = bm::test::HalfWayBody();
-    // Half the file, then silence, until the program is stopped; whole after.
+    const std::string body = row.split ? bm::test::testBytes(600000, 44) : bm::test::HalfWayBody();
+    // Answers from the first byte stop half way and fall silent until the
+    // program is stopped; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
-    bm::test::ServerCase halfWay = bm::test::HalfWayThenTheRest(true);
-    const auto served = halfWay.respond;
-    halfWay.respond = [cut, served, body](const std::string& request) {
-        if (*cut)
-            return served(request);
-        const auto a = bm::test::rangedAnswer(request, body);
+    bm::test::ServerCase halfWay;
+    halfWay.respond = [cut, body](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body, "ETag: \"p1\"\r\n");
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
+            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
+            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
         return std::vector<std::string>{a.head, a.body};
     };
+    halfWay.keepOpen = true;
     bm::test::ScriptedServer server;
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
@@ -118,14 +124,18 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
     ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
     std::ofstream(settings.Child(PrefFile::kFileName).Path())
         << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-        << "SameFileName=2\nRetry=0\nbunkatuDL=0\nMaxDownload=0\nDownloadBufferSize=16\n"
+        << "SameFileName=2\nRetry=0\nMaxDownload=0\nDownloadBufferSize=16\n"
+        << "bunkatuDL=" << (row.split ? 1 : 0) << "\n"
         << "cURLengine=" << (row.curl ? 1 : 0) << "\n";
+    // The part that stops half way: the file beside the user's, or the first
+    // segment.
+    const std::string partFolder = row.split ? downloads + "/~f.bin" : downloads;
     const auto part = [&] {
         std::uintmax_t size = 0;
         std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(downloads))
-            if (name != "f.bin")
-                size = std::filesystem::file_size(downloads + "/" + name, ec);
+        for (const std::string& name : bm::test::FileNamesIn(partFolder))
+            if (name != "f.bin" && (!row.split || name == "segment0"))
+                size = std::filesystem::file_size(partFolder + "/" + name, ec);
         return size;
     };
     startFirst();
@@ -158,6 +168,7 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
     EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f.bin") == body)
         << "f.bin is not the new file";
     EXPECT_EQ(bm::test::FileNamesIn(downloads), std::vector<std::string>{"f.bin"});
+    EXPECT_FALSE(std::filesystem::exists(downloads + "/~f.bin"));
     const std::vector<std::string> requests = server.requests();
     const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
     EXPECT_TRUE(
