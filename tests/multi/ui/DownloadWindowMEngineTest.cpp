@@ -985,6 +985,75 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
 
+// The item's own same-name policy holds over the window's, by the one rule
+// the single-download window follows too, in either engine.
+struct MOwnPolicyCase {
+    const char* name;
+    int window;
+    int item;
+    bool curl;
+    enum { Kept, Replaced, Numbered } result;
+};
+
+void PrintTo(const MOwnPolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MOwnPolicyCase kMOwnPolicies[] = {
+    {"SocketItemRefusesUnderReplace", 2, 1, false, MOwnPolicyCase::Kept},
+    {"CurlItemRefusesUnderReplace", 2, 1, true, MOwnPolicyCase::Kept},
+    {"SocketItemReplacesUnderRefuse", 1, 2, false, MOwnPolicyCase::Replaced},
+    {"CurlItemReplacesUnderRefuse", 1, 2, true, MOwnPolicyCase::Replaced},
+    {"SocketItemNumbersUnderReplace", 2, 3, false, MOwnPolicyCase::Numbered},
+    {"CurlItemNumbersUnderResume", 0, 3, true, MOwnPolicyCase::Numbered},
+};
+
+class MItemOwnPolicy : public DownloadWindowMEngineTest,
+                       public ::testing::WithParamInterface<MOwnPolicyCase> {};
+
+TEST_P(MItemOwnPolicy, HoldsOverTheWindows) {
+    const MOwnPolicyCase& c = GetParam();
+    configure({.curl = c.curl});
+    w->PopupMenu2().SetListIndex(c.window);
+    w->p_SameFileName = c.window;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/p.bin", "the user's file"));
+    const std::string body = bm::test::testBytes(30000, 33);
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase ranged;
+    ranged.respond = [body](const std::string& request) {
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setDefaultCase(ranged);
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/p.bin");
+    item(0).Set(Field::SameName, std::to_string(c.item));
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const std::string now = bm::test::readFileBytes(folder + "/p.bin");
+    switch (c.result) {
+    case MOwnPolicyCase::Kept:
+        EXPECT_TRUE(now == "the user's file") << "replaced";
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
+        break;
+    case MOwnPolicyCase::Replaced:
+        EXPECT_TRUE(now == body) << "the old file stayed";
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
+        break;
+    case MOwnPolicyCase::Numbered:
+        EXPECT_TRUE(now == "the user's file") << "replaced";
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/p1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"p.bin", "p1.bin"}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MItemOwnPolicy,
+                         ::testing::ValuesIn(kMOwnPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A run stopped while a file is written aside leaves no part behind: the
 // next run, which begins the item afresh, takes the part away first and
 // replaces the old file once its new file is whole, in either engine.
