@@ -618,6 +618,14 @@ void curlShell::runDownload(bool resume) {
     // bytes already on disk.
     beginsFile_ = !BunkatuCheck && (!resume || !onDisk);
     versionNoted_ = false;
+    // The claim has made the file already: its version is noted before curl
+    // writes a byte, so that a run ended before its first progress (the
+    // program stopped or killed) never leaves bytes that name no version, to
+    // be continued later with another version's.
+    if (beginsFile_ && DownloadItem.Exists() && !DownloadItem.Directory()) {
+        versionNoted_ = true;
+        BegunVersion::Mark(DownloadItem, probeValidator_);
+    }
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
         request(p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL);

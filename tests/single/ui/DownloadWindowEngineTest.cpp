@@ -1341,12 +1341,15 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, VersionPerFile, ::testing::Bool()
 // Policy 2 across a program restart: the part written aside (or the five
 // segments of a split download) left by a crash in the middle of the item
 // are found again by the next start of the same item and continued from
-// where they stopped, and the user's file is replaced once the new one is
-// whole; nothing else is left in the folder.
+// where they stopped, or, when the server's file has changed since, written
+// anew; the user's file is replaced once the new one is whole, and nothing
+// else is left in the folder.
 struct RestartCase {
     const char* name;
     bool curl;
     bool split;
+    // The server's file is another version after the restart.
+    bool changed = false;
     // Whether the part that stopped half way is continued from its end. A
     // curl segment is fetched over its whole range at every start, as after
     // any failure of its own: its file is the engine's to write anew.
@@ -1361,7 +1364,10 @@ const RestartCase kRestarts[] = {
     {"SocketOneConnection", false, false},
     {"CurlOneConnection", true, false},
     {"SocketSplit", false, true},
-    {"CurlSplit", true, true, false},
+    {"CurlSplit", true, true, false, false},
+    {"SocketOneConnectionChanged", false, false, true, false},
+    {"CurlOneConnectionChanged", true, false, true, false},
+    {"SocketSplitChanged", false, true, true, false},
 };
 
 class ReplacementAfterRestart : public DownloadWindowEngine,
@@ -1381,13 +1387,14 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     configure();
     ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
-    const std::string body = bm::test::testBytes(c.split ? 600000 : 100000, 43);
+    const std::size_t size = c.split ? 600000 : 100000;
     // Answers from the first byte stop half way and fall silent until the
     // program has "crashed"; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
+    auto version = std::make_shared<std::atomic<int>>(1);
     ServerCase served;
-    served.respond = [body, cut](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body, "ETag: \"r1\"\r\n");
+    served.respond = [size, cut, version](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, size);
         const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
                                   a.head.find("Content-Range: bytes 0-") != std::string::npos;
         if (*cut && fromTheStart && !request.starts_with("HEAD ") && a.body.size() > 50000)
@@ -1422,6 +1429,9 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     ASSERT_GE(begun, 49152u);
     ASSERT_LE(begun, 50000u);
     *cut = false;
+    if (c.changed)
+        *version = 2;
+    const std::string body = bm::test::versionBytes(*version, size);
     server.clear();
     server.setDefaultCase(served);
 
