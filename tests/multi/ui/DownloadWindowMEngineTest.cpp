@@ -1099,13 +1099,15 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testi
 
 // Policy 2 across a program restart: the part written aside that a crash in
 // the middle of the item left is found again by the same item in the next
-// program's run, continued from where it stopped, and put in the old file's
-// place once whole, in either engine; nothing else is left in the folder.
-class MReplacementAfterRestart : public DownloadWindowMEngineTest,
-                                 public ::testing::WithParamInterface<bool /*curl*/> {
+// program's run and continued from where it stopped, or written anew when
+// the server's file has changed since, and put in the old file's place once
+// whole, in either engine; nothing else is left in the folder.
+class MReplacementAfterRestart
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*changed*/>> {
 protected:
     void queue(const std::string& url) {
-        configure({.curl = GetParam()});
+        configure({.curl = std::get<0>(GetParam())});
         w->PopupMenu2().SetListIndex(2);
         w->p_SameFileName = 2;
         add(url);
@@ -1115,19 +1117,25 @@ protected:
 };
 
 TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
+    const bool changed = std::get<1>(GetParam());
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    constexpr std::size_t kSize = bm::test::kHalfWaySize;
     // Half the file, then silence, until the program has "crashed"; whole
-    // after.
+    // after, and of another version when the file has changed.
     auto cut = std::make_shared<std::atomic<bool>>(true);
-    bm::test::ServerCase halfWay = bm::test::HalfWayThenTheRest(true);
-    const auto served = halfWay.respond;
-    halfWay.respond = [cut, served](const std::string& request) {
-        if (*cut)
-            return served(request);
-        const auto a = bm::test::rangedAnswer(request, bm::test::HalfWayBody());
+    auto version = std::make_shared<std::atomic<int>>(1);
+    bm::test::ServerCase halfWay;
+    halfWay.respond = [cut, version](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, kSize);
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
+            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
+            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
         return std::vector<std::string>{a.head, a.body};
     };
+    halfWay.keepOpen = true;
     bm::test::ScriptedServer server;
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
@@ -1149,6 +1157,8 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     const std::uintmax_t begun = part();
     ASSERT_GE(begun, 49152u);
     *cut = false;
+    if (changed)
+        *version = 2;
     server.clear();
     server.setDefaultCase(halfWay);
     w = std::make_unique<EngineWindow>();
@@ -1157,18 +1167,24 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     ASSERT_TRUE(runToEnd());
 
     EXPECT_EQ(column(2), Strings{"完了"});
-    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") ==
+                bm::test::versionBytes(*version, kSize))
+        << "f.bin is not the server's file";
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
     const std::vector<std::string> requests = server.requests();
     const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_TRUE(
-        std::any_of(requests.begin(), requests.end(),
-                    [&](const std::string& r) { return r.find(from) != std::string::npos; }))
-        << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
+    const bool continued = std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
+        return r.find(from) != std::string::npos;
+    });
+    EXPECT_EQ(continued, !changed) << ::testing::PrintToString(requests);
 }
 
-INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Changed" : "");
+                         });
 
 // An ftp:// item, which goes to curl whatever the engine setting: under
 // policy 2 its file is written aside and replaces the old one once whole, a
