@@ -654,7 +654,7 @@ bool DownloadSocket::MP_FileCheck() {
         ResumeFileSize = 0;
         return false;
     }
-    if (!DownloadItem.IsValid() || !DownloadItem.Exists())
+    if (!DownloadItem.IsValid())
         return false;
     // A file begun for another version than this answer's is written anew
     // from it.
@@ -667,6 +667,24 @@ bool DownloadSocket::MP_FileCheck() {
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
     };
+    // Overwriting, a part that a stopped or crashed run wrote aside for the
+    // file is gone on with, also when the file it was to replace has gone
+    // since: it is never left behind.
+    const auto goesOnWithPart = [this, &continues]() -> std::optional<bool> {
+        const rt::FolderItem part = WriteAside::Begun(DownloadItem);
+        if (!part.IsValid())
+            return std::nullopt;
+        ReplaceName = DownloadItem.Name();
+        DownloadItem = part;
+        FileName = part.Name();
+        return continues();
+    };
+    if (!DownloadItem.Exists()) {
+        if (SameFileName != 0 && SameFileName != 1 && SameFileName != 3)
+            if (const std::optional<bool> resumes = goesOnWithPart())
+                return *resumes;
+        return false;
+    }
     switch (SameFileName) {
     case 0:
         return continues();
@@ -677,14 +695,10 @@ bool DownloadSocket::MP_FileCheck() {
         MP_SameFileName();
         return false;
     default:
-        // Overwrite: the old file stays until the new one is whole. A part
-        // that a stopped or crashed run wrote aside for it is gone on with.
+        // Overwrite: the old file stays until the new one is whole.
+        if (const std::optional<bool> resumes = goesOnWithPart())
+            return *resumes;
         ReplaceName = DownloadItem.Name();
-        if (const rt::FolderItem part = WriteAside::Begun(DownloadItem); part.IsValid()) {
-            DownloadItem = part;
-            FileName = part.Name();
-            return continues();
-        }
         MP_SameFileName();
         return false;
     }

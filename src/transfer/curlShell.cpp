@@ -895,6 +895,16 @@ bool curlShell::MP_FileCheck() {
             MP_Error(DownloadErrors::SameNameOrRange, 0);
             return false;
         }
+        if (SameFileName != 0 && !exists && item.IsValid()) {
+            // The file a stopped or crashed run was to replace has gone
+            // since: the part it wrote aside becomes the file.
+            if (const rt::FolderItem part = WriteAside::Begun(item);
+                part.IsValid() && !FileClaims::Claimed(part)) {
+                ReplaceName = item.Name();
+                FileName = part.Name();
+                return true;
+            }
+        }
         if (SameFileName != 0 && exists) {
             // The old file stays until the new one is whole, and no one else
             // writes it meanwhile.

@@ -1350,6 +1350,8 @@ struct RestartCase {
     bool split;
     // The server's file is another version after the restart.
     bool changed = false;
+    // The user's file is gone after the restart: the part becomes the file.
+    bool oldGone = false;
     // Whether the part that stopped half way is continued from its end. A
     // curl segment is fetched over its whole range at every start, as after
     // any failure of its own: its file is the engine's to write anew.
@@ -1361,13 +1363,27 @@ void PrintTo(const RestartCase& c, std::ostream* os) {
 }
 
 const RestartCase kRestarts[] = {
-    {"SocketOneConnection", false, false},
-    {"CurlOneConnection", true, false},
-    {"SocketSplit", false, true},
-    {"CurlSplit", true, true, false, false},
-    {"SocketOneConnectionChanged", false, false, true, false},
-    {"CurlOneConnectionChanged", true, false, true, false},
-    {"SocketSplitChanged", false, true, true, false},
+    {.name = "SocketOneConnection", .curl = false, .split = false},
+    {.name = "CurlOneConnection", .curl = true, .split = false},
+    {.name = "SocketSplit", .curl = false, .split = true},
+    {.name = "CurlSplit", .curl = true, .split = true, .continued = false},
+    {.name = "SocketOneConnectionChanged",
+     .curl = false,
+     .split = false,
+     .changed = true,
+     .continued = false},
+    {.name = "CurlOneConnectionChanged",
+     .curl = true,
+     .split = false,
+     .changed = true,
+     .continued = false},
+    {.name = "SocketSplitChanged",
+     .curl = false,
+     .split = true,
+     .changed = true,
+     .continued = false},
+    {.name = "SocketOneConnectionOldFileGone", .curl = false, .split = false, .oldGone = true},
+    {.name = "CurlOneConnectionOldFileGone", .curl = true, .split = false, .oldGone = true},
 };
 
 class ReplacementAfterRestart : public DownloadWindowEngine,
@@ -1431,6 +1447,8 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     *cut = false;
     if (c.changed)
         *version = 2;
+    if (c.oldGone)
+        std::filesystem::remove(folder() + "/h.bin");
     const std::string body = bm::test::versionBytes(*version, size);
     server.clear();
     server.setDefaultCase(served);
