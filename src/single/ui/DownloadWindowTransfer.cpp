@@ -420,7 +420,12 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const bool whole = exists && policy == 0 && p_FileSize > 0 &&
                        static_cast<double>(target.Length()) == p_FileSize &&
                        BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
-    if (own || whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    // A part that a stopped or crashed run wrote aside over one connection
+    // to replace the file is gone on with the same way, never left beside
+    // segments.
+    const bool asidePart = exists && !own && policy == 2 && WriteAside::Begun(target).IsValid();
+    if (own || whole || asidePart ||
+        !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
         // aside and replaces it once whole.
         p_ReplaceTarget = rt::FolderItem();

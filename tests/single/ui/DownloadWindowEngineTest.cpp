@@ -1352,6 +1352,9 @@ struct RestartCase {
     bool changed = false;
     // The user's file is gone after the restart: the part becomes the file.
     bool oldGone = false;
+    // Splitting is on after the restart: the part over one connection is
+    // still gone on with, over one connection.
+    bool splitAtRestart = false;
     // Whether the part that stopped half way is continued from its end. A
     // curl segment is fetched over its whole range at every start, as after
     // any failure of its own: its file is the engine's to write anew.
@@ -1384,26 +1387,34 @@ const RestartCase kRestarts[] = {
      .continued = false},
     {.name = "SocketOneConnectionOldFileGone", .curl = false, .split = false, .oldGone = true},
     {.name = "CurlOneConnectionOldFileGone", .curl = true, .split = false, .oldGone = true},
+    {.name = "SocketOneConnectionThenSplitting",
+     .curl = false,
+     .split = false,
+     .splitAtRestart = true},
+    {.name = "CurlOneConnectionThenSplitting",
+     .curl = true,
+     .split = false,
+     .splitAtRestart = true},
 };
 
 class ReplacementAfterRestart : public DownloadWindowEngine,
                                 public ::testing::WithParamInterface<RestartCase> {
 protected:
-    void configure() {
+    void configure(bool split) {
         pref->SameFileName = 2;
         // Small writes: the part is on disk while the server is silent.
         pref->DownloadBufferSize = 16;
         w->CheckBox2().SetValue(GetParam().curl);
-        w->MP_BunkatuCheck(GetParam().split);
+        w->MP_BunkatuCheck(split);
     }
 };
 
 TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     const RestartCase& c = GetParam();
-    configure();
+    configure(c.split);
     ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
-    const std::size_t size = c.split ? 600000 : 100000;
+    const std::size_t size = c.split || c.splitAtRestart ? 600000 : 100000;
     // Answers from the first byte stop half way and fall silent until the
     // program has "crashed"; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
@@ -1454,7 +1465,7 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     server.setDefaultCase(served);
 
     w = DownloadWindow::New();
-    configure();
+    configure(c.split || c.splitAtRestart);
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
 
     EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
