@@ -7,6 +7,7 @@
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
 #include "net/DownloadSocket.h"
+#include "net/SameNamePolicy.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/ItemReferer.h"
@@ -146,8 +147,9 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     r.KakuchoshiCheck = w.p_KakuchoshiSuisoku == 1;
     r.KakuchoshiHogo = w.p_KakuchoshiHogo == 1;
     r.ModifiedDateCheck = w.p_ModifiedDate == 1;
-    r.SameFileName =
-        item.Has(Field::SameName) ? whole(rt::Val(item.Get(Field::SameName))) : w.p_SameFileName;
+    r.SameFileName = SameNamePolicy::Effective(
+        item.Has(Field::SameName) ? std::optional(item.Get(Field::SameName)) : std::nullopt,
+        w.p_SameFileName);
     if (item.Has(Field::Checksum))
         r.CRCHash = item.Get(Field::Checksum);
     if (item.Has(Field::RequestBody))
@@ -215,7 +217,6 @@ void MItemRequest::ApplyTo(DownloadSocket& s) const {
     s.FileBufferSize = FileBufferSize;
     if (SaveName)
         s.SaveFilename = *SaveName;
-    s.IfRange = IfRange;
     if (HTTP11Check) {
         s.HTTP11Check = true;
         s.HTTP11ZeroResume = HTTP11ZeroResume;
@@ -228,7 +229,6 @@ void MItemRequest::ApplyTo(curlShell& s) const {
     s.TimeOut = whole(TimeOutSeconds);
     if (SaveName)
         s.SaveFileName = *SaveName;
-    s.IfRange = IfRange;
     if (LimitSpeed)
         s.LimitSpeed = *LimitSpeed;
 }

@@ -74,8 +74,6 @@ struct MItemRequest {
     // The socket engine only.
     bool HTTP11Check = false;
     bool HTTP11ZeroResume = false;
-    // The version a retry's file on disk holds, named when it is resumed.
-    std::string IfRange;
     // A retry of a file written aside under policy 2: the file it replaces
     // once whole.
     std::string ReplaceName;

@@ -86,6 +86,7 @@ void DownloadSocket::MP_Initialize() {
     }
     ModifiedDate.reset();
     SetCookie.clear();
+    aside_.Release();
 
     DownloadCheck = ResumeCheck = ConnectionCheck = ProxyCheck = TrueDownloadCheck = false;
     CRCHashCheck = HTTP11Check = HTTP11ZeroResume = ChunkCheck = ChunkFirstCheck = false;
@@ -624,6 +625,10 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
 void DownloadSocket::startWriting(bool begun) {
     if (begun)
         BegunVersion::Mark(DownloadItem, answerValidator_);
+    if (!ReplaceName.empty()) {
+        WriteAside::Note(DownloadItem, ReplaceName);
+        aside_ = WriteAside::Writing(DownloadItem);
+    }
     DownloadStream->WriteBehind();
 }
 
@@ -649,12 +654,9 @@ bool DownloadSocket::MP_FileCheck() {
         MP_SameFileName();
         return false;
     }
-    if (!FileClaims::Taken(DownloadItem))
-        return false;
-    switch (SameFileName) {
-    case 0: {
-        // A file begun for another version than this answer's is written
-        // anew from it.
+    // A file begun for another version than this answer's is written anew
+    // from it.
+    const auto continues = [this] {
         const std::optional<std::string> version =
             BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
         if (!version)
@@ -662,7 +664,28 @@ bool DownloadSocket::MP_FileCheck() {
         continuedFor_ = *version;
         ResumeFileSize = static_cast<double>(DownloadItem.Length());
         return ResumeFileSize > 0;
+    };
+    // Overwriting, a part that a stopped or crashed run wrote aside for the
+    // file is gone on with, also when the file it was to replace has gone
+    // since: it is never left behind.
+    const auto goesOnWithPart = [this, &continues]() -> std::optional<bool> {
+        const rt::FolderItem part = WriteAside::Begun(DownloadItem);
+        if (!part.IsValid())
+            return std::nullopt;
+        ReplaceName = DownloadItem.Name();
+        DownloadItem = part;
+        FileName = part.Name();
+        return continues();
+    };
+    if (!FileClaims::Taken(DownloadItem)) {
+        if (SameFileName != 0 && SameFileName != 1 && SameFileName != 3)
+            if (const std::optional<bool> resumes = goesOnWithPart())
+                return *resumes;
+        return false;
     }
+    switch (SameFileName) {
+    case 0:
+        return continues();
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
@@ -677,6 +700,8 @@ bool DownloadSocket::MP_FileCheck() {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
         }
+        if (const std::optional<bool> resumes = goesOnWithPart())
+            return *resumes;
         ReplaceName = DownloadItem.Name();
         MP_SameFileName();
         return false;

@@ -7,6 +7,7 @@
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
 #include "net/StreamLength.h"
+#include "net/WriteAside.h"
 #include "runtime/BinaryStream.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
@@ -328,8 +329,11 @@ private:
     // another version is never appended to it.
     std::string continuedFor_;
     // The file is open for the body: one begun here notes the version it is
-    // begun for (BegunVersion), and its writes go behind.
+    // begun for (BegunVersion), a part written aside the file it replaces
+    // (WriteAside), and its writes go behind.
     void startWriting(bool begun);
+    // Held while this download writes a part aside.
+    WriteAside::Writing aside_;
     void placeFile();
 
     // The server closed the connection while the file was being prepared;

@@ -1,12 +1,32 @@
 #include "net/WriteAside.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <vector>
 
 namespace WriteAside {
 
-rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
-                       const std::string& writtenAs, const FileClaims::Claim* callersClaim) {
+namespace {
+
+// The parts that downloads of this program write now, by path, with the
+// number of holds on each. Everything runs on the one event loop.
+std::map<std::string, int>& writing() {
+    static std::map<std::string, int> paths;
+    return paths;
+}
+
+// The part at its new place no longer replaces anything: its note goes, so
+// that no later download takes the whole file for a part of its own.
+rt::FolderItem settled(rt::FolderItem file) {
+    if (file.IsValid() && file.Exists())
+        file.SetAttribute(kReplacesAttribute, "");
+    return file;
+}
+
+rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
+                        const std::string& writtenAs, const FileClaims::Claim* callersClaim) {
     if (!old.IsValid() || !file.IsValid() || old == file || !file.Exists())
         return file;
     // Replacing a file another download writes would leave that download
@@ -40,12 +60,78 @@ rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
     return ec ? file : old;
 }
 
+} // namespace
+
+rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
+                       const std::string& writtenAs, const FileClaims::Claim* callersClaim) {
+    const rt::FolderItem now = replaced(old, file, writtenAs, callersClaim);
+    // The old file could not be replaced: the part stays one, still found by
+    // its note.
+    const bool stillAPart = now == file && old.IsValid() && old.Exists() && !(old == file);
+    return stillAPart ? now : settled(now);
+}
+
 void DropPart(const rt::FolderItem& folder, const std::string& name) {
     if (!folder.IsValid() || name.empty())
         return;
     rt::FolderItem part = folder.Child(name);
     if (part.IsValid() && part.Exists() && !part.Directory())
         part.Delete();
+}
+
+void Note(rt::FolderItem part, const std::string& replaces) {
+    if (part.IsValid() && !replaces.empty())
+        part.SetAttribute(kReplacesAttribute, replaces);
+}
+
+rt::FolderItem Begun(const rt::FolderItem& old) {
+    if (!old.IsValid() || old.Name().empty())
+        return {};
+    const rt::FolderItem folder = old.Parent();
+    if (!folder.IsValid() || !folder.Directory())
+        return {};
+    // In name order, so that the same part is taken each time.
+    std::vector<std::filesystem::path> parts;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder.Path(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && it->path().filename() != old.Name())
+            parts.push_back(it->path());
+    }
+    std::sort(parts.begin(), parts.end());
+    for (const std::filesystem::path& path : parts) {
+        const rt::FolderItem part(path);
+        if (part.Attribute(kReplacesAttribute) == old.Name() &&
+            writing().count(part.Path().string()) == 0 && !FileClaims::Claimed(part))
+            return part;
+    }
+    return {};
+}
+
+Writing::Writing(const rt::FolderItem& part) {
+    if (!part.IsValid())
+        return;
+    path_ = part.Path().string();
+    ++writing()[path_];
+}
+
+Writing& Writing::operator=(Writing&& other) noexcept {
+    if (this != &other) {
+        Release();
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+void Writing::Release() {
+    if (path_.empty())
+        return;
+    const auto held = writing().find(path_);
+    if (held != writing().end() && --held->second <= 0)
+        writing().erase(held);
+    path_.clear();
 }
 
 } // namespace WriteAside

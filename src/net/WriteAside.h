@@ -27,4 +27,39 @@ rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
 // then gave up: the program's own file, never the one it was to replace.
 void DropPart(const rt::FolderItem& folder, const std::string& name);
 
+// The note on a part written aside that names the file it replaces once whole
+// (a name in the same folder), kept with the part in an extended attribute as
+// its version is (BegunVersion): a part left by a stop or a crash of the
+// program is found again by the next download of that file, in this run or
+// another, and continued or written anew rather than left behind. No saved
+// list of the program's has to know of it.
+inline constexpr const char* kReplacesAttribute = "user.brackenmoore.replaces";
+
+// Notes on `part` the name of the file it replaces once whole.
+void Note(rt::FolderItem part, const std::string& replaces);
+
+// The part that an earlier download wrote aside to replace `old` and left
+// unfinished: a file beside `old` whose note names it and that no download
+// of this program writes now (Writing). Invalid when there is none. The
+// download that takes it continues it for the version the part names, or
+// writes it anew when the server's file has changed since.
+rt::FolderItem Begun(const rt::FolderItem& old);
+
+// Marks a part as written by a download of this program for as long as it
+// is held, so that Begun never hands it to a second download.
+class Writing {
+public:
+    Writing() = default;
+    explicit Writing(const rt::FolderItem& part);
+    ~Writing() { Release(); }
+    Writing(Writing&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    Writing& operator=(Writing&& other) noexcept;
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    void Release();
+
+private:
+    std::string path_;
+};
+
 } // namespace WriteAside

@@ -3,6 +3,7 @@
 #include "common/CookieStore.h"
 #include "common/HeaderValue.h"
 #include "common/RandomProxy.h"
+#include "net/SameNamePolicy.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -36,7 +37,11 @@ public:
     }
     double TimeOutSeconds() const { return number(13, pref_.TimeOut); }
     int DirectorySave() const { return static_cast<int>(number(19, pref_.DirectoryDownload)); }
-    int SameFileName() const { return static_cast<int>(number(22, pref_.SameFileName)); }
+    // The item's effective same-name policy: the one rule both windows share.
+    int SameFileName() const {
+        return SameNamePolicy::Effective(Has(22) ? std::optional(Field(22)) : std::nullopt,
+                                         pref_.SameFileName);
+    }
     int RedirectKinsi() const { return static_cast<int>(number(16, pref_.RedirectCheck)); }
     double DownloadRestriction() const { return number(12, pref_.DownloadSize); }
     double FileBufferSize() const {

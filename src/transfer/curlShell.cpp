@@ -185,6 +185,7 @@ void curlShell::MP_Initialize() {
     replacedClaim_.Release();
     replaceChosen_ = false;
     fileFolder_ = {};
+    aside_.Release();
     heads_.reset();
 }
 
@@ -596,6 +597,11 @@ void curlShell::runDownload(bool resume) {
         DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
     lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
+    if (!BunkatuCheck && !ReplaceName.empty()) {
+        // Found again by its note after a stop or a crash of the program.
+        WriteAside::Note(DownloadItem, ReplaceName);
+        aside_ = WriteAside::Writing(DownloadItem);
+    }
     if (!BunkatuCheck && onDisk) {
         // A file begun for another version than the server's now is written
         // anew; one written anew loses its older note at once, so that a run
@@ -621,6 +627,14 @@ void curlShell::runDownload(bool resume) {
     // bytes already on disk.
     beginsFile_ = !BunkatuCheck && (!resume || !onDisk);
     versionNoted_ = false;
+    // The claim has made the file already: its version is noted before curl
+    // writes a byte, so that a run ended before its first progress (the
+    // program stopped or killed) never leaves bytes that name no version, to
+    // be continued later with another version's.
+    if (beginsFile_ && DownloadItem.Exists() && !DownloadItem.Directory()) {
+        versionNoted_ = true;
+        BegunVersion::Mark(DownloadItem, probeValidator_);
+    }
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
         request(p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL);
@@ -906,6 +920,17 @@ bool curlShell::MP_FileCheck() {
             takeNumberedName(root);
             return false;
         }
+        if (SameFileName != 0 && !exists && item.IsValid()) {
+            // The file a stopped or crashed run was to replace has gone
+            // since: the part it wrote aside becomes the file.
+            if (const rt::FolderItem part = WriteAside::Begun(item);
+                part.IsValid() && !FileClaims::Claimed(part)) {
+                ReplaceName = item.Name();
+                replaceChosen_ = true;
+                FileName = part.Name();
+                return true;
+            }
+        }
         if (SameFileName != 0 && exists) {
             // The old file stays until the new one is whole, and no one else
             // writes it meanwhile.
@@ -916,6 +941,13 @@ bool curlShell::MP_FileCheck() {
             }
             ReplaceName = item.Name();
             replaceChosen_ = true;
+            // A part that a stopped or crashed run wrote aside for it is
+            // gone on with, as the first policy goes on with a file.
+            if (const rt::FolderItem part = WriteAside::Begun(item);
+                part.IsValid() && !FileClaims::Claimed(part)) {
+                FileName = part.Name();
+                return true;
+            }
             takeNumberedName(root);
         }
         return SameFileName == 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/WriteAside.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Shell.h"
@@ -345,6 +346,8 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
+    // Held while this download writes a part aside (WriteAside).
+    WriteAside::Writing aside_;
     // The file a file written aside replaces, held until it is replaced.
     FileClaims::Claim replacedClaim_;
     // This run chose ReplaceName itself (policy 2), rather than the owner.

@@ -474,8 +474,8 @@ private:
     PerSlot<SlotOutcome> outcome_{};
     // INDEX -> the file the item's transfer began: a retry continues that
     // file rather than apply the same-name policy to it as to a stranger's,
-    // naming the version it holds, so that a file changed since is never
-    // joined to it. The record belongs to the item's attempts from the one
+    // for the version the file itself names (BegunVersion), so that a file
+    // changed since is never joined to it. The record belongs to the item's attempts from the one
     // that began the file: a first attempt (the item's first start in a run,
     // or after it was initialised again) and the item's completion end it,
     // and so does a new run. It names where the file was saved: a retry that
@@ -488,7 +488,6 @@ private:
         rt::FolderItem folder;
         int rule = 0;
         std::string name;
-        std::string validator;
         std::string replaces;
         // The engine's save folder.
         rt::FolderItem savedIn;
@@ -496,8 +495,7 @@ private:
     std::map<std::string, BegunFile> itemFiles_;
     static void dropWrittenAside(const BegunFile& f);
     // Records the file the slot's engine began for the item at INDEX, saved
-    // as the slot's start asked (startedInto_); the version it holds is left
-    // for the caller, as each engine knows it at another time.
+    // as the slot's start asked (startedInto_).
     BegunFile& fileBegun(int slot, const std::string& index, const std::string& name,
                          const std::string& replaces, const rt::FolderItem& savedIn);
     // The download folder and the folder rule of each slot's transfer.

@@ -544,7 +544,6 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
             f.rule == request.DirectorySave) {
             request.SaveName = f.name;
             request.SameFileName = 0;
-            request.IfRange = f.validator;
             request.ReplaceName = f.replaces;
         } else {
             itemFiles_.erase(own);

@@ -165,8 +165,7 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         const DownloadSocket& socket = DownloadSocket1(slot);
-        fileBegun(slot, index, fileName, socket.ReplaceName, socket.DownloadFolder).validator =
-            socket.FileValidator;
+        fileBegun(slot, index, fileName, socket.ReplaceName, socket.DownloadFolder);
     }
 }
 
@@ -295,7 +294,6 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
     if (row >= 0) {
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
-        // The version is known only as the run ends (curlShell1_DownloadError).
         // The name written, also where a save-as name was asked for.
         const curlShell& shell = curlShell1(slot);
         fileBegun(slot, index, shell.FileName, shell.ReplaceName, shell.DownloadFolder);
@@ -342,9 +340,6 @@ void DownloadWindowM::curlShell1_Completed(int slot, const std::string&, bool ha
 void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::string& fileName,
                                                const std::string& url, const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
-    if (const int row = rowOfSlot(slot); row >= 0)
-        if (const auto own = itemFiles_.find(ListBox1().Cell(row, 3)); own != itemFiles_.end())
-            own->second.validator = curlShell1(slot).FileValidator;
     MP_Stop(slot);
     if (completes(code, reason)) {
         p_DLSocketWorkCheck[s] = true;

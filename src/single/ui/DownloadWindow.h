@@ -471,12 +471,10 @@ private:
     // ended since does nothing.
     unsigned itemSerial_ = 0;
     // Connections closed before the end of the current item's file, and
-    // whether the file's body has begun to arrive.
+    // whether the file's body has begun to arrive. The version a retry
+    // continues the file for is the file's own (BegunVersion), never one
+    // the window keeps: nothing of one item's file carries to the next.
     int closeRetries_ = 0;
-    // The validator of the version the item's file on disk holds, named in
-    // If-Range when a retry resumes it, so a file changed since is fetched
-    // whole rather than joined to its first part.
-    std::string begunVersion_;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
     // The file the current item's transfer over one connection began: a

@@ -72,8 +72,6 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.DirectorySave = item.DirectorySave();
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         shell.SameFileName = policy;
-        if (closeRetries_ > 0 || own)
-            shell.IfRange = begunVersion_;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
@@ -101,8 +99,6 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.CommentCheck = myglobal::Pref->FileComment;
         socket.FileBufferSize = item.FileBufferSize();
         socket.SameFileName = policy;
-        if (closeRetries_ > 0 || own)
-            socket.IfRange = begunVersion_;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
@@ -138,7 +134,6 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
                                                      const std::string& fileName) {
     p_RetryCount = 0;
     bodyStarted_ = true;
-    begunVersion_ = DownloadSocket1().FileValidator;
     ownFileBegun(DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
                  DownloadSocket1().ReplaceName);
     StaticText5().SetText(fileName);
@@ -283,7 +278,6 @@ void DownloadWindow::curlShell1_DownloadProcess(int percent, const std::string& 
 
 void DownloadWindow::curlShell1_DownloadError(int code, const std::string& fileName,
                                               const std::string& url, const std::string& reason) {
-    begunVersion_ = curlShell1().FileValidator;
     DownloadSocket1_DownloadError(code, fileName, url, reason);
 }
 
@@ -399,8 +393,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // A retry, or a start after a stop, goes on with the item's own file
     // over one connection; the policy is for files that were there before.
     const bool own = ownFileOf(item.DirectorySave()) != nullptr;
+    const int policy = item.SameFileName();
     if (exists && !own) {
-        switch (pref.SameFileName) {
+        switch (policy) {
         case 1:
             // The user chose not to download it again: no failure.
             MP_SegmentJointAllComplete();
@@ -422,10 +417,15 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // A file already whole (as long as the server's, and begun for no other
     // version) is never split and joined anew beside itself: the connection's
     // resume finds it whole and completes it without a transfer.
-    const bool whole = exists && pref.SameFileName == 0 && p_FileSize > 0 &&
+    const bool whole = exists && policy == 0 && p_FileSize > 0 &&
                        static_cast<double>(target.Length()) == p_FileSize &&
                        BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
-    if (own || whole || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    // A part that a stopped or crashed run wrote aside over one connection
+    // to replace the file is gone on with the same way, never left beside
+    // segments.
+    const bool asidePart = exists && !own && policy == 2 && WriteAside::Begun(target).IsValid();
+    if (own || whole || asidePart ||
+        !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
         // aside and replaces it once whole.
         p_ReplaceTarget = rt::FolderItem();

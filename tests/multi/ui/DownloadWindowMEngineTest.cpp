@@ -9,6 +9,7 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
@@ -1307,6 +1308,75 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
                          });
 
+// The item's own same-name policy holds over the window's, by the one rule
+// the single-download window follows too, in either engine.
+struct MOwnPolicyCase {
+    const char* name;
+    int window;
+    int item;
+    bool curl;
+    enum { Kept, Replaced, Numbered } result;
+};
+
+void PrintTo(const MOwnPolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MOwnPolicyCase kMOwnPolicies[] = {
+    {"SocketItemRefusesUnderReplace", 2, 1, false, MOwnPolicyCase::Kept},
+    {"CurlItemRefusesUnderReplace", 2, 1, true, MOwnPolicyCase::Kept},
+    {"SocketItemReplacesUnderRefuse", 1, 2, false, MOwnPolicyCase::Replaced},
+    {"CurlItemReplacesUnderRefuse", 1, 2, true, MOwnPolicyCase::Replaced},
+    {"SocketItemNumbersUnderReplace", 2, 3, false, MOwnPolicyCase::Numbered},
+    {"CurlItemNumbersUnderResume", 0, 3, true, MOwnPolicyCase::Numbered},
+};
+
+class MItemOwnPolicy : public DownloadWindowMEngineTest,
+                       public ::testing::WithParamInterface<MOwnPolicyCase> {};
+
+TEST_P(MItemOwnPolicy, HoldsOverTheWindows) {
+    const MOwnPolicyCase& c = GetParam();
+    configure({.curl = c.curl});
+    w->PopupMenu2().SetListIndex(c.window);
+    w->p_SameFileName = c.window;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/p.bin", "the user's file"));
+    const std::string body = bm::test::testBytes(30000, 33);
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase ranged;
+    ranged.respond = [body](const std::string& request) {
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setDefaultCase(ranged);
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/p.bin");
+    item(0).Set(Field::SameName, std::to_string(c.item));
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    const std::string now = bm::test::readFileBytes(folder + "/p.bin");
+    switch (c.result) {
+    case MOwnPolicyCase::Kept:
+        EXPECT_TRUE(now == "the user's file") << "replaced";
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
+        break;
+    case MOwnPolicyCase::Replaced:
+        EXPECT_TRUE(now == body) << "the old file stayed";
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
+        break;
+    case MOwnPolicyCase::Numbered:
+        EXPECT_TRUE(now == "the user's file") << "replaced";
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/p1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"p.bin", "p1.bin"}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MItemOwnPolicy,
+                         ::testing::ValuesIn(kMOwnPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A run stopped while a file is written aside leaves no part behind: the
 // next run, which begins the item afresh, takes the part away first and
 // replaces the old file once its new file is whole, in either engine.
@@ -1349,6 +1419,95 @@ TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Policy 2 across a program restart: the part written aside that a crash in
+// the middle of the item left is found again by the same item in the next
+// program's run and continued from where it stopped, or written anew when
+// the server's file has changed since, and put in the old file's place once
+// whole, in either engine; nothing else is left in the folder.
+class MReplacementAfterRestart
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*changed*/>> {
+protected:
+    void queue(const std::string& url) {
+        configure({.curl = std::get<0>(GetParam())});
+        w->PopupMenu2().SetListIndex(2);
+        w->p_SameFileName = 2;
+        add(url);
+        // Small writes: the part is on disk while the server is silent.
+        item(0).Set(Field::BufferSize, "16");
+    }
+};
+
+TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
+    const bool changed = std::get<1>(GetParam());
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", "old file"));
+    constexpr std::size_t kSize = bm::test::kHalfWaySize;
+    // Half the file, then silence, until the program has "crashed"; whole
+    // after, and of another version when the file has changed.
+    auto cut = std::make_shared<std::atomic<bool>>(true);
+    auto version = std::make_shared<std::atomic<int>>(1);
+    bm::test::ServerCase halfWay;
+    halfWay.respond = [cut, version](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, kSize);
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
+            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
+            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
+        return std::vector<std::string>{a.head, a.body};
+    };
+    halfWay.keepOpen = true;
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(halfWay);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    queue(url);
+    const auto part = [&] {
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(folder))
+            if (name != "f.bin")
+                size = std::filesystem::file_size(folder + "/" + name, ec);
+        return size;
+    };
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
+
+    bm::test::CrashLeftovers left(folder, home.root + "/kept", "f.bin");
+    w.reset();
+    left.Restore();
+    const std::uintmax_t begun = part();
+    ASSERT_GE(begun, 49152u);
+    *cut = false;
+    if (changed)
+        *version = 2;
+    server.clear();
+    server.setDefaultCase(halfWay);
+    w = std::make_unique<EngineWindow>();
+    w->EnsureOpen();
+    queue(url);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") ==
+                bm::test::versionBytes(*version, kSize))
+        << "f.bin is not the server's file";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const std::vector<std::string> requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    const bool continued = std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
+        return r.find(from) != std::string::npos;
+    });
+    EXPECT_EQ(continued, !changed) << ::testing::PrintToString(requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Changed" : "");
+                         });
 
 // An ftp:// item, which goes to curl whatever the engine setting: under
 // policy 2 its file is written aside and replaces the old one once whole, a

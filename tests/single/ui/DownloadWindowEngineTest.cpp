@@ -14,6 +14,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
@@ -1491,6 +1492,280 @@ TEST_P(StoppedReplacement, GoesOnWithItsPartAfterAStop) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// The item's own same-name policy holds over the settings' on every path of
+// the window: the probe that decides on a split download, the segments, the
+// join and the connection alone. A file big enough to be split, with a file
+// of the same name already there.
+struct OwnPolicyCase {
+    const char* name;
+    int settings;
+    int item;
+    bool curl;
+    // What the folder holds afterwards: the user's file kept, replaced, or
+    // kept beside a numbered new one.
+    enum { Kept, Replaced, Numbered } result;
+};
+
+void PrintTo(const OwnPolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OwnPolicyCase kOwnPolicies[] = {
+    {"SocketItemRefusesUnderReplace", 2, 1, false, OwnPolicyCase::Kept},
+    {"CurlItemRefusesUnderReplace", 2, 1, true, OwnPolicyCase::Kept},
+    {"SocketItemReplacesUnderRefuse", 1, 2, false, OwnPolicyCase::Replaced},
+    {"CurlItemReplacesUnderRefuse", 1, 2, true, OwnPolicyCase::Replaced},
+    {"SocketItemNumbersUnderResume", 0, 3, false, OwnPolicyCase::Numbered},
+    {"CurlItemNumbersUnderReplace", 2, 3, true, OwnPolicyCase::Numbered},
+};
+
+class ItemOwnPolicy : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<OwnPolicyCase> {};
+
+TEST_P(ItemOwnPolicy, HoldsOverTheSettings) {
+    const OwnPolicyCase& c = GetParam();
+    pref->SameFileName = c.settings;
+    w->CheckBox2().SetValue(c.curl);
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/p.bin", "the user's file"));
+    const std::string body = bm::test::testBytes(600000, 31);
+    ScriptedServer server;
+    ServerCase ranged;
+    ranged.respond = [body](const std::string& request) {
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setDefaultCase(ranged);
+    w->MP_ReadDownloadList("http://127.0.0.1:" + std::to_string(server.port()) + "/p.bin", "",
+                           false);
+    w->p_ListInfo->SetValue(w->p_StageIndex + "#22", std::to_string(c.item));
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    switch (c.result) {
+    case OwnPolicyCase::Kept:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == "the user's file") << "replaced";
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"p.bin"});
+        break;
+    case OwnPolicyCase::Replaced:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == body) << "the old file stayed";
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"p.bin"});
+        break;
+    case OwnPolicyCase::Numbered:
+        EXPECT_TRUE(readFileBytes(folder() + "/p.bin") == "the user's file") << "replaced";
+        EXPECT_TRUE(readFileBytes(folder() + "/p1.bin") == body);
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"p.bin", "p1.bin"}));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ItemOwnPolicy, ::testing::ValuesIn(kOwnPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The version a file is continued for belongs to that file: an item whose
+// first connection closes before any answer retries its own whole file with
+// the version it holds, never with the version of the item before it. Were
+// the earlier item's named, the server would send its whole file and the
+// cut-off answer would leave the user's whole file half as long.
+class VersionPerFile : public DownloadWindowEngine,
+                       public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(VersionPerFile, NothingCarriesToTheNextItem) {
+    pref->SameFileName = 0;
+    pref->Retry = 1;
+    w->CheckBox2().SetValue(GetParam());
+    w->MP_BunkatuCheck(true);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    const std::string first = bm::test::testBytes(20000, 41);
+    const std::string second = bm::test::testBytes(60000, 42);
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/two.bin", second));
+    ScriptedServer server;
+    // The first item's first whole answer is cut: its retry continues its
+    // file, so both engines know the version it holds.
+    auto cutOnce = std::make_shared<std::atomic<bool>>(true);
+    ServerCase one;
+    one.respond = [first, cutOnce](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, first, "ETag: \"v1\"\r\n");
+        if (a.head.starts_with("HTTP/1.1 200") && !request.starts_with("HEAD ") &&
+            cutOnce->exchange(false))
+            a.body.resize(10000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setRoute("/one.bin", one);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    ServerCase two;
+    two.respond = [second, asked](const std::string& request) {
+        if ((*asked)++ == 0)
+            return std::vector<std::string>{};
+        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, second, "ETag: \"v2\"\r\n");
+        // An answer from the first byte is cut off half way.
+        if (a.body.size() == second.size())
+            a.body.resize(30000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    server.setRoute("/two.bin", two);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(run(base + "/one.bin\r" + base + "/two.bin")) << w->StaticText4().Text();
+
+    EXPECT_TRUE(readFileBytes(folder() + "/one.bin") == first);
+    EXPECT_EQ(readFileBytes(folder() + "/two.bin").size(), second.size());
+    EXPECT_TRUE(readFileBytes(folder() + "/two.bin") == second) << "the whole file was cut";
+    for (const std::string& r : server.requests())
+        if (r.find("/two.bin") != std::string::npos)
+            EXPECT_EQ(r.find("\"v1\""), std::string::npos) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, VersionPerFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Policy 2 across a program restart: the part written aside (or the five
+// segments of a split download) left by a crash in the middle of the item
+// are found again by the next start of the same item and continued from
+// where they stopped, or, when the server's file has changed since, written
+// anew; the user's file is replaced once the new one is whole, and nothing
+// else is left in the folder.
+struct RestartCase {
+    const char* name;
+    bool curl;
+    bool split;
+    // The server's file is another version after the restart.
+    bool changed = false;
+    // The user's file is gone after the restart: the part becomes the file.
+    bool oldGone = false;
+    // Splitting is on after the restart: the part over one connection is
+    // still gone on with, over one connection.
+    bool splitAtRestart = false;
+    // Whether the part that stopped half way is continued from its end. A
+    // curl segment is fetched over its whole range at every start, as after
+    // any failure of its own: its file is the engine's to write anew.
+    bool continued = true;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RestartCase kRestarts[] = {
+    {.name = "SocketOneConnection", .curl = false, .split = false},
+    {.name = "CurlOneConnection", .curl = true, .split = false},
+    {.name = "SocketSplit", .curl = false, .split = true},
+    {.name = "CurlSplit", .curl = true, .split = true, .continued = false},
+    {.name = "SocketOneConnectionChanged",
+     .curl = false,
+     .split = false,
+     .changed = true,
+     .continued = false},
+    {.name = "CurlOneConnectionChanged",
+     .curl = true,
+     .split = false,
+     .changed = true,
+     .continued = false},
+    {.name = "SocketSplitChanged",
+     .curl = false,
+     .split = true,
+     .changed = true,
+     .continued = false},
+    {.name = "SocketOneConnectionOldFileGone", .curl = false, .split = false, .oldGone = true},
+    {.name = "CurlOneConnectionOldFileGone", .curl = true, .split = false, .oldGone = true},
+    {.name = "SocketOneConnectionThenSplitting",
+     .curl = false,
+     .split = false,
+     .splitAtRestart = true},
+    {.name = "CurlOneConnectionThenSplitting",
+     .curl = true,
+     .split = false,
+     .splitAtRestart = true},
+};
+
+class ReplacementAfterRestart : public DownloadWindowEngine,
+                                public ::testing::WithParamInterface<RestartCase> {
+protected:
+    void configure(bool split) {
+        pref->SameFileName = 2;
+        // Small writes: the part is on disk while the server is silent.
+        pref->DownloadBufferSize = 16;
+        w->CheckBox2().SetValue(GetParam().curl);
+        w->MP_BunkatuCheck(split);
+    }
+};
+
+TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
+    const RestartCase& c = GetParam();
+    configure(c.split);
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
+    const std::size_t size = c.split || c.splitAtRestart ? 600000 : 100000;
+    // Answers from the first byte stop half way and fall silent until the
+    // program has "crashed"; every answer is whole after.
+    auto cut = std::make_shared<std::atomic<bool>>(true);
+    auto version = std::make_shared<std::atomic<int>>(1);
+    ServerCase served;
+    served.respond = [size, cut, version](const std::string& request) {
+        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, size);
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") && a.body.size() > 50000)
+            a.body.resize(50000);
+        return std::vector<std::string>{a.head, a.body};
+    };
+    served.keepOpen = true;
+    ScriptedServer server;
+    server.setDefaultCase(served);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    // The part that stops half way: the one file beside the user's, or the
+    // first segment.
+    const std::string partFolder = c.split ? folder() + "/~h.bin" : folder();
+    const auto part = [&] {
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(partFolder))
+            if (name != "h.bin" && (!c.split || name == "segment0"))
+                size = std::filesystem::file_size(partFolder + "/" + name, ec);
+        return size;
+    };
+    ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
+
+    bm::test::CrashLeftovers left(folder(), home.root + "/kept", "h.bin");
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left.Restore();
+    const std::uintmax_t begun = part();
+    ASSERT_GE(begun, 49152u);
+    ASSERT_LE(begun, 50000u);
+    *cut = false;
+    if (c.changed)
+        *version = 2;
+    if (c.oldGone)
+        std::filesystem::remove(folder() + "/h.bin");
+    const std::string body = bm::test::versionBytes(*version, size);
+    server.clear();
+    server.setDefaultCase(served);
+
+    w = DownloadWindow::New();
+    configure(c.split || c.splitAtRestart);
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == body) << "the old file stayed";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"h.bin"});
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/~h.bin"));
+    const std::vector<std::string> requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    EXPECT_EQ(std::any_of(requests.begin(), requests.end(),
+                          [&](const std::string& r) { return r.find(from) != std::string::npos; }),
+              c.continued)
+        << "continued from " << begun << ": " << ::testing::PrintToString(requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacementAfterRestart,
+                         ::testing::ValuesIn(kRestarts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A stopped item the user leaves (its URL cleared, the next row started)
 // takes its part written aside with it; the user's file stays.
