@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, SameNameInTwoSlotsProcess, ::testing::Values(f
 struct LongNameCase {
     const char* name;
     std::string path;
+    // What the saved file's name begins with.
+    std::string nameStart;
 };
 
 std::string PercentKana(int count) {
@@ -183,8 +185,8 @@ std::string PercentKana(int count) {
 }
 
 const LongNameCase kLongNames[] = {
-    {"Name255Bytes", "/" + std::string(251, 'A') + ".bin"},
-    {"ThirtyKanaPercentEncoded", "/" + PercentKana(30)},
+    {"Name255Bytes", "/" + std::string(251, 'A') + ".bin", std::string(251, 'A') + ".bin"},
+    {"ThirtyKanaPercentEncoded", "/" + PercentKana(30), PercentKana(28)},
 };
 
 void PrintTo(const LongNameCase& c, std::ostream* os) {
@@ -228,17 +230,18 @@ TEST_P(LongNameSplitProcess, JoinsTheWholeFileAndLeavesNoSegments) {
     ASSERT_EQ(lines.size(), 1u) << text;
     const std::string name = OkName(lines.front(), url);
     ASSERT_FALSE(name.empty()) << lines.front();
+    EXPECT_TRUE(name.starts_with(c.nameStart)) << name;
     EXPECT_LE(name.size(), 255u);
     EXPECT_EQ(EntriesIn(downloads), Strings{name});
     EXPECT_TRUE(bm::test::readFileBytes(downloads + "/" + name) == file) << "not the file whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engines, LongNameSplitProcess,
-    ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kLongNames)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Engines, LongNameSplitProcess,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kLongNames)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace
