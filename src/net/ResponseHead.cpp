@@ -56,7 +56,9 @@ ResponseHead::State ResponseHead::Feed(std::string_view bytes) {
             state_ = State::TooLong;
             break;
         }
-        const int status = StatusOf(head_);
+        // Read from this head alone: the bytes after its blank line may hold
+        // what looks like a status.
+        const int status = StatusOf(std::string_view(head_).substr(0, headSize));
         if (Interim(status)) {
             after = head_.substr(headSize) + std::string(rest);
             bytes = after;

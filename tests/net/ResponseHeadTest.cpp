@@ -47,6 +47,8 @@ const HeadCase kHeadCases[] = {
     {"StatusOfFourDigits", "HTTP/1.1 2000 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
     {"StatusWithSign", "HTTP/1.1 -20 OK\r\n\r\n", HeadState::NotHTTP, "", "", 0},
     {"ShortStatusLine", "HTTP/1.1\r\n\r\n", HeadState::NotHTTP, "", "", 0},
+    // The status is read from the head alone, never from the bytes after it.
+    {"StatusOnlyAfterTheHead", "HTTP\r\n\r\n 200\r\n\r\nbody", HeadState::NotHTTP, "", "", 0},
     // Interim answers come before the final one on the same connection: the
     // head is the final answer's. A switch of protocols is final.
     {"InterimAnswersBeforeTheFinalOne",
