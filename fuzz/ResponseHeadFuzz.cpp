@@ -16,6 +16,7 @@ void same(const ResponseHead& a, const ResponseHead& b) {
         FUZZ_CHECK(a.Head() == b.Head());
         FUZZ_CHECK(a.Body() == b.Body());
         FUZZ_CHECK(a.Status() == b.Status());
+        FUZZ_CHECK(a.InterimBytes() == b.InterimBytes());
     }
 }
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.Complete()) {
         FUZZ_CHECK(whole.Head().size() <= ResponseHead::kMaxHeadBytes);
         FUZZ_CHECK(whole.Head().ends_with("\r\n\r\n"));
-        FUZZ_CHECK(whole.Head().size() + whole.Body().size() == size);
+        FUZZ_CHECK(whole.InterimBytes() + whole.Head().size() + whole.Body().size() == size);
         FUZZ_CHECK(ResponseHead::StatusOf(whole.Head()) > 0);
     }
 

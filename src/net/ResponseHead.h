@@ -36,6 +36,8 @@ public:
     // The body bytes received with or after the head, not taken yet.
     const std::string& Body() const { return body_; }
     std::string TakeBody();
+    // The bytes of the interim answers passed over before Head.
+    std::size_t InterimBytes() const { return skipped_; }
 
     // The status of the head so far (see StatusOf).
     int Status() const;
