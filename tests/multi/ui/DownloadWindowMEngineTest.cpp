@@ -9,6 +9,7 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
@@ -1310,35 +1311,17 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
 
 // The item's own same-name policy holds over the window's, by the one rule
 // the single-download window follows too, in either engine.
-struct MOwnPolicyCase {
-    const char* name;
-    int window;
-    int item;
-    bool curl;
-    enum { Kept, Replaced, Numbered } result;
-};
-
-void PrintTo(const MOwnPolicyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const MOwnPolicyCase kMOwnPolicies[] = {
-    {"SocketItemRefusesUnderReplace", 2, 1, false, MOwnPolicyCase::Kept},
-    {"CurlItemRefusesUnderReplace", 2, 1, true, MOwnPolicyCase::Kept},
-    {"SocketItemReplacesUnderRefuse", 1, 2, false, MOwnPolicyCase::Replaced},
-    {"CurlItemReplacesUnderRefuse", 1, 2, true, MOwnPolicyCase::Replaced},
-    {"SocketItemNumbersUnderReplace", 2, 3, false, MOwnPolicyCase::Numbered},
-    {"CurlItemNumbersUnderResume", 0, 3, true, MOwnPolicyCase::Numbered},
-};
+using bm::test::OwnPolicyCase;
+using bm::test::kOwnPolicies;
 
 class MItemOwnPolicy : public DownloadWindowMEngineTest,
-                       public ::testing::WithParamInterface<MOwnPolicyCase> {};
+                       public ::testing::WithParamInterface<OwnPolicyCase> {};
 
 TEST_P(MItemOwnPolicy, HoldsOverTheWindows) {
-    const MOwnPolicyCase& c = GetParam();
+    const OwnPolicyCase& c = GetParam();
     configure({.curl = c.curl});
-    w->PopupMenu2().SetListIndex(c.window);
-    w->p_SameFileName = c.window;
+    w->PopupMenu2().SetListIndex(c.outer);
+    w->p_SameFileName = c.outer;
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder + "/p.bin", "the user's file"));
     const std::string body = bm::test::testBytes(30000, 33);
@@ -1357,15 +1340,15 @@ TEST_P(MItemOwnPolicy, HoldsOverTheWindows) {
     EXPECT_EQ(column(2), Strings{"完了"});
     const std::string now = bm::test::readFileBytes(folder + "/p.bin");
     switch (c.result) {
-    case MOwnPolicyCase::Kept:
+    case OwnPolicyCase::Kept:
         EXPECT_TRUE(now == "the user's file") << "replaced";
         EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
         break;
-    case MOwnPolicyCase::Replaced:
+    case OwnPolicyCase::Replaced:
         EXPECT_TRUE(now == body) << "the old file stayed";
         EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"p.bin"});
         break;
-    case MOwnPolicyCase::Numbered:
+    case OwnPolicyCase::Numbered:
         EXPECT_TRUE(now == "the user's file") << "replaced";
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/p1.bin") == body);
         EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"p.bin", "p1.bin"}));
@@ -1374,7 +1357,7 @@ TEST_P(MItemOwnPolicy, HoldsOverTheWindows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MItemOwnPolicy,
-                         ::testing::ValuesIn(kMOwnPolicies),
+                         ::testing::ValuesIn(kOwnPolicies),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A run stopped while a file is written aside leaves no part behind: the

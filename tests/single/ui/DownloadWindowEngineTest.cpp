@@ -14,6 +14,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/HalfWayServer.h"
@@ -1497,35 +1498,15 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bo
 // the window: the probe that decides on a split download, the segments, the
 // join and the connection alone. A file big enough to be split, with a file
 // of the same name already there.
-struct OwnPolicyCase {
-    const char* name;
-    int settings;
-    int item;
-    bool curl;
-    // What the folder holds afterwards: the user's file kept, replaced, or
-    // kept beside a numbered new one.
-    enum { Kept, Replaced, Numbered } result;
-};
-
-void PrintTo(const OwnPolicyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const OwnPolicyCase kOwnPolicies[] = {
-    {"SocketItemRefusesUnderReplace", 2, 1, false, OwnPolicyCase::Kept},
-    {"CurlItemRefusesUnderReplace", 2, 1, true, OwnPolicyCase::Kept},
-    {"SocketItemReplacesUnderRefuse", 1, 2, false, OwnPolicyCase::Replaced},
-    {"CurlItemReplacesUnderRefuse", 1, 2, true, OwnPolicyCase::Replaced},
-    {"SocketItemNumbersUnderResume", 0, 3, false, OwnPolicyCase::Numbered},
-    {"CurlItemNumbersUnderReplace", 2, 3, true, OwnPolicyCase::Numbered},
-};
+using bm::test::OwnPolicyCase;
+using bm::test::kOwnPolicies;
 
 class ItemOwnPolicy : public DownloadWindowEngine,
                       public ::testing::WithParamInterface<OwnPolicyCase> {};
 
 TEST_P(ItemOwnPolicy, HoldsOverTheSettings) {
     const OwnPolicyCase& c = GetParam();
-    pref->SameFileName = c.settings;
+    pref->SameFileName = c.outer;
     w->CheckBox2().SetValue(c.curl);
     w->MP_BunkatuCheck(true);
     ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
@@ -1613,9 +1594,10 @@ TEST_P(VersionPerFile, NothingCarriesToTheNextItem) {
     EXPECT_TRUE(readFileBytes(folder() + "/one.bin") == first);
     EXPECT_EQ(readFileBytes(folder() + "/two.bin").size(), second.size());
     EXPECT_TRUE(readFileBytes(folder() + "/two.bin") == second) << "the whole file was cut";
-    for (const std::string& r : server.requests())
+    for (const std::string& r : server.requests()) {
         if (r.find("/two.bin") != std::string::npos)
             EXPECT_EQ(r.find("\"v1\""), std::string::npos) << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, VersionPerFile, ::testing::Bool(),
