@@ -1595,8 +1595,9 @@ TEST_P(VersionPerFile, NothingCarriesToTheNextItem) {
     EXPECT_EQ(readFileBytes(folder() + "/two.bin").size(), second.size());
     EXPECT_TRUE(readFileBytes(folder() + "/two.bin") == second) << "the whole file was cut";
     for (const std::string& r : server.requests()) {
-        if (r.find("/two.bin") != std::string::npos)
+        if (r.find("/two.bin") != std::string::npos) {
             EXPECT_EQ(r.find("\"v1\""), std::string::npos) << r;
+        }
     }
 }
 
