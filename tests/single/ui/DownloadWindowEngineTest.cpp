@@ -741,10 +741,7 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
 // whole file under the name its policy gives and one "OK" line naming it, or,
 // skipped under "don't download", no "OK" line; the user's file intact unless
 // the policy continues or replaces it; nothing else left in the folder (no
-// numbered, written-aside or segment file). Not in the table: a split under
-// policy 0 over a begun part, which the window splits and joins beside the
-// part under a numbered name (the join never replaces an item) instead of
-// continuing it; that is the probe's split decision, still to be mended.
+// numbered, written-aside or segment file).
 enum class SingleEvent { None, UserFile, Redirect };
 
 struct SingleOwnFileRow {
@@ -781,8 +778,6 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     const bool curl = std::get<0>(GetParam());
     const bool split = std::get<1>(GetParam());
     const SingleOwnFileRow& row = std::get<2>(GetParam());
-    if (split && row.event == SingleEvent::UserFile && row.policy == 0)
-        GTEST_SKIP() << "a begun part under policy 0 is split and joined beside it";
     w->CheckBox2().SetValue(curl);
     pref->Retry = 0;
     pref->SameFileName = row.policy;
@@ -1251,12 +1246,17 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                                     (std::get<1>(info.param) ? "Probed" : "Unprobed");
                          });
 
-// Policy 0 over a file already there: the join never overwrites it and saves
-// under a numbered name, which is the name the window shows.
+// Policy 0 over a file already there that was begun for another version (a
+// part of the server's present file is continued instead): the join never
+// overwrites it and saves under a numbered name, which is the name the window
+// shows.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/mid.bin", "old file"));
+    if (!rt::FolderItem(folder() + "/mid.bin")
+             .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid1.bin"), -1);
     EXPECT_EQ(readFileBytes(folder() + "/mid.bin"), "old file");
