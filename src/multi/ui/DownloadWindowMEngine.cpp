@@ -551,6 +551,7 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
     }
     startedInto_[s].folder = request.Folder;
     startedInto_[s].rule = request.DirectorySave;
+    startedPolicy_[s] = request.SameFileName;
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;

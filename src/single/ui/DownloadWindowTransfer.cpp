@@ -30,6 +30,7 @@
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
 #include "single/SegmentPlan.h"
+#include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"
 
 #include <chrono>
@@ -434,6 +435,13 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
         MP_SigleDownloadStart(false, CheckBox2().Value());
+        return;
+    }
+    // The join moves the file to the first free one of its name and the
+    // numbered names: with none left, the item fails now with that cause
+    // rather than after every segment is fetched.
+    if (!FileJointThread::FreeName(folder, p_FileName).IsValid()) {
+        abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), p_FileName, "");
         return;
     }
     StaticText5().SetText(p_FileName);

@@ -6,6 +6,8 @@
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
 #include "net/BegunVersion.h"
+#include "net/FileClaims.h"
+#include "net/NameSafety.h"
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -1213,6 +1215,78 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
                          [](const auto& info) {
                              return "Policy" + std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
+
+// Every numbered name taken (the search's bound lowered to three names, all
+// of them on disk) where the policy needs one: numbering (3), writing aside
+// to replace (2), or resuming a file another item writes now (0, held here
+// by a claim as a slot holds it). The item fails with one history line that
+// names the cause, is never counted complete, and every file stays as it was,
+// in either engine.
+struct NoFreeNameRow {
+    const char* name;
+    int policy;
+    bool claimed;
+};
+
+const NoFreeNameRow kNoFreeNameRows[] = {
+    {"ResumeAFileBeingWritten", 0, true},
+    {"Replace", 2, false},
+    {"Number", 3, false},
+};
+
+void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MNoFreeNumberedName
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, NoFreeNameRow>> {
+protected:
+    void TearDown() override {
+        NameSafety::SetNumberedNameLimitForTests(0);
+        DownloadWindowMEngineTest::TearDown();
+    }
+};
+
+TEST_P(MNoFreeNumberedName, FailsNamingTheCause) {
+    const bool curl = std::get<0>(GetParam());
+    const NoFreeNameRow& row = std::get<1>(GetParam());
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    NameSafety::SetNumberedNameLimitForTests(3);
+    const Strings names{"f.bin", "f1.bin", "f2.bin", "f3.bin"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/" + name, "the user's " + name));
+    FileClaims::Claim other;
+    if (row.claimed) {
+        other = FileClaims::Take(rt::FolderItem(folder + "/f.bin"));
+        ASSERT_TRUE(other.Held());
+    }
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(20000, 45));
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_NE(column(2), Strings{"完了"});
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tError 同名ファイル存在\t"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\tOK"), std::string::npos) << lines;
+    for (const std::string& name : names)
+        EXPECT_EQ(bm::test::readFileBytes(folder + "/" + name), "the user's " + name);
+    EXPECT_EQ(bm::test::FileNamesIn(folder), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MNoFreeNumberedName,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(kNoFreeNameRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
                          });
 
 // Policy 2 over a file on disk, a server whose HEAD answers 200 and whose

@@ -7,6 +7,7 @@
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "net/NameSafety.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -873,6 +874,75 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole");
+                         });
+
+// Every numbered name taken (the search's bound lowered to three names, all
+// of them on disk) where the policy needs one: numbering (3), writing aside
+// to replace (2), or resuming a file another download writes now (0, held
+// here by a claim as a slot of the multi-download window holds it). The item
+// fails with one history line that names the cause, split or not, in either
+// engine, and every file stays as it was.
+struct NoFreeNameRow {
+    const char* name;
+    int policy;
+    bool claimed;
+};
+
+const NoFreeNameRow kNoFreeNameRows[] = {
+    {"ResumeAFileBeingWritten", 0, true},
+    {"Replace", 2, false},
+    {"Number", 3, false},
+};
+
+void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class NoFreeNumberedName : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<
+                               std::tuple<bool /*curl*/, bool /*split*/, NoFreeNameRow>> {
+protected:
+    void TearDown() override {
+        NameSafety::SetNumberedNameLimitForTests(0);
+        DownloadWindowEngine::TearDown();
+    }
+};
+
+TEST_P(NoFreeNumberedName, FailsNamingTheCause) {
+    const auto& [curl, split, row] = GetParam();
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = row.policy;
+    std::filesystem::create_directories(folder());
+    NameSafety::SetNumberedNameLimitForTests(3);
+    const std::vector<std::string> names{"f.bin", "f1.bin", "f2.bin", "f3.bin"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/" + name, "the user's " + name));
+    FileClaims::Claim other;
+    if (row.claimed) {
+        other = FileClaims::Take(rt::FolderItem(folder() + "/f.bin"));
+        ASSERT_TRUE(other.Held());
+    }
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(split ? 600000 : 100000, 14));
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin"))
+        << w->StaticText4().Text();
+
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tError 同一ファイル存在\t"), std::string::npos) << lines;
+    for (const std::string& name : names)
+        EXPECT_EQ(readFileBytes(folder() + "/" + name), "the user's " + name);
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, NoFreeNumberedName,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kNoFreeNameRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
                          });
 
 // The second look before a split (from byte 10240) names the version the
