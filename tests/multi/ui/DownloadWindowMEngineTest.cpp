@@ -1451,13 +1451,14 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MItemOwnPolicy,
                          ::testing::ValuesIn(kMOwnPolicies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A run stopped while a file is written aside leaves no part behind: the
-// next run, which begins the item afresh, takes the part away first and
-// replaces the old file once its new file is whole, in either engine.
+// A run stopped by the user while a file is written aside leaves the part for
+// the next run, which goes on with it from where it stopped, as after a
+// program restart, and replaces the old file once the new file is whole, in
+// either engine; nothing else is left in the folder.
 class MStoppedReplacement : public DownloadWindowMEngineTest,
                             public ::testing::WithParamInterface<bool /*curl*/> {};
 
-TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
+TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     configure({.curl = GetParam()});
     w->PopupMenu2().SetListIndex(2);
     w->p_SameFileName = 2;
@@ -1483,12 +1484,22 @@ TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
     ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 49152; }, 30000));
     click(w->PushButton1());
     ASSERT_FALSE(w->p_DownloadStartCheck);
+    std::uintmax_t begun = 0;
+    for (const std::string& name : bm::test::FileNamesIn(folder))
+        if (name != "f.bin")
+            begun = std::filesystem::file_size(folder + "/" + name);
+    ASSERT_GE(begun, 49152u) << "no part was left by the stop";
     *cut = false;
     ASSERT_TRUE(runToEnd());
 
     EXPECT_EQ(column(2), Strings{"完了"});
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const Strings requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
+        return r.find(from) != std::string::npos;
+    })) << "the part was not continued: " << ::testing::PrintToString(requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
