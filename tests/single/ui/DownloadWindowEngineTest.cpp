@@ -738,12 +738,13 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
 // One item's file through the single-download window, in either engine,
 // split or over one connection, under each same-name policy, with the user's
 // file already there (the file's first bytes, as a download begun earlier
-// leaves them) or a redirect of every request. After each row: the item's own
+// leaves them), a redirect of every request, or a connection cut half way
+// through the first transfer's body and a retry. After each row: the item's own
 // whole file under the name its policy gives and one "OK" line naming it, or,
 // skipped under "don't download", no "OK" line; the user's file intact unless
 // the policy continues or replaces it; nothing else left in the folder (no
 // numbered, written-aside or segment file).
-enum class SingleEvent { None, UserFile, Redirect };
+enum class SingleEvent { None, UserFile, Redirect, CutAndRetry, UserFileCutAndRetry };
 
 struct SingleOwnFileRow {
     const char* name;
@@ -765,6 +766,12 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFilePolicy1", SingleEvent::UserFile, 1, "", true},
     {"UserFilePolicy2", SingleEvent::UserFile, 2, "f.bin", false},
     {"UserFilePolicy3", SingleEvent::UserFile, 3, "f1.bin", true},
+    {"CutAndRetryPolicy0", SingleEvent::CutAndRetry, 0, "f.bin", false},
+    {"CutAndRetryPolicy2", SingleEvent::CutAndRetry, 2, "f.bin", false},
+    {"CutAndRetryPolicy3", SingleEvent::CutAndRetry, 3, "f.bin", false},
+    {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
+    {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
+    {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
 };
 
 void PrintTo(const SingleOwnFileRow& row, std::ostream* os) {
@@ -779,34 +786,55 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     const bool curl = std::get<0>(GetParam());
     const bool split = std::get<1>(GetParam());
     const SingleOwnFileRow& row = std::get<2>(GetParam());
+    const bool userFile =
+        row.event == SingleEvent::UserFile || row.event == SingleEvent::UserFileCutAndRetry;
+    const bool cut =
+        row.event == SingleEvent::CutAndRetry || row.event == SingleEvent::UserFileCutAndRetry;
     w->CheckBox2().SetValue(curl);
-    pref->Retry = 0;
+    pref->Retry = cut ? 1 : 0;
+    pref->ReTryTimerTicks = 0;
     pref->SameFileName = row.policy;
     const std::size_t size = split ? 600000 : 100000;
     const std::string body = bm::test::testBytes(size, 12);
     std::filesystem::create_directories(folder());
-    const std::string userFile = body.substr(0, 5000);
-    if (row.event == SingleEvent::UserFile) {
-        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userFile));
+    const std::string userBytes = body.substr(0, 5000);
+    if (userFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
     }
     ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const ServerCase file = bm::test::RangedFile(size, 12);
     ServerCase start = file;
-    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+    // The first answer after the probe's is cut half way through its body.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    start.respond = [&, answered](const std::string& request) -> std::vector<std::string> {
         if (row.event == SingleEvent::Redirect)
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        return file.respond(request);
+        std::vector<std::string> answer = file.respond(request);
+        if (cut && (*answered)++ == 1) {
+            std::string whole;
+            for (const std::string& part : answer)
+                whole += part;
+            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
+            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        }
+        return answer;
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
     ASSERT_TRUE(run(base + "/a/f.bin")) << w->StaticText4().Text();
 
+    if (cut) {
+        // The probe and the transfer (or its five segments; a begun part is
+        // gone on with over one connection), and a retry.
+        const bool segments = split && !(userFile && row.policy == 0);
+        EXPECT_GT(*answered, segments ? 6 : 2) << "nothing was tried again";
+    }
     const std::string lines = history();
     std::vector<std::string> expected;
     if (row.userFileKept) {
-        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userFile) << "the user's file changed";
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userBytes) << "the user's file changed";
         expected.push_back("f.bin");
     }
     if (*row.written) {
