@@ -1021,9 +1021,12 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // under "don't download", complete with none (nothing is logged for that
 // ending); the folder holds exactly the files the row names: the user's file
 // intact unless the policy continues or replaces it, no numbered or part
-// file left over. (The second item of the same name in another slot is the
-// table below.)
-enum class FileEvent { None, ProbeRedirect, DownloadRedirect };
+// file left over. A cut of the download half way through its body is tried
+// again once and goes on with the item's own file; that row's history holds
+// one more line before the item's own, the failed try's "Error", as this
+// window logs every failed try in the history as in the error log. (The
+// second item of the same name in another slot is the table below.)
+enum class FileEvent { None, ProbeRedirect, DownloadRedirect, CutAndRetry };
 
 struct OwnFileRow {
     const char* name;
@@ -1057,6 +1060,12 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileDownloadRedirectPolicy0", FileEvent::DownloadRedirect, true, 0, "f.bin", false},
     {"UserFileDownloadRedirectPolicy2", FileEvent::DownloadRedirect, true, 2, "f.bin", false},
     {"UserFileDownloadRedirectPolicy3", FileEvent::DownloadRedirect, true, 3, "f1.bin", true},
+    {"CutAndRetryPolicy0", FileEvent::CutAndRetry, false, 0, "f.bin", false},
+    {"CutAndRetryPolicy2", FileEvent::CutAndRetry, false, 2, "f.bin", false},
+    {"CutAndRetryPolicy3", FileEvent::CutAndRetry, false, 3, "f.bin", false},
+    {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
+    {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
+    {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
 };
 
 void PrintTo(const OwnFileRow& row, std::ostream* os) {
@@ -1069,7 +1078,8 @@ class MOwnFile : public DownloadWindowMEngineTest,
 TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     const bool curl = std::get<0>(GetParam());
     const OwnFileRow& row = std::get<1>(GetParam());
-    configure({.curl = curl});
+    const bool cut = row.event == FileEvent::CutAndRetry;
+    configure({.retry = cut ? 1 : 0, .curl = curl});
     w->PopupMenu2().SetListIndex(row.policy);
     w->p_SameFileName = row.policy;
     pref->CustomHeaderCheck = 1;
@@ -1087,13 +1097,27 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const bm::test::ServerCase file = bm::test::RangedFile(kSize, 44);
     bm::test::ServerCase start = file;
-    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+    // The first download the engine reads (not a look at the head) is cut
+    // half way through its body. With a part on disk to resume, the socket
+    // ends its first plain answer at the head and asks again for the rest:
+    // that answer is the one cut.
+    auto downloads = std::make_shared<std::atomic<int>>(0);
+    const int cutAnswer = !curl && row.userFile && row.policy == 0 ? 1 : 0;
+    start.respond = [&, downloads](const std::string& request) -> std::vector<std::string> {
         const bool head = request.starts_with("HEAD ");
         if (row.event == FileEvent::ProbeRedirect ||
             (row.event == FileEvent::DownloadRedirect && !head))
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        return file.respond(request);
+        std::vector<std::string> answer = file.respond(request);
+        if (cut && !head && (*downloads)++ == cutAnswer) {
+            std::string whole;
+            for (const std::string& part : answer)
+                whole += part;
+            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
+            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        }
+        return answer;
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
@@ -1101,6 +1125,9 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
 
     ASSERT_TRUE(runToEnd());
 
+    if (cut) {
+        EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
+    }
     EXPECT_EQ(column(2), Strings{"完了"});
     const std::string lines = history();
     Strings expected;
@@ -1112,7 +1139,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     if (*row.written) {
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
             << row.written << " is not the file whole";
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), cut ? 2 : 1) << lines;
+        if (cut) {
+            EXPECT_TRUE(lines.starts_with("01:02:03\tError Socket Error\t")) << lines;
+        }
         EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
             << lines;
         expected.push_back(row.written);
