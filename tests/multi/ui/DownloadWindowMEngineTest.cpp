@@ -1024,9 +1024,13 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // file left over. A cut of the download half way through its body is tried
 // again once and goes on with the item's own file; that row's history holds
 // one more line before the item's own, the failed try's "Error", as this
-// window logs every failed try in the history as in the error log. (The
+// window logs every failed try in the history as in the error log. A part
+// begun for another version than the server's is written anew, never
+// continued, under the resuming policy. (The
 // second item of the same name in another slot is the table below.)
-enum class FileEvent { None, ProbeRedirect, DownloadRedirect, CutAndRetry };
+// OtherVersion: the user's file is a part this program began for another
+// version of the file than the server's now (its version note says so).
+enum class FileEvent { None, ProbeRedirect, DownloadRedirect, CutAndRetry, OtherVersion };
 
 struct OwnFileRow {
     const char* name;
@@ -1066,6 +1070,10 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
+    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f.bin", false},
+    {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
+    {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
+    {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
 };
 
 void PrintTo(const OwnFileRow& row, std::ostream* os) {
@@ -1087,11 +1095,18 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     constexpr std::size_t kSize = 20000;
-    const std::string body = bm::test::testBytes(kSize, 44);
-    const std::string userFile = body.substr(0, 5000);
+    const bool otherVersion = row.event == FileEvent::OtherVersion;
+    const std::string body =
+        otherVersion ? bm::test::versionBytes(1, kSize) : bm::test::testBytes(kSize, 44);
+    // A part of another version holds other bytes than the server's file.
+    const std::string userFile =
+        otherVersion ? bm::test::testBytes(5000, 99) : body.substr(0, 5000);
     if (row.userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userFile));
     }
+    if (otherVersion &&
+        !rt::FolderItem(folder + "/f.bin").SetAttribute(BegunVersion::kAttribute, "\"v0\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
 
     bm::test::ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
@@ -1109,6 +1124,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
             (row.event == FileEvent::DownloadRedirect && !head))
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
+        if (otherVersion) {
+            const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
+            return {a.head, a.body};
+        }
         std::vector<std::string> answer = file.respond(request);
         if (cut && !head && (*downloads)++ == cutAnswer) {
             std::string whole;
