@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::string_view kBlankLine = "\r\n\r\n";
 constexpr int kRetryLimit = 10;
-constexpr int kNumberedNameLimit = 10000;
 // Bytes Qt may hold for one read (see MP_DownloadStart2).
 constexpr qint64 kReadBufferBytes = 128 * 1024;
 
@@ -720,7 +719,7 @@ bool DownloadSocket::claimFile() {
 }
 
 void DownloadSocket::MP_SameFileName() {
-    for (int n = 1; n <= kNumberedNameLimit; ++n) {
+    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
         // The stem gives way to the number, so a name at the length limit
         // still finds a free numbered one.
         const rt::FolderItem candidate = NameSafety::FileInFolder(

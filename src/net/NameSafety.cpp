@@ -1,6 +1,7 @@
 #include "net/NameSafety.h"
 
 #include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -66,6 +67,19 @@ rt::FolderItem FileInFolder(const rt::FolderItem& root, const rt::FolderItem& fo
     if (!IsInside(root, item))
         return {};
     return item;
+}
+
+namespace {
+constexpr int kNumberedNames = 10000;
+std::atomic<int> numberedNameLimit{kNumberedNames};
+} // namespace
+
+int NumberedNameLimit() {
+    return numberedNameLimit.load();
+}
+
+void SetNumberedNameLimitForTests(int limit) {
+    numberedNameLimit = limit > 0 ? limit : kNumberedNames;
 }
 
 } // namespace NameSafety

@@ -61,4 +61,14 @@ rt::FolderItem EnterFolder(const rt::FolderItem& root, const rt::FolderItem& fol
 rt::FolderItem FileInFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                             std::string_view fileName);
 
+// How many numbered names ("f1.bin" to "f10000.bin") a same-name policy or a
+// join tries before it gives up: every engine and the join search the same
+// names, and all of them taken is a failure of the item, never a file
+// written over.
+int NumberedNameLimit();
+
+// Lowers the limit so that a test can take every numbered name with a few
+// files; 0 sets it back.
+void SetNumberedNameLimitForTests(int limit);
+
 } // namespace NameSafety

@@ -970,9 +970,8 @@ void curlShell::takeNumberedName(const rt::FolderItem& root) {
 }
 
 std::string curlShell::MP_SameFileName(const std::string& name) {
-    constexpr int kLast = 10000;
     std::string candidate;
-    for (int n = 1; n <= kLast; ++n) {
+    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
         candidate = NameSafety::NumberedName(name, n);
         if (!DownloadFolder.IsValid())
             break;

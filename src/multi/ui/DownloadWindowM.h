@@ -500,6 +500,9 @@ private:
                          const std::string& replaces, const rt::FolderItem& savedIn);
     // The download folder and the folder rule of each slot's transfer.
     PerSlot<BegunFile> startedInto_{};
+    // The same-name policy each slot's transfer runs under: a same-name
+    // refusal ends the item as chosen only under "don't download".
+    PerSlot<int> startedPolicy_{};
     // Each slot's progress is drawn at a bounded rate, not per read.
     PerSlot<ProgressPace> progressPace_{};
     void cancelPageFetches(const std::string& index);

@@ -83,9 +83,9 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
-    // A part written aside by a run that ended unfinished is no one's now.
-    for (const auto& [index, f] : itemFiles_)
-        dropWrittenAside(f);
+    // A part written aside by a run the user stopped stays on disk with the
+    // note that names the file it replaces: the item's next download finds
+    // it there and goes on with it, as after a restart of the program.
     itemFiles_.clear();
     if (p_TimerWindow) {
         p_TimerWindow->StaticText11().SetText("分後に終了");
@@ -551,6 +551,7 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
     }
     startedInto_[s].folder = request.Folder;
     startedInto_[s].rule = request.DirectorySave;
+    startedPolicy_[s] = request.SameFileName;
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
         return;

@@ -40,6 +40,9 @@ std::string socketMessage(int code, const std::string& reason) {
         return "ダウンロードフォルダ不明";
     case 4:
         return "ダウンロードファイル不明";
+    case 6:
+        // Only a policy that needs a free numbered name fails with it.
+        return reason.empty() ? "同名ファイル存在" : reason;
     case 10:
         return "プロキシ不正";
     case 11:
@@ -77,11 +80,14 @@ std::string curlMessage(int code) {
 // The text of a connection lost before the file was whole.
 const char* const kLostConnection = "不明切断";
 
-// The endings the user chose: a file of the same name not downloaded again,
-// a file not above the size limit. A 416 (named by its status) is none: a
-// file already whole is reported complete by the engine itself.
-bool completes(int code, const std::string& reason) {
-    return (code == DownloadErrors::SameNameOrRange && reason.empty()) ||
+// The endings the user chose: a file of the same name not downloaded again
+// (only under the policy that says so, `policy` being the one the engine ran
+// under), a file not above the size limit. A 416 (named by its status) is
+// none: a file already whole is reported complete by the engine itself.
+// Under any other policy the same code means that no free numbered name was
+// left: a failure.
+bool completes(int code, const std::string& reason, int policy) {
+    return (code == DownloadErrors::SameNameOrRange && reason.empty() && policy == 1) ||
            code == DownloadErrors::SizeRestricted;
 }
 
@@ -252,8 +258,9 @@ void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const st
                                                     const std::string& url,
                                                     const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
+    const int policy = startedPolicy_[s];
     MP_Stop(slot);
-    if (completes(code, reason)) {
+    if (completes(code, reason, policy)) {
         // MP_Stop freed the slot; its restart timer frees it again in 2 s.
         p_DLSocketWorkCheck[s] = true;
         finishSlotItem(slot);
@@ -340,8 +347,9 @@ void DownloadWindowM::curlShell1_Completed(int slot, const std::string&, bool ha
 void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::string& fileName,
                                                const std::string& url, const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
+    const int policy = startedPolicy_[s];
     MP_Stop(slot);
-    if (completes(code, reason)) {
+    if (completes(code, reason, policy)) {
         p_DLSocketWorkCheck[s] = true;
         finishSlotItem(slot);
         MP_AllDownloadComplete(slot);

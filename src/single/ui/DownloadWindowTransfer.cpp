@@ -30,6 +30,7 @@
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
 #include "single/SegmentPlan.h"
+#include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"
 
 #include <chrono>
@@ -414,17 +415,18 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     EditField1().SetText(url);
     probe.MP_Initialize();
 
-    // A file already whole (as long as the server's, and begun for no other
-    // version) is never split and joined anew beside itself: the connection's
-    // resume finds it whole and completes it without a transfer.
-    const bool whole = exists && policy == 0 && p_FileSize > 0 &&
-                       static_cast<double>(target.Length()) == p_FileSize &&
+    // A file begun earlier or already whole (no longer than the server's, and
+    // begun for no other version) is never split and joined anew beside
+    // itself: the connection's resume goes on from its end, or finds it whole
+    // and completes it without a transfer.
+    const bool begun = exists && policy == 0 && p_FileSize > 0 &&
+                       static_cast<double>(target.Length()) <= p_FileSize &&
                        BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
     // A part that a stopped or crashed run wrote aside over one connection
     // to replace the file is gone on with the same way, never left beside
     // segments.
     const bool asidePart = exists && !own && policy == 2 && WriteAside::Begun(target).IsValid();
-    if (own || whole || asidePart ||
+    if (own || begun || asidePart ||
         !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
         // aside and replaces it once whole.
@@ -433,6 +435,13 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
         MP_SigleDownloadStart(false, CheckBox2().Value());
+        return;
+    }
+    // The join moves the file to the first free one of its name and the
+    // numbered names: with none left, the item fails now with that cause
+    // rather than after every segment is fetched.
+    if (!FileJointThread::FreeName(folder, p_FileName).IsValid()) {
+        abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), p_FileName, "");
         return;
     }
     StaticText5().SetText(p_FileName);

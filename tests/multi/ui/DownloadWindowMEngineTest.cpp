@@ -6,6 +6,8 @@
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
 #include "net/BegunVersion.h"
+#include "net/FileClaims.h"
+#include "net/NameSafety.h"
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -1020,9 +1022,16 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // under "don't download", complete with none (nothing is logged for that
 // ending); the folder holds exactly the files the row names: the user's file
 // intact unless the policy continues or replaces it, no numbered or part
-// file left over. (The second item of the same name in another slot is the
-// table below.)
-enum class FileEvent { None, ProbeRedirect, DownloadRedirect };
+// file left over. A cut of the download half way through its body is tried
+// again once and goes on with the item's own file; that row's history holds
+// one more line before the item's own, the failed try's "Error", as this
+// window logs every failed try in the history as in the error log. A part
+// begun for another version than the server's is written anew, never
+// continued, under the resuming policy. (The
+// second item of the same name in another slot is the table below.)
+// OtherVersion: the user's file is a part this program began for another
+// version of the file than the server's now (its version note says so).
+enum class FileEvent { None, ProbeRedirect, DownloadRedirect, CutAndRetry, OtherVersion };
 
 struct OwnFileRow {
     const char* name;
@@ -1056,6 +1065,16 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileDownloadRedirectPolicy0", FileEvent::DownloadRedirect, true, 0, "f.bin", false},
     {"UserFileDownloadRedirectPolicy2", FileEvent::DownloadRedirect, true, 2, "f.bin", false},
     {"UserFileDownloadRedirectPolicy3", FileEvent::DownloadRedirect, true, 3, "f1.bin", true},
+    {"CutAndRetryPolicy0", FileEvent::CutAndRetry, false, 0, "f.bin", false},
+    {"CutAndRetryPolicy2", FileEvent::CutAndRetry, false, 2, "f.bin", false},
+    {"CutAndRetryPolicy3", FileEvent::CutAndRetry, false, 3, "f.bin", false},
+    {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
+    {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
+    {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
+    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f.bin", false},
+    {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
+    {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
+    {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
 };
 
 void PrintTo(const OwnFileRow& row, std::ostream* os) {
@@ -1068,7 +1087,8 @@ class MOwnFile : public DownloadWindowMEngineTest,
 TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     const bool curl = std::get<0>(GetParam());
     const OwnFileRow& row = std::get<1>(GetParam());
-    configure({.curl = curl});
+    const bool cut = row.event == FileEvent::CutAndRetry;
+    configure({.retry = cut ? 1 : 0, .curl = curl});
     w->PopupMenu2().SetListIndex(row.policy);
     w->p_SameFileName = row.policy;
     pref->CustomHeaderCheck = 1;
@@ -1076,23 +1096,48 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     constexpr std::size_t kSize = 20000;
-    const std::string body = bm::test::testBytes(kSize, 44);
-    const std::string userFile = body.substr(0, 5000);
+    const bool otherVersion = row.event == FileEvent::OtherVersion;
+    const std::string body =
+        otherVersion ? bm::test::versionBytes(1, kSize) : bm::test::testBytes(kSize, 44);
+    // A part of another version holds other bytes than the server's file.
+    const std::string userFile =
+        otherVersion ? bm::test::testBytes(5000, 99) : body.substr(0, 5000);
     if (row.userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userFile));
     }
+    if (otherVersion &&
+        !rt::FolderItem(folder + "/f.bin").SetAttribute(BegunVersion::kAttribute, "\"v0\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
 
     bm::test::ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const bm::test::ServerCase file = bm::test::RangedFile(kSize, 44);
     bm::test::ServerCase start = file;
-    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+    // The first download the engine reads (not a look at the head) is cut
+    // half way through its body. With a part on disk to resume, the socket
+    // ends its first plain answer at the head and asks again for the rest:
+    // that answer is the one cut.
+    auto downloads = std::make_shared<std::atomic<int>>(0);
+    const int cutAnswer = !curl && row.userFile && row.policy == 0 ? 1 : 0;
+    start.respond = [&, downloads](const std::string& request) -> std::vector<std::string> {
         const bool head = request.starts_with("HEAD ");
         if (row.event == FileEvent::ProbeRedirect ||
             (row.event == FileEvent::DownloadRedirect && !head))
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        return file.respond(request);
+        if (otherVersion) {
+            const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
+            return {a.head, a.body};
+        }
+        std::vector<std::string> answer = file.respond(request);
+        if (cut && !head && (*downloads)++ == cutAnswer) {
+            std::string whole;
+            for (const std::string& part : answer)
+                whole += part;
+            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
+            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        }
+        return answer;
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
@@ -1100,6 +1145,9 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
 
     ASSERT_TRUE(runToEnd());
 
+    if (cut) {
+        EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
+    }
     EXPECT_EQ(column(2), Strings{"完了"});
     const std::string lines = history();
     Strings expected;
@@ -1111,7 +1159,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     if (*row.written) {
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
             << row.written << " is not the file whole";
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), cut ? 2 : 1) << lines;
+        if (cut) {
+            EXPECT_TRUE(lines.starts_with("01:02:03\tError Socket Error\t")) << lines;
+        }
         EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
             << lines;
         expected.push_back(row.written);
@@ -1214,6 +1265,78 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
                          [](const auto& info) {
                              return "Policy" + std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "Curl" : "Socket");
+                         });
+
+// Every numbered name taken (the search's bound lowered to three names, all
+// of them on disk) where the policy needs one: numbering (3), writing aside
+// to replace (2), or resuming a file another item writes now (0, held here
+// by a claim as a slot holds it). The item fails with one history line that
+// names the cause, is never counted complete, and every file stays as it was,
+// in either engine.
+struct NoFreeNameRow {
+    const char* name;
+    int policy;
+    bool claimed;
+};
+
+const NoFreeNameRow kNoFreeNameRows[] = {
+    {"ResumeAFileBeingWritten", 0, true},
+    {"Replace", 2, false},
+    {"Number", 3, false},
+};
+
+void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MNoFreeNumberedName
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, NoFreeNameRow>> {
+protected:
+    void TearDown() override {
+        NameSafety::SetNumberedNameLimitForTests(0);
+        DownloadWindowMEngineTest::TearDown();
+    }
+};
+
+TEST_P(MNoFreeNumberedName, FailsNamingTheCause) {
+    const bool curl = std::get<0>(GetParam());
+    const NoFreeNameRow& row = std::get<1>(GetParam());
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    NameSafety::SetNumberedNameLimitForTests(3);
+    const Strings names{"f.bin", "f1.bin", "f2.bin", "f3.bin"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/" + name, "the user's " + name));
+    FileClaims::Claim other;
+    if (row.claimed) {
+        other = FileClaims::Take(rt::FolderItem(folder + "/f.bin"));
+        ASSERT_TRUE(other.Held());
+    }
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(20000, 45));
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_NE(column(2), Strings{"完了"});
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tError 同名ファイル存在\t"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\tOK"), std::string::npos) << lines;
+    for (const std::string& name : names)
+        EXPECT_EQ(bm::test::readFileBytes(folder + "/" + name), "the user's " + name);
+    EXPECT_EQ(bm::test::FileNamesIn(folder), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MNoFreeNumberedName,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(kNoFreeNameRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
                          });
 
 // Policy 2 over a file on disk, a server whose HEAD answers 200 and whose
@@ -1360,13 +1483,14 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MItemOwnPolicy,
                          ::testing::ValuesIn(kOwnPolicies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A run stopped while a file is written aside leaves no part behind: the
-// next run, which begins the item afresh, takes the part away first and
-// replaces the old file once its new file is whole, in either engine.
+// A run stopped by the user while a file is written aside leaves the part for
+// the next run, which goes on with it from where it stopped, as after a
+// program restart, and replaces the old file once the new file is whole, in
+// either engine; nothing else is left in the folder.
 class MStoppedReplacement : public DownloadWindowMEngineTest,
                             public ::testing::WithParamInterface<bool /*curl*/> {};
 
-TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
+TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     configure({.curl = GetParam()});
     w->PopupMenu2().SetListIndex(2);
     w->p_SameFileName = 2;
@@ -1392,12 +1516,22 @@ TEST_P(MStoppedReplacement, LeavesNoPartForTheNextRun) {
     ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 49152; }, 30000));
     click(w->PushButton1());
     ASSERT_FALSE(w->p_DownloadStartCheck);
+    std::uintmax_t begun = 0;
+    for (const std::string& name : bm::test::FileNamesIn(folder))
+        if (name != "f.bin")
+            begun = std::filesystem::file_size(folder + "/" + name);
+    ASSERT_GE(begun, 49152u) << "no part was left by the stop";
     *cut = false;
     ASSERT_TRUE(runToEnd());
 
     EXPECT_EQ(column(2), Strings{"完了"});
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    const Strings requests = server.requests();
+    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
+        return r.find(from) != std::string::npos;
+    })) << "the part was not continued: " << ::testing::PrintToString(requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),

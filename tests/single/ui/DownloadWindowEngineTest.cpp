@@ -7,6 +7,7 @@
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "net/NameSafety.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -738,15 +739,13 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
 // One item's file through the single-download window, in either engine,
 // split or over one connection, under each same-name policy, with the user's
 // file already there (the file's first bytes, as a download begun earlier
-// leaves them) or a redirect of every request. After each row: the item's own
+// leaves them), a redirect of every request, or a connection cut half way
+// through the first transfer's body and a retry. After each row: the item's own
 // whole file under the name its policy gives and one "OK" line naming it, or,
 // skipped under "don't download", no "OK" line; the user's file intact unless
 // the policy continues or replaces it; nothing else left in the folder (no
-// numbered, written-aside or segment file). Not in the table: a split under
-// policy 0 over a begun part, which the window splits and joins beside the
-// part under a numbered name (the join never replaces an item) instead of
-// continuing it; that is the probe's split decision, still to be mended.
-enum class SingleEvent { None, UserFile, Redirect };
+// numbered, written-aside or segment file).
+enum class SingleEvent { None, UserFile, Redirect, CutAndRetry, UserFileCutAndRetry };
 
 struct SingleOwnFileRow {
     const char* name;
@@ -768,6 +767,12 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFilePolicy1", SingleEvent::UserFile, 1, "", true},
     {"UserFilePolicy2", SingleEvent::UserFile, 2, "f.bin", false},
     {"UserFilePolicy3", SingleEvent::UserFile, 3, "f1.bin", true},
+    {"CutAndRetryPolicy0", SingleEvent::CutAndRetry, 0, "f.bin", false},
+    {"CutAndRetryPolicy2", SingleEvent::CutAndRetry, 2, "f.bin", false},
+    {"CutAndRetryPolicy3", SingleEvent::CutAndRetry, 3, "f.bin", false},
+    {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
+    {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
+    {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
 };
 
 void PrintTo(const SingleOwnFileRow& row, std::ostream* os) {
@@ -782,36 +787,55 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     const bool curl = std::get<0>(GetParam());
     const bool split = std::get<1>(GetParam());
     const SingleOwnFileRow& row = std::get<2>(GetParam());
-    if (split && row.event == SingleEvent::UserFile && row.policy == 0)
-        GTEST_SKIP() << "a begun part under policy 0 is split and joined beside it";
+    const bool userFile =
+        row.event == SingleEvent::UserFile || row.event == SingleEvent::UserFileCutAndRetry;
+    const bool cut =
+        row.event == SingleEvent::CutAndRetry || row.event == SingleEvent::UserFileCutAndRetry;
     w->CheckBox2().SetValue(curl);
-    pref->Retry = 0;
+    pref->Retry = cut ? 1 : 0;
+    pref->ReTryTimerTicks = 0;
     pref->SameFileName = row.policy;
     const std::size_t size = split ? 600000 : 100000;
     const std::string body = bm::test::testBytes(size, 12);
     std::filesystem::create_directories(folder());
-    const std::string userFile = body.substr(0, 5000);
-    if (row.event == SingleEvent::UserFile) {
-        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userFile));
+    const std::string userBytes = body.substr(0, 5000);
+    if (userFile) {
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
     }
     ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const ServerCase file = bm::test::RangedFile(size, 12);
     ServerCase start = file;
-    start.respond = [&](const std::string& request) -> std::vector<std::string> {
+    // The first answer after the probe's is cut half way through its body.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    start.respond = [&, answered](const std::string& request) -> std::vector<std::string> {
         if (row.event == SingleEvent::Redirect)
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        return file.respond(request);
+        std::vector<std::string> answer = file.respond(request);
+        if (cut && (*answered)++ == 1) {
+            std::string whole;
+            for (const std::string& part : answer)
+                whole += part;
+            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
+            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        }
+        return answer;
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
     ASSERT_TRUE(run(base + "/a/f.bin")) << w->StaticText4().Text();
 
+    if (cut) {
+        // The probe and the transfer (or its five segments; a begun part is
+        // gone on with over one connection), and a retry.
+        const bool segments = split && !(userFile && row.policy == 0);
+        EXPECT_GT(*answered, segments ? 6 : 2) << "nothing was tried again";
+    }
     const std::string lines = history();
     std::vector<std::string> expected;
     if (row.userFileKept) {
-        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userFile) << "the user's file changed";
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userBytes) << "the user's file changed";
         expected.push_back("f.bin");
     }
     if (*row.written) {
@@ -879,6 +903,75 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole");
+                         });
+
+// Every numbered name taken (the search's bound lowered to three names, all
+// of them on disk) where the policy needs one: numbering (3), writing aside
+// to replace (2), or resuming a file another download writes now (0, held
+// here by a claim as a slot of the multi-download window holds it). The item
+// fails with one history line that names the cause, split or not, in either
+// engine, and every file stays as it was.
+struct NoFreeNameRow {
+    const char* name;
+    int policy;
+    bool claimed;
+};
+
+const NoFreeNameRow kNoFreeNameRows[] = {
+    {"ResumeAFileBeingWritten", 0, true},
+    {"Replace", 2, false},
+    {"Number", 3, false},
+};
+
+void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class NoFreeNumberedName : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<
+                               std::tuple<bool /*curl*/, bool /*split*/, NoFreeNameRow>> {
+protected:
+    void TearDown() override {
+        NameSafety::SetNumberedNameLimitForTests(0);
+        DownloadWindowEngine::TearDown();
+    }
+};
+
+TEST_P(NoFreeNumberedName, FailsNamingTheCause) {
+    const auto& [curl, split, row] = GetParam();
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->SameFileName = row.policy;
+    std::filesystem::create_directories(folder());
+    NameSafety::SetNumberedNameLimitForTests(3);
+    const std::vector<std::string> names{"f.bin", "f1.bin", "f2.bin", "f3.bin"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/" + name, "the user's " + name));
+    FileClaims::Claim other;
+    if (row.claimed) {
+        other = FileClaims::Take(rt::FolderItem(folder() + "/f.bin"));
+        ASSERT_TRUE(other.Held());
+    }
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RangedFile(split ? 600000 : 100000, 14));
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin"))
+        << w->StaticText4().Text();
+
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tError 同一ファイル存在\t"), std::string::npos) << lines;
+    for (const std::string& name : names)
+        EXPECT_EQ(readFileBytes(folder() + "/" + name), "the user's " + name);
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, NoFreeNumberedName,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kNoFreeNameRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
                          });
 
 // The second look before a split (from byte 10240) names the version the
@@ -1252,12 +1345,17 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                                     (std::get<1>(info.param) ? "Probed" : "Unprobed");
                          });
 
-// Policy 0 over a file already there: the join never overwrites it and saves
-// under a numbered name, which is the name the window shows.
+// Policy 0 over a file already there that was begun for another version (a
+// part of the server's present file is continued instead): the join never
+// overwrites it and saves under a numbered name, which is the name the window
+// shows.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/mid.bin", "old file"));
+    if (!rt::FolderItem(folder() + "/mid.bin")
+             .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid1.bin"), -1);
     EXPECT_EQ(readFileBytes(folder() + "/mid.bin"), "old file");
