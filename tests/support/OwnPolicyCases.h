@@ -31,4 +31,25 @@ inline const OwnPolicyCase kOwnPolicies[] = {
     {"CurlItemNumbersUnderReplace", 2, 3, true, OwnPolicyCase::Numbered},
 };
 
+// Every numbered name taken where the policy needs one: numbering (3),
+// writing aside to replace (2), or resuming a file another download writes
+// now (0, held by a claim as a slot of the multi-download window holds it).
+// Both windows run these rows: the item fails with one history line that
+// names the cause, and every file stays as it was.
+struct NoFreeNameRow {
+    const char* name;
+    int policy;
+    bool claimed;
+};
+
+inline const NoFreeNameRow kNoFreeNameRows[] = {
+    {"ResumeAFileBeingWritten", 0, true},
+    {"Replace", 2, false},
+    {"Number", 3, false},
+};
+
+inline void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 } // namespace bm::test

@@ -1273,21 +1273,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
 // by a claim as a slot holds it). The item fails with one history line that
 // names the cause, is never counted complete, and every file stays as it was,
 // in either engine.
-struct NoFreeNameRow {
-    const char* name;
-    int policy;
-    bool claimed;
-};
-
-const NoFreeNameRow kNoFreeNameRows[] = {
-    {"ResumeAFileBeingWritten", 0, true},
-    {"Replace", 2, false},
-    {"Number", 3, false},
-};
-
-void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using bm::test::NoFreeNameRow;
+using bm::test::kNoFreeNameRows;
 
 class MNoFreeNumberedName
     : public DownloadWindowMEngineTest,

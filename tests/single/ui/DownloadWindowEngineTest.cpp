@@ -911,21 +911,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
 // here by a claim as a slot of the multi-download window holds it). The item
 // fails with one history line that names the cause, split or not, in either
 // engine, and every file stays as it was.
-struct NoFreeNameRow {
-    const char* name;
-    int policy;
-    bool claimed;
-};
-
-const NoFreeNameRow kNoFreeNameRows[] = {
-    {"ResumeAFileBeingWritten", 0, true},
-    {"Replace", 2, false},
-    {"Number", 3, false},
-};
-
-void PrintTo(const NoFreeNameRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using bm::test::NoFreeNameRow;
+using bm::test::kNoFreeNameRows;
 
 class NoFreeNumberedName : public DownloadWindowEngine,
                            public ::testing::WithParamInterface<
