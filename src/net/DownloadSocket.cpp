@@ -85,7 +85,6 @@ void DownloadSocket::MP_Initialize() {
     }
     ModifiedDate.reset();
     SetCookie.clear();
-    aside_.Release();
 
     DownloadCheck = ResumeCheck = ConnectionCheck = ProxyCheck = TrueDownloadCheck = false;
     CRCHashCheck = HTTP11Check = HTTP11ZeroResume = ChunkCheck = ChunkFirstCheck = false;
@@ -626,7 +625,6 @@ void DownloadSocket::startWriting(bool begun) {
         BegunVersion::Mark(DownloadItem, answerValidator_);
     if (!ReplaceName.empty()) {
         WriteAside::Note(DownloadItem, ReplaceName);
-        aside_ = WriteAside::Writing(DownloadItem);
     }
     DownloadStream->WriteBehind();
 }

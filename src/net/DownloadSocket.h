@@ -332,8 +332,6 @@ private:
     // begun for (BegunVersion), a part written aside the file it replaces
     // (WriteAside), and its writes go behind.
     void startWriting(bool begun);
-    // Held while this download writes a part aside.
-    WriteAside::Writing aside_;
     void placeFile();
 
     // The server closed the connection while the file was being prepared;

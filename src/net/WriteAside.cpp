@@ -12,11 +12,6 @@ namespace {
 
 // The parts that downloads of this program write now, by path, with the
 // number of holds on each. Everything runs on the one event loop.
-std::map<std::string, int>& writing() {
-    static std::map<std::string, int> paths;
-    return paths;
-}
-
 // The part at its new place no longer replaces anything: its note goes, so
 // that no later download takes the whole file for a part of its own.
 rt::FolderItem settled(rt::FolderItem file) {
@@ -103,35 +98,10 @@ rt::FolderItem Begun(const rt::FolderItem& old) {
     for (const std::filesystem::path& path : parts) {
         const rt::FolderItem part(path);
         if (part.Attribute(kReplacesAttribute) == old.Name() &&
-            writing().count(part.Path().string()) == 0 && !FileClaims::Claimed(part))
+            !FileClaims::Claimed(part))
             return part;
     }
     return {};
-}
-
-Writing::Writing(const rt::FolderItem& part) {
-    if (!part.IsValid())
-        return;
-    path_ = part.Path().string();
-    ++writing()[path_];
-}
-
-Writing& Writing::operator=(Writing&& other) noexcept {
-    if (this != &other) {
-        Release();
-        path_ = std::move(other.path_);
-        other.path_.clear();
-    }
-    return *this;
-}
-
-void Writing::Release() {
-    if (path_.empty())
-        return;
-    const auto held = writing().find(path_);
-    if (held != writing().end() && --held->second <= 0)
-        writing().erase(held);
-    path_.clear();
 }
 
 } // namespace WriteAside

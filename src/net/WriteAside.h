@@ -40,26 +40,9 @@ void Note(rt::FolderItem part, const std::string& replaces);
 
 // The part that an earlier download wrote aside to replace `old` and left
 // unfinished: a file beside `old` whose note names it and that no download
-// of this program writes now (Writing). Invalid when there is none. The
+// of this program writes now (a claim on it, FileClaims). Invalid when there is none. The
 // download that takes it continues it for the version the part names, or
 // writes it anew when the server's file has changed since.
 rt::FolderItem Begun(const rt::FolderItem& old);
-
-// Marks a part as written by a download of this program for as long as it
-// is held, so that Begun never hands it to a second download.
-class Writing {
-public:
-    Writing() = default;
-    explicit Writing(const rt::FolderItem& part);
-    ~Writing() { Release(); }
-    Writing(Writing&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-    Writing& operator=(Writing&& other) noexcept;
-    Writing(const Writing&) = delete;
-    Writing& operator=(const Writing&) = delete;
-    void Release();
-
-private:
-    std::string path_;
-};
 
 } // namespace WriteAside

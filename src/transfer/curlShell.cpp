@@ -185,7 +185,6 @@ void curlShell::MP_Initialize() {
     replacedClaim_.Release();
     replaceChosen_ = false;
     fileFolder_ = {};
-    aside_.Release();
     heads_.reset();
 }
 
@@ -600,7 +599,6 @@ void curlShell::runDownload(bool resume) {
     if (!BunkatuCheck && !ReplaceName.empty()) {
         // Found again by its note after a stop or a crash of the program.
         WriteAside::Note(DownloadItem, ReplaceName);
-        aside_ = WriteAside::Writing(DownloadItem);
     }
     if (!BunkatuCheck && onDisk) {
         // A file begun for another version than the server's now is written

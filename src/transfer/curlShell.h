@@ -346,8 +346,6 @@ private:
     bool beginsFile_ = false;
     bool versionNoted_ = false;
     FileClaims::Claim claim_;
-    // Held while this download writes a part aside (WriteAside).
-    WriteAside::Writing aside_;
     // The file a file written aside replaces, held until it is replaced.
     FileClaims::Claim replacedClaim_;
     // This run chose ReplaceName itself (policy 2), rather than the owner.

@@ -46,9 +46,11 @@ TEST_P(WriteAsideBegun, FindsOnlyALeftPartOfItsFile) {
     WriteAside::Note(file, c.replaces);
     if (*c.replaces && file.Attribute(WriteAside::kReplacesAttribute) != c.replaces)
         GTEST_SKIP() << "the file system keeps no extended attributes";
-    WriteAside::Writing writing;
-    if (c.writtenNow)
-        writing = WriteAside::Writing(file);
+    FileClaims::Claim writing;
+    if (c.writtenNow) {
+        writing = FileClaims::Take(file);
+        ASSERT_TRUE(writing.Held());
+    }
 
     const rt::FolderItem found = WriteAside::Begun(rt::FolderItem(root + "/f.bin"));
 
@@ -58,7 +60,7 @@ TEST_P(WriteAsideBegun, FindsOnlyALeftPartOfItsFile) {
 INSTANTIATE_TEST_SUITE_P(WriteAside, WriteAsideBegun, ::testing::ValuesIn(kBegun),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A hold ends with the download that took it: the part is found again.
+// A claim ends with the download that took it: the part is found again.
 TEST(WriteAside, APartIsFoundAgainOnceItsWriterLetsGo) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
@@ -69,8 +71,9 @@ TEST(WriteAside, APartIsFoundAgainOnceItsWriterLetsGo) {
     if (part.Attribute(WriteAside::kReplacesAttribute) != "f.bin")
         GTEST_SKIP() << "the file system keeps no extended attributes";
     {
-        WriteAside::Writing first(part);
-        WriteAside::Writing second = std::move(first);
+        FileClaims::Claim first = FileClaims::Take(part);
+        ASSERT_TRUE(first.Held());
+        FileClaims::Claim second = std::move(first);
         EXPECT_FALSE(WriteAside::Begun(rt::FolderItem(root + "/f.bin")).IsValid());
     }
     EXPECT_EQ(WriteAside::Begun(rt::FolderItem(root + "/f.bin")).Name(), "f1.bin");

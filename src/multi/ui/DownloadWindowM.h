@@ -16,6 +16,7 @@
 #include "net/DownloadSocket.h"
 #include "net/ErrorNextOwner.h"
 #include "net/ErrorNextTimer.h"
+#include "net/ItemFiles.h"
 #include "net/ScheduleTimer.h"
 #include "net/SoceGetHTTPSocket.h"
 #include "runtime/Thread.h"
@@ -472,34 +473,10 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
-    // INDEX -> the file the item's transfer began: a retry continues that
-    // file rather than apply the same-name policy to it as to a stranger's,
-    // for the version the file itself names (BegunVersion), so that a file
-    // changed since is never joined to it. The record belongs to the item's attempts from the one
-    // that began the file: a first attempt (the item's first start in a run,
-    // or after it was initialised again) and the item's completion end it,
-    // and so does a new run. It names where the file was saved: a retry that
-    // would save elsewhere (the download folder or its rule changed since)
-    // does not use it.
-    // A file written aside under policy 2 names the file it replaces once
-    // whole; it goes with an item that fails, leaving the user's file as it
-    // was.
-    struct BegunFile {
-        rt::FolderItem folder;
-        int rule = 0;
-        std::string name;
-        std::string replaces;
-        // The engine's save folder.
-        rt::FolderItem savedIn;
-    };
-    std::map<std::string, BegunFile> itemFiles_;
-    static void dropWrittenAside(const BegunFile& f);
-    // Records the file the slot's engine began for the item at INDEX, saved
-    // as the slot's start asked (startedInto_).
-    BegunFile& fileBegun(int slot, const std::string& index, const std::string& name,
-                         const std::string& replaces, const rt::FolderItem& savedIn);
-    // The download folder and the folder rule of each slot's transfer.
-    PerSlot<BegunFile> startedInto_{};
+    // The files the items' transfers began: a retry goes on with the item's
+    // own. A first attempt (the item's first start in a run), the item's end
+    // and a new run end an item's record.
+    ItemFiles files_;
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};

@@ -86,7 +86,7 @@ void DownloadWindowM::MP_DownloadStartfirst() {
     // A part written aside by a run the user stopped stays on disk with the
     // note that names the file it replaces: the item's next download finds
     // it there and goes on with it, as after a restart of the program.
-    itemFiles_.clear();
+    files_.Clear();
     if (p_TimerWindow) {
         p_TimerWindow->StaticText11().SetText("分後に終了");
         p_TimerWindow->StaticText4().SetText("分に終了");
@@ -538,19 +538,14 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
     // allows, else written anew); the same-name policy is for files that
     // were there before the item began, and for every file elsewhere than
     // where the item began its own.
-    if (const auto own = itemFiles_.find(item.IndexText()); own != itemFiles_.end()) {
-        const BegunFile& f = own->second;
-        if (rt::Val(item.Get(Field::RetryCount)) > 0 && f.folder == request.Folder &&
-            f.rule == request.DirectorySave) {
-            request.SaveName = f.name;
-            request.SameFileName = 0;
-            request.ReplaceName = f.replaces;
-        } else {
-            itemFiles_.erase(own);
-        }
+    const ItemFiles::Start start =
+        files_.Starting(item.IndexText(), request.Folder, request.DirectorySave,
+                        request.SameFileName, rt::Val(item.Get(Field::RetryCount)) > 0);
+    request.SameFileName = start.policy;
+    if (start.own) {
+        request.SaveName = start.saveName;
+        request.ReplaceName = start.replaces;
     }
-    startedInto_[s].folder = request.Folder;
-    startedInto_[s].rule = request.DirectorySave;
     startedPolicy_[s] = request.SameFileName;
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);
@@ -712,11 +707,6 @@ void DownloadWindowM::watchConversions() {
 
 // ------------------------------------------------------------------ outcome
 
-void DownloadWindowM::dropWrittenAside(const BegunFile& f) {
-    if (!f.replaces.empty())
-        WriteAside::DropPart(f.savedIn, f.name);
-}
-
 void DownloadWindowM::MP_Error(int slot, const std::string& message) {
     const auto s = static_cast<std::size_t>(slot);
     const std::string failure =
@@ -735,10 +725,7 @@ void DownloadWindowM::MP_Error(int slot, const std::string& message) {
             item.Set(Field::Status, std::string(ListInfoRecord::kRetryWait));
             item.Set(Field::RetryTimerMark, "0");
         } else {
-            if (const auto own = itemFiles_.find(item.IndexText()); own != itemFiles_.end()) {
-                dropWrittenAside(own->second);
-                itemFiles_.erase(own);
-            }
+            files_.Ended(item.IndexText(), true);
             ListBox1().SetCell(row, 2, failure);
             item.Set(Field::StatusText, failure);
             item.Set(Field::Status, std::string(ListInfoRecord::kFailed));
@@ -775,7 +762,7 @@ bool DownloadWindowM::MP_AllStopSerch() {
 
 void DownloadWindowM::MP_DownloadComplete(int slot) {
     const auto s = static_cast<std::size_t>(slot);
-    itemFiles_.erase(ListInfoRecord::IndexText(p_ListLabel[s]));
+    files_.Ended(ListInfoRecord::IndexText(p_ListLabel[s]), false);
     const int row = rowOfSlot(slot);
     if (row >= 0) {
         ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));

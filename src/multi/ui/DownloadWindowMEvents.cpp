@@ -133,20 +133,6 @@ void DownloadWindowM::DownloadSocket1_Connected(int slot) {
     PushButton2(slot).SetVisible(true);
 }
 
-DownloadWindowM::BegunFile& DownloadWindowM::fileBegun(int slot, const std::string& index,
-                                                       const std::string& name,
-                                                       const std::string& replaces,
-                                                       const rt::FolderItem& savedIn) {
-    const BegunFile& into = startedInto_[static_cast<std::size_t>(slot)];
-    BegunFile& own = itemFiles_[index];
-    own.folder = into.folder;
-    own.rule = into.rule;
-    own.name = name;
-    own.replaces = replaces;
-    own.savedIn = savedIn;
-    return own;
-}
-
 void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, double resumedFrom,
                                                       const std::string& fileName) {
     const auto s = static_cast<std::size_t>(slot);
@@ -171,7 +157,7 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         const DownloadSocket& socket = DownloadSocket1(slot);
-        fileBegun(slot, index, fileName, socket.ReplaceName, socket.DownloadFolder);
+        files_.Began(index, socket.DownloadFolder, fileName, socket.ReplaceName);
     }
 }
 
@@ -303,7 +289,7 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         // The name written, also where a save-as name was asked for.
         const curlShell& shell = curlShell1(slot);
-        fileBegun(slot, index, shell.FileName, shell.ReplaceName, shell.DownloadFolder);
+        files_.Began(index, shell.DownloadFolder, shell.FileName, shell.ReplaceName);
     }
 }
 

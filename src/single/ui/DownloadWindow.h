@@ -2,6 +2,7 @@
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
 #include "common/ProgressPace.h"
+#include "net/ItemFiles.h"
 #include "net/SoceGetWindowS.h"
 #include "runtime/Dictionary.h"
 #include "runtime/FolderItem.h"
@@ -397,8 +398,6 @@ public:
     rt::FolderItem p_TargetFolder;
     std::optional<rt::FolderItem::Date> p_ModifiedDate;
     std::shared_ptr<FileJointThread> p_FileJointThread;
-    // Same-name policy 2: the file the finished download replaces.
-    rt::FolderItem p_ReplaceTarget;
     // Items of the run (since the last start) that failed: the end status
     // says how many.
     int p_FailedItemCount = 0;
@@ -477,31 +476,10 @@ private:
     int closeRetries_ = 0;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
-    // The file the current item's transfer over one connection began: a
-    // retry, and a start after a stop, go on with it rather than apply the
-    // same-name policy to it as to a file that was there before the item
-    // began (which would number or replace the item's own part). It names
-    // where it was saved: a start that would save into another folder or by
-    // another rule does not use it. The item's completion, its failure and
-    // the next item end it; a file written aside under policy 2 goes with
-    // an item that fails, leaving the user's file as it was.
-    struct OwnFile {
-        std::string index;
-        rt::FolderItem folder;
-        int rule = 0;
-        // The engine's save folder and the file's name there.
-        rt::FolderItem savedIn;
-        std::string name;
-        // The file it replaces once whole (policy 2); empty for none.
-        std::string replaces;
-    };
-    std::optional<OwnFile> ownFile_;
-    // Where the current start over one connection saves (folder and rule).
-    OwnFile startedInto_;
-    const OwnFile* ownFileOf(int rule) const;
-    void ownFileBegun(const rt::FolderItem& savedIn, const std::string& name,
-                      const std::string& replaces);
-    void ownFileEnded(bool failed);
+    // The files the items' downloads began: a retry, and a start after a
+    // stop, go on with the item's own file; the split download's join knows
+    // what it replaces from it.
+    ItemFiles files_;
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own
     // settings belong to) and the target.

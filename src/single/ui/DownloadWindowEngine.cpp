@@ -102,7 +102,6 @@ void DownloadWindow::MP_Stop() {
     p_DownloadFolder = rt::FolderItem();
     p_SegmentDownloadFolder = rt::FolderItem();
     p_TargetFolder = rt::FolderItem();
-    p_ReplaceTarget = rt::FolderItem();
     p_DownloadStartCheck = false;
     p_DownloadComplete = false;
     bodyStarted_ = false;
@@ -217,7 +216,7 @@ bool DownloadWindow::MP_URLhokan() {
             return false;
         // An item left unfinished (stopped, its URL cleared) leaves no part
         // written aside.
-        ownFileEnded(true);
+        files_.Ended(p_StageIndex, true);
         EditField1().SetText(list.Cell(0, 0));
         p_StageIndex = list.Cell(0, 1);
         closeRetries_ = 0;
@@ -318,7 +317,7 @@ void DownloadWindow::abandonItem(const std::string& message, const std::string& 
     const std::string url = myglobal::MG_textconUni(p_OriginalURL);
     const std::string text = message, name = fileName, bytes = size, result = historyResult;
     MP_Stop();
-    ownFileEnded(true);
+    files_.Ended(p_StageIndex, true);
     itemFailed();
     StaticText4().SetText(text);
     LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, text));

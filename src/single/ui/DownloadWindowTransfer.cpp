@@ -61,9 +61,8 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     // Policy 2 over an existing file: the engine writes the new file under a
     // free numbered name and replaces the old one only once it is complete.
     // A retry, or a start after a stop, goes on with the item's own file.
-    const OwnFile* own = ownFileOf(item.DirectorySave());
-    const int policy = own ? 0 : item.SameFileName();
-    startedInto_ = {p_StageIndex, folder, item.DirectorySave(), {}, {}, {}};
+    const ItemFiles::Start start =
+        files_.Starting(p_StageIndex, folder, item.DirectorySave(), item.SameFileName(), true);
     if (rt::StartsWithCI(url, "ftp://") || useCurl) {
         curlShell& shell = curlShell1();
         shell.MP_Initialize();
@@ -72,14 +71,14 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
         shell.DirectorySave = item.DirectorySave();
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
-        shell.SameFileName = policy;
+        shell.SameFileName = start.policy;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
             shell.SaveFileName = item.Field(20);
-        if (own) {
-            shell.SaveFileName = own->name;
-            shell.ReplaceName = own->replaces;
+        if (start.own) {
+            shell.SaveFileName = start.saveName;
+            shell.ReplaceName = start.replaces;
         }
         if (item.Has(17))
             shell.CRCHash = item.Field(17);
@@ -99,13 +98,13 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         socket.CommentCheck = myglobal::Pref->FileComment;
         socket.FileBufferSize = item.FileBufferSize();
-        socket.SameFileName = policy;
+        socket.SameFileName = start.policy;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
-        if (own) {
-            socket.SaveFilename = own->name;
-            socket.ReplaceName = own->replaces;
+        if (start.own) {
+            socket.SaveFilename = start.saveName;
+            socket.ReplaceName = start.replaces;
         }
         if (item.Has(17))
             socket.CRCHash = item.Field(17);
@@ -135,7 +134,7 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
                                                      const std::string& fileName) {
     p_RetryCount = 0;
     bodyStarted_ = true;
-    ownFileBegun(DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
+    files_.Began(p_StageIndex, DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
                  DownloadSocket1().ReplaceName);
     StaticText5().SetText(fileName);
     if (total > -1) {
@@ -154,30 +153,6 @@ void DownloadWindow::DownloadSocket1_I_FileSize(double total, double saved) {
     StaticText4().SetText(ProgressTexts::StatusLine(total <= -1 ? -1 : total, saved, speed));
     if (total > 0)
         ProgressBar1().SetValue(static_cast<int>(std::min(100.0, saved / total * 100)));
-}
-
-const DownloadWindow::OwnFile* DownloadWindow::ownFileOf(int rule) const {
-    if (!ownFile_ || ownFile_->index != p_StageIndex || !(ownFile_->folder == p_DownloadFolder) ||
-        ownFile_->rule != rule)
-        return nullptr;
-    return &*ownFile_;
-}
-
-void DownloadWindow::ownFileBegun(const rt::FolderItem& savedIn, const std::string& name,
-                                  const std::string& replaces) {
-    OwnFile f = startedInto_;
-    f.savedIn = savedIn;
-    f.name = name;
-    f.replaces = replaces;
-    ownFile_ = std::move(f);
-}
-
-void DownloadWindow::ownFileEnded(bool failed) {
-    if (!ownFile_)
-        return;
-    if (failed && !ownFile_->replaces.empty())
-        WriteAside::DropPart(ownFile_->savedIn, ownFile_->name);
-    ownFile_.reset();
 }
 
 void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChecked) {
@@ -199,7 +174,7 @@ void DownloadWindow::DownloadSocket1_Error() {
         // The name the engine finally gave the file (a corrected extension).
         if (DownloadSocket1().SavedItem.IsValid())
             StaticText5().SetText(DownloadSocket1().SavedItem.Name());
-        ownFileEnded(false);
+        files_.Ended(p_StageIndex, false);
         closeRetries_ = 0;
         MP_Stop();
         EditField1().SetReadOnly(false);
@@ -262,7 +237,8 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
 void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem&) {
     p_RetryCount = 0;
     bodyStarted_ = true;
-    ownFileBegun(curlShell1().DownloadFolder, curlShell1().FileName, curlShell1().ReplaceName);
+    files_.Began(p_StageIndex, curlShell1().DownloadFolder, curlShell1().FileName,
+                 curlShell1().ReplaceName);
     StaticText5().SetText(fileName);
     EditField1().SetReadOnly(true);
     ProgressBar1().SetVisible(true);
@@ -287,7 +263,7 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
         myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));
-    ownFileEnded(false);
+    files_.Ended(p_StageIndex, false);
     // A file written aside has taken the place of the one it replaces, under
     // the name the engine finally gave it.
     const std::string name = curlShell1().FileName;
@@ -393,8 +369,11 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     p_FileName = fileName;
     // A retry, or a start after a stop, goes on with the item's own file
     // over one connection; the policy is for files that were there before.
-    const bool own = ownFileOf(item.DirectorySave()) != nullptr;
+    const bool own = files_.Own(p_StageIndex, p_DownloadFolder, item.DirectorySave());
     const int policy = item.SameFileName();
+    // Under policy 2 a split download's join puts the file in the place of
+    // the user's once whole.
+    rt::FolderItem replaces;
     if (exists && !own) {
         switch (policy) {
         case 1:
@@ -402,7 +381,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             MP_SegmentJointAllComplete();
             return;
         case 2:
-            p_ReplaceTarget = target;
+            replaces = target;
             break;
         case 3:
             p_FileName = MP_SameFileName(fileName);
@@ -430,7 +409,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
         // aside and replaces it once whole.
-        p_ReplaceTarget = rt::FolderItem();
+        files_.JoinReplacing(p_StageIndex, {});
         // The numbered name of policy 3 is the one the download takes.
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
@@ -444,6 +423,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), p_FileName, "");
         return;
     }
+    files_.JoinReplacing(p_StageIndex, replaces);
     StaticText5().SetText(p_FileName);
     EditField1().SetReadOnly(true);
     if (item.Has(17))
