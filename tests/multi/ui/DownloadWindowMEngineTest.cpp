@@ -171,8 +171,11 @@ protected:
     static void click(rt::Control& button) {
         static_cast<QAbstractButton*>(button.widget())->click();
     }
-    // Starts the run with the start button and waits for its end.
+    // Starts the run with the start button and waits for its end. The
+    // window finds the run's end by looking over the list once a second; the
+    // tests have it look more often, so that no row waits out that second.
     bool runToEnd(int limitMs = 60000) {
+        w->DLLoopTimer().SetPeriod(20);
         click(w->PushButton1());
         return spinUntil([&] { return !w->p_DownloadStartCheck; }, limitMs);
     }
