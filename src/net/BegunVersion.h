@@ -1,8 +1,11 @@
 #pragma once
 #include "runtime/FolderItem.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // The version of the server's file (its RangeValidator) that a download file
 // was begun for, kept with the file in an extended attribute, so that a later
@@ -16,17 +19,6 @@ inline constexpr const char* kAttribute = "user.brackenmoore.version";
 // none) clears an older note, as a file written anew may carry one.
 inline void Mark(rt::FolderItem file, const std::string& validator) {
     file.SetAttribute(kAttribute, validator);
-}
-
-// Whether the bytes of `file` may be continued for the version `validator`:
-// false only when both are known and differ. A file that names no version
-// (begun by an older program or where the file system keeps no attributes)
-// is continued as before.
-inline bool Continues(const rt::FolderItem& file, const std::string& validator) {
-    if (validator.empty())
-        return true;
-    const std::string begunFor = file.Attribute(kAttribute);
-    return begunFor.empty() || begunFor == validator;
 }
 
 // Whether an answer whose RangeValidator is `answered` is of another version
@@ -56,6 +48,36 @@ inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const
     if (differ(known, answer) || differ(known, noted) || differ(noted, answer))
         return std::nullopt;
     return !known.empty() ? known : !answer.empty() ? answer : noted;
+}
+
+// How many bytes of a split download's segment file a run for the version
+// `validator` goes on from, the segment being `length` bytes long (both
+// engines ask for the rest of the range after them, and take a file that
+// holds them all as a whole segment, asking nothing). Only a file whose note
+// names that very version is continued: one that names another or none
+// (begun where no version was known, or by a program that named none) may
+// hold bytes of a file the server no longer sends, and a segment is cheap
+// to fetch again, so it is written anew from its first byte (0). Where the
+// server names no version either, nothing tells two versions apart and the
+// file is continued as it stands. Bytes past the range (a join that the
+// program's end cut off appended them) are cut off: the range's own come
+// first; a `length` of 0 looks at the file without cutting it. nullopt when
+// they cannot be cut: the file cannot be used.
+inline std::optional<double> SegmentHeld(const rt::FolderItem& file, const std::string& validator,
+                                         double length) {
+    if (!file.IsValid() || !file.Exists() || file.Directory())
+        return 0.0;
+    if (file.Attribute(kAttribute) != validator)
+        return 0.0;
+    const auto held = static_cast<double>(file.Length());
+    if (length > 0 && held > length) {
+        std::error_code ec;
+        std::filesystem::resize_file(file.Path(), static_cast<std::uintmax_t>(length), ec);
+        if (ec)
+            return std::nullopt;
+        return length;
+    }
+    return held;
 }
 
 } // namespace BegunVersion

@@ -16,7 +16,6 @@
 
 #include <QtNetwork/QTcpSocket>
 
-#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -149,14 +148,13 @@ void SpeedDownloadSocket::peekResume() {
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
-    if (!file.IsValid() || !file.Exists() || !BegunVersion::Continues(file, IfRange))
-        return;
-    const double length = static_cast<double>(file.Length());
-    // A whole segment asks for nothing at all; that is decided once the
-    // folder step has run, as for any other.
-    if (length > 0 && length < SegmentSize) {
+    // Looked at only: the file is not this socket's to cut before it holds
+    // its claim. A whole segment asks for nothing at all; that is decided
+    // once the folder step has run, as for any other.
+    const std::optional<double> held = BegunVersion::SegmentHeld(file, IfRange, 0);
+    if (held && *held > 0 && *held < SegmentSize) {
         ResumeCheck = true;
-        ResumeFileSize = length;
+        ResumeFileSize = *held;
     }
 }
 
@@ -262,24 +260,16 @@ bool SpeedDownloadSocket::MP_FileCheck() {
     if (!DownloadItem.IsValid() || !DownloadItem.Exists())
         return false;
     switch (SameFileName) {
-    case 0:
-        if (!BegunVersion::Continues(DownloadItem, IfRange))
+    case 0: {
+        const std::optional<double> held =
+            BegunVersion::SegmentHeld(DownloadItem, IfRange, SegmentSize);
+        if (!held) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
-        ResumeFileSize = static_cast<double>(DownloadItem.Length());
-        if (ResumeFileSize > SegmentSize && SegmentSize > 0) {
-            // Bytes past the range were appended by a join that the program's
-            // end cut off before it could take them back: the range's own
-            // bytes come first and stay, the rest goes.
-            std::error_code ec;
-            std::filesystem::resize_file(DownloadItem.Path(),
-                                         static_cast<std::uintmax_t>(SegmentSize), ec);
-            if (ec) {
-                MP_Error(DownloadErrors::FileUnusable, 0);
-                return false;
-            }
-            ResumeFileSize = SegmentSize;
         }
+        ResumeFileSize = *held;
         return ResumeFileSize > 0;
+    }
     case 1:
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;

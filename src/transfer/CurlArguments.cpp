@@ -166,10 +166,14 @@ CurlArguments::Command CurlArguments::Probe(const Request& r) {
 CurlArguments::Command CurlArguments::Download(const Request& r) {
     Command c;
     c.args = {"-q"};
-    if (!r.range.empty())
+    if (!r.continueAt.empty() && !r.range.empty()) {
+        add(c.args, "-C", r.continueAt);
+        add(c.args, "-H", "Range: bytes=" + r.range);
+    } else if (!r.range.empty()) {
         add(c.args, "-r", r.range);
-    else if (r.resume)
+    } else if (r.resume) {
         add(c.args, "-C", "-");
+    }
     if (!r.ifRange.empty() && (!r.range.empty() || r.resume))
         add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
     if (!r.form.empty())

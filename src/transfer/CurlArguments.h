@@ -70,6 +70,12 @@ public:
         // The download's own.
         // -r: a byte range ("0-1000", "4001-"); empty for a whole file.
         std::string range;
+        // A segment continued from its file's end: the range's first byte.
+        // curl lets -C take the place of -r rather than join them, so the
+        // range goes as a Range line of its own, and "-C <first byte>" makes
+        // curl append to the file and refuse (exit 33, writing nothing) an
+        // answer that does not begin there.
+        std::string continueAt;
         // Sent as If-Range with the range or the resume (never without one):
         // the version the range must come from, so that a changed file is
         // answered whole.

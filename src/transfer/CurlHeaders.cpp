@@ -140,9 +140,21 @@ int CurlHeaders::StatusOf(std::string_view line) {
     return (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
 }
 
-std::string CurlHeaders::Response::RangeValidator() const {
-    std::string head = statusLine + "\r\n";
-    for (const auto& [name, value] : fields)
+namespace {
+
+std::string headText(const CurlHeaders::Response& r) {
+    std::string head = r.statusLine + "\r\n";
+    for (const auto& [name, value] : r.fields)
         head += name + ": " + value + "\r\n";
-    return HeaderFields::RangeValidator(head + "\r\n");
+    return head + "\r\n";
+}
+
+} // namespace
+
+std::string CurlHeaders::Response::RangeValidator() const {
+    return HeaderFields::RangeValidator(headText(*this));
+}
+
+bool CurlHeaders::Response::LengthInvalid() const {
+    return HeaderFields::ContentLength(headText(*this)).invalid;
 }

@@ -35,6 +35,9 @@ public:
         // The validator a range request names for the version this answer
         // is of (HeaderFields::RangeValidator); "" when none can.
         std::string RangeValidator() const;
+        // The answer's length cannot be believed (HeaderFields::
+        // ContentLength: named twice differently, or not in digits).
+        bool LengthInvalid() const;
     };
 
     // A head that grows past this is not read further: curl's own limits

@@ -133,6 +133,15 @@ bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::str
 }
 
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
+    Verdict v = judged(run);
+    if (!v.ok && run.segment && run.http) {
+        const std::optional<CurlHeaders::Response> last = lastAnswer(run.heads);
+        v.untrusted = last && last->LengthInvalid();
+    }
+    return v;
+}
+
+CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
     const std::optional<CurlHeaders::Response> answer = lastAnswer(run.heads);
     const CurlHeaders::Response* last = answer ? &*answer : nullptr;
     const int status = last ? last->status : 0;
@@ -160,6 +169,15 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
             return v;
         }
         return fail(BadStatus, status, status);
+    }
+    if (run.exitCode == 33 && run.segment && run.held > 0) {
+        // The answer does not begin where the segment goes on (the whole
+        // file, as a changed file is answered for its If-Range, or a part
+        // from elsewhere): curl wrote nothing of it, and the bytes on disk
+        // may be of a version the server no longer sends.
+        Verdict v = fail(BadStatus, status, status);
+        v.otherBytes = status == 200 || status == 206;
+        return v;
     }
     if (run.exitCode != 0)
         return fail(CodeOfExit(run.exitCode), 0, status);
@@ -194,7 +212,7 @@ CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
             v.otherBytes = status == 200 || status == 206;
             return v;
         }
-        expected = range.last - range.first + 1;
+        expected = run.held + range.last - range.first + 1;
     } else if (run.http && status == 206) {
         // A part of a fresh request must begin at the first byte; one that
         // continued the file begins at its end, or curl would have refused it.

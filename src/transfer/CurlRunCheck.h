@@ -32,7 +32,9 @@
 // anew. So is a file that curl takes for "already downloaded" (a whole answer
 // as long as the file, nothing written) when that answer is of another
 // version than the one the file was continued for. A part that does not say
-// where it begins, or begins elsewhere, is error 5 with its status.
+// where it begins, or begins elsewhere, is error 5 with its status. A
+// continued segment's answer that curl refuses so is error 5 with other
+// bytes than its range.
 class CurlRunCheck {
 public:
     struct Run {
@@ -49,6 +51,9 @@ public:
         bool segment = false;
         double rangeFirst = 0;
         double rangeLast = -1;
+        // A segment continued from its file's end (-C at rangeFirst): the
+        // bytes the file held before the run, which the answer follows.
+        double held = 0;
         // The version the range must be of (sent as If-Range); "" for any.
         std::string ifRange;
         // Redirects were not followed (no -L).
@@ -73,6 +78,10 @@ public:
         // version (206). A failure without them (a 204, an error status)
         // says nothing of the version.
         bool otherBytes = false;
+        // Not ok: a segment's answer whose head cannot be believed (its
+        // length named twice differently, as the segment socket refuses
+        // it): what curl wrote of it is no part of the range to go on from.
+        bool untrusted = false;
         // Not ok: the server answered a resume with the whole file, which
         // curl refused; the file is to be fetched again, written anew.
         bool anew = false;
@@ -98,4 +107,8 @@ public:
     // that ignores If-Range sends, and what must never stay appended to a
     // file continued for `version`.
     static bool PartOfAnotherVersion(const std::string& heads, const std::string& version);
+
+private:
+    // Judge, but for the trust in a segment's bytes.
+    static Verdict judged(const Run& run);
 };

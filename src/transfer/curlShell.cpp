@@ -179,6 +179,7 @@ void curlShell::MP_Initialize() {
     probeValidator_.clear();
     continuedFor_.clear();
     lengthBefore_ = 0;
+    segmentHeld_ = 0;
     beginsFile_ = false;
     versionNoted_ = false;
     claim_.Release();
@@ -196,7 +197,8 @@ CurlRunCheck::Run curlShell::runOf(int exitCode, std::string heads) const {
     run.resumed = resumed_;
     run.segment = BunkatuCheck;
     run.ifRange = BunkatuCheck ? IfRange : continuedFor_;
-    run.rangeFirst = ID == 0 ? 0 : StartFileSize;
+    run.rangeFirst = (ID == 0 ? 0 : StartFileSize) + segmentHeld_;
+    run.held = segmentHeld_;
     run.rangeLast = ID == 0             ? SegmentSize
                     : FinalSegmentCheck ? -1
                                         : StartFileSize + SegmentSize - 1;
@@ -211,11 +213,20 @@ void curlShell::dropForeignSegmentBytes(const CurlRunCheck::Verdict& v) {
     // A segment answered with other bytes than its range (the whole file,
     // perhaps of a newer version, or another part): curl wrote them all the
     // same, and none of them may stay where the segment's belong, where a
-    // restart of the segment would resume from.
-    if (!BunkatuCheck || v.ok || !v.otherBytes || !DownloadItem.IsValid() ||
-        DownloadItem.Directory())
+    // restart of the segment would resume from. Bytes of an answer that
+    // cannot be believed go as well; those the file held before the run
+    // stay.
+    if (!BunkatuCheck || v.ok || !DownloadItem.IsValid() || DownloadItem.Directory())
         return;
-    DownloadItem.Delete();
+    if (v.otherBytes) {
+        DownloadItem.Delete();
+    } else if (v.untrusted && DownloadItem.Exists()) {
+        std::error_code ec;
+        std::filesystem::resize_file(DownloadItem.Path(), static_cast<std::uintmax_t>(segmentHeld_),
+                                     ec);
+        if (ec)
+            DownloadItem.Delete();
+    }
 }
 
 void curlShell::dropForeignSegmentBytes() {
@@ -615,11 +626,36 @@ void curlShell::runDownload(bool resume) {
         if (!resume)
             BegunVersion::Mark(DownloadItem, "");
     }
-    // A segment names the version of its bytes as the segment socket's do,
-    // so that a later start by either engine continues or joins it only for
-    // that version; the claim has made its file by now.
-    if (BunkatuCheck && DownloadItem.Exists())
+    // A segment goes on from the bytes its file holds for the version asked
+    // for, as the segment socket does (BegunVersion::SegmentHeld); under any
+    // other policy, or for bytes of no or another version, it is written
+    // anew. Its file (the claim has made it by now) names that version, and
+    // one written anew is emptied first, so that a run cut off at any point,
+    // before curl's first byte too, leaves a prefix of the segment that
+    // names the version it is of, for a later start by either engine.
+    segmentHeld_ = 0;
+    if (BunkatuCheck) {
+        const double whole = ID == 0 ? SegmentSize + 1 : SegmentSize;
+        const std::optional<double> held =
+            SameFileName == 0 ? BegunVersion::SegmentHeld(DownloadItem, IfRange, whole) : 0.0;
+        std::error_code ec;
+        if (held && *held <= 0 && onDisk)
+            std::filesystem::resize_file(DownloadItem.Path(), 0, ec);
+        if (!held || ec) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return;
+        }
         BegunVersion::Mark(DownloadItem, IfRange);
+        segmentHeld_ = *held;
+        if (whole > 0 && segmentHeld_ >= whole) {
+            // The whole segment is on disk already: nothing to ask for.
+            heads_.reset();
+            claim_.Keep();
+            claim_.Release();
+            finishFile("");
+            return;
+        }
+    }
     // curl is asked to continue any file under the first policy, also one
     // that is not there yet: this run begins the file unless it continues
     // bytes already on disk.
@@ -637,13 +673,16 @@ void curlShell::runDownload(bool resume) {
     CurlArguments::Request r =
         request(p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL);
     if (BunkatuCheck) {
+        // The range goes on after the bytes the segment's file holds.
+        const std::string first = wholeNumber((ID == 0 ? 0 : StartFileSize) + segmentHeld_);
         if (ID == 0)
-            r.range = "0-" + wholeNumber(SegmentSize);
+            r.range = first + "-" + wholeNumber(SegmentSize);
         else if (FinalSegmentCheck)
-            r.range = wholeNumber(StartFileSize) + "-";
+            r.range = first + "-";
         else
-            r.range =
-                wholeNumber(StartFileSize) + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
+            r.range = first + "-" + wholeNumber(StartFileSize + SegmentSize - 1);
+        if (segmentHeld_ > 0)
+            r.continueAt = first;
     }
     r.ifRange = BunkatuCheck ? IfRange : continuedFor_;
     r.resume = resumed_;

@@ -47,7 +47,11 @@ class MemoryFile;
 // ends, its exit status, the answer it got and the length of the file decide
 // (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
 // A resume that the server answers with the whole file is run again without
-// resuming, so the file is written anew from that answer. A complete file is
+// resuming, so the file is written anew from that answer. A segment's run
+// goes on from the bytes its file holds for the version IfRange names, as the
+// segment socket does (BegunVersion::SegmentHeld): curl appends the rest of
+// the range to them, and a file that holds the whole segment is complete
+// without a request. A complete file is
 // renamed to the save-as name and given the corrected extension, dated, and
 // checked against CRCHash when one is expected.
 //
@@ -335,6 +339,9 @@ private:
     // (BegunVersion::ContinuedFor), and the length it had before the run.
     std::string continuedFor_;
     double lengthBefore_ = 0;
+    // The bytes of its file a segment's run goes on from: its range is asked
+    // from after them, and curl appends to them.
+    double segmentHeld_ = 0;
     // The heads curl wrote show a part of another version than continuedFor_
     // appended to the whole file this run continues.
     bool foreignPart(const std::string& heads) const;

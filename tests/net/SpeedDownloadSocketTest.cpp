@@ -230,10 +230,11 @@ TEST_F(SpeedDownloadSocketScripted, OneRequestOfTheFirstVersionWritesExactlyTheR
     EXPECT_EQ(sock.ID, 2);
 }
 
-// A restart resumes a segment from its file's length, unless the file was
-// begun for another version of the file than the one now asked for (the
-// server's file changed while the download stood stopped): then the segment
-// is fetched anew, also when its file looks whole.
+// A restart resumes a segment from its file's length only when the file was
+// begun for the version now asked for; one begun for another version (the
+// server's file changed while the download stood stopped) or that names none
+// (begun where no version was known, or by a program that named none) is
+// fetched anew, also when it looks whole.
 TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVersion) {
     const std::string older = testBytes(200, 99);
     struct Row {
@@ -243,14 +244,15 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         const char* expectedRange;
     };
     const Row rows[] = {
-        {"a file that names no version is resumed", 50, "", "bytes=850-"},
+        {"a file that names no version is begun anew", 50, "", "bytes=800-"},
+        {"a whole file that names no version is fetched anew", 200, "", "bytes=800-"},
         {"a file of the same version is resumed", 50, "\"v1\"", "bytes=850-"},
         {"a file of another version is begun anew", 50, "\"v0\"", "bytes=800-"},
         {"a whole file of another version is fetched anew", 200, "\"v0\"", "bytes=800-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool resumed = std::string(row.begunFor) != "\"v0\"";
+        const bool resumed = std::string(row.begunFor) == "\"v1\"";
         std::filesystem::create_directories(root_ + "/~file.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(
             segmentPath(4), resumed ? kFile.substr(800, row.onDisk) : older.substr(0, row.onDisk)));

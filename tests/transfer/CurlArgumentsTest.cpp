@@ -59,6 +59,16 @@ const DownloadRow kDownloads[] = {
            "Accept-Language: ja,en-us"},
           tail()),
      ""},
+    {"ContinuedSegmentAppendsAndAsksItsRangeItself",
+     [](Request& r) {
+         r.range = "4301-8000";
+         r.continueAt = "4301";
+         r.ifRange = "\"v1\"";
+     },
+     join({"-q", "-C", "4301", "-H", "Range: bytes=4301-8000", "-H", "If-Range: \"v1\"", "-o",
+           "f.zip", "-L", "-H", "Accept-Language: ja,en-us"},
+          tail()),
+     ""},
     {"ResumeNamesTheVersionOfTheFileOnDisk",
      [](Request& r) {
          r.resume = true;

@@ -46,6 +46,8 @@ struct Row {
     bool otherBytes = false;
     // Fetched again, written anew.
     bool anew = false;
+    // What a segment's run wrote cannot be believed.
+    bool untrusted = false;
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -271,6 +273,33 @@ const Row kRows[] = {
          return r;
      },
      false, 5, 429},
+    // A segment continued after the 300 bytes its file held.
+    {"ContinuedSegment",
+     [] {
+         Run r =
+             segment("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1301-2000/5000\r\n\r\n",
+                     1301, 2000, 1000);
+         r.held = 300;
+         return r;
+     },
+     true, 0, 0},
+    {"ContinuedSegmentAnsweredWithTheWholeFile",
+     [] {
+         Run r = segment("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", 1301, 2000, 300);
+         r.exitCode = 33;
+         r.held = 300;
+         return r;
+     },
+     false, 5, 200, true},
+    {"SegmentOfALengthThatCannotBeKnown",
+     [] {
+         Run r = segment("HTTP/1.1 206 Partial Content\r\nContent-Length: 5\r\n"
+                         "Content-Length: 6\r\nContent-Range: bytes 1001-2000/5000\r\n\r\n",
+                         1001, 2000, 5);
+         r.exitCode = 18;
+         return r;
+     },
+     false, 17, 0, false, false, true},
     {"SegmentCutShort",
      [] {
          return segment(
@@ -292,6 +321,7 @@ TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
         EXPECT_EQ(v.status, row.status);
     }
     EXPECT_EQ(v.otherBytes, row.otherBytes);
+    EXPECT_EQ(v.untrusted, row.untrusted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CurlRunCheckTable, ::testing::ValuesIn(kRows),

@@ -10,6 +10,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/VersionedFile.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"
@@ -285,6 +286,125 @@ TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
     e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(waitForEnd(ev));
     EXPECT_EQ(ev.error, 4);
+}
+
+// A segment file a stopped, ended or crashed run left is gone on with from its
+// length when its note names the version asked for, and asks for nothing
+// when it is whole; one that names no version or another is fetched anew
+// from its first byte. A run cut off leaves the file a prefix of its segment
+// that names the version, and a changed file leaves nothing of its bytes.
+TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
+    if (!attributesKept_)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const Plan plan = planFor(kSize);
+    const std::string v1 = versionBytes(1, kSize);
+    const std::string other = versionBytes(7, kSize);
+    constexpr long long kWhole = -2;
+    enum class End { Complete, Prefix, Removed };
+    struct Row {
+        const char* name;
+        int id;
+        // Bytes on disk (kWhole: the whole segment) and the note they carry;
+        // bytes noted for another version or none are another version's.
+        long long onDisk;
+        const char* note;
+        // The version the server serves now, and where it cuts its body off.
+        int serverVersion;
+        long long cutAfter;
+        // The first byte of the segment the GET asks for; -1: no GET.
+        long long askedFrom;
+        End end;
+        // The segment's bytes on disk after a cut.
+        long long prefix = 0;
+    };
+    const Row rows[] = {
+        {"begun for the server's version: the rest", 2, 3000, "\"v1\"", 1, -1, 3000, End::Complete},
+        {"the first segment begun: the rest", 0, 3000, "\"v1\"", 1, -1, 3000, End::Complete},
+        {"the last segment begun: the rest to the end", 4, 3000, "\"v1\"", 1, -1, 3000,
+         End::Complete},
+        {"whole for the server's version: nothing", 2, kWhole, "\"v1\"", 1, -1, -1, End::Complete},
+        {"begun for another version: anew", 2, 3000, "\"v0\"", 1, -1, 0, End::Complete},
+        {"begun with no version named: anew", 2, 3000, "", 1, -1, 0, End::Complete},
+        {"whole for another version: anew", 2, kWhole, "\"v0\"", 1, -1, 0, End::Complete},
+        {"whole with no version named: anew", 2, kWhole, "", 1, -1, 0, End::Complete},
+        {"the rest cut off: a longer prefix", 2, 3000, "\"v1\"", 1, 2000, 3000, End::Prefix, 5000},
+        {"anew and cut off: a prefix of the new bytes", 2, 3000, "\"v0\"", 1, 2000, 0, End::Prefix,
+         2000},
+        {"the server's file changed since: nothing of it", 2, 3000, "\"v1\"", 2, -1, 3000,
+         End::Removed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int id = row.id;
+        const auto base = static_cast<std::size_t>(id == 0 ? 0 : plan.start[id]);
+        const auto length = static_cast<std::size_t>(plan.length[id]);
+        const std::string segmentPath = inFolder("~f.bin/segment" + std::to_string(id));
+        std::filesystem::remove_all(inFolder("~f.bin"));
+        std::filesystem::create_directories(inFolder("~f.bin"));
+        const bool own = std::string(row.note) == "\"v1\"";
+        const std::size_t onDisk = row.onDisk == kWhole ? length : row.onDisk;
+        ASSERT_TRUE(writeFileBytes(segmentPath, (own ? v1 : other).substr(base, onDisk)));
+        ASSERT_TRUE(rt::FolderItem(segmentPath).SetAttribute(BegunVersion::kAttribute, row.note));
+
+        server_.clear();
+        ServerCase served;
+        served.respond = [version = row.serverVersion](const std::string& request) {
+            const VersionedAnswer a = versionedFileAnswer(request, version, kSize);
+            return std::vector<std::string>{a.head, a.body};
+        };
+        served.cutBodyAfter = row.cutAfter;
+        server_.setDefaultCase(served);
+
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.ID = id;
+        e.StartFileSize = plan.start[id];
+        e.SegmentSize = id == 0 ? plan.length[0] - 1 : plan.length[id];
+        e.FinalSegmentCheck = id == 4;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+        e.IfRange = "\"v1\"";
+        e.FileName = "segment" + std::to_string(id);
+        e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
+        ASSERT_TRUE(waitForEnd(ev));
+
+        std::vector<std::string> gets;
+        for (const std::string& r : server_.requests())
+            if (methodOf(r) == "GET")
+                gets.push_back(r);
+        if (row.askedFrom < 0) {
+            EXPECT_TRUE(gets.empty()) << "asked again: " << HeaderOf(gets.front(), "Range");
+        } else {
+            ASSERT_EQ(gets.size(), 1u);
+            const std::string last =
+                id == 4 ? "" : std::to_string(id == 0 ? length - 1 : base + length - 1);
+            EXPECT_EQ(HeaderOf(gets[0], "Range"),
+                      "bytes=" + std::to_string(base + row.askedFrom) + "-" + last);
+            EXPECT_EQ(HeaderOf(gets[0], "If-Range"), "\"v1\"");
+        }
+        const rt::FolderItem segment(segmentPath);
+        switch (row.end) {
+        case End::Complete:
+            EXPECT_TRUE(ev.completed) << "error " << ev.error;
+            EXPECT_TRUE(readFileBytes(segmentPath) == v1.substr(base, length))
+                << readFileBytes(segmentPath).size() << " bytes";
+            EXPECT_EQ(segment.Attribute(BegunVersion::kAttribute), "\"v1\"");
+            break;
+        case End::Prefix:
+            EXPECT_FALSE(ev.completed);
+            EXPECT_TRUE(readFileBytes(segmentPath) ==
+                        v1.substr(base, static_cast<std::size_t>(row.prefix)))
+                << readFileBytes(segmentPath).size() << " bytes";
+            EXPECT_EQ(segment.Attribute(BegunVersion::kAttribute), "\"v1\"");
+            break;
+        case End::Removed:
+            EXPECT_EQ(ev.error, 5);
+            EXPECT_TRUE(e.AnsweredOtherBytes);
+            EXPECT_FALSE(segment.Exists()) << readFileBytes(segmentPath).size() << " bytes";
+            break;
+        }
+    }
 }
 
 } // namespace curl_own_file_test

@@ -1706,9 +1706,7 @@ struct RestartCase {
     // Splitting is on after the restart: the part over one connection is
     // still gone on with, over one connection.
     bool splitAtRestart = false;
-    // Whether the part that stopped half way is continued from its end. A
-    // curl segment is fetched over its whole range at every start, as after
-    // any failure of its own: its file is the engine's to write anew.
+    // Whether the part that stopped half way is continued from its end.
     bool continued = true;
 };
 
@@ -1720,7 +1718,7 @@ const RestartCase kRestarts[] = {
     {.name = "SocketOneConnection", .curl = false, .split = false},
     {.name = "CurlOneConnection", .curl = true, .split = false},
     {.name = "SocketSplit", .curl = false, .split = true},
-    {.name = "CurlSplit", .curl = true, .split = true, .continued = false},
+    {.name = "CurlSplit", .curl = true, .split = true},
     {.name = "SocketOneConnectionChanged",
      .curl = false,
      .split = false,
@@ -1956,5 +1954,81 @@ TEST_F(DownloadWindowEngine, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
         statuses.clear();
     }
 }
+
+// A split download stopped with the window's button while every segment has
+// begun (the server holds the rest of each range) and started again goes on
+// with the segment files from their ends: the server sends each byte once,
+// and the file is whole.
+class StoppedSplit : public DownloadWindowEngine,
+                     public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
+    pref->SameFileName = 0;
+    // Small writes: what has arrived is on disk while the server holds.
+    pref->DownloadBufferSize = 16;
+    w->CheckBox2().SetValue(GetParam());
+    w->MP_BunkatuCheck(true);
+    static constexpr std::size_t kSize = 600000;
+    static constexpr std::size_t kFirst = 49152;
+    auto hold = std::make_shared<std::atomic<bool>>(true);
+    auto served = std::make_shared<std::atomic<std::size_t>>(0);
+    ServerCase site;
+    site.respond = [served](const std::string& request) {
+        const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        // The window's looks before it splits ask from 0 or 10240 to the end;
+        // a segment names its end, or begins elsewhere.
+        const bool segment = request.starts_with("GET ") && !range.empty() && range != "bytes=0-" &&
+                             range != "bytes=10240-";
+        if (!segment)
+            return std::vector<std::string>{a.head + a.body};
+        *served += a.body.size();
+        const std::size_t first = std::min(kFirst, a.body.size());
+        return std::vector<std::string>{a.head + a.body.substr(0, first), a.body.substr(first)};
+    };
+    site.holdRestWhile = [hold] {
+        return hold->load();
+    };
+    ScriptedServer server;
+    server.setDefaultCase(site);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/s.bin";
+    const auto segmentBytes = [&] {
+        std::vector<std::uintmax_t> sizes;
+        std::error_code ec;
+        for (int i = 0; i < 5; ++i)
+            sizes.push_back(
+                std::filesystem::file_size(folder() + "/~s.bin/segment" + std::to_string(i), ec));
+        return ec ? std::vector<std::uintmax_t>{} : sizes;
+    };
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::vector<std::uintmax_t> sizes = segmentBytes();
+            return sizes.size() == 5 && std::all_of(sizes.begin(), sizes.end(),
+                                                    [](auto n) { return n >= kFirst - 16384; });
+        },
+        30000));
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    *hold = false;
+    const std::vector<std::uintmax_t> begun = segmentBytes();
+    ASSERT_EQ(begun.size(), 5u) << "the stop left no segments";
+    std::size_t saved = 0;
+    for (const std::uintmax_t n : begun)
+        saved += n;
+    *served = 0;
+
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_TRUE(readFileBytes(folder() + "/s.bin") == bm::test::versionBytes(1, kSize));
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"s.bin"});
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/~s.bin"));
+    EXPECT_EQ(*served, kSize - saved) << "the begun segments were asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 } // namespace
