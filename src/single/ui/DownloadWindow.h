@@ -502,6 +502,17 @@ private:
     void ownFileBegun(const rt::FolderItem& savedIn, const std::string& name,
                       const std::string& replaces);
     void ownFileEnded(bool failed);
+    // The segments the current item's split download has started (its
+    // index, folder and file name): a start after the user's stop goes on
+    // with them under every same-name policy, as a restart of one segment
+    // does; a segment folder left by anything else is begun anew where the
+    // policy says so.
+    struct SegmentsBegun {
+        std::string index;
+        rt::FolderItem folder;
+        std::string name;
+    };
+    SegmentsBegun segmentsBegun_;
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own
     // settings belong to) and the target.
