@@ -40,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,10 @@ private:
                          const std::string& replaces, const rt::FolderItem& savedIn);
     // The download folder and the folder rule of each slot's transfer.
     PerSlot<BegunFile> startedInto_{};
+    // The items whose transfer the user stopped with their file begun: the
+    // next start goes on with that file as a retry does.
+    std::set<std::string> stoppedOwn_;
+    void keepOwnFileForStart(int slot);
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};
