@@ -743,16 +743,18 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
 // through the first transfer's body and a retry, a part this program began
 // for another version than the server's (its version note says so), the
 // file already whole on disk (same version), a stop of the window's button
-// while the transfer is held half way and a start again, or the name held by
-// another download of this program (a claim, as a slot of the multi-download
-// window holds it). After each row: the item's own whole file under the name
-// its policy gives and one "OK" line naming it, or, skipped under "don't
-// download", no "OK" line; the user's file intact unless the policy continues
-// or replaces it; nothing else left in the folder (no numbered, written-aside
-// or segment file). A stopped transfer is continued from where it stopped,
-// except a curl segment, which the engine always fetches over its whole range
-// anew. A name another download holds is never written by this item, split
-// or not: it takes the numbered name under 0, 2 and 3, and is skipped under 1.
+// while the transfer is held half way and a start again (with the user's
+// file there too, except under "don't download", where no transfer begins
+// that could be stopped), or the name held by another download of this
+// program (a claim, as a slot of the multi-download window holds it). After
+// each row: the item's own whole file under the name its policy gives and
+// one "OK" line naming it, or, skipped under "don't download", no history
+// line; the user's file intact unless the policy continues or replaces it;
+// nothing else left in the folder (no numbered, written-aside or segment
+// file). A stopped transfer is continued from where it stopped, except a
+// curl segment, which the engine always fetches over its whole range anew.
+// A name another download holds is never written by this item, split or
+// not: it takes the numbered name under 0, 2 and 3, and is skipped under 1.
 enum class SingleEvent {
     None,
     UserFile,
@@ -762,6 +764,7 @@ enum class SingleEvent {
     OtherVersion,
     AlreadyWhole,
     StopAndStart,
+    UserFileStopAndStart,
     SameNameInAnotherWindow,
 };
 
@@ -803,6 +806,9 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"StopAndStartPolicy1", SingleEvent::StopAndStart, 1, "f.bin", false},
     {"StopAndStartPolicy2", SingleEvent::StopAndStart, 2, "f.bin", false},
     {"StopAndStartPolicy3", SingleEvent::StopAndStart, 3, "f.bin", false},
+    {"UserFileStopAndStartPolicy0", SingleEvent::UserFileStopAndStart, 0, "f.bin", false},
+    {"UserFileStopAndStartPolicy2", SingleEvent::UserFileStopAndStart, 2, "f.bin", false},
+    {"UserFileStopAndStartPolicy3", SingleEvent::UserFileStopAndStart, 3, "f1.bin", true},
     {"SameNameInAnotherWindowPolicy0", SingleEvent::SameNameInAnotherWindow, 0, "f1.bin", true},
     {"SameNameInAnotherWindowPolicy1", SingleEvent::SameNameInAnotherWindow, 1, "", true},
     {"SameNameInAnotherWindowPolicy2", SingleEvent::SameNameInAnotherWindow, 2, "f1.bin", true},
@@ -825,10 +831,11 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     const bool userFile =
         event == SingleEvent::UserFile || event == SingleEvent::UserFileCutAndRetry ||
         event == SingleEvent::OtherVersion || event == SingleEvent::AlreadyWhole ||
-        event == SingleEvent::SameNameInAnotherWindow;
+        event == SingleEvent::SameNameInAnotherWindow || event == SingleEvent::UserFileStopAndStart;
     const bool cut = event == SingleEvent::CutAndRetry || event == SingleEvent::UserFileCutAndRetry;
     const bool versioned = event == SingleEvent::OtherVersion || event == SingleEvent::AlreadyWhole;
-    const bool stop = event == SingleEvent::StopAndStart;
+    const bool stop =
+        event == SingleEvent::StopAndStart || event == SingleEvent::UserFileStopAndStart;
     w->CheckBox2().SetValue(curl);
     pref->Retry = cut ? 1 : 0;
     pref->ReTryTimerTicks = 0;
@@ -893,31 +900,44 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
     const std::string url = base + "/a/f.bin";
-    // The part a stopped transfer leaves: the file, or each segment.
-    std::vector<std::string> parts;
-    if (split) {
-        for (int i = 0; i < 5; ++i)
-            parts.push_back(folder() + "/~f.bin/segment" + std::to_string(i));
-    } else {
-        parts.push_back(folder() + "/f.bin");
-    }
+    // The parts a stopped transfer leaves: the five segments in their folder
+    // (a part begun under the resuming policy is gone on with over one
+    // connection), or the one file the item writes, beside the user's file
+    // unless it continues it.
+    const bool segments = split && !(userFile && row.policy == 0);
+    const auto partsNow = [&] {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (!e.is_regular_file(ec))
+                continue;
+            if (segments ? name.starts_with("segment")
+                         : e.path().parent_path() == folder() &&
+                               !(userFile && row.policy != 0 && name == "f.bin"))
+                out.push_back(e.path().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
     std::vector<std::uintmax_t> begun;
     if (stop) {
         w->MP_ReadDownloadList(url, "", false);
         w->PushButton1().Push();
         ASSERT_TRUE(spinUntil(
             [&] {
+                const std::vector<std::string> parts = partsNow();
                 std::error_code ec;
-                return std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
-                    return std::filesystem::exists(p, ec) &&
-                           std::filesystem::file_size(p, ec) >= 40000;
-                });
+                return parts.size() == (segments ? 5u : 1u) &&
+                       std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                           return std::filesystem::file_size(p, ec) >= 40000 && !ec;
+                       });
             },
             30000))
             << w->StaticText4().Text();
         w->PushButton1().Push();
         ASSERT_FALSE(w->p_DownloadStartCheck);
-        for (const std::string& p : parts)
+        for (const std::string& p : partsNow())
             begun.push_back(std::filesystem::file_size(p));
         *held = false;
         w->PushButton1().Push();
@@ -927,9 +947,7 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     }
 
     if (cut) {
-        // The probe and the transfer (or its five segments; a begun part is
-        // gone on with over one connection), and a retry.
-        const bool segments = split && !(userFile && row.policy == 0);
+        // The probe and the transfer (or its five segments), and a retry.
         EXPECT_GT(*answered, segments ? 6 : 2) << "nothing was tried again";
     }
     if (stop) {
@@ -940,7 +958,7 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
         const bool continued =
             std::any_of(requests.begin(), requests.end(),
                         [&](const std::string& r) { return r.find(from) != std::string::npos; });
-        EXPECT_EQ(continued, !(curl && split))
+        EXPECT_EQ(continued, !(curl && segments))
             << "stopped at " << begun.front() << ": " << ::testing::PrintToString(requests);
     }
     const std::string lines = history();
@@ -957,7 +975,8 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
             << lines;
         expected.push_back(row.written);
     } else {
-        EXPECT_EQ(lines.find("\tOK\t"), std::string::npos) << lines;
+        // Skipped as the user chose: nothing is logged for it.
+        EXPECT_EQ(lines, "");
     }
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
