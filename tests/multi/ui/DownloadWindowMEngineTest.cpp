@@ -1037,7 +1037,9 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // stops it, and the window's start button starts it again; the item goes on
 // with its own part from where it stopped (what the server was asked for
 // shows it) under every policy, never taking it for a file that was there
-// before the item.
+// before the item; with the user's file there too, the window's stop alone
+// (both stops leave the item's file the same way), and not under "don't
+// download", which begins no transfer that could be stopped.
 enum class FileEvent {
     None,
     ProbeRedirect,
@@ -1103,6 +1105,9 @@ const OwnFileRow kOwnFileRows[] = {
     {"AllStopAndStartPolicy1", FileEvent::AllStopAndStart, false, 1, "f.bin", false},
     {"AllStopAndStartPolicy2", FileEvent::AllStopAndStart, false, 2, "f.bin", false},
     {"AllStopAndStartPolicy3", FileEvent::AllStopAndStart, false, 3, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy0", FileEvent::AllStopAndStart, true, 0, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy2", FileEvent::AllStopAndStart, true, 2, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy3", FileEvent::AllStopAndStart, true, 3, "f1.bin", true},
 };
 
 void PrintTo(const OwnFileRow& row, std::ostream* os) {
@@ -1153,7 +1158,7 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     // that answer is the one cut.
     auto downloads = std::make_shared<std::atomic<int>>(0);
     const int cutAnswer = !curl && row.userFile && row.policy == 0 ? 1 : 0;
-    constexpr std::size_t kHeldAfter = 17000;
+    constexpr std::size_t kHeldAfter = 10000;
     auto held = std::make_shared<std::atomic<bool>>(stop);
     start.respond = [&, downloads](const std::string& request) -> std::vector<std::string> {
         const bool head = request.starts_with("HEAD ");
@@ -1185,18 +1190,27 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     server.setRoute("/store/f.bin", file);
     add(base + "/a/f.bin");
 
+    // The part the item writes: the user's file it continues under the
+    // resuming policy, else the one file beside it, and its size now.
+    const auto part = [&] {
+        std::string path;
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(folder))
+            if (!(row.userFile && row.policy != 0 && name == "f.bin")) {
+                path = folder + "/" + name;
+                size = std::filesystem::file_size(path, ec);
+            }
+        return std::make_pair(path, size);
+    };
     std::uintmax_t begun = 0;
     if (stop) {
         // Small writes: the held transfer has its first bytes on disk.
-        item(0).Set(Field::BufferSize, "16");
+        item(0).Set(Field::BufferSize, "1");
+        const std::uintmax_t before = row.userFile && row.policy == 0 ? userFile.size() : 0;
         w->ShowPage(1);
         click(w->PushButton1());
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                std::error_code ec;
-                return std::filesystem::file_size(folder + "/f.bin", ec) >= 12000 && !ec;
-            },
-            30000));
+        ASSERT_TRUE(spinUntil([&] { return part().second >= before + 8192; }, 30000));
         if (row.event == FileEvent::SlotStopAndStart) {
             ASSERT_TRUE(w->PushButton2(0).Visible());
             click(w->PushButton2(0));
@@ -1206,7 +1220,7 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
             click(w->PushButton1());
             ASSERT_FALSE(w->p_DownloadStartCheck);
         }
-        begun = std::filesystem::file_size(folder + "/f.bin");
+        begun = part().second;
         *held = false;
     }
     ASSERT_TRUE(runToEnd());
