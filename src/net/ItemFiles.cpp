@@ -7,7 +7,9 @@ ItemFiles::Start ItemFiles::Starting(const std::string& index, const rt::FolderI
     Start start;
     start.policy = policy;
     Record& record = items_[index];
-    if (record.begun && goesOn && record.folder == folder && record.rule == rule) {
+    if (record.begun && (goesOn || record.stopped) && record.folder == folder &&
+        record.rule == rule) {
+        record.stopped = false;
         start.own = true;
         start.saveName = record.name;
         start.replaces = record.replaces;
@@ -52,4 +54,28 @@ void ItemFiles::Ended(const std::string& index, bool failed) {
     if (failed && record.begun && !record.replaces.empty())
         WriteAside::DropPart(record.savedIn, record.name);
     items_.erase(it);
+}
+
+void ItemFiles::Stopped(const std::string& index) {
+    if (const auto it = items_.find(index); it != items_.end() && it->second.begun)
+        it->second.stopped = true;
+}
+
+void ItemFiles::SegmentsBegun(const std::string& index, const rt::FolderItem& folder,
+                              const std::string& name) {
+    Record& record = items_[index];
+    record.segmentsBegun = true;
+    record.segmentsFolder = folder;
+    record.segmentsOf = name;
+}
+
+bool ItemFiles::SegmentsOwn(const std::string& index, const rt::FolderItem& folder,
+                            const std::string& name) const {
+    const auto it = items_.find(index);
+    return it != items_.end() && it->second.segmentsBegun &&
+           it->second.segmentsFolder == folder && it->second.segmentsOf == name;
+}
+
+void ItemFiles::NewRun() {
+    std::erase_if(items_, [](const auto& item) { return !item.second.stopped; });
 }

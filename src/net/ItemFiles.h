@@ -39,8 +39,9 @@ public:
     // A start of the item at `index` that saves into `folder` by folder
     // `rule`, under the item's effective same-name `policy`. `goesOn` says
     // whether this start may go on with a file the item began in an earlier
-    // run (a retry, a start after a stop); a record it may not use is let go,
-    // the part staying on disk for its note to find.
+    // try (a retry); a start after the user's stop goes on all the same. A
+    // record it may not use is let go, the part staying on disk for its note
+    // to find.
     Start Starting(const std::string& index, const rt::FolderItem& folder, int rule, int policy,
                    bool goesOn);
     // Whether the item began its own file where a start into `folder` by
@@ -52,6 +53,19 @@ public:
     void Began(const std::string& index, const rt::FolderItem& savedIn, const std::string& name,
                const std::string& replaces);
 
+    // The user stopped the item's transfer: a file it began stays its own
+    // for the item's next start, in this run of the window or the next.
+    void Stopped(const std::string& index);
+
+    // The item's split download has started its segments of `name` in
+    // `folder`, and whether it has: a start after a stop goes on with them
+    // under every same-name policy, where segments left by anything else are
+    // begun anew where the policy says so.
+    void SegmentsBegun(const std::string& index, const rt::FolderItem& folder,
+                       const std::string& name);
+    bool SegmentsOwn(const std::string& index, const rt::FolderItem& folder,
+                     const std::string& name) const;
+
     // A split download of the item joins its segments in place of `old`
     // (policy 2 over the user's file; invalid for none), and what the join of
     // the item's segments replaces.
@@ -61,8 +75,9 @@ public:
     // The item completed, or failed for good (`failed`): its record ends, and
     // a part it wrote aside goes with a failure.
     void Ended(const std::string& index, bool failed);
-    // Every record is let go, no file touched: a new run of the window.
-    void Clear() { items_.clear(); }
+    // A new run of the window: every record is let go, no file touched, but
+    // those of items the user stopped.
+    void NewRun();
 
 private:
     struct Record {
@@ -75,7 +90,13 @@ private:
         rt::FolderItem savedIn;
         std::string name;
         std::string replaces;
+        // The user stopped the transfer that began it.
+        bool stopped = false;
         rt::FolderItem joinReplaces;
+        // The split download's segments begun.
+        bool segmentsBegun = false;
+        rt::FolderItem segmentsFolder;
+        std::string segmentsOf;
     };
     std::map<std::string, Record> items_;
 };

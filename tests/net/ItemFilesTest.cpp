@@ -21,6 +21,8 @@ struct ItemFilesCase {
     bool otherFolder;
     bool otherRule;
     bool goesOn;
+    // The user stopped the earlier start, and the window began a new run.
+    bool stopped;
     bool own;
 };
 
@@ -29,11 +31,13 @@ void PrintTo(const ItemFilesCase& c, std::ostream* os) {
 }
 
 const ItemFilesCase kStarts[] = {
-    {"Retry", false, false, false, true, true},
-    {"FirstAttempt", false, false, false, false, false},
-    {"AnotherItem", true, false, false, true, false},
-    {"AnotherFolder", false, true, false, true, false},
-    {"AnotherRule", false, false, true, true, false},
+    {"Retry", false, false, false, true, false, true},
+    {"FirstAttempt", false, false, false, false, false, false},
+    {"NewRunAfterAStop", false, false, false, false, true, true},
+    {"AnotherItem", true, false, false, true, false, false},
+    {"AnotherFolder", false, true, false, true, false, false},
+    {"AnotherRule", false, false, true, true, false, false},
+    {"AnotherFolderAfterAStop", false, true, false, false, true, false},
 };
 
 class ItemFilesStart : public ::testing::TestWithParam<ItemFilesCase> {};
@@ -48,6 +52,10 @@ TEST_P(ItemFilesStart, GoesOnOnlyWithTheItemsOwnFileWhereItBeganIt) {
     EXPECT_FALSE(first.own);
     EXPECT_EQ(first.policy, 2);
     files.Began("1", a, "f1.bin", "f.bin");
+    if (c.stopped) {
+        files.Stopped("1");
+        files.NewRun();
+    }
 
     const std::string index = c.otherItem ? "2" : "1";
     const rt::FolderItem folder = c.otherFolder ? b : a;
@@ -70,6 +78,30 @@ TEST_P(ItemFilesStart, GoesOnOnlyWithTheItemsOwnFileWhereItBeganIt) {
 
 INSTANTIATE_TEST_SUITE_P(ItemFiles, ItemFilesStart, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new run of the window lets go of every record but those of items the user
+// stopped; a record that was never begun cannot be kept by a stop.
+TEST(ItemFiles, ANewRunKeepsOnlyWhatTheUserStopped) {
+    QTemporaryDir dir;
+    const rt::FolderItem a(dir.path().toStdString());
+    ItemFiles files;
+    for (const char* index : {"1", "2", "3"})
+        files.Starting(index, a, 0, 3, false);
+    files.Began("1", a, "one.bin", "");
+    files.Began("2", a, "two.bin", "");
+    files.Stopped("1");
+    files.Stopped("3");
+    files.NewRun();
+    EXPECT_TRUE(files.Own("1", a, 0));
+    EXPECT_FALSE(files.Own("2", a, 0));
+    EXPECT_FALSE(files.Own("3", a, 0));
+    const ItemFiles::Start again = files.Starting("1", a, 0, 3, false);
+    EXPECT_TRUE(again.own);
+    EXPECT_EQ(again.saveName, "one.bin");
+    // The stop is used up by the start that went on with the file.
+    files.NewRun();
+    EXPECT_FALSE(files.Own("1", a, 0));
+}
 
 // A part written aside goes with an item that fails for good and stays with
 // one that completes (it has become the file by then); the user's file, and

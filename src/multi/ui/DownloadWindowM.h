@@ -477,6 +477,7 @@ private:
     // own. A first attempt (the item's first start in a run), the item's end
     // and a new run end an item's record.
     ItemFiles files_;
+    void keepOwnFileForStart(int slot);
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};

@@ -215,12 +215,13 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     // byte, one more than planned; the last one to the end of the file.
     const SegmentPlan plan = SegmentPlan::For(p_FileSize);
     // Segment files are the program's own: a restart resumes its own file,
-    // and so does a first start under the policies that keep the user's file
-    // until the new one is whole (0 and 2), also after a stop or a crash of
-    // the program, for the version the segment names; under the others a
-    // first start begins anew.
+    // and so does a start after a stop of the item that began them, and a
+    // first start under the policies that keep the user's file until the new
+    // one is whole (0 and 2), also after a crash of the program, for the
+    // version the segment names; under the others a first start begins anew.
     const int own = item.SameFileName();
-    const int policy = p_SegmentRestarts[i] > 0 || own == 0 || own == 2 ? 0 : 2;
+    const bool begunHere = files_.SegmentsOwn(p_StageIndex, p_DownloadFolder, p_FileName);
+    const int policy = p_SegmentRestarts[i] > 0 || begunHere || own == 0 || own == 2 ? 0 : 2;
     if (CheckBox2().Value()) {
         curlShell& shell = *SpeedcurlShell(i);
         shell.MP_Initialize();

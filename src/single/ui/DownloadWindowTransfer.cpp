@@ -405,6 +405,13 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // to replace the file is gone on with the same way, never left beside
     // segments.
     const bool asidePart = exists && !own && policy == 2 && WriteAside::Begun(target).IsValid();
+    // A part begun for another version than the server's is written anew
+    // under the resuming policy: split, the joined file takes its place
+    // once whole, as a single connection would write over it, rather than
+    // being joined beside it under a numbered name.
+    if (exists && !own && policy == 0 && p_FileSize > 0 &&
+        !BegunVersion::ContinuedFor(target, "", ifRange_).has_value())
+        replaces = target;
     if (own || begun || asidePart ||
         !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
@@ -444,6 +451,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         if (serial != itemSerial_)
             return;
     }
+    files_.SegmentsBegun(p_StageIndex, p_DownloadFolder, p_FileName);
 }
 
 // The probe's connection ended before any answer (the server closed or reset

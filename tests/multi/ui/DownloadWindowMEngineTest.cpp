@@ -1031,10 +1031,30 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // window logs every failed try in the history as in the error log. A part
 // begun for another version than the server's is written anew, never
 // continued, under the resuming policy. (The
-// second item of the same name in another slot is the table below.)
+// second item of the same name in another slot is the table below; a restart
+// of the program is MReplacementAfterRestart. This window never splits a
+// download: the split rows are the single-download window's table.)
 // OtherVersion: the user's file is a part this program began for another
 // version of the file than the server's now (its version note says so).
-enum class FileEvent { None, ProbeRedirect, DownloadRedirect, CutAndRetry, OtherVersion };
+// AlreadyWhole: the user's file is the server's file whole, noted for the
+// same version. SlotStopAndStart, AllStopAndStart: the transfer is held half
+// way through its body, the slot's stop button or the window's stop button
+// stops it, and the window's start button starts it again; the item goes on
+// with its own part from where it stopped (what the server was asked for
+// shows it) under every policy, never taking it for a file that was there
+// before the item; with the user's file there too, the window's stop alone
+// (both stops leave the item's file the same way), and not under "don't
+// download", which begins no transfer that could be stopped.
+enum class FileEvent {
+    None,
+    ProbeRedirect,
+    DownloadRedirect,
+    CutAndRetry,
+    OtherVersion,
+    AlreadyWhole,
+    SlotStopAndStart,
+    AllStopAndStart,
+};
 
 struct OwnFileRow {
     const char* name;
@@ -1078,6 +1098,21 @@ const OwnFileRow kOwnFileRows[] = {
     {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
     {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
     {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
+    {"AlreadyWholePolicy0", FileEvent::AlreadyWhole, true, 0, "f.bin", true},
+    {"AlreadyWholePolicy1", FileEvent::AlreadyWhole, true, 1, "", true},
+    {"AlreadyWholePolicy2", FileEvent::AlreadyWhole, true, 2, "f.bin", true},
+    {"AlreadyWholePolicy3", FileEvent::AlreadyWhole, true, 3, "f1.bin", true},
+    {"SlotStopAndStartPolicy0", FileEvent::SlotStopAndStart, false, 0, "f.bin", false},
+    {"SlotStopAndStartPolicy1", FileEvent::SlotStopAndStart, false, 1, "f.bin", false},
+    {"SlotStopAndStartPolicy2", FileEvent::SlotStopAndStart, false, 2, "f.bin", false},
+    {"SlotStopAndStartPolicy3", FileEvent::SlotStopAndStart, false, 3, "f.bin", false},
+    {"AllStopAndStartPolicy0", FileEvent::AllStopAndStart, false, 0, "f.bin", false},
+    {"AllStopAndStartPolicy1", FileEvent::AllStopAndStart, false, 1, "f.bin", false},
+    {"AllStopAndStartPolicy2", FileEvent::AllStopAndStart, false, 2, "f.bin", false},
+    {"AllStopAndStartPolicy3", FileEvent::AllStopAndStart, false, 3, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy0", FileEvent::AllStopAndStart, true, 0, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy2", FileEvent::AllStopAndStart, true, 2, "f.bin", false},
+    {"UserFileAllStopAndStartPolicy3", FileEvent::AllStopAndStart, true, 3, "f1.bin", true},
 };
 
 void PrintTo(const OwnFileRow& row, std::ostream* os) {
@@ -1100,16 +1135,22 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     constexpr std::size_t kSize = 20000;
     const bool otherVersion = row.event == FileEvent::OtherVersion;
+    const bool whole = row.event == FileEvent::AlreadyWhole;
+    const bool versioned = otherVersion || whole;
+    const bool stop =
+        row.event == FileEvent::SlotStopAndStart || row.event == FileEvent::AllStopAndStart;
     const std::string body =
-        otherVersion ? bm::test::versionBytes(1, kSize) : bm::test::testBytes(kSize, 44);
+        versioned ? bm::test::versionBytes(1, kSize) : bm::test::testBytes(kSize, 44);
     // A part of another version holds other bytes than the server's file.
-    const std::string userFile =
-        otherVersion ? bm::test::testBytes(5000, 99) : body.substr(0, 5000);
+    const std::string userFile = otherVersion ? bm::test::testBytes(5000, 99)
+                                 : whole      ? body
+                                              : body.substr(0, 5000);
     if (row.userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userFile));
     }
-    if (otherVersion &&
-        !rt::FolderItem(folder + "/f.bin").SetAttribute(BegunVersion::kAttribute, "\"v0\""))
+    if (versioned &&
+        !rt::FolderItem(folder + "/f.bin")
+             .SetAttribute(BegunVersion::kAttribute, otherVersion ? "\"v0\"" : "\"v1\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
 
     bm::test::ScriptedServer server;
@@ -1122,34 +1163,83 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     // that answer is the one cut.
     auto downloads = std::make_shared<std::atomic<int>>(0);
     const int cutAnswer = !curl && row.userFile && row.policy == 0 ? 1 : 0;
+    constexpr std::size_t kHeldAfter = 10000;
+    auto held = std::make_shared<std::atomic<bool>>(stop);
     start.respond = [&, downloads](const std::string& request) -> std::vector<std::string> {
         const bool head = request.starts_with("HEAD ");
         if (row.event == FileEvent::ProbeRedirect ||
             (row.event == FileEvent::DownloadRedirect && !head))
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        if (otherVersion) {
+        if (versioned) {
             const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
             return {a.head, a.body};
         }
         std::vector<std::string> answer = file.respond(request);
-        if (cut && !head && (*downloads)++ == cutAnswer) {
-            std::string whole;
-            for (const std::string& part : answer)
-                whole += part;
-            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
-            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
-        }
+        std::string all;
+        for (const std::string& part : answer)
+            all += part;
+        const std::size_t bodyAt = all.find("\r\n\r\n") + 4;
+        if (cut && !head && (*downloads)++ == cutAnswer)
+            return {all.substr(0, bodyAt + (all.size() - bodyAt) / 2)};
+        // A stopped row's answers send the body's first bytes, then hold the
+        // rest until the item has been stopped.
+        if (stop && all.size() > bodyAt + kHeldAfter)
+            return {all.substr(0, bodyAt + kHeldAfter), all.substr(bodyAt + kHeldAfter)};
         return answer;
+    };
+    start.holdRestWhile = [held] {
+        return held->load();
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
     add(base + "/a/f.bin");
 
+    // The part the item writes: the user's file it continues under the
+    // resuming policy, else the one file beside it, and its size now.
+    const auto part = [&] {
+        std::string path;
+        std::uintmax_t size = 0;
+        std::error_code ec;
+        for (const std::string& name : bm::test::FileNamesIn(folder))
+            if (!(row.userFile && row.policy != 0 && name == "f.bin")) {
+                path = folder + "/" + name;
+                size = std::filesystem::file_size(path, ec);
+            }
+        return std::make_pair(path, size);
+    };
+    std::uintmax_t begun = 0;
+    if (stop) {
+        // Small writes: the held transfer has its first bytes on disk.
+        item(0).Set(Field::BufferSize, "1");
+        const std::uintmax_t before = row.userFile && row.policy == 0 ? userFile.size() : 0;
+        w->ShowPage(1);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return part().second >= before + 8192; }, 30000));
+        if (row.event == FileEvent::SlotStopAndStart) {
+            ASSERT_TRUE(w->PushButton2(0).Visible());
+            click(w->PushButton2(0));
+            EXPECT_EQ(column(2), Strings{"中止"});
+            ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }));
+        } else {
+            click(w->PushButton1());
+            ASSERT_FALSE(w->p_DownloadStartCheck);
+        }
+        begun = part().second;
+        *held = false;
+    }
     ASSERT_TRUE(runToEnd());
 
     if (cut) {
         EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
+    }
+    if (stop) {
+        const Strings requests = server.requests();
+        const std::string from = "\r\nRange: bytes=" + std::to_string(begun) + "-";
+        EXPECT_TRUE(
+            std::any_of(requests.begin(), requests.end(),
+                        [&](const std::string& r) { return r.find(from) != std::string::npos; }))
+            << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
     }
     EXPECT_EQ(column(2), Strings{"完了"});
     const std::string lines = history();

@@ -739,13 +739,34 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
 // One item's file through the single-download window, in either engine,
 // split or over one connection, under each same-name policy, with the user's
 // file already there (the file's first bytes, as a download begun earlier
-// leaves them), a redirect of every request, or a connection cut half way
-// through the first transfer's body and a retry. After each row: the item's own
-// whole file under the name its policy gives and one "OK" line naming it, or,
-// skipped under "don't download", no "OK" line; the user's file intact unless
-// the policy continues or replaces it; nothing else left in the folder (no
-// numbered, written-aside or segment file).
-enum class SingleEvent { None, UserFile, Redirect, CutAndRetry, UserFileCutAndRetry };
+// leaves them), a redirect of every request, a connection cut half way
+// through the first transfer's body and a retry, a part this program began
+// for another version than the server's (its version note says so), the
+// file already whole on disk (same version), a stop of the window's button
+// while the transfer is held half way and a start again (with the user's
+// file there too, except under "don't download", where no transfer begins
+// that could be stopped), or the name held by another download of this
+// program (a claim, as a slot of the multi-download window holds it). After
+// each row: the item's own whole file under the name its policy gives and
+// one "OK" line naming it, or, skipped under "don't download", no history
+// line; the user's file intact unless the policy continues or replaces it;
+// nothing else left in the folder (no numbered, written-aside or segment
+// file). A stopped transfer, a single file or a segment in either engine, is
+// continued from where it stopped.
+// A name another download holds is never written by this item, split or
+// not: it takes the numbered name under 0, 2 and 3, and is skipped under 1.
+enum class SingleEvent {
+    None,
+    UserFile,
+    Redirect,
+    CutAndRetry,
+    UserFileCutAndRetry,
+    OtherVersion,
+    AlreadyWhole,
+    StopAndStart,
+    UserFileStopAndStart,
+    SameNameInAnotherWindow,
+};
 
 struct SingleOwnFileRow {
     const char* name;
@@ -773,6 +794,25 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
+    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f.bin", false},
+    {"OtherVersionPolicy1", SingleEvent::OtherVersion, 1, "", true},
+    {"OtherVersionPolicy2", SingleEvent::OtherVersion, 2, "f.bin", false},
+    {"OtherVersionPolicy3", SingleEvent::OtherVersion, 3, "f1.bin", true},
+    {"AlreadyWholePolicy0", SingleEvent::AlreadyWhole, 0, "f.bin", true},
+    {"AlreadyWholePolicy1", SingleEvent::AlreadyWhole, 1, "", true},
+    {"AlreadyWholePolicy2", SingleEvent::AlreadyWhole, 2, "f.bin", true},
+    {"AlreadyWholePolicy3", SingleEvent::AlreadyWhole, 3, "f1.bin", true},
+    {"StopAndStartPolicy0", SingleEvent::StopAndStart, 0, "f.bin", false},
+    {"StopAndStartPolicy1", SingleEvent::StopAndStart, 1, "f.bin", false},
+    {"StopAndStartPolicy2", SingleEvent::StopAndStart, 2, "f.bin", false},
+    {"StopAndStartPolicy3", SingleEvent::StopAndStart, 3, "f.bin", false},
+    {"UserFileStopAndStartPolicy0", SingleEvent::UserFileStopAndStart, 0, "f.bin", false},
+    {"UserFileStopAndStartPolicy2", SingleEvent::UserFileStopAndStart, 2, "f.bin", false},
+    {"UserFileStopAndStartPolicy3", SingleEvent::UserFileStopAndStart, 3, "f1.bin", true},
+    {"SameNameInAnotherWindowPolicy0", SingleEvent::SameNameInAnotherWindow, 0, "f1.bin", true},
+    {"SameNameInAnotherWindowPolicy1", SingleEvent::SameNameInAnotherWindow, 1, "", true},
+    {"SameNameInAnotherWindowPolicy2", SingleEvent::SameNameInAnotherWindow, 2, "f1.bin", true},
+    {"SameNameInAnotherWindowPolicy3", SingleEvent::SameNameInAnotherWindow, 3, "f1.bin", true},
 };
 
 void PrintTo(const SingleOwnFileRow& row, std::ostream* os) {
@@ -787,20 +827,41 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     const bool curl = std::get<0>(GetParam());
     const bool split = std::get<1>(GetParam());
     const SingleOwnFileRow& row = std::get<2>(GetParam());
+    const SingleEvent event = row.event;
     const bool userFile =
-        row.event == SingleEvent::UserFile || row.event == SingleEvent::UserFileCutAndRetry;
-    const bool cut =
-        row.event == SingleEvent::CutAndRetry || row.event == SingleEvent::UserFileCutAndRetry;
+        event == SingleEvent::UserFile || event == SingleEvent::UserFileCutAndRetry ||
+        event == SingleEvent::OtherVersion || event == SingleEvent::AlreadyWhole ||
+        event == SingleEvent::SameNameInAnotherWindow || event == SingleEvent::UserFileStopAndStart;
+    const bool cut = event == SingleEvent::CutAndRetry || event == SingleEvent::UserFileCutAndRetry;
+    const bool versioned = event == SingleEvent::OtherVersion || event == SingleEvent::AlreadyWhole;
+    const bool stop =
+        event == SingleEvent::StopAndStart || event == SingleEvent::UserFileStopAndStart;
     w->CheckBox2().SetValue(curl);
     pref->Retry = cut ? 1 : 0;
     pref->ReTryTimerTicks = 0;
     pref->SameFileName = row.policy;
+    // Small writes: a transfer held half way has its bytes on disk.
+    if (stop)
+        pref->DownloadBufferSize = 16;
     const std::size_t size = split ? 600000 : 100000;
-    const std::string body = bm::test::testBytes(size, 12);
+    const std::string body =
+        versioned ? bm::test::versionBytes(1, size) : bm::test::testBytes(size, 12);
     std::filesystem::create_directories(folder());
-    const std::string userBytes = body.substr(0, 5000);
+    // A part of another version holds other bytes than the server's file.
+    const std::string userBytes = event == SingleEvent::OtherVersion ? bm::test::testBytes(5000, 99)
+                                  : event == SingleEvent::AlreadyWhole ? body
+                                                                       : body.substr(0, 5000);
+    FileClaims::Claim other;
     if (userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
+    }
+    if (versioned && !rt::FolderItem(folder() + "/f.bin")
+                          .SetAttribute(BegunVersion::kAttribute,
+                                        event == SingleEvent::OtherVersion ? "\"v0\"" : "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    if (event == SingleEvent::SameNameInAnotherWindow) {
+        other = FileClaims::Take(rt::FolderItem(folder() + "/f.bin"));
+        ASSERT_TRUE(other.Held());
     }
     ScriptedServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
@@ -808,29 +869,96 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     ServerCase start = file;
     // The first answer after the probe's is cut half way through its body.
     auto answered = std::make_shared<std::atomic<int>>(0);
+    // Every answer of a stopped row sends its head and its body's first
+    // 50,000 bytes, then holds the rest until the window has been stopped.
+    constexpr std::size_t kHeldAfter = 50000;
+    auto held = std::make_shared<std::atomic<bool>>(stop);
     start.respond = [&, answered](const std::string& request) -> std::vector<std::string> {
-        if (row.event == SingleEvent::Redirect)
+        if (event == SingleEvent::Redirect)
             return {"HTTP/1.1 302 Found\r\nLocation: " + base +
                     "/store/f.bin\r\nContent-Length: 0\r\n\r\n"};
-        std::vector<std::string> answer = file.respond(request);
-        if (cut && (*answered)++ == 1) {
-            std::string whole;
-            for (const std::string& part : answer)
-                whole += part;
-            const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
-            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        std::vector<std::string> answer;
+        if (versioned) {
+            const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, size);
+            answer = {a.head, a.body};
+        } else {
+            answer = file.respond(request);
         }
+        std::string whole;
+        for (const std::string& part : answer)
+            whole += part;
+        const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
+        if (cut && (*answered)++ == 1)
+            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
+        if (stop && whole.size() > bodyAt + kHeldAfter)
+            return {whole.substr(0, bodyAt + kHeldAfter), whole.substr(bodyAt + kHeldAfter)};
         return answer;
+    };
+    start.holdRestWhile = [held] {
+        return held->load();
     };
     server.setRoute("/a/f.bin", start);
     server.setRoute("/store/f.bin", file);
-    ASSERT_TRUE(run(base + "/a/f.bin")) << w->StaticText4().Text();
+    const std::string url = base + "/a/f.bin";
+    // The parts a stopped transfer leaves: the five segments in their folder
+    // (a part begun under the resuming policy is gone on with over one
+    // connection), or the one file the item writes, beside the user's file
+    // unless it continues it.
+    const bool segments = split && !(userFile && row.policy == 0);
+    const auto partsNow = [&] {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (!e.is_regular_file(ec))
+                continue;
+            if (segments ? name.starts_with("segment")
+                         : e.path().parent_path() == folder() &&
+                               !(userFile && row.policy != 0 && name == "f.bin"))
+                out.push_back(e.path().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::uintmax_t> begun;
+    if (stop) {
+        w->MP_ReadDownloadList(url, "", false);
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const std::vector<std::string> parts = partsNow();
+                std::error_code ec;
+                return parts.size() == (segments ? 5u : 1u) &&
+                       std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                           return std::filesystem::file_size(p, ec) >= 40000 && !ec;
+                       });
+            },
+            30000))
+            << w->StaticText4().Text();
+        w->PushButton1().Push();
+        ASSERT_FALSE(w->p_DownloadStartCheck);
+        for (const std::string& p : partsNow())
+            begun.push_back(std::filesystem::file_size(p));
+        *held = false;
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+    } else {
+        ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    }
 
     if (cut) {
-        // The probe and the transfer (or its five segments; a begun part is
-        // gone on with over one connection), and a retry.
-        const bool segments = split && !(userFile && row.policy == 0);
+        // The probe and the transfer (or its five segments), and a retry.
         EXPECT_GT(*answered, segments ? 6 : 2) << "nothing was tried again";
+    }
+    if (stop) {
+        // What the server served after the start again: the first part goes
+        // on from its end.
+        const std::vector<std::string> requests = server.requests();
+        const std::string from = "\r\nRange: bytes=" + std::to_string(begun.front()) + "-";
+        const bool continued =
+            std::any_of(requests.begin(), requests.end(),
+                        [&](const std::string& r) { return r.find(from) != std::string::npos; });
+        EXPECT_TRUE(continued) << "stopped at " << begun.front() << ": " << ::testing::PrintToString(requests);
     }
     const std::string lines = history();
     std::vector<std::string> expected;
@@ -846,7 +974,8 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
             << lines;
         expected.push_back(row.written);
     } else {
-        EXPECT_EQ(lines.find("\tOK\t"), std::string::npos) << lines;
+        // Skipped as the user chose: nothing is logged for it.
+        EXPECT_EQ(lines, "");
     }
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
@@ -1247,7 +1376,8 @@ TEST_F(DownloadWindowEngine, TheEndStatusCountsTheFailedItems) {
 // A file already whole on disk under policy 0 ends its item complete without
 // a second copy, whether it would be split or not, in either engine. One
 // begun for another version than the server's, though as long, is no whole
-// file: it is fetched again (the join saves under a numbered name).
+// file: it is fetched again and written anew (the joined file takes its
+// place), never joined beside it under a numbered name.
 struct WholeOnDiskCase {
     const char* name;
     // mid.bin is split, small.bin (below the split size) is not.
@@ -1285,14 +1415,9 @@ TEST_P(WholeOnDisk, IsCompleteWithoutASecondCopy) {
     const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
     ASSERT_GE(line.size(), 3u) << history();
     EXPECT_EQ(line[1], "OK");
-    if (c.otherVersion) {
-        EXPECT_EQ(line[2], std::string(c.file) + "1.bin");
-        EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/" + name, numbered), -1);
-    } else {
-        EXPECT_EQ(line[2], name);
-        EXPECT_FALSE(rt::FolderItem(numbered).Exists());
-        EXPECT_EQ(w->StaticText5().Text(), name) << "the name of the file complete";
-    }
+    EXPECT_EQ(line[2], name);
+    EXPECT_FALSE(rt::FolderItem(numbered).Exists());
+    EXPECT_EQ(w->StaticText5().Text(), name) << "the name of the file complete";
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, WholeOnDisk, ::testing::ValuesIn(kWholeOnDisk),
@@ -1333,9 +1458,9 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                          });
 
 // Policy 0 over a file already there that was begun for another version (a
-// part of the server's present file is continued instead): the join never
-// overwrites it and saves under a numbered name, which is the name the window
-// shows.
+// part of the server's present file would be continued): the split download
+// writes it anew, the joined file taking its place once whole, and the
+// window shows the name the file is saved under.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
@@ -1344,10 +1469,10 @@ TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
              .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
-    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid1.bin"), -1);
-    EXPECT_EQ(readFileBytes(folder() + "/mid.bin"), "old file");
-    EXPECT_EQ(w->StaticText5().Text(), "mid1.bin");
-    EXPECT_NE(history().find("\tOK\tmid1.bin\t"), std::string::npos) << history();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"mid.bin"});
+    EXPECT_EQ(w->StaticText5().Text(), "mid.bin");
+    EXPECT_NE(history().find("\tOK\tmid.bin\t"), std::string::npos) << history();
 }
 
 // Policy 2 over one connection: the finished file takes the old one's place
