@@ -264,6 +264,10 @@ public:
     // written as "|"), shortened where that does not fit one name.
     static std::string SegmentFolderName(const std::string& saveFileName);
 
+    // The bytes of its file a segment's run went on from: curl counts only
+    // what this run receives.
+    double SegmentHeld() const { return segmentHeld_; }
+
     // Starts of one item (the first, then one per redirect it follows); the
     // start after the last ends the item with error 16, so a server that
     // redirects in a circle cannot keep it busy.

@@ -293,7 +293,10 @@ void DownloadWindow::SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& f
     // Both engines record where the segment folder lies, so a curl split
     // download is joined like a socket one.
     p_SegmentDownloadFolder = folder;
-    p_SpeedResumeSize[i] = 0;
+    // A segment continued from its file counts the bytes it held, as the
+    // segment socket's do.
+    p_SpeedResumeSize[i] = SpeedcurlShell(i)->SegmentHeld();
+    p_DownloadSize[i] = p_SpeedResumeSize[i];
     p_AllSpeedResumeSize = 0;
     for (double resumed : p_SpeedResumeSize)
         p_AllSpeedResumeSize += resumed;
@@ -309,7 +312,7 @@ void DownloadWindow::SpeedcurlShell_DownloadProcess(int i, const std::string& re
         else if (unit == "MB")
             bytes = n * 1024 * 1024;
     }
-    MP_JointFileSizePrint(i, bytes);
+    MP_JointFileSizePrint(i, SpeedcurlShell(i)->SegmentHeld() + bytes);
 }
 
 void DownloadWindow::MP_JointFileSizePrint(int i, double size) {

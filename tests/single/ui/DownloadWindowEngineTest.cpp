@@ -2097,8 +2097,10 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
     static constexpr std::size_t kFirst = 49152;
     auto hold = std::make_shared<std::atomic<bool>>(true);
     auto served = std::make_shared<std::atomic<std::size_t>>(0);
+    // What a segment's answer sends before the server holds it.
+    auto firstChunk = std::make_shared<std::atomic<std::size_t>>(kFirst);
     ServerCase site;
-    site.respond = [served](const std::string& request) {
+    site.respond = [served, firstChunk](const std::string& request) {
         const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
         const std::string range = bm::test::HeaderOf(request, "Range");
         // The window's looks before it splits ask from 0 or 10240 to the end;
@@ -2108,7 +2110,7 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         if (!segment)
             return std::vector<std::string>{a.head + a.body};
         *served += a.body.size();
-        const std::size_t first = std::min(kFirst, a.body.size());
+        const std::size_t first = std::min(firstChunk->load(), a.body.size());
         return std::vector<std::string>{a.head + a.body.substr(0, first), a.body.substr(first)};
     };
     site.holdRestWhile = [hold] {
@@ -2136,7 +2138,6 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         30000));
     w->PushButton1().Push();
     ASSERT_FALSE(w->p_DownloadStartCheck);
-    *hold = false;
     const std::vector<std::uintmax_t> begun = segmentBytes();
     ASSERT_EQ(begun.size(), 5u) << "the stop left no segments";
     std::size_t saved = 0;
@@ -2144,7 +2145,23 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         saved += n;
     *served = 0;
 
+    // Started again and held after a few more bytes of each segment: the
+    // progress of each counts the bytes its file held before, as what the
+    // window shows of the whole does.
+    *firstChunk = 1024;
     w->PushButton1().Push();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (int i = 0; i < 5; ++i)
+                if (w->p_DownloadSize[i] < static_cast<double>(begun[static_cast<std::size_t>(i)]))
+                    return false;
+            return true;
+        },
+        20000))
+        << "a continued segment's progress left out its begun bytes: "
+        << ::testing::PrintToString(std::vector<double>(w->p_DownloadSize.begin(),
+                                                        w->p_DownloadSize.end()));
+    *hold = false;
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
     EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
     EXPECT_TRUE(readFileBytes(folder() + "/s.bin") == bm::test::versionBytes(1, kSize));
