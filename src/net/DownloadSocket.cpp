@@ -717,24 +717,19 @@ bool DownloadSocket::claimFile() {
 }
 
 void DownloadSocket::MP_SameFileName() {
-    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
-        // The stem gives way to the number, so a name at the length limit
-        // still finds a free numbered one.
-        const rt::FolderItem candidate = NameSafety::FileInFolder(
-            saveRoot_, DownloadFolder, NameSafety::NumberedName(FileName, n));
-        if (!candidate.IsValid()) {
-            MP_Error(DownloadErrors::FileUnusable, 0);
-            return;
-        }
-        if (!FileClaims::Taken(candidate)) {
-            DownloadItem = candidate;
-            FileName = candidate.Name();
-            return;
-        }
-        rt::yieldToLoop();
+    const FileClaims::Free free = FileClaims::FirstFree(saveRoot_, DownloadFolder, FileName, false);
+    if (free.unusable) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
     }
-    // Every numbered name is taken: refused like policy 1, never overwritten.
-    MP_Error(DownloadErrors::SameNameOrRange, 0);
+    if (!free.item.IsValid()) {
+        // Every numbered name is taken: refused like policy 1, never
+        // overwritten.
+        MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return;
+    }
+    DownloadItem = free.item;
+    FileName = free.item.Name();
 }
 
 void DownloadSocket::MP_FileSave(std::string data) {

@@ -1,5 +1,7 @@
 #include "net/FileClaims.h"
 
+#include "net/NameSafety.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <set>
@@ -120,4 +122,24 @@ bool FileClaims::Taken(const rt::FolderItem& file) {
 bool FileClaims::Claimed(const rt::FolderItem& file) {
     const std::string key = keyOf(file);
     return !key.empty() && claimed().count(key) > 0;
+}
+
+FileClaims::Free FileClaims::FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,
+                                       std::string_view name, bool withName) {
+    Free free;
+    for (int n = withName ? 0 : 1; n <= NameSafety::NumberedNameLimit(); ++n) {
+        // The stem gives way to the number, so a name at the length limit
+        // still finds a free numbered one.
+        const rt::FolderItem candidate = NameSafety::FileInFolder(
+            root, folder, n == 0 ? std::string(name) : NameSafety::NumberedName(name, n));
+        if (!candidate.IsValid()) {
+            free.unusable = true;
+            return free;
+        }
+        if (!Taken(candidate)) {
+            free.item = candidate;
+            return free;
+        }
+    }
+    return free;
 }

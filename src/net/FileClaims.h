@@ -2,6 +2,7 @@
 #include "runtime/FolderItem.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The files that downloads are writing now, for both engines and every
@@ -67,4 +68,17 @@ public:
     // download writes the file now (which may not exist yet). Every numbered
     // name and the join's name are chosen among names not taken.
     static bool Taken(const rt::FolderItem& file);
+
+    // The first name for a new file in `folder` that is not taken: `name`
+    // itself when `withName`, then its numbered names ("f1.bin" and on, as
+    // many as NameSafety::NumberedNameLimit), each made inside `root` by
+    // NameSafety::FileInFolder. Every engine, the window's probe and the join
+    // choose a numbered name here. `item` is invalid when every name is taken,
+    // and also when a name cannot be made there at all (`unusable`).
+    struct Free {
+        rt::FolderItem item;
+        bool unusable = false;
+    };
+    static Free FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,
+                          std::string_view name, bool withName);
 };

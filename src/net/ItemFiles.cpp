@@ -72,8 +72,8 @@ void ItemFiles::SegmentsBegun(const std::string& index, const rt::FolderItem& fo
 bool ItemFiles::SegmentsOwn(const std::string& index, const rt::FolderItem& folder,
                             const std::string& name) const {
     const auto it = items_.find(index);
-    return it != items_.end() && it->second.segmentsBegun &&
-           it->second.segmentsFolder == folder && it->second.segmentsOf == name;
+    return it != items_.end() && it->second.segmentsBegun && it->second.segmentsFolder == folder &&
+           it->second.segmentsOf == name;
 }
 
 void ItemFiles::NewRun() {

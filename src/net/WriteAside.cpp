@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -10,8 +9,6 @@ namespace WriteAside {
 
 namespace {
 
-// The parts that downloads of this program write now, by path, with the
-// number of holds on each. Everything runs on the one event loop.
 // The part at its new place no longer replaces anything: its note goes, so
 // that no later download takes the whole file for a part of its own.
 rt::FolderItem settled(rt::FolderItem file) {

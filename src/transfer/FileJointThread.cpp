@@ -79,13 +79,7 @@ void FileJointThread::passing(Point point) {
 }
 
 rt::FolderItem FileJointThread::FreeName(const rt::FolderItem& folder, const std::string& name) {
-    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
-        const rt::FolderItem candidate =
-            folder.Child(n == 0 ? name : NameSafety::NumberedName(name, n));
-        if (candidate.IsValid() && !FileClaims::Taken(candidate))
-            return candidate;
-    }
-    return {};
+    return FileClaims::FirstFree(folder, folder, name, true).item;
 }
 
 void FileJointThread::Event_Run() {

@@ -1007,17 +1007,14 @@ void curlShell::takeNumberedName(const rt::FolderItem& root) {
 }
 
 std::string curlShell::MP_SameFileName(const std::string& name) {
-    std::string candidate;
-    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
-        candidate = NameSafety::NumberedName(name, n);
-        if (!DownloadFolder.IsValid())
-            break;
-        const rt::FolderItem item = NameSafety::FileInFolder(
-            root_.IsValid() ? root_ : DownloadFolder, DownloadFolder, candidate);
-        if (!item.IsValid() || !taken(item))
-            break;
-    }
-    return candidate;
+    if (!DownloadFolder.IsValid())
+        return NameSafety::NumberedName(name, 1);
+    const FileClaims::Free free = FileClaims::FirstFree(root_.IsValid() ? root_ : DownloadFolder,
+                                                        DownloadFolder, name, false);
+    // With none free the last name is given back, taken: the caller refuses
+    // it.
+    return free.item.IsValid() ? free.item.Name()
+                               : NameSafety::NumberedName(name, NameSafety::NumberedNameLimit());
 }
 
 std::string curlShell::MP_FileNameGuess(const std::string& name) {
