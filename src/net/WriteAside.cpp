@@ -94,8 +94,7 @@ rt::FolderItem Begun(const rt::FolderItem& old) {
     std::sort(parts.begin(), parts.end());
     for (const std::filesystem::path& path : parts) {
         const rt::FolderItem part(path);
-        if (part.Attribute(kReplacesAttribute) == old.Name() &&
-            !FileClaims::Claimed(part))
+        if (part.Attribute(kReplacesAttribute) == old.Name() && !FileClaims::Claimed(part))
             return part;
     }
     return {};

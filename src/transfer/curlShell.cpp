@@ -945,7 +945,7 @@ bool curlShell::MP_FileCheck() {
         return false;
     const rt::FolderItem root = root_.IsValid() ? root_ : DownloadFolder;
     const rt::FolderItem item = NameSafety::FileInFolder(root, DownloadFolder, FileName);
-    const bool exists = item.IsValid() && taken(item);
+    const bool exists = item.IsValid() && FileClaims::Taken(item);
     switch (SameFileName) {
     case 0:
     case 2:
@@ -960,8 +960,7 @@ bool curlShell::MP_FileCheck() {
         if (SameFileName != 0 && !exists && item.IsValid()) {
             // The file a stopped or crashed run was to replace has gone
             // since: the part it wrote aside becomes the file.
-            if (const rt::FolderItem part = WriteAside::Begun(item);
-                part.IsValid() && !FileClaims::Claimed(part)) {
+            if (const rt::FolderItem part = WriteAside::Begun(item); part.IsValid()) {
                 ReplaceName = item.Name();
                 replaceChosen_ = true;
                 FileName = part.Name();
@@ -980,8 +979,7 @@ bool curlShell::MP_FileCheck() {
             replaceChosen_ = true;
             // A part that a stopped or crashed run wrote aside for it is
             // gone on with, as the first policy goes on with a file.
-            if (const rt::FolderItem part = WriteAside::Begun(item);
-                part.IsValid() && !FileClaims::Claimed(part)) {
+            if (const rt::FolderItem part = WriteAside::Begun(item); part.IsValid()) {
                 FileName = part.Name();
                 return true;
             }
@@ -1002,7 +1000,7 @@ bool curlShell::MP_FileCheck() {
 void curlShell::takeNumberedName(const rt::FolderItem& root) {
     FileName = MP_SameFileName(FileName);
     const rt::FolderItem numbered = NameSafety::FileInFolder(root, DownloadFolder, FileName);
-    if (!numbered.IsValid() || taken(numbered))
+    if (!numbered.IsValid() || FileClaims::Taken(numbered))
         MP_Error(DownloadErrors::SameNameOrRange, 0);
 }
 
@@ -1032,10 +1030,6 @@ std::string curlShell::saveName() const {
     if (SaveFileName.empty())
         return {};
     return NameSafety::CleanName(rt::ReplaceAllB(SaveFileName, "/", "|"));
-}
-
-bool curlShell::taken(const rt::FolderItem& item) const {
-    return FileClaims::Taken(item);
 }
 
 void curlShell::stopTimer() {

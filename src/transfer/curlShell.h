@@ -308,7 +308,6 @@ private:
     void correctName();
     CurlArguments::Request request(const std::string& url) const;
     std::string saveName() const;
-    bool taken(const rt::FolderItem& item) const;
     void stopTimer();
 
     struct Watch {

@@ -39,8 +39,8 @@ class DownloadWindow::JointWindow : public FileJointThread::Window {
 public:
     JointWindow(DownloadWindow& w, unsigned serial, rt::FolderItem folder)
         : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
-          fileName_(w.p_FileName), fileSize_(w.p_FileSize), replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)),
-          stageIndex_(w.p_StageIndex) {}
+          fileName_(w.p_FileName), fileSize_(w.p_FileSize),
+          replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
     std::string EditField1Text() const override { return url_; }

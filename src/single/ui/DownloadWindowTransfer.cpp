@@ -398,9 +398,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // begun for no other version) is never split and joined anew beside
     // itself: the connection's resume goes on from its end, or finds it whole
     // and completes it without a transfer.
-    const bool begun = exists && policy == 0 && p_FileSize > 0 &&
-                       static_cast<double>(target.Length()) <= p_FileSize &&
-                       BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
+    const bool sameVersion = exists && BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
+    const bool begun = sameVersion && policy == 0 && p_FileSize > 0 &&
+                       static_cast<double>(target.Length()) <= p_FileSize;
     // A part that a stopped or crashed run wrote aside over one connection
     // to replace the file is gone on with the same way, never left beside
     // segments.
@@ -409,14 +409,12 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // under the resuming policy: split, the joined file takes its place
     // once whole, as a single connection would write over it, rather than
     // being joined beside it under a numbered name.
-    if (exists && !own && policy == 0 && p_FileSize > 0 &&
-        !BegunVersion::ContinuedFor(target, "", ifRange_).has_value())
+    if (exists && !own && policy == 0 && p_FileSize > 0 && !sameVersion)
         replaces = target;
     if (own || begun || asidePart ||
         !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         // Over one connection the engine writes a file that replaces another
-        // aside and replaces it once whole.
-        files_.JoinReplacing(p_StageIndex, {});
+        // aside and replaces it once whole: no join replaces anything.
         // The numbered name of policy 3 is the one the download takes.
         if (p_FileName != fileName)
             p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
