@@ -144,6 +144,28 @@ std::string AceURL(std::string_view url) {
            std::string(url.substr(start + hostEnd));
 }
 
+std::string Origin(std::string_view url) {
+    const std::size_t sep = url.find("://");
+    if (sep == std::string_view::npos)
+        return {};
+    const std::string scheme = rt::Lowercase(url.substr(0, sep));
+    std::string_view authority = url.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string host(authority);
+    std::string port;
+    const std::size_t colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+        port = host.substr(colon + 1);
+        host.erase(colon);
+    }
+    if (port.empty())
+        port = scheme == "https" ? "443" : scheme == "ftp" ? "21" : "80";
+    return scheme + "://" + rt::Lowercase(AceHost(host)) + ":" + port;
+}
+
 bool MP_EncodeCheck(std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
