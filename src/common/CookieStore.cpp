@@ -2,6 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
+#include "common/URIed.h"
 #include "runtime/Text.h"
 
 #include <string_view>
@@ -83,7 +84,10 @@ CookieTarget targetOf(std::string_view url) {
     const std::size_t end = url.find_first_of("/?#", start);
     CookieTarget t;
     t.valid = true;
-    t.hostName = hostNameOf(url.substr(start, end == std::string_view::npos ? end : end - start));
+    // A host beyond ASCII is the same host as its IDNA form, which a server's
+    // redirect or Set-Cookie page names.
+    t.hostName = URIed::AceHost(
+        hostNameOf(url.substr(start, end == std::string_view::npos ? end : end - start)));
     if (end != std::string_view::npos)
         t.rest = url.substr(end);
     return t;
@@ -236,40 +240,14 @@ std::string CookiePair(const std::string& entry) {
     return StripHeaderBreaks(std::string_view(text).substr(0, text.find(';')));
 }
 
-namespace {
-
-// Scheme, host name and port (the scheme's own when none is written) of a
-// URL, in lower case; "" when it names no host.
-std::string siteOrigin(std::string_view url) {
-    const CookieTarget t = targetOf(url);
-    if (!t.valid || t.hostName.empty())
-        return {};
-    const std::size_t scheme = url.find("://");
-    std::string_view authority = url.substr(scheme + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view port;
-    const std::size_t close = authority.rfind(']');
-    const std::size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close))
-        port = authority.substr(colon + 1);
-    const std::string name = rt::Lowercase(url.substr(0, scheme));
-    if (port.empty())
-        port = name == "https" ? "443" : name == "http" ? "80" : "";
-    return name + "://" + rt::Lowercase(t.hostName) + ":" + std::string(port);
-}
-
-} // namespace
-
 std::string OwnCookiePair(const std::string& url, const std::string& row,
                           const std::string& ownerURL) {
     if (row.find(kFieldSep) != std::string::npos)
         return MG_Cookie(url, row) ? CookiePair(row) : std::string();
     // A row that no page set is the item's own, as its account is: it goes
     // to the item's origin only, never to another port or scheme of its host.
-    const std::string origin = siteOrigin(ownerURL);
-    if (origin.empty() || origin != siteOrigin(url))
+    const CookieTarget owner = targetOf(ownerURL);
+    if (!owner.valid || owner.hostName.empty() || URIed::Origin(ownerURL) != URIed::Origin(url))
         return {};
     const std::string entry = ownerURL + kFieldSep + row;
     return MG_Cookie(url, entry) ? CookiePair(entry) : std::string();

@@ -27,10 +27,6 @@ RandomSource& randomSource() {
 
 constexpr std::string_view kSharedFailure = "Error<MP_RandomProxyG>";
 
-ProxyTarget missing() {
-    return {"", ProxyTarget::kMissingPort};
-}
-
 // `entry`: what `sel` leads to (the drawn line for "ランダム").
 ProxyTarget targetOf(const std::string& sel, const std::string& entry) {
     if (sel.empty())
@@ -43,7 +39,7 @@ ProxyTarget targetOf(const std::string& sel, const std::string& entry) {
     // (error 10): taking it for "no proxy" would skip the user's proxy and
     // connect directly.
     if (target.host.empty())
-        return usable ? ProxyTarget{"", static_cast<int>(port)} : missing();
+        return usable ? ProxyTarget{"", static_cast<int>(port)} : ProxyTarget::MissingOne();
     target.port = usable ? static_cast<int>(port) : 80;
     return target;
 }
@@ -154,35 +150,6 @@ ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolutio
 
 ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine) {
     return targetOf(sel, MG_RandomProxy(sel, failureLine));
-}
-
-namespace {
-
-ProxyTarget switched(bool on, const std::string& sel, const std::function<ProxyTarget()>& resolve) {
-    if (!on)
-        return {};
-    if (sel.empty())
-        return missing();
-    return resolve();
-}
-
-} // namespace
-
-ProxyTarget SwitchedProxy(bool on, const std::string& sel) {
-    return switched(on, sel, [&] { return ResolveProxy(sel); });
-}
-
-ProxyTarget SwitchedProxy(bool on, const std::string& sel, const ProxyListFailure& failed) {
-    return switched(on, sel, [&] { return ResolveProxy(sel, failed); });
-}
-
-ProxyTarget SwitchedProxy(bool on, const std::string& sel, std::string_view failureLine) {
-    return switched(on, sel, [&] { return ResolveProxy(sel, failureLine); });
-}
-
-ProxyTarget SwitchedProxy(bool on, const std::string& sel,
-                          const SettingsFolder::Resolution& folder) {
-    return switched(on, sel, [&] { return ResolveProxy(sel, folder); });
 }
 
 } // namespace myglobal

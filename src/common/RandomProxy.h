@@ -59,6 +59,7 @@ struct ProxyTarget {
     std::string host;
     int port = 0;
     bool Missing() const { return host.empty() && port == kMissingPort; }
+    static ProxyTarget MissingOne() { return {"", kMissingPort}; }
 };
 ProxyTarget ResolveProxy(const std::string& sel);
 ProxyTarget ResolveProxy(const std::string& sel, const SettingsFolder::Resolution& folder);
@@ -75,11 +76,15 @@ ProxyTarget ResolveProxy(const std::string& sel, std::string_view failureLine);
 // connection while the switch is off; else the choice resolved as above, an
 // empty choice being missing too, since the switch asks for a proxy. Every
 // sender that takes a switched proxy asks here.
-ProxyTarget SwitchedProxy(bool on, const std::string& sel);
-ProxyTarget SwitchedProxy(bool on, const std::string& sel, const ProxyListFailure& failed);
-ProxyTarget SwitchedProxy(bool on, const std::string& sel, std::string_view failureLine);
-ProxyTarget SwitchedProxy(bool on, const std::string& sel,
-                          const SettingsFolder::Resolution& folder);
+// `where` are ResolveProxy's arguments after the choice.
+template <typename... Where>
+ProxyTarget SwitchedProxy(bool on, const std::string& sel, const Where&... where) {
+    if (!on)
+        return {};
+    if (sel.empty())
+        return ProxyTarget::MissingOne();
+    return ResolveProxy(sel, where...);
+}
 
 // The source of u, uniform in [0, 1). The default draws from the system's
 // random generator; tests install their own. Installing an empty function

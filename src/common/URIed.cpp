@@ -124,24 +124,59 @@ std::string AceHost(std::string_view host) {
     return ace.isEmpty() ? std::string(host) : ace.toStdString();
 }
 
-std::string AceURL(std::string_view url) {
-    const std::size_t sep = url.find("://");
-    if (sep == std::string_view::npos || sep == 0 ||
-        url.substr(0, sep).find_first_of("/?#") != std::string_view::npos)
-        return std::string(url);
-    const std::size_t start = sep + 3;
-    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
-    std::string_view authority = url.substr(start, end - start);
-    // The host sits between the user information and the port.
+namespace {
+
+// Where the host of a URL's authority lies: the authority runs from "://" to
+// the next "/", "?" or "#"; the host sits between the user information (up
+// to the last "@") and a port (after the last ":" that no "]" follows).
+struct HostSpan {
+    std::size_t scheme = std::string_view::npos; // the "://"; npos: no URL
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t authorityEnd = 0;
+};
+
+HostSpan hostSpan(std::string_view url) {
+    HostSpan h;
+    h.scheme = url.find("://");
+    if (h.scheme == std::string_view::npos)
+        return h;
+    const std::size_t start = h.scheme + 3;
+    h.authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
+    const std::string_view authority = url.substr(start, h.authorityEnd - start);
     const std::size_t at = authority.rfind('@');
     const std::size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
     std::size_t hostEnd = authority.rfind(':');
     if (hostEnd == std::string_view::npos || hostEnd < hostStart ||
         authority.find(']', hostEnd) != std::string_view::npos)
         hostEnd = authority.size();
-    const std::string_view host = authority.substr(hostStart, hostEnd - hostStart);
-    return std::string(url.substr(0, start + hostStart)) + AceHost(host) +
-           std::string(url.substr(start + hostEnd));
+    h.begin = start + hostStart;
+    h.end = start + hostEnd;
+    return h;
+}
+
+} // namespace
+
+std::string AceURL(std::string_view url) {
+    const HostSpan h = hostSpan(url);
+    if (h.scheme == std::string_view::npos || h.scheme == 0 ||
+        url.substr(0, h.scheme).find_first_of("/?#") != std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, h.begin)) + AceHost(url.substr(h.begin, h.end - h.begin)) +
+           std::string(url.substr(h.end));
+}
+
+std::string Origin(std::string_view url) {
+    const HostSpan h = hostSpan(url);
+    if (h.scheme == std::string_view::npos)
+        return {};
+    const std::string scheme = rt::Lowercase(url.substr(0, h.scheme));
+    std::string port(h.end < h.authorityEnd ? url.substr(h.end + 1, h.authorityEnd - h.end - 1)
+                                            : std::string_view());
+    if (port.empty())
+        port = scheme == "https" ? "443" : scheme == "ftp" ? "21" : "80";
+    return scheme + "://" + rt::Lowercase(AceHost(url.substr(h.begin, h.end - h.begin))) + ":" +
+           port;
 }
 
 bool MP_EncodeCheck(std::string_view text) {

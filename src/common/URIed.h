@@ -27,6 +27,11 @@ std::string AceHost(std::string_view host);
 // A whole URL ("scheme://...") with the host of its authority in its IDNA
 // form (AceHost), every other byte unchanged; any other text unchanged.
 std::string AceURL(std::string_view url);
+// "scheme://host:port" of a URL in lower case, its host in its IDNA form
+// (AceHost) and the port written out (80, 443 or 21 when none is given), for
+// telling whether two URLs are answered by the same server; "" for a URL
+// without "://". A user name and password are no part of it.
+std::string Origin(std::string_view url);
 
 // The url with its path percent-encoded as UTF-8, or the url unchanged when
 // MP_EncodeCheck finds it safe. "/" stays, "~" becomes "%7E", letters,

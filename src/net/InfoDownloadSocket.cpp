@@ -20,6 +20,8 @@
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kBlankLine = "\r\n\r\n";
@@ -219,9 +221,14 @@ void InfoDownloadSocket::Event_DataAvailable() {
             HeaderSoce = exchange_.Answer().Head() + exchange_.Answer().Body();
         if (read == HttpExchange::Read::NeedMore || headFailed(read))
             return;
-        // The source begins with the final answer, not the interim ones.
-        if (p_ContentsCheck)
-            p_Buffer.erase(0, ResponseHead::InterimLength(p_Buffer));
+        // The interim answers are no part of the source. They stand where
+        // this answer's bytes begin, which a redirect's answer may precede.
+        if (p_ContentsCheck) {
+            const ResponseHead& answer = exchange_.Answer();
+            const std::size_t interim = answer.InterimBytes();
+            const std::size_t fed = interim + answer.Head().size() + answer.Body().size();
+            p_Buffer.erase(p_Buffer.size() - std::min(fed, p_Buffer.size()), interim);
+        }
         headComplete();
         if (gone(w) || (status_ != 200 && status_ != 206))
             return;

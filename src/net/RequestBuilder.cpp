@@ -27,20 +27,28 @@ std::string digits(double v) {
     return std::to_string(v > 0 ? static_cast<long long>(v) : 0LL);
 }
 
+// The order the header set's slots go in after the user agent (the referer,
+// slot 1, comes later).
+constexpr int kSlotOrder[] = {3, 2, 4, 5, 6, 7};
+
+// A slot's text: the free-text slot 7 may hold several lines; every other
+// slot is one.
+std::string slotText(const std::string& slot, int i) {
+    return i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot);
+}
+
 } // namespace
 
 std::string RequestBuilder::ProxyLines() const {
     if (!CustomHeaderCheck)
         return {};
     std::string out;
-    for (const int i : {3, 2, 4, 5, 6, 7}) {
+    for (const int i : kSlotOrder) {
         const auto slot = static_cast<std::size_t>(i);
         if (!CustomHeaderUse[slot])
             continue;
         const std::string lines =
-            myglobal::OnlyHeader(i == 7 ? myglobal::CleanHeaderLines(CustomHeader[slot])
-                                        : myglobal::StripHeaderBreaks(CustomHeader[slot]),
-                                 kProxyAuthorization);
+            myglobal::OnlyHeader(slotText(CustomHeader[slot], i), kProxyAuthorization);
         if (!lines.empty())
             out += lines + std::string(kCRLF);
     }
@@ -86,10 +94,8 @@ std::string RequestBuilder::Build() const {
         return CustomHeaderCheck && CustomHeaderUse[static_cast<std::size_t>(i)];
     };
     auto slotLine = [this, &r](int i) {
-        // The free-text slot may hold several lines; every other slot is one.
-        const std::string& slot = CustomHeader[static_cast<std::size_t>(i)];
         std::string text = myglobal::WithoutEncodedBodyRequests(
-            i == 7 ? myglobal::CleanHeaderLines(slot) : myglobal::StripHeaderBreaks(slot));
+            slotText(CustomHeader[static_cast<std::size_t>(i)], i));
         const std::string proxyLines = myglobal::OnlyHeader(text, kProxyAuthorization);
         if (Path != Via::Origin)
             text = myglobal::WithoutHeader(text, kProxyAuthorization);
@@ -113,10 +119,8 @@ std::string RequestBuilder::Build() const {
     if (!CustomHeaderCheck) {
         r += "Accept-Language: ja,en-us";
         r += kCRLF;
-    } else if (slotOn(3)) {
-        slotLine(3);
     }
-    for (const int i : {2, 4, 5, 6, 7})
+    for (const int i : kSlotOrder)
         if (slotOn(i))
             slotLine(i);
     // A referer made of a URL with a user name and password goes without

@@ -29,11 +29,13 @@ public:
 
     // Where the item's requests go: #10, else Pref.Proxy when switched on,
     // else none; a proxy asked for that leads to none is missing, which the
-    // engines refuse.
-    myglobal::ProxyTarget Proxy() const {
+    // engines refuse. `failed` (at most one myglobal::ProxyListFailure) says
+    // that the proxy list cannot be read; without it the log does.
+    template <typename... Failure> myglobal::ProxyTarget Proxy(const Failure&... failed) const {
+        static_assert(sizeof...(Failure) <= 1);
         if (Has(10))
-            return myglobal::ResolveProxy(Field(10));
-        return myglobal::SwitchedProxy(pref_.ProxyCheck == 1, pref_.Proxy);
+            return myglobal::ResolveProxy(Field(10), failed...);
+        return myglobal::SwitchedProxy(pref_.ProxyCheck == 1, pref_.Proxy, failed...);
     }
     double TimeOutSeconds() const { return number(13, pref_.TimeOut); }
     int DirectorySave() const { return static_cast<int>(number(19, pref_.DirectoryDownload)); }

@@ -71,23 +71,5 @@ bool CurlURL::PortUsable(std::string_view url) {
 }
 
 std::string CurlURL::Origin(std::string_view url) {
-    const std::size_t sep = url.find("://");
-    if (sep == std::string_view::npos)
-        return {};
-    const std::string scheme = rt::Lowercase(url.substr(0, sep));
-    std::string_view authority = url.substr(sep + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string host(authority);
-    std::string port;
-    const std::size_t colon = host.rfind(':');
-    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
-        port = host.substr(colon + 1);
-        host.erase(colon);
-    }
-    if (port.empty())
-        port = scheme == "https" ? "443" : scheme == "ftp" ? "21" : "80";
-    return scheme + "://" + rt::Lowercase(URIed::AceHost(host)) + ":" + port;
+    return URIed::Origin(url);
 }

@@ -224,6 +224,11 @@ const MatchCase kMatchCases[] = {
     {"UserNameBeforeTheDomain", entry("http://example.com/", "sid=1; domain=example.com"),
      "http://user@example.com/x", true},
     {"OriginWithoutSchemeAppliesNowhere", entry("h.test/a", "sid=1"), "http://h.test/a", false},
+    // A host beyond ASCII is one host with its IDNA form, as on the wire.
+    {"HostBeyondAsciiIsItsIdnaForm", entry("http://\xE4\xBE\x8B.test/a/", "sid=1"),
+     "http://xn--fsq.test/a/x", true},
+    {"IdnaFormIsTheHostBeyondAscii", entry("http://XN--FSQ.test/a/", "sid=1"),
+     "http://\xE4\xBE\x8B.test/a/x", true},
     // Other attributes.
     {"ExpiredCookieStillApplies",
      entry("http://h.test/", "sid=1; expires=Thu, 01-Jan-1970 00:00:01 GMT; max-age=0"),
@@ -286,6 +291,8 @@ TEST(OwnCookiePair, GoesWhereItsOriginsCookiesGo) {
         {"bare secure row over http", "sid=1; secure", "http://h.test/f.zip", "http://h.test/f.zip",
          ""},
         {"bare row of an owner without a host", "sid=1", "http://h.test/f.zip", "---", ""},
+        {"bare row, the owner's host in its IDNA form", "sid=1", "http://xn--fsq.test/a/f.zip",
+         "http://\xE4\xBE\x8B.test/a/g.zip", "sid=1"},
         {"kept row at its page's host", entry("http://a.test/login", "sid=2; path=/"),
          "http://a.test/x", "http://b.test/f.zip", "sid=2"},
         {"kept row elsewhere", entry("http://a.test/login", "sid=2; path=/"), "http://b.test/f.zip",

@@ -638,6 +638,27 @@ TEST_F(InfoDownloadSocketScripted, InterimAnswersBeforeTheFinalOneArePassedOver)
     }
 }
 
+TEST_F(InfoDownloadSocketScripted, InterimAnswersAfterARedirectArePassedOverToo) {
+    // The page text carries the redirect's answer on: the interim answers of
+    // the next one are dropped where they stand, not only at the text's start.
+    const std::string redirect = infoRedirect("/page.html");
+    const std::string page = infoOk("hello");
+    for (const std::string& before : {std::string(), bm::test::kInterimAnswers}) {
+        SCOPED_TRACE(before.empty() ? "no interim answer" : "interim answers");
+        again();
+        server().enqueue(infoReply("redirect", {redirect}));
+        ServerCase c = infoReply("interim", {before + page});
+        c.keepOpen = true;
+        server().enqueue(c);
+        sock.p_ContentsCheck = true;
+        start(url("/old.html"));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.infoSize, 5);
+        EXPECT_EQ(rec.soce, redirect + page);
+        EXPECT_TRUE(rec.soceComplete);
+    }
+}
+
 TEST_F(InfoDownloadSocketScripted, PageWithoutLengthEndsWithTheCloseOrPastTheLimit) {
     server().enqueue(infoReply("close", {"HTTP/1.0 200 OK\r\n\r\n", "all of it"}, 20));
     sock.p_ContentsCheck = true;

@@ -186,11 +186,8 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     const auto value = [&](int f) {
         return records.Value(key(id, f));
     };
-    myglobal::ProxyTarget proxy;
-    if (has(10))
-        proxy = myglobal::ResolveProxy(value(10), ProxyListBox(*this));
-    else
-        proxy = myglobal::SwitchedProxy(pref.ProxyCheck == 1, pref.Proxy, ProxyListBox(*this));
+    const DownloadWindowItem item(records, id, pref);
+    const myglobal::ProxyTarget proxy = item.Proxy(ProxyListBox(*this));
 
     ChasingArrows1().SetVisible(true);
     socket.MP_Initialize();
@@ -205,7 +202,6 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     // lines go with the check as with the item's own requests: only to the
     // origin they belong to, also once a redirect has put its target into
     // the URL field.
-    const DownloadWindowItem item(records, id, pref);
     item.ApplyCommon(socket, url, settingsURL(url), p_Cookie);
     if (has(23))
         socket.FormSendText = value(23);
