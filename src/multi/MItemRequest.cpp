@@ -50,9 +50,12 @@ int whole(double v) {
 
 } // namespace
 
-std::pair<std::string, int> MItemRequest::ProxyFor(const std::string& text) {
-    myglobal::ProxyTarget proxy = myglobal::ResolveProxy(text, kProxyListFailure);
-    return {std::move(proxy.host), proxy.port};
+myglobal::ProxyTarget MItemRequest::ProxyFor(const std::string& text) {
+    return myglobal::ResolveProxy(text, kProxyListFailure);
+}
+
+myglobal::ProxyTarget MItemRequest::WindowProxy(const MultiWindowState& w) {
+    return myglobal::SwitchedProxy(w.p_ProxyCheck == 1, w.p_Proxy, kProxyListFailure);
 }
 
 MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord& item,
@@ -73,9 +76,7 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     // An item's own empty proxy field asks for none; the window's switch
     // asks for one.
     const myglobal::ProxyTarget proxy =
-        item.Has(Field::Proxy)
-            ? myglobal::ResolveProxy(item.Get(Field::Proxy), kProxyListFailure)
-            : myglobal::SwitchedProxy(w.p_ProxyCheck == 1, w.p_Proxy, kProxyListFailure);
+        item.Has(Field::Proxy) ? ProxyFor(item.Get(Field::Proxy)) : WindowProxy(w);
     r.ProxyHost = proxy.host;
     r.ProxyPort = proxy.port;
     r.ProxyMissing = proxy.Missing();

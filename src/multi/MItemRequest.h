@@ -1,4 +1,5 @@
 #pragma once
+#include "common/RandomProxy.h"
 #include "runtime/FolderItem.h"
 
 #include <array>
@@ -90,5 +91,9 @@ struct MItemRequest {
     // multi-download window's line in the error log when "ランダム" finds
     // its list unreadable). A port without a host stays as it is, so the
     // engines refuse the half-given proxy.
-    static std::pair<std::string, int> ProxyFor(const std::string& text);
+    static myglobal::ProxyTarget ProxyFor(const std::string& text);
+    // The window's own proxy, for an item without one and the page-source
+    // thread: the chosen one while the window's switch is on, none while it
+    // is off; one switched on that leads nowhere is missing.
+    static myglobal::ProxyTarget WindowProxy(const MultiWindowState& w);
 };

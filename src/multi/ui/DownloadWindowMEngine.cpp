@@ -635,8 +635,7 @@ void DownloadWindowM::MP_SourceGetThread(const std::string& url, int splitNo,
     t->p_DownloadWindowM = &soceGetGlue_;
     // The window's proxy, also one that leads nowhere (which the page's
     // socket refuses), stands for the settings' in the thread.
-    const myglobal::ProxyTarget proxy =
-        myglobal::SwitchedProxy(p_ProxyCheck == 1, p_Proxy, "Error<MP_RandomProxyM>");
+    const myglobal::ProxyTarget proxy = MItemRequest::WindowProxy(*this);
     t->p_Proxy = proxy.host;
     t->p_ProxyPort = proxy.port;
     if (p_RefererCheck == 0)
