@@ -652,6 +652,36 @@ Rows requestsSince(const ScriptedServer* s, std::size_t from) {
     return Rows(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
 }
 
+// The sheet's tools that ask a server: its probe of the item's URL, and its
+// cookie and form fetches of a page.
+std::function<void()> probeOf(MItemInfoWindow* s) {
+    return [s] {
+        s->BevelButton1().Action();
+    };
+}
+std::function<void()> cookieFetchOf(MItemInfoWindow* s, const std::string& page) {
+    return [s, page] {
+        s->EditField5().SetText(page);
+        s->PushButton4().Push();
+    };
+}
+std::function<void()> formFetchOf(MItemInfoWindow* s, const std::string& page) {
+    return [s, page] {
+        s->allEditfield8().SetText(page);
+        s->PushButton7().Push();
+    };
+}
+
+// Uses a tool and waits for `server` to be asked: the requests it received
+// since, empty when none came.
+Rows requestsOfUse(const ScriptedServer* server, const std::function<void()>& use) {
+    const std::size_t before = server->requests().size();
+    use();
+    if (!spinUntil([&] { return server->requests().size() > before; }, 20000))
+        return {};
+    return requestsSince(server, before);
+}
+
 // A sheet opened over a multi-download window for one item, as the user
 // opens it.
 class OpenedSheet {
@@ -700,20 +730,9 @@ TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
         std::function<void()> run;
     };
     const Use uses[] = {
-        {"probe",
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"cookie fetch",
-         [&] {
-             s->EditField5().SetText(at(b_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"form fetch",
-         [&] {
-             s->allEditfield8().SetText(at(b_, "/form"));
-             s->PushButton7().Push();
-         }},
+        {"probe", probeOf(s)},
+        {"cookie fetch", cookieFetchOf(s, at(b_, "/page"))},
+        {"form fetch", formFetchOf(s, at(b_, "/form"))},
         {"form sent through the cookie tool",
          [&] {
              s->MP_GetCookie(at(b_, "/sent"), "q=1", false);
@@ -725,10 +744,9 @@ TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
     };
     for (const Use& use : uses) {
         SCOPED_TRACE(use.name);
-        const std::size_t before = b_->requests().size();
-        use.run();
-        ASSERT_TRUE(spinUntil([&] { return b_->requests().size() > before; }, 20000));
-        for (const std::string& r : requestsSince(b_, before))
+        const Rows sent = requestsOfUse(b_, use.run);
+        ASSERT_FALSE(sent.empty());
+        for (const std::string& r : sent)
             EXPECT_EQ(r.find("sid=A1"), std::string::npos) << r;
     }
     // Where it matches it goes.
@@ -814,38 +832,17 @@ TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
         std::function<void()> use;
     };
     const Tool tools[] = {
-        {"Probe", a_,
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"CookieFetch", a_,
-         [&] {
-             s->EditField5().SetText(at(a_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetch", a_,
-         [&] {
-             s->allEditfield8().SetText(at(a_, "/page"));
-             s->PushButton7().Push();
-         }},
-        {"CookieFetchElsewhere", b_,
-         [&] {
-             s->EditField5().SetText(at(b_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetchElsewhere", b_,
-         [&] {
-             s->allEditfield8().SetText(at(b_, "/page"));
-             s->PushButton7().Push();
-         }},
+        {"Probe", a_, probeOf(s)},
+        {"CookieFetch", a_, cookieFetchOf(s, at(a_, "/page"))},
+        {"FormFetch", a_, formFetchOf(s, at(a_, "/page"))},
+        {"CookieFetchElsewhere", b_, cookieFetchOf(s, at(b_, "/page"))},
+        {"FormFetchElsewhere", b_, formFetchOf(s, at(b_, "/page"))},
     };
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.name);
-        const std::size_t before = tool.server->requests().size();
-        tool.use();
-        ASSERT_TRUE(spinUntil([&] { return tool.server->requests().size() > before; }, 20000));
-        const std::string sent = tool.server->requests()[before];
-        EXPECT_EQ(sent.find(basic) != std::string::npos, tool.server == a_) << sent;
+        const Rows sent = requestsOfUse(tool.server, tool.use);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].find(basic) != std::string::npos, tool.server == a_) << sent[0];
     }
 
     struct Edit {
@@ -901,28 +898,15 @@ TEST_F(ProbeTest, TheSettingsPasswordGoesNeitherIntoItemsNorOutWithTheTools) {
         const char* name;
         std::function<void()> use;
     } tools[] = {
-        {"Probe",
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"CookieFetch",
-         [&] {
-             s->EditField5().SetText(at(a_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetch",
-         [&] {
-             s->allEditfield8().SetText(at(a_, "/page"));
-             s->PushButton7().Push();
-         }},
+        {"Probe", probeOf(s)},
+        {"CookieFetch", cookieFetchOf(s, at(a_, "/page"))},
+        {"FormFetch", formFetchOf(s, at(a_, "/page"))},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
-        const std::size_t before = a_->requests().size();
-        tool.use();
-        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > before; }, 20000));
-        const std::string sent = a_->requests()[before];
-        EXPECT_EQ(sent.find("Authorization"), std::string::npos) << sent;
+        const Rows sent = requestsOfUse(a_, tool.use);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].find("Authorization"), std::string::npos) << sent[0];
     }
 
     const struct {
