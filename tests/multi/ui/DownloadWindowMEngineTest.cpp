@@ -17,6 +17,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -1175,18 +1176,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
             const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
             return {a.head, a.body};
         }
-        std::vector<std::string> answer = file.respond(request);
-        std::string all;
-        for (const std::string& part : answer)
-            all += part;
-        const std::size_t bodyAt = all.find("\r\n\r\n") + 4;
-        if (cut && !head && (*downloads)++ == cutAnswer)
-            return {all.substr(0, bodyAt + (all.size() - bodyAt) / 2)};
+        const bool cutThis = cut && !head && (*downloads)++ == cutAnswer;
         // A stopped row's answers send the body's first bytes, then hold the
         // rest until the item has been stopped.
-        if (stop && all.size() > bodyAt + kHeldAfter)
-            return {all.substr(0, bodyAt + kHeldAfter), all.substr(bodyAt + kHeldAfter)};
-        return answer;
+        return bm::test::CutOrHeld(file.respond(request), cutThis, stop ? kHeldAfter : 0);
     };
     start.holdRestWhile = [held] {
         return held->load();
@@ -1234,41 +1227,19 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
     }
     if (stop) {
-        const Strings requests = server.requests();
-        const std::string from = "\r\nRange: bytes=" + std::to_string(begun) + "-";
-        EXPECT_TRUE(
-            std::any_of(requests.begin(), requests.end(),
-                        [&](const std::string& r) { return r.find(from) != std::string::npos; }))
-            << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
+        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+            << "not continued from " << begun << ": "
+            << ::testing::PrintToString(server.requests());
     }
     EXPECT_EQ(column(2), Strings{"完了"});
-    const std::string lines = history();
-    Strings expected;
-    if (row.userFile && row.userFileKept) {
-        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == userFile)
-            << "the user's file was changed";
-        expected.push_back("f.bin");
-    }
-    if (*row.written) {
-        EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
-            << row.written << " is not the file whole";
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), cut ? 2 : 1) << lines;
-        if (cut) {
-            EXPECT_TRUE(lines.starts_with("01:02:03\tError Socket Error\t")) << lines;
-        }
-        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
-            << lines;
-        expected.push_back(row.written);
-    } else {
-        EXPECT_EQ(lines, "");
-    }
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        entries.push_back(e.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, expected);
+    bm::test::ExpectOwnFileEnding(
+        folder, history(),
+        {.userFileKept = row.userFile && row.userFileKept,
+         .userBytes = userFile,
+         .written = row.written,
+         .body = body,
+         .historyLines = cut ? 2 : 1,
+         .firstLineBegins = cut ? "01:02:03\tError Socket Error\t" : nullptr});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
@@ -1607,11 +1578,8 @@ TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     EXPECT_EQ(column(2), Strings{"完了"});
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
-    const Strings requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
-        return r.find(from) != std::string::npos;
-    })) << "the part was not continued: " << ::testing::PrintToString(requests);
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+        << "the part was not continued: " << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
