@@ -47,21 +47,6 @@ ServerCase interimFirst(std::size_t size, std::uint64_t seed) {
     return c;
 }
 
-// The settings folder's "CustomHeader": the default set first, then set 1
-// with slots 0 to 3 and the free text on (line breaks stored as Chr(2)).
-std::string headerSets(const std::string& freeText) {
-    const std::string sep = "\x01";
-    std::string set = "proxy password";
-    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
-                                      "Accept: */*", "Accept-Language: ja,en-us"};
-    for (const char* s : fixedSlots)
-        set += sep + "1" + sep + s;
-    for (int k = 4; k < 7; ++k)
-        set += sep + "0" + sep;
-    set += sep + "1" + sep + rt::ReplaceAllB(freeText, "\r\n", "\x02");
-    return "\n" + set + "\n";
-}
-
 class AnswersAndProxiesProcess : public app_test::ProgramProcessTest,
                                  public ::testing::WithParamInterface<int /*cURLengine*/> {
 protected:
@@ -139,7 +124,7 @@ TEST_P(AnswersAndProxiesProcess, AProxysPasswordGoesToTheProxyAndNeverToTheServe
     settings("ProxyCheck=1\nProxy=127.0.0.1:" + std::to_string(proxy.port()) +
              "\nProxyListNo=0\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n");
     std::ofstream(home.SettingsFolder().Child("CustomHeader").Path(), std::ios::binary)
-        << headerSets(line + "\r\nX-Trace: seven");
+        << app_test::CustomHeaderSets("proxy password", line + "\r\nX-Trace: seven");
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
     startFirst();
     qunsetenv("CURL_CA_BUNDLE");

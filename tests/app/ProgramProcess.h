@@ -1,6 +1,7 @@
 #pragma once
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
+#include "runtime/Text.h"
 #include "support/Spin.h"
 
 #include <QtCore/QFile>
@@ -96,5 +97,21 @@ protected:
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };
+
+// The settings folder's "CustomHeader": the default set first, then a set
+// named `name` with slots 0 to 3 and the free text on (line breaks stored as
+// Chr(2)).
+inline std::string CustomHeaderSets(const std::string& name, const std::string& freeText) {
+    const std::string sep = "\x01";
+    std::string set = name;
+    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
+                                      "Accept: */*", "Accept-Language: ja,en-us"};
+    for (const char* s : fixedSlots)
+        set += sep + "1" + sep + s;
+    for (int k = 4; k < 7; ++k)
+        set += sep + "0" + sep;
+    set += sep + "1" + sep + rt::ReplaceAllB(freeText, "\r\n", "\x02");
+    return "\n" + set + "\n";
+}
 
 } // namespace app_test
