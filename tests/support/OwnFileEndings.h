@@ -1,4 +1,5 @@
 #pragma once
+#include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include <vector>
 
 // What both download windows' tables of an item's own file share: the
-// server's answer cut or held half way, the request that continues a
-// stopped part, and what the folder and the history hold once the item has
-// ended.
+// server's answer cut or held half way, and what the folder and the history
+// hold once the item has ended (AskedFrom, beside the half-way server, finds
+// the request that continues a stopped part).
 namespace bm::test {
 
 // `answer` (head and body, in parts) as a row's server sends it: cut half
@@ -31,13 +32,6 @@ inline std::vector<std::string> CutOrHeld(const std::vector<std::string>& answer
     if (heldAfter > 0 && all.size() > bodyAt + heldAfter)
         return {all.substr(0, bodyAt + heldAfter), all.substr(bodyAt + heldAfter)};
     return answer;
-}
-
-// Whether one of `requests` asks for the file from byte `from` on.
-inline bool AskedFrom(const std::vector<std::string>& requests, std::uintmax_t from) {
-    const std::string range = "\r\nRange: bytes=" + std::to_string(from) + "-";
-    return std::any_of(requests.begin(), requests.end(),
-                       [&](const std::string& r) { return r.find(range) != std::string::npos; });
 }
 
 // Every name directly in `folder` (files and folders alike), sorted.

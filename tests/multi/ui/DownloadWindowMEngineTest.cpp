@@ -1567,10 +1567,7 @@ TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 49152; }, 30000));
     click(w->PushButton1());
     ASSERT_FALSE(w->p_DownloadStartCheck);
-    std::uintmax_t begun = 0;
-    for (const std::string& name : bm::test::FileNamesIn(folder))
-        if (name != "f.bin")
-            begun = std::filesystem::file_size(folder + "/" + name);
+    const std::uintmax_t begun = bm::test::PartBeside(folder, "f.bin");
     ASSERT_GE(begun, 49152u) << "no part was left by the stop";
     *cut = false;
     ASSERT_TRUE(runToEnd());
@@ -1613,28 +1610,16 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     // after, and of another version when the file has changed.
     auto cut = std::make_shared<std::atomic<bool>>(true);
     auto version = std::make_shared<std::atomic<int>>(1);
-    bm::test::ServerCase halfWay;
-    halfWay.respond = [cut, version](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, kSize);
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
-            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
-            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
-        return std::vector<std::string>{a.head, a.body};
-    };
-    halfWay.keepOpen = true;
+    const bm::test::ServerCase halfWay =
+        bm::test::HalfWayWhile(cut, [version](const std::string& request) {
+            return bm::test::versionedFileAnswer(request, *version, kSize);
+        });
     bm::test::ScriptedServer server;
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
     queue(url);
     const auto part = [&] {
-        std::uintmax_t size = 0;
-        std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(folder))
-            if (name != "f.bin")
-                size = std::filesystem::file_size(folder + "/" + name, ec);
-        return size;
+        return bm::test::PartBeside(folder, "f.bin");
     };
     click(w->PushButton1());
     ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
@@ -1659,12 +1644,8 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
                 bm::test::versionBytes(*version, kSize))
         << "f.bin is not the server's file";
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
-    const std::vector<std::string> requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    const bool continued = std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
-        return r.find(from) != std::string::npos;
-    });
-    EXPECT_EQ(continued, !changed) << ::testing::PrintToString(requests);
+    EXPECT_EQ(bm::test::AskedFrom(server.requests(), begun), !changed)
+        << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart,

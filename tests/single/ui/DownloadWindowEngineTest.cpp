@@ -1865,16 +1865,10 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     // program has "crashed"; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
     auto version = std::make_shared<std::atomic<int>>(1);
-    ServerCase served;
-    served.respond = [size, cut, version](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, size);
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (*cut && fromTheStart && !request.starts_with("HEAD ") && a.body.size() > 50000)
-            a.body.resize(50000);
-        return std::vector<std::string>{a.head, a.body};
-    };
-    served.keepOpen = true;
+    const ServerCase served =
+        bm::test::HalfWayWhile(cut, [size, version](const std::string& request) {
+            return bm::test::versionedFileAnswer(request, *version, size);
+        });
     ScriptedServer server;
     server.setDefaultCase(served);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin";
@@ -1882,14 +1876,8 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     w->PushButton1().Push();
     // The part that stops half way: the one file beside the user's, or the
     // first segment.
-    const std::string partFolder = c.split ? folder() + "/~h.bin" : folder();
     const auto part = [&] {
-        std::uintmax_t size = 0;
-        std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(partFolder))
-            if (name != "h.bin" && (!c.split || name == "segment0"))
-                size = std::filesystem::file_size(partFolder + "/" + name, ec);
-        return size;
+        return bm::test::PartBeside(folder(), "h.bin", c.split);
     };
     ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
 
@@ -1918,12 +1906,8 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == body) << "the old file stayed";
     EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"h.bin"});
     EXPECT_FALSE(std::filesystem::exists(folder() + "/~h.bin"));
-    const std::vector<std::string> requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_EQ(std::any_of(requests.begin(), requests.end(),
-                          [&](const std::string& r) { return r.find(from) != std::string::npos; }),
-              c.continued)
-        << "continued from " << begun << ": " << ::testing::PrintToString(requests);
+    EXPECT_EQ(bm::test::AskedFrom(server.requests(), begun), c.continued)
+        << "continued from " << begun << ": " << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacementAfterRestart,
