@@ -213,6 +213,22 @@ protected:
         w->MP_ReadDownloadList("http://h/current.zip\rhttp://h/1.zip\rhttp://h/2.zip", "", false);
         return w;
     }
+    // Opens the sheet over `w` as the user does: for the current item through
+    // the settings button's second row, else for the first row selected.
+    static MItemInfoWindow* openSheet(DownloadWindow* w, bool current = false) {
+        if (current) {
+            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
+            if (menu == nullptr) {
+                ADD_FAILURE() << "the settings button has no menu";
+                return nullptr;
+            }
+            menu->actions().at(1)->trigger();
+        } else {
+            w->ListBox1().SetSelected(0, true);
+            w->MP_SelectItemInfo();
+        }
+        return dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    }
 };
 
 TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrentItem) {
@@ -221,9 +237,7 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     pref->AuthorizationPass = "settings-password";
     pref->TimeOut = 12;
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* rows = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* rows = openSheet(w);
     ASSERT_NE(rows, nullptr);
     auto* rowsOwner = dynamic_cast<SItemSheetOwner*>(rows->p_Owner.get());
     ASSERT_NE(rowsOwner, nullptr);
@@ -261,9 +275,7 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
 // the mark "---" is no cookie.
 TEST_F(SingleWindowTest, CookiesGoToTheWindowUnderTheOriginOfTheirSource) {
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* sheet = openSheet(w);
     ASSERT_NE(sheet, nullptr);
     sheet->ListBox2().AddRow("a=1");
     sheet->ListBox2().AddRow("---");
@@ -291,15 +303,7 @@ TEST_F(SingleWindowTest, AnIDEditKeepsTheItemsPassword) {
         const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
         w->p_ListInfo->SetValue(index + "#9", "user\x02pw\x02"
                                               "0");
-        if (current) {
-            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
-            ASSERT_NE(menu, nullptr);
-            menu->actions().at(1)->trigger();
-        } else {
-            w->ListBox1().SetSelected(0, true);
-            w->MP_SelectItemInfo();
-        }
-        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        MItemInfoWindow* sheet = openSheet(w, current);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->allEditfield1().Text(), "user");
         sheet->allEditfield1().SetText("other");
@@ -325,15 +329,7 @@ TEST_F(SingleWindowTest, AnIDEditGivesNoItemTheSettingsPassword) {
     for (const bool current : {false, true}) {
         SCOPED_TRACE(current ? "the current item" : "a row");
         const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
-        if (current) {
-            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
-            ASSERT_NE(menu, nullptr);
-            menu->actions().at(1)->trigger();
-        } else {
-            w->ListBox1().SetSelected(0, true);
-            w->MP_SelectItemInfo();
-        }
-        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        MItemInfoWindow* sheet = openSheet(w, current);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->allEditfield1().Text(), "me");
         EXPECT_EQ(sheet->PopupMenu13().ListIndex(), 1);
@@ -349,9 +345,7 @@ TEST_F(SingleWindowTest, AnIDEditGivesNoItemTheSettingsPassword) {
 
 TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen) {
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* sheet = openSheet(w);
     ASSERT_NE(sheet, nullptr);
     sheet->allEditfield4().SetText("thirty");
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
