@@ -1,5 +1,6 @@
 #pragma once
 #include "support/HalfWayServer.h"
+#include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-// What both download windows' tables of an item's own file share: the
-// server's answer cut or held half way, and what the folder and the history
-// hold once the item has ended (AskedFrom, beside the half-way server, finds
-// the request that continues a stopped part).
+// What the tests of an item's own file share, in both download windows and
+// the program itself: the server's answer cut or held half way, two files of
+// one name, and what the folder and the history hold once the item has
+// ended (AskedFrom, beside the half-way server, finds the request that
+// continues a stopped part).
 namespace bm::test {
 
 // `answer` (head and body, in parts) as a row's server sends it: cut half
@@ -34,14 +37,53 @@ inline std::vector<std::string> CutOrHeld(const std::vector<std::string>& answer
     return answer;
 }
 
-// Every name directly in `folder` (files and folders alike), sorted.
+// Every name directly in `folder` (files and folders alike), sorted; none
+// when it cannot be read.
 inline std::vector<std::string> EntriesIn(const std::string& folder) {
     std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
         entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
     return entries;
 }
+
+// Two different files of one size behind URLs whose names are the same
+// (/a/f.bin and /b/f.bin), for two items that decide their file while the
+// other writes. A look at the head is answered with the head alone.
+struct SameNamePair {
+    explicit SameNamePair(std::size_t size)
+        : first(testBytes(size, 41)), second(testBytes(size, 42)),
+          head("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) +
+               "\r\nContent-Type: application/octet-stream\r\n\r\n") {}
+
+    // The first file: its head and the first half of its body, then the
+    // rest, held back while `holdRest` says so.
+    ServerCase First(std::function<bool()> holdRest) const {
+        ServerCase c;
+        c.respond = [head = head, body = first](const std::string& request) {
+            if (request.starts_with("HEAD "))
+                return std::vector<std::string>{head};
+            return std::vector<std::string>{head + body.substr(0, body.size() / 2),
+                                            body.substr(body.size() / 2)};
+        };
+        c.holdRestWhile = std::move(holdRest);
+        return c;
+    }
+    // The second file, whole, its answer held back while `hold` says so.
+    ServerCase Second(std::function<bool(const std::string&)> hold) const {
+        ServerCase c;
+        c.respond = [head = head, body = second](const std::string& request) {
+            return std::vector<std::string>{request.starts_with("HEAD ") ? head : head + body};
+        };
+        c.holdWhile = std::move(hold);
+        return c;
+    }
+
+    const std::string first;
+    const std::string second;
+    const std::string head;
+};
 
 // How a row of an own-file table ends.
 struct OwnFileEnding {

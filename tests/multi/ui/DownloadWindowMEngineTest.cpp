@@ -1265,11 +1265,9 @@ TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
     w->PopupMenu2().SetListIndex(policy);
     w->p_SameFileName = policy;
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    constexpr std::size_t kSize = 20000;
-    const std::string first = bm::test::testBytes(kSize, 41);
-    const std::string second = bm::test::testBytes(kSize, 42);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
-                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const bm::test::SameNamePair files(20000);
+    const std::string& first = files.first;
+    const std::string& second = files.second;
     // The first stops half way until the other item has ended; the second is
     // answered once the first has bytes on disk.
     auto settled = std::make_shared<std::atomic<bool>>(false);
@@ -1280,27 +1278,13 @@ TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
         *settled = true;
     };
     bm::test::ScriptedServer server;
-    bm::test::ServerCase a;
-    a.respond = [&](const std::string& request) -> std::vector<std::string> {
-        if (request.starts_with("HEAD "))
-            return {head};
-        return {head + first.substr(0, kSize / 2), first.substr(kSize / 2)};
-    };
-    a.holdRestWhile = [settled] {
-        return !*settled;
-    };
     const std::string onDisk = folder + "/f.bin";
-    bm::test::ServerCase b;
-    b.respond = [&](const std::string& request) -> std::vector<std::string> {
-        return {request.starts_with("HEAD ") ? head : head + second};
-    };
-    b.holdWhile = [onDisk](const std::string&) {
+    server.setRoute("/a/f.bin", files.First([settled] { return !*settled; }));
+    server.setRoute("/b/f.bin", files.Second([onDisk](const std::string&) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(onDisk, ec);
         return ec || size == 0;
-    };
-    server.setRoute("/a/f.bin", a);
-    server.setRoute("/b/f.bin", b);
+    }));
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     add(base + "/a/f.bin");
     add(base + "/b/f.bin");
