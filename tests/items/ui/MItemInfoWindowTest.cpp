@@ -701,6 +701,36 @@ public:
     QuietWindowM w;
 };
 
+// An edit of the sheet's account, and the account the item holds after
+// "設定" (none: the item holds no account of its own).
+struct AccountEdit {
+    const char* name;
+    std::function<void(MItemInfoWindow&)> edit;
+    std::optional<std::string> stored;
+};
+
+// Makes each edit on a sheet for the item of `opened` (the first on `sheet`,
+// each later one on the sheet opened again), sets it, and checks that the
+// sheet closes and what the item then holds.
+void expectAccountEdits(MItemInfoWindow* sheet, OpenedSheet& opened,
+                        const std::vector<AccountEdit>& edits, const rt::TestDialogs& dialogs) {
+    bool first = true;
+    for (const AccountEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        MItemInfoWindow* m = first ? sheet : opened.open();
+        first = false;
+        ASSERT_NE(m, nullptr);
+        e.edit(*m);
+        m->PushButton1().Push();
+        EXPECT_TRUE(m->IsClosed()) << messageAt(dialogs, 0);
+        ListInfoRecord item = opened.item();
+        EXPECT_EQ(item.Has(ListInfoRecord::Authorization)
+                      ? std::optional(item.Get(ListInfoRecord::Authorization))
+                      : std::nullopt,
+                  e.stored);
+    }
+}
+
 // The window's cookie of host A is offered on the sheet, and each of the
 // sheet's tools sends it only where it matches: not to host B, whatever
 // the tool (probe, cookie fetch, form fetch, a form sent now from either).
@@ -839,33 +869,18 @@ TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
         EXPECT_EQ(sent[0].find(basic) != std::string::npos, tool.server == a_) << sent[0];
     }
 
-    struct Edit {
-        const char* name;
-        std::function<void(MItemInfoWindow&)> edit;
-        std::string stored;
-    };
-    const Edit edits[] = {
-        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
-         "other\x02pw\x02"
-         "1"},
-        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
-         "other\x02pw\x02"
-         "0"},
-        {"nothing", [](MItemInfoWindow&) {},
-         "other\x02pw\x02"
-         "0"},
-    };
-    bool first = true;
-    for (const Edit& e : edits) {
-        SCOPED_TRACE(e.name);
-        MItemInfoWindow* m = first ? s : opened.open();
-        first = false;
-        ASSERT_NE(m, nullptr);
-        e.edit(*m);
-        m->PushButton1().Push();
-        EXPECT_TRUE(m->IsClosed());
-        EXPECT_EQ(opened.item().Get(ListInfoRecord::Authorization), e.stored);
-    }
+    expectAccountEdits(
+        s, opened,
+        {{"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+          "other\x02pw\x02"
+          "1"},
+         {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+          "other\x02pw\x02"
+          "0"},
+         {"nothing", [](MItemInfoWindow&) {},
+          "other\x02pw\x02"
+          "0"}},
+        dialogs);
 }
 
 // The settings' default account fills the sheet's ID and send mode for an
@@ -903,35 +918,17 @@ TEST_F(ProbeTest, TheSettingsPasswordGoesNeitherIntoItemsNorOutWithTheTools) {
         EXPECT_EQ(sent[0].find("Authorization"), std::string::npos) << sent[0];
     }
 
-    const struct {
-        const char* name;
-        std::function<void(MItemInfoWindow&)> edit;
-        std::optional<std::string> stored;
-    } edits[] = {
-        {"nothing", [](MItemInfoWindow&) {}, std::nullopt},
-        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
-         std::nullopt},
-        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
-         std::nullopt},
-        {"a typed password", [](MItemInfoWindow& m) { m.allEditfield2().SetText("typed"); },
-         "me\x02typed\x02"
-         "1"},
-    };
-    bool first = true;
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.name);
-        MItemInfoWindow* m = first ? s : opened.open();
-        first = false;
-        ASSERT_NE(m, nullptr);
-        e.edit(*m);
-        m->PushButton1().Push();
-        EXPECT_TRUE(m->IsClosed()) << messageAt(dialogs, 0);
-        ListInfoRecord item = opened.item();
-        EXPECT_EQ(item.Has(ListInfoRecord::Authorization)
-                      ? std::optional(item.Get(ListInfoRecord::Authorization))
-                      : std::nullopt,
-                  e.stored);
-    }
+    expectAccountEdits(
+        s, opened,
+        {{"nothing", [](MItemInfoWindow&) {}, std::nullopt},
+         {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+          std::nullopt},
+         {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+          std::nullopt},
+         {"a typed password", [](MItemInfoWindow& m) { m.allEditfield2().SetText("typed"); },
+          "me\x02typed\x02"
+          "1"}},
+        dialogs);
 }
 
 // Items with accounts of their own, and one without: a new send mode goes to
