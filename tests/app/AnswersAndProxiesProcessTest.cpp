@@ -58,13 +58,8 @@ protected:
     // Writes the settings file: the engine of the row, the items started at
     // once, and `more` lines.
     void settings(const std::string& more) {
-        const rt::FolderItem folder = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-        std::ofstream(folder.Child("Brackenmoore_41.pref").Path())
-            << "AutoDL=1\nDLFolder=" << downloads()
-            << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
-            << "cURLengine=" << GetParam() << "\n"
-            << more;
+        writeSettings(downloads(),
+                      "Retry=0\ncURLengine=" + std::to_string(GetParam()) + "\n" + more);
     }
     // Hands `url` over with `verb` and waits for its history line; true when
     // it says the file `name` is whole.

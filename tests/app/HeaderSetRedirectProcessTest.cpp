@@ -62,11 +62,9 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
     ASSERT_NE(b.port(), 0);
     ASSERT_NE(secure.port(), 0);
     const std::string downloads = home.root + "/downloads";
+    writeSettings(downloads, "Retry=0\ncURLengine=" + std::to_string(curl) +
+                                 "\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n");
     const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
-        << "cURLengine=" << curl << "\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n";
     std::ofstream(settings.Child("CustomHeader").Path(), std::ios::binary)
         << app_test::CustomHeaderSets("with credentials", bm::test::kCredentialFreeText);
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));

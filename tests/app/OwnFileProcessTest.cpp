@@ -56,13 +56,6 @@ std::string OkName(const std::string& line, const std::string& url) {
 // written before the first start, and the history's backup file read.
 class OwnFileProcess : public app_test::ProgramProcessTest {
 protected:
-    void writeSettings(const std::string& lines) {
-        const rt::FolderItem settings = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-        std::ofstream(settings.Child(PrefFile::kFileName).Path())
-            << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-            << lines;
-    }
     std::string history() const { return bm::test::readFileBytes(historyPath); }
 
     const std::string downloads = home.root + "/downloads";
@@ -106,8 +99,8 @@ TEST_P(SameNameInTwoSlotsProcess, EachItemEndsWithItsOwnWholeFile) {
         return !*released;
     }));
 
-    writeSettings("MaxDownload=1\nSameFileName=0\nRetry=0\ncURLengine=" +
-                  std::to_string(GetParam() ? 1 : 0) + "\n");
+    writeSettings(downloads, "MaxDownload=1\nSameFileName=0\nRetry=0\ncURLengine=" +
+                                 std::to_string(GetParam() ? 1 : 0) + "\n");
     startFirst();
     const Run handOver =
         run({"--uamw", QString::fromStdString(urlA), QString::fromStdString(urlB)});
@@ -194,7 +187,8 @@ TEST_P(LongNameSplitProcess, JoinsTheWholeFileAndLeavesNoSegments) {
     server.setRoute(c.path, counted);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + c.path;
 
-    writeSettings("bunkatuDL=1\nRetry=0\ncURLengine=" + std::to_string(curl ? 1 : 0) + "\n");
+    writeSettings(downloads,
+                  "bunkatuDL=1\nRetry=0\ncURLengine=" + std::to_string(curl ? 1 : 0) + "\n");
     startFirst();
     const Run handOver = run({"--uasw", QString::fromStdString(url)});
     EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;

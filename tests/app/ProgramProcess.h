@@ -1,7 +1,9 @@
 #pragma once
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
+#include "runtime/FolderItem.h"
 #include "runtime/Text.h"
+#include "settings/PrefFile.h"
 #include "support/Spin.h"
 
 #include <QtCore/QFile>
@@ -91,6 +93,17 @@ protected:
         char answer = 0;
         socket.read(&answer, 1);
         return answer;
+    }
+
+    // Writes the settings file before the first start: items start by
+    // themselves, into `downloads`, one right after another, and each is
+    // noted in the history's backup file; then `lines`.
+    void writeSettings(const std::string& downloads, const std::string& lines) {
+        const rt::FolderItem settings = home.SettingsFolder();
+        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+        std::ofstream(settings.Child(PrefFile::kFileName).Path())
+            << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\n"
+            << lines;
     }
 
     app_test::IsolatedHome home;

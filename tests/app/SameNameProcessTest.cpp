@@ -43,11 +43,8 @@ TEST_P(OverwrittenFileProcess, KeepsTheOldFileWhenTheDownloadFails) {
     server.setDefaultCase(bm::test::ClosesHalfWay());
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
 
-    const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child(PrefFile::kFileName).Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-        << "SameFileName=2\nRetry=1\nReTryTimerTicks=100\nbunkatuDL=" << GetParam() << "\n";
+    writeSettings(downloads, "SameFileName=2\nRetry=1\nReTryTimerTicks=100\nbunkatuDL=" +
+                                 std::to_string(GetParam()) + "\n");
     startFirst();
     EXPECT_EQ(run({"--uasw", QString::fromStdString(url)}).exitCode, 0);
 
@@ -113,13 +110,10 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
 
-    const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child(PrefFile::kFileName).Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-        << "SameFileName=2\nRetry=0\nMaxDownload=0\nDownloadBufferSize=16\n"
-        << "bunkatuDL=" << (row.split ? 1 : 0) << "\n"
-        << "cURLengine=" << (row.curl ? 1 : 0) << "\n";
+    writeSettings(downloads, std::string("SameFileName=2\nRetry=0\nMaxDownload=0\n"
+                                         "DownloadBufferSize=16\n") +
+                                 "bunkatuDL=" + (row.split ? "1" : "0") + "\n" +
+                                 "cURLengine=" + (row.curl ? "1" : "0") + "\n");
     // The part that stops half way: the file beside the user's, or the first
     // segment.
     const auto part = [&] {
