@@ -47,21 +47,6 @@ ServerCase interimFirst(std::size_t size, std::uint64_t seed) {
     return c;
 }
 
-// The settings folder's "CustomHeader": the default set first, then set 1
-// with slots 0 to 3 and the free text on (line breaks stored as Chr(2)).
-std::string headerSets(const std::string& freeText) {
-    const std::string sep = "\x01";
-    std::string set = "proxy password";
-    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
-                                      "Accept: */*", "Accept-Language: ja,en-us"};
-    for (const char* s : fixedSlots)
-        set += sep + "1" + sep + s;
-    for (int k = 4; k < 7; ++k)
-        set += sep + "0" + sep;
-    set += sep + "1" + sep + rt::ReplaceAllB(freeText, "\r\n", "\x02");
-    return "\n" + set + "\n";
-}
-
 class AnswersAndProxiesProcess : public app_test::ProgramProcessTest,
                                  public ::testing::WithParamInterface<int /*cURLengine*/> {
 protected:
@@ -73,13 +58,8 @@ protected:
     // Writes the settings file: the engine of the row, the items started at
     // once, and `more` lines.
     void settings(const std::string& more) {
-        const rt::FolderItem folder = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-        std::ofstream(folder.Child("Brackenmoore_41.pref").Path())
-            << "AutoDL=1\nDLFolder=" << downloads()
-            << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
-            << "cURLengine=" << GetParam() << "\n"
-            << more;
+        writeSettings(downloads(),
+                      "Retry=0\ncURLengine=" + std::to_string(GetParam()) + "\n" + more);
     }
     // Hands `url` over with `verb` and waits for its history line; true when
     // it says the file `name` is whole.
@@ -139,7 +119,7 @@ TEST_P(AnswersAndProxiesProcess, AProxysPasswordGoesToTheProxyAndNeverToTheServe
     settings("ProxyCheck=1\nProxy=127.0.0.1:" + std::to_string(proxy.port()) +
              "\nProxyListNo=0\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n");
     std::ofstream(home.SettingsFolder().Child("CustomHeader").Path(), std::ios::binary)
-        << headerSets(line + "\r\nX-Trace: seven");
+        << app_test::CustomHeaderSets("proxy password", line + "\r\nX-Trace: seven");
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
     startFirst();
     qunsetenv("CURL_CA_BUNDLE");

@@ -41,14 +41,10 @@ protected:
     // The settings file, with the history's backup file switched on so that
     // its lines can be read, and the temporary folder of the program's own.
     void writeSettings(const std::string& more) {
-        const rt::FolderItem settings = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads())));
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary())));
-        std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
-            << "AutoDL=1\nDLFolder=" << downloads()
-            << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
-            << more;
+        ProgramProcessTest::writeSettings(downloads(), "Retry=0\n" + more);
+        ASSERT_FALSE(HasFatalFailure());
         qputenv("TMPDIR", QByteArray::fromStdString(temporary()));
     }
     std::string temporary() const { return home.root + "/tmp"; }

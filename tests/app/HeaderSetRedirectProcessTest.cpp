@@ -28,21 +28,6 @@ using bm::test::spinUntil;
 
 constexpr std::size_t kSplitSize = 2u << 20;
 
-// The settings folder's "CustomHeader": the default set first, then set 1 with
-// slots 0 to 3 and the free text on (line breaks stored as Chr(2)).
-std::string headerSets() {
-    const std::string sep = "\x01";
-    std::string set = "with credentials";
-    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
-                                      "Accept: */*", "Accept-Language: ja,en-us"};
-    for (const char* s : fixedSlots)
-        set += sep + "1" + sep + s;
-    for (int k = 4; k < 7; ++k)
-        set += sep + "0" + sep;
-    set += sep + "1" + sep + rt::ReplaceAllB(bm::test::kCredentialFreeText, "\r\n", "\x02");
-    return "\n" + set + "\n";
-}
-
 enum class Hop { OtherPort, OtherHostName, HttpsToHttp };
 
 struct Row {
@@ -77,12 +62,11 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
     ASSERT_NE(b.port(), 0);
     ASSERT_NE(secure.port(), 0);
     const std::string downloads = home.root + "/downloads";
+    writeSettings(downloads, "Retry=0\ncURLengine=" + std::to_string(curl) +
+                                 "\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n");
     const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child("Brackenmoore_41.pref").Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\nRetry=0\n"
-        << "cURLengine=" << curl << "\nCustomHeaderCheck=1\nCustomHeaderSelect=1\n";
-    std::ofstream(settings.Child("CustomHeader").Path(), std::ios::binary) << headerSets();
+    std::ofstream(settings.Child("CustomHeader").Path(), std::ios::binary)
+        << app_test::CustomHeaderSets("with credentials", bm::test::kCredentialFreeText);
     qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
     startFirst();
     qunsetenv("CURL_CA_BUNDLE");

@@ -1,6 +1,7 @@
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
 #include "settings/PrefFile.h"
+#include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -18,18 +19,9 @@
 
 namespace {
 
+using bm::test::EntriesIn;
 using bm::test::spinUntil;
 using Strings = std::vector<std::string>;
-
-// Every entry of `folder` (files and folders alike), sorted.
-Strings EntriesIn(const std::string& folder) {
-    Strings out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The history lines that name `url` as their URL.
 Strings LinesFor(const std::string& history, const std::string& url) {
@@ -64,13 +56,6 @@ std::string OkName(const std::string& line, const std::string& url) {
 // written before the first start, and the history's backup file read.
 class OwnFileProcess : public app_test::ProgramProcessTest {
 protected:
-    void writeSettings(const std::string& lines) {
-        const rt::FolderItem settings = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-        std::ofstream(settings.Child(PrefFile::kFileName).Path())
-            << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-            << lines;
-    }
     std::string history() const { return bm::test::readFileBytes(historyPath); }
 
     const std::string downloads = home.root + "/downloads";
@@ -90,11 +75,9 @@ class SameNameInTwoSlotsProcess : public OwnFileProcess,
 TEST_P(SameNameInTwoSlotsProcess, EachItemEndsWithItsOwnWholeFile) {
     // Half of it is more than a transfer's write buffer (32 KB by default),
     // so the first item's bytes are on disk while it is held.
-    constexpr std::size_t kSize = 200000;
-    const std::string first = bm::test::testBytes(kSize, 41);
-    const std::string second = bm::test::testBytes(kSize, 42);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
-                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const bm::test::SameNamePair files(200000);
+    const std::string& first = files.first;
+    const std::string& second = files.second;
     // Set once the test has seen its ending (or given up on it), so that a
     // held answer never outlives the test.
     auto released = std::make_shared<std::atomic<bool>>(false);
@@ -103,33 +86,21 @@ TEST_P(SameNameInTwoSlotsProcess, EachItemEndsWithItsOwnWholeFile) {
     const std::string urlA = base + "/a/f.bin";
     const std::string urlB = base + "/b/f.bin";
 
-    bm::test::ServerCase a;
-    a.respond = [head, first](const std::string& request) -> std::vector<std::string> {
-        if (request.starts_with("HEAD "))
-            return {head};
-        return {head + first.substr(0, kSize / 2), first.substr(kSize / 2)};
-    };
     const std::string historyFile = historyPath;
-    a.holdRestWhile = [released, historyFile, urlB] {
+    server.setRoute("/a/f.bin", files.First([released, historyFile, urlB] {
         return !*released && LinesFor(bm::test::readFileBytes(historyFile), urlB).empty();
-    };
-    bm::test::ServerCase b;
-    b.respond = [head, second](const std::string& request) -> std::vector<std::string> {
-        return {request.starts_with("HEAD ") ? head : head + second};
-    };
+    }));
     const std::string folder = downloads;
-    b.holdWhile = [released, folder](const std::string&) {
+    server.setRoute("/b/f.bin", files.Second([released, folder](const std::string&) {
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(folder, ec))
             if (e.is_regular_file() && e.file_size(ec) > 0)
                 return false;
         return !*released;
-    };
-    server.setRoute("/a/f.bin", a);
-    server.setRoute("/b/f.bin", b);
+    }));
 
-    writeSettings("MaxDownload=1\nSameFileName=0\nRetry=0\ncURLengine=" +
-                  std::to_string(GetParam() ? 1 : 0) + "\n");
+    writeSettings(downloads, "MaxDownload=1\nSameFileName=0\nRetry=0\ncURLengine=" +
+                                 std::to_string(GetParam() ? 1 : 0) + "\n");
     startFirst();
     const Run handOver =
         run({"--uamw", QString::fromStdString(urlA), QString::fromStdString(urlB)});
@@ -216,7 +187,8 @@ TEST_P(LongNameSplitProcess, JoinsTheWholeFileAndLeavesNoSegments) {
     server.setRoute(c.path, counted);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + c.path;
 
-    writeSettings("bunkatuDL=1\nRetry=0\ncURLengine=" + std::to_string(curl ? 1 : 0) + "\n");
+    writeSettings(downloads,
+                  "bunkatuDL=1\nRetry=0\ncURLengine=" + std::to_string(curl ? 1 : 0) + "\n");
     startFirst();
     const Run handOver = run({"--uasw", QString::fromStdString(url)});
     EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;

@@ -1,6 +1,9 @@
 #pragma once
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
+#include "runtime/FolderItem.h"
+#include "runtime/Text.h"
+#include "settings/PrefFile.h"
 #include "support/Spin.h"
 
 #include <QtCore/QFile>
@@ -92,9 +95,36 @@ protected:
         return answer;
     }
 
+    // Writes the settings file before the first start: items start by
+    // themselves, into `downloads`, one right after another, and each is
+    // noted in the history's backup file; then `lines`.
+    void writeSettings(const std::string& downloads, const std::string& lines) {
+        const rt::FolderItem settings = home.SettingsFolder();
+        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+        std::ofstream(settings.Child(PrefFile::kFileName).Path())
+            << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\n"
+            << lines;
+    }
+
     app_test::IsolatedHome home;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };
+
+// The settings folder's "CustomHeader": the default set first, then a set
+// named `name` with slots 0 to 3 and the free text on (line breaks stored as
+// Chr(2)).
+inline std::string CustomHeaderSets(const std::string& name, const std::string& freeText) {
+    const std::string sep = "\x01";
+    std::string set = name;
+    const char* const fixedSlots[] = {"User-Agent: [ User Setting ]", "Referer: [ User Setting ]",
+                                      "Accept: */*", "Accept-Language: ja,en-us"};
+    for (const char* s : fixedSlots)
+        set += sep + "1" + sep + s;
+    for (int k = 4; k < 7; ++k)
+        set += sep + "0" + sep;
+    set += sep + "1" + sep + rt::ReplaceAllB(freeText, "\r\n", "\x02");
+    return "\n" + set + "\n";
+}
 
 } // namespace app_test

@@ -43,11 +43,8 @@ TEST_P(OverwrittenFileProcess, KeepsTheOldFileWhenTheDownloadFails) {
     server.setDefaultCase(bm::test::ClosesHalfWay());
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
 
-    const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child(PrefFile::kFileName).Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-        << "SameFileName=2\nRetry=1\nReTryTimerTicks=100\nbunkatuDL=" << GetParam() << "\n";
+    writeSettings(downloads, "SameFileName=2\nRetry=1\nReTryTimerTicks=100\nbunkatuDL=" +
+                                 std::to_string(GetParam()) + "\n");
     startFirst();
     EXPECT_EQ(run({"--uasw", QString::fromStdString(url)}).exitCode, 0);
 
@@ -105,38 +102,22 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
     // Answers from the first byte stop half way and fall silent until the
     // program is stopped; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
-    bm::test::ServerCase halfWay;
-    halfWay.respond = [cut, body](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body, "ETag: \"p1\"\r\n");
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
-            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
-            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
-        return std::vector<std::string>{a.head, a.body};
-    };
-    halfWay.keepOpen = true;
+    const bm::test::ServerCase halfWay =
+        bm::test::HalfWayWhile(cut, [body](const std::string& request) {
+            return bm::test::rangedAnswer(request, body, "ETag: \"p1\"\r\n");
+        });
     bm::test::ScriptedServer server;
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
 
-    const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child(PrefFile::kFileName).Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\n"
-        << "SameFileName=2\nRetry=0\nMaxDownload=0\nDownloadBufferSize=16\n"
-        << "bunkatuDL=" << (row.split ? 1 : 0) << "\n"
-        << "cURLengine=" << (row.curl ? 1 : 0) << "\n";
+    writeSettings(downloads, std::string("SameFileName=2\nRetry=0\nMaxDownload=0\n"
+                                         "DownloadBufferSize=16\n") +
+                                 "bunkatuDL=" + (row.split ? "1" : "0") + "\n" +
+                                 "cURLengine=" + (row.curl ? "1" : "0") + "\n");
     // The part that stops half way: the file beside the user's, or the first
     // segment.
-    const std::string partFolder = row.split ? downloads + "/~f.bin" : downloads;
     const auto part = [&] {
-        std::uintmax_t size = 0;
-        std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(partFolder))
-            if (name != "f.bin" && (!row.split || name == "segment0"))
-                size = std::filesystem::file_size(partFolder + "/" + name, ec);
-        return size;
+        return bm::test::PartBeside(downloads, "f.bin", row.split);
     };
     startFirst();
     EXPECT_EQ(run({row.window, QString::fromStdString(url)}).exitCode, 0);
@@ -169,12 +150,8 @@ TEST_P(OverwriteAcrossRestartProcess, GoesOnWithThePartWrittenAside) {
         << "f.bin is not the new file";
     EXPECT_EQ(bm::test::FileNamesIn(downloads), std::vector<std::string>{"f.bin"});
     EXPECT_FALSE(std::filesystem::exists(downloads + "/~f.bin"));
-    const std::vector<std::string> requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_TRUE(
-        std::any_of(requests.begin(), requests.end(),
-                    [&](const std::string& r) { return r.find(from) != std::string::npos; }))
-        << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+        << "not continued from " << begun << ": " << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, OverwriteAcrossRestartProcess, ::testing::ValuesIn(kRestartRows),

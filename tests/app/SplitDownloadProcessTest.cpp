@@ -120,11 +120,7 @@ TEST_P(SplitDownloadRefusedProcess, KeepsTheFinishedSegmentsAndNamesTheCause) {
         kSize, segments, "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n", refuse));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
 
-    const rt::FolderItem settings = home.SettingsFolder();
-    ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
-    std::ofstream(settings.Child(PrefFile::kFileName).Path())
-        << "AutoDL=1\nDLFolder=" << downloads << "\nDownloadInterval=0\nLog_kiroku=1\nRetry=0\n"
-        << "cURLengine=" << (GetParam() ? 1 : 0) << "\n";
+    writeSettings(downloads, std::string("Retry=0\ncURLengine=") + (GetParam() ? "1" : "0") + "\n");
     startFirst();
     EXPECT_EQ(run({"--uasw", QString::fromStdString(url)}).exitCode, 0);
 

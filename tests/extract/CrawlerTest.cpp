@@ -109,6 +109,15 @@ protected:
         return spinUntil([&] { return owner.ended > before; }, 20000);
     }
 
+    // The statuses shown that say an error, in order.
+    std::vector<std::string> errorsShown() const {
+        std::vector<std::string> errors;
+        for (const std::string& s : owner.statuses)
+            if (s.rfind("エラー", 0) == 0)
+                errors.push_back(s);
+        return errors;
+    }
+
     // S links P, Q, R; P links P1, P2; Q links Q1; R links R1.
     void fixtureSite() {
         server_->setRoute("/S", page(links({"/P", "/Q", "/R"})));
@@ -394,44 +403,25 @@ TEST_F(CrawlerTest, AFourthFailureGivesUpAndTheCrawlEnds) {
     server_->setDefaultCase(status(500));
     ASSERT_TRUE(crawl("/S"));
     EXPECT_EQ(server_->requests().size(), 4u);
-    std::vector<std::string> errors;
-    for (const std::string& s : owner.statuses)
-        if (s.rfind("エラー", 0) == 0)
-            errors.push_back(s);
+    const std::vector<std::string> errors = errorsShown();
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors.back(), "エラー  : 500 Internal Server Error");
     EXPECT_FALSE(crawler.AnySocketInUse());
 }
 
-// A proxy given by its port alone is refused at every attempt (error 10):
-// the crawl never goes around the user's proxy to the site itself.
-TEST_F(CrawlerTest, AHalfGivenProxyIsRefusedAndNothingReachesTheSite) {
-    world.pref->LinkChosa = 0;
-    world.pref->ProxyCheck = 1;
-    world.pref->Proxy = ":9";
-    server_->setRoute("/S", page("no links"));
-    const int connections = server_->connectionCount();
-    ASSERT_TRUE(crawl("/S"));
-    EXPECT_EQ(server_->connectionCount(), connections);
-    std::vector<std::string> errors;
-    for (const std::string& s : owner.statuses)
-        if (s.rfind("エラー", 0) == 0)
-            errors.push_back(s);
-    EXPECT_EQ(errors, std::vector<std::string>(4, "エラー  : プロキシ不正"));
-    EXPECT_FALSE(crawler.AnySocketInUse());
-}
-
-// The proxy switched on and leading to none (an empty choice, "ランダム" with
-// no proxy list, a text with neither host nor port) is refused at every
-// attempt like a half-given one; the crawl never asks the site directly.
-TEST_F(CrawlerTest, AProxyThatLeadsNowhereIsRefusedAndNothingReachesTheSite) {
+// A proxy given by its port alone, or switched on and leading to none (an
+// empty choice, "ランダム" with no proxy list, a text with neither host nor
+// port), is refused at every attempt (error 10): the crawl never goes around
+// the user's proxy to the site itself.
+TEST_F(CrawlerTest, AProxyHalfGivenOrLeadingNowhereIsRefusedAndNothingReachesTheSite) {
     world.pref->LinkChosa = 0;
     world.pref->ProxyCheck = 1;
     server_->setRoute("/S", page("no links"));
     const struct {
         const char* name;
         const char* choice;
-    } rows[] = {{"an empty choice", ""},
+    } rows[] = {{"a port alone", ":9"},
+                {"an empty choice", ""},
                 {"a random choice without a list", "ランダム"},
                 {"a colon alone", ":"}};
     for (const auto& row : rows) {
@@ -441,11 +431,7 @@ TEST_F(CrawlerTest, AProxyThatLeadsNowhereIsRefusedAndNothingReachesTheSite) {
         const int connections = server_->connectionCount();
         ASSERT_TRUE(crawl("/S"));
         EXPECT_EQ(server_->connectionCount(), connections);
-        std::vector<std::string> errors;
-        for (const std::string& s : owner.statuses)
-            if (s.rfind("エラー", 0) == 0)
-                errors.push_back(s);
-        EXPECT_EQ(errors, std::vector<std::string>(4, "エラー  : プロキシ不正"));
+        EXPECT_EQ(errorsShown(), std::vector<std::string>(4, "エラー  : プロキシ不正"));
         EXPECT_FALSE(crawler.AnySocketInUse());
     }
 }

@@ -4,7 +4,11 @@
 #include "support/VersionedFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,20 +34,35 @@ inline ServerCase ClosesHalfWay() {
     return c;
 }
 
+// Serves `answer(request)`; while `*cut` holds, an answer from the file's
+// first byte (a whole one, or a range from byte 0) stops after 50,000 bytes
+// of its body, and the connection stays open and silent: a download stopped
+// there leaves a part. Every answer is whole once `*cut` is cleared.
+inline ServerCase HalfWayWhile(std::shared_ptr<std::atomic<bool>> cut,
+                               std::function<VersionedAnswer(const std::string&)> answer) {
+    ServerCase c;
+    c.respond = [cut, answer](const std::string& request) {
+        VersionedAnswer a = answer(request);
+        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
+                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
+        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
+            a.body.size() > static_cast<std::size_t>(kHalfWayCut))
+            a.body.resize(static_cast<std::size_t>(kHalfWayCut));
+        return std::vector<std::string>{a.head, a.body};
+    };
+    c.keepOpen = true;
+    return c;
+}
+
 // Serves ranges; an answer from the file's first byte stops after 50,000
 // bytes (the connection closed, or left open and silent): the first attempt
 // leaves a part, and a resume of it gets the rest whole.
 inline ServerCase HalfWayThenTheRest(bool silent) {
-    ServerCase c;
+    ServerCase c =
+        HalfWayWhile(std::make_shared<std::atomic<bool>>(true), [](const std::string& request) {
+            return rangedAnswer(request, HalfWayBody());
+        });
     c.name = "half way, then the rest";
-    c.respond = [](const std::string& request) {
-        VersionedAnswer a = rangedAnswer(request, HalfWayBody());
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (fromTheStart && a.body.size() > static_cast<std::size_t>(kHalfWayCut))
-            a.body.resize(static_cast<std::size_t>(kHalfWayCut));
-        return std::vector<std::string>{a.head, a.body};
-    };
     c.keepOpen = silent;
     return c;
 }
@@ -57,6 +76,27 @@ inline std::vector<std::string> FileNamesIn(const std::string& folder) {
             out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The size of the part that a download of `name` into `folder`, written
+// aside, holds: the file there other than `name`, or, split, the first
+// segment in the segments' folder "~name"; 0 while there is none.
+inline std::uintmax_t PartBeside(const std::string& folder, const std::string& name,
+                                 bool split = false) {
+    const std::string partFolder = split ? folder + "/~" + name : folder;
+    std::uintmax_t size = 0;
+    std::error_code ec;
+    for (const std::string& entry : FileNamesIn(partFolder))
+        if (entry != name && (!split || entry == "segment0"))
+            size = std::filesystem::file_size(partFolder + "/" + entry, ec);
+    return size;
+}
+
+// Whether one of `requests` asks for the file from byte `from` on.
+inline bool AskedFrom(const std::vector<std::string>& requests, std::uintmax_t from) {
+    const std::string range = "\r\nRange: bytes=" + std::to_string(from) + "-";
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const std::string& r) { return r.find(range) != std::string::npos; });
 }
 
 // The size of the largest file directly in `folder`.

@@ -8,6 +8,7 @@
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
+#include "support/SegmentJoin.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
@@ -35,28 +36,6 @@ using namespace bm::test;
 constexpr std::size_t kSize = 50000;
 constexpr std::uint64_t kSeed = 21;
 
-// The five ranges of a split download of `size` bytes as the single-download
-// window plans them.
-struct Plan {
-    std::array<double, 5> segment;
-    std::array<double, 5> start;
-    std::array<std::int64_t, 5> length;
-};
-
-Plan planFor(double size) {
-    Plan p;
-    const double chunk = std::round(size / 5);
-    for (int i = 0; i < 4; ++i)
-        p.segment[i] = chunk;
-    p.segment[4] = size - 4 * chunk - 4;
-    for (int i = 0; i < 5; ++i)
-        p.start[i] = i * chunk + 1;
-    p.length = {static_cast<std::int64_t>(chunk + 1), static_cast<std::int64_t>(chunk),
-                static_cast<std::int64_t>(chunk), static_cast<std::int64_t>(chunk),
-                static_cast<std::int64_t>(size - 4 * chunk - 1)};
-    return p;
-}
-
 std::string methodOf(const std::string& request) {
     return request.substr(0, request.find(' '));
 }
@@ -66,24 +45,6 @@ long long firstByteOf(const std::string& request) {
     const std::string range = HeaderOf(request, "Range");
     return range.starts_with("bytes=") ? std::stoll(range.substr(6)) : -1;
 }
-
-class JoinWindow : public FileJointThread::Window {
-public:
-    explicit JoinWindow(rt::FolderItem folder) : folder_(std::move(folder)) {}
-    rt::FolderItem DownloadFolder() const override { return folder_; }
-    std::optional<rt::FolderItem::Date> ModifiedDate() const override { return std::nullopt; }
-    std::string EditField1Text() const override { return "http://example/f.bin"; }
-    void SetStaticText1Text(const std::string&) override {}
-    void MP_SegmentJointAllComplete(FileJointThread::Outcome o, const rt::FolderItem&) override {
-        outcome = o;
-        done = true;
-    }
-    FileJointThread::Outcome outcome{};
-    bool done = false;
-
-private:
-    rt::FolderItem folder_;
-};
 
 class CurlOwnFile : public ::testing::Test {
 protected:
@@ -113,7 +74,7 @@ protected:
     // window starts them, and joins them as it does; the join's outcome.
     FileJointThread::Outcome splitDownload(const std::string& path, const std::string& saveName,
                                            bool withCredentialLines) {
-        const Plan plan = planFor(kSize);
+        const SegmentPlan plan = SegmentPlan::For(kSize);
         std::array<curlShell, 5> engines;
         std::array<CurlEvents, 5> events;
         for (int i = 0; i < 5; ++i) {
@@ -152,16 +113,10 @@ protected:
                     << "segment " << i << " names no version";
             }
         }
-        JoinWindow window{rt::FolderItem(folder())};
-        FileJointThread join;
-        join.p_DownloadWindow = &window;
-        join.p_FileName = saveName;
-        join.p_OriginalURL = url(path);
-        join.p_outF = segments.Child("segment0");
-        for (int i = 1; i <= 4; ++i)
-            join.p_inF[i] = segments.Child("segment" + std::to_string(i));
-        join.p_SegmentLength = plan.length;
-        join.Run();
+        SegmentJoinWindow window{rt::FolderItem(folder()), "http://example/f.bin"};
+        const auto join =
+            SegmentJoiner(window, rt::FolderItem(folder()), saveName, url(path), plan);
+        join->Run();
         EXPECT_TRUE(spinUntil([&] { return window.done; }, 60000));
         return window.outcome;
     }
@@ -176,7 +131,7 @@ protected:
 // segment is fetched at the target into the one segment folder, whichever
 // segments are redirected, and the join gives the whole file.
 TEST_F(CurlOwnFile, RedirectedSegmentsStayInTheOneSegmentFolder) {
-    const Plan plan = planFor(kSize);
+    const SegmentPlan plan = SegmentPlan::For(kSize);
     struct Row {
         const char* name;
         std::set<int> redirected;
@@ -296,7 +251,7 @@ TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
 TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
     if (!attributesKept_)
         GTEST_SKIP() << "this file system keeps no extended attributes";
-    const Plan plan = planFor(kSize);
+    const SegmentPlan plan = SegmentPlan::For(kSize);
     const std::string v1 = versionBytes(1, kSize);
     const std::string other = versionBytes(7, kSize);
     constexpr long long kWhole = -2;

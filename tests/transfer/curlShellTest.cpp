@@ -5,6 +5,7 @@
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
+#include "support/SegmentJoin.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
@@ -264,59 +265,17 @@ TEST_F(CurlShellDownload, AnErrorAnswerOfTheDownloadNeverBecomesTheFile) {
     EXPECT_EQ(readFileBytes(inFolder("broken")), partial);
 }
 
-// The split plan of the single-download window: five ranges that meet.
-struct Plan {
-    double chunk;
-    std::array<double, 5> segment;
-    std::array<double, 5> start;
-    std::array<std::int64_t, 5> length;
-};
-
-Plan planFor(double size) {
-    Plan p;
-    p.chunk = std::round(size / 5);
-    for (int i = 0; i < 4; ++i)
-        p.segment[i] = p.chunk;
-    p.segment[4] = size - 4 * p.chunk - 4;
-    for (int i = 0; i < 5; ++i)
-        p.start[i] = i * p.chunk + 1;
-    p.length = {static_cast<std::int64_t>(p.chunk + 1), static_cast<std::int64_t>(p.chunk),
-                static_cast<std::int64_t>(p.chunk), static_cast<std::int64_t>(p.chunk),
-                static_cast<std::int64_t>(size - 4 * p.chunk - 1)};
-    return p;
-}
-
-class JoinWindow : public FileJointThread::Window {
-public:
-    explicit JoinWindow(rt::FolderItem folder) : folder_(std::move(folder)) {}
-    rt::FolderItem DownloadFolder() const override { return folder_; }
-    std::optional<rt::FolderItem::Date> ModifiedDate() const override { return std::nullopt; }
-    std::string EditField1Text() const override { return "http://example/big.bin"; }
-    void SetStaticText1Text(const std::string& text) override { label = text; }
-    void MP_SegmentJointAllComplete(FileJointThread::Outcome o, const rt::FolderItem&) override {
-        outcome = o;
-        done = true;
-    }
-
-    std::string label;
-    FileJointThread::Outcome outcome{};
-    bool done = false;
-
-private:
-    rt::FolderItem folder_;
-};
-
 class CurlShellSegments : public CurlShellDownload {
 protected:
     // Starts segment i of `plan` on `path`, as the single-download window does.
-    void startSegment(curlShell& e, CurlEvents& ev, const Plan& plan, int i,
+    void startSegment(curlShell& e, CurlEvents& ev, const SegmentPlan& plan, int i,
                       const std::string& path, int sameFileName = 0) {
         record(e, ev);
         e.MP_Initialize();
         e.SameFileName = sameFileName;
         e.ID = i;
         e.StartFileSize = plan.start[static_cast<std::size_t>(i)];
-        e.SegmentSize = plan.segment[static_cast<std::size_t>(i)];
+        e.SegmentSize = plan.planned[static_cast<std::size_t>(i)];
         e.FinalSegmentCheck = i == 4;
         e.SaveFileName = "big.bin";
         e.BunkatuCheck = true;
@@ -324,23 +283,13 @@ protected:
         e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
     }
 
-    std::unique_ptr<FileJointThread> joiner(JoinWindow& window, const Plan& plan) {
-        const rt::FolderItem segments =
-            rt::FolderItem(folder()).Child(curlShell::SegmentFolderName("big.bin"));
-        auto j = std::make_unique<FileJointThread>();
-        j->p_DownloadWindow = &window;
-        j->p_FileName = "big.bin";
-        j->p_OriginalURL = url("/big.bin");
-        j->p_outF = segments.Child("segment0");
-        for (int i = 1; i <= 4; ++i)
-            j->p_inF[static_cast<std::size_t>(i)] = segments.Child("segment" + std::to_string(i));
-        j->p_SegmentLength = plan.length;
-        return j;
+    std::unique_ptr<FileJointThread> joiner(SegmentJoinWindow& window, const SegmentPlan& plan) {
+        return SegmentJoiner(window, rt::FolderItem(folder()), "big.bin", url("/big.bin"), plan);
     }
 };
 
 TEST_F(CurlShellSegments, FiveSegmentRunsAndTheJoinerGiveTheFile) {
-    const Plan plan = planFor(kBigSize);
+    const SegmentPlan plan = SegmentPlan::For(kBigSize);
     std::array<curlShell, 5> engines;
     std::array<CurlEvents, 5> events;
     for (int i = 0; i < 5; ++i)
@@ -375,7 +324,7 @@ TEST_F(CurlShellSegments, FiveSegmentRunsAndTheJoinerGiveTheFile) {
                           "bytes=" + std::to_string(4 * c + 1) + "-",
                       }));
 
-    JoinWindow window{rt::FolderItem(folder())};
+    SegmentJoinWindow window{rt::FolderItem(folder()), "http://example/big.bin"};
     auto j = joiner(window, plan);
     j->Run();
     ASSERT_TRUE(spinUntil([&] { return window.done; }, 60000));
@@ -385,7 +334,7 @@ TEST_F(CurlShellSegments, FiveSegmentRunsAndTheJoinerGiveTheFile) {
 }
 
 TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
-    const Plan plan = planFor(kBigSize);
+    const SegmentPlan plan = SegmentPlan::For(kBigSize);
     std::array<curlShell, 5> engines;
     std::array<CurlEvents, 5> events;
     for (int i = 0; i < 5; ++i)
@@ -405,7 +354,7 @@ TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
         EXPECT_TRUE(events[i].completed) << i;
     }
 
-    JoinWindow window{rt::FolderItem(folder())};
+    SegmentJoinWindow window{rt::FolderItem(folder()), "http://example/big.bin"};
     auto j = joiner(window, plan);
     j->Run();
     ASSERT_TRUE(spinUntil([&] { return window.done; }, 60000));
@@ -413,14 +362,14 @@ TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inFolder("big.bin"))));
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(rt::FolderItem(inFolder("~big.bin/segment" + std::to_string(i))).Length(),
-                  plan.length[static_cast<std::size_t>(i)]);
+                  static_cast<std::int64_t>(plan.length[static_cast<std::size_t>(i)]));
 }
 
 TEST_F(CurlShellSegments, ASegmentNeverTakesTheSameNamePolicy) {
     // A file named like a segment in the download folder is nothing to the
     // segment, which lives in a folder of its own.
     ASSERT_TRUE(writeFileBytes(inFolder("segment1"), "unrelated"));
-    const Plan plan = planFor(kSmallSize);
+    const SegmentPlan plan = SegmentPlan::For(kSmallSize);
     curlShell e;
     CurlEvents ev;
     startSegment(e, ev, plan, 1, "/small.bin", 1);

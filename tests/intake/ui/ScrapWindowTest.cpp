@@ -111,6 +111,19 @@ protected:
         return m;
     }
     std::string path(const char* name) const { return dir_.path().toStdString() + "/" + name; }
+    // A text of `lines` URLs, one a line: http://h/0, http://h/1, ...
+    static std::string numberedURLs(std::size_t lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i)
+            text += "http://h/" + std::to_string(i) + "\n";
+        return text;
+    }
+    // Drops `text` on the pad's list, as the user drags it there.
+    static void dropText(ScrapWindow& w, const std::string& text) {
+        rt::DragItem drop;
+        drop.AddText(text);
+        w.ListBox1_DropObject(drop, 0);
+    }
 
     QTemporaryDir dir_;
     bm::test::ScopedPref pref;
@@ -291,9 +304,7 @@ TEST_F(ScrapWindowTest, DroppedFilesTooLargeOrNotTextAreRefused) {
 // the earlier one. The reading is held after its second part to look.
 TEST_F(ScrapWindowTest, ALargeIntakeIsReadInPartsWhileTheWindowGoesOn) {
     constexpr int kLines = 20000;
-    std::string text;
-    for (int i = 0; i < kLines; ++i)
-        text += "http://h/" + std::to_string(i) + "\n";
+    const std::string text = numberedURLs(kLines);
     std::ofstream(path("large.txt"), std::ios::binary) << text;
     static const struct {
         const char* name;
@@ -355,15 +366,12 @@ TEST_F(ScrapWindowTest, ALargeIntakeIsReadInPartsWhileTheWindowGoesOn) {
 // The expansion's refusal of a range too large is said once for a whole
 // long intake, whichever of its parts held the ranges.
 TEST_F(ScrapWindowTest, AHugeRangeInALongIntakeIsSaidOnce) {
-    std::string text = "http://h/[1-999999999]\n";
-    for (std::size_t i = 0; i < 2 * ScrapWindow::kLinesPerPart; ++i)
-        text += "http://h/" + std::to_string(i) + "\n";
-    text += "http://h/[1-999999998]\n";
+    const std::string text = "http://h/[1-999999999]\n" +
+                             numberedURLs(2 * ScrapWindow::kLinesPerPart) +
+                             "http://h/[1-999999998]\n";
     ScrapWindow& w = open();
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
-    rt::DragItem drop;
-    drop.AddText(text);
-    w.ListBox1_DropObject(drop, 0);
+    dropText(w, text);
     ASSERT_TRUE(spinUntil([&] { return !w.ReadingInParts(); }));
     EXPECT_EQ(w.ListBox1().ListCount(), 2 * static_cast<int>(ScrapWindow::kLinesPerPart) + 2);
     ASSERT_EQ(dialogs.Questions().size(), 1u);
@@ -375,9 +383,7 @@ TEST_F(ScrapWindowTest, AHugeRangeInALongIntakeIsSaidOnce) {
 // first part, is unwound by the time the close returns, while the window is
 // still there.
 TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
-    std::string text;
-    for (int i = 0; i < 3000; ++i)
-        text += "http://h/" + std::to_string(i) + "\n";
+    const std::string text = numberedURLs(3000);
     int parts = 0;
     bool held = false;
     bool closed = false;
@@ -394,9 +400,7 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
             rt::sleepCurrent(1);
     };
     ScrapWindow& w = open();
-    rt::DragItem drop;
-    drop.AddText(text);
-    w.ListBox1_DropObject(drop, 0);
+    dropText(w, text);
     ASSERT_TRUE(spinUntil([&] { return held; }));
     w.Close();
     EXPECT_TRUE(unwound) << "the reader still waits after the close";
@@ -415,9 +419,7 @@ TEST_F(ScrapWindowTest, ClosingThePadEndsItsReading) {
 // handed over by the URL extractor all come after the last row read.
 TEST_F(ScrapWindowTest, EveryLaterIntakeWaitsForALongRead) {
     const int kLines = 3 * static_cast<int>(ScrapWindow::kLinesPerPart);
-    std::string text;
-    for (int i = 0; i < kLines; ++i)
-        text += "http://h/" + std::to_string(i) + "\n";
+    const std::string text = numberedURLs(kLines);
     const struct {
         const char* name;
         std::function<void(ScrapWindow&)> take;
@@ -459,9 +461,7 @@ TEST_F(ScrapWindowTest, EveryLaterIntakeWaitsForALongRead) {
                 rt::sleepCurrent(1);
         };
         ScrapWindow& w = open();
-        rt::DragItem drop;
-        drop.AddText(text);
-        w.ListBox1_DropObject(drop, 0);
+        dropText(w, text);
         ASSERT_TRUE(spinUntil([&] { return held; }));
         c.take(w);
         release = true;

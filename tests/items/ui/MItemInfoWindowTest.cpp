@@ -213,6 +213,22 @@ protected:
         w->MP_ReadDownloadList("http://h/current.zip\rhttp://h/1.zip\rhttp://h/2.zip", "", false);
         return w;
     }
+    // Opens the sheet over `w` as the user does: for the current item through
+    // the settings button's second row, else for the first row selected.
+    static MItemInfoWindow* openSheet(DownloadWindow* w, bool current = false) {
+        if (current) {
+            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
+            if (menu == nullptr) {
+                ADD_FAILURE() << "the settings button has no menu";
+                return nullptr;
+            }
+            menu->actions().at(1)->trigger();
+        } else {
+            w->ListBox1().SetSelected(0, true);
+            w->MP_SelectItemInfo();
+        }
+        return dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    }
 };
 
 TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrentItem) {
@@ -221,9 +237,7 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
     pref->AuthorizationPass = "settings-password";
     pref->TimeOut = 12;
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* rows = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* rows = openSheet(w);
     ASSERT_NE(rows, nullptr);
     auto* rowsOwner = dynamic_cast<SItemSheetOwner*>(rows->p_Owner.get());
     ASSERT_NE(rowsOwner, nullptr);
@@ -261,9 +275,7 @@ TEST_F(SingleWindowTest, OpensOverTheSingleDownloadWindowForRowsAndForTheCurrent
 // the mark "---" is no cookie.
 TEST_F(SingleWindowTest, CookiesGoToTheWindowUnderTheOriginOfTheirSource) {
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* sheet = openSheet(w);
     ASSERT_NE(sheet, nullptr);
     sheet->ListBox2().AddRow("a=1");
     sheet->ListBox2().AddRow("---");
@@ -291,15 +303,7 @@ TEST_F(SingleWindowTest, AnIDEditKeepsTheItemsPassword) {
         const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
         w->p_ListInfo->SetValue(index + "#9", "user\x02pw\x02"
                                               "0");
-        if (current) {
-            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
-            ASSERT_NE(menu, nullptr);
-            menu->actions().at(1)->trigger();
-        } else {
-            w->ListBox1().SetSelected(0, true);
-            w->MP_SelectItemInfo();
-        }
-        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        MItemInfoWindow* sheet = openSheet(w, current);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->allEditfield1().Text(), "user");
         sheet->allEditfield1().SetText("other");
@@ -325,15 +329,7 @@ TEST_F(SingleWindowTest, AnIDEditGivesNoItemTheSettingsPassword) {
     for (const bool current : {false, true}) {
         SCOPED_TRACE(current ? "the current item" : "a row");
         const std::string index = current ? w->p_StageIndex : w->ListBox1().Cell(0, 1);
-        if (current) {
-            QMenu* menu = static_cast<QToolButton*>(w->BevelButton2().widget())->menu();
-            ASSERT_NE(menu, nullptr);
-            menu->actions().at(1)->trigger();
-        } else {
-            w->ListBox1().SetSelected(0, true);
-            w->MP_SelectItemInfo();
-        }
-        auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+        MItemInfoWindow* sheet = openSheet(w, current);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->allEditfield1().Text(), "me");
         EXPECT_EQ(sheet->PopupMenu13().ListIndex(), 1);
@@ -349,9 +345,7 @@ TEST_F(SingleWindowTest, AnIDEditGivesNoItemTheSettingsPassword) {
 
 TEST_F(SingleWindowTest, SetRefusesNumbersThatAreNotNumbersAndKeepsTheSheetOpen) {
     DownloadWindow* w = open();
-    w->ListBox1().SetSelected(0, true);
-    w->MP_SelectItemInfo();
-    auto* sheet = dynamic_cast<MItemInfoWindow*>(w->p_ItemInfoWindow.get());
+    MItemInfoWindow* sheet = openSheet(w);
     ASSERT_NE(sheet, nullptr);
     sheet->allEditfield4().SetText("thirty");
     dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
@@ -652,6 +646,36 @@ Rows requestsSince(const ScriptedServer* s, std::size_t from) {
     return Rows(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
 }
 
+// The sheet's tools that ask a server: its probe of the item's URL, and its
+// cookie and form fetches of a page.
+std::function<void()> probeOf(MItemInfoWindow* s) {
+    return [s] {
+        s->BevelButton1().Action();
+    };
+}
+std::function<void()> cookieFetchOf(MItemInfoWindow* s, const std::string& page) {
+    return [s, page] {
+        s->EditField5().SetText(page);
+        s->PushButton4().Push();
+    };
+}
+std::function<void()> formFetchOf(MItemInfoWindow* s, const std::string& page) {
+    return [s, page] {
+        s->allEditfield8().SetText(page);
+        s->PushButton7().Push();
+    };
+}
+
+// Uses a tool and waits for `server` to be asked: the requests it received
+// since, empty when none came.
+Rows requestsOfUse(const ScriptedServer* server, const std::function<void()>& use) {
+    const std::size_t before = server->requests().size();
+    use();
+    if (!spinUntil([&] { return server->requests().size() > before; }, 20000))
+        return {};
+    return requestsSince(server, before);
+}
+
 // A sheet opened over a multi-download window for one item, as the user
 // opens it.
 class OpenedSheet {
@@ -677,6 +701,36 @@ public:
     QuietWindowM w;
 };
 
+// An edit of the sheet's account, and the account the item holds after
+// "設定" (none: the item holds no account of its own).
+struct AccountEdit {
+    const char* name;
+    std::function<void(MItemInfoWindow&)> edit;
+    std::optional<std::string> stored;
+};
+
+// Makes each edit on a sheet for the item of `opened` (the first on `sheet`,
+// each later one on the sheet opened again), sets it, and checks that the
+// sheet closes and what the item then holds.
+void expectAccountEdits(MItemInfoWindow* sheet, OpenedSheet& opened,
+                        const std::vector<AccountEdit>& edits, const rt::TestDialogs& dialogs) {
+    bool first = true;
+    for (const AccountEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        MItemInfoWindow* m = first ? sheet : opened.open();
+        first = false;
+        ASSERT_NE(m, nullptr);
+        e.edit(*m);
+        m->PushButton1().Push();
+        EXPECT_TRUE(m->IsClosed()) << messageAt(dialogs, 0);
+        ListInfoRecord item = opened.item();
+        EXPECT_EQ(item.Has(ListInfoRecord::Authorization)
+                      ? std::optional(item.Get(ListInfoRecord::Authorization))
+                      : std::nullopt,
+                  e.stored);
+    }
+}
+
 // The window's cookie of host A is offered on the sheet, and each of the
 // sheet's tools sends it only where it matches: not to host B, whatever
 // the tool (probe, cookie fetch, form fetch, a form sent now from either).
@@ -700,20 +754,9 @@ TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
         std::function<void()> run;
     };
     const Use uses[] = {
-        {"probe",
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"cookie fetch",
-         [&] {
-             s->EditField5().SetText(at(b_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"form fetch",
-         [&] {
-             s->allEditfield8().SetText(at(b_, "/form"));
-             s->PushButton7().Push();
-         }},
+        {"probe", probeOf(s)},
+        {"cookie fetch", cookieFetchOf(s, at(b_, "/page"))},
+        {"form fetch", formFetchOf(s, at(b_, "/form"))},
         {"form sent through the cookie tool",
          [&] {
              s->MP_GetCookie(at(b_, "/sent"), "q=1", false);
@@ -725,10 +768,9 @@ TEST_F(ProbeTest, TheWindowsCookiesGoFromEveryToolOnlyWhereTheyMatch) {
     };
     for (const Use& use : uses) {
         SCOPED_TRACE(use.name);
-        const std::size_t before = b_->requests().size();
-        use.run();
-        ASSERT_TRUE(spinUntil([&] { return b_->requests().size() > before; }, 20000));
-        for (const std::string& r : requestsSince(b_, before))
+        const Rows sent = requestsOfUse(b_, use.run);
+        ASSERT_FALSE(sent.empty());
+        for (const std::string& r : sent)
             EXPECT_EQ(r.find("sid=A1"), std::string::npos) << r;
     }
     // Where it matches it goes.
@@ -814,67 +856,31 @@ TEST_F(ProbeTest, AnAccountEditKeepsTheItemsPasswordAndTheToolsSendIt) {
         std::function<void()> use;
     };
     const Tool tools[] = {
-        {"Probe", a_,
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"CookieFetch", a_,
-         [&] {
-             s->EditField5().SetText(at(a_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetch", a_,
-         [&] {
-             s->allEditfield8().SetText(at(a_, "/page"));
-             s->PushButton7().Push();
-         }},
-        {"CookieFetchElsewhere", b_,
-         [&] {
-             s->EditField5().SetText(at(b_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetchElsewhere", b_,
-         [&] {
-             s->allEditfield8().SetText(at(b_, "/page"));
-             s->PushButton7().Push();
-         }},
+        {"Probe", a_, probeOf(s)},
+        {"CookieFetch", a_, cookieFetchOf(s, at(a_, "/page"))},
+        {"FormFetch", a_, formFetchOf(s, at(a_, "/page"))},
+        {"CookieFetchElsewhere", b_, cookieFetchOf(s, at(b_, "/page"))},
+        {"FormFetchElsewhere", b_, formFetchOf(s, at(b_, "/page"))},
     };
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.name);
-        const std::size_t before = tool.server->requests().size();
-        tool.use();
-        ASSERT_TRUE(spinUntil([&] { return tool.server->requests().size() > before; }, 20000));
-        const std::string sent = tool.server->requests()[before];
-        EXPECT_EQ(sent.find(basic) != std::string::npos, tool.server == a_) << sent;
+        const Rows sent = requestsOfUse(tool.server, tool.use);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].find(basic) != std::string::npos, tool.server == a_) << sent[0];
     }
 
-    struct Edit {
-        const char* name;
-        std::function<void(MItemInfoWindow&)> edit;
-        std::string stored;
-    };
-    const Edit edits[] = {
-        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
-         "other\x02pw\x02"
-         "1"},
-        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
-         "other\x02pw\x02"
-         "0"},
-        {"nothing", [](MItemInfoWindow&) {},
-         "other\x02pw\x02"
-         "0"},
-    };
-    bool first = true;
-    for (const Edit& e : edits) {
-        SCOPED_TRACE(e.name);
-        MItemInfoWindow* m = first ? s : opened.open();
-        first = false;
-        ASSERT_NE(m, nullptr);
-        e.edit(*m);
-        m->PushButton1().Push();
-        EXPECT_TRUE(m->IsClosed());
-        EXPECT_EQ(opened.item().Get(ListInfoRecord::Authorization), e.stored);
-    }
+    expectAccountEdits(
+        s, opened,
+        {{"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+          "other\x02pw\x02"
+          "1"},
+         {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+          "other\x02pw\x02"
+          "0"},
+         {"nothing", [](MItemInfoWindow&) {},
+          "other\x02pw\x02"
+          "0"}},
+        dialogs);
 }
 
 // The settings' default account fills the sheet's ID and send mode for an
@@ -901,59 +907,28 @@ TEST_F(ProbeTest, TheSettingsPasswordGoesNeitherIntoItemsNorOutWithTheTools) {
         const char* name;
         std::function<void()> use;
     } tools[] = {
-        {"Probe",
-         [&] {
-             s->BevelButton1().Action();
-         }},
-        {"CookieFetch",
-         [&] {
-             s->EditField5().SetText(at(a_, "/page"));
-             s->PushButton4().Push();
-         }},
-        {"FormFetch",
-         [&] {
-             s->allEditfield8().SetText(at(a_, "/page"));
-             s->PushButton7().Push();
-         }},
+        {"Probe", probeOf(s)},
+        {"CookieFetch", cookieFetchOf(s, at(a_, "/page"))},
+        {"FormFetch", formFetchOf(s, at(a_, "/page"))},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
-        const std::size_t before = a_->requests().size();
-        tool.use();
-        ASSERT_TRUE(spinUntil([&] { return a_->requests().size() > before; }, 20000));
-        const std::string sent = a_->requests()[before];
-        EXPECT_EQ(sent.find("Authorization"), std::string::npos) << sent;
+        const Rows sent = requestsOfUse(a_, tool.use);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].find("Authorization"), std::string::npos) << sent[0];
     }
 
-    const struct {
-        const char* name;
-        std::function<void(MItemInfoWindow&)> edit;
-        std::optional<std::string> stored;
-    } edits[] = {
-        {"nothing", [](MItemInfoWindow&) {}, std::nullopt},
-        {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
-         std::nullopt},
-        {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
-         std::nullopt},
-        {"a typed password", [](MItemInfoWindow& m) { m.allEditfield2().SetText("typed"); },
-         "me\x02typed\x02"
-         "1"},
-    };
-    bool first = true;
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.name);
-        MItemInfoWindow* m = first ? s : opened.open();
-        first = false;
-        ASSERT_NE(m, nullptr);
-        e.edit(*m);
-        m->PushButton1().Push();
-        EXPECT_TRUE(m->IsClosed()) << messageAt(dialogs, 0);
-        ListInfoRecord item = opened.item();
-        EXPECT_EQ(item.Has(ListInfoRecord::Authorization)
-                      ? std::optional(item.Get(ListInfoRecord::Authorization))
-                      : std::nullopt,
-                  e.stored);
-    }
+    expectAccountEdits(
+        s, opened,
+        {{"nothing", [](MItemInfoWindow&) {}, std::nullopt},
+         {"the ID alone", [](MItemInfoWindow& m) { m.allEditfield1().SetText("other"); },
+          std::nullopt},
+         {"the send mode alone", [](MItemInfoWindow& m) { m.PopupMenu13().SetListIndex(0); },
+          std::nullopt},
+         {"a typed password", [](MItemInfoWindow& m) { m.allEditfield2().SetText("typed"); },
+          "me\x02typed\x02"
+          "1"}},
+        dialogs);
 }
 
 // Items with accounts of their own, and one without: a new send mode goes to

@@ -17,6 +17,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -1175,18 +1176,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
             const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 1, kSize);
             return {a.head, a.body};
         }
-        std::vector<std::string> answer = file.respond(request);
-        std::string all;
-        for (const std::string& part : answer)
-            all += part;
-        const std::size_t bodyAt = all.find("\r\n\r\n") + 4;
-        if (cut && !head && (*downloads)++ == cutAnswer)
-            return {all.substr(0, bodyAt + (all.size() - bodyAt) / 2)};
+        const bool cutThis = cut && !head && (*downloads)++ == cutAnswer;
         // A stopped row's answers send the body's first bytes, then hold the
         // rest until the item has been stopped.
-        if (stop && all.size() > bodyAt + kHeldAfter)
-            return {all.substr(0, bodyAt + kHeldAfter), all.substr(bodyAt + kHeldAfter)};
-        return answer;
+        return bm::test::CutOrHeld(file.respond(request), cutThis, stop ? kHeldAfter : 0);
     };
     start.holdRestWhile = [held] {
         return held->load();
@@ -1234,41 +1227,19 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
     }
     if (stop) {
-        const Strings requests = server.requests();
-        const std::string from = "\r\nRange: bytes=" + std::to_string(begun) + "-";
-        EXPECT_TRUE(
-            std::any_of(requests.begin(), requests.end(),
-                        [&](const std::string& r) { return r.find(from) != std::string::npos; }))
-            << "not continued from " << begun << ": " << ::testing::PrintToString(requests);
+        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+            << "not continued from " << begun << ": "
+            << ::testing::PrintToString(server.requests());
     }
     EXPECT_EQ(column(2), Strings{"完了"});
-    const std::string lines = history();
-    Strings expected;
-    if (row.userFile && row.userFileKept) {
-        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == userFile)
-            << "the user's file was changed";
-        expected.push_back("f.bin");
-    }
-    if (*row.written) {
-        EXPECT_TRUE(bm::test::readFileBytes(folder + "/" + row.written) == body)
-            << row.written << " is not the file whole";
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), cut ? 2 : 1) << lines;
-        if (cut) {
-            EXPECT_TRUE(lines.starts_with("01:02:03\tError Socket Error\t")) << lines;
-        }
-        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
-            << lines;
-        expected.push_back(row.written);
-    } else {
-        EXPECT_EQ(lines, "");
-    }
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        entries.push_back(e.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, expected);
+    bm::test::ExpectOwnFileEnding(
+        folder, history(),
+        {.userFileKept = row.userFile && row.userFileKept,
+         .userBytes = userFile,
+         .written = row.written,
+         .body = body,
+         .historyLines = cut ? 2 : 1,
+         .firstLineBegins = cut ? "01:02:03\tError Socket Error\t" : nullptr});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
@@ -1294,11 +1265,9 @@ TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
     w->PopupMenu2().SetListIndex(policy);
     w->p_SameFileName = policy;
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    constexpr std::size_t kSize = 20000;
-    const std::string first = bm::test::testBytes(kSize, 41);
-    const std::string second = bm::test::testBytes(kSize, 42);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
-                             "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const bm::test::SameNamePair files(20000);
+    const std::string& first = files.first;
+    const std::string& second = files.second;
     // The first stops half way until the other item has ended; the second is
     // answered once the first has bytes on disk.
     auto settled = std::make_shared<std::atomic<bool>>(false);
@@ -1309,27 +1278,13 @@ TEST_P(MSameNameInTwoSlots, EachItemWritesItsOwnFile) {
         *settled = true;
     };
     bm::test::ScriptedServer server;
-    bm::test::ServerCase a;
-    a.respond = [&](const std::string& request) -> std::vector<std::string> {
-        if (request.starts_with("HEAD "))
-            return {head};
-        return {head + first.substr(0, kSize / 2), first.substr(kSize / 2)};
-    };
-    a.holdRestWhile = [settled] {
-        return !*settled;
-    };
     const std::string onDisk = folder + "/f.bin";
-    bm::test::ServerCase b;
-    b.respond = [&](const std::string& request) -> std::vector<std::string> {
-        return {request.starts_with("HEAD ") ? head : head + second};
-    };
-    b.holdWhile = [onDisk](const std::string&) {
+    server.setRoute("/a/f.bin", files.First([settled] { return !*settled; }));
+    server.setRoute("/b/f.bin", files.Second([onDisk](const std::string&) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(onDisk, ec);
         return ec || size == 0;
-    };
-    server.setRoute("/a/f.bin", a);
-    server.setRoute("/b/f.bin", b);
+    }));
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     add(base + "/a/f.bin");
     add(base + "/b/f.bin");
@@ -1596,10 +1551,7 @@ TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 49152; }, 30000));
     click(w->PushButton1());
     ASSERT_FALSE(w->p_DownloadStartCheck);
-    std::uintmax_t begun = 0;
-    for (const std::string& name : bm::test::FileNamesIn(folder))
-        if (name != "f.bin")
-            begun = std::filesystem::file_size(folder + "/" + name);
+    const std::uintmax_t begun = bm::test::PartBeside(folder, "f.bin");
     ASSERT_GE(begun, 49152u) << "no part was left by the stop";
     *cut = false;
     ASSERT_TRUE(runToEnd());
@@ -1607,11 +1559,8 @@ TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     EXPECT_EQ(column(2), Strings{"完了"});
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
-    const Strings requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
-        return r.find(from) != std::string::npos;
-    })) << "the part was not continued: " << ::testing::PrintToString(requests);
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+        << "the part was not continued: " << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedReplacement, ::testing::Bool(),
@@ -1645,28 +1594,16 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     // after, and of another version when the file has changed.
     auto cut = std::make_shared<std::atomic<bool>>(true);
     auto version = std::make_shared<std::atomic<int>>(1);
-    bm::test::ServerCase halfWay;
-    halfWay.respond = [cut, version](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, kSize);
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (*cut && fromTheStart && !request.starts_with("HEAD ") &&
-            a.body.size() > static_cast<std::size_t>(bm::test::kHalfWayCut))
-            a.body.resize(static_cast<std::size_t>(bm::test::kHalfWayCut));
-        return std::vector<std::string>{a.head, a.body};
-    };
-    halfWay.keepOpen = true;
+    const bm::test::ServerCase halfWay =
+        bm::test::HalfWayWhile(cut, [version](const std::string& request) {
+            return bm::test::versionedFileAnswer(request, *version, kSize);
+        });
     bm::test::ScriptedServer server;
     server.setDefaultCase(halfWay);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
     queue(url);
     const auto part = [&] {
-        std::uintmax_t size = 0;
-        std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(folder))
-            if (name != "f.bin")
-                size = std::filesystem::file_size(folder + "/" + name, ec);
-        return size;
+        return bm::test::PartBeside(folder, "f.bin");
     };
     click(w->PushButton1());
     ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
@@ -1691,12 +1628,8 @@ TEST_P(MReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
                 bm::test::versionBytes(*version, kSize))
         << "f.bin is not the server's file";
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
-    const std::vector<std::string> requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    const bool continued = std::any_of(requests.begin(), requests.end(), [&](const std::string& r) {
-        return r.find(from) != std::string::npos;
-    });
-    EXPECT_EQ(continued, !changed) << ::testing::PrintToString(requests);
+    EXPECT_EQ(bm::test::AskedFrom(server.requests(), begun), !changed)
+        << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacementAfterRestart,

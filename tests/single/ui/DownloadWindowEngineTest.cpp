@@ -22,6 +22,7 @@
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
@@ -884,15 +885,8 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
         } else {
             answer = file.respond(request);
         }
-        std::string whole;
-        for (const std::string& part : answer)
-            whole += part;
-        const std::size_t bodyAt = whole.find("\r\n\r\n") + 4;
-        if (cut && (*answered)++ == 1)
-            return {whole.substr(0, bodyAt + (whole.size() - bodyAt) / 2)};
-        if (stop && whole.size() > bodyAt + kHeldAfter)
-            return {whole.substr(0, bodyAt + kHeldAfter), whole.substr(bodyAt + kHeldAfter)};
-        return answer;
+        const bool cutThis = cut && (*answered)++ == 1;
+        return bm::test::CutOrHeld(answer, cutThis, stop ? kHeldAfter : 0);
     };
     start.holdRestWhile = [held] {
         return held->load();
@@ -953,37 +947,15 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     if (stop) {
         // What the server served after the start again: the first part goes
         // on from its end.
-        const std::vector<std::string> requests = server.requests();
-        const std::string from = "\r\nRange: bytes=" + std::to_string(begun.front()) + "-";
-        const bool continued =
-            std::any_of(requests.begin(), requests.end(),
-                        [&](const std::string& r) { return r.find(from) != std::string::npos; });
-        EXPECT_TRUE(continued) << "stopped at " << begun.front() << ": " << ::testing::PrintToString(requests);
+        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun.front()))
+            << "stopped at " << begun.front() << ": "
+            << ::testing::PrintToString(server.requests());
     }
-    const std::string lines = history();
-    std::vector<std::string> expected;
-    if (row.userFileKept) {
-        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == userBytes) << "the user's file changed";
-        expected.push_back("f.bin");
-    }
-    if (*row.written) {
-        EXPECT_TRUE(readFileBytes(folder() + "/" + row.written) == body)
-            << row.written << " is not the file whole";
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-        EXPECT_NE(lines.find("\tOK\t" + std::string(row.written) + "\t"), std::string::npos)
-            << lines;
-        expected.push_back(row.written);
-    } else {
-        // Skipped as the user chose: nothing is logged for it.
-        EXPECT_EQ(lines, "");
-    }
-    std::sort(expected.begin(), expected.end());
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(folder()))
-        entries.push_back(e.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, expected);
+    bm::test::ExpectOwnFileEnding(folder(), history(),
+                                  {.userFileKept = row.userFileKept,
+                                   .userBytes = userBytes,
+                                   .written = row.written,
+                                   .body = body});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
@@ -1893,16 +1865,10 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     // program has "crashed"; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
     auto version = std::make_shared<std::atomic<int>>(1);
-    ServerCase served;
-    served.respond = [size, cut, version](const std::string& request) {
-        bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, *version, size);
-        const bool fromTheStart = a.head.starts_with("HTTP/1.1 200") ||
-                                  a.head.find("Content-Range: bytes 0-") != std::string::npos;
-        if (*cut && fromTheStart && !request.starts_with("HEAD ") && a.body.size() > 50000)
-            a.body.resize(50000);
-        return std::vector<std::string>{a.head, a.body};
-    };
-    served.keepOpen = true;
+    const ServerCase served =
+        bm::test::HalfWayWhile(cut, [size, version](const std::string& request) {
+            return bm::test::versionedFileAnswer(request, *version, size);
+        });
     ScriptedServer server;
     server.setDefaultCase(served);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/h.bin";
@@ -1910,14 +1876,8 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     w->PushButton1().Push();
     // The part that stops half way: the one file beside the user's, or the
     // first segment.
-    const std::string partFolder = c.split ? folder() + "/~h.bin" : folder();
     const auto part = [&] {
-        std::uintmax_t size = 0;
-        std::error_code ec;
-        for (const std::string& name : bm::test::FileNamesIn(partFolder))
-            if (name != "h.bin" && (!c.split || name == "segment0"))
-                size = std::filesystem::file_size(partFolder + "/" + name, ec);
-        return size;
+        return bm::test::PartBeside(folder(), "h.bin", c.split);
     };
     ASSERT_TRUE(spinUntil([&] { return part() >= 49152; }, 30000));
 
@@ -1946,12 +1906,8 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     EXPECT_TRUE(readFileBytes(folder() + "/h.bin") == body) << "the old file stayed";
     EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"h.bin"});
     EXPECT_FALSE(std::filesystem::exists(folder() + "/~h.bin"));
-    const std::vector<std::string> requests = server.requests();
-    const std::string from = "Range: bytes=" + std::to_string(begun) + "-";
-    EXPECT_EQ(std::any_of(requests.begin(), requests.end(),
-                          [&](const std::string& r) { return r.find(from) != std::string::npos; }),
-              c.continued)
-        << "continued from " << begun << ": " << ::testing::PrintToString(requests);
+    EXPECT_EQ(bm::test::AskedFrom(server.requests(), begun), c.continued)
+        << "continued from " << begun << ": " << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacementAfterRestart,
