@@ -45,6 +45,11 @@ void MItemInfoWindow::MP_Info(const std::string& url, int code, const std::strin
     StaticText3().SetText(items::SheetTexts::InfoLine(code, text1, text2));
 }
 
+myglobal::ProxyTarget MItemInfoWindow::toolProxy() {
+    const std::string text = EditField2().Text();
+    return myglobal::SwitchedProxy(proxyFromOwner_ || !text.empty(), text, ProxyListBox(*this));
+}
+
 // ------------------------------------------------------------------ probe
 
 // The probe never creates the download folder: it saves nothing, and the
@@ -55,8 +60,7 @@ void MItemInfoWindow::BevelButton1_Action() {
         rt::DesktopServices::Beep();
         return;
     }
-    const myglobal::ProxyTarget proxy =
-        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
+    const myglobal::ProxyTarget proxy = toolProxy();
     ChasingArrows2().SetVisible(true);
     InfoDownloadSocket& socket = infoDownloadSocket2_;
     socket.MP_Initialize();
@@ -181,8 +185,7 @@ void MItemInfoWindow::MP_GetCookie(const std::string& url, const std::string& bo
     // A fetch still under way gives way to the new one instead of having the
     // cookie rows appended to it a second time.
     socket.MP_Initialize();
-    const myglobal::ProxyTarget proxy =
-        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
+    const myglobal::ProxyTarget proxy = toolProxy();
     const std::string target = url.empty() ? EditField5().Text() : url;
     fetchSettings(socket, target);
     socket.GETCheck = isGet;
@@ -256,8 +259,7 @@ void MItemInfoWindow::MP_GetForm(const std::string& url, const std::string& body
     }
     CookieSocket& socket = cookieSocket2_;
     socket.MP_Initialize();
-    const myglobal::ProxyTarget proxy =
-        myglobal::ResolveProxy(EditField2().Text(), ProxyListBox(*this));
+    const myglobal::ProxyTarget proxy = toolProxy();
     const std::string target = url.empty() ? allEditfield8().Text() : url;
     fetchSettings(socket, target);
     // A sent form's answer is listed, also a GET form's, whose data is in

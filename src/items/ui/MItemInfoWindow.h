@@ -1,4 +1,5 @@
 #pragma once
+#include "common/RandomProxy.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -261,4 +262,9 @@ private:
     std::shared_ptr<MItemInfoWindow*> self_ = std::make_shared<MItemInfoWindow*>(this);
     bool probing_ = false;
     bool withRetries_ = true;
+    bool proxyFromOwner_ = false;
+    // Where the tools' requests go: the proxy text resolved as the items'
+    // downloads resolve it, never a direct connection around the owner's
+    // switched-on proxy.
+    myglobal::ProxyTarget toolProxy();
 };

@@ -367,6 +367,7 @@ void DownloadWindowM::MP_SelectItemInfo() {
     if (ListBox1().SelCount() == 0)
         return;
     std::map<int, std::string> merged = ItemHandOver::Collect(*this, queueGlue_);
+    const bool ownProxy = !merged[10].empty();
     for (auto& [n, value] : merged) {
         std::string fallback;
         if (value.empty() && ItemHandOver::DefaultOf(*this, n, fallback))
@@ -374,6 +375,8 @@ void DownloadWindowM::MP_SelectItemInfo() {
     }
     // The window's cookies go with the origins that set them: the sheet
     // sends each only where it matches.
-    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this),
-                       items::FillFromItems(merged, p_SetCookie, true), true);
+    items::SheetFill fill = items::FillFromItems(merged, p_SetCookie, true);
+    fill.proxyFromOwner = !ownProxy && p_ProxyCheck == 1;
+    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this), fill,
+                       true);
 }

@@ -1057,6 +1057,52 @@ TEST_P(MItemInfoProxyList, AProxyThatLeadsNowhereReachesNothing) {
     }
 }
 
+// Items without a proxy of their own go through the window's (the multi
+// window's switch, the settings' for the single window), switched on with no
+// choice: their downloads are refused, and so are the tools, which never go
+// around it to the site.
+TEST_P(MItemInfoProxyList, TheWindowsSwitchedOnProxyWithNoChoiceReachesNothing) {
+    ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/page";
+    pref->ProxyCheck = 1;
+    pref->Proxy.clear();
+    for (const bool multi : {true, false}) {
+        SCOPED_TRACE(multi ? "multi-download window" : "single-download window");
+        QuietWindowM m;
+        DownloadWindow* s = nullptr;
+        if (multi) {
+            m.EnsureOpen();
+            m.Show();
+            m.p_ProxyCheck = 1;
+            m.p_Proxy.clear();
+            m.MP_AddDownloadItem(url, "", "", "");
+            m.ListBox1().SetSelected(0, true);
+            m.MP_SelectItemInfo();
+        } else {
+            s = DownloadWindow::New();
+            s->Show();
+            s->MP_ReadDownloadList("http://h/current.zip\r" + url, "", false);
+            s->ListBox1().SetSelected(0, true);
+            s->MP_SelectItemInfo();
+        }
+        auto* sheet = dynamic_cast<MItemInfoWindow*>(multi ? m.p_ItemInfoWindow.get()
+                                                           : s->p_ItemInfoWindow.get());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->EditField2().Text(), "");
+        GetParam().use(*sheet, url);
+        rt::ProgressWheel& busy = (sheet->*GetParam().busy)();
+        ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
+        EXPECT_EQ(site.connectionCount(), 0) << "the tool went around the window's proxy";
+        if (GetParam().showsCode) {
+            EXPECT_EQ(sheet->StaticText3().Text(),
+                      items::SheetTexts::InfoLine(10, "None", "None"));
+        }
+        if (s)
+            s->Close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, MItemInfoProxyList, ::testing::ValuesIn(kProxyListTools),
                          [](const auto& info) { return std::string(info.param.name); });
 
