@@ -1095,8 +1095,7 @@ TEST_P(MItemInfoProxyList, TheWindowsSwitchedOnProxyWithNoChoiceReachesNothing) 
         ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
         EXPECT_EQ(site.connectionCount(), 0) << "the tool went around the window's proxy";
         if (GetParam().showsCode) {
-            EXPECT_EQ(sheet->StaticText3().Text(),
-                      items::SheetTexts::InfoLine(10, "None", "None"));
+            EXPECT_EQ(sheet->StaticText3().Text(), items::SheetTexts::InfoLine(10, "None", "None"));
         }
         if (s)
             s->Close();
