@@ -3,7 +3,10 @@
 # testing and running Brackenmoore. Works as root, or through sudo otherwise.
 # Recommended packages are left out, so whatever the program and the tests
 # rely on is named here: ca-certificates, for one, gives curl and the
-# program's own TLS sockets the system's trusted certificates.
+# program's own TLS sockets the system's trusted certificates. The tests of
+# real windows run on a display of their own: Xvfb, the openbox window manager
+# on it, xdotool for the pointer and keys, xprop and xwininfo (x11-utils) to
+# read what the window system has, Qt's xcb platform (qt6-qpa-plugins).
 set -euo pipefail
 
 packages=(
@@ -15,6 +18,7 @@ packages=(
   aria2
   dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
+  xvfb openbox xdotool x11-utils qt6-qpa-plugins
 )
 
 missing=()

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "support/TestProcessHome.h"
+#include "support/X11Session.h"
 
 // Window tests run on a QApplication, on the offscreen platform unless the
-// caller chose another.
+// caller chose another; those asked for a display of their own (the
+// BM_X11_SESSION variable) on Xvfb with a window manager, whatever platform
+// the caller chose.
 int main(int argc, char** argv) {
+    bm::test::X11Session::StartForThisProgram();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bm::test::TestProcessHome home;

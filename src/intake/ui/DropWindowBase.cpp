@@ -13,6 +13,7 @@
 #include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMainWindow>
@@ -260,13 +261,21 @@ void DropWindowBase::Timer1_Action(int index) {
 
 void DropWindowBase::pressMenu(int index) {
     const std::weak_ptr<const bool> alive = Life();
+    // The menu takes the pointer as it opens, and the window system then
+    // tells the buttons of the pointer's comings and goings late or not at
+    // all: the menu and its choice belong to the button pressed, fixed here.
+    menuButton_ = index;
     MP_CMenu();
     if (alive.expired())
         return;
+    menuButton_ = -1;
     // The menu took the mouse, and with it the release of the press that
     // opened it, which never reaches Canvas1_MouseUp: the press ends here,
     // or the long press would open the menu again.
     Canvas1_MouseUp(index, 0, 0);
+    // A button the pointer left while the menu had it is never told so.
+    const QPoint at = content()->mapFromGlobal(QCursor::pos());
+    pointerOnto(geometry_.ButtonAt(at.x(), at.y(), Width(), Height()));
 }
 
 void DropWindowBase::Timer2_Action() {
@@ -281,27 +290,23 @@ void DropWindowBase::Timer2_Action() {
 void DropWindowBase::DragEntered(int x, int y) {
     // A new drag comes from outside: the pointer has left whatever button it
     // was last seen on (a drop is followed by no leave of its drag).
-    const int last = hovered();
-    if (last >= 0)
-        Canvas1_MouseExit(last);
-    dragTo(geometry_.ButtonAt(x, y, Width(), Height()));
+    pointerOnto(-1);
+    pointerOnto(geometry_.ButtonAt(x, y, Width(), Height()));
 }
 
 void DropWindowBase::DragMoved(int x, int y) {
-    dragTo(geometry_.ButtonAt(x, y, Width(), Height()));
+    pointerOnto(geometry_.ButtonAt(x, y, Width(), Height()));
 }
 
 void DropWindowBase::DragLeft() {
-    dragTo(-1);
+    pointerOnto(-1);
 }
 
-void DropWindowBase::dragTo(int button) {
-    const int last = hovered();
-    if (button == last)
-        return;
-    if (last >= 0)
-        Canvas1_MouseExit(last);
-    if (button >= 0)
+void DropWindowBase::pointerOnto(int button) {
+    for (int i = 0; i < DropWindowGeometry::kButtons; ++i)
+        if (i != button && p_EnterCheck[static_cast<std::size_t>(i)])
+            Canvas1_MouseExit(i);
+    if (button >= 0 && !p_EnterCheck[static_cast<std::size_t>(button)])
         Canvas1_MouseEnter(button);
 }
 
@@ -309,7 +314,7 @@ void DropWindowBase::dragTo(int button) {
 
 void DropWindowBase::MP_CMenu() {
     ContextualMenu1_.DeleteAllRows();
-    ContextualMenu1_.AddRow(p_EnterCheck[2] ? "抽出ウインドウ" : "新規ウインドウ");
+    ContextualMenu1_.AddRow(menuButton_ == 2 ? "抽出ウインドウ" : "新規ウインドウ");
     ContextualMenu1_.AddSeparator();
     ContextualMenu1_.AddRow("環境設定...");
     ContextualMenu1_.AddSeparator();
@@ -320,9 +325,9 @@ void DropWindowBase::MP_CMenu() {
 void DropWindowBase::ContextualMenu1_Action(const std::string& item) {
     try {
         if (item == "新規ウインドウ") {
-            if (p_EnterCheck[0])
+            if (menuButton_ == 0)
                 newSingleWindow();
-            else if (p_EnterCheck[1])
+            else if (menuButton_ == 1)
                 newMultiWindow();
         } else if (item == "抽出ウインドウ") {
             app::windows::ShowExtractor();

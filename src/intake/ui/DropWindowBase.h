@@ -69,6 +69,9 @@ public:
     void Canvas1_MouseDrag(int index, int x, int y);
     void Timer1_Action(int index);
     void Timer2_Action();
+    // The palette menu of the button pressed, and its action for that
+    // button (a new window of the button's kind); outside a press's menu
+    // 新規ウインドウ opens nothing.
     void MP_CMenu();
     void ContextualMenu1_Action(const std::string& item);
     void Event_DropObject(rt::DragItem& item, int action);
@@ -91,12 +94,16 @@ private:
     void pressMenu(int index);
     // The button the pointer is over now, by p_EnterCheck; -1 for none.
     int hovered() const;
-    void dragTo(int button);
+    // The pointer is over `button` (-1: none) and no other: the buttons it
+    // is not over any more are left, that one entered.
+    void pointerOnto(int button);
     void newSingleWindow();
     void newMultiWindow();
 
     const int slot_;
     const bool firstMark_;
+    // The button whose menu is open, -1 while none is.
+    int menuButton_ = -1;
     intake::DropWindowGeometry geometry_;
     rt::ControlArray<rt::Canvas> Canvas1_;
     rt::ContextualMenu ContextualMenu1_;

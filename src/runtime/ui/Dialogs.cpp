@@ -6,6 +6,8 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -76,6 +78,44 @@ QMessageBox::ButtonRole roleOf(Dialogs::Answer a) {
     }
     return QMessageBox::ActionRole;
 }
+
+// A menu opened while a mouse button is held (from a contextual press, or
+// by a press held long) opens at the pointer, so the press ends with its
+// release over the menu, often over a row: at the screen's bottom edge the
+// menu opens upwards with its last row under the pointer. Qt takes such a
+// release for a choice once the pointer has moved over the menu, as a hand
+// holding still always makes it do. That release belongs to the press that
+// opened the menu and never picks a row: the menu stays for a click.
+class HeldPressRelease : public QObject {
+public:
+    HeldPressRelease() : held_(QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (held_)
+            qApp->installEventFilter(this);
+    }
+    ~HeldPressRelease() override {
+        if (held_)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!held_ || !qobject_cast<QMenu*>(o))
+            return false;
+        if (e->type() == QEvent::MouseButtonPress) {
+            // A press of another button: the releases from here are a click's.
+            held_ = false;
+            return false;
+        }
+        if (e->type() != QEvent::MouseButtonRelease)
+            return false;
+        if (static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+            held_ = false;
+        return true;
+    }
+
+private:
+    bool held_;
+};
 
 QString startFolder(const std::string& path) {
     if (!path.empty())
@@ -255,6 +295,7 @@ public:
             QPoint at = QCursor::pos();
             if (place.position)
                 at = place.anchor ? place.anchor->mapToGlobal(*place.position) : *place.position;
+            const HeldPressRelease heldPress;
             // The menu's handlers may change `menu` while it is open (a timer
             // runs in the nested loop): ItemOf checks the item still belongs.
             result = MenuItem::ItemOf(menu, popup.exec(at));

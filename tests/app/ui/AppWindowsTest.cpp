@@ -23,6 +23,7 @@
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
+#include "runtime/ui/TestDialogs.h"
 #include "settings/PrefFile.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
@@ -263,12 +264,15 @@ rt::Window* reopenedFromItsFile(App& app, app::AppWindowFactory& factory, const 
     return openWindowOf<W>();
 }
 
+// The palette's 新規ウインドウ, chosen in the menu of a long press on
+// `button`.
 rt::Window* newFromThePalette(int button) {
     DropWindow& palette = DropWindow::Instance();
     palette.Show();
-    palette.p_EnterCheck = {button == 0, button == 1, false};
-    palette.ContextualMenu1_Action("新規ウインドウ");
-    palette.p_EnterCheck = {};
+    rt::TestDialogs dialogs;
+    dialogs.AnswerPopupMenu("新規ウインドウ");
+    palette.Canvas1_MouseDown(button, 5, 5);
+    palette.Timer1_Action(button);
     if (button == 0)
         return myglobal::g_ActiveDWindowS;
     return myglobal::g_ActiveDWindowM;

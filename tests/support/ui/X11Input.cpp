@@ -1,0 +1,114 @@
+#include "support/ui/X11Input.h"
+
+#include "runtime/ui/Window.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+
+namespace bm::test {
+
+namespace {
+
+QString number(int n) {
+    return QString::number(n);
+}
+
+} // namespace
+
+std::optional<QRect> X11WindowTest::contentOnScreen(const rt::Window& w) const {
+    std::optional<QRect> client = x11().clientOf(w.qtWindow()->winId());
+    if (!client)
+        return client;
+    return QRect(client->topLeft() + w.content()->mapTo(w.qtWindow(), QPoint(0, 0)),
+                 w.content()->size());
+}
+
+std::optional<QRect> X11WindowTest::frameOnScreen(const rt::Window& w) const {
+    return x11().frameOf(w.qtWindow()->winId());
+}
+
+bool X11WindowTest::Framed(const rt::Window& w) {
+    const QWindow* handle = w.qtWindow()->windowHandle();
+    return handle && handle->isExposed() &&
+           w.qtWindow()->frameGeometry() != w.qtWindow()->geometry();
+}
+
+void X11WindowTest::pointerTo(QPoint global) const {
+    EXPECT_TRUE(x11().xdotool({"mousemove", "--sync", number(global.x()), number(global.y())}));
+}
+
+void X11WindowTest::press(int button) const {
+    EXPECT_TRUE(x11().xdotool({"mousedown", number(button)}));
+}
+
+void X11WindowTest::release(int button) const {
+    EXPECT_TRUE(x11().xdotool({"mouseup", number(button)}));
+}
+
+void X11WindowTest::click(int button) const {
+    EXPECT_TRUE(x11().xdotool({"click", number(button)}));
+}
+
+void X11WindowTest::key(const char* name) const {
+    EXPECT_TRUE(x11().xdotool({"key", QString::fromLatin1(name)}));
+}
+
+InputScript::InputScript() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+}
+
+InputScript::~InputScript() = default;
+
+InputScript& InputScript::Then(std::string name, std::function<bool()> ready,
+                               std::function<void()> act) {
+    steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+    return *this;
+}
+
+void InputScript::Start() {
+    timer_.start();
+}
+
+std::string InputScript::Waiting() const {
+    return Done() ? "nothing" : steps_[next_].name;
+}
+
+void InputScript::poll() {
+    // A step's action may run a loop of its own (a menu opened by the input
+    // it gives), inside which this timer goes on firing: the step is taken
+    // before it acts.
+    while (!Done() && (!steps_[next_].ready || steps_[next_].ready())) {
+        const Step& step = steps_[next_++];
+        if (step.act)
+            step.act();
+    }
+    if (Done())
+        timer_.stop();
+}
+
+QMenu* ShownMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QPoint RowCentre(QMenu& menu, const std::string& text) {
+    for (QAction* a : menu.actions())
+        if (a->text().toStdString() == text)
+            return menu.mapToGlobal(menu.actionGeometry(a).center());
+    ADD_FAILURE() << "no row " << text << " in the menu";
+    return {};
+}
+
+std::vector<std::string> RowTexts(QMenu& menu) {
+    std::vector<std::string> texts;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator())
+            texts.push_back(a->text().toStdString());
+    return texts;
+}
+
+} // namespace bm::test

@@ -1,0 +1,88 @@
+#pragma once
+#include "support/X11Session.h"
+
+#include <QtCore/QPoint>
+#include <QtCore/QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace rt {
+class Window;
+}
+
+namespace bm::test {
+
+// Window tests on the display of their own that the tests' main started
+// (files named *X11Test.cpp); they skip, saying why, where it could not
+// start.
+class X11WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!X11Session::Current())
+            GTEST_SKIP() << X11Session::WhyNone();
+    }
+    X11Session& x11() const { return *X11Session::Current(); }
+
+    // The window's content area and whole frame as the window system has
+    // them, in screen coordinates; nothing while it is not mapped.
+    std::optional<QRect> contentOnScreen(const rt::Window& w) const;
+    std::optional<QRect> frameOnScreen(const rt::Window& w) const;
+    // Whether the window system has the window framed by the window manager
+    // (its frame around it) and the window knows its frame.
+    static bool Framed(const rt::Window& w);
+
+    // Real input through the window system, as a person gives it: the
+    // pointer moved to a point of the screen, button 1 (or `button`) pressed,
+    // released, clicked, a key typed. Each returns once the X server has it;
+    // the program sees it when its event loop runs.
+    void pointerTo(QPoint global) const;
+    void press(int button = 1) const;
+    void release(int button = 1) const;
+    void click(int button = 1) const;
+    void key(const char* name) const;
+};
+
+// Steps of input that go on while the code under test runs an event loop
+// of its own (a pop-up menu's): each step waits for its condition, checked
+// from whichever event loop runs, then acts. Start() and spin until Done().
+class InputScript {
+public:
+    InputScript();
+    ~InputScript();
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+
+    InputScript& Then(std::string name, std::function<bool()> ready, std::function<void()> act);
+    void Start();
+    bool Done() const { return next_ >= steps_.size(); }
+    // The step waited for, for a failure message.
+    std::string Waiting() const;
+
+private:
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    void poll();
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+// The pop-up menu on the screen now (Qt's active pop-up), or nullptr.
+QMenu* ShownMenu();
+// The screen centre of the row of `menu` whose text is `text`.
+QPoint RowCentre(QMenu& menu, const std::string& text);
+// The texts of `menu`'s rows, separators left out.
+std::vector<std::string> RowTexts(QMenu& menu);
+
+} // namespace bm::test
