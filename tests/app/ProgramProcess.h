@@ -5,6 +5,7 @@
 #include "runtime/Text.h"
 #include "settings/PrefFile.h"
 #include "support/Spin.h"
+#include "support/X11Session.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -41,7 +42,7 @@ protected:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
-        return env;
+        return display ? display->environment(env) : env;
     }
     std::string tracePath() const { return home.root + "/trace.txt"; }
     std::string traced() const {
@@ -107,6 +108,9 @@ protected:
     }
 
     app_test::IsolatedHome home;
+    // The display the copies show their windows on, where a test gives one;
+    // else the offscreen platform.
+    const bm::test::X11Session* display = nullptr;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };

@@ -187,8 +187,9 @@ std::vector<unsigned long> X11Session::windowsOf(qint64 pid, const std::string& 
     std::vector<unsigned long> ids;
     QProcess p;
     p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    // --all: windows that meet every condition (xdotool's default is any).
     // No match is an exit code of 1 with nothing printed.
-    p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+    p.start("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                         QString::fromStdString(name)});
     if (!p.waitForFinished(30000))
         return ids;
