@@ -6,7 +6,8 @@
 # program's own TLS sockets the system's trusted certificates. The tests of
 # real windows run on a display of their own: Xvfb, the openbox window manager
 # on it, xdotool for the pointer and keys, xprop and xwininfo (x11-utils) to
-# read what the window system has, Qt's xcb platform (qt6-qpa-plugins).
+# read what the window system has, Qt's xcb platform (qt6-qpa-plugins). The
+# program reads the window manager's frames from the X server (libxcb1-dev).
 set -euo pipefail
 
 packages=(
@@ -18,7 +19,7 @@ packages=(
   aria2
   dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
-  xvfb openbox xdotool x11-utils qt6-qpa-plugins
+  xvfb openbox xdotool x11-utils qt6-qpa-plugins libxcb1-dev
 )
 
 missing=()

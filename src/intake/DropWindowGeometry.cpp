@@ -3,7 +3,7 @@
 namespace intake {
 
 DropWindowGeometry::Rect DropWindowGeometry::Button(int index) const {
-    const int offset = kButtonSize * index;
+    const int offset = kButtonSize * (fromFarEdge_ ? kButtons - 1 - index : index);
     return vertical_ ? Rect{0, offset, kButtonSize, kButtonSize}
                      : Rect{offset, 0, kButtonSize, kButtonSize};
 }

@@ -7,7 +7,10 @@ namespace intake {
 // Where the three 40 x 40 buttons of a drop palette lie and how large the
 // palette is, for its form: 0 side by side (horizontal), any other value
 // stacked (vertical). Collapsed, the palette is button 0 alone; expanded, all
-// three, growing to the right or downwards from button 0.
+// three, growing to the right or downwards from button 0, or, for a palette
+// with no room on that side of the screen, grown from its far edge (right
+// or bottom): button 0 at that edge, where it stood collapsed, and buttons 1
+// and 2 running from it to the left or upwards.
 class DropWindowGeometry {
 public:
     static constexpr int kButtonSize = 40;
@@ -18,9 +21,11 @@ public:
         bool operator==(const Rect&) const = default;
     };
 
-    explicit DropWindowGeometry(int form) : vertical_(form != 0) {}
+    explicit DropWindowGeometry(int form, bool fromFarEdge = false)
+        : vertical_(form != 0), fromFarEdge_(fromFarEdge) {}
 
     bool Vertical() const { return vertical_; }
+    bool FromFarEdge() const { return fromFarEdge_; }
     Rect Button(int index) const;
     int ExpandedWidth() const { return vertical_ ? kButtonSize : kButtonSize * kButtons; }
     int ExpandedHeight() const { return vertical_ ? kButtonSize * kButtons : kButtonSize; }
@@ -36,6 +41,7 @@ public:
 
 private:
     bool vertical_;
+    bool fromFarEdge_;
 };
 
 // What the palette does with a drop, decided from its state and the drop.

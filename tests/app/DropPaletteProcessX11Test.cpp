@@ -38,7 +38,8 @@ protected:
     // palette.
     void pointerOnto(unsigned long palette, int i) {
         pointerTo(onButton(palette, 0));
-        ASSERT_TRUE(spinUntil([&] { return client(palette).width() == 120; }, 30000))
+        ASSERT_TRUE(
+            spinUntil([&] { return client(palette).width() == 120; }, bm::test::kDisplayWaitMs))
             << "the palette did not expand";
         pointerTo(onButton(palette, i));
     }
@@ -58,7 +59,8 @@ TEST_F(DropPaletteOnDisplay, ALongPressOnTheMultiButtonOpensANewMultiWindow) {
     // 新規ウインドウ is the menu's first row.
     pointerTo(client(*menu).topLeft() + QPoint(30, 12));
     xdo({"click", "1"});
-    EXPECT_TRUE(spinUntil([&] { return !windows("^RevevUzovavuduz$").empty(); }, 30000))
+    EXPECT_TRUE(
+        spinUntil([&] { return !windows("^RevevUzovavuduz$").empty(); }, bm::test::kDisplayWaitMs))
         << "no multi-download window opened";
 }
 
@@ -77,7 +79,8 @@ TEST_F(DropPaletteOnDisplay, ALongPressAtTheBottomEdgeNeverQuits) {
     ASSERT_TRUE(menu) << "no contextual menu opened";
     pointerTo({700, 100});
     xdo({"click", "1"});
-    ASSERT_TRUE(spinUntil([&] { return windows().size() == before.size(); }, 30000));
+    ASSERT_TRUE(
+        spinUntil([&] { return windows().size() == before.size(); }, bm::test::kDisplayWaitMs));
 
     const QPoint held = onButton(palette, 0);
     pointerTo(held);
@@ -91,7 +94,7 @@ TEST_F(DropPaletteOnDisplay, ALongPressAtTheBottomEdgeNeverQuits) {
     xdo({"key", "Escape"});
     // The program still answers: the palette folds once the pointer leaves.
     pointerTo({700, 100});
-    EXPECT_TRUE(spinUntil([&] { return client(palette).width() == 40; }, 30000))
+    EXPECT_TRUE(spinUntil([&] { return client(palette).width() == 40; }, bm::test::kDisplayWaitMs))
         << "the palette is gone";
     EXPECT_TRUE(bm::test::ProcessRuns(static_cast<int>(pid()))) << "the program quit";
 }

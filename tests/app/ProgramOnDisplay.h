@@ -45,7 +45,7 @@ protected:
                         found = w;
                 return found.has_value();
             },
-            30000);
+            bm::test::kDisplayWaitMs);
         return found;
     }
     // A window of the program that was not among `known`, waited for.
@@ -58,7 +58,7 @@ protected:
                         found = w;
                 return found.has_value();
             },
-            30000);
+            bm::test::kDisplayWaitMs);
         return found;
     }
     QRect client(unsigned long window) const { return x11().clientOf(window).value_or(QRect()); }

@@ -23,11 +23,19 @@ TEST(DropWindowGeometry, ButtonsAndSizesByForm) {
     EXPECT_EQ(DropWindowGeometry::CollapsedWidth(), 40);
     EXPECT_EQ(DropWindowGeometry::CollapsedHeight(), 40);
     EXPECT_TRUE(DropWindowGeometry(7).Vertical());
+    // Grown from the far edge: button 0 there, the others running back.
+    const DropWindowGeometry hFar(0, true), vFar(1, true);
+    EXPECT_EQ(hFar.Button(0), (Rect{80, 0, 40, 40}));
+    EXPECT_EQ(hFar.Button(1), (Rect{40, 0, 40, 40}));
+    EXPECT_EQ(hFar.Button(2), (Rect{0, 0, 40, 40}));
+    EXPECT_EQ(vFar.Button(0), (Rect{0, 80, 40, 40}));
+    EXPECT_EQ(vFar.Button(2), (Rect{0, 0, 40, 40}));
 }
 
 struct AtCase {
     const char* name;
     int form, x, y, width, height, button;
+    bool fromFarEdge = false;
 };
 
 const AtCase kAt[] = {
@@ -41,13 +49,18 @@ const AtCase kAt[] = {
     {"VerticalButton2", 1, 39, 119, 40, 120, 2},
     {"VerticalCollapsed", 1, 10, 70, 40, 40, -1},
     {"VerticalRightOfColumn", 1, 40, 10, 40, 120, -1},
+    {"FromTheRightButton0", 0, 100, 20, 120, 40, 0, true},
+    {"FromTheRightButton2", 0, 5, 20, 120, 40, 2, true},
+    {"FromTheBottomButton0", 1, 20, 119, 40, 120, 0, true},
+    {"FromTheBottomButton1", 1, 20, 40, 40, 120, 1, true},
 };
 
 class DropWindowButtonAt : public ::testing::TestWithParam<AtCase> {};
 
 TEST_P(DropWindowButtonAt, Position) {
     const AtCase& c = GetParam();
-    EXPECT_EQ(DropWindowGeometry(c.form).ButtonAt(c.x, c.y, c.width, c.height), c.button);
+    EXPECT_EQ(DropWindowGeometry(c.form, c.fromFarEdge).ButtonAt(c.x, c.y, c.width, c.height),
+              c.button);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, DropWindowButtonAt, ::testing::ValuesIn(kAt),

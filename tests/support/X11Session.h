@@ -12,6 +12,10 @@ class QProcess;
 
 namespace bm::test {
 
+// How long a test waits at most for the window system (a window framed,
+// moved, a menu shown): generous, for a loaded machine.
+constexpr int kDisplayWaitMs = 60000;
+
 // A display of its own with a window manager on it, for what the offscreen
 // platform cannot show: frames the window manager adds after a window is
 // shown, a pop-up menu that takes the pointer, input from the window system

@@ -24,9 +24,14 @@ FrameRect frameOf(const rt::Window& window) {
     return {g.top(), g.left(), g.top() + g.height(), g.left() + g.width()};
 }
 
-void apply(rt::Window& window, const Bounds& b) {
-    window.SetTop(b.top);
-    window.SetLeft(b.left);
+void apply(rt::Window& window, const Bounds& b, int anchor) {
+    // With its top-left corner kept the window grows as any shown window
+    // grows in code: where it would run past the screen's edge it moves
+    // back as far as it must, and returns as it shrinks again.
+    if (anchor != 0) {
+        window.SetTop(b.top);
+        window.SetLeft(b.left);
+    }
     window.SetWidth(b.width);
     window.SetHeight(b.height);
 }
@@ -134,7 +139,7 @@ void SmoothResize(rt::Window& window, int width, int height, int anchor) {
                 std::size_t next = 0;
                 QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
                     if (alive)
-                        apply(window, steps[next++]);
+                        apply(window, steps[next++], anchor);
                     if (!alive || next == steps.size()) {
                         timer.stop();
                         loop.quit();
@@ -146,7 +151,7 @@ void SmoothResize(rt::Window& window, int width, int height, int anchor) {
                     return;
             }
         }
-        apply(window, {target.left, target.top, width, height});
+        apply(window, {target.left, target.top, width, height}, anchor);
         window.Refresh();
     });
 }

@@ -35,14 +35,19 @@ AnchoredResize Anchor(const FrameRect& frame, int top, int left, int dW, int dH,
 
 // The content bounds the window passes through on its way to `width` x
 // `height` by `anchor`, the last at the new size; empty when nothing moves
-// or the anchor code is not animated.
+// or the anchor code is not animated. These are the anchor's; a window kept
+// by its top-left corner (anchor 0) is moved back from the screen's edge as
+// it grows (see rt::Window).
 std::vector<Bounds> SmoothResizeSteps(const rt::Window& window, int width, int height, int anchor);
 
 // Resizes an open window to the content size `width` x `height`, keeping the
 // corner or edge middle of `anchor` in place, with a short animation through
 // SmoothResizeSteps; then sets Top, Left, Width and Height, in this order, to
-// the anchored values and redraws the window. Returns when the window has its
-// new bounds. Input to the program is held back while the animation runs.
+// the anchored values and redraws the window. With anchor 0 only the size is
+// set, at each step and at the end: the window grows as a shown window
+// grows in code, moving back from the screen's edge as far as it must.
+// Returns when the window has its new bounds. Input to the program is held
+// back while the animation runs.
 void SmoothResize(rt::Window& window, int width, int height, int anchor);
 
 } // namespace myDeclares

@@ -10,10 +10,10 @@
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
+#include "runtime/ui/Pointer.h"
 #include "runtime/ui/ProjectPictures.h"
 #include "settings/prefa.h"
 
-#include <QtGui/QCursor>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMainWindow>
@@ -121,6 +121,10 @@ DropWindowBase::DropWindowBase(int slot, bool firstMark)
     SetPlacement(PlacementMainScreen);
     SetMinWidth(DropWindowGeometry::kButtonSize);
     SetMinHeight(DropWindowGeometry::kButtonSize);
+    // Parked against the screen's far edge it grows away from it, button 0
+    // staying under the pointer (and a drag held still on its button), so
+    // that buttons 1 and 2 come onto the screen.
+    SetGrowth(Growth::AwayFromTheEdge);
     for (int i = 0; i < DropWindowGeometry::kButtons; ++i) {
         const DropWindowGeometry::Rect r = DropWindowGeometry(0).Button(i);
         rt::Canvas& c = Canvas1_.Emplace(*this, r.left, r.top, r.width, r.height);
@@ -129,8 +133,14 @@ DropWindowBase::DropWindowBase(int slot, bool firstMark)
         rt::Timer& t = Timer1_.Emplace();
         t.SetPeriod(kLongPress);
     }
-    Canvas1_.Bind(&rt::Canvas::MouseEnter, [this](int i) { Canvas1_MouseEnter(i); });
-    Canvas1_.Bind(&rt::Canvas::MouseExit, [this](int i) { Canvas1_MouseExit(i); });
+    Canvas1_.Bind(&rt::Canvas::MouseEnter, [this](int i) {
+        Canvas1_MouseEnter(i);
+        settleLater();
+    });
+    Canvas1_.Bind(&rt::Canvas::MouseExit, [this](int i) {
+        Canvas1_MouseExit(i);
+        settleLater();
+    });
     Canvas1_.Bind(&rt::Control::MouseDown,
                   [this](int i, int x, int y) { return Canvas1_MouseDown(i, x, y); });
     Canvas1_.Bind(&rt::Control::MouseUp, [this](int i, int x, int y) { Canvas1_MouseUp(i, x, y); });
@@ -146,6 +156,22 @@ DropWindowBase::DropWindowBase(int slot, bool firstMark)
     };
     Open = [this] {
         Event_Open();
+    };
+    Resized = [this] {
+        layoutButtons();
+        settleLater();
+    };
+    Moved = [this] {
+        settleLater();
+    };
+    // Growing away from the screen's edge moves the palette as it resizes
+    // it, which the window system may do in steps: it tells the buttons of
+    // the pointer against the place the palette had at some step, and of
+    // the next step perhaps nothing. Once it has said all it will, the
+    // buttons follow the pointer itself.
+    settle_.SetPeriod(0);
+    settle_.Action = [this] {
+        followPointer();
     };
     CancelClose = [this](bool appQuitting) {
         return Event_CancelClose(appQuitting);
@@ -171,10 +197,7 @@ void DropWindowBase::Event_Open() {
     geometry_ = DropWindowGeometry(p_Form);
     SetWidth(DropWindowGeometry::CollapsedWidth());
     SetHeight(DropWindowGeometry::CollapsedHeight());
-    for (int i = 1; i < DropWindowGeometry::kButtons; ++i) {
-        const DropWindowGeometry::Rect r = geometry_.Button(i);
-        Canvas1(i).SetBounds(r.left, r.top, r.width, r.height);
-    }
+    layoutButtons();
     AcceptFileDrop("text/plain");
     AcceptFileDrop("text/ttro");
     AcceptFileDrop("www/msie");
@@ -184,14 +207,26 @@ void DropWindowBase::Event_Open() {
 
 bool DropWindowBase::Event_CancelClose(bool) {
     if (Pref) {
-        Pref->DropWindowLeft = Left();
-        Pref->DropWindowTop = Top();
+        // Where it stands folded, button 0's place: grown away from the
+        // screen's edge the palette stands left of (above) it.
+        Pref->DropWindowLeft = Left() + Canvas1(0).Left();
+        Pref->DropWindowTop = Top() + Canvas1(0).Top();
         Pref->DropWindowWidth = Width();
         Pref->DropWindowHeight = Height();
         Pref->DropWindowCheck = 0;
     }
     myglobal::g_DropWindowCheck[slot_] = false;
     return false;
+}
+
+void DropWindowBase::layoutButtons() {
+    const bool vertical = geometry_.Vertical();
+    geometry_ =
+        DropWindowGeometry(vertical ? 1 : 0, vertical ? GrewFromTheBottom() : GrewFromTheRight());
+    for (int i = 0; i < DropWindowGeometry::kButtons; ++i) {
+        const DropWindowGeometry::Rect r = geometry_.Button(i);
+        Canvas1(i).SetBounds(r.left, r.top, r.width, r.height);
+    }
 }
 
 void DropWindowBase::setPicture(int index, bool over) {
@@ -274,8 +309,19 @@ void DropWindowBase::pressMenu(int index) {
     // or the long press would open the menu again.
     Canvas1_MouseUp(index, 0, 0);
     // A button the pointer left while the menu had it is never told so.
-    const QPoint at = content()->mapFromGlobal(QCursor::pos());
+    followPointer();
+}
+
+void DropWindowBase::followPointer() {
+    const std::optional<QPoint> pointer = rt::PointerOnScreen();
+    if (!pointer)
+        return;
+    const QPoint at = content()->mapFromGlobal(*pointer);
     pointerOnto(geometry_.ButtonAt(at.x(), at.y(), Width(), Height()));
+}
+
+void DropWindowBase::settleLater() {
+    settle_.SetMode(rt::Timer::ModeSingle);
 }
 
 void DropWindowBase::Timer2_Action() {
@@ -303,10 +349,15 @@ void DropWindowBase::DragLeft() {
 }
 
 void DropWindowBase::pointerOnto(int button) {
+    bool left = false;
     for (int i = 0; i < DropWindowGeometry::kButtons; ++i)
-        if (i != button && p_EnterCheck[static_cast<std::size_t>(i)])
+        if (i != button && p_EnterCheck[static_cast<std::size_t>(i)]) {
             Canvas1_MouseExit(i);
-    if (button >= 0 && !p_EnterCheck[static_cast<std::size_t>(button)])
+            left = true;
+        }
+    // Entered again after a leave, so that the palette does not fold under
+    // the pointer.
+    if (button >= 0 && (left || !p_EnterCheck[static_cast<std::size_t>(button)]))
         Canvas1_MouseEnter(button);
 }
 

@@ -24,7 +24,9 @@ class DragItem;
 // the URL extractor (2). It stays collapsed to button 0 while the pointer is
 // away, expands when the pointer comes over a button and collapses 100 ms
 // after it has left. Holding a button down 800 ms, or a contextual click,
-// opens the palette menu. One drop is taken per visit of the pointer.
+// opens the palette menu. One drop is taken per visit of the pointer. A
+// palette parked against the screen's right (bottom) edge expands away from
+// it, with button 0 where it stood.
 //
 // The logic serves both forms; DropWindow (horizontal) and DropWindow2
 // (vertical) differ in their open flag of g_DropWindowCheck and in whether
@@ -89,6 +91,8 @@ protected:
 private:
     void Event_Open();
     bool Event_CancelClose(bool appQuitting);
+    // The buttons where the palette's growth puts them (DropWindowGeometry).
+    void layoutButtons();
     void setPicture(int index, bool over);
     // The menu for a press on button index; the press ends with it.
     void pressMenu(int index);
@@ -97,6 +101,11 @@ private:
     // The pointer is over `button` (-1: none) and no other: the buttons it
     // is not over any more are left, that one entered.
     void pointerOnto(int button);
+    // The buttons marked as the pointer stands now, wherever the window
+    // system last said it was; now, or once the window system has said what
+    // it has to say.
+    void followPointer();
+    void settleLater();
     void newSingleWindow();
     void newMultiWindow();
 
@@ -109,5 +118,6 @@ private:
     rt::ContextualMenu ContextualMenu1_;
     rt::ControlArray<rt::Timer> Timer1_;
     rt::Timer Timer2_;
+    rt::Timer settle_;
     std::unique_ptr<QObject> dragWatch_;
 };

@@ -7,6 +7,7 @@
 #include "runtime/ui/Control.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Fonts.h"
+#include "runtime/ui/FrameExtents.h"
 #include "runtime/ui/MenuItem.h"
 
 #include <QtCore/QEventLoop>
@@ -18,11 +19,13 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMainWindow>
 
 #include <algorithm>
+#include <map>
 
 namespace rt {
 
@@ -35,6 +38,14 @@ const Window* g_beingShown = nullptr;
 std::vector<Window*>& windowOrder() {
     static std::vector<Window*> order;
     return order;
+}
+
+// The frame the window manager last put around a window, by the window's
+// kind (its Qt flags): it stands in for the frame of a window of that kind
+// not yet framed.
+std::map<int, QMargins>& learnedFrames() {
+    static std::map<int, QMargins> frames;
+    return frames;
 }
 
 QSize clampToQt(QSize s) {
@@ -81,6 +92,13 @@ protected:
         QMainWindow::moveEvent(e);
         if (owner_)
             owner_->frameMoved();
+    }
+    // The frame's platform window, once shown: its first exposure is when
+    // the window manager has framed it.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (owner_ && e->type() == QEvent::Expose && watched == windowHandle())
+            owner_->exposed();
+        return QMainWindow::eventFilter(watched, e);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (owner_) {
@@ -310,15 +328,24 @@ void Window::moveContentTo(const QPoint& p) {
 }
 
 void Window::SetBounds(int left, int top, int width, int height) {
-    // The size comes first, so that the place is judged at the size the
+    const QSize size(width > 0 ? width : size_.width(), height > 0 ? height : size_.height());
+    const QPoint place(left, top);
+    if (!frame_qt_->isVisible()) {
+        // Put on the screen when it is shown, at the size it has then.
+        resizeContent(size);
+        moveContentTo(place);
+        return;
+    }
+    // Size and place as one, so that the place is judged at the size the
     // window will have: a window shown as it is made has its layout's size
     // until now, and a saved size narrower than that near the screen's edge
     // must not move it.
-    resizeContent(QSize(width > 0 ? width : size_.width(), height > 0 ? height : size_.height()));
-    moveContentTo(QPoint(left, top));
-    // A hidden window is put on the screen when it is shown.
-    if (frame_qt_->isVisible() && !keptBesideParent())
-        keepOnScreen();
+    positionSet_ = true;
+    codePos_ = place;
+    resizeContent(size, place);
+    frameMoved();
+    if (!keptBesideParent())
+        placeOnOpening();
 }
 
 void Window::SetWidth(int width) {
@@ -329,14 +356,25 @@ void Window::SetHeight(int height) {
     resizeContent(QSize(size_.width(), height));
 }
 
-void Window::resizeContent(const QSize& requested) {
+void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
     const QSize s = requested.expandedTo(QSize(0, 0));
     const bool changed = s != size_;
+    const bool shown = frame_qt_->isVisible();
+    if (shown) {
+        // A place given goes as given, and growing starts afresh from it.
+        const Grown g = at ? Grown{*at, QPoint()} : grown(QPoint(Left(), Top()), s);
+        at = g.at;
+        growthTaken_ = g.taken;
+        grownTo_ = g.at;
+    }
     size_ = s;
     ++settingSize_;
     applyConstraints();
-    frame_qt_->resize(clampToQt(size_ + chrome_));
-    if (frame_qt_->isVisible() && content_->size() != size_) {
+    if (shown)
+        frame_qt_->setGeometry(QRect(*at - contentOffset(), clampToQt(size_ + chrome_)));
+    else
+        frame_qt_->resize(clampToQt(size_ + chrome_));
+    if (shown && content_->size() != size_) {
         // The menu bar or a toolbar changed since the chrome was measured.
         chrome_ = frame_qt_->size() - content_->size();
         applyConstraints();
@@ -433,7 +471,7 @@ void Window::placeFirstTime() {
                 break;
             }
         if (front && placement_ == PlacementParent)
-            area = front->frame_qt_->frameGeometry();
+            area = front->outerRect();
         else if (front && front->frame_qt_->screen())
             area = front->frame_qt_->screen()->availableGeometry();
     }
@@ -443,9 +481,9 @@ void Window::placeFirstTime() {
     }
     if (area.isEmpty())
         return;
-    const QSize outer = size_ + chrome_;
-    frame_qt_->move(area.left() + (area.width() - outer.width()) / 2,
-                    area.top() + (area.height() - outer.height()) / 2);
+    const QSize outer = outerAt(QPoint(), size_).size();
+    moveFrameTo(QPoint(area.left() + (area.width() - outer.width()) / 2,
+                       area.top() + (area.height() - outer.height()) / 2));
 }
 
 // --- frame kinds --------------------------------------------------------------
@@ -558,9 +596,12 @@ void Window::Show() {
         // so that a drawer does not take its own opening for a slide shut.
         const Window* outer = g_beingShown;
         g_beingShown = this;
+        awaitingFrame_ = true;
         frame_qt_->show();
-        // Once shown, the frame the platform adds is known.
-        placeOnOpening();
+        if (QWindow* platform = frame_qt_->windowHandle())
+            platform->installEventFilter(frame_qt_);
+        // A platform that frames a window as it shows it says so now.
+        placeAgainWithOwnFrame();
         g_beingShown = outer;
         frameMoved();
     }
@@ -689,8 +730,7 @@ bool fitsAcross(const QRect& r, const QRect& area, int edge) {
 } // namespace
 
 QRect Window::ownerScreenArea() const {
-    const QRect owner =
-        attachedTo_ ? attachedTo_->frame_qt_->frameGeometry() : frame_qt_->frameGeometry();
+    const QRect owner = attachedTo_ ? attachedTo_->outerRect() : outerRect();
     QScreen* screen = QGuiApplication::screenAt(owner.center());
     if (!screen && attachedTo_)
         screen = attachedTo_->frame_qt_->screen();
@@ -704,10 +744,26 @@ bool Window::keptBesideParent() const {
 }
 
 void Window::placeOnOpening() {
+    openedFrom_ = QPoint(Left(), Top());
+    placedWith_ = frameMargins();
     if (keptBesideParent())
         placeAttached(true);
     else
         keepOnScreen();
+    openedTo_ = QPoint(Left(), Top());
+}
+
+void Window::placeAgainWithOwnFrame() {
+    if (!frame_qt_->isVisible() || frameMargins() == placedWith_)
+        return;
+    // From where it stood before it was placed with the frame taken for it,
+    // unless it was moved since.
+    if (QPoint(Left(), Top()) == openedTo_ && openedTo_ != openedFrom_) {
+        QRect g = frame_qt_->geometry();
+        g.moveTopLeft(openedFrom_ - contentOffset());
+        frame_qt_->setGeometry(g);
+    }
+    placeOnOpening();
 }
 
 void Window::keepOnScreen() {
@@ -717,21 +773,116 @@ void Window::keepOnScreen() {
     const QRect area = ownerScreenArea();
     if (area.isEmpty())
         return;
-    QRect outer = frame_qt_->frameGeometry();
-    outer.setSize(outer.size().expandedTo(clampToQt(size_ + chrome_)));
+    const QRect outer = outerRect();
     const QPoint at = movedInto(outer, area);
     if (at != outer.topLeft())
-        frame_qt_->move(at);
+        moveFrameTo(at);
+}
+
+// --- frames -------------------------------------------------------------------
+
+int Window::frameKindKey() const {
+    return static_cast<int>(frame_qt_->windowFlags());
+}
+
+QMargins Window::frameMargins() const {
+    if (const std::optional<QMargins> own = FrameExtents::Current().Around(*frame_qt_))
+        return *own;
+    if (knownFrame_)
+        return *knownFrame_;
+    const auto& learned = learnedFrames();
+    const auto it = learned.find(frameKindKey());
+    return it == learned.end() ? QMargins() : it->second;
+}
+
+QRect Window::outerAt(QPoint content, QSize size) const {
+    return QRect(content - contentOffset(), clampToQt(size + chrome_)).marginsAdded(frameMargins());
+}
+
+QRect Window::outerRect() const {
+    return outerAt(QPoint(Left(), Top()), size_);
+}
+
+void Window::moveFrameTo(QPoint p) {
+    // The client area is placed, never the frame: a frame Qt does not know
+    // yet would land the client off by the frame's size.
+    const QMargins m = frameMargins();
+    QRect g = frame_qt_->geometry();
+    g.moveTopLeft(p + QPoint(m.left(), m.top()));
+    frame_qt_->setGeometry(g);
+}
+
+void Window::exposed() {
+    if (!awaitingFrame_)
+        return;
+    awaitingFrame_ = false;
+    // Mapped: the window manager has framed the window, or puts no frame
+    // around it.
+    const QMargins own = FrameExtents::Current().Around(*frame_qt_).value_or(QMargins());
+    knownFrame_ = own;
+    if (!own.isNull())
+        learnedFrames()[frameKindKey()] = own;
+    placeAgainWithOwnFrame();
+}
+
+// --- growing -------------------------------------------------------------------
+
+QPoint Window::GrowthPlace(QPoint wanted, QSize size) const {
+    return grown(wanted, size).at;
+}
+
+Window::Grown Window::grown(QPoint wanted, QSize size) const {
+    Grown g{wanted, growthTaken_};
+    if (!frame_qt_->isVisible())
+        return g;
+    const QRect area = ownerScreenArea();
+    const QRect now = outerRect();
+    const QRect next = outerAt(wanted, size);
+    const bool away = growth_ == Growth::AwayFromTheEdge;
+    // What growing took back from where the window stood is given back as it
+    // shrinks, unless it was moved since.
+    const bool unmoved = QPoint(Left(), Top()) == grownTo_;
+    // Along one axis: the content's new near coordinate, and how far back
+    // growing has moved it.
+    struct Axis {
+        int at;
+        int taken;
+    };
+    auto along = [&](int at, int taken, int oldLength, int newLength, int nowFar, int nextNear,
+                     int nextFar, int areaNear, int areaFar) -> Axis {
+        if (!away && !unmoved)
+            taken = 0;
+        if (newLength < oldLength) {
+            const int back = std::min(taken, oldLength - newLength);
+            return {at + back, taken - back};
+        }
+        if (newLength == oldLength || area.isEmpty() || nextFar <= areaFar)
+            return {at, taken};
+        const int grownBy = newLength - oldLength;
+        if (away && nextNear - grownBy >= areaNear)
+            return {at - grownBy, taken + grownBy};
+        // What the change takes past the edge, and how far back there is room.
+        const int past = nextFar - std::max(nowFar, areaFar);
+        const int room = nextNear - areaNear;
+        const int shift = std::max(0, std::min(past, room));
+        return {at - shift, taken + shift};
+    };
+    const Axis x = along(wanted.x(), growthTaken_.x(), size_.width(), size.width(), now.right(),
+                         next.left(), next.right(), area.left(), area.right());
+    const Axis y = along(wanted.y(), growthTaken_.y(), size_.height(), size.height(), now.bottom(),
+                         next.top(), next.bottom(), area.top(), area.bottom());
+    g.at = QPoint(x.at, y.at);
+    g.taken = QPoint(x.taken, y.taken);
+    return g;
 }
 
 void Window::placeAttached(bool opening) {
     if (!keptBesideParent())
         return;
     const Window& p = *attachedTo_;
-    const QRect outer = p.frame_qt_->frameGeometry();
+    const QRect outer = p.outerRect();
     const QRect content(p.Left(), p.Top(), p.Width(), p.Height());
-    const QSize own =
-        frame_qt_->isVisible() ? frame_qt_->frameGeometry().size() : clampToQt(size_ + chrome_);
+    const QSize own = outerRect().size();
     // Only an opening looks at the screen: later moves follow the parent.
     const QRect area = opening ? ownerScreenArea() : QRect();
     auto placeAt = [&](int edge) {
@@ -762,7 +913,7 @@ void Window::placeAttached(bool opening) {
     }
     if (!area.isEmpty())
         at = movedInto(QRect(at, own), area);
-    frame_qt_->move(at);
+    moveFrameTo(at);
 }
 
 void Window::placeAttachedChildren() {

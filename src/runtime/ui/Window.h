@@ -4,11 +4,13 @@
 #include "runtime/ui/DropAcceptance.h"
 #include "runtime/ui/MenuTargetEvents.h"
 
+#include <QtCore/QMargins>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +56,27 @@ class MenuItem;
 // fit, and a window whose place (set in code, as from saved bounds) does not
 // fit are moved onto the screen; a place that fits is kept. A drawer then
 // follows its parent's moves on the side it opened at. Once shown, a window
-// is where the user or code put it: a size or place set in code takes effect
-// as given, past the screen's edge too, except through SetBounds.
+// is where the user or code put it: a place set in code takes effect as
+// given, past the screen's edge too, except through SetBounds.
+//
+// Growing: a size set in code changes a shown window from its top-left
+// corner while it fits the screen; where it would run past the screen's
+// right or bottom edge it moves left or up as far as it must, no further,
+// and never past the left or top edge; shrinking again it moves back
+// towards where it stood, unless it was moved meanwhile
+// (Growth::KeepCorner). A window that must keep what lies at its near edge
+// in place, under the pointer (a palette parked against the screen's edge),
+// grows away from the edge instead: from its right or bottom edge where it
+// has no room to grow right or down, shrinking back towards the edge it grew
+// from (Growth::AwayFromTheEdge). GrowthPlace says where a size takes a
+// window, for code that moves it there by steps of its own.
+//
+// Frames: the window manager's frame (title bar, border) counts wherever a
+// window is judged against the screen. It comes only once a window is
+// shown; until then the frame last seen around a window of the same kind
+// stands in for it, and a window placed in code is placed again once its
+// own frame is known. A place set in code is the content's: the frame goes
+// around it.
 //
 // SetBounds is the way to open a window at saved bounds, shown already or
 // not: size and place are set as one, and the window is moved onto the
@@ -106,6 +127,18 @@ public:
     // Saved content bounds (see above); a width or height below 1 keeps the
     // window's own.
     void SetBounds(int left, int top, int width, int height);
+
+    // How a shown window moves as code changes its size (see above).
+    enum class Growth { KeepCorner, AwayFromTheEdge };
+    void SetGrowth(Growth growth) { growth_ = growth; }
+    // Whether growing moved the shown window left (up) from where it stood,
+    // which shrinking gives back.
+    bool GrewFromTheRight() const { return growthTaken_.x() > 0; }
+    bool GrewFromTheBottom() const { return growthTaken_.y() > 0; }
+    // Where the content's top-left corner goes when the shown window takes
+    // `size` in code, its corner wanted at `wanted` (where it is now, or
+    // where another corner stays in place); `wanted` for a hidden window.
+    QPoint GrowthPlace(QPoint wanted, QSize size) const;
 
     int MinWidth() const { return minSize_.width(); }
     int MinHeight() const { return minSize_.height(); }
@@ -210,7 +243,9 @@ private:
     void unregisterControl(Control* c);
     void rebaseInside(Control* c);
     void layoutControls();
-    void resizeContent(const QSize& size);
+    // The content's new size; a shown window goes to `at`, else where
+    // growing takes it.
+    void resizeContent(const QSize& size, std::optional<QPoint> at = std::nullopt);
     void moveContentTo(const QPoint& p);
     void contentResized();
     void frameMoved();
@@ -222,8 +257,25 @@ private:
     void placeAttached(bool opening = false);
     bool keptBesideParent() const;
     void placeOnOpening();
+    // Placed on opening with a frame taken for the window's own: placed
+    // again with its own.
+    void placeAgainWithOwnFrame();
     void keepOnScreen();
     QRect ownerScreenArea() const;
+    // The frame around the window as it is taken to be (see above).
+    QMargins frameMargins() const;
+    int frameKindKey() const;
+    // The whole frame with the content at `content` and of `size`; now.
+    QRect outerAt(QPoint content, QSize size) const;
+    QRect outerRect() const;
+    // Puts the whole frame's top-left corner at `p`.
+    void moveFrameTo(QPoint p);
+    void exposed();
+    struct Grown {
+        QPoint at;
+        QPoint taken;
+    };
+    Grown grown(QPoint wanted, QSize size) const;
     void placeAttachedChildren();
     void detachFromParent();
     void hideAttached();
@@ -259,6 +311,21 @@ private:
     // The edge a drawer opened at: the one asked for, or the other side
     // where the screen had no room for it.
     int placedEdge_ = EdgeDefault;
+    Growth growth_ = Growth::KeepCorner;
+    // How far left and up growing has moved the window from where it stood,
+    // and where it left it.
+    QPoint growthTaken_;
+    QPoint grownTo_;
+    // The frame the window was last placed with on opening, where it stood
+    // before and after, and whether the window manager's own frame is still
+    // to come.
+    QMargins placedWith_;
+    QPoint openedFrom_;
+    QPoint openedTo_;
+    bool awaitingFrame_ = false;
+    // The frame the window manager put around the window when it was last
+    // mapped (none for no frame); nothing before it was.
+    std::optional<QMargins> knownFrame_;
     std::vector<Window*> attached_;
     QEventLoop* modalLoop_ = nullptr;
     DropAcceptance drops_;

@@ -277,26 +277,46 @@ TEST_F(URLwindowTest, TriangleExpandsAndANewDialogStartsCollapsed) {
     EXPECT_EQ(URLwindow::Instance().Height(), 100);
 }
 
-// The dialog grows from its top-left corner with its animation, wherever
-// the user put it: near the screen's bottom it grows past the edge rather
-// than jump up.
-TEST_F(URLwindowTest, ExpandingNearTheScreensBottomKeepsTheTopLeftCorner) {
-    URLwindow::Resize = [](rt::Window& w, int width, int height) {
-        myDeclares::SmoothResize(w, width, height, 0);
-    };
+// The dialog grows from its top-left corner, animated or not, wherever the
+// user put it while it fits: near the screen's bottom it moves up as far as
+// it must, no further, never running past the edge on the way, and shut
+// again it is where it was.
+class URLwindowResize : public URLwindowTest,
+                        public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(URLwindowResize, ExpandingNearTheScreensBottomMovesUpOnlyAsFarAsItMust) {
+    if (GetParam().second)
+        URLwindow::Resize = [](rt::Window& w, int width, int height) {
+            myDeclares::SmoothResize(w, width, height, 0);
+        };
     URLwindow& d = URLwindow::Instance();
     d.Show();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     d.SetLeft(screen.left() + 60);
     d.SetTop(screen.bottom() - 20 - d.Height());
     const int left = d.Left(), top = d.Top();
+    // The frame's lowest edge at each step of the way (the dialog has no
+    // use of its own for Resized).
+    int lowest = 0;
+    d.Resized = [&] {
+        lowest = std::max(lowest, d.qtWindow()->frameGeometry().bottom());
+    };
     d.DisclosureTriangle1().SetValue(true);
     EXPECT_EQ(d.Height(), 500);
     EXPECT_EQ(d.Left(), left);
-    EXPECT_EQ(d.Top(), top);
+    EXPECT_EQ(d.qtWindow()->frameGeometry().bottom(), screen.bottom())
+        << "not moved up as far as it must, and no further";
+    EXPECT_LE(lowest, screen.bottom()) << "past the screen's bottom on the way";
     d.DisclosureTriangle1().SetValue(false);
     EXPECT_EQ(d.Height(), 100);
+    EXPECT_EQ(d.Left(), left);
     EXPECT_EQ(d.Top(), top);
+    d.Resized = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, URLwindowResize,
+                         ::testing::Values(std::make_pair("Animated", true),
+                                           std::make_pair("AtOnce", false)),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 } // namespace

@@ -163,11 +163,12 @@ TEST_P(DropPaletteForm, DragOverTheButtonsExpandsThenCollapses) {
 }
 
 // A palette parked against the screen's far edge (the right one for the
-// horizontal form, the bottom one for the vertical) grows past it while the
-// pointer is over it: it keeps its place, so that the button under a drag
-// held still stays the button the drop goes to, and it folds and is stored
-// where the user put it.
-TEST_P(DropPaletteForm, ParkedAtTheFarEdgeItGrowsAndFoldsInPlace) {
+// horizontal form, the bottom one for the vertical) grows away from it while
+// the pointer is over it: button 0 stays where it stood, so that the button
+// under a drag held still stays the button the drop goes to, buttons 1 and
+// 2 come onto the screen, and it folds back and is stored where the user
+// put it.
+TEST_P(DropPaletteForm, ParkedAtTheFarEdgeItGrowsAwayFromItAndFoldsInPlace) {
     const bool vertical = GetParam().form != 0;
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = palette->qtWindow()->frameGeometry();
@@ -188,16 +189,32 @@ TEST_P(DropPaletteForm, ParkedAtTheFarEdgeItGrowsAndFoldsInPlace) {
     drag.EnterAtScreen(onButton0);
     EXPECT_EQ(palette->Width(), vertical ? 40 : 120);
     EXPECT_EQ(palette->Height(), vertical ? 120 : 40);
-    EXPECT_EQ(palette->Left(), left);
-    EXPECT_EQ(palette->Top(), top);
+    EXPECT_EQ(palette->Left(), vertical ? left : left - 80);
+    EXPECT_EQ(palette->Top(), vertical ? top - 80 : top);
+    EXPECT_TRUE(screen.contains(palette->qtWindow()->frameGeometry()));
+    for (int i = 0; i < 3; ++i) {
+        const rt::Canvas& c = palette->Canvas1(i);
+        EXPECT_TRUE(
+            screen.contains(QRect(c.widget()->mapToGlobal(QPoint(0, 0)), c.widget()->size())))
+            << "button " << i << " off the screen";
+    }
+    EXPECT_EQ(palette->content()->mapToGlobal(centre(0)), onButton0)
+        << "button 0 moved from under the pointer";
     drag.MoveAtScreen(onButton0);
     EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{true, false, false}))
         << "the drag held still moved to another button";
+    drag.MoveAtScreen(palette->content()->mapToGlobal(centre(2)));
+    EXPECT_EQ(palette->p_EnterCheck, (std::array<bool, 3>{false, false, true}));
 
     drag.Leave();
     ASSERT_TRUE(spinUntil([&] { return palette->Width() == 40 && palette->Height() == 40; }));
     EXPECT_EQ(palette->Left(), left);
     EXPECT_EQ(palette->Top(), top);
+    EXPECT_EQ(palette->Canvas1(0).Left(), 0);
+    EXPECT_EQ(palette->Canvas1(0).Top(), 0);
+    // Closed while grown, it is stored where it stands folded.
+    drag.EnterAtScreen(onButton0);
+    ASSERT_EQ(palette->Width() * palette->Height(), 120 * 40);
     palette->Close();
     EXPECT_EQ(pref->DropWindowLeft, left);
     EXPECT_EQ(pref->DropWindowTop, top);

@@ -27,6 +27,7 @@
 namespace {
 
 using bm::test::InputScript;
+using bm::test::kDisplayWaitMs;
 using bm::test::ShownMenu;
 using bm::test::spinUntil;
 
@@ -51,10 +52,13 @@ protected:
         bm::test::X11WindowTest::SetUp();
         if (IsSkipped())
             return;
+        // The pointer away from where the palette opens, lest it expand.
+        pointerTo(QPoint(5, 5));
         forward_ = DropWindowBase::Defaults().BringForward;
         DropWindowBase::Defaults().BringForward = nullptr;
-        pref->DropWindowForm = 0;
-        palette = &DropWindow::Instance();
+        pref->DropWindowForm = Form();
+        palette = Form() == 0 ? static_cast<DropWindowBase*>(&DropWindow::Instance())
+                              : &DropWindow2::Instance();
         palette->Show();
         // The rows chosen; quitting is recorded, not done.
         palette->ContextualMenu1().Action = [this](const std::string& item) {
@@ -62,7 +66,7 @@ protected:
             if (item != "終了")
                 palette->ContextualMenu1_Action(item);
         };
-        ASSERT_TRUE(spinUntil([&] { return Framed(*palette); }));
+        ASSERT_TRUE(spinUntil([&] { return Framed(*palette); }, kDisplayWaitMs));
     }
     void TearDown() override {
         if (!palette)
@@ -75,10 +79,12 @@ protected:
         spinUntil([] { return !myglobal::g_ActiveDWindowM; }, 2000);
     }
 
+    virtual int Form() const { return 0; }
     // Whether the palette's content stands at `at` for the window system and
     // for the window itself.
     bool standsAt(QPoint at) const {
         return palette->Left() == at.x() && palette->Top() == at.y() &&
+               palette->content()->mapToGlobal(QPoint(0, 0)) == at &&
                contentOnScreen(*palette).value_or(QRect()).topLeft() == at;
     }
     // The centre of button i on the screen, where the palette stands now.
@@ -86,7 +92,7 @@ protected:
         const rt::Canvas& c = palette->Canvas1(i);
         return c.widget()->mapToGlobal(QPoint(c.Width() / 2, c.Height() / 2));
     }
-    bool expanded() const { return palette->Width() == 120; }
+    bool expanded() const { return palette->Width() == 120 || palette->Height() == 120; }
 
     bm::test::ScopedPref pref;
     DropWindowBase* palette = nullptr;
@@ -131,11 +137,11 @@ TEST_F(DropPaletteX11, ALongPressMenuActsForTheButtonItOpenedOn) {
             },
             [&] { click(); });
     script.Start();
-    ASSERT_TRUE(spinUntil([&] { return script.Done() && !ShownMenu(); }, 30000))
+    ASSERT_TRUE(spinUntil([&] { return script.Done() && !ShownMenu(); }, kDisplayWaitMs))
         << "waiting for " << script.Waiting();
     EXPECT_EQ(rows, (std::vector<std::string>{"新規ウインドウ", "環境設定...", "終了"}));
     EXPECT_EQ(chosen, std::vector<std::string>{"新規ウインドウ"});
-    ASSERT_TRUE(spinUntil([] { return myglobal::g_ActiveDWindowM != nullptr; }, 5000))
+    ASSERT_TRUE(spinUntil([] { return myglobal::g_ActiveDWindowM != nullptr; }, kDisplayWaitMs))
         << "no multi-download window opened";
     EXPECT_TRUE(myglobal::g_ActiveDWindowM->Visible());
 }
@@ -206,7 +212,7 @@ TEST_P(DropPaletteX11Places, ALongPressAfterAContextualClickOpensItsOwnMenu) {
                     key("Escape");
             });
     script.Start();
-    ASSERT_TRUE(spinUntil([&] { return script.Done() && !ShownMenu(); }, 30000))
+    ASSERT_TRUE(spinUntil([&] { return script.Done() && !ShownMenu(); }, kDisplayWaitMs))
         << "waiting for " << script.Waiting();
     EXPECT_EQ(marked, (std::array<bool, 3>{true, false, false}))
         << "the buttons under the pointer, as the palette has them";
@@ -218,6 +224,67 @@ TEST_P(DropPaletteX11Places, ALongPressAfterAContextualClickOpensItsOwnMenu) {
 INSTANTIATE_TEST_SUITE_P(Places, DropPaletteX11Places,
                          ::testing::Values(PlaceCase{"MidScreen", false},
                                            PlaceCase{"AtTheBottomEdge", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A palette parked flush against the screen's far edge (the right one for
+// the horizontal form, the bottom one for the vertical), the window
+// manager's frame and all: under the pointer it expands away from the edge,
+// button 0 staying under the pointer, and buttons 1 and 2 can be reached.
+struct EdgeCase {
+    const char* name;
+    int form;
+};
+
+class DropPaletteX11AtTheEdge : public DropPaletteX11,
+                                public ::testing::WithParamInterface<EdgeCase> {
+protected:
+    int Form() const override { return GetParam().form; }
+};
+
+TEST_P(DropPaletteX11AtTheEdge, ItsButtonsCanBeReached) {
+    const bool vertical = GetParam().form != 0;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = palette->qtWindow()->frameGeometry();
+    const QPoint parked =
+        vertical ? QPoint(300, screen.bottom() + 1 - (frame.bottom() + 1 - palette->Top()))
+                 : QPoint(screen.right() + 1 - (frame.right() + 1 - palette->Left()), 300);
+    palette->SetLeft(parked.x());
+    palette->SetTop(parked.y());
+    ASSERT_TRUE(spinUntil([&] { return standsAt(parked); }, kDisplayWaitMs));
+    ASSERT_TRUE(screen.contains(*frameOnScreen(*palette)));
+    const QPoint button0 = onButton(0);
+    pointerTo(button0);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return expanded() &&
+                   standsAt(vertical ? parked - QPoint(0, 80) : parked - QPoint(80, 0));
+        },
+        kDisplayWaitMs))
+        << "the palette stands at " << palette->Left() << "," << palette->Top();
+    EXPECT_TRUE(screen.contains(*frameOnScreen(*palette)));
+    EXPECT_EQ(onButton(0), button0) << "button 0 moved from under the pointer";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return palette->p_EnterCheck == std::array<bool, 3>{true, false, false};
+        },
+        kDisplayWaitMs))
+        << "the pointer over button 0 is not marked over it";
+    for (int i : {1, 2}) {
+        SCOPED_TRACE("button " + std::to_string(i));
+        ASSERT_TRUE(screen.contains(onButton(i)));
+        pointerTo(onButton(i));
+        std::array<bool, 3> over{};
+        over[static_cast<std::size_t>(i)] = true;
+        EXPECT_TRUE(spinUntil([&] { return palette->p_EnterCheck == over; }, kDisplayWaitMs));
+    }
+    pointerTo({500, 100});
+    ASSERT_TRUE(spinUntil([&] { return !expanded() && standsAt(parked); }, kDisplayWaitMs))
+        << "the palette folded at " << palette->Left() << "," << palette->Top();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DropPaletteX11AtTheEdge,
+                         ::testing::Values(EdgeCase{"HorizontalAtTheRightEdge", 0},
+                                           EdgeCase{"VerticalAtTheBottomEdge", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_P(PopupMenuUnderAHeldPress, ItsReleasePicksNoRow) {
                 }
             });
     script.Start();
-    ASSERT_TRUE(spinUntil([&] { return script.Done() && picked; }, 30000))
+    ASSERT_TRUE(spinUntil([&] { return script.Done() && picked; }, bm::test::kDisplayWaitMs))
         << "waiting for " << script.Waiting();
     EXPECT_TRUE(openAfterTheRelease) << "the press's release picked " << *picked;
     EXPECT_EQ(*picked, "二");

@@ -546,8 +546,9 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowOnScreen, ::testing::ValuesIn(kOnScreen),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What code does to a shown window: a window the user placed keeps its place
-// when code resizes it, past the screen's edge too (a palette growing under
-// the pointer).
+// when code resizes it while it fits the screen; growing past the screen's
+// edge it moves back as far as it must, or, where it keeps what lies at its
+// near edge under the pointer (a palette), grows away from the edge.
 struct ShownChangeCase {
     const char* name;
     QSize size;
@@ -561,19 +562,94 @@ struct ShownChangeCase {
 };
 
 const ShownChangeCase kShownChanges[] = {
-    {"GrowingPastTheRightEdgeKeepsItsPlace",
+    // Its frame's border is past the edge already: the growth takes it no
+    // further past.
+    {"GrowingPastTheRightEdgeMovesLeftAsFarAsItMust",
      {40, 40},
      {-40, 150},
      [](rt::Window& w, const QRect&) { w.SetWidth(120); },
      [](const QRect& before, const QRect&) {
-         return QRect(before.topLeft(), QSize(120, 40));
+         return QRect(before.topLeft() - QPoint(80, 0), QSize(120, 40));
      }},
-    {"GrowingPastTheBottomKeepsItsPlace",
+    {"GrowingPastTheBottomMovesUpAsFarAsItMust",
      {40, 40},
      {200, -40},
      [](rt::Window& w, const QRect&) { w.SetHeight(120); },
      [](const QRect& before, const QRect&) {
-         return QRect(before.topLeft(), QSize(40, 120));
+         return QRect(before.topLeft() - QPoint(0, 80), QSize(40, 120));
+     }},
+    {"ShrinkingBackReturnsToWhereItStood",
+     {40, 40},
+     {-40, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetWidth(120);
+         w.SetWidth(60);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft() - QPoint(20, 0), QSize(60, 40));
+     }},
+    {"ShrinkingAfterAMoveKeepsTheNewPlace",
+     {40, 40},
+     {-40, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetWidth(120);
+         w.SetLeft(w.Left() - 10);
+         w.SetWidth(40);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft() - QPoint(90, 0), QSize(40, 40));
+     }},
+    {"GrowingWithRoomKeepsItsPlace",
+     {40, 40},
+     {200, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetWidth(120);
+         w.SetHeight(120);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft(), QSize(120, 120));
+     }},
+    {"GrowingAwayFromTheRightEdgeKeepsItsRightEdge",
+     {40, 40},
+     {-60, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetGrowth(rt::Window::Growth::AwayFromTheEdge);
+         w.SetWidth(120);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft() - QPoint(80, 0), QSize(120, 40));
+     }},
+    {"ShrinkingBackTowardsTheRightEdgeItGrewFrom",
+     {40, 40},
+     {-60, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetGrowth(rt::Window::Growth::AwayFromTheEdge);
+         w.SetWidth(120);
+         w.SetWidth(40);
+     },
+     [](const QRect& before, const QRect&) {
+         return before;
+     }},
+    {"GrowingAwayFromTheBottomEdgeKeepsItsBottomEdge",
+     {40, 40},
+     {200, -60},
+     [](rt::Window& w, const QRect&) {
+         w.SetGrowth(rt::Window::Growth::AwayFromTheEdge);
+         w.SetHeight(120);
+         w.SetHeight(80);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft() - QPoint(0, 40), QSize(40, 80));
+     }},
+    {"GrowingAwayFromTheEdgeWithRoomKeepsItsPlace",
+     {40, 40},
+     {200, 150},
+     [](rt::Window& w, const QRect&) {
+         w.SetGrowth(rt::Window::Growth::AwayFromTheEdge);
+         w.SetWidth(120);
+     },
+     [](const QRect& before, const QRect&) {
+         return QRect(before.topLeft(), QSize(120, 40));
      }},
     // A window shown as it is made, then put at saved bounds smaller than
     // its layout near the screen's edge (its frame's border still inside).

@@ -342,9 +342,10 @@ TEST_F(DownloadWindowTest, TheListPanelSetsHeightsAndLeavesTheBars) {
 }
 
 // The list panel grows and shrinks the window from its top edge, wherever
-// the user put it: near the screen's bottom it grows past the edge rather
-// than jump up, and shut again it is where it was.
-TEST_F(DownloadWindowTest, TheListPanelNearTheScreensBottomKeepsTheWindowsPlace) {
+// the user put it while the window fits: near the screen's bottom the open
+// panel moves the window up as far as it must to stay on the screen, no
+// further, and shut again the window is where it was.
+TEST_F(DownloadWindowTest, TheListPanelNearTheScreensBottomMovesTheWindowUpOnlyWhileOpen) {
     DownloadWindow* w = DownloadWindow::New();
     w->Show();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -354,7 +355,8 @@ TEST_F(DownloadWindowTest, TheListPanelNearTheScreensBottomKeepsTheWindowsPlace)
     w->DisclosureTriangle1().SetValue(true);
     EXPECT_EQ(w->Height(), 339);
     EXPECT_EQ(w->Left(), left);
-    EXPECT_EQ(w->Top(), top);
+    const QRect open = w->qtWindow()->frameGeometry();
+    EXPECT_EQ(open.bottom(), screen.bottom()) << "not moved up as far as it must, and no further";
     w->DisclosureTriangle1().SetValue(false);
     EXPECT_EQ(w->Left(), left);
     EXPECT_EQ(w->Top(), top);

@@ -1,0 +1,46 @@
+#pragma once
+#include <QtCore/QMargins>
+
+#include <optional>
+
+class QWidget;
+
+namespace rt {
+
+// The frame a window manager puts around a top-level window: its title bar
+// and border. It comes only once the window is shown, from the window
+// manager, which says so on the window itself (the freedesktop
+// _NET_FRAME_EXTENTS property): the window system is asked each time, not
+// Qt, whose own idea of the frame follows it late. Elsewhere than on X11,
+// Qt's idea is all there is.
+//
+// Tests install another source to play a window manager's part.
+class FrameExtents {
+public:
+    FrameExtents() = default;
+    virtual ~FrameExtents() = default;
+    FrameExtents(const FrameExtents&) = delete;
+    FrameExtents& operator=(const FrameExtents&) = delete;
+
+    // The frame around `window` (a top-level widget) now; nothing while the
+    // window system knows none (the window not shown, or not framed yet).
+    virtual std::optional<QMargins> Around(const QWidget& window) = 0;
+
+    // The installed source: the innermost Override, else the window
+    // system's.
+    static FrameExtents& Current();
+
+    // Installs `source` until destroyed; overrides nest.
+    class Override {
+    public:
+        explicit Override(FrameExtents& source);
+        ~Override();
+        Override(const Override&) = delete;
+        Override& operator=(const Override&) = delete;
+
+    private:
+        FrameExtents* previous_;
+    };
+};
+
+} // namespace rt

@@ -1,0 +1,167 @@
+// Windows on a display with a window manager, whose frame (title bar and
+// border) comes only once a window is shown: where a window opens at a place
+// set in code, and where a shown window goes as code makes it grow.
+#include "runtime/ui/Window.h"
+#include "support/Spin.h"
+#include "support/ui/X11Input.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using bm::test::spinUntil;
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
+std::string text(const std::optional<QRect>& r) {
+    return r ? text(*r) : "not on the screen";
+}
+
+struct FrameCase {
+    const char* name;
+    int frame;
+};
+
+const FrameCase kFrames[] = {
+    {"DocumentWindow", rt::Window::FrameDocument},
+    {"Palette", rt::Window::FrameGlobalFloating},
+    {"Dialog", rt::Window::FrameModelessDialog},
+};
+
+class WindowOnADisplay : public bm::test::X11WindowTest,
+                         public ::testing::WithParamInterface<FrameCase> {
+protected:
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    std::unique_ptr<rt::Window> make(QSize size) const {
+        auto w = std::make_unique<rt::Window>(size.width(), size.height(), GetParam().frame);
+        w->SetResizable(false);
+        return w;
+    }
+    // The window shown and framed, and standing where it says it stands: the
+    // window system has the content where Left and Top say, and the frame
+    // the window knows.
+    bool settled(const rt::Window& w) const {
+        if (!Framed(w))
+            return false;
+        const std::optional<QRect> content = contentOnScreen(w);
+        return content && content->topLeft() == QPoint(w.Left(), w.Top()) &&
+               content->size() == QSize(w.Width(), w.Height()) &&
+               frameOnScreen(w) == w.qtWindow()->frameGeometry();
+    }
+    void waitSettled(const rt::Window& w) const {
+        ASSERT_TRUE(spinUntil([&] { return settled(w); }, bm::test::kDisplayWaitMs))
+            << "content " << text(contentOnScreen(w)) << " frame " << text(frameOnScreen(w))
+            << ", the window says " << w.Left() << "," << w.Top() << " frame "
+            << text(w.qtWindow()->frameGeometry());
+    }
+};
+
+// A place set in code (saved bounds from a larger screen) that does not fit
+// is moved onto the screen, frame and all, as far as it must and no further.
+TEST_P(WindowOnADisplay, APlaceThatDoesNotFitIsMovedWhollyOntoTheScreen) {
+    const QRect screen = area();
+    auto w = make({300, 180});
+    w->SetBounds(screen.right() - 100, screen.bottom() - 50, 300, 180);
+    w->Show();
+    ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+    const std::optional<QRect> frame = frameOnScreen(*w);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(screen.contains(*frame)) << text(*frame);
+    EXPECT_EQ(frame->right(), screen.right()) << text(*frame);
+    EXPECT_EQ(frame->bottom(), screen.bottom()) << text(*frame);
+}
+
+// A place that fits is kept exactly, opening after opening, when each
+// opening takes the place the last one left.
+TEST_P(WindowOnADisplay, APlaceThatFitsIsKeptOpeningAfterOpening) {
+    const QRect screen = area();
+    QPoint place(screen.right() - 360, screen.bottom() - 260);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        auto w = make({300, 180});
+        w->SetBounds(place.x(), place.y(), 300, 180);
+        w->Show();
+        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        EXPECT_EQ(contentOnScreen(*w)->topLeft(),
+                  QPoint(screen.right() - 360, screen.bottom() - 260));
+        place = QPoint(w->Left(), w->Top());
+        w->Close();
+    }
+}
+
+struct GrowthCase {
+    const char* name;
+    // Where the content stands before, from the screen's right and bottom
+    // edges: the room left beside it.
+    QPoint roomRightBottom;
+    QSize grownBy;
+    // Whether the grown window still fits where it stands.
+    bool staysPut;
+};
+
+// A shown window that code makes grow keeps its top-left corner while it
+// fits the screen; where it would run past the right or bottom edge it moves
+// left or up as far as it must, no further, and back as it shrinks again.
+class WindowGrowingOnADisplay : public WindowOnADisplay {};
+
+TEST_P(WindowGrowingOnADisplay, MovesOnlyAsFarAsItMust) {
+    static const GrowthCase cases[] = {
+        {"WithRoomToGrow", {300, 300}, {100, 150}, true},
+        {"PastTheBottom", {200, 40}, {0, 200}, false},
+        {"PastTheRight", {30, 200}, {160, 0}, false},
+        {"PastTheCorner", {30, 40}, {160, 200}, false},
+    };
+    const QRect screen = area();
+    for (const GrowthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = make({200, 120});
+        w->Show();
+        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        const QRect frame = w->qtWindow()->frameGeometry();
+        const QPoint border(frame.right() - (w->Left() + w->Width() - 1),
+                            frame.bottom() - (w->Top() + w->Height() - 1));
+        w->SetLeft(screen.right() - border.x() - c.roomRightBottom.x() - w->Width() + 1);
+        w->SetTop(screen.bottom() - border.y() - c.roomRightBottom.y() - w->Height() + 1);
+        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        const QPoint before(w->Left(), w->Top());
+        w->SetWidth(w->Width() + c.grownBy.width());
+        w->SetHeight(w->Height() + c.grownBy.height());
+        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        const QRect grown = *frameOnScreen(*w);
+        EXPECT_TRUE(screen.contains(grown)) << text(grown);
+        if (c.staysPut) {
+            EXPECT_EQ(QPoint(w->Left(), w->Top()), before);
+        } else {
+            // Moved as far as it must: flush with each edge it would have
+            // run past, its place kept along the others.
+            const bool pastRight = c.grownBy.width() > c.roomRightBottom.x();
+            const bool pastBottom = c.grownBy.height() > c.roomRightBottom.y();
+            EXPECT_EQ(pastRight ? grown.right() : w->Left(),
+                      pastRight ? screen.right() : before.x());
+            EXPECT_EQ(pastBottom ? grown.bottom() : w->Top(),
+                      pastBottom ? screen.bottom() : before.y());
+        }
+        // Shrinking back, it returns to where it stood.
+        w->SetWidth(200);
+        w->SetHeight(120);
+        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        EXPECT_EQ(QPoint(w->Left(), w->Top()), before);
+        w->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WindowOnADisplay, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WindowGrowingOnADisplay, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
