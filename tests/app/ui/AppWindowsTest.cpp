@@ -427,6 +427,17 @@ TEST_P(AppWindowsAtSavedBounds, OpensAtThemUnshifted) {
     if (c.size.height() > 0) {
         EXPECT_EQ(w->Height(), saved.height());
     }
+    // Its opener puts it at them before it shows it. Put at them again while
+    // it stands on the screen, larger, elsewhere, as the program puts a shown
+    // window at saved bounds: it takes them as one, not shifted by the size
+    // it had.
+    const int grownHeight = c.size.height() > 0 ? saved.height() + 100 : 0;
+    w->SetBounds(screen.left() + 20, screen.top() + 20, saved.width() + 100, grownHeight);
+    w->SetBounds(saved.left(), saved.top(), saved.width(),
+                 c.size.height() > 0 ? saved.height() : 0);
+    EXPECT_EQ(w->Left(), saved.left()) << "put at them while shown";
+    EXPECT_EQ(w->Top(), saved.top()) << "put at them while shown";
+    EXPECT_EQ(w->Width(), saved.width()) << "put at them while shown";
     if (!w->IsClosed())
         w->Close();
 }

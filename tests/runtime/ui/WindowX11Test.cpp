@@ -22,10 +22,6 @@ std::string text(const QRect& r) {
            "x" + std::to_string(r.height());
 }
 
-std::string text(const std::optional<QRect>& r) {
-    return r ? text(*r) : "not on the screen";
-}
-
 struct FrameCase {
     const char* name;
     int frame;
@@ -46,23 +42,6 @@ protected:
         w->SetResizable(false);
         return w;
     }
-    // The window shown and framed, and standing where it says it stands: the
-    // window system has the content where Left and Top say, and the frame
-    // the window knows.
-    bool settled(const rt::Window& w) const {
-        if (!Framed(w))
-            return false;
-        const std::optional<QRect> content = contentOnScreen(w);
-        return content && content->topLeft() == QPoint(w.Left(), w.Top()) &&
-               content->size() == QSize(w.Width(), w.Height()) &&
-               frameOnScreen(w) == w.qtWindow()->frameGeometry();
-    }
-    void waitSettled(const rt::Window& w) const {
-        ASSERT_TRUE(spinUntil([&] { return settled(w); }, bm::test::kDisplayWaitMs))
-            << "content " << text(contentOnScreen(w)) << " frame " << text(frameOnScreen(w))
-            << ", the window says " << w.Left() << "," << w.Top() << " frame "
-            << text(w.qtWindow()->frameGeometry());
-    }
 };
 
 // A place set in code (saved bounds from a larger screen) that does not fit
@@ -72,7 +51,7 @@ TEST_P(WindowOnADisplay, APlaceThatDoesNotFitIsMovedWhollyOntoTheScreen) {
     auto w = make({300, 180});
     w->SetBounds(screen.right() - 100, screen.bottom() - 50, 300, 180);
     w->Show();
-    ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
     const std::optional<QRect> frame = frameOnScreen(*w);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(screen.contains(*frame)) << text(*frame);
@@ -90,7 +69,7 @@ TEST_P(WindowOnADisplay, APlaceThatFitsIsKeptOpeningAfterOpening) {
         auto w = make({300, 180});
         w->SetBounds(place.x(), place.y(), 300, 180);
         w->Show();
-        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         EXPECT_EQ(contentOnScreen(*w)->topLeft(),
                   QPoint(screen.right() - 360, screen.bottom() - 260));
         place = QPoint(w->Left(), w->Top());
@@ -125,17 +104,17 @@ TEST_P(WindowGrowingOnADisplay, MovesOnlyAsFarAsItMust) {
         SCOPED_TRACE(c.name);
         auto w = make({200, 120});
         w->Show();
-        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         const QRect frame = w->qtWindow()->frameGeometry();
         const QPoint border(frame.right() - (w->Left() + w->Width() - 1),
                             frame.bottom() - (w->Top() + w->Height() - 1));
         w->SetLeft(screen.right() - border.x() - c.roomRightBottom.x() - w->Width() + 1);
         w->SetTop(screen.bottom() - border.y() - c.roomRightBottom.y() - w->Height() + 1);
-        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         const QPoint before(w->Left(), w->Top());
         w->SetWidth(w->Width() + c.grownBy.width());
         w->SetHeight(w->Height() + c.grownBy.height());
-        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         const QRect grown = *frameOnScreen(*w);
         EXPECT_TRUE(screen.contains(grown)) << text(grown);
         if (c.staysPut) {
@@ -153,7 +132,7 @@ TEST_P(WindowGrowingOnADisplay, MovesOnlyAsFarAsItMust) {
         // Shrinking back, it returns to where it stood.
         w->SetWidth(200);
         w->SetHeight(120);
-        ASSERT_NO_FATAL_FAILURE(waitSettled(*w));
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         EXPECT_EQ(QPoint(w->Left(), w->Top()), before);
         w->Close();
     }

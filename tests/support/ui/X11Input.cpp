@@ -1,6 +1,7 @@
 #include "support/ui/X11Input.h"
 
 #include "runtime/ui/Window.h"
+#include "support/Spin.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QWindow>
@@ -34,6 +35,32 @@ bool X11WindowTest::Framed(const rt::Window& w) {
     const QWindow* handle = w.qtWindow()->windowHandle();
     return handle && handle->isExposed() &&
            w.qtWindow()->frameGeometry() != w.qtWindow()->geometry();
+}
+
+bool X11WindowTest::Settled(const rt::Window& w) const {
+    const QWindow* handle = w.qtWindow()->windowHandle();
+    if (!handle || !handle->isExposed())
+        return false;
+    const std::optional<QRect> content = contentOnScreen(w);
+    return content && content->topLeft() == QPoint(w.Left(), w.Top()) &&
+           content->size() == QSize(w.Width(), w.Height()) &&
+           frameOnScreen(w) == w.qtWindow()->frameGeometry();
+}
+
+void X11WindowTest::WaitSettled(const rt::Window& w) const {
+    const auto text = [](const std::optional<QRect>& r) {
+        return r ? QString("%1,%2 %3x%4")
+                       .arg(r->x())
+                       .arg(r->y())
+                       .arg(r->width())
+                       .arg(r->height())
+                       .toStdString()
+                 : std::string("not on the screen");
+    };
+    ASSERT_TRUE(spinUntil([&] { return Settled(w); }, kDisplayWaitMs))
+        << "content " << text(contentOnScreen(w)) << " frame " << text(frameOnScreen(w))
+        << ", the window says " << w.Left() << "," << w.Top() << " frame "
+        << text(w.qtWindow()->frameGeometry());
 }
 
 void X11WindowTest::pointerTo(QPoint global) const {

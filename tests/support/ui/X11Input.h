@@ -37,6 +37,12 @@ protected:
     // Whether the window system has the window framed by the window manager
     // (its frame around it) and the window knows its frame.
     static bool Framed(const rt::Window& w);
+    // The window shown and standing where it says it stands: the window
+    // system has the content where Left and Top say, at its size, and the
+    // frame the window knows (the window manager's around it, if any). Waited for, failing the test
+    // after kDisplayWaitMs with what each side has.
+    bool Settled(const rt::Window& w) const;
+    void WaitSettled(const rt::Window& w) const;
 
     // Real input through the window system, as a person gives it: the
     // pointer moved to a point of the screen, button 1 (or `button`) pressed,
