@@ -99,4 +99,32 @@ TEST_F(DropPaletteOnDisplay, ALongPressAtTheBottomEdgeNeverQuits) {
     EXPECT_TRUE(bm::test::ProcessRuns(static_cast<int>(pid()))) << "the program quit";
 }
 
+// Parked flush against the screen's right edge, the palette expands to the
+// left, button 0 staying under the pointer: the extractor's button, now at
+// the left end, is reached, and its menu's 抽出ウインドウ opens the extractor.
+TEST_F(DropPaletteOnDisplay, ParkedAtTheRightEdgeItsExtractorButtonIsReached) {
+    const unsigned long palette = startWithThePaletteAt({x11().screen().width() - 41, 300});
+    ASSERT_NE(palette, 0u);
+    const QRect folded = client(palette);
+    ASSERT_EQ(x11().frameOf(palette).value_or(QRect()).right(), x11().screen().width() - 1)
+        << "not parked flush against the edge";
+    const QPoint button0 = folded.topLeft() + QPoint(20, 20);
+    pointerTo(button0);
+    ASSERT_TRUE(spinUntil([&] { return client(palette) == folded.adjusted(-80, 0, 0, 0); },
+                          bm::test::kDisplayWaitMs))
+        << "the palette did not expand to the left";
+    pointerTo(button0 - QPoint(80, 0));
+    const std::vector<unsigned long> before = windows();
+    xdo({"mousedown", "1"});
+    const std::optional<unsigned long> menu = newWindow(before);
+    ASSERT_TRUE(menu) << "no menu opened";
+    xdo({"mouseup", "1"});
+    // 抽出ウインドウ is the menu's first row.
+    pointerTo(client(*menu).topLeft() + QPoint(30, 12));
+    xdo({"click", "1"});
+    EXPECT_TRUE(
+        spinUntil([&] { return !windows("^URL Extractor$").empty(); }, bm::test::kDisplayWaitMs))
+        << "no extractor opened";
+}
+
 } // namespace
