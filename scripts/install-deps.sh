@@ -5,8 +5,8 @@
 # rely on is named here: ca-certificates, for one, gives curl and the
 # program's own TLS sockets the system's trusted certificates. The tests of
 # real windows run on a display of their own: Xvfb, the openbox window manager
-# on it, xdotool for the pointer and keys, xprop and xwininfo (x11-utils) to
-# read what the window system has, Qt's xcb platform (qt6-qpa-plugins). The
+# on it, xdotool for the pointer and keys, xprop, xwininfo and xev (x11-utils)
+# to read what the window system has, Qt's xcb platform (qt6-qpa-plugins). The
 # program reads the window manager's frames from the X server (libxcb1-dev).
 set -euo pipefail
 

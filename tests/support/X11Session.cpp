@@ -39,15 +39,16 @@ void stop(std::unique_ptr<QProcess>& p) {
     p.reset();
 }
 
-// Reads `p`'s output until `done` holds for what came so far, within the
-// limit; blocking, so that it serves before any event loop exists.
-template <typename P> bool readUntil(QProcess& p, QByteArray& seen, P done) {
+// Reads `p`'s output until `done` holds for what came so far, within
+// `limitMs`; blocking, so that it serves before any event loop exists.
+template <typename P>
+bool readUntil(QProcess& p, QByteArray& seen, P done, qint64 limitMs = kStartLimitMs) {
     QElapsedTimer t;
     t.start();
-    while (!done(seen) && t.elapsed() < kStartLimitMs) {
+    while (!done(seen) && t.elapsed() < limitMs) {
         if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
             break;
-        p.waitForReadyRead(static_cast<int>(kStartLimitMs - t.elapsed()));
+        p.waitForReadyRead(static_cast<int>(limitMs - t.elapsed()));
         seen += p.readAllStandardOutput();
     }
     return done(seen);
@@ -71,7 +72,7 @@ X11Session::X11Session(QSize screen) : screen_(screen) {
         error_ = "Xvfb is not installed (scripts/install-deps.sh installs it)";
         return;
     }
-    for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo"})
+    for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo", "xev"})
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             error_ = std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
             return;
@@ -121,11 +122,37 @@ X11Session::X11Session(QSize screen) : screen_(screen) {
         });
     spy.kill();
     spy.waitForFinished(5000);
-    if (!managed) {
+    if (!managed || !framesAWindow()) {
         error_ = "openbox did not take over the display " + display_.toStdString();
         stop(manager_);
         stop(server_);
     }
+}
+
+bool X11Session::framesAWindow() const {
+    // openbox announces itself before its event loop runs; a window mapped
+    // meanwhile may wait, unframed and unshown, until some later event
+    // reaches openbox (seen on a loaded machine: a test's first window never
+    // shown). A probe window is mapped and waited for until openbox has put
+    // it in its frame (reparented it); while it waits, a property of our own
+    // on the root window, which openbox watches, is touched to wake it.
+    QProcess probe;
+    probe.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    probe.start("stdbuf", {"-oL", "xev", "-event", "structure", "-name", "bm-x11-probe"});
+    if (!probe.waitForStarted(10000))
+        return false;
+    QByteArray events;
+    const auto framed = [](const QByteArray& s) {
+        return s.contains("ReparentNotify");
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!readUntil(probe, events, framed, 500) && t.elapsed() < kStartLimitMs &&
+           probe.state() == QProcess::Running)
+        run("xprop", {"-root", "-f", "_BM_TEST_WAKE", "8s", "-set", "_BM_TEST_WAKE", "1"});
+    probe.kill();
+    probe.waitForFinished(5000);
+    return framed(events);
 }
 
 X11Session::~X11Session() {
@@ -197,6 +224,16 @@ std::vector<unsigned long> X11Session::windowsOf(qint64 pid, const std::string& 
         if (!line.trimmed().isEmpty())
             ids.push_back(line.trimmed().toULong());
     return ids;
+}
+
+void X11Session::HoldManager() const {
+    if (manager_)
+        ::kill(static_cast<pid_t>(manager_->processId()), SIGSTOP);
+}
+
+void X11Session::ResumeManager() const {
+    if (manager_)
+        ::kill(static_cast<pid_t>(manager_->processId()), SIGCONT);
 }
 
 X11Session* X11Session::Current() {

@@ -56,6 +56,11 @@ public:
     // search, a regular expression), in the order the window system lists them.
     std::vector<unsigned long> windowsOf(qint64 pid, const std::string& name = ".*") const;
 
+    // Stops the window manager where it stands (SIGSTOP) until Resume():
+    // what programs ask of it meanwhile waits, unanswered.
+    void HoldManager() const;
+    void ResumeManager() const;
+
     // The session the window tests' main started for this test program when
     // it was asked to (BM_X11_SESSION set), else nullptr; WhyNone() then says
     // why, for the tests to skip with.
@@ -66,6 +71,8 @@ public:
 
 private:
     std::optional<std::string> run(const QString& program, const QStringList& args) const;
+    // Whether openbox frames a window mapped now (see the .cpp).
+    bool framesAWindow() const;
 
     QSize screen_;
     QString display_;

@@ -94,10 +94,16 @@ protected:
             owner_->frameMoved();
     }
     // The frame's platform window, once shown: its first exposure is when
-    // the window manager has framed it.
+    // the window manager has framed it; a move or resize it is told of that
+    // answers an older change made in code is kept from the widget.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (owner_ && e->type() == QEvent::Expose && watched == windowHandle())
-            owner_->exposed();
+        if (owner_ && watched == windowHandle()) {
+            if (e->type() == QEvent::Expose)
+                owner_->exposed();
+            else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+                     owner_->staleAnswer())
+                return true;
+        }
         return QMainWindow::eventFilter(watched, e);
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -323,7 +329,7 @@ void Window::moveContentTo(const QPoint& p) {
         syncChrome();
     QRect g = frame_qt_->geometry();
     g.moveTopLeft(p - contentOffset());
-    frame_qt_->setGeometry(g);
+    setFrameRect(g);
     frameMoved();
 }
 
@@ -369,15 +375,18 @@ void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
     }
     size_ = s;
     ++settingSize_;
+    // The limits first: Qt keeps a size set to them. A window kept at its
+    // size (the limits equal) stays so for the window manager throughout.
     applyConstraints();
-    if (shown)
-        frame_qt_->setGeometry(QRect(*at - contentOffset(), clampToQt(size_ + chrome_)));
-    else
-        frame_qt_->resize(clampToQt(size_ + chrome_));
-    if (shown && content_->size() != size_) {
-        // The menu bar or a toolbar changed since the chrome was measured.
-        chrome_ = frame_qt_->size() - content_->size();
-        applyConstraints();
+    if (shown) {
+        setFrameRect(QRect(*at - contentOffset(), clampToQt(size_ + chrome_)));
+        if (content_->size() != size_) {
+            // The menu bar or a toolbar changed since the chrome was measured.
+            chrome_ = frame_qt_->size() - content_->size();
+            applyConstraints();
+            setFrameRect(QRect(frame_qt_->geometry().topLeft(), clampToQt(size_ + chrome_)));
+        }
+    } else {
         frame_qt_->resize(clampToQt(size_ + chrome_));
     }
     --settingSize_;
@@ -598,6 +607,9 @@ void Window::Show() {
         g_beingShown = this;
         awaitingFrame_ = true;
         frame_qt_->show();
+        // The window system's first answer is to the place it is shown at.
+        asked_.assign(1, frame_qt_->geometry());
+        reasserted_ = 0;
         if (QWindow* platform = frame_qt_->windowHandle())
             platform->installEventFilter(frame_qt_);
         // A platform that frames a window as it shows it says so now.
@@ -620,6 +632,7 @@ void Window::Hide() {
         return;
     hideAttached();
     frame_qt_->hide();
+    asked_.clear();
     sendToBack();
 }
 
@@ -761,7 +774,7 @@ void Window::placeAgainWithOwnFrame() {
     if (QPoint(Left(), Top()) == openedTo_ && openedTo_ != openedFrom_) {
         QRect g = frame_qt_->geometry();
         g.moveTopLeft(openedFrom_ - contentOffset());
-        frame_qt_->setGeometry(g);
+        setFrameRect(g);
     }
     placeOnOpening();
 }
@@ -809,7 +822,54 @@ void Window::moveFrameTo(QPoint p) {
     const QMargins m = frameMargins();
     QRect g = frame_qt_->geometry();
     g.moveTopLeft(p + QPoint(m.left(), m.top()));
-    frame_qt_->setGeometry(g);
+    setFrameRect(g);
+}
+
+void Window::setFrameRect(const QRect& r) {
+    if (!frame_qt_->isVisible()) {
+        frame_qt_->setGeometry(r);
+        return;
+    }
+    asked_.push_back(r);
+    if (asked_.size() > kAskedKept)
+        asked_.erase(asked_.begin());
+    reasserted_ = 0;
+    frame_qt_->setGeometry(r);
+    // Qt passes on to the window system only what changed in the widget's
+    // own record: the platform window gets the whole rectangle.
+    if (QWindow* handle = frame_qt_->windowHandle(); handle && handle->geometry() != r)
+        handle->setGeometry(r);
+}
+
+bool Window::staleAnswer() {
+    QWindow* handle = frame_qt_->windowHandle();
+    if (asked_.empty() || !handle)
+        return false;
+    // The window system answers each change made in code, at times twice
+    // (the X server and the window manager), and its answers may come after
+    // code has changed the window again. What it tells now is the platform
+    // window's geometry: the last change asked for is taken; an older one
+    // is not, and the last is asked for again, so that the platform window
+    // holds it too; anything else is the window system's own (the user's
+    // drag, the window manager's placing) and taken.
+    const QRect told = handle->geometry();
+    const QRect& last = asked_.back();
+    if (told == last)
+        return false;
+    const auto asked = [&](auto same) {
+        return std::any_of(asked_.begin(), asked_.end(), same);
+    };
+    const bool older = asked([&](const QRect& r) { return r.topLeft() == told.topLeft(); }) &&
+                       asked([&](const QRect& r) { return r.size() == told.size(); });
+    // A window manager that keeps to an older change gets its way after a
+    // few askings.
+    if (!older || reasserted_ >= kReassertsAtMost) {
+        asked_.clear();
+        return false;
+    }
+    ++reasserted_;
+    handle->setGeometry(last);
+    return true;
 }
 
 void Window::exposed() {

@@ -7,6 +7,7 @@
 #include <QtCore/QMargins>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 
 #include <memory>
@@ -270,6 +271,12 @@ private:
     QRect outerRect() const;
     // Puts the whole frame's top-left corner at `p`.
     void moveFrameTo(QPoint p);
+    // Gives the frame's client area (menu bar and content) the screen
+    // rectangle `r`, the one way code places and sizes a shown window.
+    void setFrameRect(const QRect& r);
+    // Whether the move or resize the window system tells of now answers an
+    // older change made in code (see the .cpp); asks for the last again.
+    bool staleAnswer();
     void exposed();
     struct Grown {
         QPoint at;
@@ -326,6 +333,13 @@ private:
     // The frame the window manager put around the window when it was last
     // mapped (none for no frame); nothing before it was.
     std::optional<QMargins> knownFrame_;
+    // The client rectangles code asked for while the window was shown, the
+    // last last, since the window system last told of one of its own; and
+    // how often the last was asked for again since code asked for it.
+    static constexpr std::size_t kAskedKept = 16;
+    static constexpr int kReassertsAtMost = 4;
+    std::vector<QRect> asked_;
+    int reasserted_ = 0;
     std::vector<Window*> attached_;
     QEventLoop* modalLoop_ = nullptr;
     DropAcceptance drops_;

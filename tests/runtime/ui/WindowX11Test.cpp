@@ -5,16 +5,20 @@
 #include "support/Spin.h"
 #include "support/ui/X11Input.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 namespace {
 
+using bm::test::kDisplayWaitMs;
 using bm::test::spinUntil;
 
 std::string text(const QRect& r) {
@@ -138,9 +142,120 @@ TEST_P(WindowGrowingOnADisplay, MovesOnlyAsFarAsItMust) {
     }
 }
 
+struct Change {
+    QPoint by;
+    QSize grownBy;
+};
+
+struct ThreeChangesCase {
+    const char* name;
+    Change changes[3];
+};
+
+// Code changes a shown window, the window system carries the change out and
+// says so, and code changes the window again before its program has read
+// that answer: the late answer is for a place or size the window has left
+// already. The window must not take it for a change of the window system's
+// own, nor act on it: a third change goes on from where code put it, and the
+// window ends where code put it last, in the window system as in the
+// program. The window manager is held while the program reads the late
+// answer, so that it comes before the answer to the second change.
+class WindowChangedAgainOnADisplay : public WindowOnADisplay {
+protected:
+    static void apply(rt::Window& w, const Change& c) {
+        if (!c.by.isNull()) {
+            w.SetLeft(w.Left() + c.by.x());
+            w.SetTop(w.Top() + c.by.y());
+        }
+        if (!c.grownBy.isNull()) {
+            w.SetWidth(w.Width() + c.grownBy.width());
+            w.SetHeight(w.Height() + c.grownBy.height());
+        }
+    }
+    static QRect changed(const QRect& r, const Change& c) {
+        return r.translated(c.by).adjusted(0, 0, c.grownBy.width(), c.grownBy.height());
+    }
+    static QRect bounds(const rt::Window& w) {
+        return QRect(w.Left(), w.Top(), w.Width(), w.Height());
+    }
+    // The geometries the program has read from the window system's answers
+    // (its platform window's, at each move or resize it was told of).
+    class Answers : public QObject {
+    public:
+        explicit Answers(QWindow& window) : window_(window) { window.installEventFilter(this); }
+        bool Read(const QRect& r) const {
+            return std::find(read_.begin(), read_.end(), r) != read_.end();
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (watched == &window_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
+                read_.push_back(window_.geometry());
+            return false;
+        }
+
+    private:
+        QWindow& window_;
+        std::vector<QRect> read_;
+    };
+    // Waits, without reading the window system's answers (no event loop
+    // runs), until the X server has the window's content at `r`.
+    bool serverHas(const rt::Window& w, const QRect& r) const {
+        QElapsedTimer t;
+        t.start();
+        while (contentOnScreen(w) != r)
+            if (t.elapsed() > bm::test::kDisplayWaitMs)
+                return false;
+        return true;
+    }
+};
+
+TEST_P(WindowChangedAgainOnADisplay, GoesOnFromWhereCodePutIt) {
+    static const ThreeChangesCase cases[] = {
+        {"Grown", {{{}, {0, 60}}, {{}, {40, 60}}, {{}, {20, 30}}}},
+        {"Moved", {{{40, 0}, {}}, {{0, 40}, {}}, {{25, 25}, {}}}},
+        {"GrownThenMoved", {{{}, {50, 50}}, {{-30, -30}, {}}, {{}, {10, 10}}}},
+        {"MovedThenShrunk", {{{30, 30}, {}}, {{}, {-40, -40}}, {{-10, 0}, {}}}},
+    };
+    const QRect screen = area();
+    for (const ThreeChangesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = make({200, 160});
+        // Room on every side for each change.
+        w->SetBounds(screen.left() + 200, screen.top() + 150, 200, 160);
+        w->Show();
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
+        const Answers answers(*w->qtWindow()->windowHandle());
+        const QPoint offset = w->content()->mapTo(w->qtWindow(), QPoint(0, 0));
+        QRect wanted = changed(bounds(*w), c.changes[0]);
+        apply(*w, c.changes[0]);
+        // The window manager has carried the change out, and answered with
+        // it (the answer goes with the change): the answer waits to be read.
+        ASSERT_TRUE(serverHas(*w, wanted));
+        const QRect firstAnswer = wanted.translated(-offset);
+        x11().HoldManager();
+        wanted = changed(wanted, c.changes[1]);
+        apply(*w, c.changes[1]);
+        // Read it, with the second change still unanswered.
+        const bool read = spinUntil([&] { return answers.Read(firstAnswer); }, kDisplayWaitMs);
+        if (!read)
+            x11().ResumeManager();
+        ASSERT_TRUE(read) << "the window system's answer " << text(firstAnswer) << " never read";
+        wanted = changed(wanted, c.changes[2]);
+        apply(*w, c.changes[2]);
+        EXPECT_EQ(text(bounds(*w)), text(wanted));
+        x11().ResumeManager();
+        ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
+        EXPECT_EQ(text(bounds(*w)), text(wanted));
+        w->Close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, WindowOnADisplay, ::testing::ValuesIn(kFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Frames, WindowGrowingOnADisplay, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WindowChangedAgainOnADisplay, ::testing::ValuesIn(kFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
