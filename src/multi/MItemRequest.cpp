@@ -198,7 +198,7 @@ template <typename Engine> void applyShared(const MItemRequest& r, Engine& s) {
     if (r.ModifiedDateCheck)
         s.ModifiedDateCheck = true;
     s.SameFileName = r.SameFileName;
-    s.ReplaceName = r.ReplaceName;
+    s.Owner = r.Owner;
     if (r.CRCHash)
         s.CRCHash = *r.CRCHash;
     if (r.FormSendText)

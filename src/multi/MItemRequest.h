@@ -1,4 +1,5 @@
 #pragma once
+#include "net/OwnFile.h"
 #include "common/RandomProxy.h"
 #include "runtime/FolderItem.h"
 
@@ -75,9 +76,9 @@ struct MItemRequest {
     // The socket engine only.
     bool HTTP11Check = false;
     bool HTTP11ZeroResume = false;
-    // A retry of a file written aside under policy 2: the file it replaces
-    // once whole.
-    std::string ReplaceName;
+    // The item the download works for (OwnFile): its files are noted with
+    // its key and claimed under its holder, which the window keeps.
+    OwnFile::Owner Owner;
 
     static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,
                               const std::string& url, const FolderRuleName& folderRuleName,

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
@@ -114,6 +115,9 @@ public:
     // retry, under policy 0 with that file's SaveFileName) sets it before the
     // start. Never used for a segment.
     std::string ReplaceName;
+    // The item this download works for (OwnFile): its files are noted with
+    // its key and claimed under its holder.
+    OwnFile::Owner Owner;
     // Above 0: redirects are refused (error 13).
     int RedirectKinsi = 0;
     std::string ScriptSelDLFolder;
@@ -244,13 +248,6 @@ public:
     // The same-name policy for FileName in DownloadFolder; true: continue
     // the existing file.
     bool MP_FileCheck();
-    // The first of name1.ext, name2.ext, ... (the number before the last
-    // ".") that no file in DownloadFolder has and no download is writing;
-    // the last number tried (10000) when all are taken.
-    std::string MP_SameFileName(const std::string& name);
-    // FileName becomes the first free numbered name (MP_SameFileName) in
-    // `root`; error 6 when every one is taken.
-    void takeNumberedName(const rt::FolderItem& root);
     // The end of the checksum check: match, or mismatch (the file is deleted,
     // error 15).
     void MP_Final(bool ok);
@@ -348,6 +345,9 @@ private:
     // The heads curl wrote show a part of another version than continuedFor_
     // appended to the whole file this run continues.
     bool foreignPart(const std::string& heads) const;
+    // No note could be kept on the file (OwnFile::Begin): it is not written,
+    // error 4.
+    void noteNotKept();
     // Cuts the file back to the bytes it held before the run (curl has
     // ended) and ends the run in error 5.
     void dropForeignPart();
@@ -360,6 +360,8 @@ private:
     FileClaims::Claim replacedClaim_;
     // This run chose ReplaceName itself (policy 2), rather than the owner.
     bool replaceChosen_ = false;
+    // The name the file was begun for (OwnFile::Begin).
+    std::string forName_;
     // The folder of the file a segment belongs to: DownloadFolder before the
     // segment folder was entered.
     rt::FolderItem fileFolder_;

@@ -1,5 +1,7 @@
 #pragma once
 #include "net/BegunVersion.h"
+#include "net/OwnFile.h"
+#include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
 #include "support/InterimAnswers.h"
 #include "support/NginxServer.h"
@@ -45,9 +47,6 @@ struct EngineItem {
     std::string saveFileName;
     // 0 resume, 1 refuse (error 6), 2 replace, 3 numbered name.
     int sameFileName = 0;
-    // The file the download replaces once whole (a retry of a file written
-    // aside); empty for none.
-    std::string replaceName;
     // Above 0: redirects are refused.
     int redirectKinsi = 0;
     // Basic credentials, sent after a 401.
@@ -151,7 +150,9 @@ struct EngineCase {
     // Item settings beyond the URL and the folder.
     std::string saveFileName{};
     int sameFileName = 0;
-    std::string replaceName{};
+    // The existing file is the item's own part written aside to replace
+    // this name once whole (left by a stopped or failed try); empty for none.
+    std::string itemsPartReplaces{};
     int redirectKinsi = 0;
     bool credentials = false;
     bool wrongPassword = false;
@@ -458,14 +459,14 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .existing = Existing::Other,
                    .scripted = EngineCaseCutShort()},
                   17));
-        // A retry goes on with the file written aside and still replaces.
+        // A retry goes on with the item's part written aside, which its
+        // notes name, and still replaces.
         add({.name = "WrittenAsideIsContinuedAndReplaces",
              .peer = EnginePeer::Plain,
              .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
-             .saveFileName = "case1.bin",
-             .sameFileName = 0,
-             .replaceName = "case.bin",
+             .sameFileName = 2,
+             .itemsPartReplaces = "case.bin",
              .existing = Existing::Truncated,
              .existingName = "case1.bin",
              .absentName = "case1.bin"});
@@ -965,6 +966,11 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
 
     EngineItem item;
     item.url = c.url.empty() ? peers.url(c) : c.url;
+    if (!c.itemsPartReplaces.empty()) {
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(existingPath), OwnFile::KeyOf(item.url),
+                                   c.itemsPartReplaces));
+        ASSERT_TRUE(WriteAside::Note(rt::FolderItem(existingPath), c.itemsPartReplaces));
+    }
     item.size = c.peer == EnginePeer::Scripted ? c.scriptedSize : kEngineCaseSize;
     if (c.credentialsInURL) {
         // User information is written percent-encoded, as in a link.
@@ -975,7 +981,6 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.folder = folder;
     item.saveFileName = c.saveFileName;
     item.sameFileName = c.sameFileName;
-    item.replaceName = c.replaceName;
     item.redirectKinsi = c.redirectKinsi;
     if (c.credentials) {
         item.authorizationID = kEngineCaseUser;

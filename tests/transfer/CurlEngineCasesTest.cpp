@@ -19,7 +19,6 @@ public:
         e.TimeOut = item.timeOutSeconds;
         e.SaveFileName = item.saveFileName;
         e.SameFileName = item.sameFileName;
-        e.ReplaceName = item.replaceName;
         e.RedirectKinsi = item.redirectKinsi;
         e.AuthorizationID = item.authorizationID;
         e.AuthorizationPass = item.authorizationPass;

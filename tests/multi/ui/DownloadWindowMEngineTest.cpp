@@ -17,6 +17,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -31,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -1670,5 +1674,157 @@ TEST_F(DownloadWindowMEngineTest, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
         EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
     }
 }
+
+// Another item's file of the same name, in every state it can be met in:
+// finished, stopped half way, begun and left empty by a try that is retried
+// after the other item took the name, or locked by another copy of the
+// program. An item only ever continues, writes or is counted complete on its
+// own file: every file ends holding one item's bytes whole, every "OK" line
+// names the file its item wrote, and nothing else is left, in either engine.
+enum class OtherItemEvent { Finished, StoppedPart, RetryAfterTaken, AnotherProcess };
+
+struct OtherItemsRow {
+    const char* name;
+    OtherItemEvent event;
+    int policy;
+    bool versions;
+    bool userFile;
+    bm::test::ItemsEnding end;
+};
+
+void PrintTo(const OtherItemsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const OtherItemsRow kOtherItemsRows[] = {
+    {"FinishedPolicy0",
+     OtherItemEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy0NoValidators",
+     OtherItemEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy1", OtherItemEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy2",
+     OtherItemEvent::Finished,
+     2,
+     false,
+     false,
+     {{{"f.bin", 'b'}}, {{"f.bin", 'a'}, {"f.bin", 'b'}}}},
+    {"FinishedPolicy3",
+     OtherItemEvent::Finished,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"StoppedPartPolicy0",
+     OtherItemEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy2",
+     OtherItemEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy3",
+     OtherItemEvent::StoppedPart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}, {"f2.bin", 'b'}}, {{"f2.bin", 'b'}, {"f1.bin", 'a'}}}},
+    {"RetryAfterTakenPolicy0",
+     OtherItemEvent::RetryAfterTaken,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"RetryAfterTakenPolicy3",
+     OtherItemEvent::RetryAfterTaken,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"AnotherProcessPolicy0",
+     OtherItemEvent::AnotherProcess,
+     0,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+};
+
+class MOtherItemsFile
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, OtherItemsRow>> {};
+
+TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
+    const bool curl = std::get<0>(GetParam());
+    const OtherItemsRow& row = std::get<1>(GetParam());
+    constexpr std::size_t kSize = 40000;
+    configure({.retry = row.event == OtherItemEvent::RetryAfterTaken ? 1 : 0, .curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const std::string userBytes = "the user's own f.bin";
+    if (row.userFile)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userBytes));
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, row.versions);
+    pair.cutFirst = row.event == OtherItemEvent::RetryAfterTaken;
+    if (row.event == OtherItemEvent::StoppedPart) {
+        pair.heldAfter = kSize / 2;
+        *pair.held = true;
+    }
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
+    if (row.event == OtherItemEvent::AnotherProcess) {
+        locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder + "/f.bin");
+        ASSERT_TRUE(spinUntil([&] {
+            const int fd = ::open((folder + "/f.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            return busy;
+        }));
+        add(a);
+    } else {
+        add(a);
+        add(b);
+    }
+
+    if (row.event == OtherItemEvent::StoppedPart) {
+        // a is stopped half way; b runs in its slot and ends; then a goes on.
+        item(0).Set(Field::BufferSize, "1");
+        w->DLLoopTimer().SetPeriod(20);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
+        click(w->PushButton2(0));
+        ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }, 60000));
+        *pair.held = false;
+    }
+    ASSERT_TRUE(runToEnd());
+
+    // Skipped as chosen counts as finished too.
+    EXPECT_EQ(column(2), Strings(row.event == OtherItemEvent::AnotherProcess ? 1 : 2, "完了"));
+    bm::test::ExpectItemsEnding(folder, history(),
+                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+                                {{'a', a}, {'b', b}}, row.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOtherItemsFile,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(kOtherItemsRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace
