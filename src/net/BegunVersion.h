@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FtpVersion.h"
 #include "runtime/FolderItem.h"
 
 #include <cstdint>
@@ -24,10 +25,13 @@ inline void Mark(rt::FolderItem file, const std::string& validator) {
 // Whether an answer whose RangeValidator is `answered` is of another version
 // than `named`: false while either is unknown, and when one is an entity tag
 // and the other a date (a server may name a part otherwise than its whole,
-// and neither then tells).
+// and neither then tells). An ftp server's version (FtpVersion) and an HTTP
+// validator are named by two servers: never one version.
 inline bool OtherVersion(const std::string& answered, const std::string& named) {
     if (answered.empty() || named.empty())
         return false;
+    if (FtpVersion::Is(answered) != FtpVersion::Is(named))
+        return true;
     return (answered.front() == '"') == (named.front() == '"') && answered != named;
 }
 
@@ -38,7 +42,10 @@ inline bool OtherVersion(const std::string& answered, const std::string& named) 
 // known and differ, as Continues decides: the file is of another version
 // than the server's and is written anew. The range request that continues
 // the file names this version in If-Range, and a part of another version
-// (OtherVersion) is never appended to it.
+// (OtherVersion) is never appended to it. An ftp server's version
+// (FtpVersion: its file's time and size) is only ever confirmed by the very
+// same: a file is continued for one only when its note and the server's
+// answer both name it, never when either names none or an HTTP validator.
 inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const std::string& known,
                                                const std::string& answer) {
     const std::string noted = file.Attribute(kAttribute);
@@ -46,6 +53,9 @@ inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const
         return !a.empty() && !b.empty() && a != b;
     };
     if (differ(known, answer) || differ(known, noted) || differ(noted, answer))
+        return std::nullopt;
+    if ((FtpVersion::Is(known) || FtpVersion::Is(noted) || FtpVersion::Is(answer)) &&
+        (noted.empty() || noted != answer))
         return std::nullopt;
     return !known.empty() ? known : !answer.empty() ? answer : noted;
 }
