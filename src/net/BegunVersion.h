@@ -1,5 +1,6 @@
 #pragma once
 #include "net/FileNotes.h"
+#include "net/FtpVersion.h"
 #include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 
@@ -39,10 +40,13 @@ inline Noted NotedOn(const rt::FolderItem& file) {
 // Whether an answer whose RangeValidator is `answered` is of another version
 // than `named`: false while either is unknown, and when one is an entity tag
 // and the other a date (a server may name a part otherwise than its whole,
-// and neither then tells).
+// and neither then tells). An ftp server's version (FtpVersion) and an HTTP
+// validator are named by two servers: never one version.
 inline bool OtherVersion(const std::string& answered, const std::string& named) {
     if (answered.empty() || named.empty())
         return false;
+    if (FtpVersion::Is(answered) != FtpVersion::Is(named))
+        return true;
     return (answered.front() == '"') == (named.front() == '"') && answered != named;
 }
 
@@ -54,7 +58,10 @@ inline bool OtherVersion(const std::string& answered, const std::string& named) 
 // than the server's and is written anew, as is a file whose bytes its notes
 // cannot vouch for. The range request that continues the file names this
 // version in If-Range, and a part of another version (OtherVersion) is never
-// appended to it.
+// appended to it. An ftp server's version (FtpVersion: its file's time and
+// size) is only ever confirmed by the very same: a file is continued for one
+// only when its note and the server's answer both name it, never when either
+// names none or an HTTP validator.
 inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const std::string& known,
                                                const std::string& answer) {
     const Noted noted = NotedOn(file);
@@ -64,6 +71,9 @@ inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const
         return !a.empty() && !b.empty() && a != b;
     };
     if (differ(known, answer) || differ(known, noted.version) || differ(noted.version, answer))
+        return std::nullopt;
+    if ((FtpVersion::Is(known) || FtpVersion::Is(noted.version) || FtpVersion::Is(answer)) &&
+        (noted.version.empty() || noted.version != answer))
         return std::nullopt;
     return !known.empty() ? known : !answer.empty() ? answer : noted.version;
 }

@@ -1,6 +1,7 @@
 #include "transfer/CurlArguments.h"
 
 #include "common/HeaderValue.h"
+#include "net/FtpVersion.h"
 #include "net/HttpExchange.h"
 
 #include <algorithm>
@@ -174,7 +175,9 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     } else if (r.resume) {
         add(c.args, "-C", "-");
     }
-    if (!r.ifRange.empty() && (!r.range.empty() || r.resume))
+    // An ftp server's version is no HTTP validator: ftp has no If-Range, and
+    // through an HTTP proxy the line would reach the proxy.
+    if (!r.ifRange.empty() && !FtpVersion::Is(r.ifRange) && (!r.range.empty() || r.resume))
         add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);

@@ -78,7 +78,7 @@ public:
         std::string continueAt;
         // Sent as If-Range with the range or the resume (never without one):
         // the version the range must come from, so that a changed file is
-        // answered whole.
+        // answered whole. An ftp server's version (FtpVersion) is not sent.
         std::string ifRange;
         // -C -: continue the existing file (whole files only).
         bool resume = false;

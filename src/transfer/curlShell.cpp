@@ -40,6 +40,10 @@ bool isHttp(std::string_view url) {
     return rt::StartsWithCI(url, "http://") || rt::StartsWithCI(url, "https://");
 }
 
+bool isFtp(std::string_view url) {
+    return rt::StartsWithCI(url, "ftp://");
+}
+
 std::string wholeNumber(double v) {
     return std::to_string(static_cast<long long>(v));
 }
@@ -349,13 +353,8 @@ void curlShell::MP_cURLstart(const std::string&) {
         MP_Error(DownloadErrors::TimeOut, 0);
         return;
     }
-    if (rt::StartsWithCI(GetURL, "ftp://")) {
-        if (DirectorySave >= 1)
-            MP_DirectoryCreate(DownloadFolder, GetURL);
-        else
-            MP_DownloadStart2("");
-        return;
-    }
+    // An ftp URL is probed as well: curl asks the server for the file's time
+    // and size (MDTM, SIZE), the only names ftp has for a version of it.
     const CurlArguments::Command cmd =
         CurlArguments::Probe(request(URIed::MG_RequestTarget(GetURL)));
     StartOK = false;
@@ -409,6 +408,10 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_)) {
         MP_Error(exitCode == -1 ? DownloadErrors::SocketError : CurlRunCheck::CodeOfExit(exitCode),
                  0);
+        return;
+    }
+    if (isFtp(GetURL)) {
+        probeFtp(CurlProbe::ReadFtp(output));
         return;
     }
     const CurlProbe::Answer answer = CurlProbe::Read(output, tunnelled());
@@ -479,6 +482,16 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
         SetCookie = a.cookies;
         cookieOrigin_ = CurlURL::Origin(GetURL);
     }
+    goOnAfterProbe(DirectorySave >= 1);
+}
+
+void curlShell::probeFtp(const CurlProbe::FtpAnswer& a) {
+    p_Header200OK_Check = true;
+    // A whole file is then held to the server's size (CurlRunCheck), never
+    // a segment's range that a redirect led to an ftp URL.
+    if (!BunkatuCheck)
+        TotalFileSize = a.hasLength ? a.length : -1;
+    probeValidator_ = a.version;
     goOnAfterProbe(DirectorySave >= 1);
 }
 
@@ -625,6 +638,11 @@ void curlShell::runDownload(bool resume) {
         return;
     }
     if (!BunkatuCheck && onDisk) {
+        // An ftp server that names no version leaves nothing to tell the
+        // file's bytes from another version's, and bytes past its file's
+        // size are of none it has: such a file is written anew.
+        if (resume && isFtp(GetURL) && (probeValidator_.empty() || lengthBefore_ > TotalFileSize))
+            resume = false;
         // A file begun for another version than the server's now is written
         // anew; one written anew loses its older note at once, so that a run
         // stopped before its own note never passes for that version.
@@ -829,7 +847,11 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         return;
     }
     if (!BunkatuCheck) {
-        FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, continuedFor_);
+        // ftp answers with no head that names a version: the file holds the
+        // one it was continued for, or the one the probe named.
+        FileValidator = isFtp(GetURL)
+                            ? (resumed_ ? continuedFor_ : probeValidator_)
+                            : CurlRunCheck::WrittenVersion(run.heads, exitCode, continuedFor_);
         // A run that continued a file and cannot name the version it left
         // (no answer, after a restart that knows no IfRange) leaves the
         // file's own note as it was.

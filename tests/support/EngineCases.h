@@ -131,6 +131,10 @@ enum class Existing {
     FirstVersionPart,
     // The whole file, as an earlier download left it.
     Whole,
+    // Other bytes than the file's, a quarter of a scripted row's file long,
+    // noted as begun for an ftp server's version: left by a download of the
+    // same name from an ftp:// URL.
+    OtherBegunOverFtp,
     // The whole of the switching file's first version, noted as begun for
     // it, while the server has its second version of the same length.
     FirstVersionWhole,
@@ -825,6 +829,25 @@ inline const std::vector<EngineCase>& EngineCases() {
              .freshScripted = [] {
                  return EngineCaseSwitchingFile(false);
              }});
+        // A part begun over ftp, which a server that names no version
+        // answers: nothing ties the part to this file, and it is written
+        // anew rather than continued.
+        add({.name = "APartBegunOverFtpIsWrittenAnewForAServerThatNamesNoVersion",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/ftp.bin",
+             .existing = Existing::OtherBegunOverFtp,
+             .resultName = "ftp.bin",
+             .scripted = EngineCaseRanges("ranges without a version", 20000,
+                                          [](const std::string& body, long long from) {
+                                              const std::string first = std::to_string(from);
+                                              return "HTTP/1.1 206 Partial Content\r\n"
+                                                     "Content-Range: bytes " +
+                                                     first + "-19999/20000\r\nContent-Length: " +
+                                                     std::to_string(20000 - from) + "\r\n\r\n" +
+                                                     body.substr(static_cast<std::size_t>(from));
+                                          }),
+             .scriptedSize = 20000});
         return v;
     }();
     return cases;
@@ -949,6 +972,14 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     if (c.existing == Existing::FirstVersionPart) {
         ASSERT_TRUE(writeFileBytes(existingPath, firstPart));
         if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
+    if (c.existing == Existing::OtherBegunOverFtp) {
+        ASSERT_TRUE(
+            writeFileBytes(existingPath, testBytes(c.scriptedSize / 4, kEngineCaseSeed + 1)));
+        if (!rt::FolderItem(existingPath)
+                 .SetAttribute(BegunVersion::kAttribute,
+                               "ftp:20240101000000:" + std::to_string(c.scriptedSize)))
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
     if (c.existing == Existing::Whole) {

@@ -78,6 +78,12 @@ const DownloadRow kDownloads[] = {
            "Accept-Language: ja,en-us"},
           tail()),
      ""},
+    {"AnFtpVersionIsNeverSentAsIfRange",
+     [](Request& r) {
+         r.resume = true;
+         r.ifRange = "ftp:20240101000000:1000";
+     },
+     join({"-q", "-C", "-", "-o", "f.zip", "-L", "-H", "Accept-Language: ja,en-us"}, tail()), ""},
     {"NoIfRangeWithoutARangeOrResume", [](Request& r) { r.ifRange = "\"v1\""; },
      join({"-q", "-o", "f.zip", "-L", "-H", "Accept-Language: ja,en-us"}, tail()), ""},
     {"FormTextIsSentRawSoAnAtSignUploadsNothing", [](Request& r) { r.form = "@/etc/passwd"; },

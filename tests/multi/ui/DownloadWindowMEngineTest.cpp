@@ -14,6 +14,7 @@
 #include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
+#include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
@@ -1826,5 +1827,50 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOtherItemsFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     std::get<1>(info.param).name;
                          });
+// An ftp:// item whose download the program's crash cut off, queued again
+// in the next run: the part is continued only for the version of the
+// server's file (MDTM and SIZE) it was begun for; a changed file, a server
+// that names no time and a part longer than the file are written anew, whole,
+// and the item is complete.
+class MFtpRestart : public DownloadWindowMEngineTest,
+                    public ::testing::WithParamInterface<bm::test::FtpChangeRow> {
+protected:
+    void queue(const std::string& url) {
+        configure({});
+        w->PopupMenu2().SetListIndex(0);
+        w->p_SameFileName = 0;
+        add(url);
+    }
+};
+
+TEST_P(MFtpRestart, GoesOnWithAPartOnlyForItsVersion) {
+    const bm::test::FtpChangeRow& row = GetParam();
+    const std::string file = folder + "/f.bin";
+    bm::test::FtpServer ftp(bm::test::testBytes(bm::test::kFtpSize, bm::test::kFtpSeed), 1LL << 40);
+    ftp.holdAfter(row.held);
+    const std::string url = ftp.url("f.bin");
+    queue(url);
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil(
+        [&] { return bm::test::FtpPartSize(file) >= static_cast<std::uintmax_t>(row.held); },
+        30000));
+
+    bm::test::CrashLeftovers left(folder, home.root + "/kept", "");
+    w.reset();
+    left.Restore();
+    bm::test::ChangeAfterTheCrash(row, ftp, file);
+    w = std::make_unique<EngineWindow>();
+    w->EnsureOpen();
+    queue(url);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"}) << ::testing::PrintToString(w->failures);
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    bm::test::ExpectTheServersFile(row, ftp, file, history(), url);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpRestart,
+                         ::testing::ValuesIn(bm::test::kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

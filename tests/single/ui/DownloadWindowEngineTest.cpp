@@ -18,6 +18,7 @@
 #include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
+#include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/JoinPointHold.h"
@@ -2035,6 +2036,52 @@ TEST_F(DownloadWindowEngine, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
         statuses.clear();
     }
 }
+
+// An ftp:// item whose download the program's crash cut off, queued again
+// in a new window: the part is continued only for the version of the
+// server's file (MDTM and SIZE) it was begun for; a changed file, a server
+// that names no time and a part longer than the file are written anew, whole,
+// and the queue completes.
+class FtpRestart : public DownloadWindowEngine,
+                   public ::testing::WithParamInterface<bm::test::FtpChangeRow> {
+protected:
+    void configure() {
+        pref->SameFileName = 0;
+        pref->Retry = 0;
+    }
+};
+
+TEST_P(FtpRestart, GoesOnWithAPartOnlyForItsVersion) {
+    const bm::test::FtpChangeRow& row = GetParam();
+    const std::string file = folder() + "/f.bin";
+    configure();
+    bm::test::FtpServer ftp(bm::test::testBytes(bm::test::kFtpSize, bm::test::kFtpSeed), 1LL << 40);
+    ftp.holdAfter(row.held);
+    const std::string url = ftp.url("f.bin");
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] { return bm::test::FtpPartSize(file) >= static_cast<std::uintmax_t>(row.held); },
+        30000));
+
+    bm::test::CrashLeftovers left(folder(), home.root + "/kept", "");
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left.Restore();
+    bm::test::ChangeAfterTheCrash(row, ftp, file);
+
+    w = DownloadWindow::New();
+    configure();
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"f.bin"});
+    bm::test::ExpectTheServersFile(row, ftp, file, history(), url);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, FtpRestart,
+                         ::testing::ValuesIn(bm::test::kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A split download stopped with the window's button while every segment has
 // begun (the server holds the rest of each range) and started again goes on
