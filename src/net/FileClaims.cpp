@@ -131,9 +131,28 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string
     if (key.empty())
         return c;
     if (const auto it = holds().find(key); it != holds().end()) {
-        if (holder.empty() || it->second.holder != holder)
+        Hold& hold = it->second;
+        if (holder.empty() || hold.holder != holder)
             return c;
-        ++it->second.claims;
+        // The holder's file was removed since (a checksum that did not
+        // match, the user): the name's new file is locked in its place.
+        if (hold.fd >= 0 && !sameFile(hold.fd, hold.path)) {
+            int fd = -1;
+            bool made = false;
+            switch (lockFile(hold.path, fd, made)) {
+            case Lock::Busy:
+                c.elsewhere_ = true;
+                return c;
+            case Lock::Taken:
+                ::close(hold.fd);
+                hold.fd = fd;
+                hold.made = made;
+                break;
+            case Lock::None:
+                break;
+            }
+        }
+        ++hold.claims;
         c.key_ = key;
         return c;
     }

@@ -362,6 +362,31 @@ bool Proven(const rt::FolderItem& item) {
     return match != Match::Grown;
 }
 
+void Writing(const rt::FolderItem& item) {
+    if (!item.IsValid())
+        return;
+    const std::string key = NameSafety::FileKey(item);
+    Store& s = store();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    Match match = Match::None;
+    const Entry* found = s.Find(key, match);
+    if (!found || found->writing)
+        return;
+    s.Update([&](std::map<std::string, Entry>& entries) {
+        const auto it = entries.find(key);
+        if (it == entries.end())
+            return false;
+        Entry& e = it->second;
+        const Stat now = statOf(e.path);
+        if (matchOf(e, now) == Match::None)
+            return false;
+        e.length = now.length;
+        e.modified = now.modified;
+        e.writing = true;
+        return true;
+    });
+}
+
 void LetGo(const rt::FolderItem& item) {
     if (!item.IsValid())
         return;

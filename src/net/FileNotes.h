@@ -33,6 +33,10 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
 // the bytes written since are of.
 bool Proven(const rt::FolderItem& item);
 
+// A writer goes on writing `item` (its notes stay as they are): the store
+// expects it to grow from here until the writer lets go.
+void Writing(const rt::FolderItem& item);
+
 // The writer of `item` has let go of it (its claim ended): the store notes
 // the item as it stands now.
 void LetGo(const rt::FolderItem& item);

@@ -36,6 +36,25 @@ rt::FolderItem ItemFiles::JoinReplaces(const std::string& index) const {
     return it == items_.end() ? rt::FolderItem() : it->second.joinReplaces;
 }
 
+void ItemFiles::Stopped(const std::string& index) {
+    const auto it = items_.find(index);
+    if (it == items_.end())
+        return;
+    for (FileClaims::Claim& hold : it->second.holds)
+        hold.Release();
+    it->second.holds.clear();
+    it->second.files.clear();
+}
+
+void ItemFiles::StoppedAll() {
+    for (auto& [index, record] : items_) {
+        for (FileClaims::Claim& hold : record.holds)
+            hold.Release();
+        record.holds.clear();
+        record.files.clear();
+    }
+}
+
 void ItemFiles::Ended(const std::string& index, bool failed) {
     const auto it = items_.find(index);
     if (it == items_.end())

@@ -13,9 +13,10 @@
 // after a stop or after a restart, in this window or another, asks the file
 // and goes on with the item's own part, never with another item's. The
 // window's hold (FileClaims) keeps the name from the item's first byte until
-// it completes or fails for good, across its retries and its join, so that no
-// other item takes it between two tries, not even a file the item began
-// empty. Both windows, both engines and the split download go through it.
+// it completes, fails for good or is stopped, across its retries and its
+// join, so that no other item takes it between two tries, not even a file
+// the item began empty. Both windows, both engines and the split download go
+// through it.
 class ItemFiles {
 public:
     ItemFiles() = default;
@@ -40,6 +41,11 @@ public:
     // The item completed, or failed for good (`failed`): its holds end, and a
     // part it wrote aside to replace a file goes with a failure.
     void Ended(const std::string& index, bool failed);
+    // The user stopped the item: its holds end, its files stay; they are its
+    // own by their notes, for its next start.
+    void Stopped(const std::string& index);
+    // Every item was stopped (the window's run ended).
+    void StoppedAll();
 
 private:
     struct Record {

@@ -10,6 +10,9 @@
 #include <QtCore/QCryptographicHash>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +58,30 @@ rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder
     return free.item;
 }
 
+// Whether `candidate` may be a numbered name of `name` ("f12.bin" of
+// "f.bin"): its stem, without the digits at its end, begins the stem of
+// `name`, and the extensions are the same. Only such names are asked for
+// their notes.
+bool mayNumber(std::string_view name, std::string_view candidate) {
+    const auto split = [](std::string_view n) {
+        const std::size_t dot = n.rfind('.');
+        return dot == std::string_view::npos || dot == 0
+                   ? std::pair(n, std::string_view())
+                   : std::pair(n.substr(0, dot), n.substr(dot));
+    };
+    const auto [stem, ext] = split(name);
+    auto [other, otherExt] = split(candidate);
+    if (otherExt != ext)
+        return false;
+    std::size_t digits = 0;
+    while (digits < other.size() && std::isdigit(static_cast<unsigned char>(
+                                        other[other.size() - 1 - digits])))
+        ++digits;
+    if (digits == 0)
+        return false;
+    return stem.starts_with(other.substr(0, other.size() - digits));
+}
+
 // The item's own unfinished file begun for `name` in `folder`: `target`
 // itself when it is one, else the first other.
 rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& target,
@@ -68,7 +95,7 @@ rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& targe
     if (target.Exists() && !target.Directory() && mine(target))
         return target;
     for (const rt::FolderItem& file : itemsOf(folder, false))
-        if (!(file == target) && mine(file))
+        if (!(file == target) && mayNumber(name, file.Name()) && mine(file))
             return file;
     return {};
 }
@@ -119,8 +146,10 @@ bool Begin(const rt::FolderItem& file, const std::string& key, const std::string
     if (key.empty())
         return false;
     const Note now = Read(file);
-    if (now.owner == key && !now.whole && now.forName == forName)
+    if (now.owner == key && !now.whole && now.forName == forName) {
+        FileNotes::Writing(file);
         return true;
+    }
     return FileNotes::Set(file, kItemNote, key) && FileNotes::Set(file, kForNote, forName);
 }
 

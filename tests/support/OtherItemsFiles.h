@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FileNotes.h"
 #include "support/OwnFileEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
@@ -27,10 +28,11 @@ class TwoItemsOneName {
 public:
     TwoItemsOneName(std::size_t size, bool versions) : size_(size), versions_(versions) {}
 
-    // The bytes of item 'a' or 'b', and its URL on `server`.
+    // The bytes of item 'a' or 'b' as the server sends them now, and its
+    // URL on `server`.
     std::string Body(char item) const {
-        return versions_ ? versionBytes(item == 'a' ? 1 : 2, size_)
-                         : testBytes(size_, item == 'a' ? 51 : 52);
+        const int version = item == 'a' ? aVersion->load() : 2;
+        return versions_ ? versionBytes(version, size_) : testBytes(size_, 50 + version);
     }
     static std::string URL(const ScriptedServer& server, char item) {
         return "http://127.0.0.1:" + std::to_string(server.port()) + "/" + std::string(1, item) +
@@ -41,6 +43,8 @@ public:
     // the head (`cutFirst`), and every one holding back what follows its
     // first `heldAfter` body bytes while `held` says so.
     bool cutFirst = false;
+    // The version item 'a''s file is in now (1 at first, 2 is 'b''s).
+    std::shared_ptr<std::atomic<int>> aVersion = std::make_shared<std::atomic<int>>(1);
     std::size_t heldAfter = 0;
     std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
 
@@ -51,7 +55,8 @@ public:
             c.respond = [this, item, answered = std::make_shared<std::atomic<int>>(0)](
                             const std::string& request) -> std::vector<std::string> {
                 const VersionedAnswer a =
-                    versions_ ? versionedFileAnswer(request, item == 'a' ? 1 : 2, size_)
+                    versions_ ? versionedFileAnswer(request, item == 'a' ? aVersion->load() : 2,
+                                                    size_)
                               : rangedAnswer(request, Body(item));
                 const bool look = request.starts_with("HEAD ");
                 if (item == 'a' && !look && cutFirst && (*answered)++ == 0)
@@ -69,6 +74,26 @@ public:
 private:
     std::size_t size_;
     bool versions_;
+};
+
+// The download folder as on a file system that keeps no extended
+// attributes (FAT, many network shares): the files' notes live in the
+// program's store, for as long as this lives.
+class NoAttributes {
+public:
+    explicit NoAttributes(bool on) : on_(on) {
+        if (on_)
+            FileNotes::SetAttributesKeptForTests(false);
+    }
+    ~NoAttributes() {
+        if (on_)
+            FileNotes::SetAttributesKeptForTests(true);
+    }
+    NoAttributes(const NoAttributes&) = delete;
+    NoAttributes& operator=(const NoAttributes&) = delete;
+
+private:
+    bool on_;
 };
 
 // A file that another process (another copy of the program) has locked for

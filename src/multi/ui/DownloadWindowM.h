@@ -474,8 +474,9 @@ private:
     };
     PerSlot<SlotOutcome> outcome_{};
     // The owners the items download for, and the window's hold on the
-    // files they began, from an item's first byte to its end.
+    // files they began, from an item's first byte to its end or its stop.
     ItemFiles files_;
+    void holdNoMore(int slot);
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};

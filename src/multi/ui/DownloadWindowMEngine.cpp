@@ -142,6 +142,8 @@ void DownloadWindowM::MP_AllStop(bool finished) {
     // any more.
     ++runSerial_;
     cancelPageFetches("");
+    // Items waiting for a retry are stopped as well.
+    files_.StoppedAll();
     for (int slot = 0; slot < kSlots; ++slot) {
         MP_Stop(slot);
         p_ListLabel[static_cast<std::size_t>(slot)] = 0;
@@ -214,6 +216,14 @@ void DownloadWindowM::MP_Stop(int slot) {
     curlShell1(slot).MP_Initialize();
 }
 
+// A transfer the user stops lets go of the item's files: they stay its own
+// by their notes for its next start.
+void DownloadWindowM::holdNoMore(int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    if (p_DLSocketWorkCheck[s])
+        files_.Stopped(ListInfoRecord::IndexText(p_ListLabel[s]));
+}
+
 // The stop button of a slot: its item is stopped ("中止") and the slot takes
 // the next waiting item. Also a report still pending for the slot is
 // dropped, and a translation of the item ends.
@@ -222,6 +232,7 @@ void DownloadWindowM::PushButton2_Action(int slot) {
     const int row = rowOfSlot(slot);
     if (row >= 0)
         cancelPageFetches(ListBox1().Cell(row, 3));
+    holdNoMore(slot);
     MP_Stop(slot);
     p_DownloadComplete[s] = true;
     StaticText2(slot).SetText("中止");

@@ -411,8 +411,11 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         }
         break;
     case OwnFile::Choice::Kind::New:
-        p_FileName = choice.file.Name();
-        if (!choice.replaces.empty())
+        // A numbered name is the one the join takes; a file that replaces
+        // another is joined under a free name and then takes the old one's.
+        if (choice.replaces.empty())
+            p_FileName = choice.file.Name();
+        else
             replaces = folder.Child(choice.replaces);
         break;
     }

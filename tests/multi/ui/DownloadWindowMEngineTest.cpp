@@ -1682,7 +1682,14 @@ TEST_F(DownloadWindowMEngineTest, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
 // program. An item only ever continues, writes or is counted complete on its
 // own file: every file ends holding one item's bytes whole, every "OK" line
 // names the file its item wrote, and nothing else is left, in either engine.
-enum class OtherItemEvent { Finished, StoppedPart, RetryAfterTaken, AnotherProcess };
+enum class OtherItemEvent {
+    Finished,
+    StoppedPart,
+    RetryAfterTaken,
+    AnotherProcess,
+    Restart,
+    RestartChanged
+};
 
 struct OtherItemsRow {
     const char* name;
@@ -1691,6 +1698,8 @@ struct OtherItemsRow {
     bool versions;
     bool userFile;
     bm::test::ItemsEnding end;
+    // The download folder keeps no extended attributes.
+    bool noAttributes = false;
 };
 
 void PrintTo(const OtherItemsRow& row, std::ostream* os) {
@@ -1759,6 +1768,51 @@ const OtherItemsRow kOtherItemsRows[] = {
      false,
      true,
      {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    // The item's own numbered part, stopped half way, is the one its start
+    // in a new window goes on with: no second numbered file.
+    {"RestartPolicy3",
+     OtherItemEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    {"FinishedPolicy0NoAttributes",
+     OtherItemEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     true},
+    {"StoppedPartPolicy2NoAttributes",
+     OtherItemEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}},
+     true},
+    {"RetryAfterTakenPolicy3NoAttributes",
+     OtherItemEvent::RetryAfterTaken,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     true},
+    {"RestartPolicy3NoAttributes",
+     OtherItemEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     true},
+    // A new version on the server after the restart: the part is written
+    // anew, never the old head joined to the new tail.
+    {"RestartChangedNoAttributes",
+     OtherItemEvent::RestartChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     true},
 };
 
 class MOtherItemsFile
@@ -1769,6 +1823,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const bool curl = std::get<0>(GetParam());
     const OtherItemsRow& row = std::get<1>(GetParam());
     constexpr std::size_t kSize = 40000;
+    const bm::test::NoAttributes noAttributes(row.noAttributes);
     configure({.retry = row.event == OtherItemEvent::RetryAfterTaken ? 1 : 0, .curl = curl});
     w->PopupMenu2().SetListIndex(row.policy);
     w->p_SameFileName = row.policy;
@@ -1779,7 +1834,9 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     bm::test::ScriptedServer server;
     bm::test::TwoItemsOneName pair(kSize, row.versions);
     pair.cutFirst = row.event == OtherItemEvent::RetryAfterTaken;
-    if (row.event == OtherItemEvent::StoppedPart) {
+    const bool restart =
+        row.event == OtherItemEvent::Restart || row.event == OtherItemEvent::RestartChanged;
+    if (row.event == OtherItemEvent::StoppedPart || restart) {
         pair.heldAfter = kSize / 2;
         *pair.held = true;
     }
@@ -1787,7 +1844,9 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
     const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
     std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
-    if (row.event == OtherItemEvent::AnotherProcess) {
+    if (restart) {
+        add(a);
+    } else if (row.event == OtherItemEvent::AnotherProcess) {
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder + "/f.bin");
         ASSERT_TRUE(spinUntil([&] {
             const int fd = ::open((folder + "/f.bin").c_str(), O_RDONLY | O_CLOEXEC);
@@ -1811,10 +1870,29 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }, 60000));
         *pair.held = false;
     }
+    if (restart) {
+        // a stops half way with the program; a new window starts it again.
+        item(0).Set(Field::BufferSize, "1");
+        w->DLLoopTimer().SetPeriod(20);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
+        click(w->PushButton1());
+        ASSERT_FALSE(w->p_DownloadStartCheck);
+        w = std::make_unique<EngineWindow>();
+        w->EnsureOpen();
+        configure({.curl = curl});
+        w->PopupMenu2().SetListIndex(row.policy);
+        w->p_SameFileName = row.policy;
+        *pair.held = false;
+        if (row.event == OtherItemEvent::RestartChanged)
+            *pair.aVersion = 3;
+        add(a);
+    }
     ASSERT_TRUE(runToEnd());
 
     // Skipped as chosen counts as finished too.
-    EXPECT_EQ(column(2), Strings(row.event == OtherItemEvent::AnotherProcess ? 1 : 2, "完了"));
+    const bool one = row.event == OtherItemEvent::AnotherProcess || restart;
+    EXPECT_EQ(column(2), Strings(one ? 1 : 2, "完了"));
     bm::test::ExpectItemsEnding(folder, history(),
                                 {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
                                 {{'a', a}, {'b', b}}, row.end);
@@ -1842,6 +1920,49 @@ protected:
         add(url);
     }
 };
+
+// Two spellings of one name in two slots at once, on a download folder whose
+// file system folds case (a memory stick): the second item's file is the
+// first's, which it may neither continue nor replace, so it takes a free
+// numbered name, in either engine. (The folder is made case-blind for the
+// claims; that the file system finds one file by both names is left to the
+// run on a real FAT image.)
+class MCaseBlindFolder : public DownloadWindowMEngineTest,
+                         public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MCaseBlindFolder, TwoSpellingsOfOneNameAreOneFile) {
+    configure({.parallel = 2, .curl = GetParam()});
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    NameSafety::SetCaseBlindForTests(rt::FolderItem(folder), true);
+    const bm::test::SameNamePair files(20000);
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    w->completed = [settled] {
+        *settled = true;
+    };
+    bm::test::ScriptedServer server;
+    const std::string upper = folder + "/A.bin";
+    server.setRoute("/A.bin", files.First([settled] { return !*settled; }));
+    server.setRoute("/a.bin", files.Second([upper](const std::string&) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(upper, ec);
+        return ec || size == 0;
+    }));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    add(base + "/A.bin");
+    add(base + "/a.bin");
+
+    ASSERT_TRUE(runToEnd());
+    NameSafety::SetCaseBlindForTests(rt::FolderItem(folder), std::nullopt);
+
+    EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    EXPECT_TRUE(bm::test::readFileBytes(upper) == files.first) << "A.bin is not the first";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/a1.bin") == files.second)
+        << "a1.bin is not the second";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"A.bin", "a1.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MCaseBlindFolder, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 TEST_P(MFtpRestart, GoesOnWithAPartOnlyForItsVersion) {
     const bm::test::FtpChangeRow& row = GetParam();

@@ -21,8 +21,10 @@
 #include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
@@ -39,6 +41,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -1259,6 +1264,8 @@ TEST_P(CutOffJoin, IsFinishedByTheNextStart) {
                                      file.substr(static_cast<std::size_t>(plan.first[i]),
                                                  static_cast<std::size_t>(plan.length[i]))));
     const std::string url = nginx_->url("/mid.bin");
+    // As the item's segments engines began them.
+    ASSERT_TRUE(bm::test::NoteAsItemsSegments(segments, url, "mid.bin"));
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_FALSE(rt::FolderItem(segments).Exists());
@@ -2175,5 +2182,236 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Another item's file of the same name, met by the single-download window
+// over one connection and split: finished by an item before it, left half
+// way by an item stopped in another window (the program ended), or locked
+// by another copy of the program. An item only ever continues, writes or is
+// counted complete on its own file, and nothing else is left, in either
+// engine; the stopped item, started again, ends with its own file whole.
+enum class SingleOtherEvent { Finished, StoppedPart, AnotherProcess, Restart, RestartChanged };
+
+struct SingleOtherRow {
+    const char* name;
+    SingleOtherEvent event;
+    int policy;
+    bool versions;
+    bool userFile;
+    bm::test::ItemsEnding end;
+    // Where a split download ends otherwise (the stopped item's segments,
+    // in a folder of their own, leave the file's name to the other item).
+    std::optional<bm::test::ItemsEnding> splitEnd{};
+    // The download folder keeps no extended attributes.
+    bool noAttributes = false;
+};
+
+void PrintTo(const SingleOtherRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const SingleOtherRow kSingleOtherRows[] = {
+    {"FinishedPolicy0",
+     SingleOtherEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy0NoValidators",
+     SingleOtherEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy1", SingleOtherEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy2",
+     SingleOtherEvent::Finished,
+     2,
+     false,
+     false,
+     {{{"f.bin", 'b'}}, {{"f.bin", 'a'}, {"f.bin", 'b'}}}},
+    {"FinishedPolicy3",
+     SingleOtherEvent::Finished,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"StoppedPartPolicy0",
+     SingleOtherEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}}},
+    {"StoppedPartPolicy2",
+     SingleOtherEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy3",
+     SingleOtherEvent::StoppedPart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}, {"f2.bin", 'b'}}, {{"f2.bin", 'b'}, {"f1.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'u'}, {"f1.bin", 'b'}, {"f2.bin", 'a'}},
+                           {{"f1.bin", 'b'}, {"f2.bin", 'a'}}}},
+    {"AnotherProcessPolicy0",
+     SingleOtherEvent::AnotherProcess,
+     0,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    // The item's own numbered part, stopped half way, is the one its start
+    // after a restart goes on with: no second numbered file.
+    {"RestartPolicy3",
+     SingleOtherEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    {"FinishedPolicy0NoAttributes",
+     SingleOtherEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     std::nullopt,
+     true},
+    {"StoppedPartPolicy0NoAttributes",
+     SingleOtherEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}},
+     true},
+    {"RestartPolicy3NoAttributes",
+     SingleOtherEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     std::nullopt,
+     true},
+    // A new version on the server after the restart: the part is written
+    // anew, never the old head joined to the new tail.
+    {"RestartChangedNoAttributes",
+     SingleOtherEvent::RestartChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     std::nullopt,
+     true},
+};
+
+class SingleOtherItemsFile
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
+protected:
+    void configure() {
+        w->CheckBox2().SetValue(std::get<0>(GetParam()));
+        w->MP_BunkatuCheck(std::get<1>(GetParam()));
+    }
+    // The window closed as by the program's end, and a new one.
+    void reopen() {
+        const auto life = w->Life();
+        w->Close();
+        ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+        w = DownloadWindow::New();
+        configure();
+    }
+};
+
+TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
+    const bool split = std::get<1>(GetParam());
+    const SingleOtherRow& row = std::get<2>(GetParam());
+    const std::size_t size = split ? 600000 : 100000;
+    const bm::test::NoAttributes noAttributes(row.noAttributes);
+    pref->SameFileName = row.policy;
+    pref->Retry = 0;
+    configure();
+    std::filesystem::create_directories(folder());
+    const std::string userBytes = "the user's own f.bin";
+    if (row.userFile)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
+    ScriptedServer server;
+    bm::test::TwoItemsOneName pair(size, row.versions);
+    const bool stops = row.event == SingleOtherEvent::StoppedPart ||
+                       row.event == SingleOtherEvent::Restart ||
+                       row.event == SingleOtherEvent::RestartChanged;
+    if (stops) {
+        // Past the engine's buffer, and within a segment: every transfer of
+        // it stops part way, with bytes on disk.
+        pair.heldAfter = split ? size / 10 : size / 2;
+        *pair.held = true;
+        // Small writes: the held transfer has its bytes on disk.
+        pref->DownloadBufferSize = 16;
+    }
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
+    switch (row.event) {
+    case SingleOtherEvent::Finished:
+        ASSERT_TRUE(run(a + "\r" + b)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::AnotherProcess:
+        locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder() + "/f.bin");
+        ASSERT_TRUE(spinUntil([&] {
+            const int fd = ::open((folder() + "/f.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            return busy;
+        }));
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::Restart:
+    case SingleOtherEvent::RestartChanged:
+    case SingleOtherEvent::StoppedPart: {
+        // a stops half way and its window is closed; b runs in another; then
+        // a again in a third.
+        w->MP_ReadDownloadList(a, "", false);
+        w->PushButton1().Push();
+        const auto written = [&] {
+            std::uintmax_t most = 0;
+            std::error_code ec;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(folder(), ec))
+                if (e.is_regular_file(ec) && (!row.userFile || e.path().filename() != "f.bin"))
+                    most = std::max(most, e.file_size(ec));
+            return most;
+        };
+        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000))
+            << w->StaticText4().Text();
+        w->PushButton1().Push();
+        reopen();
+        *pair.held = false;
+        if (row.event == SingleOtherEvent::StoppedPart) {
+            ASSERT_TRUE(run(b)) << w->StaticText4().Text();
+            reopen();
+        }
+        if (row.event == SingleOtherEvent::RestartChanged)
+            *pair.aVersion = 3;
+        statuses.clear();
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        break;
+    }
+    }
+
+    bm::test::ExpectItemsEnding(folder(), history(),
+                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+                                {{'a', a}, {'b', b}},
+                                split && row.splitEnd ? *row.splitEnd : row.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kSingleOtherRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
+                         });
 
 } // namespace
