@@ -100,6 +100,7 @@ void FileJointThread::Event_Run() {
     // a file put in place and its report.
     if (outcome != Outcome::ChecksumMismatch)
         OwnFile::Finished(p_outF, Owner.key);
+    passing(Point::Moved);
     removeSegments(segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
                            NameSafety::IsInside(downloadFolder, segmentFolder)
                        ? segmentFolder

@@ -116,6 +116,9 @@ public:
         Appended,
         // Before each try of the move into the download folder.
         Moving,
+        // The file is in the download folder; the segments are not yet
+        // removed.
+        Moved,
     };
     // Called on the join's thread at each point it passes; a test may wait
     // there, as a stop, the program's end or a failing disk may come upon the

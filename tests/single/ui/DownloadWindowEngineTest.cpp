@@ -8,6 +8,7 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "net/ScriptHooks.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -2412,6 +2413,142 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole") +
                                     std::get<2>(info.param).name;
+                         });
+
+// Two windows split files of one name from two URLs at once, the server
+// naming versions: the first's join waits while the second fetches and joins
+// its own. Each item's segments lie in a folder of their own, held by their
+// window until the join, so neither is written by the other, and each item
+// ends with its own file whole, in either engine.
+class TwoWindowsSplitOneName : public DownloadWindowEngine,
+                               public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
+    constexpr std::size_t kSize = 600000;
+    std::filesystem::create_directories(folder());
+    ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, true);
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    w->CheckBox2().SetValue(GetParam());
+    DownloadWindow* second = DownloadWindow::New();
+    second->CheckBox2().SetValue(GetParam());
+    {
+        bm::test::JoinPointHold hold(FileJointThread::Point::Begin);
+        w->MP_ReadDownloadList(a, "", false);
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return hold.reached(); }, 60000)) << w->StaticText4().Text();
+        second->MP_ReadDownloadList(b, "", false);
+        second->PushButton1().Push();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return !second->p_DownloadStartCheck &&
+                       second->StaticText4().Text().starts_with("ダウンロード");
+            },
+            60000))
+            << second->StaticText4().Text();
+        hold.Release();
+        ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+    }
+    const auto life = second->Life();
+    second->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+
+    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// The program ended between the join's move of the file and its removal of
+// the segments: the next start of the item completes the file already whole
+// and takes the segment folder it left along, in either engine.
+class JoinEndedAfterTheMove : public DownloadWindowEngine,
+                              public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
+    w->CheckBox2().SetValue(GetParam());
+    const std::string url = nginx_->url("/mid.bin");
+    std::unique_ptr<bm::test::CrashLeftovers> left;
+    {
+        // What the program's end would leave at that point: the moved file
+        // and the segments beside it.
+        bm::test::JoinPointHold hold(FileJointThread::Point::Moved, [&] {
+            left = std::make_unique<bm::test::CrashLeftovers>(folder(), home.root + "/kept",
+                                                              "mid.bin");
+        });
+        ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+        ASSERT_TRUE(hold.reached());
+    }
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left->Restore();
+    ASSERT_TRUE(std::filesystem::exists(folder() + "/~mid.bin/segment1"));
+
+    w = DownloadWindow::New();
+    w->CheckBox2().SetValue(GetParam());
+    statuses.clear();
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+    EXPECT_EQ(bm::test::EntriesIn(folder()), std::vector<std::string>{"mid.bin"});
+    const std::string h = history();
+    EXPECT_EQ(std::count(h.begin(), h.end(), '\n'), 2) << h;
+    EXPECT_EQ(h.find("\tOK\tmid1.bin"), std::string::npos) << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, JoinEndedAfterTheMove, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A download-folder script chosen in the settings and the folder rule 0: the
+// probe decides the same-name policy on the folder the engines save into,
+// the script's. Under the overwriting policy a user's file there is replaced
+// by the split download once whole; a file of that name in the download
+// folder above is another folder's and stays as it is, in either engine.
+class ProbesTheFolderTheEnginesSaveInto
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*userFileInScripts*/>> {
+};
+
+TEST_P(ProbesTheFolderTheEnginesSaveInto, ReplacesOnlyTheFileThere) {
+    const auto [curl, inScripts] = GetParam();
+    ScriptHooks::SetFolderScriptRunner(
+        [](const std::string&, const std::string&) { return std::string("same/"); });
+    pref->ScriptDLFolder = {"'Same;script"};
+    pref->ScriptSelDLFolder = "Same";
+    pref->DirectoryDownload = 0;
+    pref->SameFileName = 2;
+    w->CheckBox2().SetValue(curl);
+    std::filesystem::create_directories(folder() + "/same");
+    const std::string user = folder() + (inScripts ? "/same/mid.bin" : "/mid.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(user, "the user's own mid.bin"));
+
+    const bool ran = run(nginx_->url("/mid.bin"));
+    ScriptHooks::SetFolderScriptRunner(nullptr);
+    ASSERT_TRUE(ran) << w->StaticText4().Text();
+
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/same/mid.bin"),
+              -1);
+    EXPECT_EQ(bm::test::EntriesIn(folder() + "/same"), std::vector<std::string>{"mid.bin"});
+    if (inScripts) {
+        EXPECT_EQ(bm::test::EntriesIn(folder()), std::vector<std::string>{"same"});
+    } else {
+        EXPECT_EQ(readFileBytes(user), "the user's own mid.bin");
+        EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"mid.bin", "same"}));
+    }
+    EXPECT_NE(history().find("\tOK\tmid.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "UserFileInTheScriptsFolder"
+                                                             : "UserFileInTheFolderAbove");
                          });
 
 } // namespace
