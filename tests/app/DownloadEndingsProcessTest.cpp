@@ -2,6 +2,8 @@
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "support/ChildProcesses.h"
+#include "support/FtpServer.h"
+#include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
@@ -40,10 +42,12 @@ protected:
     }
     // The settings file, with the history's backup file switched on so that
     // its lines can be read, and the temporary folder of the program's own.
-    void writeSettings(const std::string& more) {
+    // No retries unless `retries` says otherwise.
+    void writeSettings(const std::string& more, int retries = 0) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads())));
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary())));
-        ProgramProcessTest::writeSettings(downloads(), "Retry=0\n" + more);
+        ProgramProcessTest::writeSettings(downloads(),
+                                          "Retry=" + std::to_string(retries) + "\n" + more);
         ASSERT_FALSE(HasFatalFailure());
         qputenv("TMPDIR", QByteArray::fromStdString(temporary()));
     }
@@ -144,6 +148,62 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, DownloadEndings, ::testing::ValuesIn(kEndingsRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FtpRefusalRun {
+    const char* name;
+    const char* verb;
+    // The texts each window gives a missing file and a refused login.
+    const char* missing;
+    const char* refused;
+};
+
+const FtpRefusalRun kFtpRefusalRuns[] = {
+    {"MultiWindow", "--uamw", "404　ファイル不明", "BASIC認証エラー"},
+    {"SingleWindow", "--uasw", "404 Not Found", "BASIC認証エラー"},
+};
+
+void PrintTo(const FtpRefusalRun& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class FtpRefusals : public DownloadEndingsProcess,
+                    public ::testing::WithParamInterface<FtpRefusalRun> {};
+
+// An ftp server that has no such file, and one that refuses the login: each
+// item ends, within its one retry, with the window's text for a missing file
+// or a refused authorisation in its history line, and no file is left in the
+// download folder.
+TEST_P(FtpRefusals, EndWithTheWindowsOwnTextsAndLeaveNoFile) {
+    const FtpRefusalRun& r = GetParam();
+    bm::test::FtpServer missing("body", 1LL << 40);
+    missing.setMissing("nosuch.bin");
+    bm::test::FtpServer refusing("body", 1LL << 40);
+    refusing.setPassword("right");
+    const std::string missingURL =
+        "ftp://127.0.0.1:" + std::to_string(missing.port()) + "/nosuch.bin";
+    const std::string refusedURL =
+        "ftp://127.0.0.1:" + std::to_string(refusing.port()) + "/secret.bin";
+    writeSettings("ReTryTimerTicks=100\nMaxDownload=0\n", 1);
+
+    startFirst();
+    const Run second =
+        run({r.verb, QString::fromStdString(missingURL),
+             QString::fromStdString("ftp://u:wrong@127.0.0.1:" + std::to_string(refusing.port()) +
+                                    "/secret.bin")});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    auto ended = [&](const std::string& url, const char* text) {
+        const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+        return line.size() >= 2 && line[1] == "Error " + std::string(text);
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] { return ended(missingURL, r.missing) && ended(refusedURL, r.refused); }, 60000))
+        << history() << firstErrors.toStdString();
+    EXPECT_EQ(bm::test::FileNamesIn(downloads()), std::vector<std::string>{})
+        << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FtpRefusals, ::testing::ValuesIn(kFtpRefusalRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FilesAlreadyWhole : public DownloadEndingsProcess,
