@@ -156,11 +156,15 @@ struct FtpRefusalRun {
     // The texts each window gives a missing file and a refused login.
     const char* missing;
     const char* refused;
+    // The history lines an item leaves with one retry allowed: the
+    // multi-download window writes one for every try, the single-download
+    // window one when it gives the item up.
+    std::size_t lines;
 };
 
 const FtpRefusalRun kFtpRefusalRuns[] = {
-    {"MultiWindow", "--uamw", "404　ファイル不明", "BASIC認証エラー"},
-    {"SingleWindow", "--uasw", "404 Not Found", "BASIC認証エラー"},
+    {"MultiWindow", "--uamw", "404　ファイル不明", "BASIC認証エラー", 2},
+    {"SingleWindow", "--uasw", "404 Not Found", "BASIC認証エラー", 1},
 };
 
 void PrintTo(const FtpRefusalRun& r, std::ostream* os) {
@@ -172,7 +176,7 @@ class FtpRefusals : public DownloadEndingsProcess,
 
 // An ftp server that has no such file, and one that refuses the login: each
 // item ends, within its one retry, with the window's text for a missing file
-// or a refused authorisation in its history line, and no file is left in the
+// or a refused authorisation in its history lines, and no file is left in the
 // download folder.
 TEST_P(FtpRefusals, EndWithTheWindowsOwnTextsAndLeaveNoFile) {
     const FtpRefusalRun& r = GetParam();
@@ -192,13 +196,27 @@ TEST_P(FtpRefusals, EndWithTheWindowsOwnTextsAndLeaveNoFile) {
              QString::fromStdString("ftp://u:wrong@127.0.0.1:" + std::to_string(refusing.port()) +
                                     "/secret.bin")});
     EXPECT_EQ(second.exitCode, 0) << second.errors;
-    auto ended = [&](const std::string& url, const char* text) {
-        const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
-        return line.size() >= 2 && line[1] == "Error " + std::string(text);
+    // The results of the history lines that name `url`.
+    auto resultsFor = [&](const std::string& url) {
+        std::vector<std::string> results;
+        for (const std::string& line : rt::SplitFieldsB(history(), "\n"))
+            if (rt::NthFieldB(line, "\t", 4) == url)
+                results.push_back(rt::NthFieldB(line, "\t", 2));
+        return results;
     };
+    // Both items have ended for good: no try of theirs runs any more.
     ASSERT_TRUE(spinUntil(
-        [&] { return ended(missingURL, r.missing) && ended(refusedURL, r.refused); }, 60000))
+        [&] {
+            return resultsFor(missingURL).size() >= r.lines &&
+                   resultsFor(refusedURL).size() >= r.lines &&
+                   bm::test::ChildrenNamed("curl", static_cast<int>(first->processId())).empty();
+        },
+        60000))
         << history() << firstErrors.toStdString();
+    EXPECT_EQ(resultsFor(missingURL),
+              std::vector<std::string>(r.lines, "Error " + std::string(r.missing)));
+    EXPECT_EQ(resultsFor(refusedURL),
+              std::vector<std::string>(r.lines, "Error " + std::string(r.refused)));
     EXPECT_EQ(bm::test::FileNamesIn(downloads()), std::vector<std::string>{})
         << "a file was left behind";
 }
