@@ -21,6 +21,12 @@ public:
     ~FtpServer() override;
     int port() const { return control_.serverPort(); }
     int retrievals() const { return retrievals_; }
+    // A file or folder of this name (as the client names it) is not there:
+    // SIZE, MDTM, RETR and CWD of it answer 550, as servers answer for a
+    // missing file.
+    void setMissing(std::string name) { missing_ = std::move(name); }
+    // Only this password logs in; any other is refused with 530.
+    void setPassword(std::string password) { password_ = std::move(password); }
 
 private:
     struct Session;
@@ -33,6 +39,8 @@ private:
     bool eachRetrieval_;
     QTcpServer control_;
     int retrievals_ = 0;
+    std::string missing_;
+    std::string password_;
 };
 
 } // namespace bm::test
