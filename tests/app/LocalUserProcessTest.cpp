@@ -81,4 +81,67 @@ TEST_F(LocalUserProcessTest, TheChatLinkLeavesAListenerOfAnotherUserUnread) {
     EXPECT_FALSE(rt::FolderItem(downloads + "/chat.bin").Exists());
 }
 
+// The running copy under the usual limit of 1024 file descriptors, and more
+// idle connections to its bridge than that: it stays the running copy, and a
+// second start, while they are open and after they have closed, is handed to
+// it instead of starting a copy of its own.
+TEST_F(LocalUserProcessTest, IdleConnectionsPastTheDescriptorLimitLeaveTheBridgeServing) {
+    constexpr rlim_t kLimit = 1024;
+    constexpr int kIdle = 1040;
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max < kIdle + 256)
+        GTEST_SKIP() << "this process may not open " << kIdle << " connections";
+    rlimit raised = own;
+    raised.rlim_cur = std::max<rlim_t>(own.rlim_cur, kIdle + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    firstChildSetup = [] {
+        const rlimit usual{kLimit, kLimit};
+        ::setrlimit(RLIMIT_NOFILE, &usual);
+    };
+    startFirst();
+
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = app::SecondStart::SocketPath();
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    std::vector<int> idle;
+    int refused = 0;
+    std::string why;
+    for (int i = 0; i < kIdle; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        idle.push_back(fd);
+        int result = -1;
+        int error = 0;
+        spinUntil([&] {
+            if (result != 0) {
+                result = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                error = errno;
+            }
+            return result == 0 || error != EAGAIN;
+        });
+        if (result != 0) {
+            ++refused;
+            why = std::strerror(error);
+        }
+    }
+    EXPECT_EQ(refused, 0) << "connections refused by the running copy: " << why;
+
+    const Run whileOpen = run({"--uamw", "http://127.0.0.1/while-open"});
+    EXPECT_EQ(whileOpen.exitCode, 0) << whileOpen.errors;
+    for (int fd : idle)
+        ::close(fd);
+    const Run afterwards = run({"--uamw", "http://127.0.0.1/afterwards"});
+    EXPECT_EQ(afterwards.exitCode, 0) << afterwards.errors;
+    ::setrlimit(RLIMIT_NOFILE, &own);
+
+    EXPECT_TRUE(spinUntil([&] {
+        return traced().find("uamw\thttp://127.0.0.1/while-open\n") != std::string::npos &&
+               traced().find("uamw\thttp://127.0.0.1/afterwards\n") != std::string::npos;
+    })) << traced();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_EQ(first->state(), QProcess::Running) << firstErrors.toStdString();
+}
+
 } // namespace
