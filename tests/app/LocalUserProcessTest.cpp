@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -79,6 +81,43 @@ TEST_F(LocalUserProcessTest, TheChatLinkLeavesAListenerOfAnotherUserUnread) {
     for (const std::string& r : site.requests())
         EXPECT_EQ(r.find("/chat.bin"), std::string::npos) << r;
     EXPECT_FALSE(rt::FolderItem(downloads + "/chat.bin").Exists());
+}
+
+// The history of a run names its URLs, a token in the query included: the
+// real program keeps it where only its user can read it, also when an older
+// run left the folders open.
+TEST_F(LocalUserProcessTest, TheHistoryIsReadableByItsOwnerAlone) {
+    bm::test::ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    site.setDefaultCase(file("body"));
+    const std::string logs = home.root + "/home/Documents/Brackenmoore/logs";
+    ASSERT_TRUE(std::filesystem::create_directories(logs));
+    for (const std::string& folder : {logs, logs + "/.."})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    writeSettings(home.root + "/downloads", "Log_hozon=1\n");
+    startFirst();
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(site.port()) + "/f.bin?access_token=s3cret";
+    EXPECT_EQ(run({"--uamw", QString::fromStdString(url)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil(
+        [&] { return bm::test::readFileBytes(history()).find("\tOK\t") != std::string::npos; },
+        60000))
+        << firstErrors.toStdString();
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(logs + "/.."), 0700u);
+    EXPECT_EQ(mode(logs), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+        EXPECT_NE(bm::test::readFileBytes(entry.path()).find("access_token=s3cret"),
+                  std::string::npos);
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << "the backup file and the day's file";
 }
 
 // The running copy under the usual limit of 1024 file descriptors, and more
