@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,73 @@ TEST_F(LocalUserProcessTest, TheHistoryIsReadableByItsOwnerAlone) {
     }
     EXPECT_EQ(files, 2) << "the backup file and the day's file";
 }
+
+// The real program's saved queues: a URL handed over with its password is
+// saved without it, the password kept in the credential store (here the
+// owner-only file, as no keyring answers), and the next start restores it
+// into the queue, whose next save keeps it again.
+struct SavedQueueCase {
+    const char* name;
+    const char* verb;
+    const char* settings;
+    const char* file;
+};
+
+class SavedQueueProcessTest : public LocalUserProcessTest,
+                              public ::testing::WithParamInterface<SavedQueueCase> {
+protected:
+    // Starts the program, lets `during` act on it, and quits it as the
+    // session's end would.
+    void runOnce(const std::function<void()>& during) {
+        startFirst();
+        during();
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(30000));
+        EXPECT_EQ(first->exitCode(), 0) << firstErrors.toStdString();
+    }
+    std::string credentials() const {
+        const std::string raw =
+            bm::test::readFileBytes(home.SettingsFolder().Child("credentials").Path().string());
+        return QByteArray::fromPercentEncoding(QByteArray::fromStdString(raw)).toStdString();
+    }
+};
+
+TEST_P(SavedQueueProcessTest, KeepsThePasswordOfAURLInTheStore) {
+    const SavedQueueCase& c = GetParam();
+    const std::string password = "pa55word";
+    const std::string url = "ftp://user:" + password + "@127.0.0.1:9/f.bin";
+    const std::string inStore[] = {password,
+                                   QByteArray::fromStdString(password).toBase64().toStdString()};
+    ASSERT_TRUE(rt::FolderItem(home.SettingsFolder()).CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("Brackenmoore_41.pref").Path()) << c.settings;
+    const std::string file = home.SettingsFolder().Child(c.file).Path().string();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string saved = bm::test::readFileBytes(file);
+        EXPECT_NE(saved.find("ftp://user@127.0.0.1:9/f.bin"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find(password), std::string::npos) << saved;
+        const std::string stored = credentials();
+        EXPECT_TRUE(stored.find(inStore[0]) != std::string::npos ||
+                    stored.find(inStore[1]) != std::string::npos)
+            << stored;
+    };
+    runOnce([&] {
+        EXPECT_EQ(run({c.verb, QString::fromStdString(url)}).exitCode, 0);
+        ASSERT_TRUE(spinUntil([&] { return traced().find(url) != std::string::npos; }, 30000));
+    });
+    check("first run");
+    // The restored window saves its own state when the program quits again.
+    runOnce([] {});
+    check("restored and saved again");
+}
+
+const SavedQueueCase kSavedQueues[] = {
+    {"MultiDownloadWindow", "--uamw", "MDLwindowListSave=1\nSDLwindowListSave=0\n", "MDLlist_1"},
+    {"SingleDownloadWindow", "--uasw", "SDLwindowListSave=1\nMDLwindowListSave=0\n", "SDLlist_1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(App, SavedQueueProcessTest, ::testing::ValuesIn(kSavedQueues),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The running copy under the usual limit of 1024 file descriptors, and more
 // idle connections to its bridge than that: it stays the running copy, and a
