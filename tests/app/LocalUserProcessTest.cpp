@@ -189,6 +189,43 @@ const SavedQueueCase kSavedQueues[] = {
 INSTANTIATE_TEST_SUITE_P(App, SavedQueueProcessTest, ::testing::ValuesIn(kSavedQueues),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The extractor's saved list, through the real program: a crawl begun at a
+// URL with a password lists links found on that page; the list file holds
+// neither the page's password nor a link's, the credential store does.
+TEST_F(LocalUserProcessTest, TheExtractorsSavedListKeepsNoPasswordOfAURL) {
+    bm::test::ScriptedServer site;
+    ASSERT_NE(site.port(), 0);
+    const std::string body = "<a href=\"next.html\">x</a>";
+    bm::test::ServerCase page;
+    page.name = "page";
+    page.reply = {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body};
+    site.setDefaultCase(page);
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child("Brackenmoore_41.pref").Path()) << "URLListSave=1\n";
+    startFirst();
+    const std::string start =
+        "http://me:cr4wl-pw@127.0.0.1:" + std::to_string(site.port()) + "/index.html";
+    EXPECT_EQ(run({"--extu", QString::fromStdString(start)}).exitCode, 0);
+    const std::string list = home.SettingsFolder().Child("URLlist.txt").Path().string();
+    const std::string credentials = home.SettingsFolder().Child("credentials").Path().string();
+    const std::string secret = QByteArray("cr4wl-pw").toBase64().toStdString();
+    // The list is written, then its passwords.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return bm::test::readFileBytes(list).find("next.html") != std::string::npos &&
+                   QByteArray::fromPercentEncoding(
+                       QByteArray::fromStdString(bm::test::readFileBytes(credentials)))
+                           .toStdString()
+                           .find(secret) != std::string::npos;
+        },
+        30000))
+        << firstErrors.toStdString();
+    const std::string saved = bm::test::readFileBytes(list);
+    EXPECT_NE(saved.find("http://me@127.0.0.1:"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("cr4wl-pw"), std::string::npos) << saved;
+}
+
 // The running copy under the usual limit of 1024 file descriptors, and more
 // idle connections to its bridge than that: it stays the running copy, and a
 // second start, while they are open and after they have closed, is handed to
