@@ -3,6 +3,7 @@
 #include "app/SecondStartCodec.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalSocket>
@@ -69,9 +70,12 @@ public:
         QObject::connect(socket_, &QLocalSocket::disconnected, this, [this] { end(); });
         idle_.setSingleShot(true);
         QObject::connect(&idle_, &QTimer::timeout, this, [this] {
-            // What arrived while the loop was busy counts.
+            // What arrived while the loop was busy counts; its handlers may
+            // run a loop of their own in which this connection goes.
+            const QPointer<Connection> self(this);
             read();
-            end();
+            if (self)
+                end();
         });
         idle_.start(idleLimitMs);
     }
@@ -117,15 +121,18 @@ private:
     }
 
     void apply() {
-        // The owner may go while a handler runs (a message that quits).
+        // A handler may run a loop of its own (a dialog), in which this
+        // connection can go (its peer closes, its time is up): nothing of
+        // it is used once the first handler has been called.
+        SecondStart& owner = owner_;
         const std::vector<SecondStartMessage> batch = std::move(batch_);
         batch_.clear();
         if (batch.empty()) {
-            owner_.Activated();
+            owner.Activated();
             return;
         }
         for (const SecondStartMessage& m : batch)
-            owner_.Received(m);
+            owner.Received(m);
     }
 
     void finish(const std::string& answer) {
