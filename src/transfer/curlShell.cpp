@@ -406,8 +406,8 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     // curl's exit status. A probe kept from following a redirect ends with
     // 47 at it, and the engine follows it.
     if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_)) {
-        MP_Error(exitCode == -1 ? DownloadErrors::SocketError : CurlRunCheck::CodeOfExit(exitCode),
-                 0);
+        const CurlRunCheck::ExitFailure f = CurlRunCheck::OfExit(exitCode);
+        MP_Error(exitCode == -1 ? DownloadErrors::SocketError : f.code, f.status);
         return;
     }
     if (isFtp(GetURL)) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,8 @@ protected:
         first->setProcessEnvironment(environment());
         QObject::connect(first.get(), &QProcess::readyReadStandardError,
                          [this] { firstErrors += first->readAllStandardError(); });
+        if (firstChildSetup)
+            first->setChildProcessModifier(firstChildSetup);
         first->start(kProgram, args);
         ASSERT_TRUE(first->waitForStarted(10000));
         ASSERT_TRUE(bm::test::spinUntil(
@@ -107,6 +110,9 @@ protected:
     }
 
     app_test::IsolatedHome home;
+    // Run in the first copy's process before the program starts (only calls
+    // that are safe after fork: setrlimit and the like).
+    std::function<void()> firstChildSetup;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };

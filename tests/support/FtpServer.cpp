@@ -51,7 +51,10 @@ void FtpServer::command(Session& s, const std::string& line) {
     if (verb == "USER") {
         reply("331 password please");
     } else if (verb == "PASS") {
-        reply("230 logged in");
+        reply(password_.empty() || arg == password_ ? "230 logged in" : "530 login incorrect");
+    } else if ((verb == "SIZE" || verb == "MDTM" || verb == "RETR" || verb == "CWD") &&
+               !missing_.empty() && arg == missing_) {
+        reply("550 " + arg + ": no such file or folder");
     } else if (verb == "PWD") {
         reply("257 \"/\"");
     } else if (verb == "CWD" || verb == "TYPE") {

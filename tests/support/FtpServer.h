@@ -43,6 +43,12 @@ public:
     void holdAfter(long long bytes) { holdAfter_ = bytes; }
     // Ends every held retrieval as cut off (426) and holds no more.
     void release();
+    // A file or folder of this name (as the client names it) is not there:
+    // SIZE, MDTM, RETR and CWD of it answer 550, as servers answer for a
+    // missing file.
+    void setMissing(std::string name) { missing_ = std::move(name); }
+    // Only this password logs in; any other is refused with 530.
+    void setPassword(std::string password) { password_ = std::move(password); }
 
 private:
     struct Session;
@@ -60,6 +66,8 @@ private:
     std::vector<long long> retrievedFrom_;
     // Held retrievals: their data and control connections.
     std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> held_;
+    std::string missing_;
+    std::string password_;
 };
 
 } // namespace bm::test

@@ -309,7 +309,9 @@ rt::FolderItem listFile() {
 void MainWindow::MP_ListSave() {
     if (!Pref || Pref->URLListSave != 1)
         return;
-    URLListFile::Save(listFile(), Rows(), URLALL::Links().g_zenlink);
+    const rt::FolderItem file = listFile();
+    URLListFile::Save(file, Rows(), URLALL::Links().g_zenlink,
+                      rt::CredentialStore::ForFolder(file.Parent()));
 }
 
 void MainWindow::MP_ListRead() {
@@ -322,7 +324,13 @@ void MainWindow::MP_ListRead() {
                 bytes = in->ReadAll();
             SelListBox& list = ListBox1();
             list.DeleteAllRows();
-            for (const std::string& row : URLListFile::Parse(bytes, URLALL::Links().g_zenlink))
+            // Only a list with user information in its URLs can have any.
+            const URLPassword::Named passwords =
+                bytes.find('@') == std::string::npos
+                    ? URLPassword::Named{}
+                    : URLListFile::StoredPasswords(rt::CredentialStore::ForFolder(file.Parent()));
+            for (const std::string& row :
+                 URLListFile::Parse(bytes, URLALL::Links().g_zenlink, passwords))
                 list.AddRow(row);
         }
         count = ListBox1().ListCount();

@@ -30,6 +30,7 @@
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
 #include "single/SegmentPlan.h"
+#include "transfer/CurlProgress.h"
 #include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"
 
@@ -233,8 +234,11 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
     abandonItem(text, fileName, "");
 }
 
+// curl announces its start before it has reached the server: the retry count
+// is reset once bytes arrive (or the file is complete), so a server that
+// fails every try the same way (an ftp server that never answers, or has no
+// such file) uses up the retries instead of being tried without end.
 void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem&) {
-    p_RetryCount = 0;
     bodyStarted_ = true;
     files_.Began(p_StageIndex, settingsURL(p_OriginalURL),
                  curlShell1().DownloadFolder.Child(curlShell1().FileName));
@@ -247,7 +251,10 @@ void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const
 
 void DownloadWindow::curlShell1_DownloadProcess(int percent, const std::string& sizes,
                                                 const std::string& timeLeft,
-                                                const std::string& speed, const std::string&) {
+                                                const std::string& speed,
+                                                const std::string& received) {
+    if (CurlProgress::BytesOfText(received) > 0)
+        p_RetryCount = 0;
     StaticText4().SetText("残:" + timeLeft + "    " + speed + "    " + sizes);
     ProgressBar1().SetValue(percent);
 }
@@ -259,6 +266,7 @@ void DownloadWindow::curlShell1_DownloadError(int code, const std::string& fileN
 
 void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, double total,
                                           const rt::FolderItem& folder) {
+    p_RetryCount = 0;
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
         myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));

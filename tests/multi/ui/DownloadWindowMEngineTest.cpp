@@ -1994,4 +1994,43 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpRestart,
                          ::testing::ValuesIn(bm::test::kFtpChangeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An ftp server's "no such file" and its refusal of the login read as the
+// missing file and the refused authorisation of every other server, in the
+// list, the error log and the history, and leave no file behind.
+TEST_F(DownloadWindowMEngineTest, AnFtpServersRefusalsReadAsTheProgramsOwnErrors) {
+    pref->MDErrorLogPrint = 1;
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* missing;
+        const char* password;
+        const char* text;
+    };
+    for (const Case& c : {Case{"NoSuchFile", "/nosuch.bin", "nosuch.bin", "", "404　ファイル不明"},
+                          Case{"NoSuchFolder", "/gone/nosuch.bin", "gone", "", "403　ファイル不明"},
+                          Case{"LoginRefused", "/nosuch.bin", "", "right", "BASIC認証エラー"}}) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        configure({.retry = 0});
+        bm::test::FtpServer ftp("body", 1LL << 40);
+        ftp.setMissing(c.missing);
+        ftp.setPassword(c.password);
+        const std::string host = "127.0.0.1:" + std::to_string(ftp.port());
+        add("ftp://u:wrong@" + host + c.path);
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(item(0).Get(Field::Status), ListInfoRecord::kFailed);
+        EXPECT_EQ(item(0).Get(Field::StatusText), c.text);
+        const std::string shown = "ftp://" + host + c.path;
+        EXPECT_EQ(myglobal::g_ErrorLog,
+                  "17-01:02:03  Download Error(M) - " + shown + "    " + c.text + "\r");
+        EXPECT_EQ(history(),
+                  "01:02:03\tError " + std::string(c.text) + "\tnosuch.bin\t" + shown + "\t\n");
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{}) << "a file was left behind";
+    }
+}
+
 } // namespace

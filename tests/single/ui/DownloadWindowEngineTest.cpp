@@ -273,12 +273,15 @@ struct FailureCase {
     const char* path; // nginx path; empty: the scripted server goes idle
     int retry;
     const char* message;
+    // The idle server's scheme: an ftp item goes to curl without a probe.
+    const char* scheme = "http";
 };
 
 const FailureCase kFailures[] = {
     {"NotFound", "/missing.bin", 2, "404 Not Found"},
     {"Forbidden", "/forbidden.bin", 2, "403 Forbidden"},
     {"TimeOut", "", 1, "タイムアウト"},
+    {"FtpTimeOut", "", 2, "タイムアウト", "ftp"},
 };
 
 class Failures : public DownloadWindowEngine, public ::testing::WithParamInterface<FailureCase> {};
@@ -293,9 +296,10 @@ TEST_P(Failures, AreRetriedThenLoggedAndTheQueueGoesOn) {
     ServerCase silent;
     silent.idle = true;
     server.setDefaultCase(silent);
-    const std::string url =
-        *c.path ? nginx_->url(c.path)
-                : "http://127.0.0.1:" + std::to_string(server.port()) + "/silent.bin";
+    const std::string url = *c.path ? nginx_->url(c.path)
+                                    : std::string(c.scheme) +
+                                          "://127.0.0.1:" + std::to_string(server.port()) +
+                                          "/silent.bin";
     ASSERT_TRUE(run(url, 30000)) << w->StaticText4().Text();
     for (int n = 1; n <= c.retry; ++n)
         EXPECT_TRUE(shown(std::string(c.message) + " /リトライ" + std::to_string(n) + "/" +
@@ -2090,6 +2094,50 @@ TEST_P(FtpRestart, GoesOnWithAPartOnlyForItsVersion) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, FtpRestart,
                          ::testing::ValuesIn(bm::test::kFtpChangeRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An ftp server's "no such file" and its refusal of the login read as the
+// missing file and the refused authorisation of every other server: the
+// missing file is tried again as a 404 is, the refused login is not, and
+// neither leaves a file behind.
+TEST_F(DownloadWindowEngine, AnFtpServersRefusalsReadAsTheProgramsOwnErrors) {
+    struct Case {
+        const char* name;
+        const char* missing;
+        const char* password;
+        const char* text;
+        bool retried;
+    };
+    for (const Case& c : {Case{"NoSuchFile", "nosuch.bin", "", "404 Not Found", true},
+                          Case{"LoginRefused", "", "right", "BASIC認証エラー", false}}) {
+        SCOPED_TRACE(c.name);
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/logs/backuplog.txt").Delete();
+        statuses.clear();
+        bm::test::FtpServer ftp("body", 1LL << 40);
+        ftp.setMissing(c.missing);
+        ftp.setPassword(c.password);
+        const std::string url = "ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/nosuch.bin";
+        ASSERT_TRUE(run("ftp://u:wrong@127.0.0.1:" + std::to_string(ftp.port()) + "/nosuch.bin"))
+            << w->StaticText4().Text();
+
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+        std::vector<std::string> retries;
+        for (const std::string& t : statuses)
+            if (t.find(" /リトライ") != std::string::npos)
+                retries.push_back(t);
+        const std::string text = c.text;
+        const std::vector<std::string> expected =
+            c.retried ? std::vector<std::string>{text + " /リトライ1/2", text + " /リトライ2/2"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(retries, expected);
+        const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+        ASSERT_EQ(line.size(), 5u) << history();
+        EXPECT_EQ(line[1], "Error " + std::string(c.text));
+        EXPECT_EQ(line[2], "nosuch.bin");
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{})
+            << "a file was left behind";
+    }
+}
 
 // A split download stopped with the window's button while every segment has
 // begun (the server holds the rest of each range) and started again goes on
