@@ -127,13 +127,11 @@ bool FileClaims::Claim::Holds(const rt::FolderItem& file) const {
 
 FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string& holder) {
     Claim c;
-    const std::string key = NameSafety::FileKey(file);
-    if (key.empty())
-        return c;
-    if (const auto it = holds().find(key); it != holds().end()) {
-        Hold& hold = it->second;
+    // A claim on a file held already: the holder's own is shared, anyone
+    // else's refused.
+    const auto share = [&](const std::string& key, Hold& hold) {
         if (holder.empty() || hold.holder != holder)
-            return c;
+            return;
         // The holder's file was removed since (a checksum that did not
         // match, the user): the name's new file is locked in its place.
         if (hold.fd >= 0 && !sameFile(hold.fd, hold.path)) {
@@ -142,7 +140,7 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string
             switch (lockFile(hold.path, fd, made)) {
             case Lock::Busy:
                 c.elsewhere_ = true;
-                return c;
+                return;
             case Lock::Taken:
                 ::close(hold.fd);
                 hold.fd = fd;
@@ -154,6 +152,12 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string
         }
         ++hold.claims;
         c.key_ = key;
+    };
+    const std::string key = NameSafety::FileKey(file);
+    if (key.empty())
+        return c;
+    if (const auto it = holds().find(key); it != holds().end()) {
+        share(key, it->second);
         return c;
     }
     const std::string path = file.Path().lexically_normal().string();
@@ -171,11 +175,26 @@ FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string
     case Lock::None:
         break;
     }
+    // With the file there, a folder whose case rule was not known yet (it
+    // held no name) tells it now: another spelling of a file held already
+    // is that file.
+    const std::string known = NameSafety::FileKey(file);
+    if (known != key) {
+        if (const auto it = holds().find(known); it != holds().end()) {
+            if (fd >= 0) {
+                if (made)
+                    ::unlink(path.c_str());
+                ::close(fd);
+            }
+            share(known, it->second);
+            return c;
+        }
+    }
     hold.holder = holder;
     hold.path = path;
     hold.claims = 1;
-    holds().emplace(key, std::move(hold));
-    c.key_ = key;
+    holds().emplace(known, std::move(hold));
+    c.key_ = known;
     return c;
 }
 
