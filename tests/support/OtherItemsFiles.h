@@ -125,6 +125,21 @@ struct ItemsEnding {
     std::vector<std::pair<std::string, char>> okLines;
 };
 
+// The file the last "OK" line naming `url` names holds `bytes` now: an item
+// counted complete on bytes of its own, at the time it was.
+inline void ExpectOkFileHolds(const std::string& folder, const std::string& history,
+                              const std::string& url, const std::string& bytes) {
+    const std::size_t tail = history.rfind("\t" + url + "\t");
+    ASSERT_NE(tail, std::string::npos) << "no line of " << url << ":\n" << history;
+    const std::size_t start = history.rfind('\n', tail) + 1;
+    const std::string line = history.substr(start, tail - start);
+    const std::size_t ok = line.find("\tOK\t");
+    ASSERT_NE(ok, std::string::npos) << line;
+    const std::string name = line.substr(ok + 4);
+    EXPECT_TRUE(readFileBytes(folder + "/" + name) == bytes)
+        << name << ", counted complete for " << url << ", does not hold its bytes";
+}
+
 inline void ExpectItemsEnding(const std::string& folder, const std::string& history,
                               const std::map<char, std::string>& bytes,
                               const std::map<char, std::string>& urls, const ItemsEnding& end) {

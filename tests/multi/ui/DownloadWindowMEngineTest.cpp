@@ -1868,6 +1868,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
         click(w->PushButton2(0));
         ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }, 60000));
+        bm::test::ExpectOkFileHolds(folder, history(), b, pair.Body('b'));
         *pair.held = false;
     }
     if (restart) {

@@ -2438,6 +2438,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         *pair.held = false;
         if (row.event == SingleOtherEvent::StoppedPart) {
             ASSERT_TRUE(run(b)) << w->StaticText4().Text();
+            bm::test::ExpectOkFileHolds(folder(), history(), b, pair.Body('b'));
             reopen();
         }
         if (row.event == SingleOtherEvent::RestartChanged)
