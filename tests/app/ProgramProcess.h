@@ -6,6 +6,7 @@
 #include "settings/PrefFile.h"
 #include "support/Spin.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace app_test {
 
@@ -58,7 +60,7 @@ protected:
                          [this] { firstErrors += first->readAllStandardError(); });
         if (firstChildSetup)
             first->setChildProcessModifier(firstChildSetup);
-        first->start(kProgram, args);
+        first->start(program, args);
         ASSERT_TRUE(first->waitForStarted(10000));
         ASSERT_TRUE(bm::test::spinUntil(
             [] { return QFile::exists(QString::fromStdString(app::SecondStart::SocketPath())); },
@@ -73,7 +75,7 @@ protected:
     Run run(const QStringList& args) const {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(kProgram, args);
+        p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 p.readAllStandardError().toStdString()};
@@ -109,10 +111,25 @@ protected:
             << lines;
     }
 
+    // Runs the program from a folder of its own in the home (a hard link to
+    // the built one), so that what lies beside it (the user scripts' folder
+    // "Script") is this test's alone. Returns that folder.
+    std::string ownProgramFolder() {
+        const std::string folder = home.root + "/app";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string linked = folder + "/brackenmoore";
+        if (::link(kProgram.toLocal8Bit().constData(), linked.c_str()) != 0) {
+            EXPECT_TRUE(QFile::copy(kProgram, QString::fromStdString(linked)));
+        }
+        program = QString::fromStdString(linked);
+        return folder;
+    }
+
     app_test::IsolatedHome home;
     // Run in the first copy's process before the program starts (only calls
     // that are safe after fork: setrlimit and the like).
     std::function<void()> firstChildSetup;
+    QString program = kProgram;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };

@@ -208,7 +208,9 @@ Window* Window::ForWidget(const QWidget* widget) {
 
 void Window::DisposeLater(std::unique_ptr<Window> window) {
     Window* w = window.release();
-    QTimer::singleShot(0, [w] { delete w; });
+    // A handler of the window may wait for a user script in a local event
+    // loop: the window goes once no such wait is left.
+    whenNoMainStackWait([w] { delete w; });
 }
 
 // --- controls ---------------------------------------------------------------
