@@ -1,4 +1,5 @@
 #pragma once
+#include "app/DriverClient.h"
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
 #include "runtime/FolderItem.h"
@@ -44,9 +45,13 @@ protected:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
+        if (driven)
+            DriverClient::AddTo(env, driverPath());
         return env;
     }
     std::string tracePath() const { return home.root + "/trace.txt"; }
+    // Where the window driver of a driven copy listens.
+    std::string driverPath() const { return home.root + "/driver.sock"; }
     std::string traced() const {
         std::ifstream in(tracePath(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -125,11 +130,29 @@ protected:
         return folder;
     }
 
+    // Starts the first copy as the user would meet it, its windows worked by
+    // the window driver, which `driver` is connected to: nothing starts by
+    // itself, no window but those the test opens, no list kept at closing;
+    // then the settings' `lines`.
+    void startDriven(DriverClient& driver, const std::string& lines = "") {
+        const rt::FolderItem settings = home.SettingsFolder();
+        ASSERT_TRUE(settings.Directory() || rt::FolderItem(settings).CreateAsFolder());
+        std::ofstream(settings.Child(PrefFile::kFileName).Path(), std::ios::app)
+            << "AutoDL=0\nDLFolder=" << home.root << "/downloads\nKidou_MainWindow=1\n"
+            << "kidou_DropWindow=0\nMDLwindowListSave=0\nSDLwindowListSave=0\n"
+            << lines;
+        driven = true;
+        startFirst();
+        ASSERT_TRUE(driver.Connect(driverPath())) << firstErrors.toStdString();
+    }
+
     app_test::IsolatedHome home;
     // Run in the first copy's process before the program starts (only calls
     // that are safe after fork: setrlimit and the like).
     std::function<void()> firstChildSetup;
     QString program = kProgram;
+    // The copies load the window driver (startDriven).
+    bool driven = false;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };
