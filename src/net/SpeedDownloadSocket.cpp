@@ -248,6 +248,7 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
                 connectionEnded(ended);
                 return;
             }
+            armTimer();
             SetReadPaused(false);
             return;
         }
@@ -479,7 +480,10 @@ void SpeedDownloadSocket::goOn() {
     heldFrom_ = requestedStart();
     heldEnd_ = 0;
     // The body waits in the system while the folder step runs, so TCP flow
-    // control holds the server and memory stays bounded.
+    // control holds the server and memory stays bounded. A download-folder
+    // script may take longer than the time-out: the server is not silent,
+    // it is held, so the time-out waits too.
+    stopTimer();
     SetReadPaused(true);
     if (DirectorySave < 1)
         MP_DownloadStart2(DownloadFolder);

@@ -34,6 +34,7 @@ public:
         s.AuthorizationOption = myglobal::Pref->AuthorizationOption;
         s.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(s, item);
+        UseFolderScript(s, item);
         s.CRCHash = item.checksum;
         if (!item.checksum.empty())
             transfer::InstallEngineHooks();

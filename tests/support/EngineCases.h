@@ -1,8 +1,12 @@
 #pragma once
+#include "base/myglobal.h"
 #include "net/BegunVersion.h"
 #include "net/OwnFile.h"
+#include "net/ScriptHooks.h"
 #include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
 #include "support/InterimAnswers.h"
 #include "support/NginxServer.h"
 #include "support/PeerProcess.h"
@@ -64,7 +68,22 @@ struct EngineItem {
     // The checksum the item expects of its file (field 17); empty for none.
     // An adapter that is given one installs the program's checksum checker.
     std::string checksum;
+    // The item's save-folder rule runs the download-folder script
+    // kEngineCaseFolderScript (rule 10), which is loaded and answers no
+    // sub-folder; false for no rule.
+    bool folderScript = false;
 };
+
+// The name of the download-folder script of EngineItem::folderScript.
+inline constexpr const char* kEngineCaseFolderScript = "Slow";
+
+// Puts the item's save-folder rule (EngineItem::folderScript) on an engine.
+template <typename Engine> void UseFolderScript(Engine& e, const EngineItem& item) {
+    if (!item.folderScript)
+        return;
+    e.DirectorySave = 10;
+    e.ScriptSelDLFolder = kEngineCaseFolderScript;
+}
 
 // How the engine ended the item.
 struct EngineOutcome {
@@ -200,6 +219,9 @@ struct EngineCase {
     // completion must say the file was checked against it.
     std::string checksum{};
     bool verified = false;
+    // Above 0: the item's download-folder script (EngineItem::folderScript)
+    // takes this long on its thread before it answers.
+    int folderScriptMs = 0;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -720,6 +742,13 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .scripted = EngineCaseSilentAfterHalf(),
                    .timeOutSeconds = 1},
                   11));
+        // Waiting for the item's own download-folder script is no silence of
+        // the server: the time-out waits with the transfer.
+        add({.name = "ADownloadFolderScriptSlowerThanTheTimeOut",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .timeOutSeconds = 1,
+             .folderScriptMs = 2500});
         // Hostile answers: the body ends at the announced length however the
         // reads split; a length that cannot be known, a status that is no
         // three digits and a port past the last are refused.
@@ -1023,6 +1052,19 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.headerSetLine = c.headerSetLine;
     item.timeOutSeconds = c.timeOutSeconds;
     item.checksum = c.checksum;
+    item.folderScript = c.folderScriptMs > 0;
+    struct FolderScript {
+        explicit FolderScript(int ms) {
+            if (ms <= 0)
+                return;
+            myglobal::Pref->ScriptDLFolder = {std::string("'") + kEngineCaseFolderScript + ";"};
+            ScriptHooks::SetFolderScriptRunner([ms](const std::string&, const std::string&) {
+                rt::sleepCurrent(ms);
+                return std::string();
+            });
+        }
+        ~FolderScript() { ScriptHooks::SetFolderScriptRunner(nullptr); }
+    } folderScript(c.folderScriptMs);
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";

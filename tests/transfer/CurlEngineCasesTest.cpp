@@ -24,6 +24,7 @@ public:
         e.AuthorizationPass = item.authorizationPass;
         e.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(e, item);
+        UseFolderScript(e, item);
         e.CRCHash = item.checksum;
         EngineOutcome out;
         e.Completed = [&](const std::string&, bool hashChecked, double, const rt::FolderItem&) {

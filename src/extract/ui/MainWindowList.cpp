@@ -207,9 +207,7 @@ void MainWindow::MP_ListDelete() {
 }
 
 void MainWindow::Event_EnableMenuItems() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    const int index = palette ? 1 : 0;
-    if (index >= rt::WindowCount() || rt::WindowAt(index) != this)
+    if (rt::MenuWindow() != this)
         return;
     rt::MenuBar* bar = rt::MenuBar::Current();
     if (!bar)
@@ -275,9 +273,7 @@ bool MainWindow::_menu_del_Action() {
 }
 
 bool MainWindow::_menu_URLListExport_Action() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    const int index = palette ? 1 : 0;
-    if (index < rt::WindowCount() && rt::WindowAt(index) == this)
+    if (rt::MenuWindow() == this)
         saveListTo();
     return false;
 }

@@ -407,8 +407,7 @@ bool DownloadWindow::_EditPaste_Action() {
 // ----------------------------------------------------------- menu commands
 
 bool DownloadWindow::_menu_URLListExport_Action() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    if (rt::WindowAt(palette ? 1 : 0) != this)
+    if (rt::MenuWindow() != this)
         return false;
     SelListBox& list = ListBox1();
     if (list.ListCount() == 0)
