@@ -680,13 +680,10 @@ bool DownloadSocket::MP_FileCheck() {
     if (!ReplaceName.empty()) {
         // Overwrite: the old file stays until the new one is whole, and no
         // one else writes it meanwhile.
-        const rt::FolderItem old = NameSafety::FileInFolder(saveRoot_, DownloadFolder, ReplaceName);
-        if (old.Exists() && !replacedClaim_.Holds(old)) {
-            replacedClaim_ = FileClaims::Take(old, Owner.holder);
-            if (!replacedClaim_.Held()) {
-                MP_Error(DownloadErrors::FileUnusable, 0);
-                return false;
-            }
+        if (!OwnFile::HoldReplaced(saveRoot_, DownloadFolder, ReplaceName, Owner.holder,
+                                   replacedClaim_)) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return false;
         }
     }
     if (choice.kind != OwnFile::Choice::Kind::GoOn)

@@ -2,6 +2,7 @@
 
 #include "net/NameSafety.h"
 #include "runtime/SaveFile.h"
+#include "settings/PrefFile.h"
 #include "settings/SettingsFolder.h"
 
 #include <atomic>
@@ -72,44 +73,6 @@ Match matchOf(const Entry& e, const Stat& now) {
     return Match::None;
 }
 
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
-
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t from = 0;
@@ -153,8 +116,7 @@ public:
     // Runs `change` on the store's entries under the store's lock, with what
     // other copies of the program wrote before, and writes the store when it
     // answers true. False when the store could not be written.
-    template <typename Change>
-    bool Update(Change change) {
+    template <typename Change> bool Update(Change change) {
         const rt::FolderItem file = storeFile();
         if (!file.IsValid())
             return false;
@@ -215,13 +177,13 @@ private:
             if (f.size() < 5 || (f.size() - 5) % 2 != 0)
                 continue;
             Entry e;
-            e.path = unescaped(f[1]);
+            e.path = PrefFile::Unescape(f[1]);
             e.length = std::strtoll(std::string(f[2]).c_str(), nullptr, 10);
             e.modified = std::strtoll(std::string(f[3]).c_str(), nullptr, 10);
             e.writing = f[4] == "1";
             for (std::size_t i = 5; i + 1 < f.size(); i += 2)
-                e.notes[unescaped(f[i])] = unescaped(f[i + 1]);
-            entries_[unescaped(f[0])] = std::move(e);
+                e.notes[PrefFile::Unescape(f[i])] = PrefFile::Unescape(f[i + 1]);
+            entries_[PrefFile::Unescape(f[0])] = std::move(e);
         }
     }
 
@@ -234,10 +196,11 @@ private:
                 continue;
             }
             const Entry& e = it->second;
-            text += escaped(it->first) + '\t' + escaped(e.path) + '\t' + std::to_string(e.length) +
-                    '\t' + std::to_string(e.modified) + '\t' + (e.writing ? "1" : "0");
+            text += PrefFile::Escape(it->first) + '\t' + PrefFile::Escape(e.path) + '\t' +
+                    std::to_string(e.length) + '\t' + std::to_string(e.modified) + '\t' +
+                    (e.writing ? "1" : "0");
             for (const auto& [name, value] : e.notes)
-                text += '\t' + escaped(name) + '\t' + escaped(value);
+                text += '\t' + PrefFile::Escape(name) + '\t' + PrefFile::Escape(value);
             text += '\n';
             ++it;
         }
@@ -293,6 +256,33 @@ bool setAttribute(const rt::FolderItem& item, const std::string& name, const std
     if (value.empty())
         return ::removexattr(path.c_str(), name.c_str()) == 0 || errno == ENODATA;
     return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+// The store's entry of `item` says whether a writer holds the item now, as
+// the item is at this moment.
+void markWriting(const rt::FolderItem& item, bool writing) {
+    if (!item.IsValid())
+        return;
+    const std::string key = NameSafety::FileKey(item);
+    Store& s = store();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    Match match = Match::None;
+    const Entry* found = s.Find(key, match);
+    if (!found || (writing && found->writing))
+        return;
+    s.Update([&](std::map<std::string, Entry>& entries) {
+        const auto it = entries.find(key);
+        if (it == entries.end())
+            return false;
+        Entry& e = it->second;
+        const Stat now = statOf(e.path);
+        if (matchOf(e, now) == Match::None)
+            return false;
+        e.length = now.length;
+        e.modified = now.modified;
+        e.writing = writing;
+        return true;
+    });
 }
 
 } // namespace
@@ -363,52 +353,11 @@ bool Proven(const rt::FolderItem& item) {
 }
 
 void Writing(const rt::FolderItem& item) {
-    if (!item.IsValid())
-        return;
-    const std::string key = NameSafety::FileKey(item);
-    Store& s = store();
-    const std::lock_guard<std::mutex> guard(s.lock);
-    Match match = Match::None;
-    const Entry* found = s.Find(key, match);
-    if (!found || found->writing)
-        return;
-    s.Update([&](std::map<std::string, Entry>& entries) {
-        const auto it = entries.find(key);
-        if (it == entries.end())
-            return false;
-        Entry& e = it->second;
-        const Stat now = statOf(e.path);
-        if (matchOf(e, now) == Match::None)
-            return false;
-        e.length = now.length;
-        e.modified = now.modified;
-        e.writing = true;
-        return true;
-    });
+    markWriting(item, true);
 }
 
 void LetGo(const rt::FolderItem& item) {
-    if (!item.IsValid())
-        return;
-    const std::string key = NameSafety::FileKey(item);
-    Store& s = store();
-    const std::lock_guard<std::mutex> guard(s.lock);
-    Match match = Match::None;
-    if (!s.Find(key, match))
-        return;
-    s.Update([&](std::map<std::string, Entry>& entries) {
-        const auto it = entries.find(key);
-        if (it == entries.end())
-            return false;
-        Entry& e = it->second;
-        const Stat now = statOf(e.path);
-        if (matchOf(e, now) == Match::None)
-            return false;
-        e.length = now.length;
-        e.modified = now.modified;
-        e.writing = false;
-        return true;
-    });
+    markWriting(item, false);
 }
 
 void Moved(const rt::FolderItem& from, const rt::FolderItem& to) {

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
-#include <utility>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace OwnFile {
@@ -74,8 +74,8 @@ bool mayNumber(std::string_view name, std::string_view candidate) {
     if (otherExt != ext)
         return false;
     std::size_t digits = 0;
-    while (digits < other.size() && std::isdigit(static_cast<unsigned char>(
-                                        other[other.size() - 1 - digits])))
+    while (digits < other.size() &&
+           std::isdigit(static_cast<unsigned char>(other[other.size() - 1 - digits])))
         ++digits;
     if (digits == 0)
         return false;
@@ -85,8 +85,7 @@ bool mayNumber(std::string_view name, std::string_view candidate) {
 // The item's own unfinished file begun for `name` in `folder`: `target`
 // itself when it is one, else the first other.
 rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& target,
-                       const std::string& name, const std::string& key,
-                       const std::string& holder) {
+                       const std::string& name, const std::string& key, const std::string& holder) {
     const auto mine = [&](const rt::FolderItem& file) {
         if (!Pending(file, key, holder))
             return false;
@@ -117,8 +116,8 @@ void removeFolder(const rt::FolderItem& folder) {
 
 std::string KeyOf(const std::string& url) {
     const std::string plain = HttpExchange::WithoutCredentials(url);
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray::fromStdString(plain), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(plain), QCryptographicHash::Sha256);
     return digest.toHex().left(32).toStdString();
 }
 
@@ -254,6 +253,16 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
             return candidate;
     }
     return {};
+}
+
+bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
+                  const std::string& replaces, const std::string& holder,
+                  FileClaims::Claim& claim) {
+    const rt::FolderItem old = NameSafety::FileInFolder(root, folder, replaces);
+    if (!old.Exists() || claim.Holds(old))
+        return true;
+    claim = FileClaims::Take(old, holder);
+    return claim.Held();
 }
 
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 
 #include <string>
@@ -103,6 +104,13 @@ struct Choice {
 // `folder` (inside the download folder `root`) under same-name `policy`.
 Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
               const std::string& key, const std::string& holder, int policy);
+
+// Under policy 2 the file `replaces` (in `folder` inside `root`) stays until
+// the item's part is whole, and no one else writes it meanwhile: `claim`
+// holds it for `holder` (kept when it holds it already). False when another
+// holds it.
+bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
+                  const std::string& replaces, const std::string& holder, FileClaims::Claim& claim);
 
 // The segment folder of the item's split download of `name` in `folder`:
 // "~" + name (NameSafety::SegmentFolderName) when that is free or the

@@ -10,11 +10,11 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
+#include "net/FileNotes.h"
 #include "net/HttpExchange.h"
 #include "net/NameSafety.h"
-#include "net/RedirectResolver.h"
-#include "net/FileNotes.h"
 #include "net/OwnFile.h"
+#include "net/RedirectResolver.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
@@ -579,10 +579,9 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         fileFolder_ = DownloadFolder;
         // The item's own segment folder: one that another item began is
         // never written into.
-        const rt::FolderItem segments =
-            OwnFile::SegmentFolder(root_, DownloadFolder,
-                                   SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
-                                   Owner.holder, true);
+        const rt::FolderItem segments = OwnFile::SegmentFolder(
+            root_, DownloadFolder, SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
+            Owner.holder, true);
         if (!segments.IsValid()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
@@ -1017,13 +1016,10 @@ bool curlShell::MP_FileCheck() {
     if (replaceChosen_) {
         // The old file stays until the new one is whole, and no one else
         // writes it meanwhile.
-        const rt::FolderItem old = NameSafety::FileInFolder(root, DownloadFolder, ReplaceName);
-        if (old.Exists() && !replacedClaim_.Holds(old)) {
-            replacedClaim_ = FileClaims::Take(old, Owner.holder);
-            if (!replacedClaim_.Held()) {
-                MP_Error(DownloadErrors::FileUnusable, 0);
-                return false;
-            }
+        if (!OwnFile::HoldReplaced(root, DownloadFolder, ReplaceName, Owner.holder,
+                                   replacedClaim_)) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
+            return false;
         }
     }
     return choice.kind == OwnFile::Choice::Kind::GoOn;
