@@ -317,8 +317,21 @@ struct Checker {
                 continue;
             }
             if (userFile) {
-                fail("the user's file " + name + " was changed: it holds " +
-                     DescribeBytes(plan, bytes));
+                // The resuming policy goes on with the user's file as a
+                // download begun earlier: an item that did not complete
+                // leaves it longer, the first bytes of its own whole file,
+                // as its part to go on with.
+                std::vector<const SessionItem*> resumers = partOwners(name, bytes, false);
+                std::erase_if(resumers, [&](const SessionItem* i) {
+                    return plan.PolicyOf(*i) != 0 || bytes.size() <= plan.UserFile(family).size();
+                });
+                if (resumers.empty()) {
+                    fail("the user's file " + name + " was changed: it holds " +
+                         DescribeBytes(plan, bytes));
+                } else if (resumers.size() == 1) {
+                    ++parts[resumers.front()->id];
+                    partNames[resumers.front()->id].push_back(name);
+                }
                 continue;
             }
             if (bytes.empty()) {

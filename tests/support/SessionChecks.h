@@ -26,7 +26,9 @@
 // - The user's files are as placed, unless the item whose "OK" line last
 //   names one replaced it under policy 2 or continued it under policy 0
 //   (each user's file is the first bytes its family's files share, a
-//   download begun earlier, so continuing it gives the item's whole file).
+//   download begun earlier, so continuing it gives the item's whole file),
+//   or an item that did not complete continued it under policy 0: it is
+//   then that item's part, longer, the first bytes of its whole file.
 // - Nothing else is left, no file holds bytes of two items: any other file
 //   is the resumable part of one item that did not complete (the first bytes
 //   of one of its versions, under a name of its own family), at most one per

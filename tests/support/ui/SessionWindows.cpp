@@ -51,11 +51,13 @@ public:
 
     void Queue(const std::string& url, int policy) override {
         w_->MP_AddDownloadItem(url, "", "", "");
+        if (policy < 0)
+            return;
         SelListBox& list = w_->ListBox1();
         const int row = list.ListCount() - 1;
-        if (policy >= 0 && row >= 0 && list.Cell(row, 0) == url)
-            ListInfoRecord(w_->p_ListInfo, list.Cell(row, 3))
-                .Set(ListInfoRecord::SameName, std::to_string(policy));
+        ASSERT_TRUE(row >= 0 && list.Cell(row, 0) == url) << "the window did not queue " << url;
+        ListInfoRecord(w_->p_ListInfo, list.Cell(row, 3))
+            .Set(ListInfoRecord::SameName, std::to_string(policy));
     }
     void PressStart() override {
         if (!w_->p_DownloadStartCheck)
@@ -169,10 +171,19 @@ public:
 
     void Queue(const std::string& url, int policy) override {
         w_->MP_AddDownloadItem(url, "", "", "");
+        if (policy < 0)
+            return;
+        // The first item of an empty window goes into the URL field, the
+        // others into the list.
         SelListBox& list = w_->ListBox1();
         const int row = list.ListCount() - 1;
-        if (policy >= 0 && row >= 0 && list.Cell(row, 0) == url)
-            w_->p_ListInfo->SetValue(list.Cell(row, 1) + "#22", std::to_string(policy));
+        std::string id;
+        if (row >= 0 && list.Cell(row, 0) == url)
+            id = list.Cell(row, 1);
+        else if (w_->EditField1().Text() == url)
+            id = w_->p_StageIndex;
+        ASSERT_FALSE(id.empty()) << "the window did not queue " << url;
+        w_->p_ListInfo->SetValue(id + "#22", std::to_string(policy));
     }
     void PressStart() override {
         if (!Running())
@@ -267,6 +278,7 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
     SessionServer server(plan);
     std::vector<std::string> failures;
     std::string trace;
+    std::string requests;
     {
         SessionDriver driver(plan, server, folder, [&] { return readFileBytes(historyFile); });
         for (const SessionWindowPlan& w : plan.windows)
@@ -274,6 +286,22 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
                                       : NewMultiSessionWindow(w, folder));
         failures = driver.Run();
         trace = driver.Trace();
+    }
+    // The requests as the server read them: their first line and the lines
+    // that say which bytes and which version they ask for.
+    for (const std::string& request : server.Requests()) {
+        std::istringstream lines(request);
+        std::string line;
+        std::string shown;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (shown.empty())
+                shown = line;
+            else if (line.starts_with("Range:") || line.starts_with("If-Range:"))
+                shown += " | " + line;
+        }
+        requests += "  " + shown + "\n";
     }
     LogModule::SetClock({});
     if (failures.empty())
@@ -285,7 +313,8 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
                   << (failures.size() == 1 ? "y" : "ies") << ":\n"
                   << text << "replay: BM_SESSION_SEED=" << seed << " " << replay << "\n"
                   << plan.Describe() << "what the session did:\n"
-                  << trace << "history:\n"
+                  << trace << "requests:\n"
+                  << requests << "history:\n"
                   << readFileBytes(historyFile);
 }
 
