@@ -7,6 +7,7 @@
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace bm::test {
@@ -30,6 +32,10 @@ struct ScriptedServer::State {
     // The connections open now, by the number taken at their acceptance.
     std::map<int, ScriptedServer::Held> open;
     std::map<int, bool> holding;
+    // The sockets of the open connections and the listener's, looked at by
+    // the test's thread without touching the server's objects.
+    std::map<int, qintptr> sockets;
+    qintptr listening = -1;
 
     std::optional<ServerCase> take(int& id) {
         std::lock_guard lock(mutex);
@@ -77,6 +83,13 @@ struct ScriptedServer::State {
         std::lock_guard lock(mutex);
         open.erase(id);
         holding.erase(id);
+        sockets.erase(id);
+    }
+
+    void taken(int id, qintptr socket) {
+        std::lock_guard lock(mutex);
+        if (open.count(id))
+            sockets[id] = socket;
     }
 
     void record(const ServerCase& c, const std::string& request) {
@@ -269,6 +282,7 @@ protected:
             delete s;
             return;
         }
+        state_->taken(id, descriptor);
         if (!c) {
             ADD_FAILURE() << "scripted server: a connection came with no case queued";
             state_->closed(id);
@@ -338,8 +352,11 @@ void ScriptedServer::start(const std::string& certPem, const std::string& keyPem
                 cert = certs.first();
             }
             auto* listener = new Listener(state_, cert, key, anchor_);
-            if (listener->listen(QHostAddress::LocalHost, 0))
+            if (listener->listen(QHostAddress::LocalHost, 0)) {
                 port_ = listener->serverPort();
+                std::lock_guard lock(state_->mutex);
+                state_->listening = listener->socketDescriptor();
+            }
         },
         Qt::BlockingQueuedConnection);
 }
@@ -390,9 +407,27 @@ ScriptedServer::Connections ScriptedServer::connectionsNow() const {
     std::lock_guard lock(state_->mutex);
     Connections now;
     now.open = static_cast<int>(state_->open.size());
-    for (const auto& [id, on] : state_->holding)
-        if (on)
-            now.held.push_back(state_->open[id]);
+    for (const auto& [id, on] : state_->holding) {
+        if (!on)
+            continue;
+        // A connection its client has closed is no longer held, though the
+        // server's thread has not yet seen the close.
+        if (const auto socket = state_->sockets.find(id); socket != state_->sockets.end()) {
+            char byte = 0;
+            const ssize_t n =
+                ::recv(static_cast<int>(socket->second), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                continue;
+        }
+        now.held.push_back(state_->open[id]);
+    }
+    // A connection the system has accepted and the server not yet taken is
+    // open too.
+    if (state_->listening >= 0) {
+        pollfd listening{static_cast<int>(state_->listening), POLLIN, 0};
+        if (::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN))
+            ++now.open;
+    }
     return now;
 }
 

@@ -1,10 +1,10 @@
 #include "support/SessionDriver.h"
 
 #include "single/SegmentPlan.h"
-#include "support/Spin.h"
 #include "support/TestFiles.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -206,15 +206,19 @@ bool SessionDriver::settled(std::string* why) const {
 
 bool SessionDriver::waitSettled() {
     // Settled twice, with every event pending in between handled: nothing
-    // was on its way at the first look.
-    return spinUntil(
-        [this] {
-            if (!settled(nullptr))
-                return false;
+    // was on its way at the first look. A second look that finds something
+    // under way after all waits again.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kSettleLimitMs) {
+        if (settled(nullptr)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            return settled(nullptr);
-        },
-        kSettleLimitMs);
+            if (settled(nullptr))
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return false;
 }
 
 std::string SessionDriver::stateText() const {

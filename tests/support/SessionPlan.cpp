@@ -126,9 +126,11 @@ const std::string kHeadMark = "BM-SESSION-HEAD\n";
 } // namespace
 
 std::string SessionPlan::Body(const SessionItem& item, int version) const {
+    // The head of the name its file is saved under: a redirect's target's.
+    const int family = item.answer == Answer::Redirect ? item.redirectFamily : item.family;
     const std::string head =
         kHeadMark + testBytes(kFamilyHead - kHeadMark.size(),
-                              Mix(seed, 1000 + static_cast<std::uint64_t>(item.family)));
+                              Mix(seed, 1000 + static_cast<std::uint64_t>(family)));
     const std::uint64_t own =
         Mix(seed, static_cast<std::uint64_t>(item.id) * 16 + static_cast<std::uint64_t>(version));
     return head + testBytes(item.size - kFamilyHead, own, kFamilyHead);
