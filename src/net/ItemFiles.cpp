@@ -3,6 +3,7 @@
 #include "net/FileNotes.h"
 #include "net/WriteAside.h"
 
+#include <algorithm>
 #include <cstdint>
 
 OwnFile::Owner ItemFiles::OwnerOf(const std::string& index, const std::string& url) const {
@@ -17,13 +18,16 @@ void ItemFiles::Began(const std::string& index, const std::string& url,
     if (!file.IsValid())
         return;
     Record& record = items_[index];
+    const OwnFile::Owner owner = OwnerOf(index, url);
+    record.key = owner.key;
     for (const FileClaims::Claim& hold : record.holds)
         if (hold.Holds(file))
             return;
-    FileClaims::Claim hold = FileClaims::Take(file, OwnerOf(index, url).holder);
+    FileClaims::Claim hold = FileClaims::Take(file, owner.holder);
     if (!hold.Held())
         return;
-    record.files.push_back(file);
+    if (std::find(record.files.begin(), record.files.end(), file) == record.files.end())
+        record.files.push_back(file);
     record.holds.push_back(std::move(hold));
 }
 
@@ -43,7 +47,6 @@ void ItemFiles::Stopped(const std::string& index) {
     for (FileClaims::Claim& hold : it->second.holds)
         hold.Release();
     it->second.holds.clear();
-    it->second.files.clear();
 }
 
 void ItemFiles::StoppedAll() {
@@ -51,7 +54,6 @@ void ItemFiles::StoppedAll() {
         for (FileClaims::Claim& hold : record.holds)
             hold.Release();
         record.holds.clear();
-        record.files.clear();
     }
 }
 
@@ -66,9 +68,10 @@ void ItemFiles::Ended(const std::string& index, bool failed) {
     if (!failed)
         return;
     // A part written aside that will never be whole leaves the user's file
-    // as it was.
+    // as it was. Only while it is still the item's own: after a stop the
+    // window held it no more.
     for (const rt::FolderItem& file : record.files)
-        if (file.Exists() && !file.Directory() &&
+        if (file.Exists() && !file.Directory() && OwnFile::Read(file).owner == record.key &&
             !FileNotes::Get(file, WriteAside::kReplacesAttribute).empty())
             WriteAside::DropPart(file.Parent(), file.Name());
 }

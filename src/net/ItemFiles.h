@@ -42,13 +42,16 @@ public:
     // part it wrote aside to replace a file goes with a failure.
     void Ended(const std::string& index, bool failed);
     // The user stopped the item: its holds end, its files stay; they are its
-    // own by their notes, for its next start.
+    // own by their notes, for its next start, and the window remembers them
+    // so that an item the user then leaves (Ended as failed) takes its part
+    // written aside with it.
     void Stopped(const std::string& index);
     // Every item was stopped (the window's run ended).
     void StoppedAll();
 
 private:
     struct Record {
+        std::string key;
         std::vector<rt::FolderItem> files;
         std::vector<FileClaims::Claim> holds;
         rt::FolderItem joinReplaces;

@@ -299,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(Program, FilesAlreadyWhole, ::testing::Bool(),
 // the program given the file's URL ends with the file whole, written by one
 // writer.
 TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesTheFile) {
-    constexpr std::size_t kSize = 8u << 20;
+    constexpr std::size_t kSize = 2u << 20;
     bm::test::NginxOptions o;
-    o.slow("/slow/", 128 * 1024);
+    o.slow("/slow/", 512 * 1024);
     bm::test::NginxServer nginx(o);
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     bm::test::writeTestFile(nginx.root(), "big.bin", kSize, 17);
@@ -341,16 +341,19 @@ TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesT
     const qint64 left = QFileInfo(QString::fromStdString(file)).size();
     EXPECT_LT(left, static_cast<qint64>(kSize));
 
-    // The next copy resumes the part at full speed. (The killed copy's
-    // second-start socket is still there; the next copy replaces it.)
+    // The next copy, given the same URL, resumes the item's own part. (The
+    // killed copy's second-start socket is still there; the next copy
+    // replaces it.)
     QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
     startFirst();
-    const Run again = run({"--uamw", QString::fromStdString(nginx.url("/big.bin"))});
+    const Run again = run({"--uamw", QString::fromStdString(nginx.url("/slow/big.bin"))});
     EXPECT_EQ(again.exitCode, 0) << again.errors;
-    ASSERT_TRUE(spinUntil([&] { return !resultsOf(nginx.url("/big.bin")).empty(); }, 60000))
+    ASSERT_TRUE(spinUntil([&] { return !resultsOf(nginx.url("/slow/big.bin")).empty(); }, 60000))
         << history() << firstErrors.toStdString();
-    EXPECT_EQ(resultsOf(nginx.url("/big.bin")), std::vector<std::string>{"OK"});
+    EXPECT_EQ(resultsOf(nginx.url("/slow/big.bin")), std::vector<std::string>{"OK"});
     EXPECT_EQ(bm::test::firstDifference(file, nginx.root() + "/big.bin"), -1);
+    EXPECT_EQ(QDir(QString::fromStdString(downloads())).entryList(QDir::Files).join(" "),
+              "big.bin");
 }
 
 } // namespace

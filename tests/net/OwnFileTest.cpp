@@ -323,18 +323,21 @@ TEST(FileClaimsKey, TwoSpellingsOfOneFileAreOneClaimWhereTheFolderFoldsCase) {
 
 // The window's hold keeps an item's file from the other items between two
 // tries of the item, and ends with the item; a part written aside goes with
-// an item that fails for good, never the user's file.
+// an item that fails for good, never the user's file nor a part another
+// item noted as its own since.
 TEST(ItemFiles, HoldTheItemsFileUntilItEnds) {
     struct Case {
         const char* name;
         const char* replaces;
         bool failed;
+        bool anotherItemsSince;
         bool partKept;
     };
     const Case cases[] = {
-        {"FailedAside", "f.bin", true, false},
-        {"CompletedAside", "f.bin", false, true},
-        {"FailedOwnName", "", true, true},
+        {"FailedAside", "f.bin", true, false, false},
+        {"CompletedAside", "f.bin", false, false, true},
+        {"FailedOwnName", "", true, false, true},
+        {"FailedAsideAnotherItemsSince", "f.bin", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +349,7 @@ TEST(ItemFiles, HoldTheItemsFileUntilItEnds) {
         ASSERT_TRUE(WriteAside::Note(part, c.replaces));
         ItemFiles files;
         const OwnFile::Owner owner = files.OwnerOf("1", "http://h/f.bin");
+        ASSERT_TRUE(OwnFile::Begin(part, owner.key, *c.replaces ? c.replaces : "f1.bin"));
         {
             // The engine's claim, as during a try.
             FileClaims::Claim engine = FileClaims::Take(part, owner.holder);
@@ -355,6 +359,10 @@ TEST(ItemFiles, HoldTheItemsFileUntilItEnds) {
         EXPECT_TRUE(FileClaims::ClaimedByOther(part, "another item"));
         EXPECT_FALSE(FileClaims::ClaimedByOther(part, owner.holder));
         EXPECT_FALSE(FileClaims::Take(part, "another item").Held());
+        if (c.anotherItemsSince) {
+            files.Stopped("1");
+            ASSERT_TRUE(OwnFile::Begin(part, OwnFile::KeyOf("http://h/other/f.bin"), c.replaces));
+        }
         files.Ended("1", c.failed);
         EXPECT_FALSE(FileClaims::Claimed(part));
         EXPECT_EQ(std::filesystem::exists(root + "/f1.bin"), c.partKept);
