@@ -16,7 +16,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev libgl-dev qt6-translations-l10n
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
-  aria2
+  aria2 exfat-fuse exfatprogs
   dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
   xvfb openbox xdotool x11-utils qt6-qpa-plugins libxcb1-dev

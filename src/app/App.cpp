@@ -495,13 +495,9 @@ bool App::_menu_Scrap_Action() {
 }
 
 bool App::_menu_WindowClose_Action() {
-    const int count = factory_.WindowCount();
-    if (count == 0)
+    if (factory_.WindowCount() == 0)
         return true;
-    // An open palette stands in front; the command is meant for the window
-    // behind it.
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    factory_.CloseWindow(palette && count > 1 ? 1 : 0);
+    factory_.CloseFrontWindow();
     return true;
 }
 

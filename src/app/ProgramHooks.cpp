@@ -1,5 +1,6 @@
 #include "app/ProgramHooks.h"
 
+#include "extract/ExtractRun.h"
 #include "extract/ExtractionStart.h"
 #include "extract/FilterModule.h"
 #include "extract/ListIntake.h"
@@ -25,8 +26,9 @@ std::unique_ptr<rt::Timer> ProgramHooks::NewClipboardTimer() {
 void InstallSubsystemHooks() {
     scripts::InstallEngineHooks();
     transfer::InstallEngineHooks();
-    myglobal::SetMainExtractorScript(
-        [](const std::string& url) { return myglobal::MP_ScriptMainExtractor(url); });
+    myglobal::SetMainExtractorScript([](const std::string& url, URLALL::ExtractRun* run) {
+        return myglobal::MP_ScriptMainExtractor(url, run ? run->Scripts() : nullptr);
+    });
 }
 
 } // namespace app

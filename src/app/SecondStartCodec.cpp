@@ -66,6 +66,18 @@ std::string SecondStartCodec::Check(const SecondStartMessage& message) {
     return {};
 }
 
+std::string SecondStartCodec::CheckBatch(const std::vector<SecondStartMessage>& messages) {
+    if (messages.size() > kMaxMessages)
+        return "too many records";
+    std::size_t bytes = 0;
+    for (const SecondStartMessage& m : messages) {
+        if (std::string reason = Check(m); !reason.empty())
+            return reason;
+        bytes += 4 + m.verb.size() + 1 + m.argument.size();
+    }
+    return bytes > kMaxBatch ? "batch too long" : std::string();
+}
+
 void SecondStartCodec::Feed(std::string_view bytes) {
     if (!refusal_.empty() || ended_)
         return;
@@ -107,6 +119,13 @@ SecondStartCodec::Result SecondStartCodec::Next() {
         return {};
     const std::string_view body(buffer_.data() + pos_ + 4, length);
     pos_ += 4 + length;
+    // Checked once the record is whole, so that a sender that stays within
+    // the bounds of a record has written all it meant to before it hears.
+    if (++records_ > kMaxMessages)
+        return refuse("too many records");
+    batchBytes_ += 4 + length;
+    if (batchBytes_ > kMaxBatch)
+        return refuse("batch too long");
     const std::size_t tab = body.find('\t');
     if (tab == std::string_view::npos)
         return refuse("record without a verb");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -16,16 +17,26 @@ namespace app {
 // The running copy accepts only the four verbs of SecondStartMessage, records
 // of at most kMaxRecord bytes, valid UTF-8 without control characters (C0,
 // DEL or C1; "uamw" and "uasw" may hold several lines, separated by CR), and
-// for "odoc" an absolute path. Anything else is refused and
-// ends the reading: the rest of that connection is not looked at.
+// for "odoc" an absolute path, in batches within kMaxMessages and kMaxBatch.
+// Anything else is refused and ends the reading: the rest of that connection
+// is not looked at.
 class SecondStartCodec {
 public:
     static constexpr std::size_t kMaxRecord = 64 * 1024;
+    // A batch is at most this many records, and at most this many bytes of
+    // records (length prefixes included, the end record not): more than a
+    // command line can hold, and a bound on what one connection costs the
+    // running copy.
+    static constexpr std::size_t kMaxMessages = 1024;
+    static constexpr std::size_t kMaxBatch = 4 * 1024 * 1024;
 
     static std::string Encode(const SecondStartMessage& message);
     static std::string EncodeEnd();
     // Why the running copy refuses the message; empty when it accepts it.
     static std::string Check(const SecondStartMessage& message);
+    // Why the running copy refuses the batch (one of its messages, or the
+    // whole past its bounds); empty when it accepts it.
+    static std::string CheckBatch(const std::vector<SecondStartMessage>& messages);
 
     enum class Status {
         NeedMore, // no whole record yet
@@ -48,6 +59,8 @@ private:
 
     std::string buffer_;
     std::size_t pos_ = 0;
+    std::size_t records_ = 0;
+    std::size_t batchBytes_ = 0;
     bool ended_ = false;
     std::string refusal_;
 };

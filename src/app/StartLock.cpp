@@ -18,19 +18,17 @@ StartLock::~StartLock() {
 }
 
 std::string StartLock::LockPath() {
-    std::string path = SecondStart::SocketPath();
-    const std::string ending = ".socket";
-    if (path.ends_with(ending))
-        path.erase(path.size() - ending.size());
-    return path + ".lock";
+    const std::string folder = SecondStart::Folder();
+    return folder.empty() ? std::string() : folder + "/brackenmoore.lock";
 }
 
 bool StartLock::Acquire(int timeoutMs) {
     if (fd_ >= 0)
         return true;
-    // The fallback folder is the shared temporary folder: a file or link of
-    // that name made by another user is never followed or used.
+    // The folder is ours alone; a link there is still never followed.
     const std::string path = LockPath();
+    if (path.empty())
+        return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

@@ -6,9 +6,9 @@ namespace app {
 // The lock that two starts of the program hold in turn around "is a copy
 // running? if not, listen": without it, two copies started at the same moment
 // could both find none and both become the running copy. It is an advisory
-// lock (flock) on "brackenmoore.lock" beside the second-start socket; the
-// system lets it go when its holder ends in any way, so a crashed start never
-// leaves it held. The file itself stays.
+// lock (flock) on "brackenmoore.lock" beside the second-start socket (in
+// SecondStart::Folder); the system lets it go when its holder ends in any
+// way, so a crashed start never leaves it held. The file itself stays.
 class StartLock {
 public:
     StartLock() = default;

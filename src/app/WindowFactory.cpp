@@ -40,7 +40,7 @@ bool WindowFactory::ShowStartupChoice(std::function<void()>) {
 int WindowFactory::WindowCount() const {
     return 0;
 }
-bool WindowFactory::CloseWindow(int) {
+bool WindowFactory::CloseFrontWindow() {
     return false;
 }
 void WindowFactory::ShowWindow(int) {}

@@ -64,8 +64,9 @@ public:
 
     // The window layer: the program's open windows, front first.
     virtual int WindowCount() const;
-    // Asks window `index` of that order to close; true when it closed.
-    virtual bool CloseWindow(int index);
+    // Asks the window the user works in (rt::FrontWindow: a drop palette
+    // floating in front of it aside) to close; true when it closed.
+    virtual bool CloseFrontWindow();
     // Shows window `index` of that order and brings it to the front.
     virtual void ShowWindow(int index);
     // Asks every window to close for the quit, front first; false when one

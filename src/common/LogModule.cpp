@@ -118,6 +118,12 @@ rt::FolderItem fallbackBase() {
 
 // Appends one line to a file of the "logs" folder, creating the folders on
 // the way. A line that cannot be written is lost; the error log says so.
+//
+// The history names every URL downloaded, tokens in their queries included:
+// the folders the program keeps it in ("logs", and the Documents fallback
+// folder) and its files are made for their owner alone, and ones an older
+// run left open to others are closed to them. A history folder the user
+// chose keeps its permissions.
 void saveLine(const std::string& fileName, const std::string& line, const char* method) {
     const std::string path = myglobal::Pref ? myglobal::Pref->DownloadRirekiFolder : "";
     rt::FolderItem base(path);
@@ -128,16 +134,21 @@ void saveLine(const std::string& fileName, const std::string& line, const char* 
         if (documents.IsValid() && !documents.Exists())
             documents.CreateAsFolder();
     }
+    const bool own = base.Path() == fallbackBase().Path();
     if (!base.Exists())
-        base.CreateAsFolder();
+        base.CreateAsFolder(own);
+    else if (own)
+        base.TightenToOwner();
     rt::FolderItem logs = rt::FolderItem(base.AbsolutePath()).Child("logs");
     if (!logs.Exists())
-        logs.CreateAsFolder();
+        logs.CreateAsFolder(true);
+    else
+        logs.TightenToOwner();
     logs = rt::FolderItem(logs.AbsolutePath());
     const rt::FolderItem file = logs.Child(fileName);
     if (!file.IsValid())
         return;
-    auto out = file.AppendToTextFile();
+    auto out = file.AppendToTextFile(true);
     bool written = false;
     if (out) {
         written = out->WriteLine(line);

@@ -2,6 +2,7 @@
 #include "settings/SettingsFolder.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,27 @@ ProxyTarget SwitchedProxy(bool on, const std::string& sel, const Where&... where
     if (sel.empty())
         return ProxyTarget::MissingOne();
     return ResolveProxy(sel, where...);
+}
+
+// A switch and a choice of proxy: the preferences' ProxyCheck and Proxy, or
+// a download window's own pair.
+struct ProxySetting {
+    bool on = false;
+    std::string choice;
+};
+
+// Where the requests of a queued item go: its own proxy text when it holds
+// one (an empty one being a direct connection), else its window's setting
+// as SwitchedProxy takes it. The downloads of both windows and the item
+// settings sheet's tools ask here, so that a tool of the sheet reaches what
+// the items' downloads reach once the sheet is set.
+// `where` are ResolveProxy's arguments after the choice.
+template <typename... Where>
+ProxyTarget ItemProxy(const std::optional<std::string>& own, const ProxySetting& window,
+                      const Where&... where) {
+    if (own)
+        return ResolveProxy(*own, where...);
+    return SwitchedProxy(window.on, window.choice, where...);
 }
 
 // The source of u, uniform in [0, 1). The default draws from the system's

@@ -21,6 +21,7 @@ void ExtractRun::Stop() {
     if (!running_)
         return;
     running_ = false;
+    scripts_->Stop();
     Stopped();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "runtime/Event.h"
+#include "runtime/ScriptHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +25,12 @@ public:
     ExtractRun& operator=(const ExtractRun&) = delete;
 
     bool Running() const { return running_; }
-    // Ends this run at its next check; raises Stopped the first time.
+    // Ends this run at its next check, and a user script it waits for at
+    // once; raises Stopped the first time.
     void Stop();
+    // Stops the user scripts the run hands its URLs to (the main extractor
+    // script) with the run.
+    const std::shared_ptr<rt::ScriptStop>& Scripts() const { return scripts_; }
 
     // A step of the run's loops (after each URL listed, each row read or put
     // back): raises Stepping with where, then gives the event loop a turn.
@@ -59,6 +64,7 @@ public:
 
 private:
     bool running_ = true;
+    std::shared_ptr<rt::ScriptStop> scripts_ = std::make_shared<rt::ScriptStop>();
     // The place of an exclusive run in the order they began; 0 for a plain run.
     std::uint64_t serial_ = 0;
 };

@@ -22,11 +22,11 @@ void SetMainExtractorScript(MainExtractorScript script) {
     mainExtractorScript() = std::move(script);
 }
 
-void mesog_addlist(const std::string& url, ExtractorList& window) {
+void mesog_addlist(const std::string& url, ExtractorList& window, URLALL::ExtractRun* run) {
     std::string text = url.substr(0, url.find("&quot;"));
     if (Pref && Pref->ScriptMainExtractorCheck == 1) {
         const MainExtractorScript script = mainExtractorScript();
-        text = script ? script(text) : std::string();
+        text = script ? script(text, run) : std::string();
     }
     text = FilterModule::MG_FilterStart(text, false);
     if (!text.empty())

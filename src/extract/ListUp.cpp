@@ -61,7 +61,7 @@ void listUpText(const std::string& text, const std::string& scheme, const std::s
     PlainURLScanner scanner(scheme, PlainURLScanner::Terminators::ListUp);
     const bool complete = scanAll(scanner, text, run, [&](const std::string& url) {
         ++handed;
-        myglobal::mesog_addlist(url, window);
+        myglobal::mesog_addlist(url, window, &run);
         run.Step("listing");
         if (!run.Running())
             return false;
@@ -143,7 +143,7 @@ void mesog_urlkanitoridasi(URLALL::LinkStore& store, ExtractorList& window, URLA
             return;
         // A copy: the door yields, and the dictionary may grow meanwhile.
         const std::string key = store.g_zenlink.Key(i);
-        mesog_addlist(key, window);
+        mesog_addlist(key, window, &run);
         run.ProgressValue(i);
         run.Step("listing");
     }

@@ -5,7 +5,10 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +131,19 @@ void QBLKSocket::MP_initialize() {
 }
 
 void QBLKSocket::Event_Connected() {
+    // Any user of this machine may listen on the chat program's ports: a
+    // program of another user would be handed our greeting and could feed
+    // the link lines whose URLs we download. It is left at once, unread.
+    const std::optional<unsigned> owner = sock_.PeerOwner();
+    if (!owner || *owner != ::getuid()) {
+        sock_.Close();
+        framer_.Clear();
+        const std::weak_ptr<bool> alive = alive_;
+        StrangerRefused();
+        if (!alive.expired())
+            MP_initialize();
+        return;
+    }
     LF2 = "\n\n";
     Connectioncheck = true;
     sock_.Write("MC11" + p_CreatorCode + p_AppName + kTab + p_Property + kTab +

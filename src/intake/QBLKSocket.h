@@ -14,6 +14,11 @@
 // frame it knows into its link values and events, and sends the client
 // commands.
 //
+// The listener must belong to this user: a connection to another user's
+// program is closed at once, before the greeting and before anything it sent
+// is read, and StrangerRefused is raised instead of Connected; the client is
+// then reset (MP_initialize) and tries no other port.
+//
 // A link start (MP_Start) retries a refused connection (error 101) until nine
 // attempts have failed since the last reset: the first on the first port, the
 // rest on the second. Any other error, and the ninth refusal, raise Error and
@@ -129,6 +134,9 @@ public:
     // A handler failed while a frame was decoded ("QBLK DataAvailable
     // error"); the client never shows a message itself.
     rt::Event<void(S text)> Failure;
+    // The port was answered by a program of another user (or one whose user
+    // could not be learnt); the link is off.
+    rt::Event<void()> StrangerRefused;
 
 protected:
     virtual void Event_Connected();

@@ -22,10 +22,6 @@ struct SheetFill {
     std::string authPassHeld;            // #9 part 2, never shown; "" where they differ
     int authSendMode = 0;                // #9 part 3; -1 where the items differ
     std::string proxy;                   // #10
-    // No item has a proxy of its own and the owner's switch is on: the items
-    // go through the owner's, so an empty text is a proxy asked for that
-    // leads nowhere, not a direct connection.
-    bool proxyFromOwner = false;
     std::string downloadFolder;          // #11
     std::string sizeLimit;               // #12
     std::string timeOut;                 // #13

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/RandomProxy.h"
 #include "items/SheetValues.h"
 
 #include <functional>
@@ -25,6 +26,9 @@ public:
     // The cookie tool's "set for every item": entries of origin URL, Chr(1)
     // and cookie text become the window's cookies.
     virtual void SetCookies(const std::vector<std::string>& entries) = 0;
+    // The proxy setting that the window's items follow when they hold none
+    // of their own, as it stands now.
+    virtual myglobal::ProxySetting ItemsProxy() const = 0;
 };
 
 } // namespace items

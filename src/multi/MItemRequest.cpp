@@ -50,12 +50,13 @@ int whole(double v) {
 
 } // namespace
 
-myglobal::ProxyTarget MItemRequest::ProxyFor(const std::string& text) {
-    return myglobal::ResolveProxy(text, kProxyListFailure);
+myglobal::ProxySetting MItemRequest::WindowProxySetting(const MultiWindowState& w) {
+    return {w.p_ProxyCheck == 1, w.p_Proxy};
 }
 
 myglobal::ProxyTarget MItemRequest::WindowProxy(const MultiWindowState& w) {
-    return myglobal::SwitchedProxy(w.p_ProxyCheck == 1, w.p_Proxy, kProxyListFailure);
+    const myglobal::ProxySetting setting = WindowProxySetting(w);
+    return myglobal::SwitchedProxy(setting.on, setting.choice, kProxyListFailure);
 }
 
 MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord& item,
@@ -73,10 +74,9 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
 
     r.UseCurl = w.p_cURLengine != 0 || rt::StartsWithCI(url, "ftp://");
 
-    // An item's own empty proxy field asks for none; the window's switch
-    // asks for one.
-    const myglobal::ProxyTarget proxy =
-        item.Has(Field::Proxy) ? ProxyFor(item.Get(Field::Proxy)) : WindowProxy(w);
+    const myglobal::ProxyTarget proxy = myglobal::ItemProxy(
+        item.Has(Field::Proxy) ? std::optional(item.Get(Field::Proxy)) : std::nullopt,
+        WindowProxySetting(w), kProxyListFailure);
     r.ProxyHost = proxy.host;
     r.ProxyPort = proxy.port;
     r.ProxyMissing = proxy.Missing();
@@ -198,7 +198,7 @@ template <typename Engine> void applyShared(const MItemRequest& r, Engine& s) {
     if (r.ModifiedDateCheck)
         s.ModifiedDateCheck = true;
     s.SameFileName = r.SameFileName;
-    s.ReplaceName = r.ReplaceName;
+    s.Owner = r.Owner;
     if (r.CRCHash)
         s.CRCHash = *r.CRCHash;
     if (r.FormSendText)

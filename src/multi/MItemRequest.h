@@ -1,4 +1,5 @@
 #pragma once
+#include "net/OwnFile.h"
 #include "common/RandomProxy.h"
 #include "runtime/FolderItem.h"
 
@@ -75,9 +76,9 @@ struct MItemRequest {
     // The socket engine only.
     bool HTTP11Check = false;
     bool HTTP11ZeroResume = false;
-    // A retry of a file written aside under policy 2: the file it replaces
-    // once whole.
-    std::string ReplaceName;
+    // The item the download works for (OwnFile): its files are noted with
+    // its key and claimed under its holder, which the window keeps.
+    OwnFile::Owner Owner;
 
     static MItemRequest Build(const MultiWindowState& window, const ListInfoRecord& item,
                               const std::string& url, const FolderRuleName& folderRuleName,
@@ -87,13 +88,12 @@ struct MItemRequest {
     void ApplyTo(DownloadSocket& socket) const;
     void ApplyTo(curlShell& shell) const;
 
-    // The host and port a proxy text leads to (myglobal::ResolveProxy, the
-    // multi-download window's line in the error log when "ランダム" finds
-    // its list unreadable). A port without a host stays as it is, so the
-    // engines refuse the half-given proxy.
-    static myglobal::ProxyTarget ProxyFor(const std::string& text);
-    // The window's own proxy, for an item without one and the page-source
-    // thread: the chosen one while the window's switch is on, none while it
-    // is off; one switched on that leads nowhere is missing.
+    // The window's switch and choice, which its items without a proxy of
+    // their own follow (myglobal::ItemProxy; the multi-download window's line
+    // in the error log when "ランダム" finds its list unreadable).
+    static myglobal::ProxySetting WindowProxySetting(const MultiWindowState& w);
+    // The window's own proxy, for the page-source thread: the chosen one
+    // while the window's switch is on, none while it is off; one switched on
+    // that leads nowhere is missing.
     static myglobal::ProxyTarget WindowProxy(const MultiWindowState& w);
 };

@@ -1,5 +1,6 @@
 #include "multi/MultiListFile.h"
 
+#include "common/URLPassword.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiSettingsBlock.h"
 #include "multi/MultiWindowState.h"
@@ -7,8 +8,6 @@
 #include "runtime/SaveFile.h"
 #include "runtime/Text.h"
 #include "runtime/TextInputStream.h"
-
-#include <QtCore/QByteArray>
 
 namespace MultiListFile {
 
@@ -26,26 +25,6 @@ std::map<std::string, const void*>& restoredFiles() {
 std::map<std::string, const void*>& ownFiles() {
     static std::map<std::string, const void*> files;
     return files;
-}
-
-std::string passwordsSecret(const std::map<std::string, std::string>& passwords) {
-    std::string secret;
-    for (const auto& [index, password] : passwords)
-        secret +=
-            index + "\t" + QByteArray::fromStdString(password).toBase64().toStdString() + "\n";
-    return secret;
-}
-
-std::map<std::string, std::string> passwordsOf(const std::string& secret) {
-    std::map<std::string, std::string> out;
-    for (const std::string& line : MultiSettingsBlock::Lines(secret)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        out[line.substr(0, tab)] =
-            QByteArray::fromBase64(QByteArray::fromStdString(line.substr(tab + 1))).toStdString();
-    }
-    return out;
 }
 
 // Field #9 without its password part, which goes to `password`.
@@ -140,6 +119,11 @@ Composed Compose(const MultiWindowState& state, const Header& header,
                     value = withoutPassword(value, password);
                     if (!password.empty())
                         out.passwords[index] = password;
+                } else if (URLPassword::IsURLField(n)) {
+                    URLPassword::Parts parts = URLPassword::Take(value);
+                    value = std::move(parts.url);
+                    if (!parts.password.empty())
+                        out.passwords[key] = std::move(parts.password);
                 }
                 line += MultiSettingsBlock::Escape(value);
             }
@@ -165,7 +149,7 @@ bool Save(const MultiWindowState& state, const Header& header,
     if (composed.passwords.empty())
         store.Remove(FileName(number));
     else
-        store.Write(FileName(number), passwordsSecret(composed.passwords));
+        store.Write(FileName(number), URLPassword::SecretText(composed.passwords));
     return true;
 }
 
@@ -204,6 +188,11 @@ Restored Apply(MultiWindowState& state, const std::string& text,
         if (password != passwords.end() && rec.Has(ListInfoRecord::Authorization))
             rec.Set(ListInfoRecord::Authorization,
                     withPassword(rec.Get(ListInfoRecord::Authorization), password->second));
+        for (const int n : URLPassword::kURLFields) {
+            const auto urlPassword = passwords.find(ListInfoRecord::Key(index, n));
+            if (urlPassword != passwords.end() && rec.Has(n))
+                rec.Set(n, URLPassword::PutBack(rec.Get(n), urlPassword->second));
+        }
         if (!rec.Has(ListInfoRecord::URL))
             continue;
         settleStatus(rec);
@@ -231,7 +220,7 @@ bool Read(const std::string& number, const SettingsFolder::Resolution& folder,
     text = in->ReadAll();
     in->Close();
     if (const std::optional<std::string> secret = store.Read(FileName(number)))
-        passwords = passwordsOf(*secret);
+        passwords = URLPassword::FromSecretText(*secret);
     return true;
 }
 

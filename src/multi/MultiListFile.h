@@ -17,10 +17,13 @@ class CredentialStore;
 // record, each followed by Chr(0) Chr(1), escaped as MultiSettingsBlock
 // escapes texts so that no field can break its line.
 //
-// The password part of field #9 never goes into the file: the passwords of a
+// The password part of field #9 never goes into the file, nor the password
+// written in a URL of field #0 or #7 (URLPassword): the passwords of a
 // file's rows are kept in the credential store under the file's name, as
-// lines of the item INDEX, TAB and the password in Base64. The file is
-// written whole through rt::SaveFile, readable by its owner only.
+// lines of the item INDEX (for #9) or the field's key INDEX#n (for a URL),
+// TAB and the password in Base64. A file of an older version, its passwords
+// still in its URLs, reads as it is. The file is written whole through
+// rt::SaveFile, readable by its owner only.
 //
 // A file that was restored into a window stays until that window has saved
 // its own state (AfterSave), so a crash between the restore and the next
@@ -43,7 +46,7 @@ struct Header {
 
 struct Composed {
     std::string text;
-    // INDEX -> password of the rows whose #9 holds one.
+    // INDEX -> the password of #9, INDEX#n -> the password of URL field n.
     std::map<std::string, std::string> passwords;
 };
 // The file's text for the rows whose INDEX cells are `indexes`, in order.
@@ -69,7 +72,7 @@ struct Restored {
 };
 // Stores a file's text into the state: the settings into the properties,
 // p_DLprefNo, every non-empty field of a row line into p_ListInfo under the
-// line's INDEX (the passwords put back into #9). Rows saved while
+// line's INDEX (the passwords put back into #9 and the URLs). Rows saved while
 // downloading or converting come back waiting, rows waiting for a retry as
 // failed; a row without a status reads as waiting. Returns what the window
 // shows: bounds, preset name, cookie entries, one row per line with a URL.

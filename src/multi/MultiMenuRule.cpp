@@ -3,8 +3,7 @@
 namespace multi {
 
 std::vector<std::string> EnabledMenuItems(const MenuState& s) {
-    const int wanted = s.dropPaletteOpen ? 1 : 0;
-    if (s.frontPosition != wanted)
+    if (!s.menuWindow)
         return {};
     std::vector<std::string> items{"EditPaste"};
     if (s.rows > 0 && s.listFocus) {

@@ -8,12 +8,8 @@
 namespace multi {
 
 struct MenuState {
-    // Either drop palette is open (it stands in front, so the window directly
-    // behind it is the one the menu acts on).
-    bool dropPaletteOpen = false;
-    // The window's place in the front-to-back order, 0 the frontmost; -1 when
-    // it is not in the order.
-    int frontPosition = -1;
+    // The menu bar's commands go to this window (rt::MenuWindow).
+    bool menuWindow = false;
     int rows = 0;
     bool listFocus = false;
     int selectedRows = 0;

@@ -13,7 +13,9 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
+#include "net/FileNotes.h"
 #include "net/NameSafety.h"
+#include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
@@ -127,6 +129,8 @@ void DownloadSocket::MP_Initialize() {
     saveRoot_ = {};
     claim_.Release();
     replacedClaim_.Release();
+    Owner = {};
+    forName_.clear();
 }
 
 void DownloadSocket::MP_Error(int code, int status) {
@@ -154,6 +158,7 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
     Proxy = proxy;
     ProxyPort = proxyPort;
     Referer = referer;
+    Owner.Default(url, this);
 
     DownloadTarget::Split s;
     if (const int error = exchange_.Start(*this, url, proxy, proxyPort, false, s)) {
@@ -357,7 +362,8 @@ void DownloadSocket::MP_Header200(const std::string& head) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        startWriting(true);
+        if (!startWriting(true))
+            return;
         DownloadCheck = true;
         TotalFileSize = -1;
         const Watch w = watch();
@@ -593,7 +599,8 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    startWriting(!ResumeCheck);
+    if (!startWriting(!ResumeCheck))
+        return;
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
         return;
@@ -620,13 +627,19 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         connectionEnded(endedCode_);
 }
 
-void DownloadSocket::startWriting(bool begun) {
-    if (begun)
-        BegunVersion::Mark(DownloadItem, answerValidator_);
-    if (!ReplaceName.empty()) {
-        WriteAside::Note(DownloadItem, ReplaceName);
+bool DownloadSocket::startWriting(bool begun) {
+    // The file names its item before its first byte: a stop, a crash or a
+    // restart finds it the item's own, and no other item's.
+    const bool noted = OwnFile::Begin(DownloadItem, Owner.key, forName_) &&
+                       (!begun || BegunVersion::Mark(DownloadItem, answerValidator_)) &&
+                       WriteAside::Note(DownloadItem, ReplaceName);
+    if (!noted) {
+        LogModule::MG_ErrorLogPrint("DownloadSocket Error<note not kept> " + FileName);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
     }
     DownloadStream->WriteBehind();
+    return true;
 }
 
 bool DownloadSocket::MP_FileCheck() {
@@ -644,92 +657,57 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    // Another download of this program writes that file now: continuing or
-    // replacing it would mix two transfers in one file, so this one takes
-    // the first free numbered name, as for a file it may not touch.
-    if (FileClaims::Claimed(DownloadItem) && !claim_.Holds(DownloadItem) && SameFileName != 1) {
-        MP_SameFileName();
-        return false;
-    }
-    // A file begun for another version than this answer's is written anew
-    // from it.
-    const auto continues = [this] {
-        const std::optional<std::string> version =
-            BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
-        if (!version)
-            return false;
-        continuedFor_ = *version;
-        ResumeFileSize = static_cast<double>(DownloadItem.Length());
-        return ResumeFileSize > 0;
-    };
-    // Overwriting, a part that a stopped or crashed run wrote aside for the
-    // file is gone on with, also when the file it was to replace has gone
-    // since: it is never left behind.
-    const auto goesOnWithPart = [this, &continues]() -> std::optional<bool> {
-        const rt::FolderItem part = WriteAside::Begun(DownloadItem);
-        if (!part.IsValid())
-            return std::nullopt;
-        ReplaceName = DownloadItem.Name();
-        DownloadItem = part;
-        FileName = part.Name();
-        return continues();
-    };
-    if (!FileClaims::Taken(DownloadItem)) {
-        if (SameFileName != 0 && SameFileName != 1 && SameFileName != 3)
-            if (const std::optional<bool> resumes = goesOnWithPart())
-                return *resumes;
-        return false;
-    }
-    switch (SameFileName) {
-    case 0:
-        return continues();
-    case 1:
+    const OwnFile::Choice choice = OwnFile::Choose(saveRoot_, DownloadFolder, DownloadItem.Name(),
+                                                   Owner.key, Owner.holder, SameFileName);
+    forName_ = choice.forName;
+    switch (choice.kind) {
+    case OwnFile::Choice::Kind::Skip:
+    case OwnFile::Choice::Kind::NoFreeName:
+        // Refused as the user chose, or with every numbered name taken;
+        // never written over.
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
-    case 3:
-        MP_SameFileName();
+    case OwnFile::Choice::Kind::Unusable:
+        MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
-    default:
+    case OwnFile::Choice::Kind::New:
+    case OwnFile::Choice::Kind::GoOn:
+        break;
+    }
+    DownloadItem = choice.file;
+    FileName = choice.file.Name();
+    ReplaceName = choice.replaces;
+    if (!ReplaceName.empty()) {
         // Overwrite: the old file stays until the new one is whole, and no
         // one else writes it meanwhile.
-        replacedClaim_ = FileClaims::Take(DownloadItem);
-        if (!replacedClaim_.Held()) {
+        if (!OwnFile::HoldReplaced(saveRoot_, DownloadFolder, ReplaceName, Owner.holder,
+                                   replacedClaim_)) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
         }
-        if (const std::optional<bool> resumes = goesOnWithPart())
-            return *resumes;
-        ReplaceName = DownloadItem.Name();
-        MP_SameFileName();
-        return false;
     }
+    if (choice.kind != OwnFile::Choice::Kind::GoOn)
+        return false;
+    // A file begun for another version than this answer's is written anew
+    // from it.
+    const std::optional<std::string> version =
+        BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
+    if (!version)
+        return false;
+    continuedFor_ = *version;
+    ResumeFileSize = static_cast<double>(DownloadItem.Length());
+    return ResumeFileSize > 0;
 }
 
 bool DownloadSocket::claimFile() {
     if (!DownloadItem.IsValid() || claim_.Holds(DownloadItem))
         return true;
-    claim_ = FileClaims::Take(DownloadItem);
+    claim_ = FileClaims::Take(DownloadItem, Owner.holder);
     if (claim_.Held())
         return true;
     // Another process (a second copy of the program) writes the file now.
     MP_Error(DownloadErrors::FileUnusable, 0);
     return false;
-}
-
-void DownloadSocket::MP_SameFileName() {
-    const FileClaims::Free free = FileClaims::FirstFree(saveRoot_, DownloadFolder, FileName, false);
-    if (free.unusable) {
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return;
-    }
-    if (!free.item.IsValid()) {
-        // Every numbered name is taken: refused like policy 1, never
-        // overwritten.
-        MP_Error(DownloadErrors::SameNameOrRange, 0);
-        return;
-    }
-    DownloadItem = free.item;
-    FileName = free.item.Name();
 }
 
 void DownloadSocket::MP_FileSave(std::string data) {
@@ -939,7 +917,9 @@ void DownloadSocket::finishFile(bool ok) {
         if (!kakuchoshi.empty() && !NameSafety::HasExtension(name, "." + kakuchoshi) &&
             (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
             const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
+            const rt::FolderItem before = DownloadItem;
             if (!renamed.empty() && DownloadItem.SetName(renamed)) {
+                FileNotes::Moved(before, DownloadItem);
                 FileName = renamed;
                 SavedItem = DownloadItem;
             }
@@ -962,6 +942,9 @@ void DownloadSocket::placeFile() {
         DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name(), &replacedClaim_);
         FileName = DownloadItem.Name();
     }
+    // The item's whole file; what it began for that name elsewhere goes.
+    OwnFile::Finished(DownloadItem, Owner.key);
+    OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
     SavedItem = DownloadItem;
 }
 

@@ -3,6 +3,7 @@
 #include "net/DirectoryCreateThread.h"
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/OwnFile.h"
 #include "net/HeaderFields.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
@@ -165,10 +166,12 @@ public:
     // is there writes the new file aside (net/WriteAside).
     int SameFileName = 0;
     // The name of the file in the save folder that this download replaces
-    // once it is whole; empty when it replaces none. Set by policy 2 as the
-    // file is opened; an owner that continues a file written aside (a retry,
-    // under policy 0 with that file's SaveFilename) sets it before the start.
+    // once it is whole; empty when it replaces none. Set by policy 2, or by
+    // the item's own part written aside, as the file is opened.
     std::string ReplaceName;
+    // Input: the item this download works for (OwnFile): its files are
+    // noted with its key and claimed under its holder.
+    OwnFile::Owner Owner;
     // The file as it was finally saved (its place and corrected name), kept
     // after the reset that follows completion until the next start.
     rt::FolderItem SavedItem;
@@ -241,7 +244,6 @@ public:
     bool MP_FileCheck();
     // Moves DownloadItem and FileName to the first free numbered name
     // (photo.jpg -> photo1.jpg, photo2.jpg, ...).
-    void MP_SameFileName();
     // Takes the next body bytes (identity or chunked).
     void MP_FileSave(std::string data);
     // Writes FileBuffer and closes the file (DownloadStream is released); false
@@ -331,7 +333,7 @@ private:
     // The file is open for the body: one begun here notes the version it is
     // begun for (BegunVersion), a part written aside the file it replaces
     // (WriteAside), and its writes go behind.
-    void startWriting(bool begun);
+    bool startWriting(bool begun);
     void placeFile();
 
     // The server closed the connection while the file was being prepared;
@@ -350,6 +352,8 @@ private:
     // (FileClaims), and under policy 2 the file it replaces once whole.
     FileClaims::Claim claim_;
     FileClaims::Claim replacedClaim_;
+    // The name the file was begun for (OwnFile::Begin).
+    std::string forName_;
     // Takes the claim on DownloadItem (kept when already held); false after
     // the error it raised when another writer has the file.
     bool claimFile();

@@ -1,23 +1,30 @@
 #include "net/FileClaims.h"
 
+#include "net/FileNotes.h"
 #include "net/NameSafety.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <set>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::set<std::string>& claimed() {
-    static std::set<std::string> paths;
-    return paths;
-}
+// One hold on a file: its lock, shared by the claims of one holder.
+struct Hold {
+    std::string holder;
+    std::string path;
+    int fd = -1;
+    bool made = false;
+    bool keep = false;
+    int claims = 0;
+};
 
-std::string keyOf(const rt::FolderItem& file) {
-    return file.IsValid() ? file.Path().lexically_normal().string() : std::string();
+std::map<std::string, Hold>& holds() {
+    static std::map<std::string, Hold> byKey;
+    return byKey;
 }
 
 bool sameFile(int fd, const std::string& path) {
@@ -58,60 +65,136 @@ Lock lockFile(const std::string& path, int& fd, bool& made) {
     return Lock::None;
 }
 
+// Whether another process holds the lock of the file at `path` now. A file
+// this program holds is not asked: its own lock would answer.
+bool lockedElsewhere(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
 } // namespace
 
 FileClaims::Claim& FileClaims::Claim::operator=(Claim&& other) noexcept {
     if (this != &other) {
         Release();
-        path_ = std::exchange(other.path_, {});
-        fd_ = std::exchange(other.fd_, -1);
-        made_ = std::exchange(other.made_, false);
-        keep_ = std::exchange(other.keep_, false);
+        key_ = std::exchange(other.key_, {});
         elsewhere_ = std::exchange(other.elsewhere_, false);
     }
     return *this;
 }
 
 void FileClaims::Claim::Release() {
-    if (fd_ >= 0) {
-        // Removed under the lock, and only the file this claim made: another
-        // waiting for the lock then finds the name gone and opens it anew.
-        struct stat st {};
-        if (made_ && !keep_ && ::fstat(fd_, &st) == 0 && st.st_size == 0 && sameFile(fd_, path_))
-            ::unlink(path_.c_str());
-        ::close(fd_);
+    if (!key_.empty()) {
+        const auto it = holds().find(key_);
+        if (it != holds().end() && --it->second.claims <= 0) {
+            Hold& hold = it->second;
+            if (hold.fd >= 0) {
+                // Removed under the lock, and only the file this claim made:
+                // another waiting for the lock then finds the name gone and
+                // opens it anew.
+                struct stat st {};
+                const bool empty = ::fstat(hold.fd, &st) == 0 && st.st_size == 0;
+                if (hold.made && !hold.keep && empty && sameFile(hold.fd, hold.path))
+                    ::unlink(hold.path.c_str());
+                else
+                    FileNotes::LetGo(rt::FolderItem(hold.path));
+                ::close(hold.fd);
+            }
+            holds().erase(it);
+        }
     }
-    if (!path_.empty())
-        claimed().erase(path_);
-    path_.clear();
-    fd_ = -1;
-    made_ = keep_ = elsewhere_ = false;
+    key_.clear();
+    elsewhere_ = false;
+}
+
+void FileClaims::Claim::Keep() {
+    if (const auto it = holds().find(key_); !key_.empty() && it != holds().end())
+        it->second.keep = true;
+}
+
+int FileClaims::Claim::Descriptor() const {
+    const auto it = holds().find(key_);
+    return key_.empty() || it == holds().end() ? -1 : it->second.fd;
 }
 
 bool FileClaims::Claim::Holds(const rt::FolderItem& file) const {
-    return Held() && keyOf(file) == path_;
+    return Held() && NameSafety::FileKey(file) == key_;
 }
 
-FileClaims::Claim FileClaims::Take(const rt::FolderItem& file) {
+FileClaims::Claim FileClaims::Take(const rt::FolderItem& file, const std::string& holder) {
     Claim c;
-    const std::string key = keyOf(file);
-    if (key.empty() || claimed().count(key) > 0)
+    // A claim on a file held already: the holder's own is shared, anyone
+    // else's refused.
+    const auto share = [&](const std::string& key, Hold& hold) {
+        if (holder.empty() || hold.holder != holder)
+            return;
+        // The holder's file was removed since (a checksum that did not
+        // match, the user): the name's new file is locked in its place.
+        if (hold.fd >= 0 && !sameFile(hold.fd, hold.path)) {
+            int fd = -1;
+            bool made = false;
+            switch (lockFile(hold.path, fd, made)) {
+            case Lock::Busy:
+                c.elsewhere_ = true;
+                return;
+            case Lock::Taken:
+                ::close(hold.fd);
+                hold.fd = fd;
+                hold.made = made;
+                break;
+            case Lock::None:
+                break;
+            }
+        }
+        ++hold.claims;
+        c.key_ = key;
+    };
+    const std::string key = NameSafety::FileKey(file);
+    if (key.empty())
         return c;
+    if (const auto it = holds().find(key); it != holds().end()) {
+        share(key, it->second);
+        return c;
+    }
+    const std::string path = file.Path().lexically_normal().string();
     int fd = -1;
     bool made = false;
-    switch (lockFile(key, fd, made)) {
+    Hold hold;
+    switch (lockFile(path, fd, made)) {
     case Lock::Busy:
         c.elsewhere_ = true;
         return c;
     case Lock::Taken:
-        c.fd_ = fd;
-        c.made_ = made;
+        hold.fd = fd;
+        hold.made = made;
         break;
     case Lock::None:
         break;
     }
-    claimed().insert(key);
-    c.path_ = key;
+    // With the file there, a folder whose case rule was not known yet (it
+    // held no name) tells it now: another spelling of a file held already
+    // is that file.
+    const std::string known = NameSafety::FileKey(file);
+    if (known != key) {
+        if (const auto it = holds().find(known); it != holds().end()) {
+            if (fd >= 0) {
+                if (made)
+                    ::unlink(path.c_str());
+                ::close(fd);
+            }
+            share(known, it->second);
+            return c;
+        }
+    }
+    hold.holder = holder;
+    hold.path = path;
+    hold.claims = 1;
+    holds().emplace(known, std::move(hold));
+    c.key_ = known;
     return c;
 }
 
@@ -120,8 +203,18 @@ bool FileClaims::Taken(const rt::FolderItem& file) {
 }
 
 bool FileClaims::Claimed(const rt::FolderItem& file) {
-    const std::string key = keyOf(file);
-    return !key.empty() && claimed().count(key) > 0;
+    const std::string key = NameSafety::FileKey(file);
+    return !key.empty() && holds().count(key) > 0;
+}
+
+bool FileClaims::ClaimedByOther(const rt::FolderItem& file, const std::string& holder) {
+    const std::string key = NameSafety::FileKey(file);
+    if (key.empty())
+        return false;
+    if (const auto it = holds().find(key); it != holds().end())
+        return holder.empty() || it->second.holder != holder;
+    return file.Exists() && !file.Directory() &&
+           lockedElsewhere(file.Path().lexically_normal().string());
 }
 
 FileClaims::Free FileClaims::FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,

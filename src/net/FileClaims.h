@@ -17,6 +17,13 @@
 // everything runs on the one event loop, so the claims need no lock among
 // themselves.
 //
+// Claims are keyed by the file as its file system sees it
+// (NameSafety::FileKey): on a case-blind file system "A.bin" and "a.bin" are
+// one claim. A claim is held by a holder, one item's download: the window
+// that keeps an item's file holds it from the item's first byte until the
+// item completes or fails for good, across its retries and its join, so that
+// no other item takes the name between two tries.
+//
 // A claim also locks the file itself (flock), which any process sees: another
 // copy of the program, or a writer this program handed the claim's
 // descriptor to, which holds the lock for as long as it lives, so that a file
@@ -26,7 +33,8 @@
 // and was not kept.
 class FileClaims {
 public:
-    // A claim on one file, released when it is destroyed or reset.
+    // A claim on one file, released when it is destroyed or reset. Claims of
+    // one holder on one file share a single hold on it.
     class Claim {
     public:
         Claim() = default;
@@ -36,34 +44,39 @@ public:
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
 
-        bool Held() const { return !path_.empty(); }
-        // Whether this claim holds `file`.
+        bool Held() const { return !key_.empty(); }
+        // Whether this claim holds `file` (any spelling of it).
         bool Holds(const rt::FolderItem& file) const;
         // Not held because another process writes the file now.
         bool WrittenElsewhere() const { return elsewhere_; }
         // The descriptor that holds the lock (close-on-exec), -1 for none:
         // a writer it is handed to holds the lock with it.
-        int Descriptor() const { return fd_; }
-        // The file keeps whatever it holds when the claim is released, also
-        // when it is empty and this claim made it.
-        void Keep() { keep_ = true; }
+        int Descriptor() const;
+        // The file keeps whatever it holds when the hold ends, also when it
+        // is empty and the claim made it.
+        void Keep();
         void Release();
 
     private:
         friend class FileClaims;
-        std::string path_;
-        int fd_ = -1;
-        bool made_ = false;
-        bool keep_ = false;
+        std::string key_;
         bool elsewhere_ = false;
     };
 
-    // A claim on `file`; one that holds nothing when the file is invalid,
-    // already claimed in this program, or locked by another process
-    // (WrittenElsewhere). A file that cannot be opened at all (a folder that
-    // takes no file) is claimed without a lock: its writer fails on its own.
-    static Claim Take(const rt::FolderItem& file);
+    // A claim on `file` for `holder`: the name of one item's download, under
+    // which its engines and the window that keeps the item's file across its
+    // tries and its join claim it; "" claims for no one else. Holds nothing
+    // when the file is invalid, claimed in this program by another holder,
+    // or locked by another process (WrittenElsewhere). A file that cannot be
+    // opened at all (a folder that takes no file) is claimed without a lock:
+    // its writer fails on its own.
+    static Claim Take(const rt::FolderItem& file, const std::string& holder = {});
+    // Claimed in this program, by any holder.
     static bool Claimed(const rt::FolderItem& file);
+    // Written by someone other than `holder`: claimed in this program by
+    // another holder, or locked by another process (another copy of the
+    // program, or a curl it left running).
+    static bool ClaimedByOther(const rt::FolderItem& file, const std::string& holder);
     // Whether the name is taken for a new file: an item is there, or another
     // download writes the file now (which may not exist yet). Every numbered
     // name and the join's name are chosen among names not taken.

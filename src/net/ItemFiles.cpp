@@ -1,40 +1,34 @@
 #include "net/ItemFiles.h"
 
+#include "net/FileNotes.h"
 #include "net/WriteAside.h"
 
-ItemFiles::Start ItemFiles::Starting(const std::string& index, const rt::FolderItem& folder,
-                                     int rule, int policy, bool goesOn) {
-    Start start;
-    start.policy = policy;
-    Record& record = items_[index];
-    if (record.begun && (goesOn || record.stopped) && record.folder == folder &&
-        record.rule == rule) {
-        record.stopped = false;
-        start.own = true;
-        start.saveName = record.name;
-        start.replaces = record.replaces;
-        start.policy = 0;
-        return start;
-    }
-    record = Record{};
-    record.folder = folder;
-    record.rule = rule;
-    return start;
+#include <algorithm>
+#include <cstdint>
+
+OwnFile::Owner ItemFiles::OwnerOf(const std::string& index, const std::string& url) const {
+    OwnFile::Owner owner;
+    owner.key = OwnFile::KeyOf(url);
+    owner.holder = "window:" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ":" + index;
+    return owner;
 }
 
-bool ItemFiles::Own(const std::string& index, const rt::FolderItem& folder, int rule) const {
-    const auto it = items_.find(index);
-    return it != items_.end() && it->second.begun && it->second.folder == folder &&
-           it->second.rule == rule;
-}
-
-void ItemFiles::Began(const std::string& index, const rt::FolderItem& savedIn,
-                      const std::string& name, const std::string& replaces) {
+void ItemFiles::Began(const std::string& index, const std::string& url,
+                      const rt::FolderItem& file) {
+    if (!file.IsValid())
+        return;
     Record& record = items_[index];
-    record.begun = true;
-    record.savedIn = savedIn;
-    record.name = name;
-    record.replaces = replaces;
+    const OwnFile::Owner owner = OwnerOf(index, url);
+    record.key = owner.key;
+    for (const FileClaims::Claim& hold : record.holds)
+        if (hold.Holds(file))
+            return;
+    FileClaims::Claim hold = FileClaims::Take(file, owner.holder);
+    if (!hold.Held())
+        return;
+    if (std::find(record.files.begin(), record.files.end(), file) == record.files.end())
+        record.files.push_back(file);
+    record.holds.push_back(std::move(hold));
 }
 
 void ItemFiles::JoinReplacing(const std::string& index, const rt::FolderItem& old) {
@@ -46,36 +40,38 @@ rt::FolderItem ItemFiles::JoinReplaces(const std::string& index) const {
     return it == items_.end() ? rt::FolderItem() : it->second.joinReplaces;
 }
 
+void ItemFiles::Stopped(const std::string& index) {
+    const auto it = items_.find(index);
+    if (it == items_.end())
+        return;
+    for (FileClaims::Claim& hold : it->second.holds)
+        hold.Release();
+    it->second.holds.clear();
+}
+
+void ItemFiles::StoppedAll() {
+    for (auto& [index, record] : items_) {
+        for (FileClaims::Claim& hold : record.holds)
+            hold.Release();
+        record.holds.clear();
+    }
+}
+
 void ItemFiles::Ended(const std::string& index, bool failed) {
     const auto it = items_.find(index);
     if (it == items_.end())
         return;
-    const Record& record = it->second;
-    if (failed && record.begun && !record.replaces.empty())
-        WriteAside::DropPart(record.savedIn, record.name);
+    Record record = std::move(it->second);
     items_.erase(it);
-}
-
-void ItemFiles::Stopped(const std::string& index) {
-    if (const auto it = items_.find(index); it != items_.end() && it->second.begun)
-        it->second.stopped = true;
-}
-
-void ItemFiles::SegmentsBegun(const std::string& index, const rt::FolderItem& folder,
-                              const std::string& name) {
-    Record& record = items_[index];
-    record.segmentsBegun = true;
-    record.segmentsFolder = folder;
-    record.segmentsOf = name;
-}
-
-bool ItemFiles::SegmentsOwn(const std::string& index, const rt::FolderItem& folder,
-                            const std::string& name) const {
-    const auto it = items_.find(index);
-    return it != items_.end() && it->second.segmentsBegun && it->second.segmentsFolder == folder &&
-           it->second.segmentsOf == name;
-}
-
-void ItemFiles::NewRun() {
-    std::erase_if(items_, [](const auto& item) { return !item.second.stopped; });
+    for (FileClaims::Claim& hold : record.holds)
+        hold.Release();
+    if (!failed)
+        return;
+    // A part written aside that will never be whole leaves the user's file
+    // as it was. Only while it is still the item's own: after a stop the
+    // window held it no more.
+    for (const rt::FolderItem& file : record.files)
+        if (file.Exists() && !file.Directory() && OwnFile::Read(file).owner == record.key &&
+            !FileNotes::Get(file, WriteAside::kReplacesAttribute).empty())
+            WriteAside::DropPart(file.Parent(), file.Name());
 }

@@ -1,7 +1,12 @@
 #include "net/NameSafety.h"
 
+#include <QtCore/QString>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -80,6 +85,111 @@ int NumberedNameLimit() {
 
 void SetNumberedNameLimitForTests(int limit) {
     numberedNameLimit = limit > 0 ? limit : kNumberedNames;
+}
+
+namespace {
+
+struct CaseRules {
+    std::mutex lock;
+    // What was found, by the folder's real path; a folder's file system does
+    // not change its case rule while the program runs.
+    std::map<std::string, bool> found;
+    std::map<std::string, bool> forTests;
+};
+
+CaseRules& caseRules() {
+    static CaseRules rules;
+    return rules;
+}
+
+std::string realFolder(const fs::path& folder) {
+    fs::path real;
+    return realPath(folder, real) ? real.lexically_normal().string()
+                                  : folder.lexically_normal().string();
+}
+
+std::string swappedCase(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::islower(u))
+            c = static_cast<char>(std::toupper(u));
+        else if (std::isupper(u))
+            c = static_cast<char>(std::tolower(u));
+    }
+    return out;
+}
+
+// Looks up another case of the first name with an ASCII letter: found as
+// an item of its own in the listing, the folder tells names apart; found
+// only by the lookup, the file system folds case. nullopt when the folder
+// holds no such name.
+std::optional<bool> lookUpCaseRule(const fs::path& folder) {
+    std::error_code ec;
+    std::string probe;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (swappedCase(name) != name) {
+            probe = name;
+            break;
+        }
+    }
+    if (probe.empty())
+        return std::nullopt;
+    const std::string other = swappedCase(probe);
+    struct stat st {};
+    if (::lstat((folder / other).c_str(), &st) != 0)
+        return false;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string() == other)
+            return false;
+    return !ec;
+}
+
+} // namespace
+
+bool CaseBlind(const rt::FolderItem& folder) {
+    if (!folder.IsValid())
+        return false;
+    const std::string key = realFolder(folder.Path());
+    CaseRules& rules = caseRules();
+    {
+        const std::lock_guard<std::mutex> guard(rules.lock);
+        if (const auto it = rules.forTests.find(key); it != rules.forTests.end())
+            return it->second;
+        if (const auto it = rules.found.find(key); it != rules.found.end())
+            return it->second;
+    }
+    const std::optional<bool> blind = lookUpCaseRule(folder.Path());
+    if (!blind)
+        return false;
+    const std::lock_guard<std::mutex> guard(rules.lock);
+    rules.found[key] = *blind;
+    return *blind;
+}
+
+std::string FileKey(const rt::FolderItem& file) {
+    if (!file.IsValid())
+        return {};
+    const rt::FolderItem folder = file.Parent();
+    const std::string name = file.Name();
+    const std::string folderKey = realFolder(folder.Path());
+    if (!CaseBlind(folder))
+        return (fs::path(folderKey) / name).string();
+    const std::string folded = QString::fromStdString(name).toCaseFolded().toStdString();
+    return (fs::path(folderKey) / folded).string();
+}
+
+void SetCaseBlindForTests(const rt::FolderItem& folder, std::optional<bool> blind) {
+    CaseRules& rules = caseRules();
+    const std::string key = realFolder(folder.Path());
+    const std::lock_guard<std::mutex> guard(rules.lock);
+    if (blind)
+        rules.forTests[key] = *blind;
+    else
+        rules.forTests.erase(key);
 }
 
 } // namespace NameSafety

@@ -3,6 +3,7 @@
 #include "runtime/FolderItem.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,5 +71,22 @@ int NumberedNameLimit();
 // Lowers the limit so that a test can take every numbered name with a few
 // files; 0 sets it back.
 void SetNumberedNameLimitForTests(int limit);
+
+// Whether the file system of `folder` finds an item by any case of its name
+// (FAT and exFAT memory sticks, many network shares): "A.bin" and "a.bin"
+// are then one file. Found by looking up another case of a name the folder
+// holds; a folder that holds no name with a letter yet tells nothing and is
+// taken as case-sensitive until it does.
+bool CaseBlind(const rt::FolderItem& folder);
+
+// The one key of a file as its file system sees it: the real path of its
+// folder and its name, case-folded where the folder is case-blind, so that
+// two spellings of one file give one key. Empty for an invalid item.
+std::string FileKey(const rt::FolderItem& file);
+
+// Makes `folder` case-blind (or not) for FileKey and CaseBlind, as a folder
+// on such a file system is, whatever the test machine's file system does;
+// nullopt takes the seam off again.
+void SetCaseBlindForTests(const rt::FolderItem& folder, std::optional<bool> blind);
 
 } // namespace NameSafety

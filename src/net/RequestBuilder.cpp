@@ -96,9 +96,10 @@ std::string RequestBuilder::Build() const {
     auto slotLine = [this, &r](int i) {
         std::string text = myglobal::WithoutEncodedBodyRequests(
             slotText(CustomHeader[static_cast<std::size_t>(i)], i));
+        // The proxy's credentials are for a proxy alone: no server reads them,
+        // whether the request goes through a tunnel or no proxy is used.
         const std::string proxyLines = myglobal::OnlyHeader(text, kProxyAuthorization);
-        if (Path != Via::Origin)
-            text = myglobal::WithoutHeader(text, kProxyAuthorization);
+        text = myglobal::WithoutHeader(text, kProxyAuthorization);
         if (!CustomCredentials)
             text = myglobal::WithoutCredentialLines(text);
         // The proxy reads the request whatever origin it is for.

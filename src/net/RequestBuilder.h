@@ -16,7 +16,8 @@
 //   Host: <host[:port]>
 //   User-Agent: ...           header slot 0
 //   slot 3, or Accept-Language: ja,en-us when the slots are not in force
-//   slots 2, 4, 5, 6, 7       custom header lines as stored
+//   slots 2, 4, 5, 6, 7       custom header lines as stored (a
+//                             Proxy-Authorization line only to a proxy)
 //   Referer: ...              header slot 1
 //   Cookie: a=1; b=2;         each pair followed by "; "
 //   Authorization: Basic ...  in place of a custom slot's Authorization line
@@ -62,7 +63,7 @@ public:
     // credentials of the proxy: they go with a request the proxy reads
     // (Proxy, whatever origin it is for) and never into a tunnel, where the
     // origin would read them (a tunnel's CONNECT carries them, ProxyLines).
-    // A request without any proxy (Origin) sends the slots as stored.
+    // A request without any proxy (Origin) leaves them out.
     enum class Via { Origin, Proxy, Tunnel };
     Via Path = Via::Origin;
     // Empty: no Referer line.

@@ -15,9 +15,10 @@ namespace ScriptHooks {
 // the error log). The answer is a folder path relative to the download
 // folder: the save-folder rules enter each part before its last "/".
 //
-// Called from cooperative threads' fibers as well as from the main stack; an
-// implementation that needs the main stack (the script engine does) runs
-// there through rt::runOnMainStack.
+// Called from cooperative threads' fibers (the engines' folder steps) as
+// well as from the main stack; the script engine's runner lets the event
+// loop go on while the script runs (see rt::ScriptHost::Run); a download
+// that waits for it stops its time-out meanwhile.
 using FolderScriptRunner =
     std::function<std::string(const std::string& scriptText, const std::string& url)>;
 

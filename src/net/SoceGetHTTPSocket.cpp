@@ -45,7 +45,7 @@ void SoceGetHTTPSocket::StartPageSource(std::shared_ptr<SoceGetThread> thread,
 void SoceGetHTTPSocket::Event_Soce(const std::string& body) {
     // The thread may be let go by its window while it reads the page.
     if (const std::shared_ptr<SoceGetThread> thread = p_Thread)
-        thread->MP_Soce(body, ORiginalURL, p_NewCookie, !p_SoceComplete);
+        thread->TakePage(body, ORiginalURL, p_NewCookie, !p_SoceComplete);
 }
 
 void SoceGetHTTPSocket::Event_Error() {

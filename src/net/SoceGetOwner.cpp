@@ -2,6 +2,8 @@
 
 #include "net/SoceGetThread.h"
 
+#include <algorithm>
+
 SoceGetOwner::SoceGetOwner() = default;
 
 SoceGetOwner::~SoceGetOwner() {
@@ -15,6 +17,11 @@ std::shared_ptr<SoceGetThread> SoceGetOwner::NewSoceGetThread() {
     std::shared_ptr<SoceGetThread> thread = SoceGetThread::Create(alive_);
     threads_.push_back(thread);
     return thread;
+}
+
+bool SoceGetOwner::SoceGetThreadRuns() const {
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [](const auto& t) { return t->State() != rt::Thread::NotRunning; });
 }
 
 void SoceGetOwner::prune() {

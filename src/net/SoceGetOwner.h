@@ -47,6 +47,8 @@ public:
     std::weak_ptr<int> Life() const { return alive_; }
     // The threads kept now.
     std::size_t SoceGetThreadCount() const { return threads_.size(); }
+    // Whether a kept thread runs now (starts a fetch, or reads a page).
+    bool SoceGetThreadRuns() const;
 
 private:
     void prune();

@@ -50,12 +50,26 @@ void SoceGetThread::SetStageRunner(StageRunner runner) {
 }
 
 void SoceGetThread::Execute() {
-    try {
-        MP_SoceGet();
-    } catch (const std::exception&) {
-        LogModule::MG_ErrorLogPrint("SoceGetThread Error<MP_SoceGet>");
+    if (!ended_) {
+        try {
+            MP_SoceGet();
+        } catch (const std::exception&) {
+            LogModule::MG_ErrorLogPrint("SoceGetThread Error<MP_SoceGet>");
+        }
+        ended_ = true;
     }
-    ended_ = true;
+    // A page that came while the fetch was being started waits for it.
+    while (page_) {
+        const Page page = std::move(*page_);
+        page_.reset();
+        MP_Soce(page.source, page.pageURL, page.newCookie, page.failed);
+    }
+}
+
+void SoceGetThread::TakePage(const std::string& source, const std::string& pageURL,
+                             const std::string& newCookie, bool failed) {
+    page_ = Page{source, pageURL, newCookie, failed};
+    Run();
 }
 
 // --- The fetch --------------------------------------------------------------

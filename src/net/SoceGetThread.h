@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     // part of the last cookie the fetch received, or "".
     void MP_Soce(const std::string& source, const std::string& pageURL,
                  const std::string& newCookie, bool failed);
+    // The socket's report of the page (MP_Soce's arguments): MP_Soce runs on
+    // this thread, once the socket has finished with the page, while the
+    // event loop goes on; the stage's script may take its time there
+    // without holding the socket or its time-out.
+    void TakePage(const std::string& source, const std::string& pageURL,
+                  const std::string& newCookie, bool failed);
 
     // The run has ended.
     bool Ended() const { return ended_; }
@@ -109,4 +116,11 @@ private:
 
     std::weak_ptr<int> ownerLife_;
     bool ended_ = false;
+    struct Page {
+        std::string source;
+        std::string pageURL;
+        std::string newCookie;
+        bool failed = false;
+    };
+    std::optional<Page> page_;
 };

@@ -1,6 +1,7 @@
 #include "net/SpeedDownloadSocket.h"
 
 #include "common/HeaderValue.h"
+#include "common/LogModule.h"
 #include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "net/BegunVersion.h"
@@ -79,6 +80,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     status_ = 0;
     saveRoot_ = {};
     claim_.Release();
+    Owner = {};
     written_.Reset();
     held_ = false;
     heldBody_.clear();
@@ -111,6 +113,7 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
     FileName = std::string(fileName);
     OriginalURL = given;
     ProxyPort = proxyPort;
+    Owner.Default(given, this);
     // Anything but http and https (an ftp:// redirect among them) would be
     // asked for over HTTP at port 80 of its host.
     DownloadTarget::Split s;
@@ -140,18 +143,19 @@ void SpeedDownloadSocket::peekResume() {
     // before the request, which then asks for the missing bytes only.
     ResumeCheck = false;
     ResumeFileSize = 0;
-    if (DirectorySave >= 1 || SameFileName != 0)
+    if (DirectorySave >= 1)
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
+        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
     // Looked at only: the file is not this socket's to cut before it holds
     // its claim. A whole segment asks for nothing at all; that is decided
     // once the folder step has run, as for any other.
-    const std::optional<double> held = BegunVersion::SegmentHeld(file, IfRange, 0);
+    const std::optional<double> held =
+        BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, 0);
     if (held && *held > 0 && *held < SegmentSize) {
         ResumeCheck = true;
         ResumeFileSize = *held;
@@ -196,11 +200,11 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadFolder = folder;
     if (!saveRoot_.IsValid())
         saveRoot_ = folder;
+    // The item's own segment folder: one that another item began is never
+    // written into.
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    rt::FolderItem segmentFolder =
-        NameSafety::FileInFolder(saveRoot_, DownloadFolder, NameSafety::SegmentFolderName(base));
-    if (segmentFolder.IsValid() && !segmentFolder.Exists())
-        segmentFolder.CreateAsFolder();
+    const rt::FolderItem segmentFolder =
+        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true);
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
@@ -213,7 +217,7 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     if (gone(w))
         return;
     if (!claim_.Holds(DownloadItem)) {
-        claim_ = FileClaims::Take(DownloadItem);
+        claim_ = FileClaims::Take(DownloadItem, Owner.holder);
         if (!claim_.Held()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
@@ -244,6 +248,7 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
                 connectionEnded(ended);
                 return;
             }
+            armTimer();
             SetReadPaused(false);
             return;
         }
@@ -259,23 +264,18 @@ bool SpeedDownloadSocket::MP_FileCheck() {
     ResumeFileSize = 0;
     if (!DownloadItem.IsValid() || !DownloadItem.Exists())
         return false;
-    switch (SameFileName) {
-    case 0: {
-        const std::optional<double> held =
-            BegunVersion::SegmentHeld(DownloadItem, IfRange, SegmentSize);
-        if (!held) {
-            MP_Error(DownloadErrors::FileUnusable, 0);
-            return false;
-        }
-        ResumeFileSize = *held;
-        return ResumeFileSize > 0;
-    }
-    case 1:
+    if (SameFileName == 1 && !OwnFile::Pending(DownloadItem, Owner.key, Owner.holder)) {
         MP_Error(DownloadErrors::SameNameOrRange, 0);
         return false;
-    default:
+    }
+    const std::optional<double> held =
+        BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, SegmentSize);
+    if (!held) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
     }
+    ResumeFileSize = *held;
+    return ResumeFileSize > 0;
 }
 
 void SpeedDownloadSocket::completeOnDisk() {
@@ -480,7 +480,10 @@ void SpeedDownloadSocket::goOn() {
     heldFrom_ = requestedStart();
     heldEnd_ = 0;
     // The body waits in the system while the folder step runs, so TCP flow
-    // control holds the server and memory stays bounded.
+    // control holds the server and memory stays bounded. A download-folder
+    // script may take longer than the time-out: the server is not silent,
+    // it is held, so the time-out waits too.
+    stopTimer();
     SetReadPaused(true);
     if (DirectorySave < 1)
         MP_DownloadStart2(DownloadFolder);
@@ -523,8 +526,13 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    if (!append)
-        BegunVersion::Mark(DownloadItem, IfRange);
+    // The segment names its item and version before its first byte.
+    if (!OwnFile::Begin(DownloadItem, Owner.key, {}) ||
+        (!append && !BegunVersion::Mark(DownloadItem, IfRange))) {
+        LogModule::MG_ErrorLogPrint("SpeedDownloadSocket Error<note not kept> " + FileName);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
     DownloadStream->WriteBehind();
     DownloadCheck = true;
     const Watch w = watch();

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/BodyReader.h"
 #include "net/FileClaims.h"
+#include "net/OwnFile.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
@@ -152,9 +153,14 @@ public:
     std::string FileBuffer;
     // Segment file length plus the bytes buffered.
     double TotalSaveSize = 0;
-    // Input: same-name policy for an existing segment file: 0 resume,
-    // 1 refuse (error 6), any other value start anew.
+    // Input: same-name policy for an existing segment file the item did not
+    // begin: 1 refuses it (error 6), any other value starts anew. The
+    // item's own segment (OwnFile) is resumed for the version IfRange names
+    // whatever the policy.
     int SameFileName = 0;
+    // Input: the item this download works for (OwnFile): its segment folder
+    // and files are noted with its key and claimed under its holder.
+    OwnFile::Owner Owner;
     // Input: the save-as name; names the segment folder when not empty.
     std::string SaveFileName;
     // Input: the validator of the file's first answer (HeaderFields::

@@ -1,5 +1,7 @@
 #include "net/WriteAside.h"
 
+#include "net/FileNotes.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -13,7 +15,7 @@ namespace {
 // that no later download takes the whole file for a part of its own.
 rt::FolderItem settled(rt::FolderItem file) {
     if (file.IsValid() && file.Exists())
-        file.SetAttribute(kReplacesAttribute, "");
+        FileNotes::Set(file, kReplacesAttribute, "");
     return file;
 }
 
@@ -37,10 +39,12 @@ rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
         // takes the old one's own name below.
         const rt::FolderItem named = old.Parent().Child(name);
         if (name == now || (named.IsValid() && !named.Exists() && moved.SetName(name))) {
+            if (!(moved == file))
+                FileNotes::Moved(file, moved);
             if (!(moved == old)) {
                 rt::FolderItem gone = old;
-                if (gone.Exists() && !gone.Directory())
-                    gone.Delete();
+                if (gone.Exists() && !gone.Directory() && gone.Delete())
+                    FileNotes::Dropped(old);
             }
             return moved;
         }
@@ -49,7 +53,10 @@ rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
         return file;
     std::error_code ec;
     std::filesystem::rename(file.Path(), old.Path(), ec);
-    return ec ? file : old;
+    if (ec)
+        return file;
+    FileNotes::Moved(file, old);
+    return old;
 }
 
 } // namespace
@@ -67,37 +74,12 @@ void DropPart(const rt::FolderItem& folder, const std::string& name) {
     if (!folder.IsValid() || name.empty())
         return;
     rt::FolderItem part = folder.Child(name);
-    if (part.IsValid() && part.Exists() && !part.Directory())
-        part.Delete();
+    if (part.IsValid() && part.Exists() && !part.Directory() && part.Delete())
+        FileNotes::Dropped(folder.Child(name));
 }
 
-void Note(rt::FolderItem part, const std::string& replaces) {
-    if (part.IsValid() && !replaces.empty())
-        part.SetAttribute(kReplacesAttribute, replaces);
-}
-
-rt::FolderItem Begun(const rt::FolderItem& old) {
-    if (!old.IsValid() || old.Name().empty())
-        return {};
-    const rt::FolderItem folder = old.Parent();
-    if (!folder.IsValid() || !folder.Directory())
-        return {};
-    // In name order, so that the same part is taken each time.
-    std::vector<std::filesystem::path> parts;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder.Path(), ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError) && it->path().filename() != old.Name())
-            parts.push_back(it->path());
-    }
-    std::sort(parts.begin(), parts.end());
-    for (const std::filesystem::path& path : parts) {
-        const rt::FolderItem part(path);
-        if (part.Attribute(kReplacesAttribute) == old.Name() && !FileClaims::Claimed(part))
-            return part;
-    }
-    return {};
+bool Note(const rt::FolderItem& part, const std::string& replaces) {
+    return !part.IsValid() || replaces.empty() || FileNotes::Set(part, kReplacesAttribute, replaces);
 }
 
 } // namespace WriteAside

@@ -28,21 +28,15 @@ rt::FolderItem Replace(const rt::FolderItem& old, const rt::FolderItem& file,
 void DropPart(const rt::FolderItem& folder, const std::string& name);
 
 // The note on a part written aside that names the file it replaces once whole
-// (a name in the same folder), kept with the part in an extended attribute as
-// its version is (BegunVersion): a part left by a stop or a crash of the
-// program is found again by the next download of that file, in this run or
-// another, and continued or written anew rather than left behind. No saved
-// list of the program's has to know of it.
+// (a name in the same folder), kept with the part (FileNotes) beside the note
+// naming the item that began it (OwnFile): a part left by a stop or a crash
+// of the program is found again by the item's next download, in this run or
+// another, and continued or written anew rather than left behind; no other
+// item takes it. No saved list of the program's has to know of it.
 inline constexpr const char* kReplacesAttribute = "user.brackenmoore.replaces";
 
-// Notes on `part` the name of the file it replaces once whole.
-void Note(rt::FolderItem part, const std::string& replaces);
-
-// The part that an earlier download wrote aside to replace `old` and left
-// unfinished: a file beside `old` whose note names it and that no download
-// of this program writes now (a claim on it, FileClaims). Invalid when there is none. The
-// download that takes it continues it for the version the part names, or
-// writes it anew when the server's file has changed since.
-rt::FolderItem Begun(const rt::FolderItem& old);
+// Notes on `part` the name of the file it replaces once whole. False when the
+// note could not be kept.
+bool Note(const rt::FolderItem& part, const std::string& replaces);
 
 } // namespace WriteAside

@@ -22,6 +22,12 @@ namespace {
 
 constexpr const char* kCommentAttribute = "user.xdg.comment";
 
+// A file or folder of this user's own that others may use in some way.
+bool openToOthers(const struct stat& st) {
+    return (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) != 0;
+}
+
 FolderItem::Date toDate(std::int64_t seconds, std::int64_t nanoseconds) {
     return FolderItem::Date(std::chrono::duration_cast<FolderItem::Date::duration>(
         std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
@@ -143,9 +149,19 @@ bool FolderItem::SetLocked(bool locked) {
     return chmod(path_.c_str(), mode) == 0;
 }
 
-bool FolderItem::CreateAsFolder() {
-    std::error_code ec;
-    return valid_ && fs::create_directory(path_, ec);
+bool FolderItem::CreateAsFolder(bool ownerOnly) {
+    if (!ownerOnly) {
+        std::error_code ec;
+        return valid_ && fs::create_directory(path_, ec);
+    }
+    return valid_ && mkdir(path_.c_str(), 0700) == 0;
+}
+
+bool FolderItem::TightenToOwner() const {
+    struct stat st {};
+    if (!valid_ || lstat(path_.c_str(), &st) != 0 || !openToOthers(st))
+        return true;
+    return chmod(path_.c_str(), st.st_mode & 07700) == 0;
 }
 
 bool FolderItem::Delete() {
@@ -359,11 +375,23 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
     return f ? std::unique_ptr<TextOutputStream>(new TextOutputStream(f)) : nullptr;
 }
 
-std::unique_ptr<TextOutputStream> FolderItem::AppendToTextFile() const {
+std::unique_ptr<TextOutputStream> FolderItem::AppendToTextFile(bool ownerOnly) const {
     if (!valid_ || Directory())
         return nullptr;
-    std::FILE* f = std::fopen(path_.c_str(), "abe");
-    return f ? std::unique_ptr<TextOutputStream>(new TextOutputStream(f)) : nullptr;
+    const int fd =
+        open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    // The file as opened, so a name swapped meanwhile is not what is changed.
+    if (ownerOnly && fstat(fd, &st) == 0 && openToOthers(st))
+        fchmod(fd, st.st_mode & 07700);
+    std::FILE* f = fdopen(fd, "ab");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TextOutputStream>(new TextOutputStream(f));
 }
 
 FolderItem GetFolderItem(const std::string& utf8Path) {

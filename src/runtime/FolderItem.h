@@ -57,8 +57,13 @@ public:
     bool Locked() const;
     bool SetLocked(bool locked);
 
-    // Creates this folder; its parent must exist.
-    bool CreateAsFolder();
+    // Creates this folder; its parent must exist. ownerOnly makes it 0700.
+    bool CreateAsFolder(bool ownerOnly = false);
+    // Takes the group and other permission bits off this file or folder when
+    // it is this user's own; adds none, and never acts through a link (a
+    // link, a missing item or another user's item is left as it is). False
+    // only when the bits could not be changed.
+    bool TightenToOwner() const;
     // Deletes a file, a link or an empty folder; never deletes recursively.
     bool Delete();
 
@@ -103,12 +108,13 @@ public:
     // Streams. Each returns nullptr when the file cannot be opened.
     // OpenAsBinaryFile opens an existing file; CreateBinaryFile and
     // CreateTextFile create the file or empty an existing one;
-    // AppendToTextFile creates a missing file and writes at its end.
+    // AppendToTextFile creates a missing file and writes at its end;
+    // ownerOnly creates it 0600 and tightens an existing one (TightenToOwner).
     std::unique_ptr<BinaryStream> OpenAsBinaryFile(bool writeable) const;
     std::unique_ptr<BinaryStream> CreateBinaryFile() const;
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
-    std::unique_ptr<TextOutputStream> AppendToTextFile() const;
+    std::unique_ptr<TextOutputStream> AppendToTextFile(bool ownerOnly = false) const;
 
     // True when `name` can be the name of an item inside a folder.
     static bool IsValidName(const std::string& name);

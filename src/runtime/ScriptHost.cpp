@@ -2,14 +2,18 @@
 
 #include "runtime/Thread.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QThread>
+#include <QtCore/QVariant>
 #include <QtQml/QJSEngine>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -156,77 +160,173 @@ struct Outcome {
     int number = ScriptHost::NoError;
     int line = 0;
     std::string message;
+    // Ended from outside (a stop, the host gone): reported to nobody.
+    bool stopped = false;
+};
+
+// The answer of the program to one call of the script.
+struct HostAnswer {
+    enum Error { None, Generic, Type };
+    QVariant value;
+    Error error = None;
+    QString message;
 };
 
 } // namespace
 
-// The object behind the script's globals: Input, Print and the Context's
-// members reach C++ through it. Every call checks that the host still exists,
-// stops the watchdog's clock and keeps C++ exceptions out of the engine,
-// turning them into script errors.
-class ScriptBridge : public QObject {
-    Q_OBJECT
-public:
-    ScriptBridge(ScriptHost* host, std::shared_ptr<bool> alive, QJSEngine& engine,
-                 Watchdog& watchdog, QObject* context)
-        : host_(host), alive_(std::move(alive)), engine_(engine), watchdog_(watchdog),
-          context_(context) {}
+// One run of a script, shared by the caller that waits for it (GUI thread)
+// and the worker thread that runs it.
+struct detail::ScriptJob {
+    // Fixed before the worker starts.
+    std::string source;
+    int limitMs = 0;
+    QStringList methods;
+    QStringList properties;
+    QList<bool> writable;
 
-    Q_INVOKABLE QString input(const QString& prompt) {
-        return guarded([&] { return QString::fromStdString(host_->Input(prompt.toStdString())); });
+    // Raised for each call of the script into the program, and at the end.
+    Wakeup wake;
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool cancelled = false;
+    // The worker's engine while it exists.
+    QJSEngine* engine = nullptr;
+    // A call of the script for the GUI thread, not yet taken.
+    std::function<void()> call;
+    bool callDone = false;
+    bool finished = false;
+    Outcome outcome;
+
+    // Any thread: the script is interrupted, a call it waits for is given up.
+    void cancel() {
+        {
+            std::lock_guard lock(mutex);
+            if (finished)
+                return;
+            cancelled = true;
+            if (engine)
+                engine->setInterrupted(true);
+        }
+        answered.notify_all();
     }
-    Q_INVOKABLE void print(const QString& text) {
-        guarded([&] { host_->Print(text.toStdString()); });
+
+    // Worker: hands `fn` to the GUI thread and waits until it has run; false
+    // when the run was cancelled first.
+    bool callHost(std::function<void()> fn) {
+        std::unique_lock lock(mutex);
+        if (cancelled)
+            return false;
+        call = std::move(fn);
+        callDone = false;
+        lock.unlock();
+        wake.Raise();
+        lock.lock();
+        answered.wait(lock, [&] { return callDone || cancelled; });
+        call = nullptr;
+        return callDone;
     }
-    Q_INVOKABLE QJSValue call(const QString& name, const QJSValue& args) {
-        return guarded([&] { return callMethod(name, args); });
+
+    // GUI thread.
+    std::function<void()> takeCall() {
+        std::lock_guard lock(mutex);
+        return std::exchange(call, nullptr);
     }
-    Q_INVOKABLE QJSValue get(const QString& name) {
-        return guarded([&] {
-            QObject* obj = contextObject();
-            QMetaProperty p = findProperty(obj, name);
-            return obj && p.isValid() ? engine_.toScriptValue(p.read(obj)) : QJSValue();
+    void callAnswered() {
+        {
+            std::lock_guard lock(mutex);
+            callDone = true;
+        }
+        answered.notify_all();
+    }
+    bool isFinished() {
+        std::lock_guard lock(mutex);
+        return finished;
+    }
+
+    // Worker, with the engine about to go.
+    void finish(Outcome out) {
+        {
+            std::lock_guard lock(mutex);
+            engine = nullptr;
+            if (cancelled)
+                out.stopped = true;
+            outcome = std::move(out);
+            finished = true;
+        }
+        wake.Raise();
+    }
+};
+
+namespace {
+
+// The program's side of the script's calls: runs on the GUI thread only,
+// where the host and its Context live. Every call checks that they still
+// exist and keeps C++ exceptions out of the script, turning them into script
+// errors.
+class HostSide {
+public:
+    HostSide(ScriptHost* host, std::shared_ptr<bool> alive, QObject* context)
+        : host_(host), alive_(std::move(alive)), context_(context) {}
+
+    HostAnswer input(const QString& prompt) {
+        return guarded([&](HostAnswer& a) {
+            a.value = QString::fromStdString(host_->Input(prompt.toStdString()));
         });
     }
-    Q_INVOKABLE void set(const QString& name, const QJSValue& value) {
-        guarded([&] {
-            QObject* obj = contextObject();
-            QMetaProperty p = findProperty(obj, name);
+    HostAnswer print(const QString& text) {
+        return guarded([&](HostAnswer&) { host_->Print(text.toStdString()); });
+    }
+    HostAnswer call(const QString& name, const QVariantList& args) {
+        return guarded([&](HostAnswer& a) { callMethod(name, args, a); });
+    }
+    HostAnswer get(const QString& name) {
+        return guarded([&](HostAnswer& a) {
+            QObject* obj = contextObject(a);
+            const QMetaProperty p = findProperty(obj, name);
+            if (obj && p.isValid())
+                a.value = p.read(obj);
+        });
+    }
+    HostAnswer set(const QString& name, const QVariant& value) {
+        return guarded([&](HostAnswer& a) {
+            QObject* obj = contextObject(a);
+            const QMetaProperty p = findProperty(obj, name);
             if (!obj || !p.isValid())
                 return;
             if (!p.write(obj, converted(value, p.metaType())))
-                engine_.throwError(QJSValue::TypeError,
-                                   QStringLiteral("%1 cannot be set to this value").arg(name));
+                fail(a, HostAnswer::Type,
+                     QStringLiteral("%1 cannot be set to this value").arg(name));
         });
     }
 
 private:
-    struct PauseClock {
-        explicit PauseClock(Watchdog& w) : w(w) { w.pause(); }
-        ~PauseClock() { w.resume(); }
-        Watchdog& w;
-    };
-
-    template <typename F> auto guarded(F f) -> decltype(f()) {
-        using R = decltype(f());
+    template <typename F> HostAnswer guarded(F f) {
+        HostAnswer a;
         if (!*alive_) {
-            engine_.throwError(QStringLiteral("The script's host no longer exists"));
-            return R();
+            fail(a, HostAnswer::Generic, QStringLiteral("The script's host no longer exists"));
+            return a;
         }
-        PauseClock pause(watchdog_);
         try {
-            return f();
+            f(a);
         } catch (const std::exception& e) {
-            engine_.throwError(QString::fromUtf8(e.what()));
+            fail(a, HostAnswer::Generic, QString::fromUtf8(e.what()));
         } catch (...) {
-            engine_.throwError(QStringLiteral("Unknown error in the script's host"));
+            fail(a, HostAnswer::Generic, QStringLiteral("Unknown error in the script's host"));
         }
-        return R();
+        return a;
     }
 
-    QObject* contextObject() {
+    static void fail(HostAnswer& a, HostAnswer::Error error, const QString& message) {
+        a.value = QVariant();
+        a.error = error;
+        a.message = message;
+    }
+
+    QObject* contextObject(HostAnswer& a) {
         if (!context_)
-            engine_.throwError(QStringLiteral("The script's context object no longer exists"));
+            fail(a, HostAnswer::Generic,
+                 QStringLiteral("The script's context object no longer exists"));
         return context_;
     }
 
@@ -237,22 +337,19 @@ private:
         return i < 0 ? QMetaProperty() : obj->metaObject()->property(i);
     }
 
-    static QVariant converted(const QJSValue& value, QMetaType type) {
-        if (type == QMetaType::fromType<QJSValue>())
-            return QVariant::fromValue(value);
-        QVariant v = value.toVariant();
+    static QVariant converted(QVariant v, QMetaType type) {
         if (type != QMetaType::fromType<QVariant>() && v.metaType() != type)
             v.convert(type);
         return v;
     }
 
-    QJSValue callMethod(const QString& name, const QJSValue& args) {
-        QObject* obj = contextObject();
+    void callMethod(const QString& name, const QVariantList& args, HostAnswer& a) {
+        QObject* obj = contextObject(a);
         if (!obj)
-            return {};
+            return;
         const QMetaObject* mo = obj->metaObject();
         const QByteArray wanted = name.toUtf8();
-        const int argc = args.property(QStringLiteral("length")).toInt();
+        const auto argc = static_cast<int>(args.size());
         // Overloads (and the clones Qt makes for default arguments) are told
         // apart by their number of parameters: an exact count first, then the
         // fewest extra parameters, which get default values.
@@ -270,9 +367,8 @@ private:
             }
         }
         if (!best.isValid() || best.parameterCount() > 10) {
-            engine_.throwError(QJSValue::TypeError,
-                               QStringLiteral("%1 is not a function").arg(name));
-            return {};
+            fail(a, HostAnswer::Type, QStringLiteral("%1 is not a function").arg(name));
+            return;
         }
 
         const int count = best.parameterCount();
@@ -281,8 +377,7 @@ private:
         QGenericArgument generic[10];
         for (int i = 0; i < count; ++i) {
             const QMetaType type = best.parameterMetaType(i);
-            values[i] =
-                converted(i < argc ? args.property(static_cast<quint32>(i)) : QJSValue(), type);
+            values[i] = converted(i < argc ? args[i] : QVariant(), type);
             // A QVariant parameter takes the variant itself, any other the
             // value the variant holds.
             const void* data =
@@ -301,22 +396,84 @@ private:
         if (!best.invoke(obj, Qt::DirectConnection, ret, generic[0], generic[1], generic[2],
                          generic[3], generic[4], generic[5], generic[6], generic[7], generic[8],
                          generic[9])) {
-            engine_.throwError(QJSValue::TypeError,
-                               QStringLiteral("%1 cannot be called").arg(name));
-            return {};
+            fail(a, HostAnswer::Type, QStringLiteral("%1 cannot be called").arg(name));
+            return;
         }
-        if (isVoid)
-            return {};
-        if (returnType == QMetaType::fromType<QJSValue>())
-            return result.value<QJSValue>();
-        return engine_.toScriptValue(result);
+        if (!isVoid)
+            a.value = result;
     }
 
     ScriptHost* host_;
     std::shared_ptr<bool> alive_;
+    QPointer<QObject> context_;
+};
+
+} // namespace
+
+// The object behind the script's globals, on the worker thread: Input, Print
+// and the Context's members reach the program through it. Every call stops
+// the watchdog's clock while the program answers and turns a failed answer
+// into a script error.
+class ScriptBridge : public QObject {
+    Q_OBJECT
+public:
+    ScriptBridge(detail::ScriptJob& job, QJSEngine& engine, Watchdog& watchdog,
+                 std::shared_ptr<HostSide> host)
+        : job_(job), engine_(engine), watchdog_(watchdog), host_(std::move(host)) {}
+
+    Q_INVOKABLE QString input(const QString& prompt) {
+        return ask([prompt](HostSide& h) { return h.input(prompt); }).value.toString();
+    }
+    Q_INVOKABLE void print(const QString& text) {
+        ask([text](HostSide& h) { return h.print(text); });
+    }
+    Q_INVOKABLE QJSValue call(const QString& name, const QJSValue& args) {
+        QVariantList values;
+        const int argc = args.property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < argc; ++i)
+            values << args.property(static_cast<quint32>(i)).toVariant();
+        return scriptValue(ask([name, values](HostSide& h) { return h.call(name, values); }));
+    }
+    Q_INVOKABLE QJSValue get(const QString& name) {
+        return scriptValue(ask([name](HostSide& h) { return h.get(name); }));
+    }
+    Q_INVOKABLE void set(const QString& name, const QJSValue& value) {
+        ask([name, v = value.toVariant()](HostSide& h) { return h.set(name, v); });
+    }
+
+private:
+    struct PauseClock {
+        explicit PauseClock(Watchdog& w) : w(w) { w.pause(); }
+        ~PauseClock() { w.resume(); }
+        Watchdog& w;
+    };
+
+    template <typename F> HostAnswer ask(F f) {
+        PauseClock pause(watchdog_);
+        auto answer = std::make_shared<HostAnswer>();
+        // The answer and the program's side are shared: a run given up while
+        // the program still answers leaves them to the GUI thread.
+        const bool answered = job_.callHost([answer, host = host_, f] { *answer = f(*host); });
+        if (!answered) {
+            engine_.throwError(QStringLiteral("The script's run was stopped"));
+            return {};
+        }
+        if (answer->error == HostAnswer::Type)
+            engine_.throwError(QJSValue::TypeError, answer->message);
+        else if (answer->error == HostAnswer::Generic)
+            engine_.throwError(answer->message);
+        return *answer;
+    }
+
+    QJSValue scriptValue(const HostAnswer& a) {
+        return a.error == HostAnswer::None && a.value.isValid() ? engine_.toScriptValue(a.value)
+                                                                : QJSValue();
+    }
+
+    detail::ScriptJob& job_;
     QJSEngine& engine_;
     Watchdog& watchdog_;
-    QPointer<QObject> context_;
+    std::shared_ptr<HostSide> host_;
 };
 
 namespace {
@@ -362,45 +519,17 @@ int numberOf(const QJSValue& error) {
     }
 }
 
-Outcome evaluate(ScriptHost* host, const std::shared_ptr<bool>& alive, const std::string& source,
-                 QObject* context, int limitMs) {
-    QJSEngine engine;
-    Watchdog watchdog(engine, limitMs); // declared after the engine: ends first
-    ScriptBridge bridge(host, alive, engine, watchdog, context);
-    // The bridge lives on this stack: the engine must never collect it.
-    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
+QJSValue stringArray(QJSEngine& engine, const QStringList& items) {
+    QJSValue a = engine.newArray(static_cast<uint>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        a.setProperty(static_cast<quint32>(i), items[i]);
+    return a;
+}
 
-    QJSValue methods = engine.newArray();
-    QJSValue properties = engine.newArray();
-    QJSValue writable = engine.newArray();
-    if (context) {
-        const QMetaObject* mo = context->metaObject();
-        quint32 n = 0;
-        QStringList seen;
-        for (int i = 0; i < mo->methodCount(); ++i) {
-            const QMetaMethod m = mo->method(i);
-            const QString name = QString::fromLatin1(m.name());
-            if (m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal &&
-                name.startsWith(QLatin1String("MS_")) && !seen.contains(name)) {
-                seen << name;
-                methods.setProperty(n++, name);
-            }
-        }
-        n = 0;
-        for (int i = 0; i < mo->propertyCount(); ++i) {
-            const QMetaProperty p = mo->property(i);
-            const QString name = QString::fromLatin1(p.name());
-            if (name.startsWith(QLatin1String("S_"))) {
-                properties.setProperty(n, name);
-                writable.setProperty(n++, p.isWritable());
-            }
-        }
-    }
-    QJSValue setup = engine.evaluate(QString::fromLatin1(kSetup), kHostFile);
-    setup.call({engine.globalObject(), engine.newQObject(&bridge), methods, properties, writable});
-
+// What the script ended with, read from the engine.
+Outcome outcomeOf(QJSEngine& engine, const QString& source, int limitMs, const Watchdog& watchdog) {
     QStringList trace;
-    const QJSValue result = engine.evaluate(QString::fromStdString(source), kScriptFile, 1, &trace);
+    const QJSValue result = engine.evaluate(source, kScriptFile, 1, &trace);
 
     Outcome out;
     if (watchdog.fired()) {
@@ -452,33 +581,187 @@ Outcome evaluate(ScriptHost* host, const std::shared_ptr<bool>& alive, const std
     return out;
 }
 
+// The worker's whole work: a fresh engine, the globals, the script.
+void runJob(detail::ScriptJob& job, std::shared_ptr<HostSide> host) {
+    Outcome out;
+    {
+        QJSEngine engine;
+        {
+            std::lock_guard lock(job.mutex);
+            job.engine = &engine;
+            if (job.cancelled)
+                engine.setInterrupted(true);
+        }
+        {
+            Watchdog watchdog(engine, job.limitMs); // declared after the engine: ends first
+            ScriptBridge bridge(job, engine, watchdog, std::move(host));
+            // The bridge lives on this stack: the engine must never collect it.
+            QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
+            QJSValue setup = engine.evaluate(QString::fromLatin1(kSetup), kHostFile);
+            QJSValue writable = engine.newArray(static_cast<uint>(job.writable.size()));
+            for (qsizetype i = 0; i < job.writable.size(); ++i)
+                writable.setProperty(static_cast<quint32>(i), job.writable[i]);
+            setup.call({engine.globalObject(), engine.newQObject(&bridge),
+                        stringArray(engine, job.methods), stringArray(engine, job.properties),
+                        writable});
+            out = outcomeOf(engine, QString::fromStdString(job.source), job.limitMs, watchdog);
+        }
+        std::lock_guard lock(job.mutex);
+        job.engine = nullptr;
+    }
+    job.finish(std::move(out));
+}
+
+// The engine takes the bounds of its thread's stack for its own depth limit,
+// so deep recursion ends in a clean RangeError, as on the main thread's.
+constexpr uint kWorkerStack = 8 * 1024 * 1024;
+
+class ScriptWorker : public QThread {
+public:
+    ScriptWorker(std::shared_ptr<detail::ScriptJob> job, std::shared_ptr<HostSide> host)
+        : job_(std::move(job)), host_(std::move(host)) {
+        setStackSize(kWorkerStack);
+    }
+    const std::shared_ptr<detail::ScriptJob>& job() const { return job_; }
+
+protected:
+    void run() override { runJob(*job_, std::move(host_)); }
+
+private:
+    std::shared_ptr<detail::ScriptJob> job_;
+    std::shared_ptr<HostSide> host_;
+};
+
+// The workers not yet released, GUI thread only. A finished one goes at the
+// next start; at the end of the program every one is stopped and waited
+// for, so none outlives the objects it uses.
+std::vector<std::unique_ptr<ScriptWorker>>& workers() {
+    static std::vector<std::unique_ptr<ScriptWorker>> all;
+    return all;
+}
+
+void endAllWorkers() {
+    for (const auto& w : workers())
+        w->job()->cancel();
+    for (const auto& w : workers())
+        w->wait();
+    workers().clear();
+}
+
+void startWorker(std::shared_ptr<detail::ScriptJob> job, std::shared_ptr<HostSide> host) {
+    static const bool endsWithTheProgram = (qAddPostRoutine(endAllWorkers), true);
+    (void)endsWithTheProgram;
+    std::erase_if(workers(), [](const std::unique_ptr<ScriptWorker>& w) {
+        if (!w->isFinished())
+            return false;
+        w->wait();
+        return true;
+    });
+    workers().push_back(std::make_unique<ScriptWorker>(std::move(job), std::move(host)));
+    workers().back()->start();
+}
+
+// The names of the Context's MS_ methods and S_ properties, which the script
+// sees as globals.
+void listMembers(const QObject* context, detail::ScriptJob& job) {
+    if (!context)
+        return;
+    const QMetaObject* mo = context->metaObject();
+    for (int i = 0; i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        const QString name = QString::fromLatin1(m.name());
+        if (m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal &&
+            name.startsWith(QLatin1String("MS_")) && !job.methods.contains(name))
+            job.methods << name;
+    }
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        const QString name = QString::fromLatin1(p.name());
+        if (name.startsWith(QLatin1String("S_"))) {
+            job.properties << name;
+            job.writable << p.isWritable();
+        }
+    }
+}
+
 } // namespace
+
+void ScriptStop::Stop() {
+    stopped_ = true;
+    for (const auto& run : std::exchange(runs_, {}))
+        if (const auto job = run.lock())
+            job->cancel();
+}
 
 ScriptHost::ScriptHost() : alive_(std::make_shared<bool>(true)) {}
 
 ScriptHost::~ScriptHost() {
     *alive_ = false;
+    if (const auto job = running_.lock())
+        job->cancel();
 }
 
 void ScriptHost::Run() {
     errorNumber_ = NoError;
-    // Copies, not members: see alive_.
-    auto alive = alive_;
-    const std::string source = blankCommentLines(Source);
-    const QPointer<QObject> context(Context);
-    const int limitMs = TimeLimitMs;
-    ScriptHost* self = this;
-    runOnMainStack([=] {
+    const std::shared_ptr<ScriptStop> stop = StoppedBy;
+    if (stop && stop->Stopped()) {
+        errorNumber_ = OtherError;
+        return;
+    }
+    auto job = std::make_shared<detail::ScriptJob>();
+    job->source = blankCommentLines(Source);
+    job->limitMs = TimeLimitMs;
+    listMembers(Context, *job);
+    running_ = job;
+    if (stop) {
+        std::erase_if(stop->runs_, [](const auto& run) { return run.expired(); });
+        stop->runs_.push_back(job);
+    }
+    startWorker(job, std::make_shared<HostSide>(this, alive_, Context));
+
+    // Copies, not members: a handler may destroy this host while Run waits.
+    const std::shared_ptr<bool> alive = alive_;
+    // A thread killed while it waits unwinds from here: its script ends too.
+    struct EndRun {
+        detail::ScriptJob& job;
+        ~EndRun() { job.cancel(); }
+    } end{*job};
+    for (;;) {
+        if (!job->wake.Wait()) {
+            // The event loop is ending: so is the script, unreported.
+            job->cancel();
+            if (*alive)
+                errorNumber_ = OtherError;
+            return;
+        }
+        if (const std::function<void()> call = job->takeCall()) {
+            runOnMainStack(call);
+            job->callAnswered();
+        }
+        if (job->isFinished())
+            break;
+    }
+
+    const Outcome out = [&] {
+        std::lock_guard lock(job->mutex);
+        return job->outcome;
+    }();
+    if (!*alive)
+        return;
+    if (out.stopped) {
+        errorNumber_ = OtherError;
+        return;
+    }
+    errorNumber_ = out.number;
+    if (out.number == NoError)
+        return;
+    runOnMainStack([&] {
         if (!*alive)
             return;
-        const Outcome out = evaluate(self, alive, source, context.data(), limitMs);
-        if (!*alive || out.number == NoError)
-            return;
-        self->errorNumber_ = out.number;
         if (out.number == SyntaxError)
-            self->CompilerError(out.line, out.number, out.message);
+            CompilerError(out.line, out.number, out.message);
         else
-            self->RuntimeError(out.line, out.message);
+            RuntimeError(out.line, out.message);
     });
 }
 

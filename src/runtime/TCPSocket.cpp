@@ -1,6 +1,7 @@
 #include "runtime/TCPSocket.h"
 
 #include "runtime/ByteBlocks.h"
+#include "runtime/PeerOwner.h"
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
@@ -187,6 +188,18 @@ std::string TCPSocket::RemoteAddress() const {
     if (!sock_ || sock_->state() != QAbstractSocket::ConnectedState)
         return {};
     return sock_->peerAddress().toString().toStdString();
+}
+
+std::optional<unsigned> TCPSocket::PeerOwner() const {
+    if (!sock_ || sock_->state() != QAbstractSocket::ConnectedState)
+        return std::nullopt;
+    const auto near = rt::PeerOwner::MakeEndpoint(sock_->localAddress().toString().toStdString(),
+                                                  sock_->localPort());
+    const auto far = rt::PeerOwner::MakeEndpoint(sock_->peerAddress().toString().toStdString(),
+                                                 sock_->peerPort());
+    if (!near || !far)
+        return std::nullopt;
+    return rt::PeerOwner::Find(*near, *far);
 }
 
 void TCPSocket::markConnected() {

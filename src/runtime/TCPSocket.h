@@ -3,6 +3,7 @@
 
 #include <QtCore/QObject>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTcpSocket;
@@ -99,6 +100,10 @@ public:
     bool IsConnected() const;
     // The peer's address as text while connected; empty otherwise.
     std::string RemoteAddress() const;
+    // While connected to a socket of this machine: the user that owns it
+    // (a listener's user for a connection it accepted). nullopt when not
+    // connected or when the system does not say.
+    std::optional<unsigned> PeerOwner() const;
     int LastErrorCode() const { return lastErrorCode_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
 

@@ -1,6 +1,7 @@
 #include "runtime/Thread.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <algorithm>
 #include <boost/context/fiber.hpp>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BM_FIBER_ASAN 1
@@ -188,6 +190,9 @@ struct Fiber : std::enable_shared_from_this<Fiber> {
     bool callRunning = false;
     bool callDone = false;
     std::exception_ptr callError;
+
+    // The Wakeup the fiber waits on while it is suspended in Wakeup::Wait.
+    const void* waitingOn = nullptr;
 
     StackBounds stack;
     void* fakeStack = nullptr; // the sanitizer's, kept while the fiber is suspended
@@ -424,6 +429,101 @@ void sleepCurrent(int ms) {
 
 bool onFiber() {
     return current != nullptr;
+}
+
+struct detail::WakeupState {
+    std::atomic<bool> raised{false};
+    // Only for a Wait without an application object, which blocks.
+    std::mutex mutex;
+    std::condition_variable blocked;
+    // GUI thread only: the waiter.
+    std::weak_ptr<Fiber> fiber;
+    QEventLoop* loop = nullptr;
+};
+
+namespace {
+
+int mainStackWaits = 0;
+
+std::vector<std::function<void()>>& afterMainStackWaits() {
+    static std::vector<std::function<void()>> pending;
+    return pending;
+}
+
+// Wakes the waiter of `state` from the event loop. A wake-up of a raise that
+// a Wait has already taken finds the flag down and does nothing.
+void wakeWaiter(const std::shared_ptr<detail::WakeupState>& state) {
+    if (!state->raised.load())
+        return;
+    if (const auto f = state->fiber.lock(); f && f->waitingOn == state.get())
+        resumeNow(f);
+    else if (state->loop)
+        state->loop->quit();
+}
+
+bool waitOnMainStack(detail::WakeupState& state) {
+    if (!QCoreApplication::instance()) {
+        std::unique_lock lock(state.mutex);
+        state.blocked.wait(lock, [&] { return state.raised.load(); });
+        state.raised = false;
+        return true;
+    }
+    while (!state.raised.exchange(false)) {
+        QEventLoop loop;
+        state.loop = &loop;
+        ++mainStackWaits;
+        // A handler on the main stack was written to run from start to end:
+        // timers, sockets, posted calls and the other threads go on, but a
+        // click or a key waits until the handler has what it waits for.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        state.loop = nullptr;
+        if (--mainStackWaits == 0) {
+            for (auto& fn : std::exchange(afterMainStackWaits(), {}))
+                QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+        }
+        if (!state.raised.load())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Wakeup::Wakeup() : d(std::make_shared<detail::WakeupState>()) {}
+
+Wakeup::~Wakeup() = default;
+
+void Wakeup::Raise() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->raised = true;
+    }
+    d->blocked.notify_all();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [state = d] { wakeWaiter(state); }, Qt::QueuedConnection);
+}
+
+bool Wakeup::Wait() {
+    Fiber* f = current;
+    if (!f)
+        return waitOnMainStack(*d);
+    for (;;) {
+        throwIfKilled(f);
+        if (d->raised.exchange(false))
+            return true;
+        d->fiber = f->weak_from_this();
+        f->waitingOn = d.get();
+        switchOut(f, Thread::Waiting);
+        f->waitingOn = nullptr;
+    }
+}
+
+void whenNoMainStackWait(std::function<void()> fn) {
+    if (mainStackWaits > 0)
+        afterMainStackWaits().push_back(std::move(fn));
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
 }
 
 void runOnMainStack(const std::function<void()>& fn) {

@@ -9,7 +9,8 @@ namespace rt {
 
 // A cooperative thread of the class library: its body runs on a fiber of its
 // own, resumed from the event loop on the GUI thread, and gives way only where
-// it yields (yieldToLoop, Sleep, runOnMainStack). No locks are needed anywhere.
+// it yields (yieldToLoop, Sleep, runOnMainStack, Wakeup::Wait). No locks are
+// needed anywhere.
 // A fiber never resumes another: every start and every resume comes from the
 // event loop, so a body may create and Run further threads.
 //
@@ -92,13 +93,47 @@ void sleepCurrent(int ms);
 // True while code runs on a cooperative thread's fiber.
 bool onFiber();
 
+namespace detail {
+struct WakeupState;
+} // namespace detail
+
+// A wake-up that any OS thread raises for one waiter on the GUI thread: work
+// done off the GUI thread (a user script) wakes the cooperative thread, or
+// the handler, that waits for it, while the event loop goes on meanwhile.
+class Wakeup {
+public:
+    Wakeup();
+    ~Wakeup();
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+
+    // Any thread. A raise that nobody waits for yet is kept for the next Wait;
+    // raises before one Wait returns count as one.
+    void Raise();
+    // GUI thread. Returns true once raised, and lowers it again. On a fiber
+    // the fiber waits while the event loop runs on (its State is Waiting, and
+    // Kill unwinds it from here as from any yield point). On the main stack a
+    // local event loop turns until then for everything but user input, which
+    // waits until the handler that waits here has returned; it returns false
+    // when that loop is ended from outside first (the application quitting).
+    // Without an application object it blocks.
+    bool Wait();
+
+private:
+    std::shared_ptr<detail::WakeupState> d;
+};
+
+// Runs `fn` from the event loop once no Wakeup::Wait turns a local event loop
+// on the main stack: what a handler waiting there still uses (its window) is
+// not taken from under it.
+void whenNoMainStackWait(std::function<void()> fn);
+
 // Runs `fn` on the main stack: directly when called there, else handed to the
 // event loop while the calling fiber waits for it to finish. Exceptions from
-// `fn` reach the caller. Used for whatever needs a deep stack (the script
-// engine) or a modal loop. `fn` may use the caller's frame: a thread killed
-// while it waits unwinds only after `fn` has returned (if `fn` has not started
-// yet, it runs first), and then runOnMainStack throws ThreadKilled instead of
-// returning.
+// `fn` reach the caller. Used for whatever needs a deep stack or a modal
+// loop, and for the calls of a user script into the program. `fn` may use the caller's frame: a
+// thread killed while it waits unwinds only after `fn` has returned (if `fn` has not started yet,
+// it runs first), and then runOnMainStack throws ThreadKilled instead of returning.
 void runOnMainStack(const std::function<void()>& fn);
 
 } // namespace rt

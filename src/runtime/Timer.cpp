@@ -1,5 +1,7 @@
 #include "runtime/Timer.h"
 
+#include "runtime/TimerTestClock.h"
+
 namespace rt {
 
 Timer::Timer() {
@@ -7,27 +9,49 @@ Timer::Timer() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
 }
 
-Timer::~Timer() { timer_.stop(); }
+Timer::~Timer() {
+    timer_.stop();
+    if (TimerTestClock* clock = TimerTestClock::Current())
+        clock->Drop(this);
+}
 
 void Timer::SetPeriod(int ms) {
     period_ = ms < 0 ? 0 : ms;
     if (mode_ != ModeOff)
-        timer_.start(period_);
+        arm();
 }
 
 void Timer::SetMode(int mode) {
     mode_ = (mode == ModeSingle || mode == ModeMultiple) ? mode : ModeOff;
     if (mode_ == ModeOff) {
         timer_.stop();
+        if (TimerTestClock* clock = TimerTestClock::Current())
+            clock->Drop(this);
         return;
     }
     timer_.setSingleShot(mode_ == ModeSingle);
-    timer_.start(period_);
+    arm();
 }
 
 void Timer::Reset() {
     if (mode_ != ModeOff)
+        arm();
+}
+
+void Timer::arm() {
+    TimerTestClock* clock = TimerTestClock::Current();
+    if (!clock) {
         timer_.start(period_);
+        return;
+    }
+    const int wait = clock->RealWait(period_);
+    if (wait == TimerTestClock::kHeld) {
+        timer_.stop();
+        clock->Hold(this, period_);
+        return;
+    }
+    clock->Drop(this);
+    timer_.start(wait);
 }
 
 void Timer::fire() {

@@ -27,6 +27,9 @@ public:
     Event<void()> Action;
 
 private:
+    friend class TimerTestClock;
+    // Starts the countdown of `period_`, or hands it to the test clock.
+    void arm();
     void fire();
 
     QTimer timer_;

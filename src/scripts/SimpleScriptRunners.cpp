@@ -77,7 +77,7 @@ std::string MG_ScriptExtractor(const std::string& url, std::vector<std::string>&
     return {};
 }
 
-std::string MP_ScriptMainExtractor(const std::string& url) {
+std::string MP_ScriptMainExtractor(const std::string& url, std::shared_ptr<rt::ScriptStop> stop) {
     if (Pref->ScriptMainExtractorCheck != 1)
         return {};
     RbScriptExtractor script;
@@ -86,6 +86,7 @@ std::string MP_ScriptMainExtractor(const std::string& url) {
     if (index < 0 || entries[static_cast<std::size_t>(index)].empty())
         return {};
     script.p_URL = url;
+    script.StoppedBy = std::move(stop);
     runEntry(script, entries, index);
     return script.p_OutS;
 }

@@ -1,13 +1,18 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace rt {
+class ScriptStop;
+} // namespace rt
 
 // The runners of the four simple script kinds: each picks one loaded script
 // (see ScriptLoader), runs it once on one URL in a host of its kind and makes
 // one answer of what it printed last. Compiler errors reach the error log
 // through the hosts; a script that printed nothing, or none to run, gives
-// the kind's empty answer. They run on the caller's thread (the event loop or
-// a cooperative thread; the script itself runs on the main stack).
+// the kind's empty answer. They are called from a cooperative thread or a
+// handler, which waits while the event loop goes on (see rt::ScriptHost).
 namespace myglobal {
 
 // The Referer for url from the referer script named `name` (the first entry
@@ -30,7 +35,9 @@ std::string MG_ScriptExtractor(const std::string& url, std::vector<std::string>&
 
 // The main extractor script Pref->ScriptSelMainExtractor on url, only while
 // Pref->ScriptMainExtractorCheck is 1: its last Print (the URL to list, ""
-// drops it); "" when the switch is off or no such script exists.
-std::string MP_ScriptMainExtractor(const std::string& url);
+// drops it); "" when the switch is off or no such script exists. A stop of
+// `stop` ends the script where it is (its extraction run was stopped).
+std::string MP_ScriptMainExtractor(const std::string& url,
+                                   std::shared_ptr<rt::ScriptStop> stop = nullptr);
 
 } // namespace myglobal

@@ -20,7 +20,8 @@
 //   runaway script is never silent. The exception's text is not logged.
 //
 // A script runs at most DefaultTimeLimitMs of its own time (the script host's
-// watchdog); the program's event loop waits while it runs, so the limit is
+// watchdog). The event loop goes on meanwhile, but what asked for the script
+// (an item about to start, a URL being listed) waits for it, so the limit is
 // short.
 class UserScript : public rt::ScriptHost {
 public:

@@ -12,6 +12,7 @@
 #include "transfer/CurlURL.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,12 @@ public:
     // that the proxy list cannot be read; without it the log does.
     template <typename... Failure> myglobal::ProxyTarget Proxy(const Failure&... failed) const {
         static_assert(sizeof...(Failure) <= 1);
-        if (Has(10))
-            return myglobal::ResolveProxy(Field(10), failed...);
-        return myglobal::SwitchedProxy(pref_.ProxyCheck == 1, pref_.Proxy, failed...);
+        return myglobal::ItemProxy(Has(10) ? std::optional(Field(10)) : std::nullopt,
+                                   WindowProxy(pref_), failed...);
+    }
+    // The proxy of the window's items that have none of their own.
+    static myglobal::ProxySetting WindowProxy(const prefa& pref) {
+        return {pref.ProxyCheck == 1, pref.Proxy};
     }
     double TimeOutSeconds() const { return number(13, pref_.TimeOut); }
     int DirectorySave() const { return static_cast<int>(number(19, pref_.DirectoryDownload)); }

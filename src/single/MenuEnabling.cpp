@@ -1,9 +1,5 @@
 #include "single/MenuEnabling.h"
 
-int MenuEnabling::FrontWindowIndex(bool dropPalette0Open, bool dropPalette1Open) {
-    return dropPalette0Open || dropPalette1Open ? 1 : 0;
-}
-
 std::vector<std::string> MenuEnabling::ItemsToEnable(const State& s) {
     std::vector<std::string> out;
     if (!s.front)

@@ -7,14 +7,8 @@
 // the state the menu bar and the application give it.
 class MenuEnabling {
 public:
-    // Which entry of the program's window list (front first) is the front
-    // document window: a drop palette floats first in the list while one is
-    // open, so then the second entry. With both palettes open that entry is
-    // the other palette, and no download window counts as the front window.
-    static int FrontWindowIndex(bool dropPalette0Open, bool dropPalette1Open);
-
     struct State {
-        bool front = false;     // this window is the front document window
+        bool front = false;     // the menu bar's commands go to this window
         int rows = 0;           // rows of the queue list
         bool listFocus = false; // the queue list holds the keyboard focus
         int selCount = 0;       // selected rows

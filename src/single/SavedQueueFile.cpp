@@ -1,5 +1,7 @@
 #include "single/SavedQueueFile.h"
 
+#include "common/URLPassword.h"
+
 #include <cstdlib>
 
 namespace {
@@ -46,6 +48,17 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+std::string urlSecretName(const std::string& id, int field) {
+    return id + "#" + std::to_string(field);
+}
+
+// The items of a queue file: the current one, then the rows.
+template <typename Content, typename F> void eachItem(Content& c, F f) {
+    f(c.current);
+    for (auto& row : c.rows)
+        f(row);
+}
+
 int flag(const std::string& line) {
     const int v = std::atoi(line.c_str());
     return v == 0 || v == 1 ? v : -1;
@@ -59,9 +72,13 @@ std::string SavedQueueFile::FileName(int number) {
 
 std::string SavedQueueFile::EncodeItem(const Item& item) {
     std::string line;
-    for (int k = 0; k < kFields; ++k)
-        line += escaped(k == 9 ? withoutPassword(item[9]) : item[static_cast<std::size_t>(k)]) +
+    for (int k = 0; k < kFields; ++k) {
+        const std::string& value = item[static_cast<std::size_t>(k)];
+        line += escaped(k == 9                       ? withoutPassword(value)
+                        : URLPassword::IsURLField(k) ? URLPassword::Take(value).url
+                                                     : value) +
                 kSeparator;
+    }
     return line;
 }
 
@@ -116,6 +133,53 @@ std::string SavedQueueFile::WithPassword(const std::string& field9, const std::s
 
 std::string SavedQueueFile::CredentialKey(const std::string& fileName, const std::string& id) {
     return fileName + "#" + id;
+}
+
+SavedQueueFile::Secrets SavedQueueFile::SecretsOf(const Content& c) {
+    Secrets secrets;
+    eachItem(c, [&](const Item& item) {
+        const std::string& id = item[3];
+        if (id.empty())
+            return;
+        if (std::string password = PasswordOf(item[9]); !password.empty())
+            secrets[id] = std::move(password);
+        for (const int n : URLPassword::kURLFields)
+            if (std::string password =
+                    URLPassword::Take(item[static_cast<std::size_t>(n)]).password;
+                !password.empty())
+                secrets[urlSecretName(id, n)] = std::move(password);
+    });
+    return secrets;
+}
+
+std::vector<std::string> SavedQueueFile::SecretNames(const Content& c) {
+    std::vector<std::string> names;
+    eachItem(c, [&](const Item& item) {
+        const std::string& id = item[3];
+        if (id.empty())
+            return;
+        if (!item[9].empty() && PasswordOf(item[9]).empty())
+            names.push_back(id);
+        for (const int n : URLPassword::kURLFields)
+            if (URLPassword::AwaitsPassword(item[static_cast<std::size_t>(n)]))
+                names.push_back(urlSecretName(id, n));
+    });
+    return names;
+}
+
+void SavedQueueFile::PutSecrets(Content& c, const Secrets& found) {
+    eachItem(c, [&](Item& item) {
+        const std::string& id = item[3];
+        if (id.empty())
+            return;
+        if (const auto password = found.find(id); password != found.end())
+            item[9] = WithPassword(item[9], password->second);
+        for (const int n : URLPassword::kURLFields) {
+            std::string& url = item[static_cast<std::size_t>(n)];
+            if (const auto password = found.find(urlSecretName(id, n)); password != found.end())
+                url = URLPassword::PutBack(url, password->second);
+        }
+    });
 }
 
 std::string SavedQueueFile::Encode(const Content& c) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 // record fields #0 to #23, each followed by the bytes 0x00 0x01.
 //
 // The password part of field #9 (ID, Chr(2), password, Chr(2), mode) is
-// never written: a queue file is plain text in the settings folder; the
-// window keeps it in the credential store under CredentialKey.
+// never written, nor the password written in a URL of field #0 or #7
+// (URLPassword): a queue file is plain text in the settings folder; the
+// window keeps them in the credential store under CredentialKey (Secrets).
+// A file of an older version, its passwords still in its URLs, reads as it
+// is.
 //
 // A value may hold any bytes: CR, LF and NUL inside a value are written as
 // NUL followed by "r", "n" or NUL, so a POST body or a cookie list with line
@@ -46,4 +50,16 @@ public:
     static std::string WithPassword(const std::string& field9, const std::string& password);
     // The credential store's name for the password of item id in file.
     static std::string CredentialKey(const std::string& fileName, const std::string& id);
+
+    // The passwords the file does not hold, by the name each is kept under
+    // (for CredentialKey): the item's id for the password of #9, the id, "#"
+    // and the field's number for the password of a URL. Items without an id
+    // have none kept.
+    using Secrets = std::map<std::string, std::string>;
+    static Secrets SecretsOf(const Content& c);
+    // The names of the passwords that the items of a file read back may have
+    // kept.
+    static std::vector<std::string> SecretNames(const Content& c);
+    // Puts the passwords found back into the items.
+    static void PutSecrets(Content& c, const Secrets& found);
 };

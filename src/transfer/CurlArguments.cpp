@@ -1,6 +1,7 @@
 #include "transfer/CurlArguments.h"
 
 #include "common/HeaderValue.h"
+#include "net/FtpVersion.h"
 #include "net/HttpExchange.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@ bool sendsUserAgent(const CurlArguments::Request& r) {
 
 std::string config(const CurlArguments::Request& r) {
     std::string out;
+    // Every header line of the settings: a line of the user's header set may
+    // hold a token under any name, so none of them stands in the arguments.
+    for (const std::string& line : CurlArguments::HeaderLines(r))
+        out += "header = " + CurlArguments::ConfigValue(line) + "\n";
     if (!r.cookies.empty()) {
         std::string all;
         for (const std::string& c : r.cookies) {
@@ -69,11 +74,9 @@ void addUserAgent(std::vector<std::string>& args, const CurlArguments::Request& 
         add(args, "-A", myglobal::StripHeaderBreaks(r.userAgent));
 }
 
-// The header lines, the configuration and the connect time-out: the options
-// both commands give in the same order.
+// The configuration (the header lines and the secrets) and the connect
+// time-out: the options both commands give in the same order.
 void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Request& r) {
-    for (std::string& line : CurlArguments::HeaderLines(r))
-        add(c.args, "-H", std::move(line));
     c.config = config(r);
     if (!c.config.empty())
         add(c.args, "-K", "-");
@@ -86,9 +89,10 @@ void addHeadersAndSecrets(CurlArguments::Command& c, const CurlArguments::Reques
 std::vector<std::string> CurlArguments::HeaderLines(const Request& r) {
     std::vector<std::string> lines;
     for (std::string& line : setLines(r)) {
-        // Through a proxy its credentials go as proxy headers, which curl
-        // gives the proxy alone, on a CONNECT too.
-        if (!r.proxy.empty() && myglobal::IsHeader(line, kProxyAuthorization))
+        // The proxy's credentials are the proxy's alone: through one they go
+        // as proxy headers, which curl gives the proxy alone, on a CONNECT
+        // too; without one, nowhere.
+        if (myglobal::IsHeader(line, kProxyAuthorization))
             continue;
         if (!r.customCredentials && myglobal::CarriesCredentials(line))
             continue;
@@ -174,7 +178,9 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     } else if (r.resume) {
         add(c.args, "-C", "-");
     }
-    if (!r.ifRange.empty() && (!r.range.empty() || r.resume))
+    // An ftp server's version is no HTTP validator: ftp has no If-Range, and
+    // through an HTTP proxy the line would reach the proxy.
+    if (!r.ifRange.empty() && !FtpVersion::Is(r.ifRange) && (!r.range.empty() || r.resume))
         add(c.args, "-H", "If-Range: " + myglobal::StripHeaderBreaks(r.ifRange));
     if (!r.form.empty())
         add(c.args, "--data-raw", r.form);

@@ -10,11 +10,13 @@
 // backquotes, blanks and line breaks in a value are only text.
 //
 // Secrets never stand in the argument vector, where every user of the
-// machine can read them (/proc/<pid>/cmdline): the Basic credentials and the
-// cookies go into a curl configuration that curl reads from its standard
-// input ("-K -"). The cookies travel as a Cookie header line, which curl,
-// following a redirect itself, does not send to another host or port (as it
-// does with the credentials).
+// machine can read them (/proc/<pid>/cmdline): the header lines the settings
+// ask for (any line of the user's header set may hold a token), the Basic
+// credentials and the cookies go into a curl configuration that curl reads
+// from its standard input ("-K -"). Only the engine's own Range and If-Range
+// lines are given with -H. The cookies travel as a Cookie header line, which
+// curl, following a redirect itself, does not send to another host or port
+// (as it does with the credentials).
 //
 // Besides the options the engine's settings ask for, both commands carry:
 //   -q          first, so no ~/.curlrc changes what the options say;
@@ -56,7 +58,8 @@ public:
         // Off for a request to another origin than the one the item began at:
         // the set's lines that carry credentials (Authorization,
         // Proxy-Authorization, Cookie) are left out; through a proxy its
-        // Proxy-Authorization line goes to it all the same (ProxyHeaderLines).
+        // Proxy-Authorization line goes to it all the same (ProxyHeaderLines),
+        // and without one it goes nowhere.
         bool customCredentials = true;
         // Each followed by "; " in one Cookie header.
         std::vector<std::string> cookies;
@@ -78,7 +81,7 @@ public:
         std::string continueAt;
         // Sent as If-Range with the range or the resume (never without one):
         // the version the range must come from, so that a changed file is
-        // answered whole.
+        // answered whole. An ftp server's version (FtpVersion) is not sent.
         std::string ifRange;
         // -C -: continue the existing file (whole files only).
         bool resume = false;
@@ -102,21 +105,21 @@ public:
     static Command Probe(const Request& r);
     static Command Download(const Request& r);
 
-    // The header lines the settings ask for, in the order the commands give
-    // them, each without CR, LF or NUL.
+    // The header lines the settings ask for at the origin, in the order the
+    // configuration gives them, each without CR, LF or NUL; never a
+    // Proxy-Authorization line.
     static std::vector<std::string> HeaderLines(const Request& r);
     // The set's Proxy-Authorization lines when the request goes through a
-    // proxy: given to curl as proxy headers (in the configuration, like every
-    // secret), so they reach the proxy, on the CONNECT of an https URL too,
-    // and never the origin. None without a proxy, where the set's lines are
-    // sent as stored.
+    // proxy: given to curl as proxy headers, so they reach the proxy, on the
+    // CONNECT of an https URL too, and never the origin. None without a
+    // proxy: a proxy's password is no server's business.
     static std::vector<std::string> ProxyHeaderLines(const Request& r);
     // Whether curl must not follow a redirect itself: the header lines carry
-    // credentials, which curl would hand on to another origin (a
-    // Proxy-Authorization line to any host). The commands then stop at the
-    // first redirect ("-L --max-redirs 0": curl ends with exit 47, writing
-    // nothing of the answer's body) and the engine follows it, building the
-    // next request for the origin it leads to.
+    // credentials (Authorization, Cookie), which curl would hand on to
+    // another origin. The commands then stop at the first redirect ("-L
+    // --max-redirs 0": curl ends with exit 47, writing nothing of the
+    // answer's body) and the engine follows it, building the next request for
+    // the origin it leads to.
     static bool StopsAtRedirects(const Request& r);
     // `value` as one double-quoted value of a curl configuration line, with
     // curl's escapes for backslash, quote, CR, LF, TAB and VT; NUL bytes,

@@ -32,4 +32,18 @@ public:
     };
 
     static Answer Read(std::string_view output, bool tunnel);
+
+    // What the probe of an ftp:// URL shows: curl writes the answers to MDTM
+    // and SIZE as "Last-Modified:" and "Content-Length:" lines, with no
+    // status line before them (through an HTTP proxy the proxy's answer
+    // stands there, which names them only when its status is 200).
+    struct FtpAnswer {
+        bool hasLength = false;
+        double length = 0;
+        // The file's version (FtpVersion::Of); "" when the server names no
+        // time or no size.
+        std::string version;
+    };
+
+    static FtpAnswer ReadFtp(std::string_view output);
 };

@@ -96,23 +96,29 @@ int CurlRunCheck::CodeOfStatus(int status) {
     }
 }
 
-int CurlRunCheck::CodeOfExit(int exitCode) {
+CurlRunCheck::ExitFailure CurlRunCheck::OfExit(int exitCode) {
     switch (exitCode) {
     case -1:
-        return FolderUnusable;
+        return {FolderUnusable, 0};
     case 3:
-        return BadURL;
+        return {BadURL, 0};
+    case 9:
+        return {Status403, 403};
     case 23:
-        return FileUnusable;
+        return {FileUnusable, 0};
     case 28:
-        return TimeOut;
+        return {TimeOut, 0};
     case 33:
     case 36:
-        return BadStatus;
+        return {BadStatus, 0};
     case 47:
-        return TooManyRedirects;
+        return {TooManyRedirects, 0};
+    case 67:
+        return {AuthorizationFailed, 0};
+    case 78:
+        return {Status404, 404};
     default:
-        return SocketError;
+        return {SocketError, 0};
     }
 }
 
@@ -179,8 +185,10 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
         v.otherBytes = status == 200 || status == 206;
         return v;
     }
-    if (run.exitCode != 0)
-        return fail(CodeOfExit(run.exitCode), 0, status);
+    if (run.exitCode != 0) {
+        const ExitFailure f = OfExit(run.exitCode);
+        return fail(f.code, f.status, status);
+    }
     if (run.http && run.resumed && !run.segment && status == 200 &&
         BegunVersion::OtherVersion(last->RangeValidator(), run.ifRange)) {
         // curl takes a whole answer as long as the file it continues for

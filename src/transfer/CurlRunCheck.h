@@ -16,6 +16,9 @@
 //   33 resume refused             see below
 //   36 resume past the file's end 5
 //   3 malformed URL               2
+//   78 no such remote file (ftp)  9, with the reason text of a 404
+//   9 remote folder refused (ftp) 8, with the reason text of a 403
+//   67 login refused (ftp)        14
 //   -1 curl could not be started  3 (the folder cannot be entered)
 //   any other                     17 (no connection, TLS failure, the
 //                                 answer cut short, ...)
@@ -91,9 +94,15 @@ public:
     // The download error code of an HTTP error status (400 and above), as
     // above.
     static int CodeOfStatus(int status);
-    // The download error code of a failed curl run by its exit status, as
-    // above (22 excepted, which needs the status).
-    static int CodeOfExit(int exitCode);
+    // The download error of a failed curl run by its exit status, as above
+    // (22 excepted, which needs the status), and the HTTP status whose
+    // reason text goes with it (0 for none): an ftp server's refusals read as
+    // the answers of an HTTP server that mean the same.
+    struct ExitFailure {
+        int code = 0;
+        int status = 0;
+    };
+    static ExitFailure OfExit(int exitCode);
     // The validator (HeaderFields::RangeValidator) of the version a whole
     // file's run left on disk, from the heads curl wrote and its exit status:
     // a part (206) adds to the version the run named in `ifRange` (the part's

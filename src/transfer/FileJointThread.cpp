@@ -5,6 +5,7 @@
 #include "common/PlatformServices.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "net/FileNotes.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"
 #include "transfer/FileCheck.h"
@@ -97,6 +98,9 @@ void FileJointThread::Event_Run() {
     // From the move on nothing gives way to the event loop until the window
     // has heard of the file: a stop or the program's end never comes between
     // a file put in place and its report.
+    if (outcome != Outcome::ChecksumMismatch)
+        OwnFile::Finished(p_outF, Owner.key);
+    passing(Point::Moved);
     removeSegments(segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
                            NameSafety::IsInside(downloadFolder, segmentFolder)
                        ? segmentFolder
@@ -149,11 +153,16 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
         if (fd >= 0)
             held.push_back(fd);
         p_inF[i].Delete();
+        FileNotes::Dropped(p_inF[i]);
     }
     if (folder.IsValid()) {
-        for (int i = folder.Count(); i >= 1; --i)
-            folder.Item(i).Delete();
+        for (int i = folder.Count(); i >= 1; --i) {
+            const rt::FolderItem item = folder.Item(i);
+            rt::FolderItem(item).Delete();
+            FileNotes::Dropped(item);
+        }
         rt::FolderItem(folder).Delete();
+        FileNotes::Dropped(folder);
     }
     if (held.empty())
         return;
@@ -176,10 +185,13 @@ bool FileJointThread::segmentsReady() const {
             return false;
         if (p_SegmentLength[i] >= 0 && segment.Length() != p_SegmentLength[i])
             return false;
+        // A segment another item began holds none of this item's bytes.
+        if (!OwnFile::Pending(segment, Owner.key, Owner.holder))
+            return false;
         // Segments of two versions of the server's file (it changed between
         // two runs, each engine's segments naming their own) would join into
         // a file that never existed. One that names none is taken as before.
-        const std::string noted = segment.Attribute(BegunVersion::kAttribute);
+        const std::string noted = BegunVersion::NotedOn(segment).version;
         if (!noted.empty() && !version.empty() && noted != version)
             return false;
         if (!noted.empty())
@@ -207,8 +219,15 @@ rt::FolderItem FileJointThread::moveIntoDownloadFolder(const rt::FolderItem& fol
         const rt::FolderItem target = FreeName(folder, name);
         // The move never replaces an item: one that appears under the chosen
         // name meanwhile makes it fail, and the next round picks another.
-        if (target.IsValid() && NameSafety::IsInside(folder, target) && p_outF.MoveFileTo(target))
+        // Before it the joined file names the item's file it becomes, so that
+        // a program ended between the move and the report leaves the item its
+        // own file to complete, and the segments to clear away.
+        const rt::FolderItem joined = p_outF;
+        if (target.IsValid() && NameSafety::IsInside(folder, target) &&
+            OwnFile::Begin(p_outF, Owner.key, name) && p_outF.MoveFileTo(target)) {
+            FileNotes::Moved(joined, p_outF);
             return p_outF;
+        }
         if (Clock::now() - start >= kRetryLimit)
             return {};
         rt::sleepCurrent(kRetryPauseMs);

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 
@@ -13,11 +14,11 @@
 // "segment4" in the folder "~" + p_FileName inside its download folder; once
 // they are complete it fills in a joiner and runs it once. The body:
 //
-//   1. Checks that the five segments exist as files and, where
-//      p_SegmentLength gives one, have that length, and that those that name
-//      the version of the file they were begun for (BegunVersion) name one.
-//      A missing or short segment, or one of another version, fails the join
-//      before anything is changed.
+//   1. Checks that the five segments exist as files, were begun by the item
+//      (OwnFile) and, where p_SegmentLength gives one, have that length, and
+//      that those that name the version of the file they were begun for
+//      (BegunVersion) name one. A missing, short or foreign segment, or one
+//      of another version, fails the join before anything is changed.
 //   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint).
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.
@@ -103,6 +104,9 @@ public:
     // The length in bytes each of segment0 to segment4 must have; -1 takes
     // any length.
     std::array<std::int64_t, 5> p_SegmentLength{-1, -1, -1, -1, -1};
+    // The item whose segments these are (OwnFile): only segments it began
+    // are joined, and the joined file is its own, whole.
+    OwnFile::Owner Owner;
 
     // The points a join passes, in order.
     enum class Point {
@@ -112,6 +116,9 @@ public:
         Appended,
         // Before each try of the move into the download folder.
         Moving,
+        // The file is in the download folder; the segments are not yet
+        // removed.
+        Moved,
     };
     // Called on the join's thread at each point it passes; a test may wait
     // there, as a stop, the program's end or a failing disk may come upon the

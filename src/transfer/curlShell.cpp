@@ -2,6 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/HttpDate.h"
+#include "common/LogModule.h"
 #include "common/MimeTypes.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"
@@ -9,8 +10,10 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
+#include "net/FileNotes.h"
 #include "net/HttpExchange.h"
 #include "net/NameSafety.h"
+#include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
@@ -35,6 +38,10 @@ constexpr int kProgressPeriodMs = 500;
 
 bool isHttp(std::string_view url) {
     return rt::StartsWithCI(url, "http://") || rt::StartsWithCI(url, "https://");
+}
+
+bool isFtp(std::string_view url) {
+    return rt::StartsWithCI(url, "ftp://");
 }
 
 std::string wholeNumber(double v) {
@@ -185,6 +192,8 @@ void curlShell::MP_Initialize() {
     claim_.Release();
     replacedClaim_.Release();
     replaceChosen_ = false;
+    forName_.clear();
+    Owner = {};
     fileFolder_ = {};
     heads_.reset();
 }
@@ -278,6 +287,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Proxy = proxy;
     ProxyPort = proxyPort;
     Referer = referer;
+    Owner.Default(url, this);
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
     if (credentials.found) {
@@ -343,13 +353,8 @@ void curlShell::MP_cURLstart(const std::string&) {
         MP_Error(DownloadErrors::TimeOut, 0);
         return;
     }
-    if (rt::StartsWithCI(GetURL, "ftp://")) {
-        if (DirectorySave >= 1)
-            MP_DirectoryCreate(DownloadFolder, GetURL);
-        else
-            MP_DownloadStart2("");
-        return;
-    }
+    // An ftp URL is probed as well: curl asks the server for the file's time
+    // and size (MDTM, SIZE), the only names ftp has for a version of it.
     const CurlArguments::Command cmd =
         CurlArguments::Probe(request(URIed::MG_RequestTarget(GetURL)));
     StartOK = false;
@@ -401,8 +406,12 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     // curl's exit status. A probe kept from following a redirect ends with
     // 47 at it, and the engine follows it.
     if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_)) {
-        MP_Error(exitCode == -1 ? DownloadErrors::SocketError : CurlRunCheck::CodeOfExit(exitCode),
-                 0);
+        const CurlRunCheck::ExitFailure f = CurlRunCheck::OfExit(exitCode);
+        MP_Error(exitCode == -1 ? DownloadErrors::SocketError : f.code, f.status);
+        return;
+    }
+    if (isFtp(GetURL)) {
+        probeFtp(CurlProbe::ReadFtp(output));
         return;
     }
     const CurlProbe::Answer answer = CurlProbe::Read(output, tunnelled());
@@ -473,6 +482,16 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
         SetCookie = a.cookies;
         cookieOrigin_ = CurlURL::Origin(GetURL);
     }
+    goOnAfterProbe(DirectorySave >= 1);
+}
+
+void curlShell::probeFtp(const CurlProbe::FtpAnswer& a) {
+    p_Header200OK_Check = true;
+    // A whole file is then held to the server's size (CurlRunCheck), never
+    // a segment's range that a redirect led to an ftp URL.
+    if (!BunkatuCheck)
+        TotalFileSize = a.hasLength ? a.length : -1;
+    probeValidator_ = a.version;
     goOnAfterProbe(DirectorySave >= 1);
 }
 
@@ -558,10 +577,12 @@ void curlShell::MP_DownloadStart2(const std::string&) {
 
     if (BunkatuCheck) {
         fileFolder_ = DownloadFolder;
-        const rt::FolderItem segments = NameSafety::EnterFolder(
-            root_, DownloadFolder,
-            SegmentFolderName(SaveFileName.empty() ? TrueFileName : SaveFileName));
-        if (segments == DownloadFolder) {
+        // The item's own segment folder: one that another item began is
+        // never written into.
+        const rt::FolderItem segments = OwnFile::SegmentFolder(
+            root_, DownloadFolder, SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
+            Owner.holder, true);
+        if (!segments.IsValid()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
@@ -579,7 +600,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
     FileName = DownloadItem.Name();
     writtenAs_ = FileName;
     claim_.Release();
-    claim_ = FileClaims::Take(DownloadItem);
+    claim_ = FileClaims::Take(DownloadItem, Owner.holder);
     if (!claim_.Held()) {
         // Another run of this program writes that file now, or another
         // process does (a copy of the program, or a curl that outlived one):
@@ -607,11 +628,20 @@ void curlShell::runDownload(bool resume) {
         DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
     lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
-    if (!BunkatuCheck && !ReplaceName.empty()) {
-        // Found again by its note after a stop or a crash of the program.
-        WriteAside::Note(DownloadItem, ReplaceName);
+    // The file names its item before curl writes a byte: a stop, a crash or
+    // a restart finds it the item's own, and no other item's. A part written
+    // aside names the file it replaces.
+    if (!BunkatuCheck && (!OwnFile::Begin(DownloadItem, Owner.key, forName_) ||
+                          !WriteAside::Note(DownloadItem, ReplaceName))) {
+        noteNotKept();
+        return;
     }
     if (!BunkatuCheck && onDisk) {
+        // An ftp server that names no version leaves nothing to tell the
+        // file's bytes from another version's, and bytes past its file's
+        // size are of none it has: such a file is written anew.
+        if (resume && isFtp(GetURL) && (probeValidator_.empty() || lengthBefore_ > TotalFileSize))
+            resume = false;
         // A file begun for another version than the server's now is written
         // anew; one written anew loses its older note at once, so that a run
         // stopped before its own note never passes for that version.
@@ -637,7 +667,7 @@ void curlShell::runDownload(bool resume) {
     if (BunkatuCheck) {
         const double whole = ID == 0 ? SegmentSize + 1 : SegmentSize;
         const std::optional<double> held =
-            SameFileName == 0 ? BegunVersion::SegmentHeld(DownloadItem, IfRange, whole) : 0.0;
+            BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, whole);
         std::error_code ec;
         if (held && *held <= 0 && onDisk)
             std::filesystem::resize_file(DownloadItem.Path(), 0, ec);
@@ -645,7 +675,11 @@ void curlShell::runDownload(bool resume) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        BegunVersion::Mark(DownloadItem, IfRange);
+        if (!OwnFile::Begin(DownloadItem, Owner.key, {}) ||
+            !BegunVersion::Mark(DownloadItem, IfRange)) {
+            noteNotKept();
+            return;
+        }
         segmentHeld_ = *held;
         if (whole > 0 && segmentHeld_ >= whole) {
             // The whole segment is on disk already: nothing to ask for.
@@ -708,6 +742,11 @@ void curlShell::runDownload(bool resume) {
     mycURLTimer->SetPeriod(kProgressPeriodMs);
     mycURLTimer->SetMode(rt::Timer::ModeMultiple);
     watchQuiet();
+}
+
+void curlShell::noteNotKept() {
+    LogModule::MG_ErrorLogPrint("curlShell Error<note not kept> " + FileName);
+    MP_Error(DownloadErrors::FileUnusable, 0);
 }
 
 void curlShell::watchQuiet() {
@@ -807,7 +846,11 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         return;
     }
     if (!BunkatuCheck) {
-        FileValidator = CurlRunCheck::WrittenVersion(run.heads, exitCode, continuedFor_);
+        // ftp answers with no head that names a version: the file holds the
+        // one it was continued for, or the one the probe named.
+        FileValidator = isFtp(GetURL)
+                            ? (resumed_ ? continuedFor_ : probeValidator_)
+                            : CurlRunCheck::WrittenVersion(run.heads, exitCode, continuedFor_);
         // A run that continued a file and cannot name the version it left
         // (no answer, after a restart that knows no IfRange) leaves the
         // file's own note as it was.
@@ -895,8 +938,11 @@ void curlShell::correctName() {
     const rt::FolderItem renamed = NameSafety::FileInFolder(root_, DownloadFolder, target);
     if (!renamed.IsValid() || FileClaims::Claimed(renamed))
         return;
-    if (DownloadItem.SetName(target))
+    const rt::FolderItem before = DownloadItem;
+    if (DownloadItem.SetName(target)) {
+        FileNotes::Moved(before, DownloadItem);
         FileName = DownloadItem.Name();
+    }
 }
 
 void curlShell::checksumChecked(EngineHooks::ChecksumVerdict verdict) {
@@ -935,6 +981,11 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
     }
     replacedClaim_.Keep();
     replacedClaim_.Release();
+    if (!BunkatuCheck) {
+        // The item's whole file; what it began for that name elsewhere goes.
+        OwnFile::Finished(DownloadItem, Owner.key);
+        OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
+    }
     const double total =
         DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;
     Completed(output, hashChecked, total, DownloadFolder);
@@ -944,75 +995,34 @@ bool curlShell::MP_FileCheck() {
     if (!DownloadFolder.IsValid())
         return false;
     const rt::FolderItem root = root_.IsValid() ? root_ : DownloadFolder;
-    const rt::FolderItem item = NameSafety::FileInFolder(root, DownloadFolder, FileName);
-    const bool exists = item.IsValid() && FileClaims::Taken(item);
-    switch (SameFileName) {
-    case 0:
-    case 2:
-    default:
-        // Another download of this program writes that file now: continuing
-        // or replacing it would mix two transfers in one file, so this one
-        // takes the first free numbered name, as for a file it may not touch.
-        if (item.IsValid() && FileClaims::Claimed(item)) {
-            takeNumberedName(root);
+    const OwnFile::Choice choice =
+        OwnFile::Choose(root, DownloadFolder, FileName, Owner.key, Owner.holder, SameFileName);
+    forName_ = choice.forName;
+    switch (choice.kind) {
+    case OwnFile::Choice::Kind::Skip:
+    case OwnFile::Choice::Kind::NoFreeName:
+        MP_Error(DownloadErrors::SameNameOrRange, 0);
+        return false;
+    case OwnFile::Choice::Kind::Unusable:
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
+    case OwnFile::Choice::Kind::New:
+    case OwnFile::Choice::Kind::GoOn:
+        break;
+    }
+    FileName = choice.file.Name();
+    ReplaceName = choice.replaces;
+    replaceChosen_ = !ReplaceName.empty();
+    if (replaceChosen_) {
+        // The old file stays until the new one is whole, and no one else
+        // writes it meanwhile.
+        if (!OwnFile::HoldReplaced(root, DownloadFolder, ReplaceName, Owner.holder,
+                                   replacedClaim_)) {
+            MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
         }
-        if (SameFileName != 0 && !exists && item.IsValid()) {
-            // The file a stopped or crashed run was to replace has gone
-            // since: the part it wrote aside becomes the file.
-            if (const rt::FolderItem part = WriteAside::Begun(item); part.IsValid()) {
-                ReplaceName = item.Name();
-                replaceChosen_ = true;
-                FileName = part.Name();
-                return true;
-            }
-        }
-        if (SameFileName != 0 && exists) {
-            // The old file stays until the new one is whole, and no one else
-            // writes it meanwhile.
-            replacedClaim_ = FileClaims::Take(item);
-            if (!replacedClaim_.Held()) {
-                MP_Error(DownloadErrors::FileUnusable, 0);
-                return false;
-            }
-            ReplaceName = item.Name();
-            replaceChosen_ = true;
-            // A part that a stopped or crashed run wrote aside for it is
-            // gone on with, as the first policy goes on with a file.
-            if (const rt::FolderItem part = WriteAside::Begun(item); part.IsValid()) {
-                FileName = part.Name();
-                return true;
-            }
-            takeNumberedName(root);
-        }
-        return SameFileName == 0;
-    case 1:
-        if (exists)
-            MP_Error(DownloadErrors::SameNameOrRange, 0);
-        return false;
-    case 3:
-        if (exists)
-            takeNumberedName(root);
-        return false;
     }
-}
-
-void curlShell::takeNumberedName(const rt::FolderItem& root) {
-    FileName = MP_SameFileName(FileName);
-    const rt::FolderItem numbered = NameSafety::FileInFolder(root, DownloadFolder, FileName);
-    if (!numbered.IsValid() || FileClaims::Taken(numbered))
-        MP_Error(DownloadErrors::SameNameOrRange, 0);
-}
-
-std::string curlShell::MP_SameFileName(const std::string& name) {
-    if (!DownloadFolder.IsValid())
-        return NameSafety::NumberedName(name, 1);
-    const FileClaims::Free free = FileClaims::FirstFree(root_.IsValid() ? root_ : DownloadFolder,
-                                                        DownloadFolder, name, false);
-    // With none free the last name is given back, taken: the caller refuses
-    // it.
-    return free.item.IsValid() ? free.item.Name()
-                               : NameSafety::NumberedName(name, NameSafety::NumberedNameLimit());
+    return choice.kind == OwnFile::Choice::Kind::GoOn;
 }
 
 std::string curlShell::MP_FileNameGuess(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
@@ -37,8 +38,9 @@ class MemoryFile;
 // Completed or DownloadError (which can also come before DownloadStart).
 // MP_Initialize stops a running engine; no event of that run follows.
 //
-// One item: the header probe ("curl -I -s", skipped for ftp URLs and form
-// posts) is read when it ends: an error, a restart at a redirect target (the
+// One item: the header probe ("curl -I -s", skipped for form posts; for an
+// ftp URL it asks for the file's time and size, which name its version) is
+// read when it ends: an error, a restart at a redirect target (the
 // old address as referer; curl does not follow it, the target is resolved as
 // the socket engine resolves it, RedirectResolver), a retry with credentials
 // after a 401, or on to the
@@ -47,7 +49,10 @@ class MemoryFile;
 // ends, its exit status, the answer it got and the length of the file decide
 // (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
 // A resume that the server answers with the whole file is run again without
-// resuming, so the file is written anew from that answer. A segment's run
+// resuming, so the file is written anew from that answer. An ftp file is
+// continued only for the version (FtpVersion) its note and the probe both
+// name, and only when it is no longer than the server's file; where the
+// server names none, it is written anew. A segment's run
 // goes on from the bytes its file holds for the version IfRange names, as the
 // segment socket does (BegunVersion::SegmentHeld): curl appends the rest of
 // the range to them, and a file that holds the whole segment is complete
@@ -114,6 +119,9 @@ public:
     // retry, under policy 0 with that file's SaveFileName) sets it before the
     // start. Never used for a segment.
     std::string ReplaceName;
+    // The item this download works for (OwnFile): its files are noted with
+    // its key and claimed under its holder.
+    OwnFile::Owner Owner;
     // Above 0: redirects are refused (error 13).
     int RedirectKinsi = 0;
     std::string ScriptSelDLFolder;
@@ -234,7 +242,7 @@ public:
                             const std::string& speed, const std::string& received);
     // The download command (the argument is not read).
     void MP_DownloadStart2(const std::string& unused);
-    // The header probe of GetURL (ftp URLs go on without one).
+    // The header probe of GetURL.
     void MP_cURLstart(const std::string& url);
     // The save-folder step, once per item; then the download command, or a
     // restart at p_RedirectURL when the probe found a redirect.
@@ -244,13 +252,6 @@ public:
     // The same-name policy for FileName in DownloadFolder; true: continue
     // the existing file.
     bool MP_FileCheck();
-    // The first of name1.ext, name2.ext, ... (the number before the last
-    // ".") that no file in DownloadFolder has and no download is writing;
-    // the last number tried (10000) when all are taken.
-    std::string MP_SameFileName(const std::string& name);
-    // FileName becomes the first free numbered name (MP_SameFileName) in
-    // `root`; error 6 when every one is taken.
-    void takeNumberedName(const rt::FolderItem& root);
     // The end of the checksum check: match, or mismatch (the file is deleted,
     // error 15).
     void MP_Final(bool ok);
@@ -278,6 +279,8 @@ private:
     void probeEnded(const std::string& output, int exitCode);
     void probe200(const CurlProbe::Answer& answer);
     void probeRedirect(const CurlProbe::Answer& answer);
+    // The probe of an ftp URL: its version and size, then on.
+    void probeFtp(const CurlProbe::FtpAnswer& answer);
     void downloadEnded(const std::string& output, int exitCode);
     // MP_Error, telling whether a segment's answer held other bytes than its
     // range.
@@ -335,8 +338,8 @@ private:
     int starts_ = 0;
     // The download command continues an existing file.
     bool resumed_ = false;
-    // The probe's validator: the version a whole file begun by the next run
-    // is of (BegunVersion).
+    // The probe's validator (for an ftp URL, the FtpVersion): the version a
+    // whole file begun by the next run is of (BegunVersion).
     std::string probeValidator_;
     // The version the whole file this run continues is continued for
     // (BegunVersion::ContinuedFor), and the length it had before the run.
@@ -348,6 +351,9 @@ private:
     // The heads curl wrote show a part of another version than continuedFor_
     // appended to the whole file this run continues.
     bool foreignPart(const std::string& heads) const;
+    // No note could be kept on the file (OwnFile::Begin): it is not written,
+    // error 4.
+    void noteNotKept();
     // Cuts the file back to the bytes it held before the run (curl has
     // ended) and ends the run in error 5.
     void dropForeignPart();
@@ -360,6 +366,8 @@ private:
     FileClaims::Claim replacedClaim_;
     // This run chose ReplaceName itself (policy 2), rather than the owner.
     bool replaceChosen_ = false;
+    // The name the file was begun for (OwnFile::Begin).
+    std::string forName_;
     // The folder of the file a segment belongs to: DownloadFolder before the
     // segment folder was entered.
     rt::FolderItem fileFolder_;

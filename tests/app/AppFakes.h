@@ -154,8 +154,8 @@ public:
     }
 
     int WindowCount() const override { return windowCount; }
-    bool CloseWindow(int index) override {
-        log_.push_back("close window " + std::to_string(index));
+    bool CloseFrontWindow() override {
+        log_.push_back("close front window");
         return true;
     }
     void ShowWindow(int index) override { log_.push_back("show window " + std::to_string(index)); }

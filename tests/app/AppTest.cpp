@@ -638,21 +638,13 @@ const CommandCase kCommandCases[] = {
     {"CloseWindowClosesTheFrontWindow",
      "menu_WindowClose",
      [](AppTest&, prefa&, FakeFactory& f) { f.windowCount = 2; },
-     {"close window 0"}},
-    {"CloseWindowBehindAnOpenPalette",
+     {"close front window"}},
+    // Which window is the one in front, a drop palette aside, the window
+    // layer knows (AppWindowsTest's PaletteOrder).
+    {"CloseWindowWithoutWindowsClosesNothing",
      "menu_WindowClose",
-     [](AppTest& t, prefa& p, FakeFactory& f) {
-         palettes(false, true, 0, 0)(t, p, f);
-         f.windowCount = 2;
-     },
-     {"close window 1"}},
-    {"CloseWindowWithThePaletteAlone",
-     "menu_WindowClose",
-     [](AppTest& t, prefa& p, FakeFactory& f) {
-         palettes(true, false, 0, 0)(t, p, f);
-         f.windowCount = 1;
-     },
-     {"close window 0"}},
+     [](AppTest&, prefa&, FakeFactory& f) { f.windowCount = 0; },
+     {}},
     {"OneTouchShowsTheExtractorFirst",
      "menu_OneTouch",
      noSetup,

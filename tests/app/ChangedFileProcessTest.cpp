@@ -1,13 +1,20 @@
 #include "app/ProgramProcess.h"
 #include "net/BegunVersion.h"
 #include "runtime/FolderItem.h"
+#include "support/ChildProcesses.h"
+#include "support/FtpServer.h"
+#include "support/FtpVersionCases.h"
+#include "support/ItemEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
 
+#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -112,5 +119,53 @@ TEST_P(ChangedFileProcessTest, AFileContinuedWhileTheServerSwitchesVersionsIsNev
 
 INSTANTIATE_TEST_SUITE_P(Windows, ChangedFileProcessTest, ::testing::ValuesIn(kChangedFileRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class ChangedFtpFileProcessTest : public app_test::ProgramProcessTest {};
+
+// The program killed in the middle of an ftp:// download leaves its part;
+// the server's file grows into another version before the next copy of the
+// program is given the URL again: the file is written anew, never the old
+// part joined to the new file's tail, and the history says OK.
+TEST_F(ChangedFtpFileProcessTest, AChangedFileAfterACrashIsWrittenAnewWhole) {
+    const auto row =
+        std::find_if(std::begin(bm::test::kFtpChangeRows), std::end(bm::test::kFtpChangeRows),
+                     [](const auto& r) { return std::string(r.name) == "ChangedLonger"; });
+    ASSERT_NE(row, std::end(bm::test::kFtpChangeRows));
+    const std::string downloads = home.root + "/downloads";
+    const std::string file = downloads + "/f.bin";
+    bm::test::FtpServer ftp(bm::test::testBytes(bm::test::kFtpSize, bm::test::kFtpSeed), 1LL << 40);
+    ftp.holdAfter(row->held);
+    const std::string url = ftp.url("f.bin");
+    writeSettings(downloads, "Retry=0\nMaxDownload=0\nSameFileName=0\n");
+
+    startFirst();
+    EXPECT_EQ(run({"--uamw", QString::fromStdString(url)}).exitCode, 0);
+    std::vector<int> curls;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            curls = bm::test::ChildrenNamed("curl", static_cast<int>(first->processId()));
+            return !curls.empty() &&
+                   bm::test::FtpPartSize(file) >= static_cast<std::uintmax_t>(row->held);
+        },
+        60000))
+        << firstErrors.toStdString();
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(
+        spinUntil([&] { return std::none_of(curls.begin(), curls.end(), bm::test::ProcessRuns); }));
+    bm::test::ChangeAfterTheCrash(*row, ftp, file);
+
+    // The killed copy's second-start socket is still there; the next copy
+    // replaces it.
+    QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
+    startFirst();
+    EXPECT_EQ(run({"--uamw", QString::fromStdString(url)}).exitCode, 0);
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    ASSERT_TRUE(spinUntil(
+        [&] { return !bm::test::HistoryLineOf(bm::test::readFileBytes(history), url).empty(); },
+        60000))
+        << firstErrors.toStdString();
+    bm::test::ExpectTheServersFile(*row, ftp, file, bm::test::readFileBytes(history), url);
+}
 
 } // namespace

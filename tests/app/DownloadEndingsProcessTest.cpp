@@ -2,6 +2,8 @@
 #include "runtime/FolderItem.h"
 #include "runtime/Text.h"
 #include "support/ChildProcesses.h"
+#include "support/FtpServer.h"
+#include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
@@ -40,10 +42,12 @@ protected:
     }
     // The settings file, with the history's backup file switched on so that
     // its lines can be read, and the temporary folder of the program's own.
-    void writeSettings(const std::string& more) {
+    // No retries unless `retries` says otherwise.
+    void writeSettings(const std::string& more, int retries = 0) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads())));
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary())));
-        ProgramProcessTest::writeSettings(downloads(), "Retry=0\n" + more);
+        ProgramProcessTest::writeSettings(downloads(),
+                                          "Retry=" + std::to_string(retries) + "\n" + more);
         ASSERT_FALSE(HasFatalFailure());
         qputenv("TMPDIR", QByteArray::fromStdString(temporary()));
     }
@@ -146,6 +150,80 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
 INSTANTIATE_TEST_SUITE_P(Program, DownloadEndings, ::testing::ValuesIn(kEndingsRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FtpRefusalRun {
+    const char* name;
+    const char* verb;
+    // The texts each window gives a missing file and a refused login.
+    const char* missing;
+    const char* refused;
+    // The history lines an item leaves with one retry allowed: the
+    // multi-download window writes one for every try, the single-download
+    // window one when it gives the item up.
+    std::size_t lines;
+};
+
+const FtpRefusalRun kFtpRefusalRuns[] = {
+    {"MultiWindow", "--uamw", "404　ファイル不明", "BASIC認証エラー", 2},
+    {"SingleWindow", "--uasw", "404 Not Found", "BASIC認証エラー", 1},
+};
+
+void PrintTo(const FtpRefusalRun& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class FtpRefusals : public DownloadEndingsProcess,
+                    public ::testing::WithParamInterface<FtpRefusalRun> {};
+
+// An ftp server that has no such file, and one that refuses the login: each
+// item ends, within its one retry, with the window's text for a missing file
+// or a refused authorisation in its history lines, and no file is left in the
+// download folder.
+TEST_P(FtpRefusals, EndWithTheWindowsOwnTextsAndLeaveNoFile) {
+    const FtpRefusalRun& r = GetParam();
+    bm::test::FtpServer missing("body", 1LL << 40);
+    missing.setMissing("nosuch.bin");
+    bm::test::FtpServer refusing("body", 1LL << 40);
+    refusing.setPassword("right");
+    const std::string missingURL =
+        "ftp://127.0.0.1:" + std::to_string(missing.port()) + "/nosuch.bin";
+    const std::string refusedURL =
+        "ftp://127.0.0.1:" + std::to_string(refusing.port()) + "/secret.bin";
+    writeSettings("ReTryTimerTicks=100\nMaxDownload=0\n", 1);
+
+    startFirst();
+    const Run second =
+        run({r.verb, QString::fromStdString(missingURL),
+             QString::fromStdString("ftp://u:wrong@127.0.0.1:" + std::to_string(refusing.port()) +
+                                    "/secret.bin")});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    // The results of the history lines that name `url`.
+    auto resultsFor = [&](const std::string& url) {
+        std::vector<std::string> results;
+        for (const std::string& line : rt::SplitFieldsB(history(), "\n"))
+            if (rt::NthFieldB(line, "\t", 4) == url)
+                results.push_back(rt::NthFieldB(line, "\t", 2));
+        return results;
+    };
+    // Both items have ended for good: no try of theirs runs any more.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return resultsFor(missingURL).size() >= r.lines &&
+                   resultsFor(refusedURL).size() >= r.lines &&
+                   bm::test::ChildrenNamed("curl", static_cast<int>(first->processId())).empty();
+        },
+        60000))
+        << history() << firstErrors.toStdString();
+    EXPECT_EQ(resultsFor(missingURL),
+              std::vector<std::string>(r.lines, "Error " + std::string(r.missing)));
+    EXPECT_EQ(resultsFor(refusedURL),
+              std::vector<std::string>(r.lines, "Error " + std::string(r.refused)));
+    EXPECT_EQ(bm::test::FileNamesIn(downloads()), std::vector<std::string>{})
+        << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FtpRefusals, ::testing::ValuesIn(kFtpRefusalRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class FilesAlreadyWhole : public DownloadEndingsProcess,
                           public ::testing::WithParamInterface<bool /*curl*/> {};
 
@@ -221,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(Program, FilesAlreadyWhole, ::testing::Bool(),
 // the program given the file's URL ends with the file whole, written by one
 // writer.
 TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesTheFile) {
-    constexpr std::size_t kSize = 8u << 20;
+    constexpr std::size_t kSize = 2u << 20;
     bm::test::NginxOptions o;
-    o.slow("/slow/", 128 * 1024);
+    o.slow("/slow/", 512 * 1024);
     bm::test::NginxServer nginx(o);
     ASSERT_TRUE(nginx.ok()) << nginx.error();
     bm::test::writeTestFile(nginx.root(), "big.bin", kSize, 17);
@@ -263,16 +341,19 @@ TEST_F(DownloadEndingsProcess, CurlEndsWithAKilledProgramAndTheNextCopyFinishesT
     const qint64 left = QFileInfo(QString::fromStdString(file)).size();
     EXPECT_LT(left, static_cast<qint64>(kSize));
 
-    // The next copy resumes the part at full speed. (The killed copy's
-    // second-start socket is still there; the next copy replaces it.)
+    // The next copy, given the same URL, resumes the item's own part. (The
+    // killed copy's second-start socket is still there; the next copy
+    // replaces it.)
     QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
     startFirst();
-    const Run again = run({"--uamw", QString::fromStdString(nginx.url("/big.bin"))});
+    const Run again = run({"--uamw", QString::fromStdString(nginx.url("/slow/big.bin"))});
     EXPECT_EQ(again.exitCode, 0) << again.errors;
-    ASSERT_TRUE(spinUntil([&] { return !resultsOf(nginx.url("/big.bin")).empty(); }, 60000))
+    ASSERT_TRUE(spinUntil([&] { return !resultsOf(nginx.url("/slow/big.bin")).empty(); }, 60000))
         << history() << firstErrors.toStdString();
-    EXPECT_EQ(resultsOf(nginx.url("/big.bin")), std::vector<std::string>{"OK"});
+    EXPECT_EQ(resultsOf(nginx.url("/slow/big.bin")), std::vector<std::string>{"OK"});
     EXPECT_EQ(bm::test::firstDifference(file, nginx.root() + "/big.bin"), -1);
+    EXPECT_EQ(QDir(QString::fromStdString(downloads())).entryList(QDir::Files).join(" "),
+              "big.bin");
 }
 
 } // namespace

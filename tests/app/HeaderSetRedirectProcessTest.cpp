@@ -121,6 +121,9 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
         for (const char* line : bm::test::kSetCredentialLines)
             EXPECT_TRUE(bm::test::Carries(atFirst.front(), line)) << line << "\n"
                                                                   << atFirst.front();
+        // No proxy is used: the proxy's password goes nowhere.
+        EXPECT_FALSE(bm::test::Carries(atFirst.front(), bm::test::kSetProxyLine))
+            << atFirst.front();
         std::size_t ranged = 0;
         const std::vector<std::string> atSecond = serving->requests();
         for (std::size_t i = before; i < atSecond.size(); ++i) {
@@ -130,6 +133,7 @@ TEST_P(HeaderSetRedirectProcess, TheSetsCredentialLinesStayWithTheFirstServer) {
             EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
             for (const char* line : bm::test::kSetCredentialLines)
                 EXPECT_FALSE(bm::test::Carries(r, line)) << line << "\n" << r;
+            EXPECT_FALSE(bm::test::Carries(r, bm::test::kSetProxyLine)) << r;
             const std::string range = bm::test::HeaderOf(r, "Range");
             if (!range.empty() && range != "bytes=0-" && range != "bytes=10240-")
                 ++ranged;

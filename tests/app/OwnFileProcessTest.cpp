@@ -1,6 +1,7 @@
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
 #include "settings/PrefFile.h"
+#include "support/HistoryLines.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScriptedServer.h"
@@ -20,24 +21,9 @@
 namespace {
 
 using bm::test::EntriesIn;
+using bm::test::LinesFor;
 using bm::test::spinUntil;
 using Strings = std::vector<std::string>;
-
-// The history lines that name `url` as their URL.
-Strings LinesFor(const std::string& history, const std::string& url) {
-    Strings out;
-    std::size_t start = 0;
-    while (start < history.size()) {
-        std::size_t end = history.find('\n', start);
-        if (end == std::string::npos)
-            end = history.size();
-        const std::string line = history.substr(start, end - start);
-        if (line.find("\t" + url + "\t") != std::string::npos)
-            out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
 
 // The file name of an "OK" line ("…\tOK\t<name>\t<url>\t…"), empty for any
 // other line.

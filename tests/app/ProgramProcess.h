@@ -1,4 +1,5 @@
 #pragma once
+#include "app/DriverClient.h"
 #include "app/IsolatedHome.h"
 #include "app/SecondStart.h"
 #include "runtime/FolderItem.h"
@@ -7,6 +8,7 @@
 #include "support/Spin.h"
 #include "support/X11Session.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -14,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace app_test {
 
@@ -42,9 +46,13 @@ protected:
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BRACKENMOORE_SECOND_START_TRACE", QString::fromStdString(tracePath()));
+        if (driven)
+            DriverClient::AddTo(env, driverPath());
         return display ? display->environment(env) : env;
     }
     std::string tracePath() const { return home.root + "/trace.txt"; }
+    // Where the window driver of a driven copy listens.
+    std::string driverPath() const { return home.root + "/driver.sock"; }
     std::string traced() const {
         std::ifstream in(tracePath(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -56,7 +64,9 @@ protected:
         first->setProcessEnvironment(environment());
         QObject::connect(first.get(), &QProcess::readyReadStandardError,
                          [this] { firstErrors += first->readAllStandardError(); });
-        first->start(kProgram, args);
+        if (firstChildSetup)
+            first->setChildProcessModifier(firstChildSetup);
+        first->start(program, args);
         ASSERT_TRUE(first->waitForStarted(10000));
         ASSERT_TRUE(bm::test::spinUntil(
             [] { return QFile::exists(QString::fromStdString(app::SecondStart::SocketPath())); },
@@ -71,7 +81,7 @@ protected:
     Run run(const QStringList& args) const {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(kProgram, args);
+        p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 p.readAllStandardError().toStdString()};
@@ -107,10 +117,46 @@ protected:
             << lines;
     }
 
+    // Runs the program from a folder of its own in the home (a hard link to
+    // the built one), so that what lies beside it (the user scripts' folder
+    // "Script") is this test's alone. Returns that folder.
+    std::string ownProgramFolder() {
+        const std::string folder = home.root + "/app";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string linked = folder + "/brackenmoore";
+        if (::link(kProgram.toLocal8Bit().constData(), linked.c_str()) != 0) {
+            EXPECT_TRUE(QFile::copy(kProgram, QString::fromStdString(linked)));
+        }
+        program = QString::fromStdString(linked);
+        return folder;
+    }
+
+    // Starts the first copy as the user would meet it, its windows worked by
+    // the window driver, which `driver` is connected to: nothing starts by
+    // itself, no window but those the test opens, no list kept at closing;
+    // then the settings' `lines`.
+    void startDriven(DriverClient& driver, const std::string& lines = "") {
+        const rt::FolderItem settings = home.SettingsFolder();
+        ASSERT_TRUE(settings.Directory() || rt::FolderItem(settings).CreateAsFolder());
+        std::ofstream(settings.Child(PrefFile::kFileName).Path(), std::ios::app)
+            << "AutoDL=0\nDLFolder=" << home.root << "/downloads\nKidou_MainWindow=1\n"
+            << "kidou_DropWindow=0\nMDLwindowListSave=0\nSDLwindowListSave=0\n"
+            << lines;
+        driven = true;
+        startFirst();
+        ASSERT_TRUE(driver.Connect(driverPath())) << firstErrors.toStdString();
+    }
+
     app_test::IsolatedHome home;
     // The display the copies show their windows on, where a test gives one;
     // else the offscreen platform.
     const bm::test::X11Session* display = nullptr;
+    // Run in the first copy's process before the program starts (only calls
+    // that are safe after fork: setrlimit and the like).
+    std::function<void()> firstChildSetup;
+    QString program = kProgram;
+    // The copies load the window driver (startDriven).
+    bool driven = false;
     std::unique_ptr<QProcess> first;
     QByteArray firstErrors;
 };

@@ -90,6 +90,56 @@ TEST(SecondStartCodec, AnOversizedRecordIsRefusedOnItsLengthAlone) {
     EXPECT_EQ(r.reason, "record too long");
 }
 
+// A batch is bounded in records and in bytes, however it arrives: a running
+// copy never holds more of one connection than that.
+struct BatchCase {
+    const char* name;
+    std::vector<SecondStartMessage> batch;
+    const char* refusal; // "" when the batch is accepted
+};
+
+// `count` records of `wire` bytes each, length prefix included.
+std::vector<SecondStartMessage> records(std::size_t count, std::size_t wire) {
+    const std::size_t verbTab = 5;
+    return std::vector<SecondStartMessage>(count, {"uasw", std::string(wire - 4 - verbTab, 'a')});
+}
+
+std::vector<SecondStartMessage> withOneMore(std::vector<SecondStartMessage> batch,
+                                            SecondStartMessage more) {
+    batch.push_back(std::move(more));
+    return batch;
+}
+
+const std::size_t kRecordWire = 65536;
+const BatchCase kBatches[] = {
+    {"AsManyRecordsAsAllowed", records(SecondStartCodec::kMaxMessages, 9), ""},
+    {"OneRecordTooMany", records(SecondStartCodec::kMaxMessages + 1, 9), "too many records"},
+    {"AsManyBytesAsAllowed", records(SecondStartCodec::kMaxBatch / kRecordWire, kRecordWire), ""},
+    {"OneRecordPastTheBytesAllowed",
+     withOneMore(records(SecondStartCodec::kMaxBatch / kRecordWire, kRecordWire), {"uasw", ""}),
+     "batch too long"},
+};
+
+class SecondStartBatch : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(SecondStartBatch, IsBounded) {
+    const BatchCase& c = GetParam();
+    EXPECT_EQ(SecondStartCodec::CheckBatch(c.batch), c.refusal) << "the sender's own check";
+    std::string bytes;
+    for (const SecondStartMessage& m : c.batch)
+        bytes += SecondStartCodec::Encode(m);
+    bytes += SecondStartCodec::EncodeEnd();
+    const Reading r = read(bytes, 100000);
+    EXPECT_EQ(r.refusal, c.refusal);
+    EXPECT_EQ(r.ended, std::string(c.refusal).empty());
+    if (r.ended) {
+        EXPECT_EQ(r.messages.size(), c.batch.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondStartCodec, SecondStartBatch, ::testing::ValuesIn(kBatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusedCase {
     const char* name;
     std::string body; // the record without its length

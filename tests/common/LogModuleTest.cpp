@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,6 +288,104 @@ TEST_F(LogModuleTest, LogSaveWritesTheGivenLineToEachFile) {
     LogModule::MP_LogSave2("backup line");
     EXPECT_EQ(readFile(logs() / "20090305_log.txt"), "daily line\n");
     EXPECT_EQ(readFile(logs() / "backuplog.txt"), "backup line\n");
+}
+
+// --- Who may read the history ----------------------------------------------
+
+// The history names every URL downloaded, tokens in their queries included:
+// the folders the program keeps it in are its owner's alone, and so are its
+// files, also where an older run left them open to everyone. A history
+// folder the user chose keeps its own permissions.
+struct ModeCase {
+    const char* name;
+    // The history folder the settings name, relative to the temporary root;
+    // nullptr: none (the Documents fallback); "FALLBACK": the fallback's path
+    // itself, as the preferences store it.
+    const char* chosen;
+    // Before the line: the base folder, "logs" and both files exist with the
+    // permissions a usual umask gives (folders 0755, files 0644).
+    bool leftOpen;
+    // The base folder's permissions afterwards.
+    unsigned baseMode;
+};
+
+const ModeCase kModeCases[] = {
+    {"NewFallbackFolders", nullptr, false, 0700},
+    {"FallbackFoldersLeftOpen", nullptr, true, 0700},
+    {"FallbackChosenByItsPath", "FALLBACK", true, 0700},
+    {"ChosenFolderNew", "history", false, 0755},
+    {"ChosenFolderLeftOpen", "history", true, 0755},
+};
+
+class LogModuleModes : public LogModuleTest, public ::testing::WithParamInterface<ModeCase> {
+protected:
+    void SetUp() override {
+        LogModuleTest::SetUp();
+        savedMask_ = ::umask(022);
+    }
+    void TearDown() override {
+        ::umask(savedMask_);
+        LogModuleTest::TearDown();
+    }
+    static unsigned mode(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    }
+
+private:
+    mode_t savedMask_ = 0;
+};
+
+TEST_P(LogModuleModes, FoldersAndFilesAreTheOwnersAlone) {
+    const ModeCase& c = GetParam();
+    const fs::path fallback = fs::path(env.Home()) / "Documents/Brackenmoore";
+    fs::path base = fallback;
+    if (c.chosen && std::string(c.chosen) != "FALLBACK")
+        base = fs::path(env.Root()) / c.chosen;
+    env.pref->DownloadRirekiFolder = c.chosen ? base.string() : "";
+    fs::create_directories(base.parent_path());
+    if (c.leftOpen || base != fallback) {
+        fs::create_directory(base);
+        ::chmod(base.c_str(), 0755);
+    }
+    if (c.leftOpen) {
+        fs::create_directory(base / "logs");
+        ::chmod((base / "logs").c_str(), 0755);
+        for (const char* name : {"20090305_log.txt", "backuplog.txt"}) {
+            writeFile(base / "logs" / name, "earlier\n");
+            ::chmod((base / "logs" / name).c_str(), 0644);
+        }
+    }
+    env.pref->Log_hozon = 1;
+    env.pref->Log_kiroku = 1;
+    LogModule::MG_Log("OK", "http://h/f?access_token=t0ken", "f", "1 KB");
+    EXPECT_EQ(mode(base), c.baseMode);
+    EXPECT_EQ(mode(base / "logs"), 0700u);
+    for (const char* name : {"20090305_log.txt", "backuplog.txt"}) {
+        EXPECT_EQ(mode(base / "logs" / name), 0600u) << name;
+        EXPECT_NE(readFile(base / "logs" / name).find("access_token=t0ken"), std::string::npos)
+            << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LogModuleModes, ::testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A "logs" folder that is a link the user made elsewhere is written through
+// as before; what it leads to keeps its permissions.
+TEST_F(LogModuleTest, ALinkedLogsFolderKeepsItsTargetsPermissions) {
+    const fs::path elsewhere = fs::path(env.Root()) / "shared";
+    fs::create_directory(elsewhere);
+    ::chmod(elsewhere.c_str(), 0755);
+    fs::create_directory_symlink(elsewhere, logs());
+    env.pref->Log_kiroku = 1;
+    LogModule::MG_Log("OK", "http://h/f", "f", "");
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat((elsewhere / "backuplog.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // --- The open window --------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "extract/ListIntake.h"
 
+#include "extract/ExtractRun.h"
 #include "extract/ExtractorListFake.h"
 #include "extract/FilterModule.h"
 #include "support/ScopedPref.h"
@@ -45,13 +46,18 @@ TEST_F(ListIntakeTest, MainExtractorScriptRewritesOrDrops) {
     EXPECT_TRUE(window.rows.empty());
 
     List seen;
-    myglobal::SetMainExtractorScript([&](const std::string& url) {
+    std::vector<URLALL::ExtractRun*> runs;
+    myglobal::SetMainExtractorScript([&](const std::string& url, URLALL::ExtractRun* run) {
         seen.push_back(url);
+        runs.push_back(run);
         return url.find("drop") != std::string::npos ? std::string() : url + "?rewritten";
     });
-    myglobal::mesog_addlist("http://h/a&quot;x", window);
+    URLALL::ExtractRun run;
+    myglobal::mesog_addlist("http://h/a&quot;x", window, &run);
     myglobal::mesog_addlist("http://h/drop", window);
     EXPECT_EQ(seen, (List{"http://h/a", "http://h/drop"}));
+    // The script of a run's URL ends with that run.
+    EXPECT_EQ(runs, (std::vector<URLALL::ExtractRun*>{&run, nullptr}));
     EXPECT_EQ(window.rows, List{"http://h/a?rewritten"});
 
     pref->ScriptMainExtractorCheck = 0;

@@ -38,11 +38,13 @@ protected:
     // The main extractor script as a spy that stops the run at the n-th URL.
     void StopAt(int n) {
         pref->ScriptMainExtractorCheck = 1;
-        myglobal::SetMainExtractorScript([this, n](const std::string& url) {
-            if (++handed == n)
-                run.Stop();
-            return url;
-        });
+        myglobal::SetMainExtractorScript(
+            [this, n](const std::string& url, URLALL::ExtractRun* from) {
+                EXPECT_EQ(from, &run);
+                if (++handed == n)
+                    run.Stop();
+                return url;
+            });
     }
 
     bm::test::ScopedPref pref;

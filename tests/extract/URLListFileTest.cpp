@@ -2,6 +2,7 @@
 // back as, and the list confirmation.
 #include "extract/URLListFile.h"
 #include "extract/LinkStore.h"
+#include "runtime/CredentialStore.h"
 #include "runtime/FolderItem.h"
 
 #include <QtCore/QTemporaryDir>
@@ -57,12 +58,14 @@ TEST(URLListFile, RoundTripTable) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const rt::FolderItem file = rt::FolderItem(dir.path().toStdString()).Child("URLlist.txt");
+    rt::CredentialStore store(rt::FolderItem(dir.path().toStdString()),
+                              rt::CredentialStore::Backend::FileOnly);
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         rt::URLDictionary dict;
         for (const auto& [k, v] : row.dict)
             dict[k] = v;
-        ASSERT_TRUE(URLListFile::Save(file, row.rows, dict));
+        ASSERT_TRUE(URLListFile::Save(file, row.rows, dict, store));
         EXPECT_EQ(readAll(file), row.file);
         struct stat st {};
         ASSERT_EQ(::stat(file.Path().c_str(), &st), 0);
@@ -78,6 +81,33 @@ TEST(URLListFile, RoundTripTable) {
             EXPECT_EQ(back.Count(), static_cast<std::int64_t>(row.back.size()));
         }
     }
+}
+
+// A password written in a listed URL, or in the page it was found on, is
+// not written into the list file: the credential store keeps it, and the
+// list reads back whole.
+TEST(URLListFile, PasswordsOfURLsStayOutOfTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const rt::FolderItem file = rt::FolderItem(dir.path().toStdString()).Child("URLlist.txt");
+    rt::CredentialStore store(rt::FolderItem(dir.path().toStdString()),
+                              rt::CredentialStore::Backend::FileOnly);
+    const Rows rows = {"ftp://me:row-pw@h/a.zip", "http://h/b.zip", "http://me@h/c.zip"};
+    rt::URLDictionary dict;
+    dict["ftp://me:row-pw@h/a.zip"] = "http://me:page-pw@h/index.html" + SEP + "c=1";
+    ASSERT_TRUE(URLListFile::Save(file, rows, dict, store));
+    const std::string bytes = readAll(file);
+    EXPECT_EQ(bytes, "ftp://me@h/a.zip" + SEP +
+                         "http://me@h/index.html\nhttp://h/b.zip\nhttp://me@h/c.zip\n");
+    EXPECT_TRUE(store.Read(URLListFile::kFileName).has_value());
+
+    rt::URLDictionary back;
+    EXPECT_EQ(URLListFile::Parse(bytes, back, URLListFile::StoredPasswords(store)), rows);
+    EXPECT_EQ(back.Value("ftp://me:row-pw@h/a.zip"), "http://me:page-pw@h/index.html");
+
+    // A list without passwords leaves nothing in the store.
+    ASSERT_TRUE(URLListFile::Save(file, {"http://h/b.zip"}, back, store));
+    EXPECT_FALSE(store.Read(URLListFile::kFileName).has_value());
 }
 
 TEST(URLListFile, ReadsEveryLineEnd) {

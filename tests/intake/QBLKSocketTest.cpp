@@ -3,6 +3,7 @@
 // however they are cut into chunks, and the bytes of every client command.
 #include "intake/QBLKSocket.h"
 
+#include "support/ForeignListener.h"
 #include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
@@ -260,6 +261,48 @@ TEST_F(QBLKLink, LostConnectionIsReportedOnce) {
     ASSERT_TRUE(spinUntil([&] { return !errors.empty(); }));
     EXPECT_EQ(errors, std::vector<int>{rt::TCPSocket::ErrorLost});
     EXPECT_FALSE(client.Connectioncheck);
+}
+
+// Anyone on this machine may listen on the chat program's ports. A listener
+// of another user gets neither the greeting nor a chance to feed lines: the
+// client closes at once.
+TEST_F(QBLKLink, AListenerOfAnotherUserIsNeitherGreetedNorRead) {
+    bm::test::ForeignListener stranger(0, "MSCChttp://127.0.0.1:9/a.zip\n\nMSLI1\t2\ta\tb\tc\n\n");
+    if (!stranger.ok())
+        GTEST_SKIP() << stranger.whyNot();
+    client.FirstPort = stranger.port();
+    client.SecondPort = refusingPort();
+    int events = 0;
+    client.MSCC = [&](const std::string& line) {
+        lines.push_back(line);
+    };
+    client.MSLI = [&](std::int32_t, std::int32_t, const std::string&, const std::string&,
+                      const std::string&) {
+        client.MP_MCCC(1);
+    };
+    client.Connected = [&](const std::string&) {
+        ++events;
+    };
+    int refusals = 0;
+    std::vector<int> errors;
+    client.StrangerRefused = [&] {
+        ++refusals;
+    };
+    client.Error = [&](std::int32_t code) {
+        errors.push_back(code);
+    };
+    client.MP_Start("Brkm", "Brackenmoore", "Ver.2.0", 0, 0);
+    ASSERT_TRUE(spinUntil(
+        [&] { return stranger.closedByPeer() || !stranger.received().empty() || !lines.empty(); }));
+    EXPECT_TRUE(stranger.closedByPeer());
+    EXPECT_EQ(stranger.received(), "");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(events, 0) << "no Connected";
+    EXPECT_FALSE(client.Connectioncheck);
+    EXPECT_EQ(client.ports, std::vector<int>{stranger.port()}) << "not tried again";
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(client.p_ServerID, -1) << "reset";
 }
 
 // ----------------------------------------------------------- decoding table

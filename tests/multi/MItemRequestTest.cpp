@@ -249,13 +249,13 @@ TEST_F(MItemRequestTest, ARandomProxyIsOneLineOfTheProxyListWithItsOwnPort) {
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     std::ofstream(folder.Child("ProxyList").Path()) << "p1:8001\np2:8002\n";
     const auto saved = myglobal::SetRandomSource([] { return 0.1; });
-    const myglobal::ProxyTarget proxy = MItemRequest::ProxyFor("ランダム");
+    const MItemRequest drawn = build({{Field::Proxy, "ランダム"}});
     myglobal::SetRandomSource(saved);
-    EXPECT_EQ(proxy.host, "p2");
-    EXPECT_EQ(proxy.port, 8002);
+    EXPECT_EQ(drawn.ProxyHost, "p2");
+    EXPECT_EQ(drawn.ProxyPort, 8002);
 
     std::ofstream(folder.Child("ProxyList").Path(), std::ios::trunc) << "";
-    EXPECT_EQ(MItemRequest::ProxyFor("ランダム").host, "");
+    EXPECT_EQ(build({{Field::Proxy, "ランダム"}}).ProxyHost, "");
 }
 
 // The multi-download window names itself in the error log when its proxy
@@ -266,7 +266,7 @@ TEST_F(MItemRequestTest, AnUnreadableProxyListIsReportedAsTheMultiWindowsError) 
     ASSERT_TRUE(folder.Child("ProxyList").CreateAsFolder());
     pref->ErrorLogCheck = 1;
     myglobal::g_ErrorLog.clear();
-    EXPECT_EQ(MItemRequest::ProxyFor("ランダム").host, "");
+    EXPECT_EQ(build({{Field::Proxy, "ランダム"}}).ProxyHost, "");
     EXPECT_NE(myglobal::g_ErrorLog.find("Error<MP_RandomProxyM>"), std::string::npos)
         << myglobal::g_ErrorLog;
 }

@@ -4,6 +4,7 @@
 #include "multi/MultiSettingsBlock.h"
 #include "multi/MultiWindowState.h"
 #include "runtime/CredentialStore.h"
+#include "runtime/SaveFile.h"
 #include "support/TestFiles.h"
 
 #include <QtCore/QTemporaryDir>
@@ -76,6 +77,82 @@ TEST_F(MultiListFileTest, PasswordGoesToTheStoreNotTheFile) {
     ASSERT_TRUE(MultiListFile::Save(state, header, {}, "1", folder, store));
     EXPECT_FALSE(rt::FolderItem(path("1")).Exists());
     EXPECT_FALSE(store.Read("MDLlist_1").has_value());
+}
+
+// A password written in a URL ("ftp://user:pass@host/") is the user's secret
+// as much as the item's own password: the file keeps the URL without it (the
+// user name stays), the store keeps it, and the restore puts it back.
+struct URLPasswordRow {
+    const char* name;
+    int field;
+    std::string url;
+    std::string inTheFile;
+    std::string secret; // "" when nothing is kept in the store
+};
+
+const URLPasswordRow kURLPasswordRows[] = {
+    {"FtpURL", ListInfoRecord::URL, "ftp://user:pa55word@127.0.0.1:2121/f.bin",
+     "ftp://user@127.0.0.1:2121/f.bin", "pa55word"},
+    {"HttpURLWithAtAndColonInThePassword", ListInfoRecord::URL, "http://me:p@ss:w0rd@h/x?y=@z",
+     "http://me@h/x?y=@z", "p@ss:w0rd"},
+    {"Referer", ListInfoRecord::Referer, "https://ref:r3fpass@page.example/",
+     "https://ref@page.example/", "r3fpass"},
+    {"UserWithoutPassword", ListInfoRecord::URL, "http://me@h/x", "http://me@h/x", ""},
+    {"AtInThePathOnly", ListInfoRecord::URL, "http://h/a:b@c", "http://h/a:b@c", ""},
+};
+
+class MultiListFileURLPassword : public MultiListFileTest,
+                                 public ::testing::WithParamInterface<URLPasswordRow> {};
+
+TEST_P(MultiListFileURLPassword, GoesToTheStoreNotTheFile) {
+    const URLPasswordRow& r = GetParam();
+    item("4", {{ListInfoRecord::Status, "0"}, {r.field, r.url}});
+    MultiWindowState read;
+    const MultiListFile::Restored restored = roundTrip({"4"}, read);
+
+    const std::string bytes = bm::test::readFileBytes(path("1"));
+    EXPECT_NE(bytes.find(r.inTheFile), std::string::npos) << bytes;
+    if (!r.secret.empty()) {
+        EXPECT_EQ(bytes.find(r.secret), std::string::npos) << bytes;
+    }
+    EXPECT_EQ(store.Read("MDLlist_1").has_value(), !r.secret.empty());
+    EXPECT_EQ(field(read, "4", r.field), r.url);
+    ASSERT_EQ(restored.rows.size(), 1u);
+    EXPECT_EQ(restored.rows[0].url, field(read, "4", ListInfoRecord::URL));
+}
+
+INSTANTIATE_TEST_SUITE_P(Multi, MultiListFileURLPassword, ::testing::ValuesIn(kURLPasswordRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file saved before passwords left the URLs still reads as it was, and
+// its next save keeps the password in the store.
+TEST_F(MultiListFileTest, AnOlderFileWithThePasswordInItsURLStillLoads) {
+    const std::string url = "ftp://user:pa55word@127.0.0.1/f.bin";
+    item("2", {{ListInfoRecord::Status, "0"}});
+    ASSERT_TRUE(MultiListFile::Save(state, header, {"2"}, "1", folder, store));
+    const std::string saved = bm::test::readFileBytes(path("1"));
+    const std::size_t at = saved.find("http://h/2.zip");
+    ASSERT_NE(at, std::string::npos);
+    std::string older = saved;
+    older.replace(at, std::string("http://h/2.zip").size(), url);
+    ASSERT_TRUE(rt::WriteWholeFile(rt::FolderItem(path("1")), older, true));
+
+    MultiWindowState read;
+    std::string text;
+    std::map<std::string, std::string> passwords;
+    ASSERT_TRUE(MultiListFile::Read("1", folder, store, text, passwords));
+    const MultiListFile::Restored restored = MultiListFile::Apply(read, text, passwords);
+    ASSERT_EQ(restored.rows.size(), 1u);
+    EXPECT_EQ(restored.rows[0].url, url);
+
+    ASSERT_TRUE(MultiListFile::Save(read, header, {"2"}, "1", folder, store));
+    EXPECT_EQ(bm::test::readFileBytes(path("1")).find("pa55word"), std::string::npos);
+    passwords.clear();
+    ASSERT_TRUE(MultiListFile::Read("1", folder, store, text, passwords));
+    MultiWindowState again;
+    const MultiListFile::Restored second = MultiListFile::Apply(again, text, passwords);
+    ASSERT_EQ(second.rows.size(), 1u);
+    EXPECT_EQ(second.rows[0].url, url);
 }
 
 TEST_F(MultiListFileTest, HeaderAndFieldsComeBack) {

@@ -87,21 +87,17 @@ TEST(MultiMenuRule, EnablingTable) {
     const V all{"EditPaste",     "menu_del",    "menu_URLListExport", "menu_All",
                 "menu_ItemInfo", "menu_SelDel", "EditCopy",           "menu_urlcopy"};
     const Row rows[] = {
-        {"empty list", {false, 0, 0, true, 0, ""}, {"EditPaste"}},
-        {"rows, focus in a text field", {false, 0, 3, false, 1, "http://h/a"}, {"EditPaste"}},
+        {"empty list", {true, 0, true, 0, ""}, {"EditPaste"}},
+        {"rows, focus in a text field", {true, 3, false, 1, "http://h/a"}, {"EditPaste"}},
         {"rows and focus, no selection",
-         {false, 0, 3, true, 0, ""},
+         {true, 3, true, 0, ""},
          {"EditPaste", "menu_del", "menu_URLListExport", "menu_All"}},
-        {"rows, focus and a selection", {false, 0, 3, true, 1, "http://h/a"}, all},
+        {"rows, focus and a selection", {true, 3, true, 1, "http://h/a"}, all},
         {"selected row with an empty URL",
-         {false, 0, 3, true, 1, ""},
+         {true, 3, true, 1, ""},
          {"EditPaste", "menu_del", "menu_URLListExport", "menu_All", "menu_ItemInfo",
           "menu_SelDel"}},
-        {"not the front window", {false, 1, 3, true, 1, "http://h/a"}, {}},
-        {"not in the window order", {false, -1, 3, true, 1, "http://h/a"}, {}},
-        {"drop palette open, window behind it", {true, 1, 3, true, 1, "http://h/a"}, all},
-        {"drop palette open, front window", {true, 0, 3, true, 1, "http://h/a"}, {}},
-        {"drop palette open, window further back", {true, 2, 3, true, 1, "http://h/a"}, {}},
+        {"not the window of the menu commands", {false, 3, true, 1, "http://h/a"}, {}},
     };
     for (const Row& r : rows)
         EXPECT_EQ(multi::EnabledMenuItems(r.state), r.enabled) << r.name;

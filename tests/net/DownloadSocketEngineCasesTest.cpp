@@ -26,7 +26,6 @@ public:
         s.TimeOut = item.timeOutSeconds * 1000.0;
         s.SaveFilename = item.saveFileName;
         s.SameFileName = item.sameFileName;
-        s.ReplaceName = item.replaceName;
         s.RedirectKinsi = item.redirectKinsi;
         s.AuthorizationID = item.authorizationID;
         s.AuthorizationPass = item.authorizationPass;
@@ -35,6 +34,7 @@ public:
         s.AuthorizationOption = myglobal::Pref->AuthorizationOption;
         s.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(s, item);
+        UseFolderScript(s, item);
         s.CRCHash = item.checksum;
         if (!item.checksum.empty())
             transfer::InstallEngineHooks();

@@ -2,6 +2,7 @@
 // over TLS with a test CA, and tinyproxy in front of both.
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/OwnFile.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/TestCertificates.h"
@@ -145,6 +146,8 @@ TEST_F(DownloadSocketPeers, StoppedAtAThirdAndStartedAgainItResumesWithARange) {
     sock.MP_Initialize();
     DownloadRecorder again(sock);
     sock.SameFileName = 0;
+    // The same item as the stopped one, at another URL of the server.
+    sock.Owner.key = OwnFile::KeyOf(plain_->url("/slow/resume.bin"));
     start(plain_->url("/resume.bin"));
     ASSERT_TRUE(again.waitEnd(60000));
     ASSERT_TRUE(again.complete) << again.code;

@@ -829,11 +829,15 @@ INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketBegun, ::testing::ValuesIn(kBeg
 // never written as well: the item ends in error 4 and the file keeps what it
 // has. (The lock here is taken through a descriptor of its own, which the
 // system treats as another process's.)
+// A file another process writes now (another copy of the program) is left
+// alone: the item takes a free numbered name, as for a file another item of
+// this program writes, and is skipped under "don't download".
 TEST_F(DownloadSocketScripted, AFileAnotherProcessWritesIsLeftAlone) {
-    for (const int policy : {0, 2}) {
+    for (const int policy : {0, 1, 2, 3}) {
         SCOPED_TRACE(policy);
         sock.MP_Initialize();
         rec.reset();
+        std::filesystem::remove(root_ + "/locked1.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/locked.bin", "another writer's"));
         const int fd = ::open((root_ + "/locked.bin").c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -842,9 +846,14 @@ TEST_F(DownloadSocketScripted, AFileAnotherProcessWritesIsLeftAlone) {
         sock.SameFileName = policy;
         start(url("/locked.bin"));
         ASSERT_TRUE(rec.waitEnd());
-        EXPECT_EQ(rec.code, 4);
+        if (policy == 1) {
+            EXPECT_EQ(rec.code, 6);
+            EXPECT_FALSE(exists("locked1.bin"));
+        } else {
+            EXPECT_TRUE(rec.complete) << rec.code;
+            EXPECT_TRUE(saved("locked1.bin") == bm::test::testBytes(5000));
+        }
         EXPECT_TRUE(saved("locked.bin") == "another writer's");
-        EXPECT_FALSE(exists("locked1.bin"));
         ::close(fd);
     }
 }

@@ -166,6 +166,8 @@ TEST_P(HeaderSetOrigin, CredentialLinesStayWithTheFirstOrigin) {
     EXPECT_EQ(bm::test::Carries(second, kSlot4), stays) << second;
     for (const char* line : bm::test::kSetCredentialLines)
         EXPECT_EQ(bm::test::Carries(second, line), stays) << line << "\n" << second;
+    for (const std::string& r : {first, second})
+        EXPECT_FALSE(bm::test::Carries(r, bm::test::kSetProxyLine)) << r;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, HeaderSetOrigin, ::testing::ValuesIn(rows()), rowName);

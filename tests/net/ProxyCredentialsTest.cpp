@@ -1,7 +1,8 @@
 // The header set's Proxy-Authorization line holds the credentials of the
 // user's proxy: every socket client gives it to the proxy (on the CONNECT of
 // an https URL, with the request itself of an http one) and never to the
-// origin, where it would hand the proxy's password to every site.
+// origin, where it would hand the proxy's password to every site; without a
+// proxy it goes nowhere.
 #include "net/CookieSocket.h"
 #include "net/DownloadSocket.h"
 #include "net/InfoDownloadSocket.h"
@@ -43,49 +44,52 @@ template <typename Socket> void useHeaderSet(Socket& s) {
     s.CustomHeader[7] = kProxyLine + "\r\n" + kOtherLine;
 }
 
-// One client, started at a URL through the proxy at 127.0.0.1:port.
+// One client, started at a URL through the proxy at proxyHost:proxyPort (an
+// empty host: none).
 struct Client {
     const char* name;
-    std::function<std::shared_ptr<void>(const std::string& url, int proxyPort,
-                                        const std::string& folder)>
+    std::function<std::shared_ptr<void>(const std::string& url, const std::string& proxyHost,
+                                        int proxyPort, const std::string& folder)>
         start;
 };
 
 const Client kClients[] = {
     {"DownloadSocket",
-     [](const std::string& url, int proxyPort, const std::string& folder) {
+     [](const std::string& url, const std::string& proxyHost, int proxyPort,
+        const std::string& folder) {
          auto s = std::make_shared<DownloadSocket>();
          useHeaderSet(*s);
-         s->MP_DownloadStart(url, rt::FolderItem(folder), "127.0.0.1", proxyPort, "");
+         s->MP_DownloadStart(url, rt::FolderItem(folder), proxyHost, proxyPort, "");
          return std::shared_ptr<void>(s);
      }},
     {"InfoDownloadSocket",
-     [](const std::string& url, int proxyPort, const std::string&) {
+     [](const std::string& url, const std::string& proxyHost, int proxyPort, const std::string&) {
          auto s = std::make_shared<InfoDownloadSocket>();
          useHeaderSet(*s);
-         s->MP_DownloadStart(url, rt::FolderItem(), "127.0.0.1", proxyPort, "");
+         s->MP_DownloadStart(url, rt::FolderItem(), proxyHost, proxyPort, "");
          return std::shared_ptr<void>(s);
      }},
     {"SpeedDownloadSocket",
-     [](const std::string& url, int proxyPort, const std::string& folder) {
+     [](const std::string& url, const std::string& proxyHost, int proxyPort,
+        const std::string& folder) {
          auto s = std::make_shared<SpeedDownloadSocket>();
          useHeaderSet(*s);
          s->SegmentSize = 1;
-         s->MP_DownloadStart(url, rt::FolderItem(folder), "127.0.0.1", proxyPort, "", "segment0");
+         s->MP_DownloadStart(url, rt::FolderItem(folder), proxyHost, proxyPort, "", "segment0");
          return std::shared_ptr<void>(s);
      }},
     {"myHttpSocket",
-     [](const std::string& url, int proxyPort, const std::string&) {
+     [](const std::string& url, const std::string& proxyHost, int proxyPort, const std::string&) {
          auto s = std::make_shared<myHttpSocket>();
          useHeaderSet(*s);
-         s->meso_HttpGet(url, proxyPort, "127.0.0.1");
+         s->meso_HttpGet(url, proxyPort, proxyHost);
          return std::shared_ptr<void>(s);
      }},
     {"CookieSocket",
-     [](const std::string& url, int proxyPort, const std::string&) {
+     [](const std::string& url, const std::string& proxyHost, int proxyPort, const std::string&) {
          auto s = std::make_shared<CookieSocket>();
          useHeaderSet(*s);
-         s->MP_DownloadStart(url, "127.0.0.1", proxyPort, "");
+         s->MP_DownloadStart(url, proxyHost, proxyPort, "");
          return std::shared_ptr<void>(s);
      }},
 };
@@ -93,22 +97,26 @@ const Client kClients[] = {
 struct Row {
     Client client;
     bool https;
+    bool proxied;
 };
 
 std::vector<Row> rows() {
     std::vector<Row> out;
     for (const Client& c : kClients)
-        for (const bool https : {true, false})
-            out.push_back({c, https});
+        for (const bool proxied : {true, false})
+            for (const bool https : {true, false})
+                out.push_back({c, https, proxied});
     return out;
 }
 
 void PrintTo(const Row& r, std::ostream* os) {
-    *os << r.client.name << (r.https ? " https" : " http");
+    *os << r.client.name << (r.https ? " https" : " http")
+        << (r.proxied ? " through the proxy" : " without a proxy");
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    return std::string(info.param.client.name) + (info.param.https ? "_Https" : "_Http");
+    return std::string(info.param.client.name) + (info.param.https ? "_Https" : "_Http") +
+           (info.param.proxied ? "" : "_Direct");
 }
 
 bool mentionsProxyCredentials(const std::string& request) {
@@ -158,7 +166,8 @@ TEST_P(ProxyCredentials, GoToTheProxyAndNeverToTheOrigin) {
                             "://127.0.0.1:" + std::to_string(origin.port()) + "/file.bin";
 
     const std::shared_ptr<void> client =
-        row.client.start(url, proxy_->port(), dir_.path().toStdString());
+        row.client.start(url, row.proxied ? "127.0.0.1" : "", row.proxied ? proxy_->port() : 0,
+                         dir_.path().toStdString());
     ASSERT_TRUE(bm::test::spinUntil([&] { return !origin.requests().empty(); }, 10000))
         << "the origin was never reached; the proxy logged:\n"
         << proxy_->log();
@@ -166,7 +175,7 @@ TEST_P(ProxyCredentials, GoToTheProxyAndNeverToTheOrigin) {
         EXPECT_FALSE(mentionsProxyCredentials(request)) << request;
         EXPECT_TRUE(bm::test::Carries(request, kOtherLine)) << request;
     }
-    if (row.https) {
+    if (row.https && row.proxied) {
         ASSERT_TRUE(proxy_->waitForRequests(1));
         EXPECT_TRUE(proxy_->requests().at(0).starts_with("CONNECT ")) << proxy_->requests().at(0);
     }

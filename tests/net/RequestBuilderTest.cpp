@@ -94,14 +94,14 @@ TEST(RequestBuilder, CredentialLinesOfTheSlotsStayAtTheFirstOrigin) {
                       "Proxy-Authorization: Basic P"};
     b.CustomHeaderUse = {false, false, false, false, true, false, false, true};
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nCookie: s=4\r\nX-A: "
-                         "1\r\nAuthorization: Bearer T\r\nProxy-Authorization: Basic P\r\n\r\n");
+                         "1\r\nAuthorization: Bearer T\r\n\r\n");
     b.CustomCredentials = false;
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
 }
 
 // The slots' Proxy-Authorization line is the proxy's: it goes with a request
 // the proxy reads, whatever origin it is for, and on a tunnel's CONNECT in
-// place of the request inside it.
+// place of the request inside it; with no proxy, nowhere.
 TEST(RequestBuilder, TheSlotsProxyLineGoesWhereTheProxyReadsIt) {
     RequestBuilder b = plain();
     b.CustomHeaderCheck = true;
@@ -110,6 +110,8 @@ TEST(RequestBuilder, TheSlotsProxyLineGoesWhereTheProxyReadsIt) {
     b.CustomHeader[4] = "Proxy-Authorization: Basic Q";
     b.CustomHeaderUse[4] = false;
     EXPECT_EQ(b.ProxyLines(), "proxy-authorization: Basic P\r\n");
+    b.Path = RequestBuilder::Via::Origin;
+    EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
     b.Path = RequestBuilder::Via::Tunnel;
     EXPECT_EQ(b.Build(), "GET /dir/a.zip HTTP/1.0\r\nHost: h.test\r\nX-A: 1\r\n\r\n");
     b.Path = RequestBuilder::Via::Proxy;

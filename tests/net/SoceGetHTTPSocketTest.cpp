@@ -1,14 +1,18 @@
 // The page-source socket between a page-source thread and its window.
 #include "net/SoceGetHTTPSocket.h"
+#include "base/myglobal.h"
 #include "net/DownloadErrors.h"
 #include "net/SoceGetThread.h"
 #include "net/SoceGetWindowS.h"
+#include "scripts/UserScript.h"
+#include "settings/prefa.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +145,43 @@ TEST_F(SoceGetHTTPSocketTest, WithoutAThreadThePageIsDroppedAndTheOwnerStillHear
     ASSERT_TRUE(spinUntil([&] { return !log_.empty(); }));
     EXPECT_EQ(log_, (std::vector<std::string>{"Error"}));
     EXPECT_FALSE(window_.socket.ActiveCheck());
+}
+
+// The next stage's script runs once the socket has finished with the page:
+// a script that takes longer than the fetch's time-out is no silence of the
+// server, and the fetch ends as a page that arrived.
+TEST_F(SoceGetHTTPSocketTest, AStageScriptLongerThanTheTimeOutIsNoTimeOutOfTheFetch) {
+    SoceGetThread::SetStageRunner(nullptr);
+    const int savedLimit = UserScript::DefaultTimeLimitMs;
+    UserScript::DefaultTimeLimitMs = 2000;
+    const std::string savedErrors = std::exchange(myglobal::g_ErrorLog, std::string());
+    pref_->ErrorLogCheck = 1;
+    pref_->TimeOut = 1;
+    std::array<std::string, 11> translation;
+    translation[0] = "test";
+    translation[2] = "Print('http://h/next');\nwhile (true) {}";
+    pref_->ScriptURLTranslation = {translation};
+    ServerCase page = reply("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage");
+    page.keepOpen = true;
+    server_->enqueue(page);
+    std::shared_ptr<SoceGetThread> t = window_.NewSoceGetThread();
+    t->p_DownloadWindowS = &window_;
+    t->p_URL = url("/page.html");
+    t->p_ScriptName = "test";
+    t->p_SplitNo = 2;
+    t->Run();
+    const bool ended = spinUntil([&] {
+        return myglobal::g_ErrorLog.find("RuntimeError") != std::string::npos &&
+               t->State() == rt::Thread::NotRunning;
+    });
+    UserScript::DefaultTimeLimitMs = savedLimit;
+    const std::string errors = std::exchange(myglobal::g_ErrorLog, savedErrors);
+    ASSERT_TRUE(ended) << errors;
+    // The socket was done with the page (its Error: idle) before the stage
+    // ended, and reported no failure of the fetch.
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"busy off", "Error", "busy off", "item http://h/next"}))
+        << errors;
 }
 
 } // namespace

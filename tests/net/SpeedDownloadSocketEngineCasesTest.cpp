@@ -32,6 +32,7 @@ public:
         s.AuthorizationID = item.authorizationID;
         s.AuthorizationPass = item.authorizationPass;
         UseHeaderSetLine(s, item);
+        UseFolderScript(s, item);
         EngineOutcome out;
         bool idle = false;
         std::string finalURL;

@@ -8,6 +8,8 @@
 #include "net/InfoDownloadSocket.h"
 #include "net/NameCleaning.h"
 #include "net/ScriptHooks.h"
+#include "net/NameSafety.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
 #include "support/RedirectOrigins.h"
@@ -185,6 +187,19 @@ protected:
     void start(int id, const std::string& path = "/file.bin") {
         sock.MP_DownloadStart(url(path), folder(), "", 0, "", "segment" + std::to_string(id));
     }
+    // The item's own segment folder as an earlier run of it left it, with
+    // the files in it noted as its segments (`files`), or as files of no
+    // item's.
+    void ownSegments(bool files = true) {
+        std::filesystem::create_directories(root_ + "/~file.bin");
+        const std::string item = url("/file.bin");
+        if (files) {
+            ASSERT_TRUE(bm::test::NoteAsItemsSegments(root_ + "/~file.bin", item, "file.bin"));
+        } else {
+            ASSERT_TRUE(bm::test::NoteAsItems(root_ + "/~file.bin", item,
+                                              NameSafety::SegmentFolderName("file.bin")));
+        }
+    }
     std::string rangeOf(std::size_t request) const {
         const auto requests = server().requests();
         if (request >= requests.size())
@@ -242,6 +257,7 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         std::size_t onDisk;
         const char* begunFor;
         const char* expectedRange;
+        bool items = true;
     };
     const Row rows[] = {
         {"a file that names no version is begun anew", 50, "", "bytes=800-"},
@@ -249,13 +265,19 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         {"a file of the same version is resumed", 50, "\"v1\"", "bytes=850-"},
         {"a file of another version is begun anew", 50, "\"v0\"", "bytes=800-"},
         {"a whole file of another version is fetched anew", 200, "\"v0\"", "bytes=800-"},
+        {"a file another item began for the version is begun anew", 50, "\"v1\"", "bytes=800-",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool resumed = std::string(row.begunFor) == "\"v1\"";
+        const bool resumed = std::string(row.begunFor) == "\"v1\"" && row.items;
         std::filesystem::create_directories(root_ + "/~file.bin");
-        ASSERT_TRUE(bm::test::writeFileBytes(
-            segmentPath(4), resumed ? kFile.substr(800, row.onDisk) : older.substr(0, row.onDisk)));
+        ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), std::string(row.begunFor) == "\"v1\""
+                                                                 ? kFile.substr(800, row.onDisk)
+                                                                 : older.substr(0, row.onDisk)));
+        ownSegments();
+        if (!row.items)
+            ASSERT_TRUE(bm::test::NoteAsItems(segmentPath(4), url("/other/file.bin"), ""));
         rt::FolderItem file(segmentPath(4));
         if (!file.SetAttribute(BegunVersion::kAttribute, row.begunFor))
             GTEST_SKIP() << "this file system keeps no extended attributes";
@@ -271,7 +293,7 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
         EXPECT_NE(server().requests()[0].find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos);
         EXPECT_EQ(rec.startResumedFrom, resumed ? 50 : 0);
         EXPECT_EQ(segment(4), kFile.substr(800, 200));
-        EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), resumed ? row.begunFor : "\"v1\"");
+        EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), "\"v1\"");
         std::filesystem::remove(segmentPath(4));
     }
 }
@@ -281,6 +303,7 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
 TEST_F(SpeedDownloadSocketScripted, APartOfAnotherVersionIsNeverWritten) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(4), kFile.substr(800, 50)));
+    ownSegments();
     rt::FolderItem file(segmentPath(4));
     if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
@@ -296,6 +319,7 @@ TEST_F(SpeedDownloadSocketScripted, APartOfAnotherVersionIsNeverWritten) {
 TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(1), kFile.substr(200, 200)));
+    ownSegments();
     const int connectionsBefore = server().connectionCount();
     server().enqueue(speedReply("first", {part(200, 399)}));
     prepare(1);
@@ -316,6 +340,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest)
 TEST_F(SpeedDownloadSocketScripted, ASegmentFileLongerThanItsRangeIsCutBackToIt) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(0), kFile));
+    ownSegments();
     server().enqueue(speedReply("first", {part(0, 199)}));
     prepare(0);
     start(0);
@@ -335,6 +360,7 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
         server().clear();
         std::filesystem::create_directories(root_ + "/~file.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "old bytes"));
+        ownSegments(false);
         server().enqueue(speedReply("segment", {part(600, 799)}));
         prepare(3);
         sock.SameFileName = row.policy;
@@ -359,6 +385,7 @@ TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
 TEST_F(SpeedDownloadSocketScripted, ASegmentFileAnotherProcessWritesIsLeftAlone) {
     std::filesystem::create_directories(root_ + "/~file.bin");
     ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "another writer's"));
+    ownSegments();
     const int fd = ::open(segmentPath(3).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -1,11 +1,13 @@
 #include "runtime/ScriptHost.h"
 #include "runtime/Thread.h"
+#include "support/LoopTurns.h"
 #include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QObject>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
@@ -32,11 +34,15 @@ public:
     Q_INVOKABLE QString MS_EncodeURL(const QString& s) {
         return QString::fromLatin1(QUrl::toPercentEncoding(s, "/:"));
     }
-    Q_INVOKABLE int MS_Add(int a, int b) { return a + b; }
+    Q_INVOKABLE int MS_Add(int a, int b) {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return a + b;
+    }
     Q_INVOKABLE void MS_Fail() { throw std::runtime_error("context failed"); }
     Q_INVOKABLE QString notExposed() { return {}; }
 
     QString url_;
+    bool onGuiThread = false;
 };
 
 namespace {
@@ -131,6 +137,8 @@ TEST_F(ScriptHostTest, TheContextsMembersAreGlobals) {
         "Print(S_Fixed);\n"
         "Print(typeof notExposed + ' ' + typeof deleteLater + ' ' + typeof objectName);");
     EXPECT_TRUE(runtimeErrors.empty());
+    // The context lives on the GUI thread, and is only called there.
+    EXPECT_TRUE(ctx.onGuiThread);
     EXPECT_EQ(ctx.url_, "http://example.com/a%20b?q");
     EXPECT_EQ(prints,
               (std::vector<std::string>{"http://example.com/a b", "http://example.com/a%20b?q", "5",
@@ -269,14 +277,15 @@ TEST_F(ScriptHostTest, TimeSpentInTheHostDoesNotCountAgainstTheLimit) {
     EXPECT_EQ(prints, std::vector<std::string>{"done"});
 }
 
-TEST_F(ScriptHostTest, AScriptRunFromAFiberRunsOnTheMainStack) {
+TEST_F(ScriptHostTest, AScriptRunFromAFiberReachesTheMainStackAndItsEnginesDepthLimit) {
     std::vector<bool> printedOnFiber;
     host.Print = [&](std::string t) {
         prints.push_back(t);
         printedOnFiber.push_back(rt::onFiber());
     };
-    // Endless recursion reaches the engine's own limit on the main stack; on a
-    // fiber's small stack it would overrun the stack long before.
+    // Endless recursion reaches the engine's own limit on the script's
+    // full-size stack; on a fiber's small stack it would overrun the stack
+    // long before. The handlers run on the main stack.
     host.Source = "Print('hello');\nfunction f(n) { return f(n + 1) + 1; }\nf(0);";
     rt::Thread thread;
     bool bodyOnFiber = false, done = false;
@@ -293,6 +302,57 @@ TEST_F(ScriptHostTest, AScriptRunFromAFiberRunsOnTheMainStack) {
     ASSERT_EQ(runtimeErrors.size(), 1u);
     EXPECT_EQ(std::get<1>(runtimeErrors[0]), rt::ScriptHost::OtherError);
     EXPECT_NE(std::get<2>(runtimeErrors[0]).find("RangeError"), std::string::npos);
+}
+
+// A stop ends the run under way where its script is, with no event, and
+// every later run of a host that shares it before anything runs.
+TEST_F(ScriptHostTest, AStopEndsTheRunUnderWayAndEveryLaterOne) {
+    const auto stop = std::make_shared<rt::ScriptStop>();
+    host.StoppedBy = stop;
+    // Only a bound for the failure: the stop ends the script.
+    host.TimeLimitMs = 10000;
+    // Stopped while the script loops: a few turns of the loop after its
+    // first call.
+    bm::test::LoopTurns turns(20, [&] { stop->Stop(); });
+    host.Print = [&](std::string t) {
+        prints.push_back(t);
+        turns.Start();
+    };
+    run("Print('looping');\nwhile (true) {}");
+    EXPECT_TRUE(stop->Stopped());
+    EXPECT_EQ(prints, std::vector<std::string>{"looping"});
+    EXPECT_TRUE(runtimeErrors.empty());
+    EXPECT_EQ(host.ErrorNumber(), rt::ScriptHost::OtherError);
+
+    run("Print('never');");
+    EXPECT_EQ(prints, std::vector<std::string>{"looping"});
+    EXPECT_EQ(host.ErrorNumber(), rt::ScriptHost::OtherError);
+    // A host with a stop of its own runs as before.
+    host.StoppedBy = std::make_shared<rt::ScriptStop>();
+    host.Print = [&](std::string t) {
+        prints.push_back(t);
+    };
+    run("Print('again');");
+    EXPECT_EQ(prints, (std::vector<std::string>{"looping", "again"}));
+    EXPECT_EQ(host.ErrorNumber(), rt::ScriptHost::NoError);
+}
+
+// A handler may destroy the host while its Run waits (a window closing
+// with its script): the run ends, and touches the host no more.
+TEST(ScriptHostLife, AHostDestroyedWhileItsRunWaitsEndsTheRun) {
+    auto* host = new rt::ScriptHost;
+    host->TimeLimitMs = 10000;
+    host->Source = "Print('looping');\nwhile (true) {}";
+    bool errorRaised = false;
+    host->RuntimeError = [&](int, std::string) {
+        errorRaised = true;
+    };
+    bm::test::LoopTurns turns(20, [&] { delete host; });
+    host->Print = [&](std::string) {
+        turns.Start();
+    };
+    host->Run();
+    EXPECT_FALSE(errorRaised);
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 using bm::test::spinUntil;
 
@@ -535,5 +538,134 @@ TEST_P(ThreadKillDuringCall, UnwindsOnlyAfterTheCallHasWrittenItsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadKillDuringCall, testing::ValuesIn(kDuringCallCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Work done on another OS thread wakes whoever waits for it on the GUI
+// thread: a fiber (which a kill unwinds from its wait), or a handler on the
+// main stack, which turns a local loop for everything but user input and
+// holds back what would take things from under it.
+enum class WakeupWaiter { Fiber, MainStack };
+
+struct WakeupCase {
+    const char* name;
+    WakeupWaiter waiter;
+};
+
+const WakeupCase kWakeupCases[] = {{"OnAFiber", WakeupWaiter::Fiber},
+                                   {"OnTheMainStack", WakeupWaiter::MainStack}};
+
+class ThreadWakeup : public testing::TestWithParam<WakeupCase> {
+protected:
+    // Runs `body` where the row says, to its end.
+    void runWaiter(const std::function<void()>& body) {
+        if (GetParam().waiter == WakeupWaiter::MainStack) {
+            body();
+            return;
+        }
+        rt::Thread t;
+        t.OnRun = body;
+        t.Run();
+        ASSERT_TRUE(spinUntil([&] { return t.State() == rt::Thread::NotRunning; }));
+    }
+};
+
+TEST_P(ThreadWakeup, ARaiseFromAnotherOSThreadEndsTheWaitWhileTheLoopTurns) {
+    rt::Wakeup wakeup;
+    std::thread worker;
+    int ticks = 0;
+    int ticksWhenWoken = -1;
+    bool woke = false;
+    rt::Timer timer;
+    // The worker raises only once the loop has turned a few times: the
+    // waiter did not hold it.
+    timer.Action = [&] {
+        if (++ticks == 3)
+            worker = std::thread([&] { wakeup.Raise(); });
+    };
+    timer.SetPeriod(1);
+    timer.SetMode(rt::Timer::ModeMultiple);
+    runWaiter([&] {
+        woke = wakeup.Wait();
+        ticksWhenWoken = ticks;
+    });
+    timer.SetMode(rt::Timer::ModeOff);
+    worker.join();
+    EXPECT_TRUE(woke);
+    EXPECT_GE(ticksWhenWoken, 3);
+}
+
+TEST_P(ThreadWakeup, ARaiseBeforeTheWaitIsKeptAndRaisesCountAsOne) {
+    rt::Wakeup wakeup;
+    std::thread([&] {
+        wakeup.Raise();
+        wakeup.Raise();
+    }).join();
+    bool first = false;
+    runWaiter([&] { first = wakeup.Wait(); });
+    EXPECT_TRUE(first);
+    // The second raise was taken with the first: a later wait waits again,
+    // until the next raise.
+    rt::Timer later;
+    later.Action = [&] {
+        wakeup.Raise();
+    };
+    later.SetPeriod(1);
+    later.SetMode(rt::Timer::ModeSingle);
+    runWaiter([&] { wakeup.Wait(); });
+    EXPECT_EQ(later.Mode(), rt::Timer::ModeOff) << "the wait ended before the raise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiters, ThreadWakeup, testing::ValuesIn(kWakeupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Thread, AKillUnwindsAFiberThatWaitsForAWakeup) {
+    rt::Wakeup wakeup;
+    rt::Thread t;
+    int destroyed = 0;
+    bool wentOn = false;
+    t.OnRun = [&] {
+        Sentinel sentinel{destroyed};
+        wakeup.Wait();
+        wentOn = true;
+    };
+    t.Run();
+    ASSERT_TRUE(spinUntil([&] { return t.State() == rt::Thread::Waiting; }));
+    t.Kill();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(wentOn);
+    EXPECT_EQ(t.State(), rt::Thread::NotRunning);
+    // A raise for nobody any more changes nothing.
+    std::thread([&] { wakeup.Raise(); }).join();
+    spinUntil([] { return false; }, 20);
+    EXPECT_FALSE(wentOn);
+}
+
+TEST(Thread, WhatWaitsForNoMainStackWaitRunsOnceTheOutermostHasEnded) {
+    rt::Wakeup outer, inner;
+    std::thread raisesInner, raisesOuter;
+    std::vector<std::string> order;
+    rt::Timer step;
+    // Inside the outer wait: an inner one, and something held back; each
+    // wait ends from another OS thread.
+    step.Action = [&] {
+        rt::whenNoMainStackWait([&] { order.push_back("held back"); });
+        raisesInner = std::thread([&] { inner.Raise(); });
+        inner.Wait();
+        order.push_back("inner ended");
+        raisesOuter = std::thread([&] { outer.Raise(); });
+    };
+    step.SetPeriod(1);
+    step.SetMode(rt::Timer::ModeSingle);
+    outer.Wait();
+    order.push_back("outer ended");
+    raisesInner.join();
+    raisesOuter.join();
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"inner ended", "outer ended", "held back"}));
+    // With no wait on the main stack it runs at the next turn of the loop.
+    bool ran = false;
+    rt::whenNoMainStackWait([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(spinUntil([&] { return ran; }));
+}
 
 } // namespace

@@ -40,11 +40,4 @@ TEST_P(Enabling, ItemsEnabled) {
 INSTANTIATE_TEST_SUITE_P(MenuEnabling, Enabling, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MenuEnabling, APaletteOpenMakesTheSecondWindowTheFront) {
-    EXPECT_EQ(MenuEnabling::FrontWindowIndex(false, false), 0);
-    EXPECT_EQ(MenuEnabling::FrontWindowIndex(true, false), 1);
-    EXPECT_EQ(MenuEnabling::FrontWindowIndex(false, true), 1);
-    EXPECT_EQ(MenuEnabling::FrontWindowIndex(true, true), 1);
-}
-
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,13 @@ inline std::optional<ProcessStat> StatOf(int pid) {
 inline bool ProcessRuns(int pid) {
     const std::optional<ProcessStat> s = StatOf(pid);
     return s && s->state != 'Z';
+}
+
+// /proc/<pid>/cmdline, the arguments every user of the machine can read,
+// with their NUL separators; "" when the process is gone.
+inline std::string CommandLineOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The running processes named `comm` whose parent is `parent`.

@@ -1,13 +1,17 @@
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include <sys/xattr.h>
 
 // What a download left on disk as the program crashed: the files under a
 // folder, each kept by a second hard link (same bytes, same extended
-// attributes), so that a window closed in an orderly way, which tidies its
-// own files up, can be followed by a start over the folder as a crash would
-// have left it.
+// attributes), and the extended attributes of its sub-folders, so that a
+// window closed in an orderly way, which tidies its own files up, can be
+// followed by a start over the folder as a crash would have left it.
 namespace bm::test {
 
 class CrashLeftovers {
@@ -21,6 +25,10 @@ public:
         fs::create_directories(keep_, ec);
         for (auto it = fs::recursive_directory_iterator(folder_, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory()) {
+                folders_[fs::relative(it->path(), folder_)] = attributesOf(it->path());
+                continue;
+            }
             if (!it->is_regular_file())
                 continue;
             const fs::path rel = fs::relative(it->path(), folder_);
@@ -45,9 +53,38 @@ public:
                 fs::rename(it->path(), back, ec);
         }
         fs::remove_all(keep_, ec);
+        for (const auto& [rel, attributes] : folders_) {
+            const fs::path back = fs::path(folder_) / rel;
+            if (!fs::is_directory(back))
+                continue;
+            for (const auto& [name, value] : attributes)
+                ::setxattr(back.c_str(), name.c_str(), value.data(), value.size(), 0);
+        }
     }
 
 private:
+    static std::map<std::string, std::string> attributesOf(const std::filesystem::path& path) {
+        std::map<std::string, std::string> out;
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size <= 0)
+            return out;
+        std::vector<char> names(static_cast<std::size_t>(size));
+        if (::listxattr(path.c_str(), names.data(), names.size()) != size)
+            return out;
+        for (std::size_t at = 0; at < names.size();) {
+            const std::string name(&names[at]);
+            at += name.size() + 1;
+            const ssize_t n = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            if (n < 0)
+                continue;
+            std::string value(static_cast<std::size_t>(n), '\0');
+            if (::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) == n)
+                out[name] = value;
+        }
+        return out;
+    }
+
+    std::map<std::filesystem::path, std::map<std::string, std::string>> folders_;
     std::string folder_;
     std::string keep_;
 };

@@ -1,6 +1,12 @@
 #pragma once
+#include "base/myglobal.h"
 #include "net/BegunVersion.h"
+#include "net/OwnFile.h"
+#include "net/ScriptHooks.h"
+#include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
+#include "runtime/Thread.h"
+#include "settings/prefa.h"
 #include "support/InterimAnswers.h"
 #include "support/NginxServer.h"
 #include "support/PeerProcess.h"
@@ -45,9 +51,6 @@ struct EngineItem {
     std::string saveFileName;
     // 0 resume, 1 refuse (error 6), 2 replace, 3 numbered name.
     int sameFileName = 0;
-    // The file the download replaces once whole (a retry of a file written
-    // aside); empty for none.
-    std::string replaceName;
     // Above 0: redirects are refused.
     int redirectKinsi = 0;
     // Basic credentials, sent after a 401.
@@ -65,7 +68,22 @@ struct EngineItem {
     // The checksum the item expects of its file (field 17); empty for none.
     // An adapter that is given one installs the program's checksum checker.
     std::string checksum;
+    // The item's save-folder rule runs the download-folder script
+    // kEngineCaseFolderScript (rule 10), which is loaded and answers no
+    // sub-folder; false for no rule.
+    bool folderScript = false;
 };
+
+// The name of the download-folder script of EngineItem::folderScript.
+inline constexpr const char* kEngineCaseFolderScript = "Slow";
+
+// Puts the item's save-folder rule (EngineItem::folderScript) on an engine.
+template <typename Engine> void UseFolderScript(Engine& e, const EngineItem& item) {
+    if (!item.folderScript)
+        return;
+    e.DirectorySave = 10;
+    e.ScriptSelDLFolder = kEngineCaseFolderScript;
+}
 
 // How the engine ended the item.
 struct EngineOutcome {
@@ -132,6 +150,10 @@ enum class Existing {
     FirstVersionPart,
     // The whole file, as an earlier download left it.
     Whole,
+    // Other bytes than the file's, a quarter of a scripted row's file long,
+    // noted as begun for an ftp server's version: left by a download of the
+    // same name from an ftp:// URL.
+    OtherBegunOverFtp,
     // The whole of the switching file's first version, noted as begun for
     // it, while the server has its second version of the same length.
     FirstVersionWhole,
@@ -151,7 +173,9 @@ struct EngineCase {
     // Item settings beyond the URL and the folder.
     std::string saveFileName{};
     int sameFileName = 0;
-    std::string replaceName{};
+    // The existing file is the item's own part written aside to replace
+    // this name once whole (left by a stopped or failed try); empty for none.
+    std::string itemsPartReplaces{};
     int redirectKinsi = 0;
     bool credentials = false;
     bool wrongPassword = false;
@@ -195,6 +219,9 @@ struct EngineCase {
     // completion must say the file was checked against it.
     std::string checksum{};
     bool verified = false;
+    // Above 0: the item's download-folder script (EngineItem::folderScript)
+    // takes this long on its thread before it answers.
+    int folderScriptMs = 0;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -458,14 +485,14 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .existing = Existing::Other,
                    .scripted = EngineCaseCutShort()},
                   17));
-        // A retry goes on with the file written aside and still replaces.
+        // A retry goes on with the item's part written aside, which its
+        // notes name, and still replaces.
         add({.name = "WrittenAsideIsContinuedAndReplaces",
              .peer = EnginePeer::Plain,
              .engines = SocketEngine | CurlEngine,
              .path = "/case.bin",
-             .saveFileName = "case1.bin",
-             .sameFileName = 0,
-             .replaceName = "case.bin",
+             .sameFileName = 2,
+             .itemsPartReplaces = "case.bin",
              .existing = Existing::Truncated,
              .existingName = "case1.bin",
              .absentName = "case1.bin"});
@@ -715,6 +742,13 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .scripted = EngineCaseSilentAfterHalf(),
                    .timeOutSeconds = 1},
                   11));
+        // Waiting for the item's own download-folder script is no silence of
+        // the server: the time-out waits with the transfer.
+        add({.name = "ADownloadFolderScriptSlowerThanTheTimeOut",
+             .peer = EnginePeer::Plain,
+             .path = "/case.bin",
+             .timeOutSeconds = 1,
+             .folderScriptMs = 2500});
         // Hostile answers: the body ends at the announced length however the
         // reads split; a length that cannot be known, a status that is no
         // three digits and a port past the last are refused.
@@ -824,6 +858,25 @@ inline const std::vector<EngineCase>& EngineCases() {
              .freshScripted = [] {
                  return EngineCaseSwitchingFile(false);
              }});
+        // A part begun over ftp, which a server that names no version
+        // answers: nothing ties the part to this file, and it is written
+        // anew rather than continued.
+        add({.name = "APartBegunOverFtpIsWrittenAnewForAServerThatNamesNoVersion",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/ftp.bin",
+             .existing = Existing::OtherBegunOverFtp,
+             .resultName = "ftp.bin",
+             .scripted = EngineCaseRanges("ranges without a version", 20000,
+                                          [](const std::string& body, long long from) {
+                                              const std::string first = std::to_string(from);
+                                              return "HTTP/1.1 206 Partial Content\r\n"
+                                                     "Content-Range: bytes " +
+                                                     first + "-19999/20000\r\nContent-Length: " +
+                                                     std::to_string(20000 - from) + "\r\n\r\n" +
+                                                     body.substr(static_cast<std::size_t>(from));
+                                          }),
+             .scriptedSize = 20000});
         return v;
     }();
     return cases;
@@ -950,6 +1003,14 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
+    if (c.existing == Existing::OtherBegunOverFtp) {
+        ASSERT_TRUE(
+            writeFileBytes(existingPath, testBytes(c.scriptedSize / 4, kEngineCaseSeed + 1)));
+        if (!rt::FolderItem(existingPath)
+                 .SetAttribute(BegunVersion::kAttribute,
+                               "ftp:20240101000000:" + std::to_string(c.scriptedSize)))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+    }
     if (c.existing == Existing::Whole) {
         ASSERT_TRUE(writeFileBytes(existingPath, c.peer == EnginePeer::Scripted
                                                      ? testBytes(c.scriptedSize, kEngineCaseSeed)
@@ -965,6 +1026,11 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
 
     EngineItem item;
     item.url = c.url.empty() ? peers.url(c) : c.url;
+    if (!c.itemsPartReplaces.empty()) {
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(existingPath), OwnFile::KeyOf(item.url),
+                                   c.itemsPartReplaces));
+        ASSERT_TRUE(WriteAside::Note(rt::FolderItem(existingPath), c.itemsPartReplaces));
+    }
     item.size = c.peer == EnginePeer::Scripted ? c.scriptedSize : kEngineCaseSize;
     if (c.credentialsInURL) {
         // User information is written percent-encoded, as in a link.
@@ -975,7 +1041,6 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.folder = folder;
     item.saveFileName = c.saveFileName;
     item.sameFileName = c.sameFileName;
-    item.replaceName = c.replaceName;
     item.redirectKinsi = c.redirectKinsi;
     if (c.credentials) {
         item.authorizationID = kEngineCaseUser;
@@ -987,6 +1052,19 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
     item.headerSetLine = c.headerSetLine;
     item.timeOutSeconds = c.timeOutSeconds;
     item.checksum = c.checksum;
+    item.folderScript = c.folderScriptMs > 0;
+    struct FolderScript {
+        explicit FolderScript(int ms) {
+            if (ms <= 0)
+                return;
+            myglobal::Pref->ScriptDLFolder = {std::string("'") + kEngineCaseFolderScript + ";"};
+            ScriptHooks::SetFolderScriptRunner([ms](const std::string&, const std::string&) {
+                rt::sleepCurrent(ms);
+                return std::string();
+            });
+        }
+        ~FolderScript() { ScriptHooks::SetFolderScriptRunner(nullptr); }
+    } folderScript(c.folderScriptMs);
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";

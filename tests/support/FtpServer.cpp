@@ -51,15 +51,18 @@ void FtpServer::command(Session& s, const std::string& line) {
     if (verb == "USER") {
         reply("331 password please");
     } else if (verb == "PASS") {
-        reply("230 logged in");
+        reply(password_.empty() || arg == password_ ? "230 logged in" : "530 login incorrect");
+    } else if ((verb == "SIZE" || verb == "MDTM" || verb == "RETR" || verb == "CWD") &&
+               !missing_.empty() && arg == missing_) {
+        reply("550 " + arg + ": no such file or folder");
     } else if (verb == "PWD") {
         reply("257 \"/\"");
     } else if (verb == "CWD" || verb == "TYPE") {
         reply("200 ok");
     } else if (verb == "SIZE") {
         reply("213 " + std::to_string(body_.size()));
-    } else if (verb == "MDTM") {
-        reply("213 20240101000000");
+    } else if (verb == "MDTM" && !modified_.empty()) {
+        reply("213 " + modified_);
     } else if (verb == "REST") {
         s.rest = std::stoll(arg);
         reply("350 restarting");
@@ -81,6 +84,7 @@ void FtpServer::command(Session& s, const std::string& line) {
                   std::to_string(p % 256) + ")");
     } else if (verb == "RETR") {
         ++retrievals_;
+        retrievedFrom_.push_back(s.rest);
         // As servers do, the size of what follows.
         reply("150 sending (" +
               std::to_string(body_.size() - std::min<std::size_t>(static_cast<std::size_t>(s.rest),
@@ -97,10 +101,33 @@ void FtpServer::command(Session& s, const std::string& line) {
     }
 }
 
+void FtpServer::setFile(std::string body, std::string modified) {
+    body_ = std::move(body);
+    modified_ = std::move(modified);
+}
+
+void FtpServer::release() {
+    holdAfter_ = -1;
+    for (auto& [data, control] : held_) {
+        if (data)
+            data->disconnectFromHost();
+        if (control)
+            control->write("426 transfer aborted\r\n");
+    }
+    held_.clear();
+}
+
 void FtpServer::sendData(Session& s) {
     s.retrieving = false;
     const long long from = std::min<long long>(s.rest, static_cast<long long>(body_.size()));
     const long long rest = static_cast<long long>(body_.size()) - from;
+    if (holdAfter_ >= 0) {
+        s.data->write(body_.data() + from, std::min(rest, holdAfter_));
+        held_.emplace_back(s.data, s.control);
+        s.data = nullptr;
+        s.rest = 0;
+        return;
+    }
     const long long n =
         std::max(0LL, std::min(rest, eachRetrieval_ ? cutAfter_ : cutAfter_ - from));
     s.data->write(body_.data() + from, n);

@@ -35,6 +35,8 @@ public:
     JoinPointHold& operator=(const JoinPointHold&) = delete;
 
     bool reached() const { return reached_; }
+    // Lets the held join go on; later joins pass the point freely.
+    void Release() { released_ = true; }
 
 private:
     FileJointThread::Point at_;

@@ -9,12 +9,15 @@
 namespace bm::test {
 
 // The header set of the redirect tests: its free-text slot holds each kind of
-// line that carries credentials and one line that does not.
+// line that carries credentials and one line that does not. The lines for
+// the server go to the origin the item began at alone; the proxy's line goes
+// to no server, and without a proxy nowhere.
 inline const std::string kCredentialFreeText =
     "Authorization: Bearer TOKEN7\r\nCookie: hc=HDRCOOKIE\r\n"
     "Proxy-Authorization: Basic UFJPWFk=\r\nX-Trace: seven";
-inline const char* const kSetCredentialLines[] = {
-    "Authorization: Bearer TOKEN7", "Cookie: hc=HDRCOOKIE", "Proxy-Authorization: Basic UFJPWFk="};
+inline const char* const kSetCredentialLines[] = {"Authorization: Bearer TOKEN7",
+                                                  "Cookie: hc=HDRCOOKIE"};
+inline const char* const kSetProxyLine = "Proxy-Authorization: Basic UFJPWFk=";
 inline const char* const kSetOtherLine = "X-Trace: seven";
 
 // Whether the request's head holds `line` as a line of its own.

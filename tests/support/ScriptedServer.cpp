@@ -7,6 +7,7 @@
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace bm::test {
@@ -27,10 +29,18 @@ struct ScriptedServer::State {
     std::map<std::string, ServerCase> routes;
     std::vector<std::string> requests;
     int connections = 0;
+    // The connections open now, by the number taken at their acceptance.
+    std::map<int, ScriptedServer::Held> open;
+    std::map<int, bool> holding;
+    // The sockets of the open connections and the listener's, looked at by
+    // the test's thread without touching the server's objects.
+    std::map<int, qintptr> sockets;
+    qintptr listening = -1;
 
-    std::optional<ServerCase> take() {
+    std::optional<ServerCase> take(int& id) {
         std::lock_guard lock(mutex);
-        ++connections;
+        id = ++connections;
+        open[id] = {};
         if (queue.empty() && !routes.empty()) {
             ServerCase c;
             c.name = "route";
@@ -57,6 +67,29 @@ struct ScriptedServer::State {
         missing.name = "no route " + target;
         missing.reply = {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
         return missing;
+    }
+
+    void held(int id, const std::string& request, bool partWay, bool on) {
+        std::lock_guard lock(mutex);
+        // A look at the hold may come after the connection has ended.
+        if (!open.count(id))
+            return;
+        if (on)
+            open[id] = {request, partWay};
+        holding[id] = on;
+    }
+
+    void closed(int id) {
+        std::lock_guard lock(mutex);
+        open.erase(id);
+        holding.erase(id);
+        sockets.erase(id);
+    }
+
+    void taken(int id, qintptr socket) {
+        std::lock_guard lock(mutex);
+        if (open.count(id))
+            sockets[id] = socket;
     }
 
     void record(const ServerCase& c, const std::string& request) {
@@ -99,8 +132,8 @@ bool requestComplete(const std::string& bytes) {
 // Plays one case on one connection; a child of its socket, so it goes with it.
 class Session : public QObject {
 public:
-    Session(QTcpSocket* socket, ServerCase c, std::shared_ptr<ScriptedServer::State> state)
-        : QObject(socket), sock_(socket), case_(std::move(c)), state_(std::move(state)) {
+    Session(QTcpSocket* socket, ServerCase c, std::shared_ptr<ScriptedServer::State> state, int id)
+        : QObject(socket), sock_(socket), case_(std::move(c)), state_(std::move(state)), id_(id) {
         connect(sock_, &QIODevice::readyRead, this, [this] { received(); });
         connect(sock_, &QAbstractSocket::disconnected, this, [this] { ended(); });
         connect(sock_, &QAbstractSocket::errorOccurred, this,
@@ -122,11 +155,13 @@ private:
         if (case_.respond)
             case_.reply = case_.respond(got_);
         if (case_.holdWhile && case_.holdWhile(got_)) {
+            state_->held(id_, got_, false, true);
             auto* look = new QTimer(this);
             connect(look, &QTimer::timeout, this, [this, look] {
                 if (case_.holdWhile(got_))
                     return;
                 look->stop();
+                state_->held(id_, got_, false, false);
                 if (case_.waitForRequest)
                     answer();
             });
@@ -141,6 +176,7 @@ private:
         if (ended_)
             return;
         ended_ = true;
+        state_->closed(id_);
         if (!recorded_ && !got_.empty()) {
             recorded_ = true;
             state_->record(case_, got_);
@@ -189,8 +225,16 @@ private:
     void writeNext() {
         while (next_ < chunks_.size()) {
             if (next_ > 0 && case_.holdRestWhile && case_.holdRestWhile()) {
+                if (!holdingRest_) {
+                    holdingRest_ = true;
+                    state_->held(id_, got_, true, true);
+                }
                 QTimer::singleShot(5, this, [this] { writeNext(); });
                 return;
+            }
+            if (holdingRest_) {
+                holdingRest_ = false;
+                state_->held(id_, got_, true, false);
             }
             const std::string& chunk = chunks_[next_++];
             sock_->write(chunk.data(), static_cast<qint64>(chunk.size()));
@@ -209,8 +253,10 @@ private:
     QTcpSocket* sock_;
     ServerCase case_;
     std::shared_ptr<ScriptedServer::State> state_;
+    int id_;
     std::string got_;
     std::vector<std::string> chunks_;
+    bool holdingRest_ = false;
     std::size_t next_ = 0;
     bool recorded_ = false;
     bool answered_ = false;
@@ -227,15 +273,19 @@ public:
 
 protected:
     void incomingConnection(qintptr descriptor) override {
-        std::optional<ServerCase> c = state_->take();
+        int id = 0;
+        std::optional<ServerCase> c = state_->take(id);
         const bool tls = !cert_.isNull();
         QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
         if (!s->setSocketDescriptor(descriptor)) {
+            state_->closed(id);
             delete s;
             return;
         }
+        state_->taken(id, descriptor);
         if (!c) {
             ADD_FAILURE() << "scripted server: a connection came with no case queued";
+            state_->closed(id);
             s->abort();
             s->deleteLater();
             return;
@@ -249,7 +299,7 @@ protected:
             // out in clear.
             ssl->startServerEncryption();
         }
-        new Session(s, std::move(*c), state_);
+        new Session(s, std::move(*c), state_, id);
     }
 
 private:
@@ -302,8 +352,11 @@ void ScriptedServer::start(const std::string& certPem, const std::string& keyPem
                 cert = certs.first();
             }
             auto* listener = new Listener(state_, cert, key, anchor_);
-            if (listener->listen(QHostAddress::LocalHost, 0))
+            if (listener->listen(QHostAddress::LocalHost, 0)) {
                 port_ = listener->serverPort();
+                std::lock_guard lock(state_->mutex);
+                state_->listening = listener->socketDescriptor();
+            }
         },
         Qt::BlockingQueuedConnection);
 }
@@ -348,6 +401,34 @@ bool ScriptedServer::waitForRequests(std::size_t n, int ms) const {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(lock, std::chrono::milliseconds(ms),
                                     [&] { return state_->requests.size() >= n; });
+}
+
+ScriptedServer::Connections ScriptedServer::connectionsNow() const {
+    std::lock_guard lock(state_->mutex);
+    Connections now;
+    now.open = static_cast<int>(state_->open.size());
+    for (const auto& [id, on] : state_->holding) {
+        if (!on)
+            continue;
+        // A connection its client has closed is no longer held, though the
+        // server's thread has not yet seen the close.
+        if (const auto socket = state_->sockets.find(id); socket != state_->sockets.end()) {
+            char byte = 0;
+            const ssize_t n =
+                ::recv(static_cast<int>(socket->second), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                continue;
+        }
+        now.held.push_back(state_->open[id]);
+    }
+    // A connection the system has accepted and the server not yet taken is
+    // open too.
+    if (state_->listening >= 0) {
+        pollfd listening{static_cast<int>(state_->listening), POLLIN, 0};
+        if (::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN))
+            ++now.open;
+    }
+    return now;
 }
 
 int ScriptedServer::connectionCount() const {

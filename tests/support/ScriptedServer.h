@@ -89,6 +89,22 @@ public:
     bool waitForRequests(std::size_t n, int ms) const;
     int connectionCount() const;
 
+    // The connections open now (accepted by the system and not yet ended by
+    // either side) and, of those, the ones whose answer the server holds back
+    // now (holdWhile, or holdRestWhile part way through the body) while their
+    // client still waits for it, with their requests: a test that drives its client step by step
+    // knows from them when nothing more can happen until it lets an answer go.
+    struct Held {
+        std::string request;
+        // Held part way through the body rather than before the answer.
+        bool partWay = false;
+    };
+    struct Connections {
+        int open = 0;
+        std::vector<Held> held;
+    };
+    Connections connectionsNow() const;
+
     struct State;
 
 private:

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "single/SegmentPlan.h"
 #include "transfer/FileJointThread.h"
@@ -48,6 +49,8 @@ SegmentJoiner(SegmentJoinWindow& window, const rt::FolderItem& folder, const std
     j->p_DownloadWindow = &window;
     j->p_FileName = saveName;
     j->p_OriginalURL = originalURL;
+    // The segments' engines work for the URL they were started with.
+    j->Owner.key = OwnFile::KeyOf(originalURL);
     j->p_outF = segments.Child("segment0");
     for (std::size_t i = 1; i < SegmentPlan::kSegments; ++i)
         j->p_inF[i] = segments.Child("segment" + std::to_string(i));

@@ -19,12 +19,12 @@ public:
         e.TimeOut = item.timeOutSeconds;
         e.SaveFileName = item.saveFileName;
         e.SameFileName = item.sameFileName;
-        e.ReplaceName = item.replaceName;
         e.RedirectKinsi = item.redirectKinsi;
         e.AuthorizationID = item.authorizationID;
         e.AuthorizationPass = item.authorizationPass;
         e.DownloadRestriction = item.downloadRestriction;
         UseHeaderSetLine(e, item);
+        UseFolderScript(e, item);
         e.CRCHash = item.checksum;
         EngineOutcome out;
         e.Completed = [&](const std::string&, bool hashChecked, double, const rt::FolderItem&) {

@@ -190,4 +190,55 @@ TEST(CurlProbe, TheValidatorIsTheFirstAnswers) {
         << "a weak tag names no one version";
 }
 
+// What the probe of an ftp:// URL shows: curl's lines for MDTM and SIZE
+// (through an HTTP proxy, the proxy's answer) name the file's version only
+// when both are there and readable.
+struct FtpProbeRow {
+    const char* name;
+    const char* output;
+    const char* version;
+    bool hasLength;
+    double length;
+};
+
+void PrintTo(const FtpProbeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const FtpProbeRow kFtpProbes[] = {
+    {"TimeAndSize",
+     "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\nContent-Length: 1000\r\n"
+     "Accept-ranges: bytes\r\n",
+     "ftp:20240101000000:1000", true, 1000},
+    {"LinesEndedByLineFeeds", "last-modified: Tue, 31 Dec 2024 23:59:58 GMT\ncontent-length: 7\n",
+     "ftp:20241231235958:7", true, 7},
+    {"NoMDTM", "Content-Length: 1000\r\nAccept-ranges: bytes\r\n", "", true, 1000},
+    {"NoSize", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n", "", false, 0},
+    {"UnreadableTime", "Last-Modified: yesterday\r\nContent-Length: 1000\r\n", "", true, 1000},
+    {"SizeNotANumber", "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\nContent-Length: 10x\r\n",
+     "", false, 0},
+    {"ProxyAnswered200",
+     "HTTP/1.1 200 OK\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n"
+     "Content-Length: 5\r\n\r\n",
+     "ftp:20240101000000:5", true, 5},
+    {"ProxyRefused",
+     "HTTP/1.1 502 Bad Gateway\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n"
+     "Content-Length: 120\r\n\r\n",
+     "", false, 0},
+    {"Nothing", "", "", false, 0},
+};
+
+class CurlProbeFtp : public ::testing::TestWithParam<FtpProbeRow> {};
+
+TEST_P(CurlProbeFtp, TheTimeAndSizeNameTheVersion) {
+    const FtpProbeRow& row = GetParam();
+    const CurlProbe::FtpAnswer a = CurlProbe::ReadFtp(row.output);
+    EXPECT_EQ(a.version, row.version);
+    EXPECT_EQ(a.hasLength, row.hasLength);
+    EXPECT_DOUBLE_EQ(a.length, row.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CurlProbeFtp, ::testing::ValuesIn(kFtpProbes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

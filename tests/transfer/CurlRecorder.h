@@ -79,12 +79,4 @@ inline std::vector<int> curlChildren() {
     return ChildrenNamed("curl", ::getpid());
 }
 
-// /proc/<pid>/cmdline with its NUL separators.
-inline std::string commandLineOf(int pid) {
-    QFile f(QString("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
-
 } // namespace bm::test

@@ -36,6 +36,14 @@ Run partOfVersion(const std::string& validatorLines) {
     return r;
 }
 
+// An ftp run that ended with curl's `exitCode` before writing anything.
+Run ftpFailure(int exitCode) {
+    Run r = whole(exitCode, "", 0);
+    r.http = false;
+    r.fileExists = false;
+    return r;
+}
+
 struct Row {
     const char* name;
     std::function<Run()> run;
@@ -221,6 +229,11 @@ const Row kRows[] = {
          return r;
      },
      false, 17, 0},
+    // An ftp server's refusals, which write no heads: its "no such file",
+    // a folder it will not enter, and a login it refuses.
+    {"FtpFileMissing", [] { return ftpFailure(78); }, false, 9, 404},
+    {"FtpFolderRefused", [] { return ftpFailure(9); }, false, 8, 403},
+    {"FtpLoginRefused", [] { return ftpFailure(67); }, false, 14, 0},
     {"FtpHasNoStatus",
      [] {
          Run r = whole(0, "", 10);

@@ -2,6 +2,8 @@
 #include "base/myglobal.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "net/FileNotes.h"
+#include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 #include "support/JoinPointHold.h"
@@ -29,6 +31,8 @@ using Outcome = FileJointThread::Outcome;
 using Date = rt::FolderItem::Date;
 
 const char kName[] = "movie.bin";
+// The item the segments are of.
+const std::string kItem = OwnFile::KeyOf("http://example.test/movie.bin");
 const char kMismatch[] = "CRC/MD5不一致";
 const char kVerified[] = "検証完了  CRC/MD5ハッシュ値が一致しました";
 
@@ -106,6 +110,8 @@ public:
             segments[i] = pattern(i == 4 ? 97 : 100, i);
             whole += *segments[i];
             writeJointFile(segmentPath(i), *segments[i]);
+            // As the segments' engines began them, for the item.
+            EXPECT_TRUE(OwnFile::Begin(rt::FolderItem(segmentPath(i)), kItem, ""));
         }
     }
     std::string segmentFolder() const { return download + "/~" + kName; }
@@ -121,6 +127,7 @@ public:
             joiner.p_inF[i] = rt::FolderItem(segmentPath(i));
         joiner.p_FileName = kName;
         joiner.p_OriginalURL = window.url;
+        joiner.Owner.key = kItem;
     }
 
     Outcome join(FileJointThread& joiner) {
@@ -207,6 +214,15 @@ TEST_F(FileJointTest, AFailedSegmentStopsTheJoinAndKeepsEverySegment) {
         {"save-as name unusable",
          [](FileJointTest&, FileJointThread& j) {
              j.p_FileName = "..";
+         }},
+        {"segment 2 another item's",
+         [](FileJointTest& t, FileJointThread&) {
+             ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(t.segmentPath(2)),
+                                        OwnFile::KeyOf("http://example.test/other/movie.bin"), ""));
+         }},
+        {"segment 2 of no item",
+         [](FileJointTest& t, FileJointThread&) {
+             ASSERT_TRUE(FileNotes::Set(rt::FolderItem(t.segmentPath(2)), OwnFile::kItemNote, ""));
          }},
     };
     int n = 0;

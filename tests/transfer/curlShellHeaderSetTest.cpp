@@ -155,14 +155,17 @@ TEST_P(CurlHeaderSet, CredentialsStayWithTheOriginTheItemBeganAt) {
             (r.find(" /a.bin ") != std::string::npos ? atA : atB).push_back(r);
     ASSERT_FALSE(atA.empty());
     ASSERT_FALSE(atB.empty()) << "the redirect was not followed";
-    for (const std::string& r : atA)
+    for (const std::string& r : atA) {
         for (const std::string& line : firstOrigins)
             EXPECT_NE(r.find(line), std::string::npos) << line << "\n" << r;
+        EXPECT_FALSE(bm::test::Carries(r, bm::test::kSetProxyLine)) << r;
+    }
     const bool stays = row.hop == Hop::SameOrigin;
     for (const std::string& r : atB) {
         EXPECT_TRUE(bm::test::Carries(r, bm::test::kSetOtherLine)) << r;
         for (const std::string& line : firstOrigins)
             EXPECT_EQ(r.find(line) != std::string::npos, stays) << line << "\n" << r;
+        EXPECT_FALSE(bm::test::Carries(r, bm::test::kSetProxyLine)) << r;
     }
 }
 

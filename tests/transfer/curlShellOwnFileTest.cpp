@@ -5,6 +5,7 @@
 // a save-as name too long for "~" and the name to fit the file system.
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -227,6 +228,7 @@ TEST_F(CurlOwnFile, AReplacementRedirectedAtTheDownloadReplacesTheOldFile) {
 TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
     server_.setDefaultCase(RangedFile(kSize, kSeed));
     ASSERT_TRUE(QDir(QString::fromStdString(folder())).mkdir("~f.bin"));
+    ASSERT_TRUE(bm::test::NoteAsItemsSegments(inFolder("~f.bin"), url("/f.bin"), "f.bin"));
     FileClaims::Claim other = FileClaims::Take(rt::FolderItem(inFolder("~f.bin/segment1")));
     ASSERT_TRUE(other.Held());
     curlShell e;
@@ -271,6 +273,8 @@ TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
         End end;
         // The segment's bytes on disk after a cut.
         long long prefix = 0;
+        // The item began the segment (else another item did).
+        bool items = true;
     };
     const Row rows[] = {
         {"begun for the server's version: the rest", 2, 3000, "\"v1\"", 1, -1, 3000, End::Complete},
@@ -282,6 +286,8 @@ TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
         {"begun with no version named: anew", 2, 3000, "", 1, -1, 0, End::Complete},
         {"whole for another version: anew", 2, kWhole, "\"v0\"", 1, -1, 0, End::Complete},
         {"whole with no version named: anew", 2, kWhole, "", 1, -1, 0, End::Complete},
+        {"begun by another item for the version: anew", 2, 3000, "\"v1\"", 1, -1, 0,
+         End::Complete, 0, false},
         {"the rest cut off: a longer prefix", 2, 3000, "\"v1\"", 1, 2000, 3000, End::Prefix, 5000},
         {"anew and cut off: a prefix of the new bytes", 2, 3000, "\"v0\"", 1, 2000, 0, End::Prefix,
          2000},
@@ -300,6 +306,9 @@ TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
         const std::size_t onDisk = row.onDisk == kWhole ? length : row.onDisk;
         ASSERT_TRUE(writeFileBytes(segmentPath, (own ? v1 : other).substr(base, onDisk)));
         ASSERT_TRUE(rt::FolderItem(segmentPath).SetAttribute(BegunVersion::kAttribute, row.note));
+        ASSERT_TRUE(bm::test::NoteAsItemsSegments(inFolder("~f.bin"), url("/f.bin"), "f.bin"));
+        if (!row.items)
+            ASSERT_TRUE(bm::test::NoteAsItems(segmentPath, url("/other/f.bin"), ""));
 
         server_.clear();
         ServerCase served;

@@ -160,35 +160,36 @@ TEST_F(CurlShellRequest, ThroughAProxyTheTunnelsAnswerIsNotTheServers) {
 
 // The header set's Proxy-Authorization line is the only way to give a proxy
 // its password: it reaches the proxy, on the CONNECT of an https URL too, and
-// never the origin.
+// never the origin, also when no proxy is used.
 TEST_F(CurlShellRequest, TheProxysPasswordGoesToTheProxyAlone) {
     const std::string proxyLine =
         "Proxy-Authorization: Basic " +
         QByteArray(std::string(kProxyUser).append(":").append(kProxyPassword).c_str())
             .toBase64()
             .toStdString();
-    for (NginxServer* server : {plain_.get(), tls_.get()}) {
-        SCOPED_TRACE(server->url());
-        QDir(QString::fromStdString(folder())).removeRecursively();
-        QDir().mkpath(QString::fromStdString(folder()));
-        server->clearAccessLog();
-        curlShell e;
-        CurlEvents ev;
-        prepare(e, ev);
-        e.CustomHeaderCheck = true;
-        e.CustomHeaderUse[7] = true;
-        e.CustomHeader[7] = proxyLine + "\r\nX-Trace: seven";
-        e.MP_DownloadStart(server->url("/file.bin"), rt::FolderItem(folder()), "127.0.0.1",
-                           guardedProxy_->port(), "");
-        ASSERT_TRUE(waitForEnd(ev));
-        ASSERT_TRUE(ev.completed) << ev.error << "\n" << guardedProxy_->log();
-        EXPECT_EQ(sha1OfFile(folder() + "/file.bin"), sha1Of(testBytes(kSize, kSeed)));
-        ASSERT_TRUE(server->waitForAccessLogLines(2));
-        for (const NginxAccessEntry& entry : server->accessLog()) {
-            EXPECT_FALSE(entry.has("Proxy-Authorization")) << entry.line;
-            EXPECT_EQ(entry.header("X-Trace"), "seven") << entry.line;
+    for (const bool proxied : {true, false})
+        for (NginxServer* server : {plain_.get(), tls_.get()}) {
+            SCOPED_TRACE(server->url() + (proxied ? " through the proxy" : " without a proxy"));
+            QDir(QString::fromStdString(folder())).removeRecursively();
+            QDir().mkpath(QString::fromStdString(folder()));
+            server->clearAccessLog();
+            curlShell e;
+            CurlEvents ev;
+            prepare(e, ev);
+            e.CustomHeaderCheck = true;
+            e.CustomHeaderUse[7] = true;
+            e.CustomHeader[7] = proxyLine + "\r\nX-Trace: seven";
+            e.MP_DownloadStart(server->url("/file.bin"), rt::FolderItem(folder()),
+                               proxied ? "127.0.0.1" : "", proxied ? guardedProxy_->port() : 0, "");
+            ASSERT_TRUE(waitForEnd(ev));
+            ASSERT_TRUE(ev.completed) << ev.error << "\n" << guardedProxy_->log();
+            EXPECT_EQ(sha1OfFile(folder() + "/file.bin"), sha1Of(testBytes(kSize, kSeed)));
+            ASSERT_TRUE(server->waitForAccessLogLines(2));
+            for (const NginxAccessEntry& entry : server->accessLog()) {
+                EXPECT_FALSE(entry.has("Proxy-Authorization")) << entry.line;
+                EXPECT_EQ(entry.header("X-Trace"), "seven") << entry.line;
+            }
         }
-    }
 }
 
 TEST_F(CurlShellRequest, CredentialsAndCookiesNeverStandInTheCommandLine) {
@@ -205,7 +206,7 @@ TEST_F(CurlShellRequest, CredentialsAndCookiesNeverStandInTheCommandLine) {
     std::vector<std::string> seen;
     ASSERT_TRUE(spinUntil([&] {
         for (const int pid : curlChildren())
-            seen.push_back(commandLineOf(pid));
+            seen.push_back(CommandLineOf(pid));
         return ev.ended() || (!seen.empty() && !ev.percents.empty());
     }));
     ASSERT_FALSE(seen.empty());

@@ -3,6 +3,7 @@
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 #include "transfer/CurlRecorder.h"
+#include "net/FileClaims.h"
 #include "transfer/curlShell.h"
 
 #include <QtCore/QTemporaryDir>
@@ -72,6 +73,7 @@ protected:
 };
 
 TEST_F(CurlShellStart, NumberedNamesTakeTheFirstFreeNumberBeforeTheLastDot) {
+    // Every engine numbers through the one search of FileClaims.
     struct Row {
         std::string name;
         std::vector<std::string> taken;
@@ -92,9 +94,8 @@ TEST_F(CurlShellStart, NumberedNamesTakeTheFirstFreeNumberBeforeTheLastDot) {
         for (const std::string& t : row.taken) {
             ASSERT_TRUE(writeFileBytes(d.filePath(QString::fromStdString(t)).toStdString(), "x"));
         }
-        curlShell e;
-        e.DownloadFolder = rt::FolderItem(d.path().toStdString());
-        EXPECT_EQ(e.MP_SameFileName(row.name), row.result);
+        const rt::FolderItem folder(d.path().toStdString());
+        EXPECT_EQ(FileClaims::FirstFree(folder, folder, row.name, false).item.Name(), row.result);
     }
 }
 
@@ -108,7 +109,7 @@ TEST_F(CurlShellStart, TheSameNamePolicyDecidesBeforeTheCommand) {
         std::string fileName;
     };
     const Row rows[] = {
-        {"ResumeWithoutFile", 0, false, true, -1, "f.bin"},
+        {"ResumeWithoutFile", 0, false, false, -1, "f.bin"},
         {"ResumeWithFile", 0, true, true, -1, "f.bin"},
         {"RefuseWithoutFile", 1, false, false, -1, "f.bin"},
         {"RefuseWithFile", 1, true, false, 6, ""},

@@ -1,3 +1,4 @@
+#include "net/OwnFile.h"
 #include "transfer/curlShell.h"
 #include "net/BegunVersion.h"
 #include "net/ScriptHooks.h"
@@ -280,6 +281,9 @@ protected:
         e.SaveFileName = "big.bin";
         e.BunkatuCheck = true;
         e.FileName = "segment" + std::to_string(i);
+        // One item's segments, as the window starts them, whatever URL one
+        // of them is given.
+        e.Owner.key = OwnFile::KeyOf(url("/big.bin"));
         e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
     }
 
@@ -690,9 +694,13 @@ TEST_F(CurlShellDownload, CurlHoldsTheLockOnItsFileWhileItRuns) {
 // curl that outlived one) is never written as well: the item ends in error 4
 // and the file keeps what it has. (The lock here is taken through a
 // descriptor of its own, which the system treats as another process's.)
+// A file another process writes now (another copy of the program) is left
+// alone: the item takes a free numbered name, as for a file another item of
+// this program writes, and is skipped under "don't download".
 TEST_F(CurlShellDownload, AFileAnotherProcessWritesIsLeftAlone) {
-    for (const int policy : {0, 2}) {
+    for (const int policy : {0, 1, 2, 3}) {
         SCOPED_TRACE(policy);
+        std::filesystem::remove(inFolder("small1.bin"));
         ASSERT_TRUE(writeFileBytes(inFolder("small.bin"), "another writer's"));
         const int fd = ::open(inFolder("small.bin").c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -701,7 +709,13 @@ TEST_F(CurlShellDownload, AFileAnotherProcessWritesIsLeftAlone) {
         e.SameFileName = policy;
         CurlEvents ev;
         run(e, ev, "/small.bin");
-        EXPECT_EQ(ev.error, 4);
+        if (policy == 1) {
+            EXPECT_EQ(ev.error, 6);
+            EXPECT_FALSE(std::filesystem::exists(inFolder("small1.bin")));
+        } else {
+            EXPECT_TRUE(ev.completed) << ev.error;
+            EXPECT_EQ(sha1OfFile(inFolder("small1.bin")), sha1OfFile(server_->root() + "/small.bin"));
+        }
         EXPECT_TRUE(readFileBytes(inFolder("small.bin")) == "another writer's");
         ::close(fd);
     }

@@ -86,6 +86,12 @@ Decision decide(int argc, char** argv, StartLock& lock, CommandLine::Result& com
             return Decision::Failed;
         }
     }
+    if (const std::string reason = SecondStartCodec::CheckBatch(command.messages);
+        !reason.empty()) {
+        std::fprintf(stderr, "brackenmoore: %s\n", reason.c_str());
+        exitCode = 1;
+        return Decision::Failed;
+    }
     if (!lock.Acquire())
         qWarning("brackenmoore: cannot hold %s; starting without it",
                  StartLock::LockPath().c_str());

@@ -176,8 +176,8 @@ int AppWindowFactory::WindowCount() const {
     return rt::WindowCount();
 }
 
-bool AppWindowFactory::CloseWindow(int index) {
-    rt::Window* w = index >= 0 && index < rt::WindowCount() ? rt::WindowAt(index) : nullptr;
+bool AppWindowFactory::CloseFrontWindow() {
+    rt::Window* w = rt::FrontWindow();
     return w && w->Close();
 }
 

@@ -34,7 +34,7 @@ public:
     bool ShowStartupChoice(std::function<void()> chosen) override;
 
     int WindowCount() const override;
-    bool CloseWindow(int index) override;
+    bool CloseFrontWindow() override;
     void ShowWindow(int index) override;
     bool CloseAllWindows() override;
     void ShowMessage(const std::string& text) override;

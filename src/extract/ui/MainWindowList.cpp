@@ -207,9 +207,7 @@ void MainWindow::MP_ListDelete() {
 }
 
 void MainWindow::Event_EnableMenuItems() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    const int index = palette ? 1 : 0;
-    if (index >= rt::WindowCount() || rt::WindowAt(index) != this)
+    if (rt::MenuWindow() != this)
         return;
     rt::MenuBar* bar = rt::MenuBar::Current();
     if (!bar)
@@ -275,9 +273,7 @@ bool MainWindow::_menu_del_Action() {
 }
 
 bool MainWindow::_menu_URLListExport_Action() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    const int index = palette ? 1 : 0;
-    if (index < rt::WindowCount() && rt::WindowAt(index) == this)
+    if (rt::MenuWindow() == this)
         saveListTo();
     return false;
 }
@@ -309,7 +305,9 @@ rt::FolderItem listFile() {
 void MainWindow::MP_ListSave() {
     if (!Pref || Pref->URLListSave != 1)
         return;
-    URLListFile::Save(listFile(), Rows(), URLALL::Links().g_zenlink);
+    const rt::FolderItem file = listFile();
+    URLListFile::Save(file, Rows(), URLALL::Links().g_zenlink,
+                      rt::CredentialStore::ForFolder(file.Parent()));
 }
 
 void MainWindow::MP_ListRead() {
@@ -322,7 +320,13 @@ void MainWindow::MP_ListRead() {
                 bytes = in->ReadAll();
             SelListBox& list = ListBox1();
             list.DeleteAllRows();
-            for (const std::string& row : URLListFile::Parse(bytes, URLALL::Links().g_zenlink))
+            // Only a list with user information in its URLs can have any.
+            const URLPassword::Named passwords =
+                bytes.find('@') == std::string::npos
+                    ? URLPassword::Named{}
+                    : URLListFile::StoredPasswords(rt::CredentialStore::ForFolder(file.Parent()));
+            for (const std::string& row :
+                 URLListFile::Parse(bytes, URLALL::Links().g_zenlink, passwords))
                 list.AddRow(row);
         }
         count = ListBox1().ListCount();

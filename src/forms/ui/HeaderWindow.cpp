@@ -3,6 +3,7 @@
 #include "app/ui/WindowOpeners.h"
 #include "base/myglobal.h"
 #include "common/CustomHeader.h"
+#include "common/ui/UnreadableListBox.h"
 #include "common/ui/allEditfield.h"
 #include "forms/HeaderSet.h"
 #include "forms/HeaderSetFile.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace forms::ui {
 
@@ -30,6 +32,10 @@ std::unique_ptr<HeaderWindow>& instance() {
 }
 
 constexpr int kLines = 7;
+
+constexpr const char* kFileName = "CustomHeader";
+// The editor reads the sets again only when it opens anew.
+constexpr const char* kReopened = "このウインドウ";
 
 // The fixed header lines: switch and text as the layout starts them.
 struct Line {
@@ -148,11 +154,19 @@ HeaderWindow::HeaderWindow(Services services)
     pushButton2_->SetLocks(false, true, true, false);
     pushButton2_->SetEnabled(false);
     staticText2_ = std::make_unique<rt::StaticText>(*this, 20, 16, 56, 20, "設定選択:");
-    for (rt::Control* c : std::initializer_list<rt::Control*>{
-             editField3_.get(), pushButton1_.get(), pushButton3_.get(), pushButton4_.get(),
-             pushButton5_.get(), editField1_.get(), checkBox2_.get(), popupMenu1_.get(),
-             staticText1_.get(), pushButton2_.get(), staticText2_.get()})
+    const std::pair<rt::Control*, const char*> named[] = {
+        {editField3_.get(), "EditField3"},   {pushButton1_.get(), "PushButton1"},
+        {pushButton3_.get(), "PushButton3"}, {pushButton4_.get(), "PushButton4"},
+        {pushButton5_.get(), "PushButton5"}, {editField1_.get(), "EditField1"},
+        {checkBox2_.get(), "CheckBox2"},     {popupMenu1_.get(), "PopupMenu1"},
+        {staticText1_.get(), "StaticText1"}, {pushButton2_.get(), "PushButton2"},
+        {staticText2_.get(), "StaticText2"},
+    };
+    for (const auto& [c, name] : named) {
+        c->SetName(name);
         font(*c);
+    }
+    separator1_->SetName("Separator1");
 
     const auto edited = [this] {
         MP_TextChange(true);
@@ -206,7 +220,19 @@ void HeaderWindow::Event_Open() {
     // and is reported to the program, which says so and quits once this
     // opening is over.
     myglobal::MG_CustomHeaderRead(p_CustomHeader, services_.Folder());
+    // A file read gives the built-in set at least: none is a file that is
+    // there but could not be read.
+    unreadable_ = p_CustomHeader.empty();
+    if (unreadable_)
+        UnreadableListBox::Opened({kFileName}, kReopened, content());
     MP_CustomHeaderSetup();
+}
+
+bool HeaderWindow::refusedUnread() {
+    if (!unreadable_)
+        return false;
+    UnreadableListBox::Refused(kFileName, kReopened, content());
+    return true;
 }
 
 void HeaderWindow::MP_CustomHeaderSetup() {
@@ -302,6 +328,8 @@ bool HeaderWindow::saveAndFollow(std::vector<std::string>& sets,
 }
 
 void HeaderWindow::PushButton4_Action() {
+    if (refusedUnread())
+        return;
     try {
         const std::string r = record();
         if (PopupMenu1().ListIndex() < 0)
@@ -323,6 +351,8 @@ void HeaderWindow::PushButton4_Action() {
 }
 
 void HeaderWindow::PushButton2_Action() {
+    if (refusedUnread())
+        return;
     const std::string r = record();
     const int row = PopupMenu1().ListIndex();
     if (row < 0 || static_cast<std::size_t>(row) >= p_CustomHeader.size())
@@ -340,6 +370,8 @@ void HeaderWindow::PushButton2_Action() {
 }
 
 void HeaderWindow::PushButton3_Action() {
+    if (refusedUnread())
+        return;
     const int row = PopupMenu1().ListIndex();
     if (row <= 0 || static_cast<std::size_t>(row) >= p_CustomHeader.size()) {
         say("削除できません");

@@ -92,6 +92,10 @@ private:
     void PushButton5_Action();
     std::string record() const;
     void say(const std::string& text);
+    // The file could not be read when the editor opened: says that a change
+    // is not saved, and answers true, for as long as the editor shows the
+    // empty list in its place (the file may be mended meanwhile).
+    bool refusedUnread();
     // Writes `sets` (the changed list) and, only once it is written, makes
     // it the editor's list; the active set's number and the preferences
     // window then follow the sets: `renumber` maps a set's old index to its
@@ -100,6 +104,7 @@ private:
     bool saveAndFollow(std::vector<std::string>& sets, const std::function<int(int)>& renumber);
 
     Services services_;
+    bool unreadable_ = false;
     std::unique_ptr<allEditfield> editField3_;
     std::unique_ptr<rt::PushButton> pushButton1_;
     std::unique_ptr<rt::PushButton> pushButton3_;

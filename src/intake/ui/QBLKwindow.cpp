@@ -99,6 +99,10 @@ QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
     QBLKSocket1_->Failure = [this](const std::string& text) {
         rt::Dialogs::MsgBox(text, content());
     };
+    QBLKSocket1_->StrangerRefused = [this] {
+        setMenuText(app::AppMenuTable::kQuillbeckLink);
+        rt::Dialogs::MsgBox(kStrangerMessage, content());
+    };
     ListBox1_->CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
         if (row % 2 == 1) {
             g.SetForeColor(kOddRowColour);

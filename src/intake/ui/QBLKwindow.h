@@ -21,6 +21,11 @@
 // opening it starts the link.
 class QBLKwindow : public app::PortWindow<app::ChatLinkWindowPort> {
 public:
+    // Said when the chat program's port belongs to a program of another
+    // user, which the link leaves unread.
+    static constexpr const char* kStrangerMessage =
+        "別のユーザーのプログラムがQuillbeckのポートで待っているため、リンクしませんでした";
+
     QBLKwindow();
     ~QBLKwindow() override;
 

@@ -13,11 +13,7 @@
 #include "runtime/ui/MenuItem.h"
 
 bool ScrapWindow::isFront() const {
-    // An open drop palette floats in front of every window; the window the
-    // user works in is the one behind it.
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    const int index = palette ? 1 : 0;
-    return index < rt::WindowCount() && rt::WindowAt(index) == this;
+    return rt::MenuWindow() == this;
 }
 
 void ScrapWindow::Event_EnableMenuItems() {

@@ -45,9 +45,15 @@ void MItemInfoWindow::MP_Info(const std::string& url, int code, const std::strin
     StaticText3().SetText(items::SheetTexts::InfoLine(code, text1, text2));
 }
 
+// The field as the write-back stores it: its text becomes the items' own
+// proxy, while an emptied field takes theirs away, so that they follow the
+// owner's setting as it stands when they start, which the owner is asked for
+// now rather than at the opening.
 myglobal::ProxyTarget MItemInfoWindow::toolProxy() {
     const std::string text = EditField2().Text();
-    return myglobal::SwitchedProxy(proxyFromOwner_ || !text.empty(), text, ProxyListBox(*this));
+    return myglobal::ItemProxy(text.empty() ? std::nullopt : std::optional(text),
+                               p_Owner ? p_Owner->ItemsProxy() : myglobal::ProxySetting{},
+                               ProxyListBox(*this));
 }
 
 // ------------------------------------------------------------------ probe

@@ -329,7 +329,6 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     EditField1().SetText(f.url);
     MP_ProxyRead();
     EditField2().SetText(f.proxy);
-    proxyFromOwner_ = f.proxyFromOwner;
     allEditfield3().SetText(f.retryLimit);
     EditField4().SetText(f.retryInterval);
     allEditfield3().SetEnabled(withRetries);

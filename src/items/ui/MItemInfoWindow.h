@@ -262,9 +262,7 @@ private:
     std::shared_ptr<MItemInfoWindow*> self_ = std::make_shared<MItemInfoWindow*>(this);
     bool probing_ = false;
     bool withRetries_ = true;
-    bool proxyFromOwner_ = false;
-    // Where the tools' requests go: the proxy text resolved as the items'
-    // downloads resolve it, never a direct connection around the owner's
-    // switched-on proxy.
+    // Where the tools' requests go: where the items' downloads go once the
+    // sheet is set (myglobal::ItemProxy).
     myglobal::ProxyTarget toolProxy();
 };

@@ -473,11 +473,10 @@ private:
         bool errorReported = false;
     };
     PerSlot<SlotOutcome> outcome_{};
-    // The files the items' transfers began: a retry goes on with the item's
-    // own. A first attempt (the item's first start in a run), the item's end
-    // and a new run end an item's record.
+    // The owners the items download for, and the window's hold on the
+    // files they began, from an item's first byte to its end or its stop.
     ItemFiles files_;
-    void keepOwnFileForStart(int slot);
+    void holdNoMore(int slot);
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};

@@ -83,11 +83,6 @@ void DownloadWindowM::MP_StartPush() {
 void DownloadWindowM::MP_DownloadStartfirst() {
     p_DownloadStartCheck = true;
     ++runSerial_;
-    // A part written aside by a run the user stopped stays on disk with the
-    // note that names the file it replaces: the item's next download finds
-    // it there and goes on with it, as after a restart of the program. The
-    // file of an item the user stopped stays its own for its next start.
-    files_.NewRun();
     if (p_TimerWindow) {
         p_TimerWindow->StaticText11().SetText("分後に終了");
         p_TimerWindow->StaticText4().SetText("分に終了");
@@ -147,8 +142,9 @@ void DownloadWindowM::MP_AllStop(bool finished) {
     // any more.
     ++runSerial_;
     cancelPageFetches("");
+    // Items waiting for a retry are stopped as well.
+    files_.StoppedAll();
     for (int slot = 0; slot < kSlots; ++slot) {
-        keepOwnFileForStart(slot);
         MP_Stop(slot);
         p_ListLabel[static_cast<std::size_t>(slot)] = 0;
         rt::yieldToLoop();
@@ -220,14 +216,12 @@ void DownloadWindowM::MP_Stop(int slot) {
     curlShell1(slot).MP_Initialize();
 }
 
-// A transfer the user stops leaves the item's file its own: the item's next
-// start goes on with it instead of taking it for a file that was there before
-// the item began.
-void DownloadWindowM::keepOwnFileForStart(int slot) {
+// A transfer the user stops lets go of the item's files: they stay its own
+// by their notes for its next start.
+void DownloadWindowM::holdNoMore(int slot) {
     const auto s = static_cast<std::size_t>(slot);
-    if (!p_DLSocketWorkCheck[s])
-        return;
-    files_.Stopped(ListInfoRecord::IndexText(p_ListLabel[s]));
+    if (p_DLSocketWorkCheck[s])
+        files_.Stopped(ListInfoRecord::IndexText(p_ListLabel[s]));
 }
 
 // The stop button of a slot: its item is stopped ("中止") and the slot takes
@@ -238,7 +232,7 @@ void DownloadWindowM::PushButton2_Action(int slot) {
     const int row = rowOfSlot(slot);
     if (row >= 0)
         cancelPageFetches(ListBox1().Cell(row, 3));
-    keepOwnFileForStart(slot);
+    holdNoMore(slot);
     MP_Stop(slot);
     p_DownloadComplete[s] = true;
     StaticText2(slot).SetText("中止");
@@ -547,18 +541,10 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
         failStart(slot, DownloadErrors::BadURL, url);
         return;
     }
-    // A retry goes on with the file the item began (resumed where the server
-    // allows, else written anew); the same-name policy is for files that
-    // were there before the item began, and for every file elsewhere than
-    // where the item began its own.
-    const ItemFiles::Start start =
-        files_.Starting(item.IndexText(), request.Folder, request.DirectorySave,
-                        request.SameFileName, rt::Val(item.Get(Field::RetryCount)) > 0);
-    request.SameFileName = start.policy;
-    if (start.own) {
-        request.SaveName = start.saveName;
-        request.ReplaceName = start.replaces;
-    }
+    // A retry, a start after a stop or after a restart goes on with the
+    // item's own file, as its notes tell the engine (OwnFile); the window
+    // holds it between the tries.
+    request.Owner = files_.OwnerOf(item.IndexText(), item.Get(Field::URL));
     startedPolicy_[s] = request.SameFileName;
     if (!request.Folder.IsValid() || !request.FolderRuleKnown) {
         failStart(slot, DownloadErrors::FolderUnusable, url);

@@ -157,7 +157,8 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
         const std::string index = ListBox1().Cell(row, 3);
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         const DownloadSocket& socket = DownloadSocket1(slot);
-        files_.Began(index, socket.DownloadFolder, fileName, socket.ReplaceName);
+        files_.Began(index, ListInfoRecord(p_ListInfo, index).Get(Field::URL),
+                     socket.DownloadFolder.Child(fileName));
     }
 }
 
@@ -289,7 +290,8 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         ListInfoRecord(p_ListInfo, index).Set(Field::RetryTimerMark, "0");
         // The name written, also where a save-as name was asked for.
         const curlShell& shell = curlShell1(slot);
-        files_.Began(index, shell.DownloadFolder, shell.FileName, shell.ReplaceName);
+        files_.Began(index, ListInfoRecord(p_ListInfo, index).Get(Field::URL),
+                     shell.DownloadFolder.Child(shell.FileName));
     }
 }
 

@@ -1,7 +1,6 @@
 // The menu items DownloadWindowM answers, and when it enables them.
 #include "multi/ui/DownloadWindowM.h"
 
-#include "base/myglobal.h"
 #include "multi/MultiMenuRule.h"
 #include "runtime/Text.h"
 #include "runtime/ui/MenuBar.h"
@@ -29,12 +28,7 @@ void DownloadWindowM::AddMenuHandlers() {
 
 void DownloadWindowM::Event_EnableMenuItems() {
     multi::MenuState state;
-    state.dropPaletteOpen = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    for (int i = 0, n = rt::WindowCount(); i < n; ++i)
-        if (rt::WindowAt(i) == this) {
-            state.frontPosition = i;
-            break;
-        }
+    state.menuWindow = rt::MenuWindow() == this;
     SelListBox& list = ListBox1();
     state.rows = list.ListCount();
     state.listFocus = list.ForcusCheck;

@@ -258,9 +258,7 @@ bool DownloadWindowM::_EditPaste_Action() {
 }
 
 bool DownloadWindowM::_menu_URLlistExport_Action() {
-    // An open drop palette stands in front of the document windows.
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    if (rt::WindowAt(palette ? 1 : 0) != this)
+    if (rt::MenuWindow() != this)
         return false;
     SelListBox& list = ListBox1();
     if (list.ListCount() == 0)
@@ -367,7 +365,6 @@ void DownloadWindowM::MP_SelectItemInfo() {
     if (ListBox1().SelCount() == 0)
         return;
     std::map<int, std::string> merged = ItemHandOver::Collect(*this, queueGlue_);
-    const bool ownProxy = !merged[10].empty();
     for (auto& [n, value] : merged) {
         std::string fallback;
         if (value.empty() && ItemHandOver::DefaultOf(*this, n, fallback))
@@ -375,8 +372,6 @@ void DownloadWindowM::MP_SelectItemInfo() {
     }
     // The window's cookies go with the origins that set them: the sheet
     // sends each only where it matches.
-    items::SheetFill fill = items::FillFromItems(merged, p_SetCookie, true);
-    fill.proxyFromOwner = !ownProxy && p_ProxyCheck == 1;
-    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this), fill,
-                       true);
+    app::OpenItemSheet(*this, p_ItemInfoWindow, std::make_unique<MItemSheetOwner>(*this),
+                       items::FillFromItems(merged, p_SetCookie, true), true);
 }

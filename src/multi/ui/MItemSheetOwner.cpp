@@ -5,6 +5,7 @@
 #include "common/ui/allEditfield.h"
 #include "items/ListTarget.h"
 #include "items/WriteBack.h"
+#include "multi/MItemRequest.h"
 #include "multi/ui/DownloadWindowM.h"
 
 std::string MItemSheetOwner::Write(const items::SheetValues& values,
@@ -19,4 +20,8 @@ void MItemSheetOwner::SetCookies(const std::vector<std::string>& entries) {
     shown.DeleteAllRows();
     for (const std::string& entry : entries)
         shown.AddRow({MultiCookies::Origin(entry), MultiCookies::Text(entry)});
+}
+
+myglobal::ProxySetting MItemSheetOwner::ItemsProxy() const {
+    return MItemRequest::WindowProxySetting(window_);
 }

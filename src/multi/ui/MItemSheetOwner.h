@@ -14,6 +14,7 @@ public:
                       const std::function<std::string()>& check = {}) override;
     // Also refills the cookie page's list.
     void SetCookies(const std::vector<std::string>& entries) override;
+    myglobal::ProxySetting ItemsProxy() const override;
 
     DownloadWindowM& Window() const { return window_; }
 

@@ -2,6 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/CustomHeader.h"
+#include "common/ui/UnreadableListBox.h"
 #include "prefs/PrefsApply.h"
 #include "prefs/PrefsMap.h"
 #include "prefs/PrefsServices.h"
@@ -17,6 +18,9 @@
 #include <algorithm>
 
 namespace {
+
+// The window that reads its lists again when it opens.
+constexpr const char* kReopened = "設定";
 
 std::unique_ptr<Kankyou>& instance() {
     static std::unique_ptr<Kankyou> window;
@@ -202,15 +206,7 @@ void Kankyou::Event_Open() {
     const prefs::PrefsLists lists = prefs::ReadPrefsLists(s);
     // Every opening says so: what the user adds to such a list is not saved.
     unreadLists_ = lists.Unreadable;
-    if (!unreadLists_.empty()) {
-        std::string names;
-        for (const std::string& name : unreadLists_)
-            names += (names.empty() ? "" : "、") + name;
-        rt::Dialogs::MsgBox("設定ファイルを読み込めませんでした（" + names +
-                                "）。ファイルを直して設定を開き直すまで、その一覧への変更は"
-                                "保存しません。",
-                            rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
-    }
+    UnreadableListBox::Opened(unreadLists_, kReopened, content());
     p_FilterSet = lists.FilterSets;
     p_CustomHeader = lists.HeaderSets;
     if (myglobal::Pref) {
@@ -327,10 +323,7 @@ void Kankyou::PushButton1_Action() {
 bool Kankyou::listUnread(const char* name) {
     if (std::find(unreadLists_.begin(), unreadLists_.end(), name) == unreadLists_.end())
         return false;
-    rt::Dialogs::MsgBox(std::string(name) +
-                            "を読み込めなかったため、この一覧への変更は保存しません。"
-                            "ファイルを直してから設定を開き直してください。",
-                        rt::Dialogs::Buttons::OK, {}, rt::Dialogs::Icon::Caution, content());
+    UnreadableListBox::Refused(name, kReopened, content());
     return true;
 }
 

@@ -239,6 +239,12 @@ void Control::applyLocks(const QSize& size) {
     place(r);
 }
 
+void Control::SetName(const std::string& name) {
+    name_ = name;
+    if (widget_)
+        widget_->setObjectName(QString::fromStdString(name));
+}
+
 void Control::SetLeft(int left) {
     QRect r = contentRect();
     r.moveLeft(left);

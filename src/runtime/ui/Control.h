@@ -66,7 +66,9 @@ public:
     Control& operator=(const Control&) = delete;
 
     const std::string& Name() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
+    // Also the widget's object name, so that the widget tree reads like the
+    // window's control table (Qt's tools, the program's process tests).
+    void SetName(const std::string& name);
     int Index() const { return index_; }
     void SetIndex(int index) { index_ = index; }
     // The window the control lies on; nullptr once that window is gone.

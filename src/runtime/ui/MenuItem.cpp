@@ -231,6 +231,7 @@ QAction* MenuItem::BuildInto(QWidget* container) {
         }
     }
     action->setMenuRole(QAction::NoRole);
+    action->setObjectName(QString::fromStdString(name_));
     // Lets a pop-up find the item behind the action it returns.
     action->setData(QVariant::fromValue(static_cast<void*>(this)));
     applyTo(action);

@@ -232,7 +232,9 @@ Window* Window::ForWidget(const QWidget* widget) {
 
 void Window::DisposeLater(std::unique_ptr<Window> window) {
     Window* w = window.release();
-    QTimer::singleShot(0, [w] { delete w; });
+    // A handler of the window may wait for a user script in a local event
+    // loop: the window goes once no such wait is left.
+    whenNoMainStackWait([w] { delete w; });
 }
 
 // --- controls ---------------------------------------------------------------
@@ -1042,13 +1044,23 @@ void Window::showMenuBar() {
     frame_qt_->setMenuBar(bar->CreateQMenuBar(frame_qt_));
 }
 
+Window* MenuWindow() {
+    for (Window* w : windowOrder())
+        if (w->Visible() && showsMenuBar(w->Frame()) && !w->AttachedTo())
+            return w;
+    return nullptr;
+}
+
+Window* FrontWindow() {
+    for (Window* w : windowOrder())
+        if (w->Visible() && w->Frame() != Window::FrameFloating &&
+            w->Frame() != Window::FrameGlobalFloating)
+            return w;
+    return WindowAt(0);
+}
+
 std::vector<MenuTarget*> FrontMenuTargets() {
-    // A floating palette in front does not take menu commands: they go to the
-    // frontmost document window behind it.
-    for (int i = 0; i < WindowCount(); ++i) {
-        Window* w = WindowAt(i);
-        if (!w->Visible() || !showsMenuBar(w->Frame()) || w->AttachedTo())
-            continue;
+    if (Window* w = MenuWindow()) {
         std::vector<MenuTarget*> chain;
         // A sheet over the window has the keyboard: its commands come first,
         // and what it leaves goes on to the window.

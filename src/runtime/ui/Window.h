@@ -349,8 +349,21 @@ private:
 Window* WindowAt(int i);
 int WindowCount();
 
-// The menu chain in front of the application: the focused control of the
-// frontmost document window, then that window (see MenuBar).
+// The window the menu bar's commands go to: the frontmost visible document
+// window that is not attached to another. A floating palette, a dialog or a
+// sheet in front of it takes none, wherever it stands in the window order
+// (a palette opened after the window stands in front of it, one that was
+// open before the user clicked the window behind it). nullptr when no such
+// window is open. Every menu rule that asks which window is in front asks
+// here.
+Window* MenuWindow();
+
+// The window the user works in, which Close Window closes: the frontmost
+// visible window that is not a floating palette, else the frontmost one.
+Window* FrontWindow();
+
+// The menu chain in front of the application: the focused control of
+// MenuWindow() (after a sheet over it), then that window (see MenuBar).
 std::vector<MenuTarget*> FrontMenuTargets();
 
 } // namespace rt

@@ -476,10 +476,18 @@ private:
     int closeRetries_ = 0;
     bool bodyStarted_ = false;
     void closedEarly(const std::string& fileName);
-    // The files the items' downloads began: a retry, and a start after a
-    // stop, go on with the item's own file; the split download's join knows
-    // what it replaces from it.
+    // The owners the items download for, the window's hold on the files
+    // they began from an item's first byte to its end, and what the split
+    // download's join replaces.
     ItemFiles files_;
+    // The owner the current item's downloads work for: its own URL, before
+    // the probe's redirects.
+    OwnFile::Owner itemOwner() const;
+    // The current item's own segment folder (OwnFile::SegmentFolder) in
+    // p_SegmentDownloadFolder, and the window's hold on it until the item
+    // ends, across its restarts and its join.
+    rt::FolderItem segmentsFolder() const;
+    void holdSegments();
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own
     // settings belong to) and the target.

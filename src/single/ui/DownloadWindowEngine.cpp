@@ -136,6 +136,8 @@ void DownloadWindow::MP_StartPush() {
         StaticText4().SetText(kStop);
         PushButton1().SetCaption(kStart);
         MP_Stop();
+        // The item's files stay its own by their notes for its next start.
+        files_.Stopped(p_StageIndex);
         return;
     }
     p_FailedItemCount = 0;

@@ -4,7 +4,6 @@
 
 #include "single/ui/DownloadWindow.h"
 
-#include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "runtime/Text.h"
 #include "runtime/ui/BevelButton.h"
@@ -42,10 +41,8 @@ bool DownloadWindow::handleMenu(const std::string& name) {
 }
 
 void DownloadWindow::Event_EnableMenuItems() {
-    const int index = MenuEnabling::FrontWindowIndex(myglobal::g_DropWindowCheck[0],
-                                                     myglobal::g_DropWindowCheck[1]);
     MenuEnabling::State s;
-    s.front = index < rt::WindowCount() && rt::WindowAt(index) == this;
+    s.front = rt::MenuWindow() == this;
     SelListBox& list = ListBox1();
     s.rows = list.ListCount();
     s.listFocus = list.ForcusCheck;

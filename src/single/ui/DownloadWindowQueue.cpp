@@ -407,8 +407,7 @@ bool DownloadWindow::_EditPaste_Action() {
 // ----------------------------------------------------------- menu commands
 
 bool DownloadWindow::_menu_URLListExport_Action() {
-    const bool palette = myglobal::g_DropWindowCheck[0] || myglobal::g_DropWindowCheck[1];
-    if (rt::WindowAt(palette ? 1 : 0) != this)
+    if (rt::MenuWindow() != this)
         return false;
     SelListBox& list = ListBox1();
     if (list.ListCount() == 0)
@@ -540,16 +539,10 @@ void DownloadWindow::MP_ListSave() {
 
     std::vector<rt::CredentialStore::Change> changes = forgetFile(credentials, fileName);
     std::string ids;
-    const auto keep = [&](const SavedQueueFile::Item& item) {
-        const std::string password = SavedQueueFile::PasswordOf(item[9]);
-        if (password.empty() || item[3].empty())
-            return;
-        changes.push_back({SavedQueueFile::CredentialKey(fileName, item[3]), password});
-        ids += item[3] + "\r";
-    };
-    keep(c.current);
-    for (const SavedQueueFile::Item& row : c.rows)
-        keep(row);
+    for (const auto& [name, password] : SavedQueueFile::SecretsOf(c)) {
+        changes.push_back({SavedQueueFile::CredentialKey(fileName, name), password});
+        ids += name + "\r";
+    }
     if (!ids.empty())
         changes.push_back({fileName, ids});
     rt::WriteWholeFile(file, SavedQueueFile::Encode(c), true);
@@ -569,26 +562,20 @@ void DownloadWindow::MP_ListRead(const std::string& number) {
             in.close();
             SavedQueueFile::Content c = SavedQueueFile::Decode(text);
             rt::CredentialStore& credentials = rt::CredentialStore::ForFolder(folder);
+            const std::vector<std::string> names = SavedQueueFile::SecretNames(c);
             std::vector<std::string> wanted;
-            const auto wants = [&](const SavedQueueFile::Item& item) {
-                if (!item[3].empty() && !item[9].empty() &&
-                    SavedQueueFile::PasswordOf(item[9]).empty())
-                    wanted.push_back(SavedQueueFile::CredentialKey(fileName, item[3]));
-            };
-            wants(c.current);
-            for (const SavedQueueFile::Item& row : c.rows)
-                wants(row);
+            for (const std::string& name : names)
+                wanted.push_back(SavedQueueFile::CredentialKey(fileName, name));
             const auto secrets = wanted.empty()
                                      ? std::map<std::string, std::optional<std::string>>{}
                                      : credentials.ReadMany(wanted);
-            const auto fill = [&](SavedQueueFile::Item& item) {
-                const auto found = secrets.find(SavedQueueFile::CredentialKey(fileName, item[3]));
-                if (found != secrets.end() && found->second)
-                    item[9] = SavedQueueFile::WithPassword(item[9], *found->second);
-            };
-            fill(c.current);
-            for (SavedQueueFile::Item& row : c.rows)
-                fill(row);
+            SavedQueueFile::Secrets found;
+            for (const std::string& name : names) {
+                const auto secret = secrets.find(SavedQueueFile::CredentialKey(fileName, name));
+                if (secret != secrets.end() && secret->second)
+                    found[name] = *secret->second;
+            }
+            SavedQueueFile::PutSecrets(c, found);
 
             // Its height is the layout's.
             SetBounds(c.left, c.top, c.width, 0);

@@ -447,15 +447,13 @@ namespace {
 // Shows the item settings sheet over the window for the merged values (an
 // empty one shows the settings' default in force, never their password).
 void openItemInfo(DownloadWindow& window, std::map<int, std::string> common, bool currentItem) {
-    const bool ownProxy = !common[10].empty();
     for (int field : kEditedFields)
         if (common[field].empty() && myglobal::Pref)
             common[field] = ItemMerge::Default(field).value_or("");
     auto owner = std::make_unique<SItemSheetOwner>(window, currentItem,
                                                    currentItem ? window.p_StageIndex : "");
-    items::SheetFill fill = items::FillFromItems(common, {}, false);
-    fill.proxyFromOwner = !ownProxy && myglobal::Pref && myglobal::Pref->ProxyCheck == 1;
-    app::OpenItemSheet(window, window.p_ItemInfoWindow, std::move(owner), fill, false);
+    app::OpenItemSheet(window, window.p_ItemInfoWindow, std::move(owner),
+                       items::FillFromItems(common, {}, false), false);
 }
 
 } // namespace

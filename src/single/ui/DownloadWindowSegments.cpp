@@ -12,7 +12,9 @@
 #include "common/ui/allEditfield.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/FileNotes.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/OwnFile.h"
 #include "net/SpeedDownloadSocket.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -40,7 +42,8 @@ public:
     JointWindow(DownloadWindow& w, unsigned serial, rt::FolderItem folder)
         : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
           fileName_(w.p_FileName), fileSize_(w.p_FileSize),
-          replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex) {}
+          replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex),
+          owner_(w.itemOwner()) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
     std::string EditField1Text() const override { return url_; }
@@ -66,7 +69,9 @@ public:
         default: {
             // The file is logged where it stays: beside the old one when that
             // could not be replaced.
-            const std::string name = WriteAside::Replace(replaceTarget_, joined, {}).Name();
+            const rt::FolderItem placed = WriteAside::Replace(replaceTarget_, joined, {});
+            OwnFile::Settle(folder_, owner_.key, owner_.holder, placed);
+            const std::string name = placed.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));
             if (!current()) {
@@ -97,6 +102,7 @@ private:
     double fileSize_;
     rt::FolderItem replaceTarget_;
     std::string stageIndex_;
+    OwnFile::Owner owner_;
 };
 
 void DownloadWindow::bindEngineEvents() {
@@ -214,14 +220,13 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     // The engines take the range as bytes: segment 0 from the file's first
     // byte, one more than planned; the last one to the end of the file.
     const SegmentPlan plan = SegmentPlan::For(p_FileSize);
-    // Segment files are the program's own: a restart resumes its own file,
-    // and so does a start after a stop of the item that began them, and a
-    // first start under the policies that keep the user's file until the new
-    // one is whole (0 and 2), also after a crash of the program, for the
-    // version the segment names; under the others a first start begins anew.
-    const int own = item.SameFileName();
-    const bool begunHere = files_.SegmentsOwn(p_StageIndex, p_DownloadFolder, p_FileName);
-    const int policy = p_SegmentRestarts[i] > 0 || begunHere || own == 0 || own == 2 ? 0 : 2;
+    // Segment files are the item's own (OwnFile): a retry, a start after a
+    // stop or after a restart goes on with the segments the item began, for
+    // the version they name, and never with another item's.
+    const OwnFile::Owner owner = itemOwner();
+    // The segments go where the probe decided the file's same-name policy.
+    const rt::FolderItem saveIn = p_TargetFolder.IsValid() ? p_TargetFolder : p_DownloadFolder;
+    const int rule = p_TargetFolder.IsValid() ? 0 : item.DirectorySave();
     if (CheckBox2().Value()) {
         curlShell& shell = *SpeedcurlShell(i);
         shell.MP_Initialize();
@@ -233,16 +238,17 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         shell.SegmentSize = i == 0 ? plan.length[0] - 1 : plan.length[i];
         shell.FinalSegmentCheck = i == 4;
         shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
-        shell.DirectorySave = item.DirectorySave();
+        shell.DirectorySave = rule;
         shell.ScriptSelDLFolder = pref.ScriptSelDLFolder;
-        shell.SameFileName = policy;
+        shell.SameFileName = 0;
+        shell.Owner = owner;
         shell.SaveFileName = p_FileName;
         if (pref.LimitSpeedCheck == 1)
             shell.LimitSpeed = pref.LimitSpeed;
         shell.BunkatuCheck = true;
         shell.IfRange = ifRange_;
         shell.FileName = segmentFile;
-        shell.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
+        shell.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer);
     } else {
         SpeedDownloadSocket& socket = *SpeedDownloadSocket1(i);
         socket.MP_Initialize();
@@ -252,15 +258,16 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.SegmentSize = plan.length[i];
         socket.FinalSegmentCheck = i == 4;
         socket.TimeOut = item.TimeOutSeconds() * 1000.0;
-        socket.DirectorySave = item.DirectorySave();
+        socket.DirectorySave = rule;
         socket.ScriptSelDLFolder = pref.ScriptSelDLFolder;
         socket.CommentCheck = 0;
         socket.FileBufferSize = item.FileBufferSize();
-        socket.SameFileName = policy;
+        socket.SameFileName = 0;
+        socket.Owner = owner;
         socket.SaveFileName = p_FileName;
         socket.TrueFileName = p_FileName;
         socket.IfRange = ifRange_;
-        socket.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer,
+        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer,
                                 segmentFile);
     }
     if (!p_DownloadFolder.IsValid())
@@ -281,6 +288,7 @@ void DownloadWindow::SpeedDownloadSocket1_I_DownloadStart(int i, double resumedF
                                                           const rt::FolderItem& folder) {
     ProgressBar2(i)->SetVisible(true);
     p_SegmentDownloadFolder = folder;
+    holdSegments();
     p_SpeedResumeSize[i] = resumedFrom;
     p_AllSpeedResumeSize = 0;
     for (double resumed : p_SpeedResumeSize)
@@ -293,6 +301,7 @@ void DownloadWindow::SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& f
     // Both engines record where the segment folder lies, so a curl split
     // download is joined like a socket one.
     p_SegmentDownloadFolder = folder;
+    holdSegments();
     // A segment continued from its file counts the bytes it held, as the
     // segment socket's do.
     p_SpeedResumeSize[i] = SpeedcurlShell(i)->SegmentHeld();
@@ -397,11 +406,23 @@ void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
     timer.SetMode(rt::Timer::ModeSingle);
 }
 
+rt::FolderItem DownloadWindow::segmentsFolder() const {
+    if (!p_SegmentDownloadFolder.IsValid())
+        return {};
+    const OwnFile::Owner owner = itemOwner();
+    return OwnFile::SegmentFolder(p_SegmentDownloadFolder, p_SegmentDownloadFolder, p_FileName,
+                                  owner.key, owner.holder, false);
+}
+
+void DownloadWindow::holdSegments() {
+    const rt::FolderItem segments = segmentsFolder();
+    if (segments.Directory())
+        files_.Began(p_StageIndex, settingsURL(p_OriginalURL), segments);
+}
+
 void DownloadWindow::abandonSplitItem(const std::string& message) {
     const bool discard = segmentAnswerForeign_ && p_SegmentDownloadFolder.IsValid();
-    const rt::FolderItem segments =
-        discard ? p_SegmentDownloadFolder.Child(curlShell::SegmentFolderName(p_FileName))
-                : rt::FolderItem();
+    const rt::FolderItem segments = discard ? segmentsFolder() : rt::FolderItem();
     // The stop ends every segment's transfer first (a curl segment still
     // writing a foreign answer into its file among them), so nothing writes
     // into the files removed after it. Resuming from them would put parts of
@@ -414,8 +435,10 @@ void DownloadWindow::abandonSplitItem(const std::string& message) {
         if (file.Exists() && !file.Directory())
             file.Delete();
     }
-    if (segments.Exists() && segments.Directory() && segments.Count() == 0)
+    if (segments.Exists() && segments.Directory() && segments.Count() == 0) {
         rt::FolderItem(segments).Delete();
+        FileNotes::Dropped(segments);
+    }
 }
 
 void DownloadWindow::segmentRestartDue(int i) {
@@ -444,8 +467,8 @@ void DownloadWindow::MP_SegmentAllDLcomplete() {
     thread->p_CRC = p_CRC;
     thread->p_FileName = p_FileName;
     thread->p_OriginalURL = p_OriginalURL;
-    const rt::FolderItem segments =
-        p_SegmentDownloadFolder.Child(curlShell::SegmentFolderName(p_FileName));
+    thread->Owner = itemOwner();
+    const rt::FolderItem segments = segmentsFolder();
     const SegmentPlan plan = SegmentPlan::For(p_FileSize);
     thread->p_outF = segments.Child("segment0");
     for (int i = 1; i <= 4; ++i)

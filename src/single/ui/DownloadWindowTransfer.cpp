@@ -30,6 +30,7 @@
 #include "single/DownloadMessages.h"
 #include "single/DownloadWindowItem.h"
 #include "single/SegmentPlan.h"
+#include "transfer/CurlProgress.h"
 #include "transfer/FileJointThread.h"
 #include "transfer/curlShell.h"
 
@@ -60,26 +61,28 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     const std::string referer = MP_RefererSet(url);
     // Policy 2 over an existing file: the engine writes the new file under a
     // free numbered name and replaces the old one only once it is complete.
-    // A retry, or a start after a stop, goes on with the item's own file.
-    const ItemFiles::Start start =
-        files_.Starting(p_StageIndex, folder, item.DirectorySave(), item.SameFileName(), true);
+    // A retry, a start after a stop or after a restart goes on with the
+    // item's own file, which its notes name (OwnFile).
+    const OwnFile::Owner owner = itemOwner();
+    // After a probe the file goes where the probe decided its same-name
+    // policy; without one (ftp, a form, splitting off) the engine applies the
+    // folder rule itself.
+    const rt::FolderItem saveIn = target.IsValid() ? target : folder;
+    const int rule = target.IsValid() ? 0 : item.DirectorySave();
     if (rt::StartsWithCI(url, "ftp://") || useCurl) {
         curlShell& shell = curlShell1();
         shell.MP_Initialize();
         shell.Mode = rt::Shell::ModeAsynchronous;
         item.ApplyCommon(shell, url, settingsURL(url), p_Cookie);
         shell.TimeOut = static_cast<int>(item.TimeOutSeconds());
-        shell.DirectorySave = item.DirectorySave();
+        shell.DirectorySave = rule;
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
-        shell.SameFileName = start.policy;
+        shell.SameFileName = item.SameFileName();
+        shell.Owner = owner;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
             shell.SaveFileName = item.Field(20);
-        if (start.own) {
-            shell.SaveFileName = start.saveName;
-            shell.ReplaceName = start.replaces;
-        }
         if (item.Has(17))
             shell.CRCHash = item.Field(17);
         if (item.Has(23))
@@ -88,24 +91,21 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.ModifiedDateCheck = myglobal::Pref->ModifiedDate == 1;
         if (myglobal::Pref->LimitSpeedCheck == 1)
             shell.LimitSpeed = myglobal::Pref->LimitSpeed;
-        shell.MP_DownloadStart(url, folder, proxy.host, proxy.port, referer);
+        shell.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer);
     } else {
         DownloadSocket& socket = DownloadSocket1();
         socket.MP_Initialize();
         item.ApplyCommon(socket, url, settingsURL(url), p_Cookie);
         socket.TimeOut = item.TimeOutSeconds() * 1000.0;
-        socket.DirectorySave = item.DirectorySave();
+        socket.DirectorySave = rule;
         socket.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         socket.CommentCheck = myglobal::Pref->FileComment;
         socket.FileBufferSize = item.FileBufferSize();
-        socket.SameFileName = start.policy;
+        socket.SameFileName = item.SameFileName();
+        socket.Owner = owner;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
-        if (start.own) {
-            socket.SaveFilename = start.saveName;
-            socket.ReplaceName = start.replaces;
-        }
         if (item.Has(17))
             socket.CRCHash = item.Field(17);
         if (item.Has(23))
@@ -116,7 +116,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.HTTP11Check = myglobal::Pref->HTTP11Connection == 1;
         socket.HTTP11ZeroResume =
             myglobal::Pref->HTTP11Connection == 1 && myglobal::Pref->ZeroResume == 1;
-        socket.MP_DownloadStart(url, folder, proxy.host, proxy.port, referer);
+        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer);
     }
     // A start refused at once has already ended the item.
     if (EditField1().Text() != url || !p_DownloadFolder.IsValid())
@@ -134,8 +134,8 @@ void DownloadWindow::DownloadSocket1_I_DownloadStart(double total, double resume
                                                      const std::string& fileName) {
     p_RetryCount = 0;
     bodyStarted_ = true;
-    files_.Began(p_StageIndex, DownloadSocket1().DownloadFolder, DownloadSocket1().FileName,
-                 DownloadSocket1().ReplaceName);
+    files_.Began(p_StageIndex, settingsURL(p_OriginalURL),
+                 DownloadSocket1().DownloadFolder.Child(DownloadSocket1().FileName));
     StaticText5().SetText(fileName);
     if (total > -1) {
         ProgressBar1().SetMaximum(100);
@@ -234,11 +234,14 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
     abandonItem(text, fileName, "");
 }
 
+// curl announces its start before it has reached the server: the retry count
+// is reset once bytes arrive (or the file is complete), so a server that
+// fails every try the same way (an ftp server that never answers, or has no
+// such file) uses up the retries instead of being tried without end.
 void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const rt::FolderItem&) {
-    p_RetryCount = 0;
     bodyStarted_ = true;
-    files_.Began(p_StageIndex, curlShell1().DownloadFolder, curlShell1().FileName,
-                 curlShell1().ReplaceName);
+    files_.Began(p_StageIndex, settingsURL(p_OriginalURL),
+                 curlShell1().DownloadFolder.Child(curlShell1().FileName));
     StaticText5().SetText(fileName);
     EditField1().SetReadOnly(true);
     ProgressBar1().SetVisible(true);
@@ -248,7 +251,10 @@ void DownloadWindow::curlShell1_DownloadStart(const std::string& fileName, const
 
 void DownloadWindow::curlShell1_DownloadProcess(int percent, const std::string& sizes,
                                                 const std::string& timeLeft,
-                                                const std::string& speed, const std::string&) {
+                                                const std::string& speed,
+                                                const std::string& received) {
+    if (CurlProgress::BytesOfText(received) > 0)
+        p_RetryCount = 0;
     StaticText4().SetText("残:" + timeLeft + "    " + speed + "    " + sizes);
     ProgressBar1().SetValue(percent);
 }
@@ -260,6 +266,7 @@ void DownloadWindow::curlShell1_DownloadError(int code, const std::string& fileN
 
 void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, double total,
                                           const rt::FolderItem& folder) {
+    p_RetryCount = 0;
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
         myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));
@@ -279,6 +286,10 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
 }
 
 // ------------------------------------------------------------------ probe
+
+OwnFile::Owner DownloadWindow::itemOwner() const {
+    return files_.OwnerOf(p_StageIndex, settingsURL(p_OriginalURL));
+}
 
 std::string DownloadWindow::settingsURL(const std::string& url) const {
     if (redirected_.index == p_StageIndex && redirected_.to == url && !redirected_.from.empty())
@@ -364,60 +375,63 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         return;
     }
     p_TargetFolder = folder;
-    const rt::FolderItem target = folder.Child(fileName);
-    const bool exists = target.IsValid() && target.Exists();
     p_FileName = fileName;
-    // A retry, or a start after a stop, goes on with the item's own file
-    // over one connection; the policy is for files that were there before.
-    const bool own = files_.Own(p_StageIndex, p_DownloadFolder, item.DirectorySave());
-    const int policy = item.SameFileName();
-    // Under policy 2 a split download's join puts the file in the place of
-    // the user's once whole.
+    // The same-name decision is the engines' own (OwnFile), made on the
+    // folder they save into: the one decided here.
+    const OwnFile::Owner owner = itemOwner();
+    const OwnFile::Choice choice =
+        OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
+    // Under policy 2 (or over a file of another version under policy 0) a
+    // split download's join puts the file in the place of the old one once
+    // whole; over one connection the engine writes aside and replaces itself.
     rt::FolderItem replaces;
-    if (exists && !own) {
-        switch (policy) {
-        case 1:
-            // The user chose not to download it again: no failure.
-            MP_SegmentJointAllComplete();
-            return;
-        case 2:
-            replaces = target;
-            break;
-        case 3:
-            p_FileName = MP_SameFileName(fileName);
-            break;
-        default:
-            break;
+    bool oneConnection = false;
+    switch (choice.kind) {
+    case OwnFile::Choice::Kind::Skip:
+        // The user chose not to download it again: no failure.
+        MP_SegmentJointAllComplete();
+        return;
+    case OwnFile::Choice::Kind::NoFreeName:
+        abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), fileName, "");
+        return;
+    case OwnFile::Choice::Kind::Unusable:
+        abandonItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""), fileName, "");
+        return;
+    case OwnFile::Choice::Kind::GoOn:
+        if (choice.own) {
+            // The item's own part, begun over one connection (a numbered
+            // file, a part written aside, a join moved but not reported):
+            // gone on with the same way, never left beside segments.
+            oneConnection = true;
+        } else if (BegunVersion::ContinuedFor(choice.file, "", ifRange_).has_value() &&
+                   p_FileSize > 0 &&
+                   static_cast<double>(choice.file.Length()) <= p_FileSize) {
+            // A file already begun or whole, no longer than the server's and
+            // of no other version, is never split and joined anew beside
+            // itself: the connection's resume goes on from its end, or finds
+            // it whole and completes it without a transfer.
+            oneConnection = true;
+        } else {
+            // Of another version: written anew, split, the joined file
+            // taking its place once whole, as one connection would write
+            // over it.
+            replaces = choice.file;
         }
+        break;
+    case OwnFile::Choice::Kind::New:
+        // A numbered name is the one the join takes; a file that replaces
+        // another is joined under a free name and then takes the old one's.
+        if (choice.replaces.empty())
+            p_FileName = choice.file.Name();
+        else
+            replaces = folder.Child(choice.replaces);
+        break;
     }
     redirected_ = {p_StageIndex, settingsURL(EditField1().Text()), url};
     EditField1().SetText(url);
     probe.MP_Initialize();
 
-    // A file begun earlier or already whole (no longer than the server's, and
-    // begun for no other version) is never split and joined anew beside
-    // itself: the connection's resume goes on from its end, or finds it whole
-    // and completes it without a transfer.
-    const bool sameVersion = exists && BegunVersion::ContinuedFor(target, "", ifRange_).has_value();
-    const bool begun = sameVersion && policy == 0 && p_FileSize > 0 &&
-                       static_cast<double>(target.Length()) <= p_FileSize;
-    // A part that a stopped or crashed run wrote aside over one connection
-    // to replace the file is gone on with the same way, never left beside
-    // segments.
-    const bool asidePart = exists && !own && policy == 2 && WriteAside::Begun(target).IsValid();
-    // A part begun for another version than the server's is written anew
-    // under the resuming policy: split, the joined file takes its place
-    // once whole, as a single connection would write over it, rather than
-    // being joined beside it under a numbered name.
-    if (exists && !own && policy == 0 && p_FileSize > 0 && !sameVersion)
-        replaces = target;
-    if (own || begun || asidePart ||
-        !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
-        // Over one connection the engine writes a file that replaces another
-        // aside and replaces it once whole: no join replaces anything.
-        // The numbered name of policy 3 is the one the download takes.
-        if (p_FileName != fileName)
-            p_ListInfo->SetValue(p_StageIndex + "#20", p_FileName);
+    if (oneConnection || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
         MP_SigleDownloadStart(false, CheckBox2().Value());
         return;
     }
@@ -449,7 +463,6 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         if (serial != itemSerial_)
             return;
     }
-    files_.SegmentsBegun(p_StageIndex, p_DownloadFolder, p_FileName);
 }
 
 // The probe's connection ended before any answer (the server closed or reset

@@ -1,9 +1,11 @@
 #include "single/ui/SItemSheetOwner.h"
 
+#include "base/myglobal.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
 #include "items/ListTarget.h"
 #include "items/WriteBack.h"
+#include "single/DownloadWindowItem.h"
 #include "single/ui/DownloadWindow.h"
 
 namespace {
@@ -38,4 +40,9 @@ std::string SItemSheetOwner::Write(const items::SheetValues& values,
 
 void SItemSheetOwner::SetCookies(const std::vector<std::string>& entries) {
     window_.p_Cookie = entries;
+}
+
+myglobal::ProxySetting SItemSheetOwner::ItemsProxy() const {
+    return myglobal::Pref ? DownloadWindowItem::WindowProxy(*myglobal::Pref)
+                          : myglobal::ProxySetting{};
 }

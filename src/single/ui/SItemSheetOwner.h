@@ -20,6 +20,7 @@ public:
     std::string Write(const items::SheetValues& values,
                       const std::function<std::string()>& check = {}) override;
     void SetCookies(const std::vector<std::string>& entries) override;
+    myglobal::ProxySetting ItemsProxy() const override;
 
     DownloadWindow& Window() const { return window_; }
     bool CurrentItem() const { return currentItem_; }

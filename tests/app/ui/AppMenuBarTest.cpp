@@ -105,13 +105,20 @@ TEST_F(AppMenuBarTest, EachApplicationCommandReachesItsHandlerThroughTheBar) {
     factory.windowCount = 1;
     myglobal::Pref->DLFolder = "/dl";
     const std::pair<const char*, const char*> cases[] = {
-        {"menu_Scrap", "scrap1 new"},           {"menu_DropWindow", "DropWindow Invisible"},
-        {"menu_WindowClose", "close window 0"}, {"menu_OneTouch", "extractor Show"},
-        {"menu_yomikomi", "extractor Show"},    {"menu_webtorikomi", "extractor Show"},
-        {"menu_quillbeck", "chat Show"},        {"menu_DLfolderOpen", "open folder /dl"},
-        {"menu_apple", "about Show"},           {"menu_pref", "prefs Show"},
-        {"menu_logwindow", "log ErrorText []"}, {"menu_Errorlog", "log ErrorText []"},
-        {"menu_SDLwindowOpen", "single1 new"},  {"menu_MDLwindowOpen", "multi1 new"},
+        {"menu_Scrap", "scrap1 new"},
+        {"menu_DropWindow", "DropWindow Invisible"},
+        {"menu_WindowClose", "close front window"},
+        {"menu_OneTouch", "extractor Show"},
+        {"menu_yomikomi", "extractor Show"},
+        {"menu_webtorikomi", "extractor Show"},
+        {"menu_quillbeck", "chat Show"},
+        {"menu_DLfolderOpen", "open folder /dl"},
+        {"menu_apple", "about Show"},
+        {"menu_pref", "prefs Show"},
+        {"menu_logwindow", "log ErrorText []"},
+        {"menu_Errorlog", "log ErrorText []"},
+        {"menu_SDLwindowOpen", "single1 new"},
+        {"menu_MDLwindowOpen", "multi1 new"},
         {"menu_quit", "close all windows"},
     };
     for (const auto& [item, first] : cases) {

@@ -9,6 +9,7 @@
 #include "base/myglobal.h"
 #include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
+#include "common/ui/SelListBox.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/URLwindow.h"
 #include "forms/ui/HeaderWindow.h"
@@ -19,7 +20,10 @@
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "prefs/ui/Kankyou.h"
+#include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DisclosureTriangle.h"
+#include "runtime/ui/MenuBar.h"
+#include "runtime/ui/MenuItem.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/Screenshot.h"
@@ -39,6 +43,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -520,6 +525,131 @@ TEST_F(AppWindowsTest, TheIntakeItemsOpenTheirWindows) {
     app->HandleMenu("menu_DropWindow");
     EXPECT_TRUE(spinUntil([] { return DropWindow::IfOpen() == nullptr; })) << "palette closed";
 }
+
+// While the drop palette is open, the menu bar's commands go to the window
+// the user clicked last, whether the palette stands in front of it in the
+// program's window order or behind it: the shortcut pastes into its list,
+// the list export asks where to save its list and Close Window closes it,
+// never the palette nor a window further back.
+struct PaletteOrderWindow {
+    const char* name;
+    // Opens the window with rows in its list, the list holding the focus.
+    rt::Window* (*open)(App& app, app::AppWindowFactory& factory);
+    // Whether the window's list took `url` (false: the window takes no paste).
+    std::optional<bool> (*pasted)(rt::Window& w, const std::string& url);
+};
+
+bool listHolds(const SelListBox& list, const std::string& url) {
+    for (int r = 0; r < list.ListCount(); ++r)
+        if (list.Cell(r, 0) == url)
+            return true;
+    return false;
+}
+
+// A download window shown with two URLs handed over (the single window
+// takes the first as its current item), its list holding the focus.
+template <typename W> rt::Window* queued(app::DownloadWindowPort* port) {
+    auto* w = dynamic_cast<W*>(port);
+    w->Show();
+    w->ReadURL("http://127.0.0.1:9/current.zip\rhttp://127.0.0.1:9/queued.zip", "");
+    w->ListBox1().ForcusCheck = true;
+    return w;
+}
+
+template <typename W> std::optional<bool> queueHolds(rt::Window& w, const std::string& url) {
+    return listHolds(static_cast<W&>(w).ListBox1(), url);
+}
+
+const PaletteOrderWindow kPaletteOrderWindows[] = {
+    {"MultiDownloadWindow",
+     [](App&, app::AppWindowFactory& factory) {
+         return queued<DownloadWindowM>(factory.NewMultiDownloadWindow());
+     },
+     queueHolds<DownloadWindowM>},
+    {"SingleDownloadWindow",
+     [](App&, app::AppWindowFactory& factory) {
+         return queued<DownloadWindow>(factory.NewSingleDownloadWindow());
+     },
+     queueHolds<DownloadWindow>},
+    {"ScrapPad",
+     [](App& app, app::AppWindowFactory&) -> rt::Window* {
+         app.HandleMenu("menu_Scrap");
+         ScrapWindow* w = openWindowOf<ScrapWindow>();
+         w->MP_AddDownloadItem("http://127.0.0.1:9/listed.zip");
+         w->ListBox1().ForcusCheck = true;
+         return w;
+     },
+     [](rt::Window& w, const std::string& url) -> std::optional<bool> {
+         return listHolds(static_cast<ScrapWindow&>(w).ListBox1(), url);
+     }},
+    {"Extractor",
+     [](App&, app::AppWindowFactory& factory) -> rt::Window* {
+         factory.ExtractorWindow()->Show();
+         MainWindow* w = openWindowOf<MainWindow>();
+         w->ListBox1().AddRow("http://127.0.0.1:9/found.zip");
+         w->ListBox1().ForcusCheck = true;
+         return w;
+     },
+     [](rt::Window&, const std::string&) -> std::optional<bool> {
+         return std::nullopt;
+     }},
+};
+
+class PaletteOrder : public AppWindowsTest,
+                     public ::testing::WithParamInterface<PaletteOrderWindow> {};
+
+TEST_P(PaletteOrder, MenuCommandsGoToTheClickedWindowWhileTheDropPaletteIsOpen) {
+    ASSERT_TRUE(home.SettingsFolder().CreateAsFolder());
+    std::ofstream(home.SettingsFolder().Child(PrefFile::kFileName).Path())
+        << "Kidou_MainWindow=1\nkidou_DropWindow=0\nSDLwindowListSave=0\nMDLwindowListSave=0\n";
+    make();
+    ASSERT_TRUE(app->Event_Open());
+    rt::TestDialogs dialogs;
+    const std::string url = "http://127.0.0.1:9/pasted.zip";
+    // The window is clicked after the palette opened (the palette then
+    // stands second), or the palette opens over the window.
+    for (const bool paletteFirst : {true, false}) {
+        SCOPED_TRACE(paletteFirst ? "window clicked after the palette opened"
+                                  : "palette opened over the window");
+        if (paletteFirst)
+            app->HandleMenu("menu_DropWindow");
+        rt::Window* w = GetParam().open(*app, factory);
+        ASSERT_NE(w, nullptr);
+        if (!paletteFirst)
+            app->HandleMenu("menu_DropWindow");
+        DropWindow* palette = DropWindow::IfOpen();
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(myglobal::g_DropWindowCheck[0]);
+        // The click: the platform activates the window.
+        QEvent activate(QEvent::WindowActivate);
+        if (paletteFirst)
+            QApplication::sendEvent(w->qtWindow(), &activate);
+        ASSERT_EQ(rt::WindowAt(paletteFirst ? 0 : 1), w);
+
+        rt::Clipboard().SetText(url);
+        const std::optional<bool> before = GetParam().pasted(*w, url);
+        menus.Bar().PressShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_V));
+        if (before) {
+            EXPECT_TRUE(*GetParam().pasted(*w, url)) << "Ctrl+V pasted nothing";
+            EXPECT_TRUE(menus.Bar().Item("EditPaste")->Enabled());
+        }
+        menus.Bar().UpdateEnabledItems();
+        EXPECT_TRUE(menus.Bar().Item("menu_URLListExport")->Enabled());
+        const std::size_t asked = dialogs.Questions().size();
+        dialogs.AnswerSaveFile(std::nullopt);
+        menus.Bar().Dispatch("menu_URLListExport");
+        EXPECT_EQ(dialogs.Questions().size(), asked + 1) << "the list export asked nothing";
+
+        app->HandleMenu("menu_WindowClose");
+        EXPECT_TRUE(w->IsClosed()) << "Close Window left the window";
+        EXPECT_EQ(DropWindow::IfOpen(), palette) << "Close Window closed the palette";
+        app->HandleMenu("menu_DropWindow");
+        ASSERT_TRUE(spinUntil([] { return DropWindow::IfOpen() == nullptr; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PaletteOrder, ::testing::ValuesIn(kPaletteOrderWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppWindowsTest, TheProgramQuitsWhenItsLastWindowHasClosed) {
     make();

@@ -15,7 +15,9 @@
 #include "runtime/ui/TextArea.h"
 #include "support/ScopedPref.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -324,5 +328,77 @@ TEST_F(HeaderWindowTest, FailuresInRegisterAndShowingASetAreReported) {
     EXPECT_EQ(dialogs.Questions().back().text, "Error<HeaderWindow MP_ListSelect>");
     EXPECT_FALSE(w.IsClosed());
 }
+
+// A "CustomHeader" that is there but cannot be read lists no set. The
+// opening says so, as the preferences do for their lists, and so does every
+// change the editor then refuses: register, change-save and delete each say
+// why nothing is saved, and none writes over the file.
+struct UnreadableHeaderFile {
+    const char* name;
+    bool skipAsRoot; // root reads a file of mode 000 all the same
+    void (*spoil)(const QString& path);
+};
+
+const UnreadableHeaderFile kUnreadableHeaderFiles[] = {
+    {"DirectoryInPlace", false,
+     [](const QString& path) {
+         ASSERT_TRUE(QDir().mkpath(path));
+     }},
+    {"Mode000", true,
+     [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(myglobal::kCustomHeaderDefault.data(),
+                 static_cast<qint64>(myglobal::kCustomHeaderDefault.size()));
+         f.close();
+         ASSERT_TRUE(f.setPermissions({}));
+     }},
+};
+
+class HeaderWindowUnreadable : public HeaderWindowTest,
+                               public ::testing::WithParamInterface<UnreadableHeaderFile> {};
+
+TEST_P(HeaderWindowUnreadable, EveryRefusedChangeSaysWhyAndTheFileStays) {
+    if (GetParam().skipAsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of mode 000";
+    const QString path = dir.path() + "/CustomHeader";
+    GetParam().spoil(path);
+    const QFileInfo before(path);
+    const auto says = [](const std::string& text) {
+        return text.find("CustomHeader") != std::string::npos &&
+               text.find("読み込め") != std::string::npos;
+    };
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    HeaderWindow& w = open();
+    const std::string opening =
+        dialogs.Questions().empty() ? "(none)" : dialogs.Questions().back().text;
+    EXPECT_TRUE(says(opening)) << "the opening says " << opening;
+    EXPECT_EQ(w.PopupMenu1().ListCount(), 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        rt::PushButton& button;
+    } changes[] = {
+        {"Register", [&] { w.EditField3().SetText("new set"); }, w.PushButton4()},
+        {"ChangeSave", [&] { w.EditField2(2).SetText("Accept: text/html"); }, w.PushButton2()},
+        {"Delete", [] {}, w.PushButton3()},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.edit();
+        const std::string said = press(change.button);
+        EXPECT_TRUE(says(said)) << said;
+        EXPECT_EQ(w.PopupMenu1().ListCount(), 0) << "a set was listed";
+    }
+    const QFileInfo after(path);
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeaderWindowUnreadable, ::testing::ValuesIn(kUnreadableHeaderFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

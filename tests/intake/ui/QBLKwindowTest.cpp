@@ -11,6 +11,7 @@
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
+#include "support/ForeignListener.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
@@ -119,6 +120,29 @@ TEST_F(ChatLinkWindow, NoChatProgramIsReportedOnceAfterNineAttempts) {
     EXPECT_EQ(window->QBLKSocket1().Port(), window->QBLKSocket1().SecondPort);
     EXPECT_EQ(dialogs.Questions().size(), 1u);
     EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// A program of another user on the chat program's port: the window says so
+// once, lists nothing and registers nothing, and the link is off again.
+TEST_F(ChatLinkWindow, AListenerOfAnotherUserIsRefusedWithAMessage) {
+    bm::test::ForeignListener stranger(0, "MSCCget http://127.0.0.1:9/a.zip\n\n");
+    if (!stranger.ok())
+        GTEST_SKIP() << stranger.whyNot();
+    dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
+    pref->QBLKDLtoroku = 2;
+    pref->QBLKFilterIndex = -1;
+    open(stranger.port(), refusingPort());
+    ASSERT_TRUE(spinUntil([&] {
+        return !dialogs.Questions().empty() || window->ListBox1().ListCount() > 0 ||
+               !stranger.received().empty();
+    }));
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions()[0].text, QBLKwindow::kStrangerMessage);
+    EXPECT_TRUE(spinUntil([&] { return stranger.closedByPeer(); }));
+    EXPECT_EQ(stranger.received(), "");
+    EXPECT_EQ(window->ListBox1().ListCount(), 0);
+    EXPECT_EQ(myglobal::g_ActiveDWindowS, nullptr);
+    EXPECT_FALSE(window->Connectioncheck());
 }
 
 // The filter popup lists the sets of "FilterPref" as the file holds them

@@ -680,7 +680,8 @@ TEST_F(ScrapWindowTest, MenuEnablingTable) {
         int rows;
         bool focus;
         bool select;
-        bool palette;
+        // Another document window in front takes the menu commands.
+        bool behindAnother;
         Rows enabled;
     };
     const Row table[] = {
@@ -699,7 +700,7 @@ TEST_F(ScrapWindowTest, MenuEnablingTable) {
          false,
          {"EditPaste", "menu_All", "menu_del", "menu_URLListExport", "menu_SelDel", "EditCopy",
           "menu_urlcopy"}},
-        {"in front of an open palette's place", 2, true, true, true, {}},
+        {"behind another window", 2, true, true, true, {}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -710,7 +711,9 @@ TEST_F(ScrapWindowTest, MenuEnablingTable) {
         if (row.select)
             w.ListBox1().SetSelected(1, true);
         w.ListBox1().ForcusCheck = row.focus;
-        myglobal::g_DropWindowCheck[0] = row.palette;
+        rt::Window other;
+        if (row.behindAnother)
+            other.Show();
         menus.Bar().UpdateEnabledItems();
         for (const char* name : {"EditCopy", "menu_urlcopy", "EditPaste", "menu_All", "menu_SelDel",
                                  "menu_del", "menu_URLListExport"}) {
@@ -718,7 +721,6 @@ TEST_F(ScrapWindowTest, MenuEnablingTable) {
                 std::find(row.enabled.begin(), row.enabled.end(), name) != row.enabled.end();
             EXPECT_EQ(menus.Bar().Item(name)->Enabled(), expected) << name;
         }
-        myglobal::g_DropWindowCheck[0] = false;
         w.Close();
         spinUntil([] { return false; }, 20);
     }

@@ -5,12 +5,14 @@
 #include "common/InterfaceTexts.h"
 #include "items/SheetTexts.h"
 #include "multi/ListInfoRecord.h"
+#include "multi/MItemRequest.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "multi/ui/MItemSheetOwner.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
+#include "single/DownloadWindowItem.h"
 #include "single/ui/DownloadWindow.h"
 #include "single/ui/SItemSheetOwner.h"
 #include "support/LoopbackName.h"
@@ -1099,6 +1101,148 @@ TEST_P(MItemInfoProxyList, TheWindowsSwitchedOnProxyWithNoChoiceReachesNothing) 
         }
         if (s)
             s->Close();
+    }
+}
+
+// The proxy field as the user leaves it, and where the tools then go: where
+// the items' downloads go once the sheet is set. The field's text is the
+// items' own proxy; emptied, the items have none of their own and follow the
+// window's switch and choice (the multi window's, the settings' for the
+// single window), whatever the field showed when the sheet opened.
+struct SheetProxyRow {
+    const char* name;
+    // The window's switch, and whether its choice is the window's proxy or
+    // left empty.
+    bool windowOn;
+    bool windowChoice;
+    // The item holds the item's proxy as its own (set through the sheet).
+    bool itemsOwn;
+    // The proxy field is emptied before the tool runs.
+    bool emptied;
+    enum Reached { Site, WindowsProxy, ItemsProxy, Nothing } reached;
+};
+
+const SheetProxyRow kSheetProxyRows[] = {
+    {"WindowsProxyShown", true, true, false, false, SheetProxyRow::WindowsProxy},
+    {"WindowsProxyEmptied", true, true, false, true, SheetProxyRow::WindowsProxy},
+    {"ItemsOwnShown", true, true, true, false, SheetProxyRow::ItemsProxy},
+    {"ItemsOwnEmptiedFollowsTheWindow", true, true, true, true, SheetProxyRow::WindowsProxy},
+    {"WindowOffEmptied", false, true, false, true, SheetProxyRow::Site},
+    {"WindowOffItemsOwnEmptied", false, true, true, true, SheetProxyRow::Site},
+    {"WindowOnWithoutChoiceEmptied", true, false, false, true, SheetProxyRow::Nothing},
+    {"WindowOnWithoutChoiceItemsOwnEmptied", true, false, true, true, SheetProxyRow::Nothing},
+    {"WindowOnWithoutChoiceItemsOwnShown", true, false, true, false, SheetProxyRow::ItemsProxy},
+};
+
+TEST_P(MItemInfoProxyList, ReachesWhatTheItemsDownloadWouldForEveryProxyField) {
+    ServerCase page;
+    page.name = "page";
+    page.reply = {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n"
+                  "page"};
+    ScriptedServer site;
+    ScriptedServer windowsProxy;
+    ScriptedServer itemsProxy;
+    for (ScriptedServer* s : {&site, &windowsProxy, &itemsProxy}) {
+        ASSERT_NE(s->port(), 0);
+        s->setDefaultCase(page);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(site.port()) + "/page";
+    const std::string windowsChoice = "127.0.0.1:" + std::to_string(windowsProxy.port());
+    const std::string itemsChoice = "127.0.0.1:" + std::to_string(itemsProxy.port());
+    // The numbers the sheet's Set checks, as a first run has them.
+    pref->SetDefaults();
+
+    for (const bool multi : {true, false}) {
+        for (const SheetProxyRow& row : kSheetProxyRows) {
+            SCOPED_TRACE(
+                std::string(multi ? "multi-download window, " : "single-download window, ") +
+                row.name);
+            for (ScriptedServer* server : {&site, &windowsProxy, &itemsProxy}) {
+                server->clear();
+                server->setDefaultCase(page);
+            }
+            pref->ProxyCheck = row.windowOn ? 1 : 0;
+            pref->Proxy = row.windowChoice ? windowsChoice : "";
+            QuietWindowM m;
+            DownloadWindow* s = nullptr;
+            if (multi) {
+                m.EnsureOpen();
+                m.Show();
+                m.p_ProxyCheck = pref->ProxyCheck;
+                m.p_Proxy = pref->Proxy;
+                m.MP_AddDownloadItem(url, "", "", "");
+            } else {
+                s = DownloadWindow::New();
+                s->Show();
+                s->MP_ReadDownloadList("http://h/current.zip\r" + url, "", false);
+            }
+            const auto openSheet = [&]() -> MItemInfoWindow* {
+                if (multi) {
+                    m.ListBox1().SetSelected(0, true);
+                    m.MP_SelectItemInfo();
+                    return dynamic_cast<MItemInfoWindow*>(m.p_ItemInfoWindow.get());
+                }
+                s->ListBox1().SetSelected(0, true);
+                s->MP_SelectItemInfo();
+                return dynamic_cast<MItemInfoWindow*>(s->p_ItemInfoWindow.get());
+            };
+            if (row.itemsOwn) {
+                MItemInfoWindow* first = openSheet();
+                ASSERT_NE(first, nullptr);
+                first->EditField2().SetText(itemsChoice);
+                first->PushButton1().Push();
+                ASSERT_TRUE(first->IsClosed()) << messageAt(dialogs, 0);
+            }
+            MItemInfoWindow* sheet = openSheet();
+            ASSERT_NE(sheet, nullptr);
+            if (row.emptied)
+                sheet->EditField2().SetText("");
+            const int before[] = {site.connectionCount(), windowsProxy.connectionCount(),
+                                  itemsProxy.connectionCount()};
+            GetParam().use(*sheet, url);
+            rt::ProgressWheel& busy = (sheet->*GetParam().busy)();
+            ASSERT_TRUE(spinUntil([&] { return !busy.Visible(); }));
+            const int expected[] = {
+                row.reached == SheetProxyRow::Site,
+                row.reached == SheetProxyRow::WindowsProxy,
+                row.reached == SheetProxyRow::ItemsProxy,
+            };
+            EXPECT_EQ(site.connectionCount() - before[0], expected[0]) << "the site";
+            EXPECT_EQ(windowsProxy.connectionCount() - before[1], expected[1])
+                << "the window's proxy";
+            EXPECT_EQ(itemsProxy.connectionCount() - before[2], expected[2]) << "the item's proxy";
+            for (ScriptedServer* proxy : {&windowsProxy, &itemsProxy})
+                for (const std::string& request : proxy->requests())
+                    EXPECT_NE(request.find(" " + url + " "), std::string::npos) << request;
+            if (GetParam().showsCode && row.reached == SheetProxyRow::Nothing) {
+                EXPECT_EQ(sheet->StaticText3().Text(),
+                          items::SheetTexts::InfoLine(10, "None", "None"));
+            }
+            // The sheet set as it stands: the item's download goes where the
+            // tool went.
+            sheet->PushButton1().Push();
+            ASSERT_TRUE(sheet->IsClosed()) << messageAt(dialogs, 0);
+            myglobal::ProxyTarget download;
+            if (multi) {
+                const ListInfoRecord item(m.p_ListInfo, m.ListBox1().Cell(0, 3));
+                const MItemRequest r = MItemRequest::Build(
+                    m, item, url, [](int) { return std::optional<std::string>(); }, 0);
+                download = {r.ProxyHost, r.ProxyPort};
+            } else {
+                download =
+                    DownloadWindowItem(*s->p_ListInfo, s->ListBox1().Cell(0, 1), *pref).Proxy();
+            }
+            const myglobal::ProxyTarget reached[] = {
+                {},
+                {"127.0.0.1", windowsProxy.port()},
+                {"127.0.0.1", itemsProxy.port()},
+                myglobal::ProxyTarget::MissingOne(),
+            };
+            EXPECT_EQ(download.host, reached[row.reached].host) << "the download";
+            EXPECT_EQ(download.port, reached[row.reached].port) << "the download";
+            if (s)
+                s->Close();
+        }
     }
 }
 

@@ -14,9 +14,11 @@
 #include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
+#include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -31,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -1668,6 +1673,364 @@ TEST_F(DownloadWindowMEngineTest, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
         EXPECT_EQ(item(0).Get(Field::Status), c.status) << column(2).front();
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == (c.replaced ? body : "old file"));
         EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    }
+}
+
+// Another item's file of the same name, in every state it can be met in:
+// finished, stopped half way, begun and left empty by a try that is retried
+// after the other item took the name, or locked by another copy of the
+// program. An item only ever continues, writes or is counted complete on its
+// own file: every file ends holding one item's bytes whole, every "OK" line
+// names the file its item wrote, and nothing else is left, in either engine.
+enum class OtherItemEvent {
+    Finished,
+    StoppedPart,
+    RetryAfterTaken,
+    AnotherProcess,
+    Restart,
+    RestartChanged
+};
+
+struct OtherItemsRow {
+    const char* name;
+    OtherItemEvent event;
+    int policy;
+    bool versions;
+    bool userFile;
+    bm::test::ItemsEnding end;
+    // The download folder keeps no extended attributes.
+    bool noAttributes = false;
+};
+
+void PrintTo(const OtherItemsRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const OtherItemsRow kOtherItemsRows[] = {
+    {"FinishedPolicy0",
+     OtherItemEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy0NoValidators",
+     OtherItemEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy1", OtherItemEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy2",
+     OtherItemEvent::Finished,
+     2,
+     false,
+     false,
+     {{{"f.bin", 'b'}}, {{"f.bin", 'a'}, {"f.bin", 'b'}}}},
+    {"FinishedPolicy3",
+     OtherItemEvent::Finished,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"StoppedPartPolicy0",
+     OtherItemEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy2",
+     OtherItemEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy3",
+     OtherItemEvent::StoppedPart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}, {"f2.bin", 'b'}}, {{"f2.bin", 'b'}, {"f1.bin", 'a'}}}},
+    {"RetryAfterTakenPolicy0",
+     OtherItemEvent::RetryAfterTaken,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"RetryAfterTakenPolicy3",
+     OtherItemEvent::RetryAfterTaken,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"AnotherProcessPolicy0",
+     OtherItemEvent::AnotherProcess,
+     0,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    // The item's own numbered part, stopped half way, is the one its start
+    // in a new window goes on with: no second numbered file.
+    {"RestartPolicy3",
+     OtherItemEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    {"FinishedPolicy0NoAttributes",
+     OtherItemEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     true},
+    {"StoppedPartPolicy2NoAttributes",
+     OtherItemEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}},
+     true},
+    {"RetryAfterTakenPolicy3NoAttributes",
+     OtherItemEvent::RetryAfterTaken,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     true},
+    {"RestartPolicy3NoAttributes",
+     OtherItemEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     true},
+    // A new version on the server after the restart: the part is written
+    // anew, never the old head joined to the new tail.
+    {"RestartChangedNoAttributes",
+     OtherItemEvent::RestartChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     true},
+};
+
+class MOtherItemsFile
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, OtherItemsRow>> {};
+
+TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
+    const bool curl = std::get<0>(GetParam());
+    const OtherItemsRow& row = std::get<1>(GetParam());
+    constexpr std::size_t kSize = 40000;
+    const bm::test::NoAttributes noAttributes(row.noAttributes);
+    configure({.retry = row.event == OtherItemEvent::RetryAfterTaken ? 1 : 0, .curl = curl});
+    w->PopupMenu2().SetListIndex(row.policy);
+    w->p_SameFileName = row.policy;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const std::string userBytes = "the user's own f.bin";
+    if (row.userFile)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userBytes));
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, row.versions);
+    pair.cutFirst = row.event == OtherItemEvent::RetryAfterTaken;
+    const bool restart =
+        row.event == OtherItemEvent::Restart || row.event == OtherItemEvent::RestartChanged;
+    if (row.event == OtherItemEvent::StoppedPart || restart) {
+        pair.heldAfter = kSize / 2;
+        *pair.held = true;
+    }
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
+    if (restart) {
+        add(a);
+    } else if (row.event == OtherItemEvent::AnotherProcess) {
+        locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder + "/f.bin");
+        ASSERT_TRUE(spinUntil([&] {
+            const int fd = ::open((folder + "/f.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            return busy;
+        }));
+        add(a);
+    } else {
+        add(a);
+        add(b);
+    }
+
+    if (row.event == OtherItemEvent::StoppedPart) {
+        // a is stopped half way; b runs in its slot and ends; then a goes on.
+        item(0).Set(Field::BufferSize, "1");
+        w->DLLoopTimer().SetPeriod(20);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
+        click(w->PushButton2(0));
+        ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }, 60000));
+        bm::test::ExpectOkFileHolds(folder, history(), b, pair.Body('b'));
+        *pair.held = false;
+    }
+    if (restart) {
+        // a stops half way with the program; a new window starts it again.
+        item(0).Set(Field::BufferSize, "1");
+        w->DLLoopTimer().SetPeriod(20);
+        click(w->PushButton1());
+        ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
+        click(w->PushButton1());
+        ASSERT_FALSE(w->p_DownloadStartCheck);
+        w = std::make_unique<EngineWindow>();
+        w->EnsureOpen();
+        configure({.curl = curl});
+        w->PopupMenu2().SetListIndex(row.policy);
+        w->p_SameFileName = row.policy;
+        *pair.held = false;
+        if (row.event == OtherItemEvent::RestartChanged)
+            *pair.aVersion = 3;
+        add(a);
+    }
+    ASSERT_TRUE(runToEnd());
+
+    // Skipped as chosen counts as finished too.
+    const bool one = row.event == OtherItemEvent::AnotherProcess || restart;
+    EXPECT_EQ(column(2), Strings(one ? 1 : 2, "完了"));
+    bm::test::ExpectItemsEnding(folder, history(),
+                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+                                {{'a', a}, {'b', b}}, row.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOtherItemsFile,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(kOtherItemsRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
+// An ftp:// item whose download the program's crash cut off, queued again
+// in the next run: the part is continued only for the version of the
+// server's file (MDTM and SIZE) it was begun for; a changed file, a server
+// that names no time and a part longer than the file are written anew, whole,
+// and the item is complete.
+class MFtpRestart : public DownloadWindowMEngineTest,
+                    public ::testing::WithParamInterface<bm::test::FtpChangeRow> {
+protected:
+    void queue(const std::string& url) {
+        configure({});
+        w->PopupMenu2().SetListIndex(0);
+        w->p_SameFileName = 0;
+        add(url);
+    }
+};
+
+// Two spellings of one name in two slots at once, on a download folder whose
+// file system folds case (a memory stick): the second item's file is the
+// first's, which it may neither continue nor replace, so it takes a free
+// numbered name, in either engine. (The folder is made case-blind for the
+// claims; that the file system finds one file by both names is left to the
+// run on a real FAT image.)
+class MCaseBlindFolder : public DownloadWindowMEngineTest,
+                         public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MCaseBlindFolder, TwoSpellingsOfOneNameAreOneFile) {
+    configure({.parallel = 2, .curl = GetParam()});
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    NameSafety::SetCaseBlindForTests(rt::FolderItem(folder), true);
+    const bm::test::SameNamePair files(20000);
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    w->completed = [settled] {
+        *settled = true;
+    };
+    bm::test::ScriptedServer server;
+    const std::string upper = folder + "/A.bin";
+    server.setRoute("/A.bin", files.First([settled] { return !*settled; }));
+    server.setRoute("/a.bin", files.Second([upper](const std::string&) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(upper, ec);
+        return ec || size == 0;
+    }));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    add(base + "/A.bin");
+    add(base + "/a.bin");
+
+    ASSERT_TRUE(runToEnd());
+    NameSafety::SetCaseBlindForTests(rt::FolderItem(folder), std::nullopt);
+
+    EXPECT_EQ(column(2), (Strings{"完了", "完了"}));
+    EXPECT_TRUE(bm::test::readFileBytes(upper) == files.first) << "A.bin is not the first";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/a1.bin") == files.second)
+        << "a1.bin is not the second";
+    EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"A.bin", "a1.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MCaseBlindFolder, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+TEST_P(MFtpRestart, GoesOnWithAPartOnlyForItsVersion) {
+    const bm::test::FtpChangeRow& row = GetParam();
+    const std::string file = folder + "/f.bin";
+    bm::test::FtpServer ftp(bm::test::testBytes(bm::test::kFtpSize, bm::test::kFtpSeed), 1LL << 40);
+    ftp.holdAfter(row.held);
+    const std::string url = ftp.url("f.bin");
+    queue(url);
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil(
+        [&] { return bm::test::FtpPartSize(file) >= static_cast<std::uintmax_t>(row.held); },
+        30000));
+
+    bm::test::CrashLeftovers left(folder, home.root + "/kept", "");
+    w.reset();
+    left.Restore();
+    bm::test::ChangeAfterTheCrash(row, ftp, file);
+    w = std::make_unique<EngineWindow>();
+    w->EnsureOpen();
+    queue(url);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(column(2), Strings{"完了"}) << ::testing::PrintToString(w->failures);
+    EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
+    bm::test::ExpectTheServersFile(row, ftp, file, history(), url);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpRestart,
+                         ::testing::ValuesIn(bm::test::kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An ftp server's "no such file" and its refusal of the login read as the
+// missing file and the refused authorisation of every other server, in the
+// list, the error log and the history, and leave no file behind.
+TEST_F(DownloadWindowMEngineTest, AnFtpServersRefusalsReadAsTheProgramsOwnErrors) {
+    pref->MDErrorLogPrint = 1;
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* missing;
+        const char* password;
+        const char* text;
+    };
+    for (const Case& c : {Case{"NoSuchFile", "/nosuch.bin", "nosuch.bin", "", "404　ファイル不明"},
+                          Case{"NoSuchFolder", "/gone/nosuch.bin", "gone", "", "403　ファイル不明"},
+                          Case{"LoginRefused", "/nosuch.bin", "", "right", "BASIC認証エラー"}}) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        configure({.retry = 0});
+        bm::test::FtpServer ftp("body", 1LL << 40);
+        ftp.setMissing(c.missing);
+        ftp.setPassword(c.password);
+        const std::string host = "127.0.0.1:" + std::to_string(ftp.port());
+        add("ftp://u:wrong@" + host + c.path);
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(item(0).Get(Field::Status), ListInfoRecord::kFailed);
+        EXPECT_EQ(item(0).Get(Field::StatusText), c.text);
+        const std::string shown = "ftp://" + host + c.path;
+        EXPECT_EQ(myglobal::g_ErrorLog,
+                  "17-01:02:03  Download Error(M) - " + shown + "    " + c.text + "\r");
+        EXPECT_EQ(history(),
+                  "01:02:03\tError " + std::string(c.text) + "\tnosuch.bin\t" + shown + "\t\n");
+        EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{}) << "a file was left behind";
     }
 }
 

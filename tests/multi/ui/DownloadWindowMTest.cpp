@@ -426,15 +426,17 @@ TEST_F(DownloadWindowMMenuTest, EnablingFollowsTheListAndTheFrontWindow) {
                                  "menu_del", "menu_urlcopy", "EditCopy"}))
         << "a selected row";
 
-    // A drop palette (a floating window) in front: the window behind it is
-    // served while the palette's flag says it is open.
-    rt::Window palette(100, 100, rt::Window::FrameFloating);
+    // A drop palette (a floating window) in front takes no menu commands:
+    // the window behind it keeps them. Another document window in front
+    // takes them.
+    rt::Window palette(100, 100, rt::Window::FrameGlobalFloating);
     palette.Show();
     ASSERT_EQ(rt::WindowAt(0), &palette);
-    EXPECT_EQ(enabledItems(), V{}) << "palette in front, flag off";
-    myglobal::g_DropWindowCheck[0] = true;
-    EXPECT_EQ(enabledItems().size(), 7u) << "palette open";
-    myglobal::g_DropWindowCheck[0] = false;
+    EXPECT_EQ(enabledItems().size(), 7u) << "palette in front";
+    rt::Window other;
+    other.Show();
+    EXPECT_EQ(enabledItems(), V{}) << "another window in front";
+    other.Close();
     list.ForcusCheck = false;
 }
 

@@ -790,7 +790,9 @@ TEST_F(KankyouTest, AnUnreadableHeaderListKeepsTheChosenSet) {
              ok(open());
          }},
         {"HeaderEditorClosed",
-         [] {
+         [this] {
+             // The editor's opening says that the file could not be read.
+             dialogs.AnswerMessage(rt::Dialogs::Answer::OK);
              EXPECT_TRUE(forms::ui::HeaderWindow::Instance().Close());
              forms::ui::HeaderWindow::Release();
          }},

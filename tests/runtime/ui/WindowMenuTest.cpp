@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -115,6 +116,67 @@ TEST_F(WindowMenuTest, APaletteInFrontLeavesCommandsToTheDocumentWindowBehindIt)
     EXPECT_EQ(chain[1], &doc);
     EXPECT_TRUE(bar.Dispatch("EditCopy"));
     EXPECT_EQ(log.back(), "window EditCopy");
+}
+
+// Which window the menu commands go to (MenuWindow) and which one Close
+// Window closes (FrontWindow), whatever the window order a floating palette
+// and a click left: the window clicked behind an open palette stands first,
+// a palette opened over it first.
+TEST_F(WindowMenuTest, CommandsGoToTheWindowTheUserWorksInAndNeverToAPalette) {
+    enum Which { None, Doc, Palette, Other, Dialog };
+    struct Windows {
+        rt::Window palette{100, 100, rt::Window::FrameGlobalFloating};
+        rt::Window other{300, 200, rt::Window::FrameTextured};
+        rt::Window dialog{200, 100, rt::Window::FrameModelessDialog};
+    };
+    const auto click = [](rt::Window& w) {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w.qtWindow(), &activate);
+    };
+    const struct {
+        const char* name;
+        std::function<void(rt::Window& doc, Windows& ws)> arrange;
+        Which menu;
+        Which front;
+    } rows[] = {
+        {"a palette opened over the window", [](rt::Window&, Windows& ws) { ws.palette.Show(); },
+         Doc, Doc},
+        {"the window clicked after a palette opened",
+         [&](rt::Window& doc, Windows& ws) {
+             ws.palette.Show();
+             click(doc);
+         },
+         Doc, Doc},
+        {"another window clicked behind an open palette",
+         [&](rt::Window&, Windows& ws) {
+             ws.palette.Show();
+             ws.other.Show();
+             ws.palette.Show();
+             click(ws.other);
+         },
+         Other, Other},
+        {"a dialog in front takes Close Window but no command",
+         [](rt::Window&, Windows& ws) { ws.dialog.Show(); }, Doc, Dialog},
+        {"the palette alone",
+         [](rt::Window& doc, Windows& ws) {
+             ws.palette.Show();
+             doc.Hide();
+         },
+         None, Palette},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc.Show();
+        Windows ws;
+        row.arrange(doc, ws);
+        rt::Window* const which[] = {nullptr, &doc, &ws.palette, &ws.other, &ws.dialog};
+        EXPECT_EQ(rt::MenuWindow(), which[row.menu]);
+        EXPECT_EQ(rt::FrontWindow(), which[row.front]);
+        const auto chain = rt::FrontMenuTargets();
+        EXPECT_EQ(chain.empty() ? nullptr : chain.back(),
+                  static_cast<rt::MenuTarget*>(which[row.menu]));
+    }
+    doc.Show();
 }
 
 TEST_F(WindowMenuTest, ASheetTakesCommandsBeforeItsWindowAndLeavesTheRestToIt) {

@@ -8,6 +8,7 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "net/ScriptHooks.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -18,10 +19,13 @@
 #include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
+#include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
@@ -38,6 +42,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -266,12 +273,15 @@ struct FailureCase {
     const char* path; // nginx path; empty: the scripted server goes idle
     int retry;
     const char* message;
+    // The idle server's scheme: an ftp item goes to curl without a probe.
+    const char* scheme = "http";
 };
 
 const FailureCase kFailures[] = {
     {"NotFound", "/missing.bin", 2, "404 Not Found"},
     {"Forbidden", "/forbidden.bin", 2, "403 Forbidden"},
     {"TimeOut", "", 1, "タイムアウト"},
+    {"FtpTimeOut", "", 2, "タイムアウト", "ftp"},
 };
 
 class Failures : public DownloadWindowEngine, public ::testing::WithParamInterface<FailureCase> {};
@@ -286,9 +296,10 @@ TEST_P(Failures, AreRetriedThenLoggedAndTheQueueGoesOn) {
     ServerCase silent;
     silent.idle = true;
     server.setDefaultCase(silent);
-    const std::string url =
-        *c.path ? nginx_->url(c.path)
-                : "http://127.0.0.1:" + std::to_string(server.port()) + "/silent.bin";
+    const std::string url = *c.path ? nginx_->url(c.path)
+                                    : std::string(c.scheme) +
+                                          "://127.0.0.1:" + std::to_string(server.port()) +
+                                          "/silent.bin";
     ASSERT_TRUE(run(url, 30000)) << w->StaticText4().Text();
     for (int n = 1; n <= c.retry; ++n)
         EXPECT_TRUE(shown(std::string(c.message) + " /リトライ" + std::to_string(n) + "/" +
@@ -1258,6 +1269,8 @@ TEST_P(CutOffJoin, IsFinishedByTheNextStart) {
                                      file.substr(static_cast<std::size_t>(plan.first[i]),
                                                  static_cast<std::size_t>(plan.length[i]))));
     const std::string url = nginx_->url("/mid.bin");
+    // As the item's segments engines began them.
+    ASSERT_TRUE(bm::test::NoteAsItemsSegments(segments, url, "mid.bin"));
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_FALSE(rt::FolderItem(segments).Exists());
@@ -2036,6 +2049,96 @@ TEST_F(DownloadWindowEngine, AnFtpItemReplacesTheOldFileOnlyWhenWhole) {
     }
 }
 
+// An ftp:// item whose download the program's crash cut off, queued again
+// in a new window: the part is continued only for the version of the
+// server's file (MDTM and SIZE) it was begun for; a changed file, a server
+// that names no time and a part longer than the file are written anew, whole,
+// and the queue completes.
+class FtpRestart : public DownloadWindowEngine,
+                   public ::testing::WithParamInterface<bm::test::FtpChangeRow> {
+protected:
+    void configure() {
+        pref->SameFileName = 0;
+        pref->Retry = 0;
+    }
+};
+
+TEST_P(FtpRestart, GoesOnWithAPartOnlyForItsVersion) {
+    const bm::test::FtpChangeRow& row = GetParam();
+    const std::string file = folder() + "/f.bin";
+    configure();
+    bm::test::FtpServer ftp(bm::test::testBytes(bm::test::kFtpSize, bm::test::kFtpSeed), 1LL << 40);
+    ftp.holdAfter(row.held);
+    const std::string url = ftp.url("f.bin");
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] { return bm::test::FtpPartSize(file) >= static_cast<std::uintmax_t>(row.held); },
+        30000));
+
+    bm::test::CrashLeftovers left(folder(), home.root + "/kept", "");
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left.Restore();
+    bm::test::ChangeAfterTheCrash(row, ftp, file);
+
+    w = DownloadWindow::New();
+    configure();
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"f.bin"});
+    bm::test::ExpectTheServersFile(row, ftp, file, history(), url);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, FtpRestart,
+                         ::testing::ValuesIn(bm::test::kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An ftp server's "no such file" and its refusal of the login read as the
+// missing file and the refused authorisation of every other server: the
+// missing file is tried again as a 404 is, the refused login is not, and
+// neither leaves a file behind.
+TEST_F(DownloadWindowEngine, AnFtpServersRefusalsReadAsTheProgramsOwnErrors) {
+    struct Case {
+        const char* name;
+        const char* missing;
+        const char* password;
+        const char* text;
+        bool retried;
+    };
+    for (const Case& c : {Case{"NoSuchFile", "nosuch.bin", "", "404 Not Found", true},
+                          Case{"LoginRefused", "", "right", "BASIC認証エラー", false}}) {
+        SCOPED_TRACE(c.name);
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/logs/backuplog.txt").Delete();
+        statuses.clear();
+        bm::test::FtpServer ftp("body", 1LL << 40);
+        ftp.setMissing(c.missing);
+        ftp.setPassword(c.password);
+        const std::string url = "ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/nosuch.bin";
+        ASSERT_TRUE(run("ftp://u:wrong@127.0.0.1:" + std::to_string(ftp.port()) + "/nosuch.bin"))
+            << w->StaticText4().Text();
+
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード終了（エラー 1件）");
+        std::vector<std::string> retries;
+        for (const std::string& t : statuses)
+            if (t.find(" /リトライ") != std::string::npos)
+                retries.push_back(t);
+        const std::string text = c.text;
+        const std::vector<std::string> expected =
+            c.retried ? std::vector<std::string>{text + " /リトライ1/2", text + " /リトライ2/2"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(retries, expected);
+        const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+        ASSERT_EQ(line.size(), 5u) << history();
+        EXPECT_EQ(line[1], "Error " + std::string(c.text));
+        EXPECT_EQ(line[2], "nosuch.bin");
+        EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{})
+            << "a file was left behind";
+    }
+}
+
 // A split download stopped with the window's button while every segment has
 // begun (the server holds the rest of each range) and started again goes on
 // with the segment files from their ends: the server sends each byte once,
@@ -2128,5 +2231,373 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Another item's file of the same name, met by the single-download window
+// over one connection and split: finished by an item before it, left half
+// way by an item stopped in another window (the program ended), or locked
+// by another copy of the program. An item only ever continues, writes or is
+// counted complete on its own file, and nothing else is left, in either
+// engine; the stopped item, started again, ends with its own file whole.
+enum class SingleOtherEvent { Finished, StoppedPart, AnotherProcess, Restart, RestartChanged };
+
+struct SingleOtherRow {
+    const char* name;
+    SingleOtherEvent event;
+    int policy;
+    bool versions;
+    bool userFile;
+    bm::test::ItemsEnding end;
+    // Where a split download ends otherwise (the stopped item's segments,
+    // in a folder of their own, leave the file's name to the other item).
+    std::optional<bm::test::ItemsEnding> splitEnd{};
+    // The download folder keeps no extended attributes.
+    bool noAttributes = false;
+};
+
+void PrintTo(const SingleOtherRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const SingleOtherRow kSingleOtherRows[] = {
+    {"FinishedPolicy0",
+     SingleOtherEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy0NoValidators",
+     SingleOtherEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"FinishedPolicy1", SingleOtherEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy2",
+     SingleOtherEvent::Finished,
+     2,
+     false,
+     false,
+     {{{"f.bin", 'b'}}, {{"f.bin", 'a'}, {"f.bin", 'b'}}}},
+    {"FinishedPolicy3",
+     SingleOtherEvent::Finished,
+     3,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
+    {"StoppedPartPolicy0",
+     SingleOtherEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}}},
+    {"StoppedPartPolicy2",
+     SingleOtherEvent::StoppedPart,
+     2,
+     false,
+     true,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'b'}, {"f.bin", 'a'}}}},
+    {"StoppedPartPolicy3",
+     SingleOtherEvent::StoppedPart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}, {"f2.bin", 'b'}}, {{"f2.bin", 'b'}, {"f1.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'u'}, {"f1.bin", 'b'}, {"f2.bin", 'a'}},
+                           {{"f1.bin", 'b'}, {"f2.bin", 'a'}}}},
+    {"AnotherProcessPolicy0",
+     SingleOtherEvent::AnotherProcess,
+     0,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    // The item's own numbered part, stopped half way, is the one its start
+    // after a restart goes on with: no second numbered file.
+    {"RestartPolicy3",
+     SingleOtherEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}}},
+    {"FinishedPolicy0NoAttributes",
+     SingleOtherEvent::Finished,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     std::nullopt,
+     true},
+    {"StoppedPartPolicy0NoAttributes",
+     SingleOtherEvent::StoppedPart,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}},
+     bm::test::ItemsEnding{{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}},
+     true},
+    {"RestartPolicy3NoAttributes",
+     SingleOtherEvent::Restart,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     std::nullopt,
+     true},
+    // A new version on the server after the restart: the part is written
+    // anew, never the old head joined to the new tail.
+    {"RestartChangedNoAttributes",
+     SingleOtherEvent::RestartChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     std::nullopt,
+     true},
+};
+
+class SingleOtherItemsFile
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
+protected:
+    void configure() {
+        w->CheckBox2().SetValue(std::get<0>(GetParam()));
+        w->MP_BunkatuCheck(std::get<1>(GetParam()));
+    }
+    // The window closed as by the program's end, and a new one.
+    void reopen() {
+        const auto life = w->Life();
+        w->Close();
+        ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+        w = DownloadWindow::New();
+        configure();
+    }
+};
+
+TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
+    const bool split = std::get<1>(GetParam());
+    const SingleOtherRow& row = std::get<2>(GetParam());
+    const std::size_t size = split ? 600000 : 100000;
+    const bm::test::NoAttributes noAttributes(row.noAttributes);
+    pref->SameFileName = row.policy;
+    pref->Retry = 0;
+    configure();
+    std::filesystem::create_directories(folder());
+    const std::string userBytes = "the user's own f.bin";
+    if (row.userFile)
+        ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
+    ScriptedServer server;
+    bm::test::TwoItemsOneName pair(size, row.versions);
+    const bool stops = row.event == SingleOtherEvent::StoppedPart ||
+                       row.event == SingleOtherEvent::Restart ||
+                       row.event == SingleOtherEvent::RestartChanged;
+    if (stops) {
+        // Past the engine's buffer, and within a segment: every transfer of
+        // it stops part way, with bytes on disk.
+        pair.heldAfter = split ? size / 10 : size / 2;
+        *pair.held = true;
+        // Small writes: the held transfer has its bytes on disk.
+        pref->DownloadBufferSize = 16;
+    }
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
+    switch (row.event) {
+    case SingleOtherEvent::Finished:
+        ASSERT_TRUE(run(a + "\r" + b)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::AnotherProcess:
+        locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder() + "/f.bin");
+        ASSERT_TRUE(spinUntil([&] {
+            const int fd = ::open((folder() + "/f.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            return busy;
+        }));
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::Restart:
+    case SingleOtherEvent::RestartChanged:
+    case SingleOtherEvent::StoppedPart: {
+        // a stops half way and its window is closed; b runs in another; then
+        // a again in a third.
+        w->MP_ReadDownloadList(a, "", false);
+        w->PushButton1().Push();
+        const auto written = [&] {
+            std::uintmax_t most = 0;
+            std::error_code ec;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(folder(), ec))
+                if (e.is_regular_file(ec) && (!row.userFile || e.path().filename() != "f.bin"))
+                    most = std::max(most, e.file_size(ec));
+            return most;
+        };
+        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000))
+            << w->StaticText4().Text();
+        w->PushButton1().Push();
+        reopen();
+        *pair.held = false;
+        if (row.event == SingleOtherEvent::StoppedPart) {
+            ASSERT_TRUE(run(b)) << w->StaticText4().Text();
+            bm::test::ExpectOkFileHolds(folder(), history(), b, pair.Body('b'));
+            reopen();
+        }
+        if (row.event == SingleOtherEvent::RestartChanged)
+            *pair.aVersion = 3;
+        statuses.clear();
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        break;
+    }
+    }
+
+    bm::test::ExpectItemsEnding(folder(), history(),
+                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+                                {{'a', a}, {'b', b}},
+                                split && row.splitEnd ? *row.splitEnd : row.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::ValuesIn(kSingleOtherRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Split" : "Whole") +
+                                    std::get<2>(info.param).name;
+                         });
+
+// Two windows split files of one name from two URLs at once, the server
+// naming versions: the first's join waits while the second fetches and joins
+// its own. Each item's segments lie in a folder of their own, held by their
+// window until the join, so neither is written by the other, and each item
+// ends with its own file whole, in either engine.
+class TwoWindowsSplitOneName : public DownloadWindowEngine,
+                               public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
+    constexpr std::size_t kSize = 600000;
+    std::filesystem::create_directories(folder());
+    ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, true);
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    w->CheckBox2().SetValue(GetParam());
+    DownloadWindow* second = DownloadWindow::New();
+    second->CheckBox2().SetValue(GetParam());
+    {
+        bm::test::JoinPointHold hold(FileJointThread::Point::Begin);
+        w->MP_ReadDownloadList(a, "", false);
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil([&] { return hold.reached(); }, 60000)) << w->StaticText4().Text();
+        second->MP_ReadDownloadList(b, "", false);
+        second->PushButton1().Push();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return !second->p_DownloadStartCheck &&
+                       second->StaticText4().Text().starts_with("ダウンロード");
+            },
+            60000))
+            << second->StaticText4().Text();
+        hold.Release();
+        ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+    }
+    const auto life = second->Life();
+    second->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+
+    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// The program ended between the join's move of the file and its removal of
+// the segments: the next start of the item completes the file already whole
+// and takes the segment folder it left along, in either engine.
+class JoinEndedAfterTheMove : public DownloadWindowEngine,
+                              public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
+    w->CheckBox2().SetValue(GetParam());
+    const std::string url = nginx_->url("/mid.bin");
+    std::unique_ptr<bm::test::CrashLeftovers> left;
+    {
+        // What the program's end would leave at that point: the moved file
+        // and the segments beside it.
+        bm::test::JoinPointHold hold(FileJointThread::Point::Moved, [&] {
+            left = std::make_unique<bm::test::CrashLeftovers>(folder(), home.root + "/kept",
+                                                              "mid.bin");
+        });
+        ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+        ASSERT_TRUE(hold.reached());
+    }
+    const auto life = w->Life();
+    w->Close();
+    ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    left->Restore();
+    ASSERT_TRUE(std::filesystem::exists(folder() + "/~mid.bin/segment1"));
+
+    w = DownloadWindow::New();
+    w->CheckBox2().SetValue(GetParam());
+    statuses.clear();
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
+    EXPECT_EQ(bm::test::EntriesIn(folder()), std::vector<std::string>{"mid.bin"});
+    const std::string h = history();
+    EXPECT_EQ(std::count(h.begin(), h.end(), '\n'), 2) << h;
+    EXPECT_EQ(h.find("\tOK\tmid1.bin"), std::string::npos) << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, JoinEndedAfterTheMove, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A download-folder script chosen in the settings and the folder rule 0: the
+// probe decides the same-name policy on the folder the engines save into,
+// the script's. Under the overwriting policy a user's file there is replaced
+// by the split download once whole; a file of that name in the download
+// folder above is another folder's and stays as it is, in either engine.
+class ProbesTheFolderTheEnginesSaveInto
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*userFileInScripts*/>> {
+};
+
+TEST_P(ProbesTheFolderTheEnginesSaveInto, ReplacesOnlyTheFileThere) {
+    const auto [curl, inScripts] = GetParam();
+    ScriptHooks::SetFolderScriptRunner(
+        [](const std::string&, const std::string&) { return std::string("same/"); });
+    pref->ScriptDLFolder = {"'Same;script"};
+    pref->ScriptSelDLFolder = "Same";
+    pref->DirectoryDownload = 0;
+    pref->SameFileName = 2;
+    w->CheckBox2().SetValue(curl);
+    std::filesystem::create_directories(folder() + "/same");
+    const std::string user = folder() + (inScripts ? "/same/mid.bin" : "/mid.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(user, "the user's own mid.bin"));
+
+    const bool ran = run(nginx_->url("/mid.bin"));
+    ScriptHooks::SetFolderScriptRunner(nullptr);
+    ASSERT_TRUE(ran) << w->StaticText4().Text();
+
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/same/mid.bin"),
+              -1);
+    EXPECT_EQ(bm::test::EntriesIn(folder() + "/same"), std::vector<std::string>{"mid.bin"});
+    if (inScripts) {
+        EXPECT_EQ(bm::test::EntriesIn(folder()), std::vector<std::string>{"same"});
+    } else {
+        EXPECT_EQ(readFileBytes(user), "the user's own mid.bin");
+        EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"mid.bin", "same"}));
+    }
+    EXPECT_NE(history().find("\tOK\tmid.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "UserFileInTheScriptsFolder"
+                                                             : "UserFileInTheFolderAbove");
+                         });
 
 } // namespace

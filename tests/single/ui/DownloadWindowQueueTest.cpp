@@ -223,6 +223,57 @@ TEST_F(DownloadWindowQueueTest, SavedQueueRoundTripKeepsItemsBoxesAndThePassword
     EXPECT_EQ(w2->ListBox1().Cell(2, 1), "4");
 }
 
+// A password written in a URL or a referer ("ftp://user:pass@host/") goes to
+// the credential store like the item's own password; the file keeps the URL
+// without it, and the restore puts it back, for the current item and the
+// rows alike.
+TEST_F(DownloadWindowQueueTest, SavedQueueKeepsPasswordsOfURLsInTheStore) {
+    DownloadWindow* w1 = DownloadWindow::New();
+    w1->MP_AddDownloadItem("ftp://user:cur-pw@h/current.bin", "https://r:ref-pw@ref/", "", "");
+    w1->MP_AddDownloadItem("http://me:row-p@ss@h/row.bin", "", "", "");
+    w1->MP_AddDownloadItem("http://plain@h/other.bin", "", "", "");
+    w1->MP_ListSave();
+    const rt::FolderItem file = settingsFolder().Child("SDLlist_1");
+    const std::string bytes = bm::test::readFileBytes(file.Path().string());
+    for (const char* secret : {"cur-pw", "ref-pw", "row-p"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+    for (const char* kept : {"ftp://user@h/current.bin", "https://r@ref/", "http://me@h/row.bin",
+                             "http://plain@h/other.bin"})
+        EXPECT_NE(bytes.find(kept), std::string::npos) << kept;
+    closeWindow(w1);
+
+    DownloadWindow* w2 = DownloadWindow::New();
+    w2->MP_ListRead("1");
+    EXPECT_EQ(queueOf(*w2), (URLs{"ftp://user:cur-pw@h/current.bin", "http://me:row-p@ss@h/row.bin",
+                                  "http://plain@h/other.bin"}));
+    EXPECT_EQ(field(*w2, "1", 0), "ftp://user:cur-pw@h/current.bin");
+    EXPECT_EQ(field(*w2, "1", 7), "https://r:ref-pw@ref/");
+    EXPECT_EQ(field(*w2, "2", 0), "http://me:row-p@ss@h/row.bin");
+}
+
+// A queue file of an older version, its passwords still in the URLs, reads
+// as it was.
+TEST_F(DownloadWindowQueueTest, AnOlderQueueFileWithPasswordsInItsURLsStillLoads) {
+    // The file as the older version wrote it: the URLs whole.
+    SavedQueueFile::Content c;
+    c.current[0] = "CURRENT";
+    c.current[3] = "1";
+    c.current[4] = "0";
+    SavedQueueFile::Item row;
+    row[0] = "ROW";
+    row[3] = "2";
+    row[4] = "0";
+    c.rows.push_back(row);
+    std::string older = SavedQueueFile::Encode(c);
+    older.replace(older.find("CURRENT"), 7, "ftp://user:old-pw@h/current.bin");
+    older.replace(older.find("ROW"), 3, "http://me:old-row@h/row.bin");
+    ASSERT_TRUE(rt::WriteWholeFile(settingsFolder().Child("SDLlist_1"), older, true));
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_ListRead("1");
+    EXPECT_EQ(queueOf(*w),
+              (URLs{"ftp://user:old-pw@h/current.bin", "http://me:old-row@h/row.bin"}));
+}
+
 TEST_F(DownloadWindowQueueTest, EmptyWindowDeletesItsFileAndSaveSettingOffTouchesNothing) {
     DownloadWindow* w = DownloadWindow::New();
     const rt::FolderItem file = settingsFolder().Child("SDLlist_1");

@@ -414,7 +414,8 @@ TEST_F(DownloadWindowTest, CounterFollowsTheQueue) {
 
 struct MenuCase {
     const char* name;
-    bool palette;
+    // Another document window in front takes the menu commands.
+    bool behindAnother;
     int rows;
     bool focus;
     bool select;
@@ -431,7 +432,7 @@ const MenuCase kMenus[] = {
      true,
      {"EditPaste", "menu_All", "menu_del", "menu_URLListExport", "menu_SelDel", "menu_ItemInfo",
       "EditCopy", "menu_urlcopy"}},
-    {"PaletteOpenNotSecond", true, 2, true, true, {}},
+    {"BehindAnotherWindow", true, 2, true, true, {}},
 };
 
 class DownloadWindowMenus : public DownloadWindowTest,
@@ -447,9 +448,10 @@ TEST_P(DownloadWindowMenus, TheFrontWindowEnablesItsItems) {
     if (c.select)
         w->ListBox1().SetListIndex(0);
     w->ListBox1().ForcusCheck = c.focus;
-    myglobal::g_DropWindowCheck[0] = c.palette;
+    rt::Window other;
+    if (c.behindAnother)
+        other.Show();
     menus.Bar().UpdateEnabledItems();
-    myglobal::g_DropWindowCheck[0] = false;
     for (const char* name : {"EditPaste", "menu_URLListExport", "menu_SelDel", "menu_del",
                              "menu_All", "menu_urlcopy", "EditCopy"}) {
         const bool expected =

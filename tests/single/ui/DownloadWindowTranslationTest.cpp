@@ -1,4 +1,5 @@
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/DownloadWindowPageSource.h"
 
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
@@ -418,13 +419,13 @@ protected:
             n += r.starts_with("GET /page1.html ");
         return n;
     }
-    // The page-source fetches have all ended (each socket lets go after it
-    // has handed its page on).
+    // The page-source fetches have all ended: each socket has handed its
+    // page on, and its thread has read it.
     static bool noFetchRuns(DownloadWindow& w) {
         for (int i = 0; i < 10; ++i)
             if (w.SoceGetHTTPSocket1(i)->ActiveCheck())
                 return false;
-        return true;
+        return !w.PageSource().SoceGetThreadRuns();
     }
     static std::size_t count(const std::string& text, const std::string& what) {
         std::size_t n = 0;

@@ -1,0 +1,83 @@
+#include "common/URLPassword.h"
+
+#include <QtCore/QByteArray>
+
+namespace URLPassword {
+
+namespace {
+
+// Where the user information of url lies: [begin, at), at being its "@";
+// false when it has none.
+bool userInfo(std::string_view url, std::size_t& begin, std::size_t& at) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return false;
+    begin = scheme + 3;
+    const std::size_t end = url.find_first_of("/?#", begin);
+    const std::string_view host =
+        url.substr(begin, end == std::string_view::npos ? end : end - begin);
+    const std::size_t last = host.rfind('@');
+    if (last == std::string_view::npos)
+        return false;
+    at = begin + last;
+    return true;
+}
+
+} // namespace
+
+Parts Take(std::string_view url) {
+    std::size_t begin = 0;
+    std::size_t at = 0;
+    if (!userInfo(url, begin, at))
+        return {std::string(url), {}};
+    const std::size_t colon = url.substr(begin, at - begin).find(':');
+    if (colon == std::string_view::npos || begin + colon + 1 == at)
+        return {std::string(url), {}};
+    return {std::string(url.substr(0, begin + colon)) + std::string(url.substr(at)),
+            std::string(url.substr(begin + colon + 1, at - begin - colon - 1))};
+}
+
+bool AwaitsPassword(std::string_view url) {
+    std::size_t begin = 0;
+    std::size_t at = 0;
+    return userInfo(url, begin, at) &&
+           url.substr(begin, at - begin).find(':') == std::string_view::npos;
+}
+
+std::string PutBack(std::string_view url, std::string_view password) {
+    std::size_t begin = 0;
+    std::size_t at = 0;
+    if (password.empty() || !AwaitsPassword(url) || !userInfo(url, begin, at))
+        return std::string(url);
+    return std::string(url.substr(0, at)) + ":" + std::string(password) +
+           std::string(url.substr(at));
+}
+
+std::string SecretText(const Named& passwords) {
+    std::string secret;
+    for (const auto& [name, password] : passwords)
+        secret += name + "\t" + QByteArray::fromStdString(password).toBase64().toStdString() + "\n";
+    return secret;
+}
+
+Named FromSecretText(std::string_view secret) {
+    Named out;
+    std::size_t at = 0;
+    while (at < secret.size()) {
+        std::size_t end = secret.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = secret.size();
+        const std::string_view line = secret.substr(at, end - at);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string_view::npos)
+            out[std::string(line.substr(0, tab))] =
+                QByteArray::fromBase64(
+                    QByteArray::fromRawData(line.data() + tab + 1,
+                                            static_cast<qsizetype>(line.size() - tab - 1)))
+                    .toStdString();
+        at = end + 1;
+    }
+    return out;
+}
+
+} // namespace URLPassword

@@ -1,0 +1,284 @@
+#include "net/OwnFile.h"
+
+#include "net/FileClaims.h"
+#include "net/FileNotes.h"
+#include "net/HttpExchange.h"
+#include "net/NameSafety.h"
+#include "net/WriteAside.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace OwnFile {
+
+namespace {
+
+constexpr std::string_view kWhole = " whole";
+
+// The items of `folder`, files or folders, in name order, so that the same
+// one is found each time.
+std::vector<rt::FolderItem> itemsOf(const rt::FolderItem& folder, bool folders) {
+    std::vector<std::filesystem::path> paths;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder.Path(), ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        const bool isFolder = it->is_directory(typeError);
+        if (it->is_symlink(typeError) || typeError)
+            continue;
+        if (folders ? isFolder : it->is_regular_file(typeError))
+            paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<rt::FolderItem> out;
+    out.reserve(paths.size());
+    for (const auto& p : paths)
+        out.emplace_back(p);
+    return out;
+}
+
+rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder,
+                        const std::string& name, Choice& choice) {
+    const FileClaims::Free free = FileClaims::FirstFree(root, folder, name, false);
+    if (free.unusable)
+        choice.kind = Choice::Kind::Unusable;
+    else if (!free.item.IsValid())
+        choice.kind = Choice::Kind::NoFreeName;
+    else
+        choice.kind = Choice::Kind::New;
+    return free.item;
+}
+
+// Whether `candidate` may be a numbered name of `name` ("f12.bin" of
+// "f.bin"): its stem, without the digits at its end, begins the stem of
+// `name`, and the extensions are the same. Only such names are asked for
+// their notes.
+bool mayNumber(std::string_view name, std::string_view candidate) {
+    const auto split = [](std::string_view n) {
+        const std::size_t dot = n.rfind('.');
+        return dot == std::string_view::npos || dot == 0
+                   ? std::pair(n, std::string_view())
+                   : std::pair(n.substr(0, dot), n.substr(dot));
+    };
+    const auto [stem, ext] = split(name);
+    auto [other, otherExt] = split(candidate);
+    if (otherExt != ext)
+        return false;
+    std::size_t digits = 0;
+    while (digits < other.size() &&
+           std::isdigit(static_cast<unsigned char>(other[other.size() - 1 - digits])))
+        ++digits;
+    if (digits == 0)
+        return false;
+    return stem.starts_with(other.substr(0, other.size() - digits));
+}
+
+// The item's own unfinished file begun for `name` in `folder`: `target`
+// itself when it is one, else the first other.
+rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& target,
+                       const std::string& name, const std::string& key, const std::string& holder) {
+    const auto mine = [&](const rt::FolderItem& file) {
+        if (!Pending(file, key, holder))
+            return false;
+        return Read(file).forName == name;
+    };
+    if (target.Exists() && !target.Directory() && mine(target))
+        return target;
+    for (const rt::FolderItem& file : itemsOf(folder, false))
+        if (!(file == target) && mayNumber(name, file.Name()) && mine(file))
+            return file;
+    return {};
+}
+
+void removeFolder(const rt::FolderItem& folder) {
+    for (const rt::FolderItem& file : itemsOf(folder, false)) {
+        rt::FolderItem f = file;
+        f.Delete();
+        FileNotes::Dropped(file);
+    }
+    rt::FolderItem gone = folder;
+    if (gone.Count() == 0) {
+        gone.Delete();
+        FileNotes::Dropped(folder);
+    }
+}
+
+} // namespace
+
+std::string KeyOf(const std::string& url) {
+    const std::string plain = HttpExchange::WithoutCredentials(url);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(plain), QCryptographicHash::Sha256);
+    return digest.toHex().left(32).toStdString();
+}
+
+void Owner::Default(const std::string& url, const void* engine) {
+    if (key.empty())
+        key = KeyOf(url);
+    if (holder.empty())
+        holder = "engine:" + std::to_string(reinterpret_cast<std::uintptr_t>(engine));
+}
+
+Note Read(const rt::FolderItem& item) {
+    Note note;
+    std::string owner = FileNotes::Get(item, kItemNote);
+    if (owner.ends_with(kWhole)) {
+        owner.resize(owner.size() - kWhole.size());
+        note.whole = true;
+    }
+    note.owner = owner;
+    if (!note.owner.empty() && !note.whole)
+        note.forName = FileNotes::Get(item, kForNote);
+    return note;
+}
+
+bool Begin(const rt::FolderItem& file, const std::string& key, const std::string& forName) {
+    if (key.empty())
+        return false;
+    const Note now = Read(file);
+    if (now.owner == key && !now.whole && now.forName == forName) {
+        FileNotes::Writing(file);
+        return true;
+    }
+    return FileNotes::Set(file, kItemNote, key) && FileNotes::Set(file, kForNote, forName);
+}
+
+void Finished(const rt::FolderItem& file, const std::string& key) {
+    if (!file.IsValid() || !file.Exists() || key.empty())
+        return;
+    FileNotes::Set(file, kForNote, "");
+    FileNotes::Set(file, kItemNote, key + std::string(kWhole));
+    FileNotes::LetGo(file);
+}
+
+bool Pending(const rt::FolderItem& item, const std::string& key, const std::string& holder) {
+    if (key.empty() || !item.Exists())
+        return false;
+    const Note note = Read(item);
+    return note.owner == key && !note.whole && !FileClaims::ClaimedByOther(item, holder);
+}
+
+Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
+              const std::string& key, const std::string& holder, int policy) {
+    Choice choice;
+    const rt::FolderItem target = NameSafety::FileInFolder(root, folder, name);
+    if (!target.IsValid())
+        return choice;
+    choice.forName = target.Name();
+    // A retry, a start after a stop or after a restart goes on with the
+    // item's own part, under whatever name the policy first gave it.
+    if (const rt::FolderItem part = ownPart(folder, target, target.Name(), key, holder);
+        part.IsValid()) {
+        choice.kind = Choice::Kind::GoOn;
+        choice.file = part;
+        choice.own = true;
+        choice.replaces = FileNotes::Get(part, WriteAside::kReplacesAttribute);
+        return choice;
+    }
+    if (!FileClaims::Taken(target)) {
+        choice.kind = Choice::Kind::New;
+        choice.file = target;
+        return choice;
+    }
+    // Written by another item or process now: neither continued nor
+    // replaced, whatever the policy but "don't download".
+    if (FileClaims::ClaimedByOther(target, holder)) {
+        if (policy == 1) {
+            choice.kind = Choice::Kind::Skip;
+            return choice;
+        }
+        choice.file = numbered(root, folder, target.Name(), choice);
+        return choice;
+    }
+    const Note note = Read(target);
+    const bool anothers = !note.owner.empty() && note.owner != key;
+    switch (policy) {
+    case 1:
+        choice.kind = Choice::Kind::Skip;
+        return choice;
+    case 2:
+        // Written aside, and put in the place of the old file once whole; a
+        // folder of that name stays.
+        choice.file = numbered(root, folder, target.Name(), choice);
+        if (!target.Directory())
+            choice.replaces = target.Name();
+        return choice;
+    case 0:
+        // Resuming continues the item's own bytes or the user's file; a file
+        // another item finished or began is not that.
+        if (!anothers && !target.Directory()) {
+            choice.kind = Choice::Kind::GoOn;
+            choice.file = target;
+            return choice;
+        }
+        [[fallthrough]];
+    default:
+        choice.file = numbered(root, folder, target.Name(), choice);
+        return choice;
+    }
+}
+
+rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
+                             const std::string& name, const std::string& key,
+                             const std::string& holder, bool make) {
+    // The folders are told apart by the name their segments are joined
+    // into, as the first folder's name gives it.
+    const std::string forName = NameSafety::SegmentFolderName(name);
+    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+        const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
+        rt::FolderItem candidate =
+            NameSafety::FileInFolder(root, folder, NameSafety::SegmentFolderName(base));
+        if (!candidate.IsValid())
+            return {};
+        if (!candidate.Exists() && !FileClaims::Claimed(candidate)) {
+            if (!make)
+                return candidate;
+            if (!candidate.CreateAsFolder() || !Begin(candidate, key, forName)) {
+                candidate.Delete();
+                return {};
+            }
+            return candidate;
+        }
+        if (candidate.Directory() && Pending(candidate, key, holder) &&
+            Read(candidate).forName == forName)
+            return candidate;
+    }
+    return {};
+}
+
+bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
+                  const std::string& replaces, const std::string& holder,
+                  FileClaims::Claim& claim) {
+    const rt::FolderItem old = NameSafety::FileInFolder(root, folder, replaces);
+    if (!old.Exists() || claim.Holds(old))
+        return true;
+    claim = FileClaims::Take(old, holder);
+    return claim.Held();
+}
+
+void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
+            const rt::FolderItem& kept) {
+    if (!folder.IsValid() || key.empty())
+        return;
+    for (const rt::FolderItem& file : itemsOf(folder, false)) {
+        if (file == kept || !Pending(file, key, holder))
+            continue;
+        rt::FolderItem gone = file;
+        if (gone.Delete())
+            FileNotes::Dropped(file);
+    }
+    for (const rt::FolderItem& segments : itemsOf(folder, true))
+        if (segments.Name().starts_with("~") && Pending(segments, key, holder))
+            removeFolder(segments);
+}
+
+} // namespace OwnFile

@@ -1,0 +1,231 @@
+#include "app/ProgramProcess.h"
+#include "runtime/FolderItem.h"
+#include "support/ChildProcesses.h"
+#include "support/FatImage.h"
+#include "support/HalfWayServer.h"
+#include "support/HistoryLines.h"
+#include "support/ItemEndings.h"
+#include "support/OtherItemsFiles.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bm::test::EndedOK;
+using bm::test::LinesFor;
+using bm::test::spinUntil;
+using Strings = std::vector<std::string>;
+
+// The built program over its own home, handed items by second starts, with
+// the server of two items whose files share a name (/a/f.bin, /b/f.bin).
+class OtherItemsProcess : public app_test::ProgramProcessTest {
+protected:
+    std::string history() const { return bm::test::readFileBytes(historyPath); }
+    void settings(const std::string& folder, int policy, bool curl, const std::string& more) {
+        writeSettings(folder, "SameFileName=" + std::to_string(policy) +
+                                  "\nMaxDownload=0\nbunkatuDL=1\nDownloadBufferSize=16\n" +
+                                  "cURLengine=" + (curl ? "1" : "0") + "\n" + more);
+    }
+    // Every copy of the program, and the curl it runs, ended at once: a
+    // crash, with nothing tidied up.
+    void crash() {
+        const int pid = static_cast<int>(first->processId());
+        const std::vector<int> curls = bm::test::ChildrenNamed("curl", pid);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        for (const int c : curls)
+            ::kill(static_cast<pid_t>(c), SIGKILL);
+        ASSERT_TRUE(first->waitForFinished(30000));
+        ASSERT_TRUE(spinUntil([&] {
+            return std::none_of(curls.begin(), curls.end(),
+                                [](int c) { return bm::test::ProcessRuns(c); });
+        }));
+        QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
+    }
+
+    const std::string downloads = home.root + "/downloads";
+    const std::string historyPath = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+};
+
+// The two engines, and the window a second start hands the items to.
+struct ProgramRow {
+    const char* name;
+    const char* window;
+    bool curl;
+};
+
+void PrintTo(const ProgramRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ProgramRow kBothWindows[] = {
+    {"MultiWindowSocket", "--uamw", false},
+    {"MultiWindowCurl", "--uamw", true},
+    {"SingleWindowSocket", "--uasw", false},
+    {"SingleWindowCurl", "--uasw", true},
+};
+
+// Under the resuming policy, /a/f.bin and then /b/f.bin, the server naming
+// versions: the second item never resumes the first's finished file, nor is
+// written over it; it takes a numbered name.
+class AnotherItemsFinishedFileProcess : public OtherItemsProcess,
+                                        public ::testing::WithParamInterface<ProgramRow> {};
+
+TEST_P(AnotherItemsFinishedFileProcess, IsNeverResumedNorWrittenOver) {
+    const ProgramRow& row = GetParam();
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(200000, true);
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    settings(downloads, 0, row.curl, "Retry=0\n");
+    startFirst();
+    const Run handOver = run({row.window, QString::fromStdString(a), QString::fromStdString(b)});
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
+
+    ASSERT_TRUE(spinUntil(
+        [&] { return !LinesFor(history(), a).empty() && !LinesFor(history(), b).empty(); },
+        60000))
+        << history() << firstErrors.toStdString();
+    bm::test::ExpectItemsEnding(downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, AnotherItemsFinishedFileProcess, ::testing::ValuesIn(kBothWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One slot, numbered names, one retry: /a/f.bin's first try ends right after
+// its head (its file begun, empty); /b/f.bin runs in the slot meanwhile; then
+// a's retry. Neither item writes the other's file: each ends with its own.
+class RetryAfterAnotherTookTheNameProcess : public OtherItemsProcess,
+                                            public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(RetryAfterAnotherTookTheNameProcess, GoesOnWithItsOwnFile) {
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(200000, false);
+    pair.cutFirst = true;
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    settings(downloads, 3, GetParam(), "Retry=1\nReTryTimerTicks=100\n");
+    startFirst();
+    const Run handOver = run({"--uamw", QString::fromStdString(a), QString::fromStdString(b)});
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
+
+    ASSERT_TRUE(
+        spinUntil([&] { return EndedOK(history(), a) && EndedOK(history(), b); }, 60000))
+        << history() << firstErrors.toStdString();
+    bm::test::ExpectItemsEnding(downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, RetryAfterAnotherTookTheNameProcess, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// A memory stick: the download folder on a real exFAT file system, which keeps
+// no extended attributes. A download crashes half way (the program killed),
+// the server's file changes (a new ETag), and the program, started again,
+// is handed the item once more: the file is written anew, whole, and the old
+// head is never joined to the new tail.
+class CrashOnAStickProcess : public OtherItemsProcess,
+                             public ::testing::WithParamInterface<ProgramRow> {};
+
+TEST_P(CrashOnAStickProcess, NeverJoinsTwoVersions) {
+    const ProgramRow& row = GetParam();
+    bm::test::FatImage stick(home.root);
+    if (!stick.ok())
+        GTEST_SKIP() << "no memory stick's file system here: " << stick.why();
+    const std::string folder = stick.mountPoint();
+    constexpr std::size_t kSize = 200000;
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, true);
+    pair.heldAfter = kSize / 2;
+    *pair.held = true;
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    settings(folder, 0, row.curl, "Retry=0\n");
+    startFirst();
+    EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 65536; }, 60000))
+        << firstErrors.toStdString();
+    crash();
+    *pair.held = false;
+    *pair.aVersion = 3;
+
+    startFirst();
+    EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil([&] { return !LinesFor(history(), a).empty(); }, 60000))
+        << history() << firstErrors.toStdString();
+    bm::test::ExpectItemsEnding(folder, history(), {{'a', pair.Body('a')}}, {{'a', a}},
+                                {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, CrashOnAStickProcess, ::testing::ValuesIn(kBothWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On the same stick, which finds a file by any case of its name: "A.bin"
+// and "a.bin" in two slots at once are one file, written by the first; the
+// second takes a numbered name, in either engine.
+class TwoSpellingsOnAStickProcess : public OtherItemsProcess,
+                                    public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(TwoSpellingsOnAStickProcess, AreOneFile) {
+    bm::test::FatImage stick(home.root);
+    if (!stick.ok())
+        GTEST_SKIP() << "no memory stick's file system here: " << stick.why();
+    const std::string folder = stick.mountPoint();
+    const bm::test::SameNamePair files(200000);
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    bm::test::ScriptedServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string upper = base + "/A.bin";
+    const std::string lower = base + "/a.bin";
+    const std::string historyFile = historyPath;
+    // A stops half way until a has its history line; a is answered once A
+    // has bytes on disk.
+    server.setRoute("/A.bin", files.First([released, historyFile, lower] {
+        return !*released && LinesFor(bm::test::readFileBytes(historyFile), lower).empty();
+    }));
+    server.setRoute("/a.bin", files.Second([released, folder](const std::string&) {
+        return !*released && bm::test::LargestFileIn(folder) == 0;
+    }));
+    writeSettings(folder, "MaxDownload=1\nSameFileName=0\nRetry=0\nDownloadBufferSize=16\n"
+                          "cURLengine=" +
+                              std::to_string(GetParam() ? 1 : 0) + "\n");
+    startFirst();
+    EXPECT_EQ(run({"--uamw", QString::fromStdString(upper), QString::fromStdString(lower)}).exitCode,
+              0);
+
+    const bool ended = spinUntil(
+        [&] { return !LinesFor(history(), upper).empty() && !LinesFor(history(), lower).empty(); },
+        60000);
+    *released = true;
+    ASSERT_TRUE(ended) << history() << firstErrors.toStdString();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/A.bin") == files.first) << "A.bin";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/a1.bin") == files.second) << "a1.bin";
+    EXPECT_EQ(bm::test::EntriesIn(folder), (Strings{"A.bin", "a1.bin"}));
+    EXPECT_TRUE(EndedOK(history(), upper)) << history();
+    EXPECT_NE(LinesFor(history(), lower).back().find("\tOK\ta1.bin\t"), std::string::npos)
+        << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TwoSpellingsOnAStickProcess, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "common/URLPassword.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PasswordCase {
+    const char* name;
+    std::string url;
+    std::string kept;     // the URL as a file keeps it
+    std::string password; // what the store keeps
+};
+
+const PasswordCase kCases[] = {
+    {"Ftp", "ftp://user:pa55@127.0.0.1:21/f.bin", "ftp://user@127.0.0.1:21/f.bin", "pa55"},
+    {"ColonAndAtInThePassword", "http://me:a:b@c@h/x", "http://me@h/x", "a:b@c"},
+    {"AtInTheUserName", "http://a@b:pw@h/", "http://a@b@h/", "pw"},
+    {"EmptyUserName", "https://:pw@h/", "https://@h/", "pw"},
+    {"IPv6Host", "http://u:pw@[::1]:8080/", "http://u@[::1]:8080/", "pw"},
+    {"NoPath", "http://u:pw@h", "http://u@h", "pw"},
+    {"PercentEncodedKeptAsWritten", "ftp://u:p%40ss@h/", "ftp://u@h/", "p%40ss"},
+    {"UserOnly", "http://u@h/", "http://u@h/", ""},
+    {"EmptyPassword", "http://u:@h/", "http://u:@h/", ""},
+    {"AtInThePath", "http://h/a:b@c", "http://h/a:b@c", ""},
+    {"AtInTheQuery", "http://h?to=u:p@x", "http://h?to=u:p@x", ""},
+    {"NoScheme", "u:p@h/x", "u:p@h/x", ""},
+    {"NotAURL", "[ User Setting ]", "[ User Setting ]", ""},
+};
+
+class URLPasswordTable : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(URLPasswordTable, IsTakenAndPutBackExactly) {
+    const PasswordCase& c = GetParam();
+    const URLPassword::Parts parts = URLPassword::Take(c.url);
+    EXPECT_EQ(parts.url, c.kept);
+    EXPECT_EQ(parts.password, c.password);
+    if (!c.password.empty()) {
+        EXPECT_TRUE(URLPassword::AwaitsPassword(parts.url));
+        EXPECT_EQ(URLPassword::PutBack(parts.url, parts.password), c.url);
+        EXPECT_EQ(URLPassword::PutBack(c.url, "other"), c.url)
+            << "a password already there is never replaced";
+    }
+}
+
+TEST(URLPassword, GoesOnlyWhereAUserAwaitsIt) {
+    EXPECT_EQ(URLPassword::PutBack("http://u@h/", "pw"), "http://u:pw@h/");
+    EXPECT_EQ(URLPassword::PutBack("http://h/", "pw"), "http://h/");
+    EXPECT_EQ(URLPassword::PutBack("http://u@h/", ""), "http://u@h/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, URLPasswordTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

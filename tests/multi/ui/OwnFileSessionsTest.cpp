@@ -1,0 +1,39 @@
+#include "support/ui/SessionWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Randomized sessions of the multi-download window: items whose file names
+// collide, answers of every kind, same-name policies per item and per
+// window, stops, starts, retries, restarts and at times a second window on
+// the same folder (SessionPlan draws them from the seed; SessionChecks holds
+// what must be true after each). The seeds below run in every test run;
+// BM_SESSION_RUNS=n adds n seeds drawn at random, BM_SESSION_SEED=s runs
+// seed s alone. They were chosen for the paths they take: a slow item timed
+// out while others of its name come and go before its retry (18); items of
+// one name one after the other under the resuming policy, either engine
+// (10, 9); a stopped download and then another of its name under the
+// replacing policy, either engine (44, 93); items stopped or closed half way
+// under the numbering policy and started again (43, 52); a second window on
+// the same folder (2); a failure under the replacing policy after another
+// item of its name completed (16).
+const std::vector<std::uint64_t> kSeeds = {18, 10, 9, 44, 93, 43, 52, 2, 16};
+
+class MultiOwnFileSessions : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(MultiOwnFileSessions, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::Multi,
+                             "ctest --test-dir build -R multi.ui.OwnFileSessionsTest "
+                             "--output-on-failure");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MultiOwnFileSessions,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+} // namespace

@@ -1,0 +1,414 @@
+#include "net/OwnFile.h"
+
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
+#include "net/FileNotes.h"
+#include "net/ItemFiles.h"
+#include "net/NameSafety.h"
+#include "net/WriteAside.h"
+#include "support/HalfWayServer.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = OwnFile::Choice::Kind;
+using bm::test::writeFileBytes;
+
+const std::string kMe = OwnFile::KeyOf("http://h/a/f.bin");
+const std::string kOther = OwnFile::KeyOf("http://h/b/f.bin");
+const std::string kMyHolder = "me";
+const std::string kOtherHolder = "other";
+
+// Where the notes are kept: on the files themselves, or in the program's
+// store as on a file system without extended attributes.
+class NotesPlace : public ::testing::TestWithParam<bool /*store*/> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        root = dir_.path().toStdString();
+        std::filesystem::create_directories(root + "/dl");
+        folder = rt::FolderItem(root + "/dl");
+        FileNotes::SetStoreForTests(rt::FolderItem(root + "/FileNotes"));
+        FileNotes::SetAttributesKeptForTests(!GetParam());
+    }
+    void TearDown() override {
+        FileNotes::SetAttributesKeptForTests(true);
+        FileNotes::SetStoreForTests({});
+    }
+    rt::FolderItem file(const std::string& name) const { return folder.Child(name); }
+    // A file of the folder, noted as `owner`'s ("" for none) begun for
+    // `forName`, whole or not, replacing `replaces` once whole.
+    void place(const std::string& name, const std::string& owner, bool whole,
+               const std::string& forName, const std::string& replaces = {}) {
+        ASSERT_TRUE(writeFileBytes(root + "/dl/" + name, "bytes of " + name));
+        if (!owner.empty()) {
+            ASSERT_TRUE(OwnFile::Begin(file(name), owner, forName));
+            if (whole)
+                OwnFile::Finished(file(name), owner);
+        }
+        if (!replaces.empty())
+            ASSERT_TRUE(WriteAside::Note(file(name), replaces));
+        FileNotes::LetGo(file(name));
+    }
+
+    QTemporaryDir dir_;
+    std::string root;
+    rt::FolderItem folder;
+};
+
+// ---------------------------------------------------------------- the choice
+
+// What is at "f.bin" and beside it when the item "a/f.bin" starts.
+enum class Scene {
+    Absent,
+    UsersFile,
+    MinePending,
+    MineWhole,
+    AnothersPending,
+    AnothersWhole,
+    ClaimedByAnother,
+    MyPartWrittenAside,
+    AnothersPartWrittenAside,
+    MyNumberedPart,
+    MyPartClaimedByAnotherOfTheSameURL,
+    PartOfAnOlderProgram,
+};
+
+struct Expect {
+    Kind kind;
+    const char* file;
+    const char* replaces;
+    bool own;
+};
+
+struct ChoiceRow {
+    const char* name;
+    Scene scene;
+    // Policies 0 to 3.
+    Expect byPolicy[4];
+};
+
+void PrintTo(const ChoiceRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr Expect kNew{Kind::New, "f.bin", "", false};
+constexpr Expect kSkip{Kind::Skip, "", "", false};
+constexpr Expect kNumbered{Kind::New, "f1.bin", "", false};
+constexpr Expect kAside{Kind::New, "f1.bin", "f.bin", false};
+constexpr Expect kResume{Kind::GoOn, "f.bin", "", false};
+constexpr Expect kOwnFile{Kind::GoOn, "f.bin", "", true};
+
+const ChoiceRow kChoices[] = {
+    {"Absent", Scene::Absent, {kNew, kNew, kNew, kNew}},
+    {"UsersFile", Scene::UsersFile, {kResume, kSkip, kAside, kNumbered}},
+    {"MinePending", Scene::MinePending, {kOwnFile, kOwnFile, kOwnFile, kOwnFile}},
+    // The item's own finished file is a file that is there, as the user's.
+    {"MineWhole", Scene::MineWhole, {kResume, kSkip, kAside, kNumbered}},
+    // Another item's file is never resumed.
+    {"AnothersPending", Scene::AnothersPending, {kNumbered, kSkip, kAside, kNumbered}},
+    {"AnothersWhole", Scene::AnothersWhole, {kNumbered, kSkip, kAside, kNumbered}},
+    // Written now: neither continued nor replaced.
+    {"ClaimedByAnother", Scene::ClaimedByAnother, {kNumbered, kSkip, kNumbered, kNumbered}},
+    {"MyPartWrittenAside",
+     Scene::MyPartWrittenAside,
+     {{Kind::GoOn, "f1.bin", "f.bin", true},
+      {Kind::GoOn, "f1.bin", "f.bin", true},
+      {Kind::GoOn, "f1.bin", "f.bin", true},
+      {Kind::GoOn, "f1.bin", "f.bin", true}}},
+    {"AnothersPartWrittenAside",
+     Scene::AnothersPartWrittenAside,
+     {kResume, kSkip, {Kind::New, "f2.bin", "f.bin", false}, {Kind::New, "f2.bin", "", false}}},
+    {"MyNumberedPart",
+     Scene::MyNumberedPart,
+     {{Kind::GoOn, "f1.bin", "", true},
+      {Kind::GoOn, "f1.bin", "", true},
+      {Kind::GoOn, "f1.bin", "", true},
+      {Kind::GoOn, "f1.bin", "", true}}},
+    // Two items of one URL: the part another of them writes now is not this
+    // one's.
+    {"MyPartClaimedByAnotherOfTheSameURL",
+     Scene::MyPartClaimedByAnotherOfTheSameURL,
+     {kNumbered, kSkip, kNumbered, kNumbered}},
+    // A part an older program wrote aside names no item: it is nobody's.
+    {"PartOfAnOlderProgram",
+     Scene::PartOfAnOlderProgram,
+     {kResume, kSkip, {Kind::New, "f2.bin", "f.bin", false}, {Kind::New, "f2.bin", "", false}}},
+};
+
+class OwnFileChoice : public NotesPlace {};
+
+TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
+    for (const ChoiceRow& row : kChoices) {
+        for (int policy = 0; policy <= 3; ++policy) {
+            SCOPED_TRACE(std::string(row.name) + " policy " + std::to_string(policy));
+            std::filesystem::remove_all(root + "/dl");
+            std::filesystem::create_directories(root + "/dl");
+            FileClaims::Claim held;
+            switch (row.scene) {
+            case Scene::Absent:
+                break;
+            case Scene::UsersFile:
+                place("f.bin", "", false, "");
+                break;
+            case Scene::MinePending:
+                place("f.bin", kMe, false, "f.bin");
+                break;
+            case Scene::MineWhole:
+                place("f.bin", kMe, true, "f.bin");
+                break;
+            case Scene::AnothersPending:
+                place("f.bin", kOther, false, "f.bin");
+                break;
+            case Scene::AnothersWhole:
+                place("f.bin", kOther, true, "f.bin");
+                break;
+            case Scene::ClaimedByAnother:
+                place("f.bin", "", false, "");
+                held = FileClaims::Take(file("f.bin"), kOtherHolder);
+                ASSERT_TRUE(held.Held());
+                break;
+            case Scene::MyPartWrittenAside:
+                place("f.bin", "", false, "");
+                place("f1.bin", kMe, false, "f.bin", "f.bin");
+                break;
+            case Scene::AnothersPartWrittenAside:
+                place("f.bin", "", false, "");
+                place("f1.bin", kOther, false, "f.bin", "f.bin");
+                break;
+            case Scene::MyNumberedPart:
+                place("f.bin", "", false, "");
+                place("f1.bin", kMe, false, "f.bin");
+                break;
+            case Scene::MyPartClaimedByAnotherOfTheSameURL:
+                place("f.bin", kMe, false, "f.bin");
+                held = FileClaims::Take(file("f.bin"), kOtherHolder);
+                ASSERT_TRUE(held.Held());
+                break;
+            case Scene::PartOfAnOlderProgram:
+                place("f.bin", "", false, "");
+                place("f1.bin", "", false, "", "f.bin");
+                break;
+            }
+            const Expect& want = row.byPolicy[policy];
+
+            const OwnFile::Choice c =
+                OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, policy);
+
+            EXPECT_EQ(c.kind, want.kind);
+            EXPECT_EQ(c.file.IsValid() ? c.file.Name() : std::string(), want.file);
+            EXPECT_EQ(c.replaces, want.replaces);
+            EXPECT_EQ(c.own, want.own);
+            EXPECT_EQ(c.forName, "f.bin");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnFile, OwnFileChoice, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Store" : "Attributes"; });
+
+// A file another process has locked (another copy of the program writing
+// it) is never continued: the item takes a free numbered name.
+TEST(OwnFileChoice, AFileAnotherProcessLocksIsNotContinued) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(writeFileBytes(root + "/f.bin", "another copy writes this"));
+    QProcess locker;
+    locker.start("flock", {"-x", QString::fromStdString(root + "/f.bin"), "sleep", "60"});
+    ASSERT_TRUE(locker.waitForStarted());
+    const rt::FolderItem folder(root);
+    for (int i = 0; i < 500 && !FileClaims::ClaimedByOther(folder.Child("f.bin"), kMyHolder); ++i)
+        QProcess::execute("sleep", {"0.01"});
+    ASSERT_TRUE(FileClaims::ClaimedByOther(folder.Child("f.bin"), kMyHolder));
+
+    const OwnFile::Choice c = OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, 0);
+
+    EXPECT_EQ(c.kind, Kind::New);
+    EXPECT_EQ(c.file.Name(), "f1.bin");
+    locker.kill();
+    locker.waitForFinished();
+}
+
+// ------------------------------------------------------------- the notes
+
+class FileNotesPlace : public NotesPlace {};
+
+// The notes outlive the writer's letting go and a restart of the program
+// (a fresh look at the store), follow a rename, and are gone with a file
+// changed since.
+TEST_P(FileNotesPlace, NotesStayWithTheFileAsItWasLeft) {
+    place("f.bin", kMe, false, "f.bin");
+    ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), "\"v1\""));
+    FileNotes::LetGo(file("f.bin"));
+    FileNotes::SetStoreForTests(rt::FolderItem(root + "/FileNotes"));
+
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kMe);
+    EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
+    EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
+    // Only the store keeps them where the file system keeps no attributes.
+    EXPECT_EQ(file("f.bin").Attribute(OwnFile::kItemNote).empty(), GetParam());
+    EXPECT_EQ(std::filesystem::exists(root + "/FileNotes"), GetParam());
+
+    std::filesystem::rename(root + "/dl/f.bin", root + "/dl/g.bin");
+    FileNotes::Moved(file("f.bin"), file("g.bin"));
+    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kMe);
+
+    std::ofstream(root + "/dl/g.bin", std::ios::app) << "the user's own edit";
+    if (GetParam()) {
+        EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, "") << "a changed file keeps its notes";
+        EXPECT_EQ(BegunVersion::NotedOn(file("g.bin")).version, "");
+    }
+}
+
+// The program ended while writing a file whose notes only the store keeps:
+// the file is still the item's, but its bytes past the last note are of no
+// known version and are never continued for one.
+TEST_P(FileNotesPlace, AFileGrownAfterItsLastNoteIsTheItemsButUnproven) {
+    place("f.bin", kMe, false, "f.bin");
+    ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), "\"v1\""));
+    std::ofstream(root + "/dl/f.bin", std::ios::app) << "bytes written before the crash";
+    FileNotes::SetStoreForTests(rt::FolderItem(root + "/FileNotes"));
+
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kMe);
+    EXPECT_EQ(FileNotes::Proven(file("f.bin")), !GetParam());
+    EXPECT_EQ(BegunVersion::ContinuedFor(file("f.bin"), "", "\"v2\"").has_value(), false);
+    EXPECT_EQ(BegunVersion::ContinuedFor(file("f.bin"), "", "\"v1\"").has_value(), !GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileNotes, FileNotesPlace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Store" : "Attributes"; });
+
+// A note no place can keep is reported, so that no file is begun that could
+// not be proven the item's later.
+TEST(FileNotes, ANoteNoPlaceKeepsIsReported) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(writeFileBytes(root + "/f.bin", "x"));
+    FileNotes::SetAttributesKeptForTests(false);
+    FileNotes::SetStoreForTests(rt::FolderItem(root + "/missing/folder/FileNotes"));
+    EXPECT_FALSE(OwnFile::Begin(rt::FolderItem(root + "/f.bin"), kMe, "f.bin"));
+    FileNotes::SetAttributesKeptForTests(true);
+    FileNotes::SetStoreForTests({});
+}
+
+// -------------------------------------------------------- claims and holds
+
+// On a case-blind file system two spellings are one file: one claim.
+TEST(FileClaimsKey, TwoSpellingsOfOneFileAreOneClaimWhereTheFolderFoldsCase) {
+    QTemporaryDir dir;
+    const rt::FolderItem folder(dir.path().toStdString());
+    for (const bool blind : {false, true}) {
+        SCOPED_TRACE(blind);
+        NameSafety::SetCaseBlindForTests(folder, blind);
+        FileClaims::Claim upper = FileClaims::Take(folder.Child("A.bin"), "one");
+        ASSERT_TRUE(upper.Held());
+        FileClaims::Claim lower = FileClaims::Take(folder.Child("a.bin"), "two");
+        EXPECT_EQ(lower.Held(), !blind);
+        EXPECT_EQ(FileClaims::ClaimedByOther(folder.Child("a.bin"), "three"), true);
+        EXPECT_EQ(NameSafety::FileKey(folder.Child("A.bin")) ==
+                      NameSafety::FileKey(folder.Child("a.bin")),
+                  blind);
+    }
+    NameSafety::SetCaseBlindForTests(folder, std::nullopt);
+}
+
+// The window's hold keeps an item's file from the other items between two
+// tries of the item, and ends with the item; a part written aside goes with
+// an item that fails for good, never the user's file nor a part another
+// item noted as its own since.
+TEST(ItemFiles, HoldTheItemsFileUntilItEnds) {
+    struct Case {
+        const char* name;
+        const char* replaces;
+        bool failed;
+        bool anotherItemsSince;
+        bool partKept;
+    };
+    const Case cases[] = {
+        {"FailedAside", "f.bin", true, false, false},
+        {"CompletedAside", "f.bin", false, false, true},
+        {"FailedOwnName", "", true, false, true},
+        {"FailedAsideAnotherItemsSince", "f.bin", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        ASSERT_TRUE(writeFileBytes(root + "/f.bin", "the user's"));
+        ASSERT_TRUE(writeFileBytes(root + "/f1.bin", "part"));
+        const rt::FolderItem part(root + "/f1.bin");
+        ASSERT_TRUE(WriteAside::Note(part, c.replaces));
+        ItemFiles files;
+        const OwnFile::Owner owner = files.OwnerOf("1", "http://h/f.bin");
+        ASSERT_TRUE(OwnFile::Begin(part, owner.key, *c.replaces ? c.replaces : "f1.bin"));
+        {
+            // The engine's claim, as during a try.
+            FileClaims::Claim engine = FileClaims::Take(part, owner.holder);
+            ASSERT_TRUE(engine.Held());
+            files.Began("1", "http://h/f.bin", part);
+        }
+        EXPECT_TRUE(FileClaims::ClaimedByOther(part, "another item"));
+        EXPECT_FALSE(FileClaims::ClaimedByOther(part, owner.holder));
+        EXPECT_FALSE(FileClaims::Take(part, "another item").Held());
+        if (c.anotherItemsSince) {
+            files.Stopped("1");
+            ASSERT_TRUE(OwnFile::Begin(part, OwnFile::KeyOf("http://h/other/f.bin"), c.replaces));
+        }
+        files.Ended("1", c.failed);
+        EXPECT_FALSE(FileClaims::Claimed(part));
+        EXPECT_EQ(std::filesystem::exists(root + "/f1.bin"), c.partKept);
+        EXPECT_TRUE(std::filesystem::exists(root + "/f.bin"));
+    }
+}
+
+// A completed item takes its left-overs in the folder along: an older part,
+// a segment folder; never another item's file, nor the user's, nor a part
+// another item of the same URL writes now.
+TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
+    place("f.bin", kMe, true, "f.bin");
+    place("f1.bin", kMe, false, "f.bin");
+    place("f2.bin", kOther, false, "f.bin");
+    place("f3.bin", "", false, "");
+    place("f4.bin", kMe, false, "f.bin");
+    const rt::FolderItem mine =
+        OwnFile::SegmentFolder(folder, folder, "f.bin", kMe, kMyHolder, true);
+    ASSERT_TRUE(mine.Directory());
+    ASSERT_TRUE(writeFileBytes(mine.Path().string() + "/segment0", "segment"));
+    const rt::FolderItem anothers =
+        OwnFile::SegmentFolder(folder, folder, "f.bin", kOther, kOtherHolder, true);
+    ASSERT_EQ(anothers.Name(), "~f1.bin");
+    FileClaims::Claim sameURL = FileClaims::Take(file("f4.bin"), kOtherHolder);
+
+    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"));
+
+    EXPECT_EQ(bm::test::FileNamesIn(root + "/dl"),
+              (std::vector<std::string>{"f.bin", "f2.bin", "f3.bin", "f4.bin"}));
+    EXPECT_FALSE(std::filesystem::exists(root + "/dl/~f.bin"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/dl/~f1.bin"));
+}
+
+// The split download's segment folder is the item's own: one another item
+// began, or an older program left with no note, is passed over.
+TEST_P(FileNotesPlace, ASegmentFolderIsTheItemsOwn) {
+    std::filesystem::create_directories(root + "/dl/~f.bin");
+    const rt::FolderItem first =
+        OwnFile::SegmentFolder(folder, folder, "f.bin", kMe, kMyHolder, true);
+    EXPECT_EQ(first.Name(), "~f1.bin");
+    const rt::FolderItem again =
+        OwnFile::SegmentFolder(folder, folder, "f.bin", kMe, kMyHolder, false);
+    EXPECT_EQ(again, first);
+    const rt::FolderItem anothers =
+        OwnFile::SegmentFolder(folder, folder, "f.bin", kOther, kOtherHolder, true);
+    EXPECT_EQ(anothers.Name(), "~f2.bin");
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "support/ui/SessionWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Randomized sessions of the single-download window: items whose file names
+// collide, answers of every kind, big files split into five segments, same-
+// name policies per item and in the settings, stops, starts, retries and
+// restarts (SessionPlan draws them from the seed; SessionChecks holds what
+// must be true after each). The seeds below run in every test run;
+// BM_SESSION_RUNS=n adds n seeds drawn at random, BM_SESSION_SEED=s runs
+// seed s alone. They were chosen for the paths they take: items closed or
+// stopped half way under the numbering policy and started again (4, 54);
+// split downloads of one name under the resuming policy, either engine, one
+// of them stopped half way (48, 13, 26, 57); a redirect to a name another
+// item writes (22); one connection under the replacing policy with curl (9).
+const std::vector<std::uint64_t> kSeeds = {4, 54, 48, 13, 26, 57, 22, 9};
+
+class SingleOwnFileSessions : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SingleOwnFileSessions, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::Single,
+                             "ctest --test-dir build -R single.ui.OwnFileSessionsTest "
+                             "--output-on-failure");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessions,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+} // namespace

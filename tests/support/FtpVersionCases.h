@@ -1,0 +1,103 @@
+#pragma once
+#include "support/FtpServer.h"
+#include "support/ItemEndings.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// An ftp download that the program's crash cut off, started again while the
+// server holds the same file or another: the rows that the curl engine, both
+// download windows and the program itself run. The first run gets the first
+// version (kFtpSize bytes, MDTM FtpServer::kFirstTime) up to `held` bytes,
+// and the server holds the rest back until the "crash"; the part stays on
+// disk with whatever the run noted on it.
+namespace bm::test {
+
+inline constexpr std::size_t kFtpSize = 100000;
+inline constexpr std::uint64_t kFtpSeed = 61;
+inline constexpr long long kFtpPart = 40000;
+
+struct FtpChangeRow {
+    const char* name;
+    // The bytes the first run got before the crash.
+    long long held;
+    // The file the server holds at the restart: its length, the seed of its
+    // bytes (kFtpSeed for the first version's) and MDTM's time ("" for a
+    // server that knows no MDTM).
+    std::size_t size;
+    std::uint64_t seed;
+    const char* modified;
+    // Bytes added to the part after the crash, past the server's SIZE.
+    std::size_t added;
+    // Where the restart's retrieval begins (REST): the part's length when it
+    // is continued, 0 when the file is written anew; -1: it asks for nothing.
+    long long askedFrom;
+
+    std::string body() const { return testBytes(size, seed); }
+};
+
+inline void PrintTo(const FtpChangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+inline const FtpChangeRow kFtpChangeRows[] = {
+    {"SameVersion", kFtpPart, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, kFtpPart},
+    {"SameVersionWhole", kFtpSize, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, -1},
+    {"ChangedSameSize", kFtpPart, kFtpSize, 62, "20240202000000", 0, 0},
+    {"ChangedLonger", kFtpPart, kFtpSize + 50000, 62, "20240202000000", 0, 0},
+    {"ChangedShorter", kFtpPart, 30000, 62, "20240202000000", 0, 0},
+    {"SameBytesNoMDTM", kFtpPart, kFtpSize, kFtpSeed, "", 0, 0},
+    {"SameVersionPartLongerThanTheFile", kFtpPart, kFtpSize, kFtpSeed, FtpServer::kFirstTime,
+     kFtpSize, 0},
+};
+
+// The length of the file at `path`; 0 while there is none.
+inline std::uintmax_t FtpPartSize(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+// After the crash: the part at `path` is what the first run got, the row's
+// bytes past the server's size are added to it, and the server holds the
+// row's file from now on, sent whole.
+inline void ChangeAfterTheCrash(const FtpChangeRow& row, FtpServer& ftp, const std::string& path) {
+    ASSERT_EQ(FtpPartSize(path), static_cast<std::uintmax_t>(row.held));
+    if (row.added > 0)
+        std::ofstream(path, std::ios::binary | std::ios::app)
+            << testBytes(row.added, kFtpSeed + 100);
+    ftp.release();
+    ftp.setFile(row.body(), row.modified);
+}
+
+// How every row ends: the file at `path` is the server's whole, the restart
+// asked for it as the row says, and `history` (when a URL is given) holds
+// one line for `url`, "OK".
+inline void ExpectTheServersFile(const FtpChangeRow& row, const FtpServer& ftp,
+                                 const std::string& path, const std::string& history = "",
+                                 const std::string& url = "") {
+    EXPECT_TRUE(readFileBytes(path) == row.body())
+        << path << " is not the server's file (" << FtpPartSize(path) << " bytes)";
+    // Every retrieval after the first run's.
+    const std::vector<long long>& all = ftp.retrievedFrom();
+    const std::vector<long long> restart(all.begin() + std::min<std::ptrdiff_t>(1, all.size()),
+                                         all.end());
+    EXPECT_EQ(restart,
+              row.askedFrom < 0 ? std::vector<long long>{} : std::vector<long long>{row.askedFrom});
+    if (url.empty())
+        return;
+    const std::vector<std::string> line = HistoryLineOf(history, url);
+    ASSERT_EQ(line.size(), 5u) << history;
+    EXPECT_EQ(line[1], "OK");
+}
+
+} // namespace bm::test

@@ -1,0 +1,27 @@
+#pragma once
+#include "support/SessionDriver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The download windows as a session drives them (SessionWindow), and one
+// whole session of a seed run in process: the session's own home, settings,
+// folder and server, its windows, the run and its checks, reported as test
+// failures with the seed, the plan, what the session did and the command
+// that replays it.
+namespace bm::test {
+
+// A multi-download window with the plan's settings, saving into `folder`.
+std::unique_ptr<SessionWindow> NewMultiSessionWindow(const SessionWindowPlan& plan,
+                                                     const std::string& folder);
+// A single-download window; its settings are the program's (one set for
+// every such window), which this sets from the plan.
+std::unique_ptr<SessionWindow> NewSingleSessionWindow(const SessionWindowPlan& plan,
+                                                      const std::string& folder);
+
+// Runs the session of `seed`; `replay` names the ctest entry that runs it
+// again (BM_SESSION_SEED=<seed> before it).
+void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay);
+
+} // namespace bm::test
