@@ -43,6 +43,20 @@ protected:
             << "the palette did not expand";
         pointerTo(onButton(palette, i));
     }
+    // Holds the button under the pointer until its menu opens, lets go, and
+    // clicks the menu's first row: a window titled as `title` (a pattern)
+    // then opens.
+    void longPressThenFirstRow(const char* title, const char* what) {
+        const std::vector<unsigned long> before = windows();
+        xdo({"mousedown", "1"});
+        const std::optional<unsigned long> menu = newWindow(before);
+        ASSERT_TRUE(menu) << "no menu opened";
+        xdo({"mouseup", "1"});
+        pointerTo(client(*menu).topLeft() + QPoint(30, 12));
+        xdo({"click", "1"});
+        EXPECT_TRUE(spinUntil([&] { return !windows(title).empty(); }, bm::test::kDisplayWaitMs))
+            << "no " << what << " opened";
+    }
 };
 
 // Holding the multi-download button opens its menu; its release picks
@@ -51,17 +65,8 @@ TEST_F(DropPaletteOnDisplay, ALongPressOnTheMultiButtonOpensANewMultiWindow) {
     const unsigned long palette = startWithThePaletteAt({300, 300});
     ASSERT_NE(palette, 0u);
     ASSERT_NO_FATAL_FAILURE(pointerOnto(palette, 1));
-    const std::vector<unsigned long> before = windows();
-    xdo({"mousedown", "1"});
-    const std::optional<unsigned long> menu = newWindow(before);
-    ASSERT_TRUE(menu) << "no menu opened";
-    xdo({"mouseup", "1"});
     // 新規ウインドウ is the menu's first row.
-    pointerTo(client(*menu).topLeft() + QPoint(30, 12));
-    xdo({"click", "1"});
-    EXPECT_TRUE(
-        spinUntil([&] { return !windows("^RevevUzovavuduz$").empty(); }, bm::test::kDisplayWaitMs))
-        << "no multi-download window opened";
+    longPressThenFirstRow("^RevevUzovavuduz$", "multi-download window");
 }
 
 // At the screen's bottom edge the menu of a long press opens upwards, its
@@ -114,17 +119,8 @@ TEST_F(DropPaletteOnDisplay, ParkedAtTheRightEdgeItsExtractorButtonIsReached) {
                           bm::test::kDisplayWaitMs))
         << "the palette did not expand to the left";
     pointerTo(button0 - QPoint(80, 0));
-    const std::vector<unsigned long> before = windows();
-    xdo({"mousedown", "1"});
-    const std::optional<unsigned long> menu = newWindow(before);
-    ASSERT_TRUE(menu) << "no menu opened";
-    xdo({"mouseup", "1"});
     // 抽出ウインドウ is the menu's first row.
-    pointerTo(client(*menu).topLeft() + QPoint(30, 12));
-    xdo({"click", "1"});
-    EXPECT_TRUE(
-        spinUntil([&] { return !windows("^URL Extractor$").empty(); }, bm::test::kDisplayWaitMs))
-        << "no extractor opened";
+    longPressThenFirstRow("^URL Extractor$", "extractor");
 }
 
 } // namespace

@@ -28,23 +28,9 @@ namespace {
 
 using bm::test::InputScript;
 using bm::test::kDisplayWaitMs;
+using bm::test::MenuMoves;
 using bm::test::ShownMenu;
 using bm::test::spinUntil;
-
-// The last place the pointer was seen moving over a pop-up menu.
-class MenuMoves : public QObject {
-public:
-    MenuMoves() { qApp->installEventFilter(this); }
-    ~MenuMoves() override { qApp->removeEventFilter(this); }
-    std::optional<QPoint> last;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseMove && qobject_cast<QMenu*>(o))
-            last = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        return false;
-    }
-};
 
 class DropPaletteX11 : public bm::test::X11WindowTest {
 protected:

@@ -21,23 +21,9 @@
 namespace {
 
 using bm::test::InputScript;
+using bm::test::MenuMoves;
 using bm::test::ShownMenu;
 using bm::test::spinUntil;
-
-// The last place the pointer was seen moving over a pop-up menu.
-class MenuMoves : public QObject {
-public:
-    MenuMoves() { qApp->installEventFilter(this); }
-    ~MenuMoves() override { qApp->removeEventFilter(this); }
-    std::optional<QPoint> last;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseMove && qobject_cast<QMenu*>(o))
-            last = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        return false;
-    }
-};
 
 struct HeldPressCase {
     const char* name;

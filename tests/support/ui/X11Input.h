@@ -3,14 +3,17 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class QMenu;
 class QWidget;
 
 namespace rt {
@@ -82,6 +85,22 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     QTimer timer_;
+};
+
+// The last place the pointer was seen moving over a pop-up menu, while one
+// is alive.
+class MenuMoves : public QObject {
+public:
+    MenuMoves() { qApp->installEventFilter(this); }
+    ~MenuMoves() override { qApp->removeEventFilter(this); }
+    std::optional<QPoint> last;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove && qobject_cast<QMenu*>(o))
+            last = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        return false;
+    }
 };
 
 // The pop-up menu on the screen now (Qt's active pop-up), or nullptr.
