@@ -149,7 +149,7 @@ bool X11Session::framesAWindow() const {
     t.start();
     while (!readUntil(probe, events, framed, 500) && t.elapsed() < kStartLimitMs &&
            probe.state() == QProcess::Running)
-        run("xprop", {"-root", "-f", "_BM_TEST_WAKE", "8s", "-set", "_BM_TEST_WAKE", "1"});
+        WakeManager();
     probe.kill();
     probe.waitForFinished(5000);
     return framed(events);
@@ -224,6 +224,10 @@ std::vector<unsigned long> X11Session::windowsOf(qint64 pid, const std::string& 
         if (!line.trimmed().isEmpty())
             ids.push_back(line.trimmed().toULong());
     return ids;
+}
+
+void X11Session::WakeManager() const {
+    run("xprop", {"-root", "-f", "_BM_TEST_WAKE", "8s", "-set", "_BM_TEST_WAKE", "1"});
 }
 
 void X11Session::HoldManager() const {

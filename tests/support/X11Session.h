@@ -60,6 +60,9 @@ public:
     // what programs ask of it meanwhile waits, unanswered.
     void HoldManager() const;
     void ResumeManager() const;
+    // Touches a property of our own on the root window, which openbox
+    // watches: a window it left unframed while it was busy is then framed.
+    void WakeManager() const;
 
     // The session the window tests' main started for this test program when
     // it was asked to (BM_X11_SESSION set), else nullptr; WhyNone() then says

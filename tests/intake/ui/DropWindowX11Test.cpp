@@ -247,6 +247,9 @@ TEST_P(DropPaletteX11AtTheEdge, ItsButtonsCanBeReached) {
         },
         kDisplayWaitMs))
         << "the palette stands at " << palette->Left() << "," << palette->Top();
+    // The buttons are aimed at where the X server shows the palette: wait
+    // until it shows it where the palette says it stands.
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*palette));
     EXPECT_TRUE(screen.contains(*frameOnScreen(*palette)));
     EXPECT_EQ(onButton(0), button0) << "button 0 moved from under the pointer";
     EXPECT_TRUE(spinUntil(

@@ -3,6 +3,7 @@
 #include "runtime/ui/Window.h"
 #include "support/Spin.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QAction>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -31,16 +32,36 @@ std::optional<QRect> X11WindowTest::frameOnScreen(const rt::Window& w) const {
     return x11().frameOf(w.qtWindow()->winId());
 }
 
+namespace {
+
+// A window openbox has not framed or placed yet, asked after again and
+// again by a test's wait: openbox is woken now and then (a loaded machine
+// has seen it leave a window unframed until another event reached it).
+void wakeTheManagerNowAndThen() {
+    static QElapsedTimer sinceWake;
+    if (sinceWake.isValid() && sinceWake.elapsed() < 500)
+        return;
+    sinceWake.start();
+    if (const X11Session* session = X11Session::Current())
+        session->WakeManager();
+}
+
+} // namespace
+
 bool X11WindowTest::Framed(const rt::Window& w) {
     const QWindow* handle = w.qtWindow()->windowHandle();
-    return handle && handle->isExposed() &&
-           w.qtWindow()->frameGeometry() != w.qtWindow()->geometry();
+    if (handle && handle->isExposed() && w.qtWindow()->frameGeometry() != w.qtWindow()->geometry())
+        return true;
+    wakeTheManagerNowAndThen();
+    return false;
 }
 
 bool X11WindowTest::Settled(const rt::Window& w) const {
     const QWindow* handle = w.qtWindow()->windowHandle();
-    if (!handle || !handle->isExposed())
+    if (!handle || !handle->isExposed()) {
+        wakeTheManagerNowAndThen();
         return false;
+    }
     const std::optional<QRect> content = contentOnScreen(w);
     return content && content->topLeft() == QPoint(w.Left(), w.Top()) &&
            content->size() == QSize(w.Width(), w.Height()) &&
