@@ -167,6 +167,7 @@ bool MQueue::translateLine(const std::string& line, const std::string& referer) 
 
 void MQueue::removeItem(int row) {
     const std::string index = rows_.Cell(row, kIndexColumn);
+    owner_.ItemLeft(index);
     ListInfoRecord(state_.p_ListInfo, index).RemoveAll();
     // Other threads may have moved the row while the keys went.
     if (rows_.Cell(row, kIndexColumn) != index) {
@@ -197,6 +198,8 @@ void MQueue::DeleteAllRows() {
     stopBusyItems();
     if (state_.p_DownloadStartCheck)
         owner_.StopRun();
+    for (int row = 0; row < rows_.ListCount(); ++row)
+        owner_.ItemLeft(rows_.Cell(row, kIndexColumn));
     rows_.DeleteAllRows();
 }
 

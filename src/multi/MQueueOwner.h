@@ -15,6 +15,9 @@ public:
     // INDEX, before its row is removed (the slot's stop button for the slot
     // whose p_ListLabel is the item).
     virtual void StopItem(const std::string& index) = 0;
+    // The item INDEX leaves the queue for good: what it began and can never
+    // go on with (a part written aside to replace a file) goes with it.
+    virtual void ItemLeft(const std::string& /*index*/) {}
     // Ends the active run as a user stop, without its end options
     // (MP_AllStop with False).
     virtual void StopRun() = 0;

@@ -435,6 +435,9 @@ public:
                                      const std::string& referer, const std::string& index,
                                      int slot);
     MQueue& Queue() { return queue_; }
+    // The item INDEX was taken out of the queue: it ends for good, as a
+    // failure would end it.
+    void ItemLeftQueue(const std::string& index) { files_.Ended(index, true); }
 
 private:
     MQueueGlue queueGlue_{*this};

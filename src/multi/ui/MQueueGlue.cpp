@@ -56,6 +56,10 @@ void MQueueGlue::ArmAutoStart() {
 
 // The slot that works on the item stops as with its own stop button, which
 // also frees the slot for the next item.
+void MQueueGlue::ItemLeft(const std::string& index) {
+    w_.ItemLeftQueue(index);
+}
+
 void MQueueGlue::StopItem(const std::string& index) {
     const double number = rt::Val(index);
     if (number == 0)

@@ -27,6 +27,7 @@ public:
     void SetCounterText(const std::string& text) override;
     void ArmAutoStart() override;
     void StopItem(const std::string& index) override;
+    void ItemLeft(const std::string& index) override;
     void StopRun() override;
     std::string URLTranslate(const std::string& url, std::string& fileName,
                              const std::string& referer) override;

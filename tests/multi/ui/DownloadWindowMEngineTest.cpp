@@ -11,7 +11,6 @@
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
-#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -20,6 +19,7 @@
 #include "support/NginxServer.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
+#include "support/OwnPolicyCases.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -33,15 +33,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1254,6 +1254,67 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
                                     std::get<1>(info.param).name;
                          });
 
+// An item stopped half way under the overwriting policy, its part written
+// aside, that the user then takes out of the queue (the selected rows, or
+// all of them) takes the part along: the user's file stays as it was and
+// nothing else is left.
+class MStoppedItemDeleted
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*all*/>> {};
+
+TEST_P(MStoppedItemDeleted, TakesItsPartWrittenAsideAlong) {
+    const auto [curl, all] = GetParam();
+    configure({.retry = 0, .curl = curl});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    const std::string userBytes = "the user's own f.bin";
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userBytes));
+    constexpr std::size_t kSize = 20000;
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase start = bm::test::RangedFile(kSize, 44);
+    const bm::test::ServerCase file = start;
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    start.respond = [file](const std::string& request) {
+        return bm::test::CutOrHeld(file.respond(request), false, 10000);
+    };
+    start.holdRestWhile = [held] {
+        return held->load();
+    };
+    server.setRoute("/a/f.bin", start);
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/a/f.bin");
+    item(0).Set(Field::BufferSize, "1");
+    const auto partSize = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(folder + "/f1.bin", ec);
+        return ec ? 0 : size;
+    };
+    w->ShowPage(1);
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return partSize() >= 8192; }, 30000));
+    ASSERT_TRUE(w->PushButton2(0).Visible());
+    click(w->PushButton2(0));
+    ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }));
+    *held = false;
+
+    if (all) {
+        w->Queue().DeleteAllRows();
+    } else {
+        w->ListBox1().SetSelected(0, true);
+        w->MP_SelectDelete();
+    }
+    EXPECT_EQ(w->ListBox1().ListCount(), 0);
+    EXPECT_EQ(bm::test::FileNamesIn(folder), std::vector<std::string>{"f.bin"});
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == userBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MStoppedItemDeleted,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "AllRows" : "SelectedRows");
+                         });
+
 // Two URLs whose files share a name (/a/f.bin, /b/f.bin) in two slots at
 // once: the second item's file is decided while the first writes f.bin, which
 // it may neither continue nor replace. It takes the numbered name, as for a
@@ -1326,8 +1387,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MSameNameInTwoSlots,
 // by a claim as a slot holds it). The item fails with one history line that
 // names the cause, is never counted complete, and every file stays as it was,
 // in either engine.
-using bm::test::NoFreeNameRow;
 using bm::test::kNoFreeNameRows;
+using bm::test::NoFreeNameRow;
 
 class MNoFreeNumberedName
     : public DownloadWindowMEngineTest,
@@ -1474,8 +1535,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFileRetried,
 
 // The item's own same-name policy holds over the window's, by the one rule
 // the single-download window follows too, in either engine.
-using bm::test::OwnPolicyCase;
 using bm::test::kOwnPolicies;
+using bm::test::OwnPolicyCase;
 
 class MItemOwnPolicy : public DownloadWindowMEngineTest,
                        public ::testing::WithParamInterface<OwnPolicyCase> {};
@@ -1719,7 +1780,12 @@ const OtherItemsRow kOtherItemsRows[] = {
      false,
      false,
      {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
-    {"FinishedPolicy1", OtherItemEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy1",
+     OtherItemEvent::Finished,
+     1,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
     {"FinishedPolicy2",
      OtherItemEvent::Finished,
      2,
