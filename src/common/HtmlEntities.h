@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace URIed {
@@ -6,5 +7,15 @@ namespace URIed {
 // The code point of an HTML 4 named character reference ("amp", "eacute",
 // "hellip"; letter case counts, as in HTML), 0 for a name it does not know.
 char32_t HtmlEntityCodePoint(std::string_view name);
+
+// The text of an attribute value as a browser reads it, in UTF-8: every
+// character reference decoded the way HTML decodes one inside an attribute.
+// A numeric reference ("&#38;", "&#x2F;") needs no ";"; a code of none or
+// past Unicode gives U+FFFD, one of 128 to 159 the windows-1252 character.
+// A named one is decoded when its ";" follows, and the old Latin-1 names
+// ("&amp", "&copy") also without it, unless a letter, digit or "=" comes
+// next ("?a=1&copy=2" stays as written, as browsers keep it). Any other "&"
+// is kept.
+std::string HtmlAttributeText(std::string_view raw);
 
 } // namespace URIed

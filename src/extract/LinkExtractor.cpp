@@ -1,6 +1,8 @@
 #include "extract/LinkExtractor.h"
 
 #include "base/myglobal.h"
+#include "common/HtmlEntities.h"
+#include "common/HtmlTags.h"
 #include "common/LogModule.h"
 #include "extract/ExtractRun.h"
 #include "extract/FilterModule.h"
@@ -189,7 +191,8 @@ void specialLinks(const std::string& source, bool withBackground, std::vector<st
     run.Status("特殊リンク抽出中");
     MG_URLlistup(source, list, run);
     if (withBackground) {
-        const std::string background = rt::Trim(MP_TokushuLink_Background(source, "<body"));
+        const std::string background =
+            HtmlTags::URLText(URIed::HtmlAttributeText(MP_TokushuLink_Background(source, "<body")));
         if (!background.empty())
             sort(background);
     }
@@ -216,7 +219,7 @@ void mesog_URLlink(const std::string& source, const std::string& pageURL, const 
         };
 
         if (scanner.HasHref()) {
-            if (!scanner.ScanAttributes("href", true, run, sink, true))
+            if (!scanner.ScanAttributes("href", run, sink, true))
                 return;
             points.Pass(1);
             specialLinks(source, true, candidates, sort, run);
@@ -257,7 +260,7 @@ void mesog_linkfile(const std::string& source, const std::string& pageURL,
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(
-                "src", false, run, [&](const std::string& value) { sort(value); }, true))
+                "src", run, [&](const std::string& value) { sort(value); }, true))
             return;
         if (pref.Chofuku == 0) {
             run.Status("重複リンク調査中");
@@ -290,7 +293,7 @@ void MG_URLlink(const std::string& source, const std::string& pageURL, const std
 
         if (scanner.HasHref()) {
             if (!scanner.ScanAttributes(
-                    "href", true, run, [&](const std::string& value) { sort(value); }, false))
+                    "href", run, [&](const std::string& value) { sort(value); }, false))
                 return;
             points.Pass(1);
             points.Pass(2);
@@ -338,7 +341,7 @@ void MG_linkfile(const std::string& source, const std::string& pageURL, const st
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(
-                "src", false, run, [&](const std::string& value) { sort(value); }, false))
+                "src", run, [&](const std::string& value) { sort(value); }, false))
             return;
         MG_linklist(list, pageHost, run);
     } catch (const std::exception&) {

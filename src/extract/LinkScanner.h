@@ -9,15 +9,16 @@ namespace URLALL {
 class ExtractRun;
 
 // The one scanner of the link extractors: finds the link values of a page
-// and hands each to a sink, cut from the page as received. It resolves,
-// filters and stores nothing, and it is not an HTML parser: the rules below
-// are the whole of its behaviour.
+// and hands each to a sink as a browser reads it. It resolves, filters and
+// stores nothing.
 //
-// The scanner searches a rewritten copy of the page (MarkupNormaliser: same
-// length, so every position is the same in both texts) and cuts each value
-// from the page as received, so a path with "SRC", "HREF", "FRAME" or an
-// apostrophe keeps its letters. A quoted value ends at the next quote of the
-// kind that opened it.
+// Attributes are found where a browser finds them (HtmlTags): a name only
+// where an attribute can start, so a word "href" or "src" inside another
+// attribute's value, another attribute's name ("hreflang", "data-src"), the
+// page's text, a comment or a script is no link. A value is taken with its
+// character references decoded ("&amp;", "&#038;", "&#x2F;"), so a "#" that
+// one of them wrote is no fragment, and without the blanks around it and
+// the tabs and line breaks in it.
 class LinkScanner {
 public:
     // Receives each value, trimmed of blanks at both ends.
@@ -31,27 +32,23 @@ public:
     // The base URL of the page: the value of the first "<base href" inside
     // the first "<head>" ... "</head>" (tags in lower case exactly, as
     // written): the text between the first two quotes after the first "="
-    // behind it, or, unquoted, up to a space or ">". A value without "://"
-    // is resolved against pageURL; pageURL when there is none.
+    // behind it, or, unquoted, up to a space or ">", its character references
+    // decoded. A value without "://" is resolved against pageURL; pageURL
+    // when there is none.
     std::string BaseURL(const std::string& pageURL) const;
 
-    // Attribute scan: cuts the page into "<br>" segments and takes the value
-    // written after each occurrence of marker ("href" or "src") in each:
-    // the attribute text runs to the next marker or ">", one leading "=" or
-    // space is dropped; a quoted value is the text between its first quote
-    // and the next of the same kind, within the tag (with targetRule, the
-    // attribute text is first cut before its first "target", any case); an
-    // unquoted one is the first word longer than one byte. A quoted value holding
-    // "javascript:" (any case) gives no link. Before each segment it raises
+    // Attribute scan: the value of the attribute named marker ("href" or
+    // "src") of every start tag, in page order (the first of the name in a
+    // tag, as in HTML). An attribute without "=" gives no link; a quoted value
+    // holding "javascript:" (any case) gives none either. The page is cut
+    // into "<br>" segments for the progress: before each segment it raises
     // run.ProgressValue and reads run.Running(); it returns false when it
     // ended because the run had stopped.
-    bool ScanAttributes(std::string_view marker, bool targetRule, ExtractRun& run, const Sink& sink,
+    bool ScanAttributes(std::string_view marker, ExtractRun& run, const Sink& sink,
                         bool showProgress);
 
-    // Frame scan, for pages without any "href": takes the run of bytes after
-    // each "src" (any case), passing over "=", blanks, quotes, "<>()" and
-    // bytes above 127 and ending at those (but "=") and ","; the next search
-    // starts where the value started. Ends early when run stops.
+    // Frame scan, for pages without any "href": the value of the "src"
+    // attribute of every start tag, in page order. Ends early when run stops.
     void ScanFrames(ExtractRun& run, const Sink& sink);
 
     // Whether the rewritten page contains "href" / "frame" (any case).

@@ -1,5 +1,6 @@
 #include "forms/FormParser.h"
 
+#include "common/HtmlEntities.h"
 #include "common/URIed.h"
 #include "runtime/Thread.h"
 
@@ -181,7 +182,7 @@ private:
                 }
                 p = q;
             }
-            tag.attributes.emplace_back(std::move(name), URIed::MG_DecodeEscapeHTML(value));
+            tag.attributes.emplace_back(std::move(name), URIed::HtmlAttributeText(value));
             rt::yieldToLoop();
         }
         return s_.size();

@@ -33,7 +33,9 @@ std::vector<FormPart> SplitForms(std::string_view formsText);
 // One form part ("<form ..." up to its "</form>") parsed the way a browser
 // builds its form: tags and attribute names in any letter case, attributes
 // separated by any white space, values in double quotes, single quotes or
-// none, character references decoded; comments skipped. Inputs keep their
+// none, character references decoded (in attribute values as HTML decodes
+// them there: "&#38" and "&amp" need no ";", "&copy=" stays); comments
+// skipped. Inputs keep their
 // value whatever their type; a checkbox or radio written checked starts
 // ticked; a textarea's value is its content (one line break right after the
 // tag dropped); a select takes its last selected option, else its first; an

@@ -18,6 +18,7 @@
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
+#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -1013,5 +1014,5 @@ std::string DownloadSocket::MP_URLListup2(const std::string& text) {
 }
 
 std::string DownloadSocket::MP_URLListupMeta(const std::string& page) const {
-    return URLListup::MetaTargetResolved(page, OriginalURL, SSLcheck);
+    return MetaRefresh::Resolved(page, OriginalURL, SSLcheck);
 }

@@ -8,6 +8,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
+#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
@@ -395,11 +396,9 @@ void SpeedDownloadSocket::MP_Header200(const std::string& block) {
     // A page that sends the browser on to the file: only the first answer
     // for the segment, and only an HTML one, is read for it; bytes of the
     // file itself never are.
-    if (!TrueDownloadCheck && htmlAnswer() &&
-        HeaderFields::Fold(block, "<META ").find("<meta ") != std::string::npos &&
-        HeaderFields::Fold(block, "Refresh").find("refresh") != std::string::npos) {
+    if (!TrueDownloadCheck && htmlAnswer()) {
         const std::string target = MP_URLListupMeta(block);
-        if (!rt::EqualsCI(target, OriginalURL)) {
+        if (!target.empty() && !rt::EqualsCI(target, OriginalURL)) {
             restartAt(target, OriginalURL);
             return;
         }
@@ -420,10 +419,12 @@ void SpeedDownloadSocket::MP_Header200(const std::string& block) {
 }
 
 void SpeedDownloadSocket::MP_Header206(const std::string& block) {
-    if (!TrueDownloadCheck && htmlAnswer() &&
-        HeaderFields::Fold(block, "<META ").find("<meta ") != std::string::npos) {
-        restartAt(MP_URLListup(block), OriginalURL);
-        return;
+    // The part's own address too: the restarts are bounded.
+    if (!TrueDownloadCheck && htmlAnswer()) {
+        if (const std::string target = MP_URLListupMeta(block); !target.empty()) {
+            restartAt(target, OriginalURL);
+            return;
+        }
     }
     if (takeFirstCookie())
         return;
@@ -657,6 +658,9 @@ std::string SpeedDownloadSocket::MP_URLListup2(const std::string& text) {
     return URLListup::Address(text, true);
 }
 
-std::string SpeedDownloadSocket::MP_URLListupMeta(const std::string& text) {
-    return URLListup::MetaTarget(text);
+std::string SpeedDownloadSocket::MP_URLListupMeta(const std::string& text) const {
+    const std::string target = MetaRefresh::Resolved(text, OriginalURL, SSLcheck);
+    return rt::StartsWithCI(target, "http://") || rt::StartsWithCI(target, "https://")
+               ? target
+               : std::string();
 }

@@ -229,7 +229,9 @@ public:
 
     static std::string MP_URLListup(const std::string& text);
     static std::string MP_URLListup2(const std::string& text);
-    static std::string MP_URLListupMeta(const std::string& text);
+    // The http or https address the refresh of an answer leads to
+    // (MetaRefresh, relative ones against OriginalURL); "" for none.
+    std::string MP_URLListupMeta(const std::string& text) const;
 
 protected:
     void MP_GET(bool sendAuthorization);

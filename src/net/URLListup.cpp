@@ -1,7 +1,5 @@
 #include "net/URLListup.h"
 
-#include "net/HeaderFields.h"
-#include "net/RedirectResolver.h"
 #include "runtime/Text.h"
 
 namespace {
@@ -49,15 +47,6 @@ std::string firstAddress(std::string_view text, bool queryEnds) {
     return addressAt(text, at, queryEnds);
 }
 
-// The page from the byte after its first "<meta " (in any letter case), with
-// every "HTTP://" in lower case; from its sixth byte when it has none.
-std::string afterMeta(std::string_view page) {
-    const std::string t = HeaderFields::Fold(HeaderFields::Fold(page, "<META "), "HTTP://");
-    const std::size_t at = t.find("<meta ");
-    const std::size_t from = at == std::string::npos ? 5 : at + 6;
-    return from < t.size() ? t.substr(from) : std::string();
-}
-
 } // namespace
 
 std::string URLListup::First(std::string_view text) {
@@ -68,27 +57,6 @@ std::string URLListup::Address(std::string_view text, bool schemeTest) {
     if (schemeTest && (rt::StartsWithCI(text, "http://") || rt::StartsWithCI(text, "https://")))
         return std::string(text);
     return firstAddress(text, true);
-}
-
-std::string URLListup::MetaTarget(std::string_view page) {
-    return firstAddress(afterMeta(page), false);
-}
-
-std::string URLListup::MetaTargetResolved(std::string_view page, std::string_view pageURL,
-                                          bool secure) {
-    std::string r = afterMeta(page);
-    if (const std::size_t eq = r.find('='); eq != std::string::npos)
-        r.erase(0, eq + 1);
-    std::string target;
-    if (r.find("http://") != std::string::npos) {
-        target = firstAddress(r, false);
-    } else {
-        r = HeaderFields::Fold(r, "URL=");
-        if (const std::size_t at = r.find("url="); at != std::string::npos)
-            r.erase(0, at + 4);
-        target = scan(r, 0, 0, false);
-    }
-    return RedirectResolver::Resolve(target, Address(pageURL, true), secure);
 }
 
 bool URLListup::EndsListedAddress(unsigned char byte) {

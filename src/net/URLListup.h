@@ -23,21 +23,6 @@ public:
     // query.
     static std::string Address(std::string_view text, bool schemeTest);
 
-    // The target of a page's meta refresh as the whole-page client takes it:
-    // every "<META " and "HTTP://" of the page in any letter case written in
-    // lower case, then the first "http://" address after the first "<meta "
-    // (after the sixth byte when there is none), query included.
-    static std::string MetaTarget(std::string_view page);
-
-    // The same as the download socket takes it: after the first "<meta " and
-    // its first "=", the first "http://" address; failing that, the text after
-    // a "url=" (any letter case) up to an end byte, resolved against
-    // `pageURL` as a redirect target is (RedirectResolver), the scheme of a
-    // relative result by `secure`. A page without any target gives the page's
-    // own address; a target of a scheme no redirect leads to gives "".
-    static std::string MetaTargetResolved(std::string_view page, std::string_view pageURL,
-                                          bool secure);
-
     // Every "http://" address of `text` in order, repeats kept, by the scan
     // the page tools list links with: the address scan's end bytes but the
     // apostrophe, which stays part of the address. Pure.

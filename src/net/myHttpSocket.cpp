@@ -7,6 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
+#include "net/MetaRefresh.h"
 #include "net/PageAnswer.h"
 #include "net/RefererRule.h"
 #include "net/RequestBuilder.h"
@@ -289,25 +290,25 @@ void myHttpSocket::MP_Header200(const std::string& response) {
         rt::yieldToLoop();
     }
 
-    if (rt::InStrB(MP_RegEX_META(response), "<meta ") > 0 &&
-        rt::InStrB(MP_RegEX_Refresh(response), "refresh") > 0) {
-        // A page whose refresh names no absolute address is delivered.
-        const std::string target = MP_URLListupMeta(response);
-        if (!target.empty() && !rt::EqualsCI(target, GetURL)) {
-            if (++refreshCount_ > kRefreshLimit) {
-                MP_Error(DownloadErrors::TooManyRedirects, "Redirect over count");
-                return;
-            }
-            Close();
-            meso_HttpGet(target, GetProxyPort, GetProxyName);
-            return;
-        }
-    }
-
     const std::size_t at = response.find(kBlankLine);
     const std::string body = at == std::string::npos
                                  ? (response.size() > 3 ? response.substr(3) : std::string())
                                  : response.substr(at + kBlankLine.size());
+
+    // Only a refresh element of the page sends the fetch on, to the address
+    // it names (a relative one taken against the page); a refresh to the page
+    // itself, or to a scheme no page client fetches, delivers the page.
+    const std::string target = MP_URLListupMeta(body);
+    if ((rt::StartsWithCI(target, "http://") || rt::StartsWithCI(target, "https://")) &&
+        !rt::EqualsCI(target, GetURL) && !rt::EqualsCI(target, currentURL_)) {
+        if (++refreshCount_ > kRefreshLimit) {
+            MP_Error(DownloadErrors::TooManyRedirects, "Redirect over count");
+            return;
+        }
+        Close();
+        meso_HttpGet(target, GetProxyPort, GetProxyName);
+        return;
+    }
     const Watch w = watch();
     URLkanryou(body, GetURL, cookies);
     if (!gone(w))
@@ -422,8 +423,8 @@ std::string myHttpSocket::MP_RegEX_Refresh(const std::string& text) {
 std::string myHttpSocket::MP_RegEX_http(const std::string& text) {
     return HeaderFields::Fold(text, "HTTP://");
 }
-std::string myHttpSocket::MP_URLListupMeta(const std::string& page) {
-    return URLListup::MetaTarget(page);
+std::string myHttpSocket::MP_URLListupMeta(const std::string& page) const {
+    return MetaRefresh::Resolved(page, currentURL_, SSLcheck);
 }
 std::string myHttpSocket::MP_URLListup2(const std::string& text) {
     return URLListup::Address(text, false);

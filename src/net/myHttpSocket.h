@@ -173,9 +173,10 @@ public:
     static std::string MP_RegEX_META(const std::string& text);
     static std::string MP_RegEX_Refresh(const std::string& text);
     static std::string MP_RegEX_http(const std::string& text);
-    // The meta-refresh target of a page, and the base form of an address
-    // (URLListup).
-    static std::string MP_URLListupMeta(const std::string& page);
+    // The address the refresh of a page leads to (MetaRefresh), relative
+    // ones taken against the current request's URL; "" for a page without
+    // one. The base form of an address (URLListup).
+    std::string MP_URLListupMeta(const std::string& page) const;
     static std::string MP_URLListup2(const std::string& text);
 
     // A fetch follows at most this many meta refreshes; the next is error 16.

@@ -79,8 +79,9 @@ const std::string kFtp = "ftp://files.example/f.zip";
 const std::string kMailto = "mailto:me@example.com";
 
 // frames.html, resolved against its page URL.
+// A "src" inside a value is no attribute: /src/top.html is one link.
 const Values kFrameLinks = {"http://www.example/site/Menu.HTML", "http://www.example/src/top.html",
-                            "http://www.example/top.html", "http://www.example/site/it's.html"};
+                            "http://www.example/site/it's.html"};
 const std::string kFrameBackground = "http://www.example/site/BG/Back.gif";
 
 // embed.html, resolved against its base tag http://www.example/assets/.

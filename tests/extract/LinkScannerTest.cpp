@@ -10,12 +10,12 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-Values scanAttributes(const std::string& page, const char* marker, bool targetRule) {
+Values scanAttributes(const std::string& page, const char* marker) {
     URLALL::ExtractRun run;
     URLALL::LinkScanner scanner(page);
     Values values;
     scanner.ScanAttributes(
-        marker, targetRule, run, [&](const std::string& v) { values.push_back(v); }, true);
+        marker, run, [&](const std::string& v) { values.push_back(v); }, true);
     return values;
 }
 
@@ -39,11 +39,21 @@ const ScanCase kHrefCases[] = {
     {"UnquotedThenUnquotedTarget", R"(<a href=a.html target=_top>)", {"a.html"}},
     {"CapitalsAndSpacedEquals", R"(<A HREF = "a.html">)", {"a.html"}},
     {"SingleQuoted", R"(<a href='a.html'>)", {"a.html"}},
-    {"UnquotedThenTitleGivesTitle", R"(<a href=a.html title="Hello">)", {"Hello"}},
-    {"UnquotedLoneSlashNoLink", R"(<a href=/>)", {}},
+    {"UnquotedThenTitle", R"(<a href=a.html title="Hello">)", {"a.html"}},
+    {"UnquotedLoneSlash", R"(<a href=/>)", {"/"}},
     {"QuotedLoneSlash", R"(<a href="/">)", {"/"}},
     {"DirectlyClosedNoLink", R"(<a href>x</a>)", {}},
-    {"HreflangCounts", R"(<link hreflang="ja" href="s.css">)", {"ja", "s.css"}},
+    {"HreflangIsAnotherAttribute", R"(<link hreflang="ja" href="s.css">)", {"s.css"}},
+    {"HrefInAnotherValue", R"(<a class="btn-href" title="the href" href="r.html">)", {"r.html"}},
+    {"FirstOfTwoHrefs", R"(<a href="1.html" href="2.html">)", {"1.html"}},
+    {"NoSpaceAfterQuotedValue", R"(<a class="c"href="n.html">)", {"n.html"}},
+    {"EntitiesDecoded", R"(<a href="a.cgi?x=1&amp;y=2&#038;z=3">)", {"a.cgi?x=1&y=2&z=3"}},
+    {"NameBeforeEqualsKept", R"(<a href="a.cgi?x=1&copy=2">)", {"a.cgi?x=1&copy=2"}},
+    {"EntityWrittenScriptNoLink", R"~(<a href="&#106;avascript:go()">)~", {}},
+    {"CommentHoldsNoLink", R"(<!-- <a href="old.html"> --><a href="new.html">)", {"new.html"}},
+    {"ScriptHoldsNoLink",
+     R"(<script>s = '<a href="js.html">';</script><a href="b.html">)",
+     {"b.html"}},
     {"QuotedScriptNoLink", R"~(<a href="JavaScript:open('x.html')">)~", {}},
     {"SingleQuotedScriptNoLink", R"(<a href='javascript:go("a.html")'>)", {}},
     {"UnquotedScriptIsAWord", R"(<a href=javascript:go()>)", {"javascript:go()"}},
@@ -54,17 +64,17 @@ const ScanCase kHrefCases[] = {
      {"a.html", "b.html"}},
     {"QuotedKeepsInnerSpace", R"(<a href="my file.html">)", {"my file.html"}},
     {"UnquotedEndsAtSpace", R"(<a href=my file.html>)", {"my"}},
-    {"QuotedCutAtGreaterThan", R"(<a href="a>b.html">)", {"a"}},
+    {"QuotedKeepsGreaterThan", R"(<a href="a>b.html">)", {"a>b.html"}},
     {"MissingClosingQuote", R"(<a href="a.html>)", {"a.html"}},
     {"Trimmed", R"(<a href=" a.html ">)", {"a.html"}},
     {"Multibyte", R"(<a href="画像/写真.jpg">日本語</a>)", {"画像/写真.jpg"}},
-    {"HrefInText", R"(<p>the HREF word "here"</p>)", {"here"}},
+    {"HrefInTextNoLink", R"(<p>the HREF word "here"</p>)", {}},
 };
 
 class HrefScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(HrefScan, TakesTheValue) {
-    EXPECT_EQ(scanAttributes(GetParam().page, "href", true), GetParam().expected);
+    EXPECT_EQ(scanAttributes(GetParam().page, "href"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HrefScan, testing::ValuesIn(kHrefCases),
@@ -72,17 +82,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, HrefScan, testing::ValuesIn(kHrefCases),
 
 const ScanCase kFrameCases[] = {
     {"CapitalsCutFromPage", R"(<FRAME SRC="Main.HTML">)", {"Main.HTML"}},
-    {"SrcInsideValueGivesTwo", R"(<frame src="/src/top.html">)", {"/src/top.html", "/top.html"}},
+    {"SrcInsideValueGivesOne", R"(<frame src="/src/top.html">)", {"/src/top.html"}},
     {"SingleQuoted", R"(<frame src='a.html'>)", {"a.html"}},
     {"ApostropheInsideDoubleQuotes", R"(<frame src="it's.html">)", {"it's.html"}},
-    {"EndsAfterEquals", R"(<frame src=)", {}},
-    {"EndsAfterEqualsAndQuote", R"(<frame src=")", {}},
+    {"EndsAfterEquals", R"(<frame src=)", {""}},
+    {"EndsAfterEqualsAndQuote", R"(<frame src=")", {""}},
     {"NoSrc", R"(<frameset></frameset>)", {}},
-    {"CommaGivesEmpty", R"(<frame src=,x>)", {""}},
-    {"MultibyteEnds", R"(<frame src=a日本.html>)", {"a"}},
-    {"EverySrcCounts",
-     R"(<frame src="a.html"><img SRC="b.gif"> srcset)",
-     {"a.html", "b.gif", "set"}},
+    {"CommaKept", R"(<frame src=,x>)", {",x"}},
+    {"MultibyteKept", R"(<frame src=a日本.html>)", {"a日本.html"}},
+    {"EverySrcAttributeCounts",
+     R"(<frame src="a.html"><img SRC="b.gif"> srcset <img srcset="c.gif 2x">)",
+     {"a.html", "b.gif"}},
+    {"EntitiesDecoded", R"(<frame src="m.cgi?a=1&amp;b=2">)", {"m.cgi?a=1&b=2"}},
     {"SpaceEnds", R"(<frame src= a b>)", {"a"}},
 };
 
@@ -100,17 +111,18 @@ const ScanCase kSrcCases[] = {
     {"UnquotedFirstWord", R"(<img src=photo.jpg width=100>)", {"photo.jpg"}},
     {"TargetIsNoCut", R"(<img src="a.gif" target="b">)", {"a.gif"}},
     {"QuotedScriptNoLink", R"~(<img src="javascript:void(0)">)~", {}},
-    {"OneLetterNameNoLink", R"(<img src=a>)", {}},
-    {"OneLetterThenLongerWord", R"(<img src=a width=1>)", {"width=1"}},
-    {"DataSrcCounts", R"(<img data-src="lazy.jpg">)", {"lazy.jpg"}},
+    {"OneLetterName", R"(<img src=a>)", {"a"}},
+    {"OneLetterThenAnotherAttribute", R"(<img src=a width=1>)", {"a"}},
+    {"DataSrcIsAnotherAttribute", R"(<img data-src="lazy.jpg">)", {}},
+    {"SrcInAnotherValue", R"(<img class="no-src" alt="src=x" src="real.jpg">)", {"real.jpg"}},
     {"MarkerInsideQuotedValueKept", R"(<script src="/src/main.js"></script>)", {"/src/main.js"}},
-    {"MarkerInsideUnquotedValueSplits", R"(<script src=/src/main.js></script>)", {"/main.js"}},
+    {"MarkerInsideUnquotedValueKept", R"(<script src=/src/main.js></script>)", {"/src/main.js"}},
 };
 
 class SrcScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(SrcScan, TakesTheValue) {
-    EXPECT_EQ(scanAttributes(GetParam().page, "src", false), GetParam().expected);
+    EXPECT_EQ(scanAttributes(GetParam().page, "src"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SrcScan, testing::ValuesIn(kSrcCases),
@@ -139,6 +151,7 @@ const BaseCase kBaseCases[] = {
     {"EmptyGivesPage", R"(<head><base href=""></head>)", kScannedPage},
     {"CutAtEquals", R"(<head><base href="http://m/?a=b"></head>)", "http://m/?a"},
     {"ApostropheKept", R"(<head><base href="http://m/it's/"></head>)", "http://m/it's/"},
+    {"EntitiesDecoded", R"(<head><base href="http://m/&#100;ir/"></head>)", "http://m/dir/"},
     {"OtherSchemeGivesPage", R"(<head><base href="javascript:x"></head>)", kScannedPage},
 };
 
@@ -166,7 +179,7 @@ TEST(HrefScanProgress, ShowsOneStepPerSegment) {
     URLALL::LinkScanner scanner(page);
     Values values;
     EXPECT_TRUE(scanner.ScanAttributes(
-        "href", true, run, [&](const std::string& v) { values.push_back(v); }, true));
+        "href", run, [&](const std::string& v) { values.push_back(v); }, true));
     EXPECT_EQ(maximum, std::vector<std::int64_t>{3});
     EXPECT_EQ(value, (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(values, (Values{"1.html", "2.html", "3.html"}));
@@ -181,7 +194,7 @@ TEST(HrefScanProgress, PageWithoutBreaksIsOneSegment) {
     const std::string page = R"(<a href="1.html"><a href="2.html">)";
     URLALL::LinkScanner scanner(page);
     scanner.ScanAttributes(
-        "href", true, run, [](const std::string&) {}, true);
+        "href", run, [](const std::string&) {}, true);
     EXPECT_EQ(maximum, 1);
 }
 
@@ -195,7 +208,7 @@ TEST(HrefScanStop, EndsBeforeTheNextSegment) {
     URLALL::LinkScanner scanner(page);
     Values values;
     EXPECT_FALSE(scanner.ScanAttributes(
-        "href", true, run, [&](const std::string& v) { values.push_back(v); }, true));
+        "href", run, [&](const std::string& v) { values.push_back(v); }, true));
     EXPECT_EQ(values, Values{"1.html"});
 }
 

@@ -1,7 +1,10 @@
 #include "net/RedirectResolver.h"
+#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <ostream>
 #include <string>
@@ -89,25 +92,51 @@ TEST(URLListup, AddressFormWithAndWithoutTheSchemeTest) {
     EXPECT_EQ(URLListup::Address("https://h/a?q", false), "");
 }
 
-TEST(URLListup, MetaTargets) {
-    const std::string page = "<head><meta charset=\"utf-8\">"
-                             "<link href=\"http://h/style.css\">"
-                             "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=HTTP://h/Next.html\">";
-    EXPECT_EQ(URLListup::MetaTarget(page), "http://h/style.css");
-    EXPECT_EQ(URLListup::MetaTarget("<META content=\"5;URL=HTTP://h/Next.html\">"),
-              "http://h/Next.html");
-    EXPECT_EQ(URLListup::MetaTarget("<meta content=\"0;url=next.html\">"), "");
+// A page's refresh is its refresh element's own target: no other meta tag,
+// address or word "refresh" of the page makes one.
+TEST(MetaRefresh, TheTargetOfTheRefreshElementAlone) {
+    const struct {
+        const char* page;
+        std::optional<std::string> target;
+    } rows[] = {
+        {"<head><meta charset=\"utf-8\"><link href=\"http://h/style.css\">"
+         "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=HTTP://h/Next.html\">",
+         "HTTP://h/Next.html"},
+        {"<meta http-equiv=refresh content=\"5;url=next.html\">", "next.html"},
+        {"<meta http-equiv=\"refresh\" content=\"0; URL = 'q.html'\">", "q.html"},
+        {"<meta http-equiv=\"refresh\" content='0; url=\"dq.html\"'>", "dq.html"},
+        {"<meta http-equiv=\"refresh\" content=\"0, bare.html\">", "bare.html"},
+        {"<meta http-equiv=\"refresh\" content=\"1.5; url=a.cgi?x=1&amp;y=2\">", "a.cgi?x=1&y=2"},
+        {"<meta content=\"0;url=late.html\" http-equiv=\"REFRESH\">", "late.html"},
+        {"<meta http-equiv=\"refresh\" content=\"10\">", ""},
+        {"<meta http-equiv=\"refresh\" content=\"soon; url=x.html\">"
+         "<meta http-equiv=\"refresh\" content=\"0; url=second.html\">",
+         "second.html"},
+        {"<meta content=\"0;url=next.html\">", std::nullopt},
+        {"<meta name=\"refresh\" content=\"0;url=next.html\">", std::nullopt},
+        {"<meta charset=utf-8><p>Refresh</p><a href=\"http://h/x\">", std::nullopt},
+        {"<!-- <meta http-equiv=refresh content=\"0;url=old.html\"> -->", std::nullopt},
+        {"<html></html>", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.page);
+        EXPECT_EQ(MetaRefresh::Target(row.page), row.target);
+    }
+}
 
+TEST(MetaRefresh, ResolvedAgainstThePage) {
     const std::string base = "http://h/d/p.html";
     auto meta = [&](const std::string& content) {
-        return URLListup::MetaTargetResolved(
-            "<meta http-equiv=\"refresh\" content=\"" + content + "\">", base, false);
+        return MetaRefresh::Resolved("<meta http-equiv=\"refresh\" content=\"" + content + "\">",
+                                     base, false);
     };
     EXPECT_EQ(meta("0;URL=next.html"), "http://h/d/next.html");
     EXPECT_EQ(meta("0;URL=../up.html"), "http://h/up.html");
     EXPECT_EQ(meta("0;URL=/top.html"), "http://h/top.html");
-    // A page without a refresh names itself.
-    EXPECT_EQ(URLListup::MetaTargetResolved("<html></html>", base, false), base);
+    EXPECT_EQ(meta("0;URL=next.html#part"), "http://h/d/next.html");
+    EXPECT_EQ(meta("0;URL=javascript:go()"), "");
+    EXPECT_EQ(meta("3"), base) << "a refresh of the page itself";
+    EXPECT_EQ(MetaRefresh::Resolved("<html></html>", base, false), "") << "no refresh";
 }
 
 } // namespace

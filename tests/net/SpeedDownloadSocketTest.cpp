@@ -7,10 +7,10 @@
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/NameCleaning.h"
-#include "net/ScriptHooks.h"
 #include "net/NameSafety.h"
-#include "support/ItemsOwnFiles.h"
+#include "net/ScriptHooks.h"
 #include "support/FileSizeLimit.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -579,6 +579,24 @@ TEST_F(SpeedDownloadSocketScripted, PageRefreshOnlyOnTheFirstConnectionOfAnHtmlA
     EXPECT_TRUE(rec.complete);
     EXPECT_EQ(server().requests().size(), 1u);
     EXPECT_EQ(segment(1), bytes);
+
+    // An HTML part with meta tags and an address but no refresh element is
+    // the part asked for.
+    server().clear();
+    const std::string head = "<meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"" +
+                             url("/style.css") + "\"><button>Refresh</button>";
+    const std::string page = head + std::string(200 - head.size(), ' ');
+    server().enqueue(speedReply(
+        "html part", {"HTTP/1.1 206 Partial Content\r\nContent-Type: text/html\r\n"
+                      "Content-Range: bytes 400-599/1000\r\nContent-Length: 200\r\n\r\n" +
+                      page}));
+    std::filesystem::remove_all(root_ + "/~file.bin");
+    prepare(2);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(server().requests().size(), 1u);
+    EXPECT_EQ(segment(2), page);
 }
 
 TEST_F(SpeedDownloadSocketScripted, RestartsCountAgainstTheRedirectLimit) {

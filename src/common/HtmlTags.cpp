@@ -1,0 +1,176 @@
+#include "common/HtmlTags.h"
+
+#include "common/HtmlEntities.h"
+#include "runtime/Thread.h"
+
+namespace {
+
+bool isTagBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isTagLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char tagLowerASCII(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+std::string tagLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = tagLowerASCII(c);
+    return out;
+}
+
+// The first "</name" (name in lower case, any case in text) at or after from.
+std::size_t findTagEnd(std::string_view text, std::string_view name, std::size_t from) {
+    for (std::size_t at = text.find("</", from); at != std::string_view::npos;
+         at = text.find("</", at + 2)) {
+        std::size_t k = 0;
+        while (k < name.size() && at + 2 + k < text.size() &&
+               tagLowerASCII(text[at + 2 + k]) == name[k])
+            ++k;
+        if (k == name.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+const HtmlTags::Attribute* HtmlTags::Tag::Find(std::string_view wanted) const {
+    for (const Attribute& a : attributes)
+        if (a.name == wanted)
+            return &a;
+    return nullptr;
+}
+
+std::string_view HtmlTags::Raw(const Attribute& a) const {
+    return s_.substr(a.valueBegin, a.valueEnd - a.valueBegin);
+}
+
+std::string HtmlTags::Value(const Attribute& a) const {
+    return URIed::HtmlAttributeText(Raw(a));
+}
+
+std::string HtmlTags::URLText(std::string_view value) {
+    std::size_t b = 0;
+    std::size_t e = value.size();
+    while (b < e && static_cast<unsigned char>(value[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(value[e - 1]) <= 0x20)
+        --e;
+    std::string out;
+    out.reserve(e - b);
+    for (std::size_t i = b; i < e; ++i)
+        if (value[i] != '\t' && value[i] != '\n' && value[i] != '\r')
+            out += value[i];
+    return out;
+}
+
+std::string HtmlTags::URL(const Attribute& a) const {
+    return URLText(Value(a));
+}
+
+std::optional<HtmlTags::Tag> HtmlTags::Next() {
+    while (pos_ < s_.size()) {
+        const std::size_t lt = s_.find('<', pos_);
+        if (lt == std::string_view::npos) {
+            pos_ = s_.size();
+            break;
+        }
+        pos_ = lt + 1;
+        if (s_.substr(lt, 4) == "<!--") {
+            const std::size_t close = s_.find("-->", lt + 4);
+            pos_ = close == std::string_view::npos ? s_.size() : close + 3;
+            continue;
+        }
+        if (pos_ < s_.size() && (s_[pos_] == '!' || s_[pos_] == '?')) {
+            const std::size_t gt = s_.find('>', pos_);
+            pos_ = gt == std::string_view::npos ? s_.size() : gt + 1;
+            continue;
+        }
+        std::size_t p = pos_;
+        const bool endTag = p < s_.size() && s_[p] == '/';
+        if (endTag)
+            ++p;
+        if (p >= s_.size() || !isTagLetter(s_[p]))
+            continue; // a "<" of the text
+        const std::size_t nameStart = p;
+        while (p < s_.size() && !isTagBlank(s_[p]) && s_[p] != '/' && s_[p] != '>')
+            ++p;
+        Tag tag;
+        tag.name = tagLower(s_.substr(nameStart, p - nameStart));
+        tag.endTag = endTag;
+        tag.begin = lt;
+        tag.end = attributes(p, tag);
+        pos_ = tag.end;
+        if (!endTag && (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
+                        tag.name == "title"))
+            skipRawText(tag.name);
+        return tag;
+    }
+    return std::nullopt;
+}
+
+void HtmlTags::skipRawText(const std::string& element) {
+    const std::size_t at = findTagEnd(s_, element, pos_);
+    pos_ = at == std::string_view::npos ? s_.size() : at;
+}
+
+std::size_t HtmlTags::attributes(std::size_t p, Tag& tag) {
+    const std::size_t n = s_.size();
+    while (p < n) {
+        while (p < n && (isTagBlank(s_[p]) || s_[p] == '/'))
+            ++p;
+        if (p >= n)
+            break;
+        if (s_[p] == '>')
+            return p + 1;
+        // A name may begin with "=", which is then part of it.
+        const std::size_t nameStart = p++;
+        while (p < n && !isTagBlank(s_[p]) && s_[p] != '/' && s_[p] != '>' && s_[p] != '=')
+            ++p;
+        Attribute a;
+        a.name = tagLower(s_.substr(nameStart, p - nameStart));
+        std::size_t q = p;
+        while (q < n && isTagBlank(s_[q]))
+            ++q;
+        if (q < n && s_[q] == '=') {
+            ++q;
+            while (q < n && isTagBlank(s_[q]))
+                ++q;
+            a.hasValue = true;
+            if (q < n && (s_[q] == '"' || s_[q] == '\'')) {
+                a.quote = s_[q];
+                a.valueBegin = q + 1;
+                const std::size_t found = s_.find(a.quote, q + 1);
+                const std::size_t close = found == std::string_view::npos ? n : found;
+                // A quote left open: the value ends at a ">" that a "<" follows
+                // before the quote comes (or that no quote follows), and so
+                // does the tag.
+                const std::size_t gt = s_.substr(0, close).find('>', q + 1);
+                if (gt != std::string_view::npos &&
+                    (found == std::string_view::npos ||
+                     s_.substr(0, close).find('<', gt) != std::string_view::npos)) {
+                    a.valueEnd = gt;
+                    tag.attributes.push_back(std::move(a));
+                    return gt + 1;
+                }
+                a.valueEnd = close;
+                q = close == n ? n : close + 1;
+            } else {
+                a.valueBegin = q;
+                while (q < n && !isTagBlank(s_[q]) && s_[q] != '>')
+                    ++q;
+                a.valueEnd = q;
+            }
+            p = q;
+        }
+        tag.attributes.push_back(std::move(a));
+        rt::yieldToLoop();
+    }
+    return n;
+}

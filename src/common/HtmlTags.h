@@ -1,0 +1,68 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the tags of a page the way a browser's tokenizer finds them, so that
+// every reader of links, refreshes and forms agrees on where an attribute is:
+// a tag opens with "<" and a letter; an attribute name starts only inside a
+// tag, after blanks, a "/" or the end of the previous attribute, never inside
+// a value; names are compared in any letter case. A value is quoted ('"' or
+// "'", ending at its own kind of quote, so it may hold the other kind and
+// ">") or unquoted (ending at a blank or ">"). Comments, declarations and the
+// content of script, style, textarea and title elements hold no tags.
+//
+// One leniency for pages with a closing quote missing: a quoted value in
+// which a ">" is followed by a "<" before its closing quote (or that no
+// closing quote follows) ends at that ">", which ends the tag, so the next
+// tag is still read.
+//
+// Positions are byte positions in the text; the text is not copied and must
+// outlive the reader.
+class HtmlTags {
+public:
+    struct Attribute {
+        std::string name; // lower case
+        bool hasValue = false;
+        char quote = 0; // '"', '\'' or 0 for an unquoted value
+        // The value as written, without its quotes.
+        std::size_t valueBegin = 0;
+        std::size_t valueEnd = 0;
+    };
+    struct Tag {
+        std::string name; // lower case
+        bool endTag = false;
+        std::size_t begin = 0; // the "<"
+        std::size_t end = 0;   // past the ">" (or the end of the text)
+        std::vector<Attribute> attributes;
+
+        // The first attribute of that lower-case name (a browser ignores the
+        // repeats), or nullptr.
+        const Attribute* Find(std::string_view name) const;
+    };
+
+    explicit HtmlTags(std::string_view text) : s_(text) {}
+    explicit HtmlTags(std::string&&) = delete;
+
+    // The next tag, or nullopt at the end of the text.
+    std::optional<Tag> Next();
+
+    // The value of a, as written and as a browser reads it (character
+    // references decoded).
+    std::string_view Raw(const Attribute& a) const;
+    std::string Value(const Attribute& a) const;
+    // The value of a URL attribute as a browser takes it: the value, without
+    // the blanks and control bytes around it and the tabs and line breaks in
+    // it.
+    std::string URL(const Attribute& a) const;
+    static std::string URLText(std::string_view value);
+
+private:
+    std::size_t attributes(std::size_t p, Tag& tag);
+    void skipRawText(const std::string& element);
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
