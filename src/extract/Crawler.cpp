@@ -309,6 +309,11 @@ void Crawler::runStep(const std::string& body, const std::string& inURL, const s
             return;
         }
         const std::string page = inURL.empty() ? Pref->URLsave : inURL;
+        // The same-host rule measures links against the start page as it was
+        // fetched: one that redirected to another host (example.com to
+        // www.example.com) is a page of that host.
+        if (store_.g_hajimeteget && !inURL.empty())
+            store_.g_Domain = URLALL::MG_Domain(inURL);
         if (!body.empty()) {
             owner_.ShowCaptions();
             owner_.SetURLLine(page);

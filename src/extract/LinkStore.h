@@ -38,7 +38,8 @@ public:
     rt::URLDictionary g_FTPlink;
     rt::URLDictionary g_MailtoLink;
 
-    // The host (MG_Domain, no port) of the start URL of the web extraction.
+    // The host (MG_Domain, no port) of the start page of the web extraction,
+    // as it was fetched (after its redirects).
     std::string g_Domain;
     // The directory URL of the page the crawler's link extraction handled
     // last.

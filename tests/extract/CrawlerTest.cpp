@@ -505,6 +505,34 @@ TEST_F(CrawlerTest, CookiesFollowTheirPathAndHostAcrossFoldersAndHostNames) {
               myglobal::g_Cookie.end());
 }
 
+// The same-host rule measures the links against the start page as it was
+// fetched: a start address that redirects to another host (example.com to
+// www.example.com) lists and follows that host's links, not none.
+TEST_F(CrawlerTest, AStartPageRedirectedToAnotherHostListsThatHostsLinks) {
+    if (!bm::test::LocalhostIsLoopback())
+        GTEST_SKIP() << "the name localhost does not lead to 127.0.0.1 on this system";
+    const std::string other = "http://localhost:" + std::to_string(server_->port());
+    ServerCase moved;
+    moved.name = "moved";
+    moved.reply = {"HTTP/1.0 301 Moved Permanently\r\nLocation: " + other +
+                   "/index.html\r\nContent-Length: 0\r\n\r\n"};
+    server_->setRoute("/", moved);
+    server_->setRoute("/index.html",
+                      page(links({"a.html", "/b/b.html", base() + "/elsewhere.html"})));
+    server_->setRoute("/a.html", page("a"));
+    server_->setRoute("/b/b.html", page("b"));
+    world.pref->Chofuku = 0;
+    world.pref->SameHostCheck = 0;
+    world.pref->Kaisou = 0;
+    ASSERT_TRUE(crawl("/"));
+    EXPECT_EQ(targets(*server_),
+              (std::vector<std::string>{"/", "/index.html", "/a.html", "/b/b.html"}));
+    std::vector<std::string> listed;
+    for (std::int64_t i = 0; i < world.store.g_zenlink.Count(); ++i)
+        listed.push_back(world.store.g_zenlink.Key(i));
+    EXPECT_EQ(listed, (std::vector<std::string>{other + "/a.html", other + "/b/b.html"}));
+}
+
 TEST_F(CrawlerTest, TenRunsInARowNeverExhaustThePool) {
     server_->setRoute("/S", page(links({"/P", "/Q"})));
     server_->setRoute("/P", page("p"));
