@@ -107,6 +107,10 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
         tag.begin = lt;
         tag.end = attributes(p, tag);
         pos_ = tag.end;
+        // A tag the text ends in before its ">" (a page cut short) is none,
+        // as in a browser.
+        if (tag.end > s_.size())
+            break;
         if (!endTag && (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
                         tag.name == "title"))
             skipRawText(tag.name);
@@ -172,5 +176,5 @@ std::size_t HtmlTags::attributes(std::size_t p, Tag& tag) {
         tag.attributes.push_back(std::move(a));
         rt::yieldToLoop();
     }
-    return n;
+    return n + 1;
 }

@@ -12,7 +12,8 @@
 // a value; names are compared in any letter case. A value is quoted ('"' or
 // "'", ending at its own kind of quote, so it may hold the other kind and
 // ">") or unquoted (ending at a blank or ">"). Comments, declarations and the
-// content of script, style, textarea and title elements hold no tags.
+// content of script, style, textarea and title elements hold no tags. A tag
+// the text ends in before its ">" (a page cut short) is none.
 //
 // One leniency for pages with a closing quote missing: a quoted value in
 // which a ">" is followed by a "<" before its closing quote (or that no

@@ -28,6 +28,11 @@ constexpr std::array<std::string_view, 16> kSkipped = {
     ".jpg", ".gif", ".png", ".sit", ".bin", ".zip", ".lzh", ".hqx",
     ".dmg", ".exe", ".wmv", ".mp3", ".mp4", ".mpg", ".avi", ".mov"};
 
+// After the extraction status of a page cut at the page client's limit
+// (myHttpSocket::kMaxResponseBytes, 300 KB).
+constexpr const char* kCutNote = " (300KBまで)";
+static_assert(myHttpSocket::kMaxResponseBytes == 300 * 1024, "the note names the limit");
+
 std::string field1(const std::string& originValue) {
     return myNTFCF::MG_nthField(originValue, URLALL::kOriginSeparator, 1);
 }
@@ -240,7 +245,7 @@ void Crawler::pageArrived(int i, const std::string& body, const std::string& url
         myglobal::MG_CookieAppend(entry);
         rt::yieldToLoop();
     }
-    startStep(body, url, cookies);
+    startStep(body, url, cookies, sockets_[i]->PageCut);
 }
 
 void Crawler::fetchFailed(int i, int code, const std::string& text) {
@@ -280,8 +285,8 @@ void Crawler::MP_URL(const std::string& body, const std::string& url, const std:
     startStep(body, url, cookie);
 }
 
-void Crawler::startStep(const std::string& body, const std::string& url,
-                        const std::string& cookie) {
+void Crawler::startStep(const std::string& body, const std::string& url, const std::string& cookie,
+                        bool cut) {
     const std::uint64_t generation = generation_;
     if (step_ && step_->State() != rt::Thread::NotRunning)
         retired_.push_back(std::move(step_));
@@ -291,14 +296,14 @@ void Crawler::startStep(const std::string& body, const std::string& url,
         return t->State() == rt::Thread::NotRunning;
     });
     step_ = std::make_unique<rt::Thread>();
-    step_->OnRun = [this, body, url, cookie, generation] {
-        runStep(body, url, cookie, generation);
+    step_->OnRun = [this, body, url, cookie, cut, generation] {
+        runStep(body, url, cookie, cut, generation);
     };
     step_->Run();
 }
 
 void Crawler::runStep(const std::string& body, const std::string& inURL, const std::string& cookie,
-                      std::uint64_t generation) {
+                      bool cut, std::uint64_t generation) {
     try {
         if (!current(generation) || !Pref)
             return;
@@ -315,16 +320,19 @@ void Crawler::runStep(const std::string& body, const std::string& inURL, const s
         if (store_.g_hajimeteget && !inURL.empty())
             store_.g_Domain = URLALL::MG_Domain(inURL);
         if (!body.empty()) {
+            // A page longer than the page client takes is read up to its
+            // limit only; the progress says so while its links are taken.
+            const char* const cutNote = cut ? kCutNote : "";
             owner_.ShowCaptions();
             owner_.SetURLLine(page);
             if (Pref->HrefCheck == 0) {
-                owner_.SetStatus("[ HREF ] リンク抽出中");
+                owner_.SetStatus(std::string("[ HREF ] リンク抽出中") + cutNote);
                 URLALL::mesog_URLlink(body, page, cookie, run, store_);
             }
             if (!current(generation))
                 return;
             if (Pref->SrcCheck == 0) {
-                owner_.SetStatus("[ SRC ] リンク抽出中");
+                owner_.SetStatus(std::string("[ SRC ] リンク抽出中") + cutNote);
                 URLALL::mesog_linkfile(body, page, cookie, run, store_);
             }
             if (!current(generation))

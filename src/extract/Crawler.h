@@ -100,14 +100,16 @@ private:
     std::uint64_t beginCrawl(std::shared_ptr<URLALL::ExtractRun> run);
     void fetchFirstPage(std::uint64_t generation);
     void runStep(const std::string& body, const std::string& pageURL, const std::string& cookie,
-                 std::uint64_t generation);
+                 bool cut, std::uint64_t generation);
     void crawlEnd(std::uint64_t generation);
     bool request(const std::string& url, const std::string& referer, int onSocket = -1);
     void setUp(myHttpSocket& s, const std::string& url, const std::string& referer);
     void pageArrived(int i, const std::string& body, const std::string& url,
                      const std::string& cookies);
     void fetchFailed(int i, int code, const std::string& text);
-    void startStep(const std::string& body, const std::string& url, const std::string& cookie);
+    // cut: the page client delivered the page cut at its size limit.
+    void startStep(const std::string& body, const std::string& url, const std::string& cookie,
+                   bool cut = false);
     void resetSockets();
     static void reset(myHttpSocket& s);
     bool current(std::uint64_t generation) const;

@@ -36,7 +36,7 @@ PageAnswer::State PageAnswer::Take(Fields f, std::string_view data, std::size_t 
     // Interim answers before the final one are no part of the page.
     if (first)
         f.buffer.erase(0, ResponseHead::InterimLength(f.buffer));
-    const bool over = f.buffer.size() > limit;
+    const bool over = CutAt(f.buffer, limit);
     if (first) {
         const std::size_t n = std::min<std::size_t>(f.buffer.size(), 4);
         if (!rt::EqualsCI(std::string_view(f.buffer).substr(0, n), std::string_view("HTTP", n)))
@@ -58,13 +58,24 @@ PageAnswer::State PageAnswer::Take(Fields f, std::string_view data, std::size_t 
         // The body ends at its length, however the reads cut it.
         if (f.cLength < body)
             f.buffer.resize(f.buffer.size() - static_cast<std::size_t>(body - f.cLength));
+        if (f.cut && f.cLength > body)
+            *f.cut = true;
         return first ? State::CompleteWithHead : State::Complete;
     }
     f.nonLengthCheck = true;
     f.cLength = body + 1;
     if (first && !over)
         return State::NeedMore;
+    if (over && f.cut)
+        *f.cut = true;
     return over || body == 0 ? State::Complete : State::NeedMore;
+}
+
+bool PageAnswer::CutAt(std::string& buffer, std::size_t limit) {
+    if (buffer.size() <= limit)
+        return false;
+    buffer.resize(limit);
+    return true;
 }
 
 bool PageAnswer::EndsAnswer(int code, bool nonLengthCheck, bool tunnelSettingUp) {

@@ -98,6 +98,7 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     // before it.
     HeaderCheck = false;
     NonLengthCheck = false;
+    PageCut = false;
     CLength = 0;
     running_ = true;
     life_.Bump();
@@ -230,8 +231,8 @@ void myHttpSocket::Event_DataAvailable() {
     if (!running_)
         return;
     TimeOutTicks = static_cast<double>(Ticks());
-    switch (
-        PageAnswer::Take({Buffer, HeaderCheck, NonLengthCheck, CLength}, data, kMaxResponseBytes)) {
+    switch (PageAnswer::Take({Buffer, HeaderCheck, NonLengthCheck, CLength, &PageCut}, data,
+                             kMaxResponseBytes)) {
     case PageAnswer::State::NeedMore:
         return;
     case PageAnswer::State::Unusable:
@@ -267,6 +268,8 @@ void myHttpSocket::Event_Error() {
         return;
     if (PageAnswer::EndsAnswer(LastErrorCode(), NonLengthCheck, exchange_.TunnelSettingUp())) {
         Buffer += ReadAll();
+        if (PageAnswer::CutAt(Buffer, kMaxResponseBytes))
+            PageCut = true;
         dispatch(303);
         return;
     }
@@ -368,7 +371,7 @@ void myHttpSocket::MP_Error(int code, const std::string& text) {
 void myHttpSocket::MP_Initialize() {
     Disconnect();
     TimeOutTimer.SetMode(rt::Timer::ModeOff);
-    p_ShiyouCheck = ProxyCheck = HeaderCheck = NonLengthCheck = false;
+    p_ShiyouCheck = ProxyCheck = HeaderCheck = NonLengthCheck = PageCut = false;
     AuthorizationCheck = CustomHeaderCheck = SSLcheck = false;
     TotalFileSize = GetProxyPort = AuthorizationOption = RedirectCount = 0;
     // The one repeat after a 401 belongs to one fetch.

@@ -30,8 +30,9 @@ class myHTTPRetryTimer;
 // The request is HTTP/1.0 GET (RequestBuilder's form, Referer only while
 // Pref->RefererCheck is 0). A response is gathered whole in Buffer and is
 // complete when its body reaches Content-Length, when the server closes a
-// response without one, or when Buffer passes 307,200 bytes (the page is then
-// cut there). Each request reads its own response: nothing of the previous
+// response without one, or when Buffer passes 307,200 bytes: the response is
+// then cut at exactly that many bytes, however its reads fall, so a page
+// gives the same text every time, and PageCut says so. Each request reads its own response: nothing of the previous
 // response's reading carries over to a redirect's or refresh's target.
 //
 // Credentials (also those written before the host, "user:pass@host", which
@@ -79,6 +80,9 @@ public:
     std::string Buffer;
     // The response announced no length; its end is the server's close.
     bool NonLengthCheck = false;
+    // The page delivered was cut at kMaxResponseBytes: read it in
+    // URLkanryou's handler.
+    bool PageCut = false;
 
     // --- Inputs; the reset clears them unless noted.
     // Empty: no User-Agent line.

@@ -533,6 +533,50 @@ TEST_F(CrawlerTest, AStartPageRedirectedToAnotherHostListsThatHostsLinks) {
     EXPECT_EQ(listed, (std::vector<std::string>{other + "/a.html", other + "/b/b.html"}));
 }
 
+// A start page far over the page limit, sent in pieces of different sizes:
+// every run lists the same links, those of the page's first
+// kMaxResponseBytes bytes, and the progress says the page was cut.
+TEST_F(CrawlerTest, APageOverTheLimitGivesTheSameListEveryRun) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    std::string body;
+    for (int i = 0; i < 60000; ++i)
+        body += "<a href=\"/p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
+    const std::string answer = head + body;
+    // The links whose tag ends within the first kMaxResponseBytes bytes.
+    const std::string kept = answer.substr(0, myHttpSocket::kMaxResponseBytes);
+    std::vector<std::string> expected;
+    for (std::size_t at = kept.find("<a href=\""); at != std::string::npos;
+         at = kept.find("<a href=\"", at + 1)) {
+        const std::size_t close = kept.find("\">", at);
+        if (close == std::string::npos)
+            break;
+        expected.push_back(base() + kept.substr(at + 9, close - at - 9));
+    }
+    world.pref->LinkChosa = 0;
+    for (const std::size_t piece :
+         {std::size_t{1460}, std::size_t{7001}, std::size_t{65536}, std::size_t{250000}}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        server_->clear();
+        ServerCase big;
+        big.name = "big page";
+        for (std::size_t at = 0; at < answer.size(); at += piece)
+            big.reply.push_back(answer.substr(at, piece));
+        big.chunkDelayMs = 1;
+        server_->setRoute("/big.html", big);
+        world.store.Initialize();
+        owner.statuses.clear();
+        ASSERT_TRUE(crawl("/big.html"));
+        std::vector<std::string> listed;
+        for (std::int64_t i = 0; i < world.store.g_zenlink.Count(); ++i)
+            listed.push_back(world.store.g_zenlink.Key(i));
+        EXPECT_EQ(listed.size(), expected.size());
+        EXPECT_TRUE(listed == expected);
+        EXPECT_NE(std::find(owner.statuses.begin(), owner.statuses.end(),
+                            "[ HREF ] リンク抽出中 (300KBまで)"),
+                  owner.statuses.end());
+    }
+}
+
 TEST_F(CrawlerTest, TenRunsInARowNeverExhaustThePool) {
     server_->setRoute("/S", page(links({"/P", "/Q"})));
     server_->setRoute("/P", page("p"));

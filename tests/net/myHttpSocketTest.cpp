@@ -285,6 +285,62 @@ TEST_F(PageClient, APageThatKeepsRefreshingToAnotherEndsWithError16) {
               static_cast<std::size_t>(myHttpSocket::kRefreshLimit + 1));
 }
 
+// A page over the limit is cut at the limit itself, however the server's
+// pieces fall, so the same page gives the same text every time; one at the
+// limit is whole. The client tells which it delivered.
+TEST_F(PageClient, APageOverTheLimitIsCutAtTheLimitWhateverThePieces) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    std::string body;
+    for (int i = 0; body.size() < 400000; ++i)
+        body += "<a href=\"/p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
+    const std::string answer = head + body;
+    const std::string cut =
+        answer.substr(head.size(), myHttpSocket::kMaxResponseBytes - head.size());
+    const struct {
+        const char* name;
+        std::string answer;
+        std::size_t piece;
+        std::string body;
+        bool cut;
+    } rows[] = {
+        {"one piece", answer, answer.size(), cut, true},
+        {"pieces of 1000", answer, 1000, cut, true},
+        {"pieces of 4099", answer, 4099, cut, true},
+        {"pieces of 65536", answer, 65536, cut, true},
+        {"pieces of 150001", answer, 150001, cut, true},
+        {"at the limit", answer.substr(0, myHttpSocket::kMaxResponseBytes), 7000, cut, false},
+        {"with a length",
+         "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+         3001,
+         body.substr(0, myHttpSocket::kMaxResponseBytes -
+                            (std::string("HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\n").size() +
+                             std::to_string(body.size()).size())),
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        std::vector<std::string> chunks;
+        for (std::size_t at = 0; at < row.answer.size(); at += row.piece)
+            chunks.push_back(row.answer.substr(at, row.piece));
+        server().enqueue(httpReply(row.name, chunks, 1));
+        myHttpSocket client;
+        PageRecorder pageRec{client};
+        bool cutSeen = false;
+        client.URLkanryou = [&](const std::string& b, const std::string&, const std::string&) {
+            cutSeen = client.PageCut;
+            pageRec.body = b;
+            pageRec.ended = true;
+        };
+        client.meso_HttpGet(url("/long"), 0, "");
+        ASSERT_TRUE(pageRec.waitEnd());
+        ASSERT_EQ(pageRec.code, -1) << pageRec.text;
+        EXPECT_EQ(pageRec.body.size(), row.body.size());
+        EXPECT_TRUE(pageRec.body == row.body);
+        EXPECT_EQ(cutSeen, row.cut);
+    }
+}
+
 TEST_F(PageClient, APageLongerThanTheLimitIsDeliveredCutThere) {
     const std::string body(1000000, 'z');
     std::vector<std::string> chunks{"HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n"};
