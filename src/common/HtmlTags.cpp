@@ -120,8 +120,11 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
 }
 
 void HtmlTags::skipRawText(const std::string& element) {
+    // An element never closed is read on as markup: a page that forgot its
+    // "</title>" keeps its links.
     const std::size_t at = findTagEnd(s_, element, pos_);
-    pos_ = at == std::string_view::npos ? s_.size() : at;
+    if (at != std::string_view::npos)
+        pos_ = at;
 }
 
 std::size_t HtmlTags::attributes(std::size_t p, Tag& tag) {

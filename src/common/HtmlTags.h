@@ -12,7 +12,8 @@
 // a value; names are compared in any letter case. A value is quoted ('"' or
 // "'", ending at its own kind of quote, so it may hold the other kind and
 // ">") or unquoted (ending at a blank or ">"). Comments, declarations and the
-// content of script, style, textarea and title elements hold no tags. A tag
+// content of script, style, textarea and title elements (up to their end
+// tag, when they have one) hold no tags. A tag
 // the text ends in before its ">" (a page cut short) is none.
 //
 // One leniency for pages with a closing quote missing: a quoted value in

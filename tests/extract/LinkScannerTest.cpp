@@ -66,6 +66,7 @@ const ScanCase kHrefCases[] = {
     {"UnquotedEndsAtSpace", R"(<a href=my file.html>)", {"my"}},
     {"QuotedKeepsGreaterThan", R"(<a href="a>b.html">)", {"a>b.html"}},
     {"MissingClosingQuote", R"(<a href="a.html>)", {"a.html"}},
+    {"TitleNeverClosedReadOn", R"(<title>Page <a href="a.html">)", {"a.html"}},
     {"TagCutByTheEndOfThePage", R"(<a href="a.html"><a href="b.ht)", {"a.html"}},
     {"Trimmed", R"(<a href=" a.html ">)", {"a.html"}},
     {"Multibyte", R"(<a href="画像/写真.jpg">日本語</a>)", {"画像/写真.jpg"}},
