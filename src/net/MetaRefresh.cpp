@@ -62,6 +62,21 @@ std::optional<std::string> contentTarget(std::string_view c) {
     return HtmlTags::URLText(url);
 }
 
+// The page's base address: the href of its first base element with one,
+// taken against the page's own URL; the page's URL without one.
+std::string baseOf(std::string_view page, std::string_view pageURL, bool secure) {
+    HtmlTags tags(page);
+    while (const std::optional<HtmlTags::Tag> tag = tags.Next()) {
+        if (tag->endTag || tag->name != "base")
+            continue;
+        if (const HtmlTags::Attribute* href = tag->Find("href"); href && href->hasValue) {
+            const std::string base = RedirectResolver::Resolve(tags.URL(*href), pageURL, secure);
+            return base.empty() ? std::string(pageURL) : base;
+        }
+    }
+    return std::string(pageURL);
+}
+
 } // namespace
 
 std::optional<std::string> MetaRefresh::Target(std::string_view page) {
@@ -85,5 +100,5 @@ std::string MetaRefresh::Resolved(std::string_view page, std::string_view pageUR
         return {};
     if (target->empty())
         return std::string(pageURL);
-    return RedirectResolver::Resolve(*target, pageURL, secure);
+    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure), secure);
 }

@@ -18,10 +18,10 @@ public:
     // a refresh.
     static std::optional<std::string> Target(std::string_view page);
 
-    // The address the refresh leads to, resolved against pageURL as a
-    // redirect's target is (RedirectResolver, the scheme of a relative one
-    // by `secure`): "" for a page without a refresh, for one to a scheme no
-    // client fetches (javascript:, data:, ...), and pageURL itself for a
-    // refresh of the page itself.
+    // The address the refresh leads to, resolved as a redirect's target is
+    // (RedirectResolver, the scheme of a relative one by `secure`) against
+    // the page's base: the href of its first base element, else pageURL: "" for a page without a
+    // refresh, for one to a scheme no client fetches (javascript:, data:, ...), and pageURL itself
+    // for a refresh of the page itself.
     static std::string Resolved(std::string_view page, std::string_view pageURL, bool secure);
 };

@@ -136,6 +136,11 @@ TEST(MetaRefresh, ResolvedAgainstThePage) {
     EXPECT_EQ(meta("0;URL=next.html#part"), "http://h/d/next.html");
     EXPECT_EQ(meta("0;URL=javascript:go()"), "");
     EXPECT_EQ(meta("3"), base) << "a refresh of the page itself";
+    EXPECT_EQ(MetaRefresh::Resolved("<head><base href=\"/other/\"><meta http-equiv=refresh "
+                                    "content=\"0;url=n.html\"></head>",
+                                    base, false),
+              "http://h/other/n.html")
+        << "against the page's base";
     EXPECT_EQ(MetaRefresh::Resolved("<html></html>", base, false), "") << "no refresh";
 }
 
