@@ -82,6 +82,10 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
             break;
         }
         pos_ = lt + 1;
+        if (reach_ == Reach::Everywhere && s_.substr(lt, 4) == "<!--") {
+            pos_ = lt + 4;
+            continue;
+        }
         if (s_.substr(lt, 4) == "<!--") {
             const std::size_t close = s_.find("-->", lt + 4);
             pos_ = close == std::string_view::npos ? s_.size() : close + 3;
@@ -111,7 +115,7 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
         // as in a browser.
         if (tag.end > s_.size())
             break;
-        if (!endTag && (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
+        if (reach_ == Reach::Markup && !endTag && (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
                         tag.name == "title"))
             skipRawText(tag.name);
         return tag;

@@ -11,9 +11,9 @@
 // tag, after blanks, a "/" or the end of the previous attribute, never inside
 // a value; names are compared in any letter case. A value is quoted ('"' or
 // "'", ending at its own kind of quote, so it may hold the other kind and
-// ">") or unquoted (ending at a blank or ">"). Comments, declarations and the
-// content of script, style, textarea and title elements (up to their end
-// tag, when they have one) hold no tags. A tag
+// ">") or unquoted (ending at a blank or ">"). Declarations hold no tags, and
+// (read as markup) neither do comments and the content of script, style,
+// textarea and title elements (up to their end tag, when they have one). A tag
 // the text ends in before its ">" (a page cut short) is none.
 //
 // One leniency for pages with a closing quote missing: a quoted value in
@@ -45,7 +45,15 @@ public:
         const Attribute* Find(std::string_view name) const;
     };
 
-    explicit HtmlTags(std::string_view text) : s_(text) {}
+    // Where tags are looked for. Markup: as a browser builds its page, so a
+    // comment or a script holds no tags. Everywhere: inside comments and the
+    // content of script, style, textarea and title too, as the link
+    // extractor has always read a page: a link a script writes, or one left
+    // in a comment, is still a link the user may want to fetch.
+    enum class Reach { Markup, Everywhere };
+
+    explicit HtmlTags(std::string_view text, Reach reach = Reach::Markup)
+        : s_(text), reach_(reach) {}
     explicit HtmlTags(std::string&&) = delete;
 
     // The next tag, or nullopt at the end of the text.
@@ -66,5 +74,6 @@ private:
     void skipRawText(const std::string& element);
 
     std::string_view s_;
+    Reach reach_;
     std::size_t pos_ = 0;
 };

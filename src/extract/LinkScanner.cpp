@@ -41,6 +41,20 @@ std::size_t findIn(std::string_view text, char c, std::size_t from, std::size_t 
     return at == std::string_view::npos ? at : from + at;
 }
 
+// The attribute a link is read from: the marker itself, or else one named
+// "...-" and the marker, as pages that load their images late write it
+// (data-src, data-lazy-src), which the user gathering a page's files wants
+// as much as the src it holds in place.
+const HtmlTags::Attribute* markedAttribute(const HtmlTags::Tag& tag, std::string_view marker) {
+    if (const HtmlTags::Attribute* a = tag.Find(marker))
+        return a;
+    for (const HtmlTags::Attribute& a : tag.attributes)
+        if (a.name.size() > marker.size() + 1 && a.name.ends_with(marker) &&
+            a.name[a.name.size() - marker.size() - 1] == '-')
+            return &a;
+    return nullptr;
+}
+
 } // namespace
 
 LinkScanner::LinkScanner(const std::string& source)
@@ -139,13 +153,13 @@ bool LinkScanner::ScanAttributes(std::string_view marker, ExtractRun& run, const
         return true;
     };
 
-    HtmlTags tags(source_);
+    HtmlTags tags(source_, HtmlTags::Reach::Everywhere);
     while (std::optional<HtmlTags::Tag> tag = tags.Next()) {
         if (!reach(tag->begin))
             return false;
         if (tag->endTag)
             continue;
-        const HtmlTags::Attribute* a = tag->Find(marker);
+        const HtmlTags::Attribute* a = markedAttribute(*tag, marker);
         if (!a || !a->hasValue)
             continue;
         const std::string value = tags.URL(*a);
@@ -160,7 +174,7 @@ bool LinkScanner::ScanAttributes(std::string_view marker, ExtractRun& run, const
 }
 
 void LinkScanner::ScanFrames(ExtractRun& run, const Sink& sink) {
-    HtmlTags tags(source_);
+    HtmlTags tags(source_, HtmlTags::Reach::Everywhere);
     while (run.Running()) {
         const std::optional<HtmlTags::Tag> tag = tags.Next();
         if (!tag)

@@ -123,10 +123,12 @@ const BrowserRow kBrowserRows[] = {
      RowKind::Links,
      R"(<p>write href="text.html" like this</p><a href="b.html">x</a>)",
      {"{site}/dir/b.html"}},
+    // The extractor reads links in comments and scripts too: they are files
+    // of the site a user gathering them may want, never a refresh.
     {"CommentedOut",
      RowKind::Links,
      R"(<!-- <a href="hidden.html"> --><a href="shown.html">x</a>)",
-     {"{site}/dir/shown.html"}},
+     {"{site}/dir/hidden.html", "{site}/dir/shown.html"}},
     // The base's own href is listed as every href is.
     {"BaseWithEntity",
      RowKind::Links,
@@ -172,6 +174,10 @@ const BrowserRow kBrowserRows[] = {
     {"RefreshToScript",
      RowKind::Refresh,
      R"~(<meta http-equiv="refresh" content="0; url=javascript:go()">)~",
+     {}},
+    {"RefreshInACommentIsNone",
+     RowKind::Refresh,
+     R"(<!-- <meta http-equiv="refresh" content="0; url=old.html"> --><a href="l.html">x</a>)",
      {}},
 };
 
