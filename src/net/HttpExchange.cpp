@@ -99,7 +99,9 @@ int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, 
     if (secure && !proxy && originPort <= 0)
         originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
-    socket_.Address = connectHost;
+    // An IPv6 host is written in brackets in a URL and in the Host line, and
+    // connected to without them.
+    socket_.Address = URIed::ConnectHost(connectHost);
     if (secure && proxy) {
         tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort), proxyLines);
     } else {

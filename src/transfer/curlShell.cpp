@@ -305,7 +305,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     TrueFileName = CurlURL::LastPart(GetURL);
     if (!BunkatuCheck) {
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
-        if (GetURL.ends_with('/'))
+        if (URIed::WithoutFragment(GetURL).ends_with('/'))
             FileName = "index.html";
     }
     // A proxy that cannot be used is refused, as the socket engines refuse
@@ -368,7 +368,8 @@ void curlShell::MP_cURLstart(const std::string&) {
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
     CurlArguments::Request r;
-    r.url = URIed::AceURL(url);
+    // The fragment names a place in the answer and is never asked for.
+    r.url = URIed::AceURL(URIed::WithoutFragment(url));
     r.followRedirects = RedirectKinsi == 0;
     r.referer = Referer;
     r.userAgent = UserAgent;
@@ -464,7 +465,7 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
     if (!a.contentType.empty()) {
         const std::string ext = myglobal::TypeTableExtension(a.contentType);
         if (!ext.empty()) {
-            const std::string own = urlExtension(GetURL);
+            const std::string own = urlExtension(URIed::WithoutFragment(GetURL));
             kakuchoshi = "." + (own.empty() ? ext : own);
         }
     }
