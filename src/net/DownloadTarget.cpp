@@ -26,6 +26,13 @@ int DownloadTarget::PortOf(std::string_view digits) {
     return port == 0 ? -1 : port;
 }
 
+bool DownloadTarget::NamesSecureTransport(std::string_view scheme) {
+    if (!scheme.empty() && (scheme.back() == 's' || scheme.back() == 'S'))
+        return true;
+    return rt::EqualsCI(scheme, "sftp") || rt::EqualsCI(scheme, "ssh") ||
+           rt::EqualsCI(scheme, "scp");
+}
+
 DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_view proxy,
                                             int proxyPort, bool wasSecure) {
     Split s;

@@ -69,6 +69,12 @@ public:
         return !usable && (!proxy.empty() || proxyPort != 0);
     }
 
+    // Whether a URL scheme (the text before "://") names a secure transport:
+    // one ending in "s" ("https", "ftps", a damaged "ttps") and "sftp",
+    // "ssh", "scp". A URL of such a scheme is never fetched over plain http,
+    // where its credentials and tokens would go in clear.
+    static bool NamesSecureTransport(std::string_view scheme);
+
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.
     static Split Parse(std::string_view url, std::string_view proxy, int proxyPort, bool wasSecure);

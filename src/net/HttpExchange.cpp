@@ -37,7 +37,13 @@ int HttpExchange::Start(std::string_view url, std::string_view proxy, int proxyP
     target.host = s.host;
     target.trueHost = s.trueHost;
     target.truePort = s.truePort;
-    if (s.error == DownloadErrors::BadURL || (httpOnly && !s.schemeKnown))
+    // A client that takes other schemes over plain http never takes one that
+    // names a secure transport ("ftps://", "sftp://"): what the URL carries
+    // would go in clear.
+    if (s.error == DownloadErrors::BadURL ||
+        (!s.schemeKnown &&
+         (httpOnly ||
+          DownloadTarget::NamesSecureTransport(url.substr(0, std::min(url.find("://"), url.size()))))))
         return DownloadErrors::BadURL;
     // Credentials and cookies go only where they were given for: a start at
     // another scheme, host or port (https to http among them) leaves the

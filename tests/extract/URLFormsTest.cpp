@@ -318,4 +318,34 @@ TEST_F(URLFormsAcrossClients, EveryClientAsksTheSameTargetOfTheSameHost) {
     }
 }
 
+// The clients that take other schemes over plain http never take one that
+// names a secure transport: its credentials and tokens would go in clear.
+TEST_F(URLFormsAcrossClients, ASecureSchemeIsNeverFetchedOverPlainHttp) {
+    const int port = v4_->port();
+    for (const char* scheme : {"ftps", "sftp", "ttps", "wss"}) {
+        const std::string url = std::string(scheme) + "://user:secret@127.0.0.1:" +
+                                std::to_string(port) + "/private.bin?token=abc";
+        for (const NamedClient& client : kClients) {
+            SCOPED_TRACE(url + " / " + client.name);
+            if (std::string(client.name) == "curl engine" || std::string(client.name) == "crawler")
+                continue; // curl speaks such schemes itself; the crawler takes http(s) only
+            v4_->clear();
+            v4_->setDefaultCase(fourBytes());
+            QTemporaryDir dir;
+            const Outcome out = client.run(url, dir.path().toStdString());
+            EXPECT_TRUE(out.ended);
+            EXPECT_NE(out.error, 0);
+            EXPECT_TRUE(v4_->requests().empty()) << v4_->requests().front();
+        }
+    }
+    // Another scheme is still fetched as written (the socket engine takes
+    // what no scheme of its own names over plain http, as before).
+    v4_->clear();
+    v4_->setDefaultCase(fourBytes());
+    QTemporaryDir dir;
+    const Outcome out =
+        socketEngine("ftp://127.0.0.1:" + std::to_string(port) + "/a.bin", dir.path().toStdString());
+    EXPECT_EQ(out.error, 0);
+}
+
 } // namespace urlforms

@@ -125,6 +125,13 @@ TEST(DownloadTarget, CredentialsBeforeTheHost) {
     EXPECT_FALSE(s.credentials);
 }
 
+TEST(DownloadTarget, SchemesThatNameASecureTransport) {
+    for (const char* secure : {"https", "HTTPS", "ftps", "ttps", "tps", "ps", "wss", "sftp", "ssh"})
+        EXPECT_TRUE(DownloadTarget::NamesSecureTransport(secure)) << secure;
+    for (const char* plain : {"http", "ftp", "ttp", "mms", "hxyp", ""})
+        EXPECT_FALSE(DownloadTarget::NamesSecureTransport(plain)) << plain;
+}
+
 TEST(DownloadTarget, PortOfReadsOnlyAPort) {
     EXPECT_EQ(DownloadTarget::PortOf(""), 0);
     EXPECT_EQ(DownloadTarget::PortOf("80"), 80);
