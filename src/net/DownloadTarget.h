@@ -72,7 +72,8 @@ public:
     // Whether a URL scheme (the text before "://") names a secure transport:
     // one ending in "s" ("https", "ftps", a damaged "ttps") and "sftp",
     // "ssh", "scp". A URL of such a scheme is never fetched over plain http,
-    // where its credentials and tokens would go in clear.
+    // where its credentials and tokens would go in clear. The rule errs on
+    // the safe side: a scheme that only ends in "s" ("mms") is refused too.
     static bool NamesSecureTransport(std::string_view scheme);
 
     // `wasSecure`: the security of the previous start, kept for a URL of

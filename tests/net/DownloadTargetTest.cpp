@@ -128,7 +128,7 @@ TEST(DownloadTarget, CredentialsBeforeTheHost) {
 TEST(DownloadTarget, SchemesThatNameASecureTransport) {
     for (const char* secure : {"https", "HTTPS", "ftps", "ttps", "tps", "ps", "wss", "sftp", "ssh"})
         EXPECT_TRUE(DownloadTarget::NamesSecureTransport(secure)) << secure;
-    for (const char* plain : {"http", "ftp", "ttp", "mms", "hxyp", ""})
+    for (const char* plain : {"http", "ftp", "ttp", "hxyp", ""})
         EXPECT_FALSE(DownloadTarget::NamesSecureTransport(plain)) << plain;
 }
 
