@@ -63,18 +63,10 @@ int HttpExchange::ReadErrorStatus(Read read) const {
 }
 
 std::string HttpExchange::WithoutCredentials(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
+    const URIed::URLParts parts = URIed::SplitURL(url);
+    if (!parts.hasUserInfo)
         return url;
-    const std::size_t hostStart = scheme + 3;
-    // The authority ends at the path, the query or the fragment; within it
-    // the user information runs to its last "@".
-    const std::size_t hostEnd = url.find_first_of("/?#", hostStart);
-    const std::size_t at =
-        url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-    if (at == std::string::npos || at < hostStart)
-        return url;
-    return url.substr(0, hostStart) + url.substr(at + 1);
+    return url.substr(0, parts.scheme.size() + 3) + url.substr(parts.hostBegin);
 }
 
 int HttpExchange::OriginPort(bool secure, int port) {
