@@ -117,8 +117,8 @@ std::string MG_RequestTarget(std::string_view url) {
 URLParts SplitURL(std::string_view url) {
     URLParts p;
     const std::size_t sep = url.find("://");
-    if (sep == std::string_view::npos || url.substr(0, sep).find_first_of("/?#") !=
-                                             std::string_view::npos)
+    if (sep == std::string_view::npos ||
+        url.substr(0, sep).find_first_of("/?#") != std::string_view::npos)
         return p;
     p.valid = true;
     p.scheme = url.substr(0, sep);

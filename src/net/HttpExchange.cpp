@@ -40,10 +40,9 @@ int HttpExchange::Start(std::string_view url, std::string_view proxy, int proxyP
     // A client that takes other schemes over plain http never takes one that
     // names a secure transport ("ftps://", "sftp://"): what the URL carries
     // would go in clear.
+    const std::string_view scheme = URIed::SplitURL(url).scheme;
     if (s.error == DownloadErrors::BadURL ||
-        (!s.schemeKnown &&
-         (httpOnly ||
-          DownloadTarget::NamesSecureTransport(url.substr(0, std::min(url.find("://"), url.size()))))))
+        (!s.schemeKnown && (httpOnly || DownloadTarget::NamesSecureTransport(scheme))))
         return DownloadErrors::BadURL;
     // Credentials and cookies go only where they were given for: a start at
     // another scheme, host or port (https to http among them) leaves the

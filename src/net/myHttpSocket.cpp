@@ -157,7 +157,10 @@ void myHttpSocket::meso_Proxy(const std::string& url) {
     p_HostName = GetProxyName;
     // An https page goes through a tunnel and is asked for by its path, so
     // nothing of the request crosses the proxy in the clear.
-    p_Address = SSLcheck ? meso_address(url) : std::string(URIed::WithoutFragment(DownloadTarget::Parse(url, "", 0, SSLcheck).work));
+    p_Address =
+        SSLcheck
+            ? meso_address(url)
+            : std::string(URIed::WithoutFragment(DownloadTarget::Parse(url, "", 0, SSLcheck).work));
     exchange_.Open(SSLcheck, true, GetProxyName, GetProxyPort, originHost_, originPort_,
                    HttpExchange::ProxyLines(*this));
 }

@@ -115,12 +115,11 @@ TEST_P(SecureSchemeProcess, ADamagedSecureSchemeNeverGoesOutInClear) {
     file.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd"};
     server.setDefaultCase(file);
     app_test::DriverClient driver;
-    ASSERT_NO_FATAL_FAILURE(startDriven(
-        driver, "Log_kiroku=1\nRetry=0\nTimeOut=5\ncURLengine=" + std::to_string(GetParam()) +
-                    "\n"));
+    ASSERT_NO_FATAL_FAILURE(startDriven(driver, "Log_kiroku=1\nRetry=0\nTimeOut=5\ncURLengine=" +
+                                                    std::to_string(GetParam()) + "\n"));
     const std::string port = std::to_string(server.port());
-    const Run opened = run({"--uasw", QString::fromStdString("http://127.0.0.1:" + port +
-                                                             "/placeholder.bin")});
+    const Run opened =
+        run({"--uasw", QString::fromStdString("http://127.0.0.1:" + port + "/placeholder.bin")});
     ASSERT_EQ(opened.exitCode, 0) << opened.errors;
     ASSERT_TRUE(driver({"wait-window", "Downloader"}).ok) << firstErrors.toStdString();
     const std::string secret = QByteArray("user:secret").toBase64().toStdString();
@@ -128,8 +127,8 @@ TEST_P(SecureSchemeProcess, ADamagedSecureSchemeNeverGoesOutInClear) {
     for (const char* scheme : {"ttps", "sftp", "ftps"}) {
         SCOPED_TRACE(scheme);
         const std::string name = "private" + std::to_string(++n) + ".bin";
-        const std::string typed = std::string(scheme) + "://user:secret@127.0.0.1:" + port + "/" +
-                                  name + "?token=abc";
+        const std::string typed =
+            std::string(scheme) + "://user:secret@127.0.0.1:" + port + "/" + name + "?token=abc";
         const std::string before = historyOf(home);
         const auto linesBefore = std::count(before.begin(), before.end(), '\n');
         ASSERT_TRUE(driver({"set", "Downloader", "EditField1", typed}).ok);

@@ -69,12 +69,18 @@ struct SchemeCase {
 };
 
 const SchemeCase kSchemes[] = {
-    {"Right", "HTTP://h/a", "HTTP://h/a"},   {"TtpGetsH", "TTP://h/a", "hTTP://h/a"},
-    {"Hp", "hp://h/a", "http://h/a"},        {"Htp", "htp://h/a", "http://h/a"},
-    {"Htt", "htt://h/a", "http://h/a"},      {"Tp", "tp://h/a", "http://h/a"},
-    {"Masked", "h??p://h/a", "http://h/a"},  {"MaskedTail", "ht??://h/a", "http://h/a"},
-    {"AnyFour", "hxyp://h/a", "http://h/a"}, {"Https", "https://h/a", "https://h/a"},
-    {"Ftp", "ftp://h/a", "ftp://h/a"},       {"Mms", "mms://h/a", "mms://h/a"},
+    {"Right", "HTTP://h/a", "HTTP://h/a"},
+    {"TtpGetsH", "TTP://h/a", "hTTP://h/a"},
+    {"Hp", "hp://h/a", "http://h/a"},
+    {"Htp", "htp://h/a", "http://h/a"},
+    {"Htt", "htt://h/a", "http://h/a"},
+    {"Tp", "tp://h/a", "http://h/a"},
+    {"Masked", "h??p://h/a", "http://h/a"},
+    {"MaskedTail", "ht??://h/a", "http://h/a"},
+    {"AnyFour", "hxyp://h/a", "http://h/a"},
+    {"Https", "https://h/a", "https://h/a"},
+    {"Ftp", "ftp://h/a", "ftp://h/a"},
+    {"Mms", "mms://h/a", "mms://h/a"},
     {"Short", "tp:/", "tp:/"},
     // A damaged scheme that names a secure transport is never made plain
     // http, which would send the user's credentials and tokens in clear: a

@@ -156,7 +156,9 @@ Outcome cookieClient(const std::string& url, const std::string&) {
         out.ended = true;
         out.error = 0;
     };
-    s.Error = [&] { out.ended = true; };
+    s.Error = [&] {
+        out.ended = true;
+    };
     s.DownloadError = [&](int c, const std::string&) {
         out.ended = true;
         out.error = c;
@@ -209,9 +211,12 @@ struct NamedClient {
 };
 
 const NamedClient kClients[] = {
-    {"socket engine", socketEngine, true}, {"probe", probe, true},
-    {"segment", segment, false},           {"page client", pageClient, false},
-    {"cookie client", cookieClient, false}, {"crawler", crawler, false},
+    {"socket engine", socketEngine, true},
+    {"probe", probe, true},
+    {"segment", segment, false},
+    {"page client", pageClient, false},
+    {"cookie client", cookieClient, false},
+    {"crawler", crawler, false},
     {"curl engine", curlEngine, true},
 };
 
@@ -232,8 +237,8 @@ struct Form {
 
 const Form kForms[] = {
     {"IPv6Host", true, "http://[::1]:{}/f.bin", "/f.bin", "f.bin", "f.bin", "[__1]_{}"},
-    {"FragmentNeverSent", false, "http://127.0.0.1:{}/dl.cgi?name=x.zip#top",
-     "/dl.cgi?name=x.zip", "dl.cgi name x.zip", "dl.cgi?name=x.zip", "127.0.0.1_{}"},
+    {"FragmentNeverSent", false, "http://127.0.0.1:{}/dl.cgi?name=x.zip#top", "/dl.cgi?name=x.zip",
+     "dl.cgi name x.zip", "dl.cgi?name=x.zip", "127.0.0.1_{}"},
     {"QueryRightAfterThePort", false, "http://127.0.0.1:{}?q=1", "/?q=1", "", "", "127.0.0.1_{}"},
     {"IPv6QueryAndFragment", true, "http://[::1]:{}?name=a.zip#frag", "/?name=a.zip", "", "",
      "[__1]_{}"},
@@ -323,8 +328,9 @@ TEST_F(URLFormsAcrossClients, EveryClientAsksTheSameTargetOfTheSameHost) {
 TEST_F(URLFormsAcrossClients, ASecureSchemeIsNeverFetchedOverPlainHttp) {
     const int port = v4_->port();
     for (const char* scheme : {"ftps", "sftp", "ttps", "wss"}) {
-        const std::string url = std::string(scheme) + "://user:secret@127.0.0.1:" +
-                                std::to_string(port) + "/private.bin?token=abc";
+        const std::string url = std::string(scheme) +
+                                "://user:secret@127.0.0.1:" + std::to_string(port) +
+                                "/private.bin?token=abc";
         for (const NamedClient& client : kClients) {
             SCOPED_TRACE(url + " / " + client.name);
             if (std::string(client.name) == "curl engine" || std::string(client.name) == "crawler")
@@ -343,8 +349,8 @@ TEST_F(URLFormsAcrossClients, ASecureSchemeIsNeverFetchedOverPlainHttp) {
     v4_->clear();
     v4_->setDefaultCase(fourBytes());
     QTemporaryDir dir;
-    const Outcome out =
-        socketEngine("ftp://127.0.0.1:" + std::to_string(port) + "/a.bin", dir.path().toStdString());
+    const Outcome out = socketEngine("ftp://127.0.0.1:" + std::to_string(port) + "/a.bin",
+                                     dir.path().toStdString());
     EXPECT_EQ(out.error, 0);
 }
 

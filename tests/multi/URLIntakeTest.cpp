@@ -55,8 +55,7 @@ const IntakeRow kIntakeRows[] = {
     // In Japanese text an ideographic space (U+3000) ends a URL as an ASCII
     // space at its end does: what follows it is the writer's text.
     {"ideographic space after the URL", "http://h/a.zip\u3000次", {"http://h/a.zip"}},
-    {"ideographic spaces around the URL", "\u3000\u3000http://h/a.zip\u3000",
-     {"http://h/a.zip"}},
+    {"ideographic spaces around the URL", "\u3000\u3000http://h/a.zip\u3000", {"http://h/a.zip"}},
     {"ideographic space then a note, two lines",
      "http://h/1.zip\u3000一つ目\rhttp://h/2.zip\u3000二つ目",
      {"http://h/1.zip", "http://h/2.zip"}},

@@ -159,7 +159,8 @@ TEST_F(DownloadWindowQueueTest, ATypedURLIsTakenUpAsTypedTextGivesIt) {
     } rows[] = {
         {"http://h/a.zip\u3000次", "http://h/a.zip"},
         {"\u3000ttp://h/a.zip\u3000", "http://h/a.zip"},
-        {"ttps://user:secret@h/private.bin?token=abc", "https://user:secret@h/private.bin?token=abc"},
+        {"ttps://user:secret@h/private.bin?token=abc",
+         "https://user:secret@h/private.bin?token=abc"},
         {"sftp://user:secret@h/private.bin", "sftp://user:secret@h/private.bin"},
         {"htt://h/a.zip", "http://h/a.zip"},
     };
