@@ -1,6 +1,7 @@
 #include "common/Authorization.h"
 
 #include "base/myglobal.h"
+#include "common/URIed.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
@@ -34,43 +35,20 @@ std::string defaultPort(const std::string& scheme) {
 // on, beginning with "/". The authority ends at the first "/", "?" or "#", as
 // a client reads it, and a user name before "@" is not part of the host.
 std::optional<Site> siteOf(std::string_view url) {
-    const std::size_t sep = url.find("://");
-    if (sep == std::string_view::npos || sep == 0)
+    const URIed::URLParts parts = URIed::SplitURL(url);
+    if (!parts.valid || parts.scheme.empty() || parts.host.empty())
+        return std::nullopt;
+    // Text after an IPv6 address's "]" that is no port names no host.
+    if (parts.host.front() == '[' && parts.host.back() != ']')
         return std::nullopt;
     Site site;
-    site.scheme = rt::Lowercase(url.substr(0, sep));
-    const std::size_t start = sep + 3;
-    const std::size_t end = url.find_first_of("/?#", start);
-    std::string_view authority =
-        url.substr(start, end == std::string_view::npos ? end : end - start);
-    const std::string_view rest =
-        end == std::string_view::npos ? std::string_view() : url.substr(end);
+    site.scheme = rt::Lowercase(parts.scheme);
+    const std::string_view rest = url.substr(parts.authorityEnd);
     if (rest.empty() || rest.front() != '/')
         site.rest.push_back('/');
     site.rest.append(rest);
-
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view host = authority;
-    std::string_view port;
-    if (!authority.empty() && authority.front() == '[') {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        host = authority.substr(0, close + 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && after.front() != ':')
-            return std::nullopt;
-        if (!after.empty())
-            port = after.substr(1);
-    } else if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-    }
-    if (host.empty())
-        return std::nullopt;
-    site.host = rt::Lowercase(host);
+    site.host = rt::Lowercase(parts.host);
+    std::string_view port = parts.port;
     while (port.size() > 1 && port.front() == '0')
         port.remove_prefix(1);
     site.port = port.empty() ? defaultPort(site.scheme) : rt::Lowercase(port);

@@ -55,18 +55,6 @@ bool sameCookie(const std::string& stored, const std::string& entry) {
                         attributeForMerge(newText, "domain="));
 }
 
-// A host without the user name and password before it and without its port.
-std::string hostNameOf(std::string_view host) {
-    const std::size_t at = host.rfind('@');
-    if (at != std::string_view::npos)
-        host.remove_prefix(at + 1);
-    if (!host.empty() && host.front() == '[') {
-        const std::size_t close = host.find(']');
-        return std::string(host.substr(0, close == std::string_view::npos ? close : close + 1));
-    }
-    return std::string(host.substr(0, host.find(':')));
-}
-
 // What of a URL a cookie is matched against: the name of its host, and the
 // text from its path on. A cookie belongs to a host, not to one of its ports
 // (as browsers keep cookies), so neither the port nor a user name counts.
@@ -77,19 +65,15 @@ struct CookieTarget {
 };
 
 CookieTarget targetOf(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
+    const URIed::URLParts parts = URIed::SplitURL(url);
+    if (!parts.valid)
         return {};
-    const std::size_t start = scheme + 3;
-    const std::size_t end = url.find_first_of("/?#", start);
     CookieTarget t;
     t.valid = true;
     // A host beyond ASCII is the same host as its IDNA form, which a server's
     // redirect or Set-Cookie page names.
-    t.hostName = URIed::AceHost(
-        hostNameOf(url.substr(start, end == std::string_view::npos ? end : end - start)));
-    if (end != std::string_view::npos)
-        t.rest = url.substr(end);
+    t.hostName = URIed::AceHost(parts.host);
+    t.rest = url.substr(parts.authorityEnd);
     return t;
 }
 

@@ -114,6 +114,75 @@ std::string MG_RequestTarget(std::string_view url) {
     return rt::EncodeUnsafeBytes(MG_URLEncode(AceURL(url)));
 }
 
+URLParts SplitURL(std::string_view url) {
+    URLParts p;
+    const std::size_t sep = url.find("://");
+    if (sep == std::string_view::npos ||
+        url.substr(0, sep).find_first_of("/?#") != std::string_view::npos)
+        return p;
+    p.valid = true;
+    p.scheme = url.substr(0, sep);
+    const std::size_t start = sep + 3;
+    p.authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
+    const std::string_view authority = url.substr(start, p.authorityEnd - start);
+    const std::size_t at = authority.rfind('@');
+    std::size_t hostStart = 0;
+    if (at != std::string_view::npos) {
+        p.hasUserInfo = true;
+        p.userInfo = authority.substr(0, at);
+        hostStart = at + 1;
+    }
+    std::size_t hostEnd = authority.size();
+    if (hostStart < authority.size() && authority[hostStart] == '[') {
+        // An IPv6 address: its colons are no port's.
+        const std::size_t close = authority.find(']', hostStart);
+        if (close != std::string_view::npos)
+            hostEnd = close + 1;
+        if (hostEnd < authority.size() && authority[hostEnd] != ':')
+            hostEnd = authority.size(); // text after "]" that is no port
+    } else {
+        const std::size_t colon = authority.find(':', hostStart);
+        if (colon != std::string_view::npos)
+            hostEnd = colon;
+    }
+    p.host = authority.substr(hostStart, hostEnd - hostStart);
+    if (hostEnd < authority.size()) {
+        p.hasPort = true;
+        p.port = authority.substr(hostEnd + 1);
+    }
+    p.hostBegin = start + hostStart;
+    p.hostEnd = start + hostEnd;
+    const std::string_view tail = url.substr(p.authorityEnd);
+    const std::size_t hash = tail.find('#');
+    const std::string_view beforeHash = tail.substr(0, hash);
+    if (hash != std::string_view::npos)
+        p.fragment = tail.substr(hash);
+    const std::size_t q = beforeHash.find('?');
+    p.path = beforeHash.substr(0, q);
+    if (q != std::string_view::npos)
+        p.query = beforeHash.substr(q);
+    return p;
+}
+
+std::string_view WithoutFragment(std::string_view url) {
+    const URLParts p = SplitURL(url);
+    if (!p.valid)
+        return url;
+    return url.substr(0, url.size() - p.fragment.size());
+}
+
+std::string PathAndQuery(const URLParts& parts) {
+    std::string out = parts.path.empty() ? std::string("/") : std::string(parts.path);
+    out += parts.query;
+    return out;
+}
+
+std::string ConnectHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        return std::string(host.substr(1, host.size() - 2));
+    return std::string(host);
+}
+
 std::string AceHost(std::string_view host) {
     const bool ascii = std::all_of(host.begin(), host.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -126,9 +195,7 @@ std::string AceHost(std::string_view host) {
 
 namespace {
 
-// Where the host of a URL's authority lies: the authority runs from "://" to
-// the next "/", "?" or "#"; the host sits between the user information (up
-// to the last "@") and a port (after the last ":" that no "]" follows).
+// Where the host of a URL's authority lies (SplitURL's offsets).
 struct HostSpan {
     std::size_t scheme = std::string_view::npos; // the "://"; npos: no URL
     std::size_t begin = 0;
@@ -138,20 +205,13 @@ struct HostSpan {
 
 HostSpan hostSpan(std::string_view url) {
     HostSpan h;
-    h.scheme = url.find("://");
-    if (h.scheme == std::string_view::npos)
+    const URLParts p = SplitURL(url);
+    if (!p.valid)
         return h;
-    const std::size_t start = h.scheme + 3;
-    h.authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
-    const std::string_view authority = url.substr(start, h.authorityEnd - start);
-    const std::size_t at = authority.rfind('@');
-    const std::size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
-    std::size_t hostEnd = authority.rfind(':');
-    if (hostEnd == std::string_view::npos || hostEnd < hostStart ||
-        authority.find(']', hostEnd) != std::string_view::npos)
-        hostEnd = authority.size();
-    h.begin = start + hostStart;
-    h.end = start + hostEnd;
+    h.scheme = p.scheme.size();
+    h.begin = p.hostBegin;
+    h.end = p.hostEnd;
+    h.authorityEnd = p.authorityEnd;
     return h;
 }
 

@@ -19,6 +19,50 @@ std::string MG_URLEncode(std::string_view url);
 // engine asks for the same target.
 std::string MG_RequestTarget(std::string_view url);
 
+// The parts of a URL as every client of the program reads them, the one
+// reading of an authority (RFC 3986 3.2): after "scheme://" the authority
+// runs to the first "/", "?" or "#"; in it the user information runs to its
+// last "@", then comes the host, an IPv6 address in brackets ("[::1]", kept
+// with its brackets) or a name, then ":" and the port. The path runs to the
+// "?" of the query or the "#" of the fragment. Every part is a view into the
+// URL given.
+struct URLParts {
+    // A "://" after a scheme that holds no "/", "?" or "#"; without it every
+    // other part is empty.
+    bool valid = false;
+    std::string_view scheme;
+    bool hasUserInfo = false;
+    std::string_view userInfo;
+    std::string_view host;
+    // A ":" after the host; the port text may then be empty.
+    bool hasPort = false;
+    std::string_view port;
+    std::string_view path;
+    // With its "?", "" when there is none.
+    std::string_view query;
+    // With its "#", "" when there is none.
+    std::string_view fragment;
+    // Offsets into the URL: the host's first byte, the byte after it, and
+    // the byte after the authority.
+    std::size_t hostBegin = 0;
+    std::size_t hostEnd = 0;
+    std::size_t authorityEnd = 0;
+};
+URLParts SplitURL(std::string_view url);
+
+// The URL as it is asked for: without its fragment, which names a place in
+// the answer and is never sent (RFC 9110 7.1) nor part of a saved name.
+std::string_view WithoutFragment(std::string_view url);
+
+// The request target of a URL's path and query: the path, "/" when none is
+// written (RFC 3986 6.2.3: "http://h:8080?q=1" asks for "/?q=1"), then the
+// query; never the fragment.
+std::string PathAndQuery(const URLParts& parts);
+
+// A host as the socket connects to it: an IPv6 address without its brackets
+// ("[::1]" gives "::1"), any other host unchanged.
+std::string ConnectHost(std::string_view host);
+
 // A host name as it goes on the wire and into every comparison of origins:
 // a name beyond ASCII ("例.test") in its IDNA form ("xn--fsq.test"), as
 // browsers send it; an ASCII name, an address, or a name that has no IDNA

@@ -5,6 +5,7 @@
 #include "extract/ExtractRun.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkStore.h"
+#include "extract/URLIntake.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 // The page address of url, or "" when it is none.
 std::string pageAddress(const std::string& url) {
-    const std::string t = rt::Trim(url);
+    const std::string t = URLIntake::TypedURL(url);
     if (rt::StartsWithCI(t, "http://") || rt::StartsWithCI(t, "https://"))
         return t;
     if (rt::StartsWithCI(t, "ttp://") || rt::StartsWithCI(t, "ttps://"))

@@ -12,15 +12,33 @@ std::string ToProgramLineBreaks(const std::string& text) {
     return rt::ReplaceAllB(rt::ReplaceAllB(text, "\r\n", "\r"), "\n", "\r");
 }
 
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80"; // U+3000
+
+} // namespace
+
+std::string TypedURL(std::string_view text) {
+    std::string line(text);
+    // NUL bytes go before the trim, so that none can hide a blank at an end
+    // of the line from it.
+    std::erase(line, '\0');
+    line = rt::Trim(line);
+    // Japanese text puts an ideographic space where English puts a blank:
+    // in front of a URL it is trimmed, after one it ends the URL, and what
+    // follows is the writer's own text.
+    while (line.starts_with(kIdeographicSpace))
+        line = rt::Trim(std::string_view(line).substr(kIdeographicSpace.size()));
+    const std::size_t end = line.find(kIdeographicSpace);
+    if (end != std::string::npos)
+        line = rt::Trim(std::string_view(line).substr(0, end));
+    return line;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    for (const std::string& raw : rt::SplitFieldsB(ToProgramLineBreaks(text), myglobal::CL)) {
-        std::string line = myglobal::MG_textconUni(raw);
-        // NUL bytes go before the trim, so that none can hide a blank at an
-        // end of the line from it.
-        std::erase(line, '\0');
-        lines.push_back(rt::Trim(line));
-    }
+    for (const std::string& raw : rt::SplitFieldsB(ToProgramLineBreaks(text), myglobal::CL))
+        lines.push_back(TypedURL(myglobal::MG_textconUni(raw)));
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The steps both download windows take with URL text handed to their queue
@@ -12,9 +13,15 @@ namespace URLIntake {
 // Text with CR LF and LF turned into CR, the program's line break.
 std::string ToProgramLineBreaks(const std::string& text);
 
+// One line of typed or pasted text as the URL it holds: NUL bytes removed,
+// blanks trimmed, and cut at an ideographic space (U+3000), which ends a URL
+// in Japanese text as a blank at its end does ("http://h/a.zip　次" gives
+// "http://h/a.zip"); one in front of the URL is trimmed.
+std::string TypedURL(std::string_view text);
+
 // The lines of text (CR, LF or CR LF between lines), each converted from a
-// guessed Japanese encoding to UTF-8, NUL bytes removed and blanks trimmed.
-// Empty lines stay in the result; the caller skips them.
+// guessed Japanese encoding to UTF-8 and taken as TypedURL. Empty lines stay
+// in the result; the caller skips them.
 std::vector<std::string> Lines(const std::string& text);
 
 // The URL to queue for a line: "http:", "https:" and "ftp:" URLs as they are,

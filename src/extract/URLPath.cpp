@@ -1,5 +1,7 @@
 #include "extract/URLPath.h"
 
+#include "common/URIed.h"
+
 #include <string_view>
 
 namespace URLALL {
@@ -169,19 +171,9 @@ std::string MP_URLPath(const std::string& base, const std::string& rel) {
 }
 
 std::string MG_Domain(const std::string& url) {
-    const std::size_t mark = url.find("://");
-    if (mark == std::string::npos)
+    if (url.find("://") == std::string::npos)
         return {};
-    std::string_view authority = split(std::string_view(url).substr(mark + 3), true).authority;
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        return std::string(
-            authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1));
-    }
-    return std::string(authority.substr(0, authority.find(':')));
+    return std::string(URIed::SplitURL(url).host);
 }
 
 std::string MG_DirectoryURL(const std::string& url) {

@@ -10,12 +10,6 @@ std::string_view field1(std::string_view s, char sep) {
     return s.substr(0, s.find(sep));
 }
 
-// The text behind the first occurrence of `sep`; "" when there is none.
-std::string_view behind(std::string_view s, std::string_view sep) {
-    const std::size_t at = s.find(sep);
-    return at == std::string_view::npos ? std::string_view() : s.substr(at + sep.size());
-}
-
 } // namespace
 
 int DownloadTarget::PortOf(std::string_view digits) {
@@ -32,11 +26,19 @@ int DownloadTarget::PortOf(std::string_view digits) {
     return port == 0 ? -1 : port;
 }
 
+bool DownloadTarget::NamesSecureTransport(std::string_view scheme) {
+    if (!scheme.empty() && (scheme.back() == 's' || scheme.back() == 'S'))
+        return true;
+    return rt::EqualsCI(scheme, "sftp") || rt::EqualsCI(scheme, "ssh") ||
+           rt::EqualsCI(scheme, "scp");
+}
+
 DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_view proxy,
                                             int proxyPort, bool wasSecure) {
     Split s;
     s.secure = wasSecure;
     s.work = std::string(url);
+    const URIed::URLParts parts = URIed::SplitURL(url);
     std::string_view prefix;
     if (rt::StartsWithCI(url, "http://"))
         prefix = "http://";
@@ -45,25 +47,20 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
     if (!prefix.empty()) {
         s.schemeKnown = true;
         s.secure = prefix == "https://";
-        const std::string_view tail = url.substr(prefix.size());
-        const std::string_view hostPart = field1(tail, '/');
-        if (hostPart.find('@') != std::string_view::npos) {
-            const std::string_view cred = field1(hostPart, '@');
-            if (!cred.empty()) {
-                s.credentials = true;
-                // A URL carries its user information percent-encoded (a
-                // password may hold ":", "@" or blanks only that way): send
-                // what it stands for, as curl does.
-                s.id = URIed::MG_URLDecode(field1(cred, ':'));
-                const std::size_t colon = cred.find(':');
-                s.pass = colon == std::string_view::npos
-                             ? std::string()
-                             : URIed::MG_URLDecode(field1(cred.substr(colon + 1), ':'));
-                s.work = std::string(prefix) + std::string(behind(tail, "@"));
-            }
+        if (parts.hasUserInfo && !parts.userInfo.empty()) {
+            s.credentials = true;
+            // A URL carries its user information percent-encoded (a password
+            // may hold ":", "@" or blanks only that way): send what it stands
+            // for, as curl does. The password is everything after the first
+            // ":".
+            const std::string_view cred = parts.userInfo;
+            s.id = URIed::MG_URLDecode(field1(cred, ':'));
+            const std::size_t colon = cred.find(':');
+            s.pass = colon == std::string_view::npos ? std::string()
+                                                     : URIed::MG_URLDecode(cred.substr(colon + 1));
+            s.work = std::string(prefix) + std::string(url.substr(parts.hostBegin));
         }
     }
-    const std::string rest(behind(s.work, "://"));
 
     if (!proxy.empty() && proxyPort > 0) {
         s.proxy = true;
@@ -72,30 +69,26 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
         s.error = 10;
         return s;
     } else {
-        s.host = std::string(field1(field1(rest, '/'), ':'));
+        s.host = std::string(parts.host);
     }
-    const std::string_view hostPort = field1(rest, '/');
-    s.trueHost = std::string(field1(hostPort, ':'));
-    if (s.host.empty())
-        s.host = rest;
-    if (s.trueHost.empty())
-        s.trueHost = rest;
-    if (s.trueHost.size() >= rest.size()) {
+    s.trueHost = std::string(parts.host);
+    // Nothing behind the host (a fragment is nothing that is asked for), or
+    // no host at all: no URL to fetch.
+    const bool nothingBehind = !parts.hasPort && parts.path.empty() && parts.query.empty();
+    if (!parts.valid || parts.host.empty() || nothingBehind) {
         s.error = 2;
         return s;
     }
-    const std::size_t colon = hostPort.find(':');
-    if (colon != std::string_view::npos) {
-        s.truePort = PortOf(field1(hostPort.substr(colon + 1), ':'));
+    if (parts.hasPort) {
+        s.truePort = PortOf(parts.port);
         if (s.truePort < 0) {
             s.truePort = 0;
             s.error = 2;
             return s;
         }
     }
-    const std::size_t slash = rest.find('/');
-    const std::string path = slash == std::string::npos ? std::string("/") : rest.substr(slash);
-    s.target = s.proxy && !s.secure ? s.work : path;
+    const std::string path = URIed::PathAndQuery(parts);
+    s.target = s.proxy && !s.secure ? std::string(URIed::WithoutFragment(s.work)) : path;
     s.rawFileName = path.substr(path.rfind('/') + 1);
     return s;
 }

@@ -7,10 +7,13 @@
 // the scheme, the host and port connected to, the host and port of the URL
 // itself, the request target and the raw file name. Pure.
 //
-// The scheme prefixes "http://" and "https://" are compared without regard to
-// letter case; any other scheme (ftp included) is no scheme here: the URL is
-// used as written and the connection's security stays as it was. The host
-// keeps the letter case written in the URL.
+// The URL is read as every client reads one (URIed::SplitURL): the authority
+// ends at the first "/", "?" or "#", an IPv6 host keeps its brackets
+// ("[::1]"), and the fragment is never asked for. The scheme prefixes
+// "http://" and "https://" are compared without regard to letter case; any
+// other scheme (ftp included) is no scheme here: the URL is used as written
+// and the connection's security stays as it was. The host keeps the letter
+// case written in the URL.
 class DownloadTarget {
 public:
     struct Split {
@@ -22,8 +25,9 @@ public:
         // The URL begins with "http://" or "https://".
         bool schemeKnown = false;
         bool secure = false;
-        // User name and password written before the host ("user:pass@host");
-        // the password is empty when no ":" separates them.
+        // User name and password written before the host ("user:pass@host",
+        // up to the authority's last "@"); the password is everything after
+        // the first ":", empty when there is none.
         bool credentials = false;
         std::string id;
         std::string pass;
@@ -35,12 +39,14 @@ public:
         // The URL's host without port, and its port (0 when none is written).
         std::string trueHost;
         int truePort = 0;
-        // The request target: the URL's path with its query, from the first
-        // "/" after the host ("/" when nothing follows a port); through a
-        // proxy the whole URL without credentials, except for https, which
-        // goes through a tunnel and asks for the path.
+        // The request target: the URL's path with its query, never its
+        // fragment ("/" for an empty path: "http://h:8080" and
+        // "http://h?q=1" ask for "/" and "/?q=1"); through a proxy the whole
+        // URL without credentials and fragment, except for https, which goes
+        // through a tunnel and asks for the path.
         std::string target;
-        // The text behind the last "/" of the path, query included.
+        // The text behind the last "/" of the path, query included, fragment
+        // not.
         std::string rawFileName;
     };
 
@@ -62,6 +68,13 @@ public:
         const bool usable = !proxy.empty() && proxyPort > 0;
         return !usable && (!proxy.empty() || proxyPort != 0);
     }
+
+    // Whether a URL scheme (the text before "://") names a secure transport:
+    // one ending in "s" ("https", "ftps", a damaged "ttps") and "sftp",
+    // "ssh", "scp". A URL of such a scheme is never fetched over plain http,
+    // where its credentials and tokens would go in clear. The rule errs on
+    // the safe side: a scheme that only ends in "s" ("mms") is refused too.
+    static bool NamesSecureTransport(std::string_view scheme);
 
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.

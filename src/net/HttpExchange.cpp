@@ -37,7 +37,12 @@ int HttpExchange::Start(std::string_view url, std::string_view proxy, int proxyP
     target.host = s.host;
     target.trueHost = s.trueHost;
     target.truePort = s.truePort;
-    if (s.error == DownloadErrors::BadURL || (httpOnly && !s.schemeKnown))
+    // A client that takes other schemes over plain http never takes one that
+    // names a secure transport ("ftps://", "sftp://"): what the URL carries
+    // would go in clear.
+    const std::string_view scheme = URIed::SplitURL(url).scheme;
+    if (s.error == DownloadErrors::BadURL ||
+        (!s.schemeKnown && (httpOnly || DownloadTarget::NamesSecureTransport(scheme))))
         return DownloadErrors::BadURL;
     // Credentials and cookies go only where they were given for: a start at
     // another scheme, host or port (https to http among them) leaves the
@@ -57,18 +62,10 @@ int HttpExchange::ReadErrorStatus(Read read) const {
 }
 
 std::string HttpExchange::WithoutCredentials(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
+    const URIed::URLParts parts = URIed::SplitURL(url);
+    if (!parts.hasUserInfo)
         return url;
-    const std::size_t hostStart = scheme + 3;
-    // The authority ends at the path, the query or the fragment; within it
-    // the user information runs to its last "@".
-    const std::size_t hostEnd = url.find_first_of("/?#", hostStart);
-    const std::size_t at =
-        url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-    if (at == std::string::npos || at < hostStart)
-        return url;
-    return url.substr(0, hostStart) + url.substr(at + 1);
+    return url.substr(0, parts.scheme.size() + 3) + url.substr(parts.hostBegin);
 }
 
 int HttpExchange::OriginPort(bool secure, int port) {
@@ -99,7 +96,9 @@ int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, 
     if (secure && !proxy && originPort <= 0)
         originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
-    socket_.Address = connectHost;
+    // An IPv6 host is written in brackets in a URL and in the Host line, and
+    // connected to without them.
+    socket_.Address = URIed::ConnectHost(connectHost);
     if (secure && proxy) {
         tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort), proxyLines);
     } else {

@@ -1,6 +1,7 @@
 #include "net/RefererRule.h"
 
 #include "base/myglobal.h"
+#include "common/URIed.h"
 #include "net/HttpExchange.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -14,10 +15,11 @@ std::string RefererRule::Folder(std::string_view address) {
 }
 
 std::string RefererRule::FolderOfURL(const std::string& url) {
-    const std::string plain = HttpExchange::WithoutCredentials(url);
-    const std::size_t scheme = plain.find("://");
-    if (scheme != std::string::npos && plain.find('/', scheme + 3) == std::string::npos)
-        return plain + "/";
+    // The URL as it is asked for: no password, no fragment.
+    const std::string plain(URIed::WithoutFragment(HttpExchange::WithoutCredentials(url)));
+    const URIed::URLParts parts = URIed::SplitURL(plain);
+    if (parts.valid && parts.path.empty())
+        return plain.substr(0, parts.authorityEnd) + "/";
     return Folder(plain);
 }
 

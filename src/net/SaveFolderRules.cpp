@@ -1,6 +1,7 @@
 #include "net/SaveFolderRules.h"
 
 #include "common/FieldCursor.h"
+#include "common/URIed.h"
 #include "common/myNTFCF.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
@@ -35,7 +36,18 @@ std::string MP_zeroset(int n) {
 }
 
 std::string URLText(std::string_view inURL) {
-    return rt::ReplaceAllB(myNTFCF::MG_nthField(inURL, "//", 2), ":", "_");
+    const URIed::URLParts parts = URIed::SplitURL(inURL);
+    if (!parts.valid)
+        return rt::ReplaceAllB(myNTFCF::MG_nthField(inURL, "//", 2), ":", "_");
+    // The URL as it is asked for, read as every client reads it: no user
+    // name or password in a folder's name, the path "/" before a query, and
+    // no fragment.
+    std::string asked = std::string(parts.scheme) + "://" + std::string(parts.host);
+    if (parts.hasPort)
+        asked += ":" + std::string(parts.port);
+    if (!parts.path.empty() || !parts.query.empty())
+        asked += URIed::PathAndQuery(parts);
+    return rt::ReplaceAllB(myNTFCF::MG_nthField(asked, "//", 2), ":", "_");
 }
 
 std::vector<std::string> DirectoryAllNames(std::string_view inURL) {

@@ -19,8 +19,11 @@
 //   any other number    the download-folder script chosen by name
 //
 // The URL text U is what lies between the first and the second "//" of the
-// URL (to its end when there is no second one), with every ":" made "_", so
-// "http://h:8080/a/b/f.zip" gives "h_8080/a/b/f.zip". Split at "/" into n
+// URL as it is asked for (URIed::SplitURL: without user name and password,
+// "/" for an empty path before a query, without fragment; to its end when
+// there is no second "//"), with every ":" made "_", so
+// "http://h:8080/a/b/f.zip" gives "h_8080/a/b/f.zip" and
+// "http://[::1]:8080/a/f.zip" "[__1]_8080/a/f.zip". Split at "/" into n
 // fields, field 1 is the host part, fields 2 to n - 1 the directories and
 // field n the file name; a field number below 1 gives the whole of U. A URL
 // without "//" gives an empty U.

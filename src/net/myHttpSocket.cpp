@@ -54,13 +54,6 @@ int pagePort(std::string_view text) {
     return value < 1 ? 0 : static_cast<int>(value);
 }
 
-// The host part of a URL without credentials: the text after "://" up to the
-// first "/".
-std::string hostPart(const std::string& work) {
-    const std::string rest = rt::NthFieldB(work, "://", 2);
-    return rest.substr(0, rest.find('/'));
-}
-
 } // namespace
 
 myHttpSocket::myHttpSocket() {
@@ -111,12 +104,12 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
         meso_Proxy(GetURL);
 }
 
-std::string myHttpSocket::meso_HttpHost(const std::string& url) {
+URIed::URLParts myHttpSocket::meso_HttpHost(const std::string& url) {
     const DownloadTarget::Split s = DownloadTarget::Parse(url, "", 0, SSLcheck);
     if (!s.schemeKnown)
         return {};
     SSLcheck = s.secure;
-    return hostPart(s.work);
+    return URIed::SplitURL(url);
 }
 
 std::string myHttpSocket::meso_address(const std::string& url) {
@@ -124,9 +117,7 @@ std::string myHttpSocket::meso_address(const std::string& url) {
     if (!s.schemeKnown)
         return {};
     SSLcheck = s.secure;
-    const std::string rest = rt::NthFieldB(s.work, "://", 2);
-    const std::size_t slash = rest.find('/');
-    return slash == std::string::npos ? std::string("/") : rest.substr(slash);
+    return URIed::PathAndQuery(URIed::SplitURL(url));
 }
 
 void myHttpSocket::takeCredentials(const std::string& url) {
@@ -139,13 +130,13 @@ void myHttpSocket::takeCredentials(const std::string& url) {
 }
 
 bool myHttpSocket::setOrigin(const std::string& url) {
-    const std::string hostport = meso_HttpHost(url);
-    const int port = pagePort(myNTFCF::MG_nthField(hostport, ":", 2));
+    const URIed::URLParts parts = meso_HttpHost(url);
+    const int port = pagePort(parts.port);
     if (port < 0) {
         MP_Error(DownloadErrors::BadURL, "Unknown Error");
         return false;
     }
-    originHost_ = myNTFCF::MG_nthField(hostport, ":", 1);
+    originHost_ = std::string(parts.host);
     originPort_ = HttpExchange::OriginPort(SSLcheck, port);
     takeCredentials(url);
     return true;
@@ -168,7 +159,10 @@ void myHttpSocket::meso_Proxy(const std::string& url) {
     p_HostName = GetProxyName;
     // An https page goes through a tunnel and is asked for by its path, so
     // nothing of the request crosses the proxy in the clear.
-    p_Address = SSLcheck ? meso_address(url) : DownloadTarget::Parse(url, "", 0, SSLcheck).work;
+    p_Address =
+        SSLcheck
+            ? meso_address(url)
+            : std::string(URIed::WithoutFragment(DownloadTarget::Parse(url, "", 0, SSLcheck).work));
     exchange_.Open(SSLcheck, true, GetProxyName, GetProxyPort, originHost_, originPort_,
                    HttpExchange::ProxyLines(*this));
 }

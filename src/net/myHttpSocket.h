@@ -1,4 +1,5 @@
 #pragma once
+#include "common/URIed.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
 #include "net/myHTTPTimeOutTimer.h"
@@ -155,10 +156,11 @@ public:
     // The referer for a page fetched without one (RefererRule on the URL
     // without its scheme); "" while Pref->RefererCheck is not 0.
     std::string MP_RefererSet(const std::string& url);
-    // Host (with ":port" when written) and request target of url, for http
-    // and https URLs, without any user name and password; "" for another
-    // scheme. Both set SSLcheck from the scheme.
-    std::string meso_HttpHost(const std::string& url);
+    // The parts of url (its host, "[...]" for IPv6, and port: the views
+    // point into url) and its request target (path and query, never the
+    // fragment), for http and https URLs; nothing for another scheme. Both
+    // set SSLcheck from the scheme.
+    URIed::URLParts meso_HttpHost(const std::string& url);
     std::string meso_address(const std::string& url);
 
     // A fetch is under way (from meso_HttpGet to the reset).

@@ -17,8 +17,8 @@ public:
     };
 
     // The user information of an "http://", "ftp://" or "https://" URL
-    // (scheme letter case ignored). The host part runs to the first "/", "?"
-    // or "#", so an "@" in the path, query or fragment
+    // (scheme letter case ignored), as URIed::SplitURL reads it. The host
+    // part runs to the first "/", "?" or "#", so an "@" in the path, query or fragment
     // ("http://site?r=a@evil/x") never moves the host; within it the user
     // information runs to its last "@". The user name is the text before the
     // first ":", the password everything after it (a password may hold ":");
@@ -26,8 +26,10 @@ public:
     // the URL as it is.
     static Credentials TakeCredentials(std::string_view url);
 
-    // The text after the last "/" of the URL (query included); all of it when
-    // it holds no "/".
+    // The text after the last "/" of the URL's path and query (the query
+    // included, the fragment never: "http://h/a.cgi?n=x.zip#top" gives
+    // "a.cgi?n=x.zip"); for a URL with neither, the text after its last "/",
+    // all of it when it holds no "/".
     static std::string LastPart(std::string_view url);
 
     // Whether the port written in the URL's authority, if any, is a port

@@ -98,6 +98,9 @@ std::string urlExtension(std::string_view url) {
     return std::string(ext);
 }
 
+// curl's exit status for a connection closed without any answer.
+constexpr int kCurlEmptyReply = 52;
+
 } // namespace
 
 curlShell::curlShell() {
@@ -305,7 +308,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     TrueFileName = CurlURL::LastPart(GetURL);
     if (!BunkatuCheck) {
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
-        if (GetURL.ends_with('/'))
+        if (URIed::WithoutFragment(GetURL).ends_with('/'))
             FileName = "index.html";
     }
     // A proxy that cannot be used is refused, as the socket engines refuse
@@ -368,7 +371,8 @@ void curlShell::MP_cURLstart(const std::string&) {
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
     CurlArguments::Request r;
-    r.url = URIed::AceURL(url);
+    // The fragment names a place in the answer and is never asked for.
+    r.url = URIed::AceURL(URIed::WithoutFragment(url));
     r.followRedirects = RedirectKinsi == 0;
     r.referer = Referer;
     r.userAgent = UserAgent;
@@ -405,7 +409,13 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     // The probe runs silent (-s): a host that cannot be reached shows only in
     // curl's exit status. A probe kept from following a redirect ends with
     // 47 at it, and the engine follows it.
-    if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_)) {
+    // A server may refuse HEAD alone (presigned storage URLs, download
+    // scripts answer it 403 or 404, or close without a word) and answer GET
+    // with the file: a refused or failed HEAD says nothing about the file,
+    // and the download's own GET answers for it (its error answer is the
+    // item's error).
+    const bool headFailed = exitCode == kCurlEmptyReply && !isFtp(GetURL);
+    if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_) && !headFailed) {
         const CurlRunCheck::ExitFailure f = CurlRunCheck::OfExit(exitCode);
         MP_Error(exitCode == -1 ? DownloadErrors::SocketError : f.code, f.status);
         return;
@@ -414,14 +424,18 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
         probeFtp(CurlProbe::ReadFtp(output));
         return;
     }
+    if (headFailed) {
+        goOnAfterProbe(DirectorySave >= 1);
+        return;
+    }
     const CurlProbe::Answer answer = CurlProbe::Read(output, tunnelled());
     const int status = answer.status;
     if (status == 200) {
         probe200(answer);
     } else if (status >= 300 && status <= 309) {
         probeRedirect(answer);
-    } else if (status == 400) {
-        MP_Error(DownloadErrors::Status400, 400);
+    } else if (status == 400 || status == 403 || status == 404) {
+        goOnAfterProbe(DirectorySave >= 1);
     } else if (status == 401) {
         if (AuthorizationPass.empty()) {
             MP_Error(DownloadErrors::AuthorizationFailed, 0);
@@ -429,10 +443,6 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
         }
         AuthorizationOption = 1;
         goOnAfterProbe(DirectorySave >= 1);
-    } else if (status == 403) {
-        MP_Error(DownloadErrors::Status403, 403);
-    } else if (status == 404) {
-        MP_Error(DownloadErrors::Status404, 404);
     } else if (status == 416) {
         MP_Error(DownloadErrors::SameNameOrRange, 416);
     } else if (status == 0) {
@@ -464,7 +474,7 @@ void curlShell::probe200(const CurlProbe::Answer& a) {
     if (!a.contentType.empty()) {
         const std::string ext = myglobal::TypeTableExtension(a.contentType);
         if (!ext.empty()) {
-            const std::string own = urlExtension(GetURL);
+            const std::string own = urlExtension(URIed::WithoutFragment(GetURL));
             kakuchoshi = "." + (own.empty() ? ext : own);
         }
     }

@@ -69,13 +69,33 @@ struct SchemeCase {
 };
 
 const SchemeCase kSchemes[] = {
-    {"Right", "HTTP://h/a", "HTTP://h/a"},   {"TtpGetsH", "TTP://h/a", "hTTP://h/a"},
-    {"Hp", "hp://h/a", "http://h/a"},        {"Htp", "htp://h/a", "http://h/a"},
-    {"Htt", "htt://h/a", "http://h/a"},      {"Tp", "tp://h/a", "http://h/a"},
-    {"Masked", "h??p://h/a", "http://h/a"},  {"MaskedTail", "ht??://h/a", "http://h/a"},
-    {"AnyFour", "hxyp://h/a", "http://h/a"}, {"Ttps", "ttps://h/a", "http://h/a"},
-    {"Https", "https://h/a", "https://h/a"}, {"Ftp", "ftp://h/a", "ftp://h/a"},
-    {"Mms", "mms://h/a", "mms://h/a"},       {"Short", "tp:/", "tp:/"},
+    {"Right", "HTTP://h/a", "HTTP://h/a"},
+    {"TtpGetsH", "TTP://h/a", "hTTP://h/a"},
+    {"Hp", "hp://h/a", "http://h/a"},
+    {"Htp", "htp://h/a", "http://h/a"},
+    {"Htt", "htt://h/a", "http://h/a"},
+    {"Tp", "tp://h/a", "http://h/a"},
+    {"Masked", "h??p://h/a", "http://h/a"},
+    {"MaskedTail", "ht??://h/a", "http://h/a"},
+    {"AnyFour", "hxyp://h/a", "http://h/a"},
+    {"Https", "https://h/a", "https://h/a"},
+    {"Ftp", "ftp://h/a", "ftp://h/a"},
+    {"Mms", "mms://h/a", "mms://h/a"},
+    {"Short", "tp:/", "tp:/"},
+    // A damaged scheme that names a secure transport is never made plain
+    // http, which would send the user's credentials and tokens in clear: a
+    // damaged "https" becomes "https", the secure schemes of other protocols
+    // stay as written (and are refused as no URL the engines fetch).
+    {"TtpsIsHttps", "ttps://u:p@h/a?token=1", "https://u:p@h/a?token=1"},
+    {"TtpsInCapitals", "TTPS://h/a", "https://h/a"},
+    {"HtpsIsHttps", "htps://h/a", "https://h/a"},
+    {"MaskedSecure", "h??s://h/a", "https://h/a"},
+    {"AnyFourEndingInS", "hxys://h/a", "https://h/a"},
+    {"Tps", "tps://h/a", "tps://h/a"},
+    {"Ps", "ps://h/a", "ps://h/a"},
+    {"Sftp", "sftp://u:p@h/a", "sftp://u:p@h/a"},
+    {"Ftps", "ftps://u:p@h/a", "ftps://u:p@h/a"},
+    {"FtpsInCapitals", "FTPS://h/a", "FTPS://h/a"},
 };
 
 class SchemeRepairCases : public ::testing::TestWithParam<SchemeCase> {};

@@ -181,3 +181,64 @@ TEST_P(EntityDecodingTable, Decodes) {
 INSTANTIATE_TEST_SUITE_P(URIed, EntityDecodingTable, testing::ValuesIn(kEntityDecodings), caseName);
 
 } // namespace
+
+namespace {
+
+// The one reading of a URL's authority and the parts after it.
+struct SplitCase {
+    const char* name;
+    const char* url;
+    const char* userInfo; // nullptr: none
+    const char* host;
+    const char* port; // nullptr: none written
+    const char* path;
+    const char* query;
+    const char* fragment;
+};
+
+const SplitCase kSplits[] = {
+    {"Plain", "http://h.test/a/b.zip", nullptr, "h.test", nullptr, "/a/b.zip", "", ""},
+    {"PortAndQuery", "http://h.test:8080/a?x=1", nullptr, "h.test", "8080", "/a", "?x=1", ""},
+    {"QueryRightAfterThePort", "http://h.test:8080?q=1", nullptr, "h.test", "8080", "", "?q=1", ""},
+    {"Fragment", "http://h/dl.cgi?name=x.zip#top", nullptr, "h", nullptr, "/dl.cgi", "?name=x.zip",
+     "#top"},
+    {"QuestionMarkInTheFragment", "http://h/a#x?y", nullptr, "h", nullptr, "/a", "", "#x?y"},
+    {"IPv6", "http://[::1]:8080/f.bin", nullptr, "[::1]", "8080", "/f.bin", "", ""},
+    {"IPv6WithoutPort", "http://[2001:db8::1]/f", nullptr, "[2001:db8::1]", nullptr, "/f", "", ""},
+    {"IPv6AndUser", "http://u:p@[::1]:81?q#f", "u:p", "[::1]", "81", "", "?q", "#f"},
+    {"UserUpToTheLastAt", "http://a@b:c@h.test/x", "a@b:c", "h.test", nullptr, "/x", "", ""},
+    {"AtInTheQuery", "http://h.test?r=a@b/x", nullptr, "h.test", nullptr, "", "?r=a@b/x", ""},
+    {"EmptyPort", "http://h.test:/a", nullptr, "h.test", "", "/a", "", ""},
+};
+
+class SplitURLTable : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitURLTable, ReadsTheAuthorityOnce) {
+    const SplitCase& c = GetParam();
+    const URIed::URLParts p = URIed::SplitURL(c.url);
+    ASSERT_TRUE(p.valid);
+    EXPECT_EQ(p.hasUserInfo, c.userInfo != nullptr);
+    EXPECT_EQ(p.userInfo, c.userInfo ? c.userInfo : "");
+    EXPECT_EQ(p.host, c.host);
+    EXPECT_EQ(p.hasPort, c.port != nullptr);
+    EXPECT_EQ(p.port, c.port ? c.port : "");
+    EXPECT_EQ(p.path, c.path);
+    EXPECT_EQ(p.query, c.query);
+    EXPECT_EQ(p.fragment, c.fragment);
+}
+
+INSTANTIATE_TEST_SUITE_P(URIed, SplitURLTable, testing::ValuesIn(kSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(URIed, TheAskedForURLHasNoFragmentAndAPath) {
+    EXPECT_EQ(URIed::WithoutFragment("http://h/a?b#c"), "http://h/a?b");
+    EXPECT_EQ(URIed::WithoutFragment("no url#x"), "no url#x");
+    EXPECT_EQ(URIed::PathAndQuery(URIed::SplitURL("http://h:81?q=1#f")), "/?q=1");
+    EXPECT_EQ(URIed::ConnectHost("[::1]"), "::1");
+    EXPECT_EQ(URIed::ConnectHost("h.test"), "h.test");
+    EXPECT_FALSE(URIed::SplitURL("h.test/a").valid);
+    EXPECT_EQ(URIed::Origin("http://[::1]:8080/a"), "http://[::1]:8080");
+    EXPECT_EQ(URIed::Origin("http://[::1]/a"), "http://[::1]:80");
+}
+
+} // namespace

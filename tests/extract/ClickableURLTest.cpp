@@ -28,6 +28,7 @@ TEST(ClickableURL, FindsTheURLUnderTheCaret) {
         {"right before the URL", "see http://example.com/a here", 4, ""},
         {"scheme in capitals", "x HTTP://EXAMPLE.com/ y", 6, "HTTP://EXAMPLE.com/"},
         {"https", "x https://h/p y", 5, "https://h/p"},
+        {"ideographic space ends it", "x http://h/a.zip\u3000次 y", 6, "http://h/a.zip"},
         {"ftp", "x ftp://h/p y", 5, "ftp://h/p"},
         {"mailto", "x mailto:a@b.jp y", 5, "mailto:a@b.jp"},
         {"mailto in capitals", "x MAILTO:A@B.JP y", 9, "MAILTO:A@B.JP"},

@@ -45,6 +45,7 @@ const FormRow kForms[] = {
     {"HttpsCapitals", "HTTPS://h/x", "HTTPS://h/x"},
     {"TrimmedMissingH", "  ttp://h/x  ", "http://h/x"},
     {"MissingHKeepsCase", "TTPS://h/x", "hTTPS://h/x"},
+    {"IdeographicSpaceEndsThePage", "\u3000http://h/x.html\u3000次", "http://h/x.html"},
     {"Ftp", "ftp://h/x", nullptr},
     {"NoScheme", "h/x", nullptr},
     {"Empty", "", nullptr},

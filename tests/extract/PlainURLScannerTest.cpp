@@ -45,6 +45,7 @@ const TerminatorRow kTerminators[] = {
     {"Byte128", "\x80", true, true},
     {"Byte255", "\xff", true, true},
     {"JapaneseCharacter", "\xe3\x81\x82", true, true},
+    {"IdeographicSpace", "\xe3\x80\x80", true, true},
     {"OpenParenthesis", "(", false, true},
     {"CloseParenthesis", ")", false, true},
     {"Semicolon", ";", false, false},

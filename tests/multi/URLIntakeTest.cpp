@@ -52,6 +52,14 @@ const IntakeRow kIntakeRows[] = {
     {"NUL bytes stripped", std::string("ht\0tp://h/\0a.jpg\0", 18), {"http://h/a.jpg"}},
     {"blanks trimmed", " \thttp://h/a \t\rhttp://h/b ", {"http://h/a", "http://h/b"}},
     {"NUL and blank at the end", std::string("http://h/a \0", 12), {"http://h/a"}},
+    // In Japanese text an ideographic space (U+3000) ends a URL as an ASCII
+    // space at its end does: what follows it is the writer's text.
+    {"ideographic space after the URL", "http://h/a.zip\u3000次", {"http://h/a.zip"}},
+    {"ideographic spaces around the URL", "\u3000\u3000http://h/a.zip\u3000", {"http://h/a.zip"}},
+    {"ideographic space then a note, two lines",
+     "http://h/1.zip\u3000一つ目\rhttp://h/2.zip\u3000二つ目",
+     {"http://h/1.zip", "http://h/2.zip"}},
+    {"a line of ideographic spaces", "\u3000\u3000", {}},
     {"[1-4] gives four items",
      "http://h/p[1-4].jpg",
      {"http://h/p1.jpg", "http://h/p2.jpg", "http://h/p3.jpg", "http://h/p4.jpg"}},

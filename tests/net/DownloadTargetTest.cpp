@@ -64,6 +64,25 @@ const TargetCase kTargets[] = {
      "h.test", 0, "", ""},
     {"BadPortThroughAProxy", "http://h.test:99999999999/a", "proxy.test", 3128,
      DownloadErrors::BadURL, false, "proxy.test", "h.test", 0, "", ""},
+    // The authority as a browser reads it: an IPv6 host keeps its brackets
+    // (the Host line's form; the socket connects without them), a query
+    // may follow the port at once, and the fragment is never asked for.
+    {"IPv6Host", "http://[::1]:8080/f.bin", "", 0, 0, false, "[::1]", "[::1]", 8080, "/f.bin",
+     "f.bin"},
+    {"IPv6HostWithoutPort", "https://[2001:db8::1]/f.bin", "", 0, 0, true, "[2001:db8::1]",
+     "[2001:db8::1]", 0, "/f.bin", "f.bin"},
+    {"IPv6HostThroughAProxy", "http://[::1]:8080/f.bin#x", "proxy.test", 3128, 0, false,
+     "proxy.test", "[::1]", 8080, "http://[::1]:8080/f.bin", "f.bin"},
+    {"QueryRightAfterThePort", "http://h.test:8080?q=1", "", 0, 0, false, "h.test", "h.test", 8080,
+     "/?q=1", "?q=1"},
+    {"QueryRightAfterTheHost", "http://h.test?q=1", "", 0, 0, false, "h.test", "h.test", 0, "/?q=1",
+     "?q=1"},
+    {"FragmentIsNeverAskedFor", "http://h.test/dl.cgi?name=x.zip#top", "", 0, 0, false, "h.test",
+     "h.test", 0, "/dl.cgi?name=x.zip", "dl.cgi?name=x.zip"},
+    {"OnlyAFragmentBehindTheHost", "http://h.test#top", "", 0, DownloadErrors::BadURL, false,
+     "h.test", "h.test", 0, "", ""},
+    {"AtInTheQueryIsNoUser", "http://h.test?r=a@b.test/x", "", 0, 0, false, "h.test", "h.test", 0,
+     "/?r=a@b.test/x", "x"},
     // Another scheme is used as written, over plain HTTP.
     {"Ftp", "ftp://f.test/a.zip", "", 0, 0, false, "f.test", "f.test", 0, "/a.zip", "a.zip"},
 };
@@ -104,6 +123,13 @@ TEST(DownloadTarget, CredentialsBeforeTheHost) {
     EXPECT_EQ(s.pass, "");
     s = DownloadTarget::Parse("http://h.test/mail@x/a", "", 0, false);
     EXPECT_FALSE(s.credentials);
+}
+
+TEST(DownloadTarget, SchemesThatNameASecureTransport) {
+    for (const char* secure : {"https", "HTTPS", "ftps", "ttps", "tps", "ps", "wss", "sftp", "ssh"})
+        EXPECT_TRUE(DownloadTarget::NamesSecureTransport(secure)) << secure;
+    for (const char* plain : {"http", "ftp", "ttp", "hxyp", ""})
+        EXPECT_FALSE(DownloadTarget::NamesSecureTransport(plain)) << plain;
 }
 
 TEST(DownloadTarget, PortOfReadsOnlyAPort) {

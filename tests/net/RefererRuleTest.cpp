@@ -47,6 +47,14 @@ const RefererCase kRefererCases[] = {
      "http://127.0.0.1:41234/"},
     {"FolderLeavesThePasswordOut", "Server", 0, "", "https://u:pw@h.example/d/p.html",
      "https://h.example/d/", "https://h.example/d/"},
+    // The folder of the URL as it is asked for: "/" before a query right
+    // after the port, never the fragment.
+    {"QueryRightAfterThePort", "Server", 0, "", "http://h.example:8080?q=1",
+     "http://h.example:8080/", "http://h.example:8080/"},
+    {"FragmentIsNoFolder", "Server", 0, "", "http://h.example/d/p.html#x/y", "http://h.example/d/",
+     "http://h.example/d/"},
+    {"IPv6Host", "Server", 0, "", "http://[::1]:8080/d/p.html", "http://[::1]:8080/d/",
+     "http://[::1]:8080/d/"},
     {"FixedText", "http://fixed/", 0, "", kRefererPage, "http://fixed/", "http://fixed/"},
     {"EmptyFixedText", "", 0, "none", kRefererPage, "", ""},
     {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kRefererPage, "h.example/d/p.html",

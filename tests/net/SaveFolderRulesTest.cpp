@@ -139,7 +139,9 @@ const RuleRow kRuleRows[] = {
     {"TrailingSlashAllLevels", "http://h/a/b/", 1, "h/a/b"},
     {"TrailingSlashParent", "http://h/a/b/", 2, "b"},
     {"URLInQueryAllLevels", "http://h/c.cgi?u=http://x/y/z.zip", 1, "h"},
-    {"UserInfoKeptInHost", "http://user:pw@h/f.zip", 3, "user_pw@h"},
+    // A folder is named after the host a client connects to: never after
+    // the user name and password written before it.
+    {"UserInfoIsNoPartOfTheHost", "http://user:pw@h/f.zip", 3, "h"},
     {"HttpsHost", "https://h.example/d/f.zip", 3, "h.example"},
     {"NoDoubleSlashAllLevels", "h/a/f.zip", 1, ""},
     {"NoDoubleSlashParent", "h/a/f.zip", 2, ""},

@@ -346,6 +346,25 @@ inline ServerCase EngineCaseInterim() {
     return s;
 }
 
+// A server that refuses HEAD (with `headStatus`) and answers GET with the
+// scripted rows' file, as presigned storage URLs and download scripts do;
+// with `getStatus` it refuses GET as well. Status 0: the connection is closed
+// without an answer.
+inline ServerCase EngineCaseRefusedHead(int headStatus, int getStatus = 200) {
+    ServerCase s;
+    s.name = "HEAD refused " + std::to_string(headStatus);
+    s.respond = [headStatus, getStatus](const std::string& request) -> std::vector<std::string> {
+        const int status = request.rfind("HEAD ", 0) == 0 ? headStatus : getStatus;
+        if (status == 0)
+            return {}; // closed without a word
+        if (status != 200)
+            return {"HTTP/1.1 " + std::to_string(status) +
+                    " Refused\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+        return EngineCaseFile(request, 50000);
+    };
+    return s;
+}
+
 // A small site on the scripted server: redirects whose Location is written
 // as servers write it (a space, bytes past ASCII, a reference to another
 // authority without a scheme, another scheme), a file behind Basic
@@ -781,6 +800,23 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .scripted =
                        EngineCaseHead("status 9e9", "HTTP/1.1 9e9 OK\r\nContent-Length: 5000\r\n")},
                   5, "ヘッダ Error"));
+        // A refused HEAD is no answer about the file: the GET decides.
+        for (const int refused : {403, 404, 405, 0})
+            add({.name = refused == 403   ? "AHeadRefusedWith403IsNoAnswerForTheFile"
+                         : refused == 404 ? "AHeadRefusedWith404IsNoAnswerForTheFile"
+                         : refused == 405 ? "AHeadRefusedWith405IsNoAnswerForTheFile"
+                                          : "AHeadClosedWithoutAnAnswerIsNoAnswerForTheFile",
+                 .peer = EnginePeer::Scripted,
+                 .engines = SocketEngine | CurlEngine,
+                 .path = "/signed.bin",
+                 .resultName = "signed.bin",
+                 .scripted = EngineCaseRefusedHead(refused)});
+        add(fails({.name = "AGetRefusedAfterARefusedHeadIsTheError",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/gone.bin",
+                   .scripted = EngineCaseRefusedHead(404, 404)},
+                  9, "404 Not Found"));
         // Interim answers before the file are passed over, by the probe as
         // well as by the download.
         add({.name = "InterimAnswersBeforeTheFile",

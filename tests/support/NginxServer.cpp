@@ -250,7 +250,8 @@ std::string NginxServer::root() const {
 }
 
 std::string NginxServer::url(const std::string& p) const {
-    return (tls() ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + p;
+    const std::string host = options_.ipv6 ? "[::1]:" : "127.0.0.1:";
+    return (tls() ? "https://" : "http://") + host + std::to_string(port_) + p;
 }
 
 bool NginxServer::writePasswordFiles() {
@@ -312,7 +313,8 @@ std::string NginxServer::config() const {
     c += "    log_format bm '" + logFormat + "';\n";
     c += "    access_log " + quotedPath(path("access.log")) + " bm;\n";
     c += "    server {\n";
-    c += "        listen 127.0.0.1:" + std::to_string(port_) + (tls() ? " ssl" : "") +
+    c += std::string("        listen ") + (options_.ipv6 ? "[::1]:" : "127.0.0.1:") +
+         std::to_string(port_) + (tls() ? " ssl" : "") +
          (tls() && options_.http2 ? " http2" : "") + ";\n";
     c += "        root " + quotedPath(root()) + ";\n";
     if (tls()) {

@@ -37,6 +37,8 @@ struct NginxOptions {
     std::string keyPem;
     // HTTP/2 next to HTTP/1.1, offered by ALPN; TLS only.
     bool http2 = false;
+    // Listen on ::1 in place of 127.0.0.1 (url() then names "[::1]").
+    bool ipv6 = false;
     std::vector<NginxLocation> locations;
     // Request headers logged besides the usual ones (see NginxAccessEntry).
     std::vector<std::string> loggedHeaders;
@@ -94,7 +96,7 @@ struct NginxAccessEntry {
     std::string header(const std::string& name) const;
 };
 
-// nginx (/usr/sbin/nginx) on 127.0.0.1 and a port the system chose, serving
+// nginx (/usr/sbin/nginx) on 127.0.0.1 (or ::1) and a port the system chose, serving
 // root(), a folder the test fills, with its configuration, pid, logs and
 // temporary folders in a temporary folder of its own. Started by the
 // constructor, stopped by the destructor. Start it once per test suite.
@@ -113,7 +115,8 @@ public:
     bool tls() const { return !options_.certPem.empty(); }
 
     std::string root() const;
-    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
+    // "http://127.0.0.1:<port>" ("http://[::1]:<port>"; https with TLS)
+    // followed by `path`.
     std::string url(const std::string& path = "/") const;
 
     std::vector<NginxAccessEntry> accessLog() const;

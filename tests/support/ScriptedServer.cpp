@@ -331,6 +331,10 @@ ScriptedServer::ScriptedServer(const std::string& certPem, const std::string& ke
     start(certPem, keyPem);
 }
 
+ScriptedServer::ScriptedServer(Loopback at) : ipv6_(at == Loopback::IPv6) {
+    start({}, {});
+}
+
 void ScriptedServer::start(const std::string& certPem, const std::string& keyPem) {
     state_ = std::make_shared<State>();
     thread_.setObjectName("ScriptedServer");
@@ -352,7 +356,8 @@ void ScriptedServer::start(const std::string& certPem, const std::string& keyPem
                 cert = certs.first();
             }
             auto* listener = new Listener(state_, cert, key, anchor_);
-            if (listener->listen(QHostAddress::LocalHost, 0)) {
+            if (listener->listen(ipv6_ ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost,
+                                 0)) {
                 port_ = listener->serverPort();
                 std::lock_guard lock(state_->mutex);
                 state_->listening = listener->socketDescriptor();

@@ -56,7 +56,7 @@ struct ServerCase {
     std::function<bool()> holdRestWhile{};
 };
 
-// A server on 127.0.0.1 and a port the system chooses, running on its own
+// A server on 127.0.0.1 (or ::1) and a port the system chooses, running on its own
 // thread, so that it answers while the code under test blocks the test's
 // thread. Each accepted connection takes the next queued case, in order, or
 // the default case when the queue is empty. Optionally TLS, with a certificate
@@ -65,6 +65,10 @@ class ScriptedServer {
 public:
     ScriptedServer();
     ScriptedServer(const std::string& certPem, const std::string& keyPem);
+    // A plain server on the loopback address of that family: 127.0.0.1 or
+    // ::1.
+    enum class Loopback { IPv4, IPv6 };
+    explicit ScriptedServer(Loopback at);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -114,6 +118,7 @@ private:
     QThread thread_;
     QObject* anchor_ = nullptr;
     int port_ = 0;
+    bool ipv6_ = false;
 };
 
 } // namespace bm::test

@@ -65,6 +65,10 @@ TEST(CurlURL, LastPartAndOrigin) {
     EXPECT_EQ(CurlURL::LastPart("http://h/a/b.zip?x=1"), "b.zip?x=1");
     EXPECT_EQ(CurlURL::LastPart("http://h/a/"), "");
     EXPECT_EQ(CurlURL::LastPart("http://host"), "host");
+    EXPECT_EQ(CurlURL::LastPart("http://h/dl.cgi?name=x.zip#top"), "dl.cgi?name=x.zip");
+    EXPECT_EQ(CurlURL::LastPart("http://h/dir/#top"), "");
+    EXPECT_EQ(CurlURL::LastPart("http://h:8080?q=1"), "?q=1");
+    EXPECT_EQ(CurlURL::LastPart("http://[::1]:8080/f.bin"), "f.bin");
     EXPECT_EQ(CurlURL::LastPart("plain"), "plain");
 
     EXPECT_EQ(CurlURL::Origin("http://H.example:8080/a"), "http://h.example:8080");

@@ -13,6 +13,7 @@
 #include "common/TextCharset.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
+#include "extract/URLIntake.h"
 #include "net/DirCreateClass.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
@@ -224,7 +225,9 @@ bool DownloadWindow::MP_URLhokan() {
         closeRetries_ = 0;
         list.RemoveRow(0);
     }
-    EditField1().SetText(SchemeRepair::Repair(EditField1().Text()));
+    // A URL typed into the field ends where typed text ends one (an
+    // ideographic space after it, blanks at its ends).
+    EditField1().SetText(SchemeRepair::Repair(URLIntake::TypedURL(EditField1().Text())));
     return true;
 }
 

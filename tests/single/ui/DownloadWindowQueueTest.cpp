@@ -149,6 +149,30 @@ TEST_F(DownloadWindowQueueTest, IntakeTable) {
     }
 }
 
+// A URL typed into the field is taken up as typed text gives it: an
+// ideographic space ends it, and a damaged scheme is repaired, never from a
+// secure one to plain http.
+TEST_F(DownloadWindowQueueTest, ATypedURLIsTakenUpAsTypedTextGivesIt) {
+    const struct {
+        const char* typed;
+        const char* taken;
+    } rows[] = {
+        {"http://h/a.zip\u3000次", "http://h/a.zip"},
+        {"\u3000ttp://h/a.zip\u3000", "http://h/a.zip"},
+        {"ttps://user:secret@h/private.bin?token=abc",
+         "https://user:secret@h/private.bin?token=abc"},
+        {"sftp://user:secret@h/private.bin", "sftp://user:secret@h/private.bin"},
+        {"htt://h/a.zip", "http://h/a.zip"},
+    };
+    DownloadWindow* w = DownloadWindow::New();
+    for (const auto& row : rows) {
+        w->EditField1().SetText(row.typed);
+        ASSERT_TRUE(w->MP_URLhokan());
+        EXPECT_EQ(w->EditField1().Text(), row.taken) << row.typed;
+    }
+    w->Close();
+}
+
 TEST_F(DownloadWindowQueueTest, FirstItemIsCurrentOthersAreRowsWithTheirRecords) {
     DownloadWindow* w = DownloadWindow::New();
     w->MP_ReadDownloadList("http://h/1\rhttp://h/2", "http://page/", false);
