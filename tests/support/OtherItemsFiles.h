@@ -43,6 +43,8 @@ public:
     // the head (`cutFirst`), and every one holding back what follows its
     // first `heldAfter` body bytes while `held` says so.
     bool cutFirst = false;
+    // Or cut after its first `cutFirstAfter` body bytes (0: not cut).
+    std::size_t cutFirstAfter = 0;
     // The version item 'a''s file is in now (1 at first, 2 is 'b''s).
     std::shared_ptr<std::atomic<int>> aVersion = std::make_shared<std::atomic<int>>(1);
     std::size_t heldAfter = 0;
@@ -59,8 +61,9 @@ public:
                                                     size_)
                               : rangedAnswer(request, Body(item));
                 const bool look = request.starts_with("HEAD ");
-                if (item == 'a' && !look && cutFirst && (*answered)++ == 0)
-                    return {a.head};
+                if (item == 'a' && !look && (cutFirst || cutFirstAfter > 0) &&
+                    (*answered)++ == 0)
+                    return {a.head + a.body.substr(0, cutFirstAfter)};
                 if (item == 'a' && heldAfter > 0 && a.body.size() > heldAfter)
                     return {a.head + a.body.substr(0, heldAfter), a.body.substr(heldAfter)};
                 return {a.head + a.body};
