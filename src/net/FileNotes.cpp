@@ -301,6 +301,14 @@ public:
 
     bool Damaged() const { return !problem_.empty(); }
 
+    // Whether it keeps the entry of `name` or of anything inside it.
+    bool Keeps(const std::string& name) const {
+        if (entries_.count(name) > 0)
+            return true;
+        const auto it = entries_.lower_bound(name + '/');
+        return it != entries_.end() && it->first.starts_with(name + '/');
+    }
+
     const Entry* Find(const std::string& name) const {
         const auto it = entries_.find(name);
         return it == entries_.end() ? nullptr : &it->second;
@@ -340,6 +348,10 @@ public:
         if (ok) {
             std::map<std::string, std::optional<Entry>> changes = change(entries_);
             ok = changes.empty() || write(fd, changes);
+            // Made for nothing: a folder keeps no empty store.
+            struct stat st {};
+            if (changes.empty() && validEnd_ == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0)
+                ::unlink(path_.c_str());
         }
         ::flock(fd, LOCK_UN);
         ::close(fd);
@@ -451,7 +463,9 @@ private:
         }
         if (kept == 0)
             return forget(fd);
-        if (!rt::WriteWholeFile(rt::FolderItem(path_), text, true))
+        // The store keeps the mode it was made with (owner-only); a file
+        // system that keeps no modes (FAT) refuses a change of them.
+        if (!rt::WriteWholeFile(rt::FolderItem(path_), text, false))
             return refresh(false);
         struct stat st {};
         if (::stat(path_.c_str(), &st) != 0)
@@ -854,11 +868,18 @@ void Dropped(const rt::FolderItem& item) {
     const std::lock_guard<std::mutex> guard(s.lock);
     s.WritingNow().erase(place.key());
     FolderStore& store = s.Of(place);
-    if (!store.Refresh() || !store.Find(place.name))
+    if (!store.Refresh() || !store.Keeps(place.name))
         return;
-    s.Update(place, [&](std::optional<Entry>& e) {
-        e.reset();
-        return true;
+    // A segment folder's segments go with it.
+    const std::string inside = place.name + '/';
+    store.Update([&](const std::map<std::string, Entry>& entries) {
+        std::map<std::string, std::optional<Entry>> out;
+        if (entries.count(place.name) > 0)
+            out.emplace(place.name, std::nullopt);
+        for (auto it = entries.lower_bound(inside);
+             it != entries.end() && it->first.starts_with(inside); ++it)
+            out.emplace(it->first, std::nullopt);
+        return out;
     });
 }
 

@@ -123,6 +123,47 @@ TEST_F(NotesStore, ForgetsAFileKnownGone) {
     EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, "");
 }
 
+// Many items come and go in one folder: the store stays bounded by what is
+// there now, whether the program removed the files (their notes dropped)
+// or something else did (a segment folder emptied, the user), and what is
+// still there keeps its notes.
+TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
+    place("kept.bin", kItemA, true);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        place(name, kItemB, i % 2 == 0);
+        if (i % 3 == 0) {
+            rt::FolderItem(file(name)).Delete();
+            FileNotes::Dropped(file(name));
+        } else {
+            fs::remove(root + "/stick/dl/" + name);
+        }
+    }
+    EXPECT_LT(fs::file_size(storeOfFolder()), 64u * 1024);
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("kept.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("kept.bin")).whole);
+    EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"kept.bin"});
+}
+
+// A folder whose notes are all gone keeps no store; one with attributes
+// never gets one.
+TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
+    place("f.bin", kItemA, false);
+    ASSERT_TRUE(fs::exists(storeOfFolder()));
+    rt::FolderItem(file("f.bin")).Delete();
+    FileNotes::Dropped(file("f.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder()));
+
+    FileNotes::SetAttributesKeptForTests(true);
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
+    ASSERT_TRUE(OwnFile::Begin(file("g.bin"), kItemA, "g.bin"));
+    FileNotes::LetGo(file("g.bin"));
+    rt::FolderItem(file("g.bin")).Delete();
+    FileNotes::Dropped(file("g.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder()));
+}
+
 // The window holds an item's file across its tries: the engine's claim of
 // one try ends without the file's last hold ending. The item's next try in
 // this run goes on with the bytes its own writer wrote, for their version;
