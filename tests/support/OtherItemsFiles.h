@@ -1,5 +1,6 @@
 #pragma once
 #include "net/FileNotes.h"
+#include "net/OwnFile.h"
 #include "support/OwnFileEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +100,21 @@ public:
 private:
     bool on_;
 };
+
+// The download folder's volume taken away (`folder` gone) while the program
+// notes a file on another that keeps no attributes either (`elsewhere`), and
+// brought back; what the program reads of the notes from here is what the
+// disk holds.
+inline void VolumeAwayAndBack(const std::string& folder, const std::string& elsewhere) {
+    std::filesystem::rename(folder, folder + ".away");
+    std::filesystem::create_directories(elsewhere);
+    const rt::FolderItem other(elsewhere + "/g.bin");
+    ASSERT_TRUE(writeFileBytes(other.Path().string(), "g"));
+    ASSERT_TRUE(OwnFile::Begin(other, OwnFile::KeyOf("http://elsewhere/g.bin"), "g.bin"));
+    FileNotes::LetGo(other);
+    std::filesystem::rename(folder + ".away", folder);
+    FileNotes::SetStoreForTests({});
+}
 
 // A file that another process (another copy of the program) has locked for
 // writing as long as this lives.

@@ -8,7 +8,6 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
-#include "net/OwnFile.h"
 #include "net/SoceGetThread.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -1924,19 +1923,6 @@ const OtherItemsRow kOtherItemsRows[] = {
      true},
 };
 
-// The download folder's volume taken away while the program notes a file on
-// another that keeps no attributes either, and brought back.
-void VolumeAwayAndBack(const std::string& folder, const std::string& elsewhere) {
-    std::filesystem::rename(folder, folder + ".away");
-    std::filesystem::create_directories(elsewhere);
-    const rt::FolderItem other(elsewhere + "/g.bin");
-    ASSERT_TRUE(bm::test::writeFileBytes(other.Path().string(), "g"));
-    ASSERT_TRUE(OwnFile::Begin(other, OwnFile::KeyOf("http://h/g.bin"), "g.bin"));
-    FileNotes::LetGo(other);
-    std::filesystem::rename(folder + ".away", folder);
-    // What the program reads from here is what the disk holds.
-    FileNotes::SetStoreForTests({});
-}
 
 class MOtherItemsFile
     : public DownloadWindowMEngineTest,
@@ -1982,7 +1968,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     } else if (row.event == OtherItemEvent::FinishedVolumeAway) {
         add(a);
         ASSERT_TRUE(runToEnd());
-        VolumeAwayAndBack(folder, home.root + "/elsewhere");
+        bm::test::VolumeAwayAndBack(folder, home.root + "/elsewhere");
         add(b);
     } else if (row.event == OtherItemEvent::AnotherProcess) {
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder + "/f.bin");
@@ -2018,7 +2004,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         click(w->PushButton1());
         ASSERT_FALSE(w->p_DownloadStartCheck);
         if (row.event == OtherItemEvent::RestartVolumeAway)
-            VolumeAwayAndBack(folder, home.root + "/elsewhere");
+            bm::test::VolumeAwayAndBack(folder, home.root + "/elsewhere");
         w = std::make_unique<EngineWindow>();
         w->EnsureOpen();
         configure({.curl = curl});
@@ -2042,6 +2028,8 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     if (row.event == OtherItemEvent::RestartDamagedStore) {
         // Reported, and kept: neither taken for empty nor written over.
         EXPECT_NE(column(2), Strings{"完了"});
+        EXPECT_NE(myglobal::g_ErrorLog.find("Notes store not read"), std::string::npos)
+            << myglobal::g_ErrorLog;
         EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == part) << "the part was touched";
         EXPECT_TRUE(bm::test::readFileBytes(store) == bm::test::testBytes(4096, 9))
