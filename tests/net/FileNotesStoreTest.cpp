@@ -2,6 +2,7 @@
 #include "net/FileClaims.h"
 #include "net/FileNotes.h"
 #include "net/ItemFiles.h"
+#include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
@@ -162,6 +163,34 @@ TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     rt::FolderItem(file("g.bin")).Delete();
     FileNotes::Dropped(file("g.bin"));
     EXPECT_FALSE(fs::exists(storeOfFolder()));
+}
+
+// The notes an older version kept in its store in the settings folder are
+// still read; a change writes the entry beside the file, and the old store
+// is never written.
+TEST_F(NotesStore, ReadsTheOlderVersionsStore) {
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/stick/dl/f.bin").c_str(), &st), 0);
+    const std::string key = NameSafety::FileKey(file("f.bin"));
+    const std::string old = key + '\t' + key + '\t' + std::to_string(st.st_size) + '\t' +
+                            std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) +
+                            "\t0\t" + OwnFile::kItemNote + '\t' + kItemA + " whole\t" +
+                            BegunVersion::kAttribute + "\t\"v1\"\n";
+    ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", old));
+    restart();
+
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("f.bin")).whole);
+    EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
+    ASSERT_TRUE(FileNotes::Set(file("f.bin"), "user.brackenmoore.test", "x"));
+    FileNotes::LetGo(file("f.bin"));
+    EXPECT_TRUE(readFileBytes(root + "/settings/FileNotes") == old) << "the old store was written";
+    fs::remove(root + "/settings/FileNotes");
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
+    EXPECT_EQ(FileNotes::Get(file("f.bin"), "user.brackenmoore.test"), "x");
 }
 
 // The window holds an item's file across its tries: the engine's claim of
