@@ -229,8 +229,8 @@ std::optional<std::string> readRegular(const std::string& path, std::size_t from
         text.resize(size - from);
         std::size_t got = 0;
         while (got < text.size()) {
-            const ssize_t n = ::pread(fd, text.data() + got, text.size() - got,
-                                      static_cast<off_t>(from + got));
+            const ssize_t n =
+                ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -515,8 +515,8 @@ Place placeOf(const rt::FolderItem& item) {
     p.name = key.filename().string();
     const fs::path parent = key.parent_path();
     const std::string parentName = parent.filename().string();
-    if (parentName.starts_with("~") && p.name.starts_with("segment") &&
-        parent.has_parent_path() && parent.parent_path() != parent) {
+    if (parentName.starts_with("~") && p.name.starts_with("segment") && parent.has_parent_path() &&
+        parent.parent_path() != parent) {
         p.folder = parent.parent_path().string();
         p.name = parentName + '/' + p.name;
     }

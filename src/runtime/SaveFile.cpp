@@ -66,8 +66,8 @@ void removeStaleTemporaries(const fs::path& target) {
             continue;
         const pid_t pid = writerOf(name);
         // The target's own: its name and the pid's dot make the prefix.
-        if (pid == 0 || name.size() != prefix.size() + std::to_string(pid).size() + 1 +
-                                           kRandomLength + 4)
+        if (pid == 0 ||
+            name.size() != prefix.size() + std::to_string(pid).size() + 1 + kRandomLength + 4)
             continue;
         if (writerGone(pid))
             ::unlink(it->path().c_str());

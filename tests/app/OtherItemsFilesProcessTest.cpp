@@ -223,10 +223,8 @@ TEST_P(StickTakenOutProcess, KeepsTheNotesOfItsFiles) {
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == pair.Body('a')) << "f.bin";
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == pair.Body('b')) << "f1.bin";
     EXPECT_EQ(bm::test::EntriesIn(folder), (Strings{"f.bin", "f1.bin"}));
-    EXPECT_NE(LinesFor(history(), a).back().find("\tOK\tf.bin\t"), std::string::npos)
-        << history();
-    EXPECT_NE(LinesFor(history(), b).back().find("\tOK\tf1.bin\t"), std::string::npos)
-        << history();
+    EXPECT_NE(LinesFor(history(), a).back().find("\tOK\tf.bin\t"), std::string::npos) << history();
+    EXPECT_NE(LinesFor(history(), b).back().find("\tOK\tf1.bin\t"), std::string::npos) << history();
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, StickTakenOutProcess, ::testing::ValuesIn(kBothWindows),

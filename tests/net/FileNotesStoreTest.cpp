@@ -55,7 +55,9 @@ protected:
     void restart() { FileNotes::SetStoreForTests(rt::FolderItem(root + "/settings/FileNotes")); }
     rt::FolderItem file(const std::string& name) const { return folder.Child(name); }
     // The store that keeps the notes of the stick's download folder.
-    std::string storeOfFolder() const { return FileNotes::StoreFileOf(file("f.bin")).Path().string(); }
+    std::string storeOfFolder() const {
+        return FileNotes::StoreFileOf(file("f.bin")).Path().string();
+    }
     // A file of the folder begun by `owner` for "f.bin" and left by its
     // writer, whole or not.
     void place(const std::string& name, const std::string& owner, bool whole) {
@@ -239,7 +241,7 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
         Damage damage;
     };
     const Case cases[] = {
-        {"Unopenable", Damage::Unopenable}, {"NoRight", Damage::NoRight},
+        {"Unopenable", Damage::Unopenable},   {"NoRight", Damage::NoRight},
         {"RandomBytes", Damage::RandomBytes}, {"Fifo", Damage::Fifo},
         {"Folder", Damage::Folder},
     };

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 // A memory stick's file system mounted for a test: an exFAT image, made by
 // mkfs.exfat, on a loop device and mounted through FUSE (exfat-fuse, which
@@ -82,10 +82,10 @@ public:
         // The driver of the last mount lets go of the device only once it
         // has ended, a moment after the unmount.
         for (int attempt = 0; attempt < 100 && !mounted_; ++attempt) {
-            mounted_ = QProcess::execute(find("mount.exfat-fuse"),
-                                         {device_, QString::fromStdString(mountPoint_)}) == 0 &&
-                       QProcess::execute("mountpoint",
-                                         {"-q", QString::fromStdString(mountPoint_)}) == 0;
+            mounted_ =
+                QProcess::execute(find("mount.exfat-fuse"),
+                                  {device_, QString::fromStdString(mountPoint_)}) == 0 &&
+                QProcess::execute("mountpoint", {"-q", QString::fromStdString(mountPoint_)}) == 0;
             if (!mounted_)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

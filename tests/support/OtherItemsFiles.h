@@ -63,8 +63,7 @@ public:
                                                     size_)
                               : rangedAnswer(request, Body(item));
                 const bool look = request.starts_with("HEAD ");
-                if (item == 'a' && !look && (cutFirst || cutFirstAfter > 0) &&
-                    (*answered)++ == 0)
+                if (item == 'a' && !look && (cutFirst || cutFirstAfter > 0) && (*answered)++ == 0)
                     return {a.head + a.body.substr(0, cutFirstAfter)};
                 if (item == 'a' && heldAfter > 0 && a.body.size() > heldAfter)
                     return {a.head + a.body.substr(0, heldAfter), a.body.substr(heldAfter)};

@@ -1923,7 +1923,6 @@ const OtherItemsRow kOtherItemsRows[] = {
      true},
 };
 
-
 class MOtherItemsFile
     : public DownloadWindowMEngineTest,
       public ::testing::WithParamInterface<std::tuple<bool /*curl*/, OtherItemsRow>> {};

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return "Seed" + std::to_string(std::get<0>(info.param)) +
                (std::get<1>(info.param) == bm::test::SessionNotes::Store ? "Store"
-                                                                        : "StoreAwayAndBack");
+                                                                         : "StoreAwayAndBack");
     });
 
 } // namespace

@@ -317,7 +317,9 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
             driver.AddWindow(w.single ? NewSingleSessionWindow(w, folder)
                                       : NewMultiSessionWindow(w, folder));
         if (notes == SessionNotes::StoreAwayAndBack)
-            driver.BetweenRuns = [&] { StoreAwayAndBack(folder, home.root + "/elsewhere"); };
+            driver.BetweenRuns = [&] {
+                StoreAwayAndBack(folder, home.root + "/elsewhere");
+            };
         failures = driver.Run();
         trace = driver.Trace();
     }
