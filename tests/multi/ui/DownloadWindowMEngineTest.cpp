@@ -1913,6 +1913,15 @@ const OtherItemsRow kOtherItemsRows[] = {
      true,
      {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
      true},
+    // Under "don't download" the item's own part is still continued, never
+    // taken for a file the user has.
+    {"RestartVolumeAwayPolicy1NoAttributes",
+     OtherItemEvent::RestartVolumeAway,
+     1,
+     false,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     true},
     // Nothing is begun, nothing left over the part: the item fails.
     {"RestartDamagedStorePolicy3NoAttributes",
      OtherItemEvent::RestartDamagedStore,
