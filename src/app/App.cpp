@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "runtime/SaveFile.h"
+
 #include "app/AppHooks.h"
 #include "app/AppMenuTable.h"
 #include "app/ChatLinkWindowPort.h"
@@ -14,6 +16,7 @@
 #include "common/LogModule.h"
 #include "common/MessageBox.h"
 #include "multi/MultiListFile.h"
+#include "runtime/SaveFile.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
@@ -174,6 +177,11 @@ bool App::MP_PrefRead() {
         factory_.ShowMessage(S_ErrorText::Error_SettingsUnreadable() + "\n" + path);
     }
     myglobal::Pref->BunkatsuMaeCheck = 1;
+    // A copy killed while it rewrote a list or a setting left the rewrite's
+    // temporary file beside it.
+    const SettingsFolder::Resolution folder = SettingsFolder::Resolve();
+    if (!folder.Locked)
+        rt::RemoveLeftTemporaries(folder.Folder);
     return true;
 }
 

@@ -1,16 +1,24 @@
 #include "net/FileNotes.h"
 
+#include "common/LogModule.h"
 #include "net/NameSafety.h"
 #include "runtime/SaveFile.h"
+#include "runtime/WriteAll.h"
 #include "settings/PrefFile.h"
 #include "settings/SettingsFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +32,19 @@ namespace FileNotes {
 
 namespace {
 
-constexpr const char* kStoreName = "FileNotes";
+namespace fs = std::filesystem;
+
+// The store of an older version of the program: one file in the settings
+// folder for every folder. Still read, never written again.
+constexpr const char* kOldStoreName = "FileNotes";
+constexpr std::string_view kHeader = "brackenmoore notes 1";
+// A torn last record longer than this is no record the program wrote.
+constexpr std::size_t kTornLimit = 64 * 1024;
 
 std::atomic<bool> attributesKept{true};
 
 // What the store knows of one item.
 struct Entry {
-    std::string path;
     std::int64_t length = 0;
     std::int64_t modified = 0;
     // Its writer had not let go of it when this was noted.
@@ -40,6 +54,8 @@ struct Entry {
 
 struct Stat {
     bool exists = false;
+    // The stat failed otherwise than by the item's absence: nothing known.
+    bool unknown = false;
     bool folder = false;
     std::int64_t length = 0;
     std::int64_t modified = 0;
@@ -48,8 +64,10 @@ struct Stat {
 Stat statOf(const std::string& path) {
     Stat s;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
+        s.unknown = errno != ENOENT && errno != ENOTDIR;
         return s;
+    }
     s.exists = true;
     s.folder = S_ISDIR(st.st_mode);
     s.length = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
@@ -85,145 +103,572 @@ std::vector<std::string_view> fields(std::string_view line) {
     }
 }
 
-class Store {
-public:
-    std::mutex lock;
-
-    void SetFile(const rt::FolderItem& file) {
-        forTests_ = file;
-        loadedFrom_.clear();
-        entries_.clear();
-    }
-
-    // The entry of `key` as it speaks of the item now; nullptr for none.
-    const Entry* Find(const std::string& key, Match& match) {
-        load();
-        const auto it = entries_.find(key);
-        if (it == entries_.end()) {
-            match = Match::None;
-            return nullptr;
-        }
-        match = matchOf(it->second, statOf(it->second.path));
-        return match == Match::None ? nullptr : &it->second;
-    }
-
-    // Whether the store holds anything for `key`, matching or not.
-    bool Has(const std::string& key) {
-        load();
-        return entries_.count(key) > 0;
-    }
-
-    // Runs `change` on the store's entries under the store's lock, with what
-    // other copies of the program wrote before, and writes the store when it
-    // answers true. False when the store could not be written.
-    template <typename Change> bool Update(Change change) {
-        const rt::FolderItem file = storeFile();
-        if (!file.IsValid())
+bool number(std::string_view text, std::int64_t& out) {
+    if (text.empty() || text.size() > 19)
+        return false;
+    std::int64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return false;
-        const std::string lockPath = file.Path().string() + ".lock";
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        n = n * 10 + (c - '0');
+    }
+    out = n;
+    return true;
+}
+
+std::uint32_t checksum(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string hex8(std::uint32_t v) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4)
+        s[static_cast<std::size_t>(i)] = digits[v & 15];
+    return s;
+}
+
+// One record of a folder's store: the entry of `name` as it is now, or its
+// end (`e` null).
+std::string recordOf(const std::string& name, const Entry* e) {
+    std::string body = PrefFile::Escape(name);
+    if (!e) {
+        body += "\t-";
+    } else {
+        body += "\t+\t" + std::to_string(e->length) + '\t' + std::to_string(e->modified) + '\t' +
+                (e->writing ? "1" : "0");
+        for (const auto& [note, value] : e->notes)
+            body += '\t' + PrefFile::Escape(note) + '\t' + PrefFile::Escape(value);
+    }
+    return hex8(checksum(body)) + '\t' + body + '\n';
+}
+
+// Reads one whole record into `entries`; false when it is not one.
+bool applyRecord(std::string_view line, std::map<std::string, Entry>& entries) {
+    if (line.size() < 10 || line[8] != '\t')
+        return false;
+    const std::string_view body = line.substr(9);
+    if (hex8(checksum(body)) != line.substr(0, 8))
+        return false;
+    const std::vector<std::string_view> f = fields(body);
+    if (f.size() < 2 || f[0].empty())
+        return false;
+    const std::string name = PrefFile::Unescape(f[0]);
+    if (f[1] == "-" && f.size() == 2) {
+        entries.erase(name);
+        return true;
+    }
+    if (f[1] != "+" || f.size() < 5 || (f.size() - 5) % 2 != 0)
+        return false;
+    Entry e;
+    if (!number(f[2], e.length) || !number(f[3], e.modified) || (f[4] != "0" && f[4] != "1"))
+        return false;
+    e.writing = f[4] == "1";
+    for (std::size_t i = 5; i + 1 < f.size(); i += 2)
+        e.notes[PrefFile::Unescape(f[i])] = PrefFile::Unescape(f[i + 1]);
+    entries[name] = std::move(e);
+    return true;
+}
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+void report(const std::string& path, const std::string& problem) {
+    const std::string text = "Notes store not read (" + problem + "), kept as it is: " + path;
+    qWarning("brackenmoore: %s", text.c_str());
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        LogModule::MG_ErrorLogPrint(text);
+}
+
+// Reads the whole of a file that must be a regular one, never blocking on
+// what is not (a FIFO, a device). nullopt and `problem` when it cannot be
+// read whole; "" in `problem` and nullopt when there is no file.
+std::optional<std::string> readRegular(const std::string& path, std::size_t from,
+                                       Identity& identity, std::string& problem) {
+    problem.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    identity = identityOf(st);
+    std::string text;
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (size > from) {
+        text.resize(size - from);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n =
+                ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = std::strerror(errno);
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return text;
+}
+
+// The store of one folder: a file of the program's own in the folder, so
+// that the notes go where the folder goes (a memory stick taken out and
+// plugged in again, another computer) and no other volume's absence touches
+// them. It is a log: a record per change of an entry, appended, the last
+// record of a name its entry; it is written anew without the ended records
+// once most of them are, so that a note costs the same whatever the store
+// holds. Every whole record carries its checksum; a cut last record (the
+// program or the machine ended while it was written) is no record, and
+// anything else that is not a record leaves the store damaged: reported,
+// never written over, no note kept in it.
+class FolderStore {
+public:
+    FolderStore(std::string folder, std::string path)
+        : folder_(std::move(folder)), path_(std::move(path)) {}
+
+    const std::string& Folder() const { return folder_; }
+    const std::string& Path() const { return path_; }
+
+    // Reads what was appended since, or all again when the file is another.
+    // False when the store is damaged.
+    bool Refresh() {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                clear();
+                return true;
+            }
+            return damaged(std::strerror(errno), Identity{});
+        }
+        const Identity now = identityOf(st);
+        if (read_ && now == identity_)
+            return problem_.empty();
+        const bool appended = read_ && problem_.empty() && now.device == identity_.device &&
+                              now.inode == identity_.inode && now.size >= identity_.size;
+        if (!appended)
+            clear();
+        Identity seen;
+        std::string problem;
+        const std::optional<std::string> text = readRegular(path_, validEnd_, seen, problem);
+        if (!text) {
+            if (problem.empty()) {
+                clear();
+                return true;
+            }
+            return damaged(problem, now);
+        }
+        read_ = true;
+        identity_ = seen;
+        return parse(*text);
+    }
+
+    bool Damaged() const { return !problem_.empty(); }
+
+    // Whether it keeps the entry of `name` or of anything inside it.
+    bool Keeps(const std::string& name) const {
+        if (entries_.count(name) > 0)
+            return true;
+        const auto it = entries_.lower_bound(name + '/');
+        return it != entries_.end() && it->first.starts_with(name + '/');
+    }
+
+    const Entry* Find(const std::string& name) const {
+        const auto it = entries_.find(name);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
+
+    // Writes the entries of `changes` (nullopt: the entry ends) under the
+    // store's lock, with what other copies of the program wrote before.
+    // `change` sees the entries as they are then and answers the records to
+    // write. False when nothing could be kept.
+    template <typename Change> bool Update(Change change) {
+        int fd = -1;
+        for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+            struct stat st {};
+            if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+                return damaged("not a regular file", identityOf(st));
+            fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0)
+                return errno == ENOENT || errno == EROFS || errno == EACCES || errno == ENOSPC
+                           ? false
+                           : damaged(std::strerror(errno), Identity{});
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                return damaged("not a regular file", Identity{});
+            }
+            ::flock(fd, LOCK_EX);
+            struct stat named {};
+            if (::fstat(fd, &st) != 0 || ::stat(path_.c_str(), &named) != 0 ||
+                st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+                // Written anew by another copy of the program meanwhile.
+                ::close(fd);
+                fd = -1;
+            }
+        }
         if (fd < 0)
             return false;
-        ::flock(fd, LOCK_EX);
-        load();
-        bool ok = true;
-        if (change(entries_))
-            ok = save(file);
+        bool ok = Refresh();
+        if (ok) {
+            std::map<std::string, std::optional<Entry>> changes = change(entries_);
+            ok = changes.empty() || write(fd, changes);
+            // Made for nothing: a folder keeps no empty store.
+            struct stat st {};
+            if (changes.empty() && validEnd_ == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0)
+                ::unlink(path_.c_str());
+        }
         ::flock(fd, LOCK_UN);
         ::close(fd);
         return ok;
     }
 
 private:
-    rt::FolderItem storeFile() const {
+    void clear() {
+        read_ = false;
+        identity_ = {};
+        validEnd_ = 0;
+        records_ = 0;
+        entries_.clear();
+        problem_.clear();
+        reported_ = {};
+    }
+
+    bool damaged(const std::string& problem, const Identity& identity) {
+        if (!(problem_ == problem && reported_ == identity))
+            report(path_, problem);
+        entries_.clear();
+        problem_ = problem;
+        identity_ = identity;
+        reported_ = identity;
+        read_ = identity.inode != 0;
+        return false;
+    }
+
+    // Reads the records of `text`, which begins at validEnd_.
+    bool parse(std::string_view text) {
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t end = text.find('\n', from);
+            const std::size_t at = validEnd_;
+            if (end == std::string_view::npos) {
+                // A cut last record: the program or the machine ended while
+                // it was written, or another copy writes it now.
+                const std::string_view torn = text.substr(from);
+                const bool header = at == 0 && kHeader.starts_with(torn);
+                if (header || (at > 0 && torn.size() < kTornLimit &&
+                               torn.find('\0') == std::string_view::npos))
+                    return true;
+                return damaged("damaged at byte " + std::to_string(at), identity_);
+            }
+            const std::string_view line = text.substr(from, end - from);
+            if (at == 0 ? line != kHeader : !applyRecord(line, entries_))
+                return damaged("damaged at byte " + std::to_string(at), identity_);
+            if (at > 0)
+                ++records_;
+            validEnd_ += static_cast<off_t>(end + 1 - from);
+            from = end + 1;
+        }
+        return true;
+    }
+
+    bool write(int fd, const std::map<std::string, std::optional<Entry>>& changes) {
+        for (const auto& [name, e] : changes) {
+            if (e)
+                entries_[name] = *e;
+            else
+                entries_.erase(name);
+        }
+        if (entries_.empty())
+            return forget(fd);
+        if (records_ + changes.size() > 2 * entries_.size() + 256)
+            return compact(fd);
+        std::string text;
+        if (validEnd_ == 0)
+            text = std::string(kHeader) + '\n';
+        for (const auto& [name, e] : changes)
+            text += recordOf(name, e ? &*e : nullptr);
+        struct stat st {};
+        // A cut record of a writer that ended goes before this one is added.
+        if (::fstat(fd, &st) != 0 || (st.st_size != validEnd_ && ::ftruncate(fd, validEnd_) != 0))
+            return refresh(false);
+        off_t at = validEnd_;
+        if (!rt::WriteAll(fd, text.data(), text.size(), &at))
+            return refresh(false);
+        validEnd_ += static_cast<off_t>(text.size());
+        records_ += changes.size();
+        if (::fstat(fd, &st) == 0)
+            identity_ = identityOf(st);
+        return true;
+    }
+
+    // No entry is left: the folder keeps no store.
+    bool forget(int fd) {
+        (void)fd;
+        ::unlink(path_.c_str());
+        clear();
+        return true;
+    }
+
+    // Writes the store anew with its live entries, without those whose file
+    // is known gone: its folder here (the store is in it), the file not.
+    bool compact(int fd) {
+        (void)fd;
+        std::string text = std::string(kHeader) + '\n';
+        std::size_t kept = 0;
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            const Stat now = statOf(folder_ + "/" + it->first);
+            if (it->second.notes.empty() || (!now.exists && !now.unknown)) {
+                it = entries_.erase(it);
+                continue;
+            }
+            text += recordOf(it->first, &it->second);
+            ++kept;
+            ++it;
+        }
+        if (kept == 0)
+            return forget(fd);
+        // The store keeps the mode it was made with (owner-only); a file
+        // system that keeps no modes (FAT) refuses a change of them.
+        if (!rt::WriteWholeFile(rt::FolderItem(path_), text, false))
+            return refresh(false);
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0)
+            return refresh(false);
+        identity_ = identityOf(st);
+        validEnd_ = static_cast<off_t>(text.size());
+        records_ = kept;
+        return true;
+    }
+
+    // After a failed write: read the file again at the next look.
+    bool refresh(bool ok) {
+        read_ = false;
+        identity_ = {};
+        validEnd_ = 0;
+        records_ = 0;
+        entries_.clear();
+        return ok;
+    }
+
+    std::string folder_;
+    std::string path_;
+    bool read_ = false;
+    Identity identity_;
+    off_t validEnd_ = 0;
+    std::size_t records_ = 0;
+    std::map<std::string, Entry> entries_;
+    std::string problem_;
+    Identity reported_;
+};
+
+// Where an item's notes are kept: the store of its folder and its name
+// there, as its file system sees it. A segment file's notes go to the
+// store of the folder that holds its segment folder, so that the segment
+// folder holds nothing but the segments and goes when they go.
+struct Place {
+    std::string folder;
+    std::string name;
+    std::string key() const { return folder + '\n' + name; }
+    std::string path() const { return folder + '/' + name; }
+};
+
+Place placeOf(const rt::FolderItem& item) {
+    const fs::path key(NameSafety::FileKey(item));
+    Place p;
+    p.folder = key.parent_path().string();
+    p.name = key.filename().string();
+    const fs::path parent = key.parent_path();
+    const std::string parentName = parent.filename().string();
+    if (parentName.starts_with("~") && p.name.starts_with("segment") && parent.has_parent_path() &&
+        parent.parent_path() != parent) {
+        p.folder = parent.parent_path().string();
+        p.name = parentName + '/' + p.name;
+    }
+    return p;
+}
+
+class Stores {
+public:
+    std::mutex lock;
+
+    void SetOldStore(const rt::FolderItem& file) {
+        forTests_ = file;
+        folders_.clear();
+        old_ = {};
+        oldIdentity_ = {};
+        oldRead_ = false;
+        writingNow_.clear();
+    }
+
+    FolderStore& Of(const Place& place) {
+        auto it = folders_.find(place.folder);
+        if (it == folders_.end())
+            it = folders_
+                     .emplace(place.folder,
+                              FolderStore(place.folder, place.folder + "/" + kStoreFileName))
+                     .first;
+        return it->second;
+    }
+
+    // The entry of `place` as the stores have it, matching the item or not:
+    // its folder's own, else the one an older version of the program kept.
+    // Null with `damaged` when the folder's store cannot be read whole.
+    std::optional<Entry> Current(const Place& place, bool& damaged) {
+        FolderStore& s = Of(place);
+        damaged = !s.Refresh();
+        if (damaged)
+            return std::nullopt;
+        if (const Entry* e = s.Find(place.name))
+            return *e;
+        return oldEntry(place);
+    }
+
+    // The entry as it speaks of the item now; nullopt for none.
+    std::optional<Entry> Find(const Place& place, Match& match, bool& damaged) {
+        std::optional<Entry> e = Current(place, damaged);
+        match = Match::None;
+        if (!e)
+            return std::nullopt;
+        match = matchOf(*e, statOf(place.path()));
+        if (match == Match::None)
+            return std::nullopt;
+        return e;
+    }
+
+    // Sets the entry of `place` to what `change` makes of it (nullopt: it
+    // ends; a change that answers false writes nothing).
+    template <typename Change> bool Update(const Place& place, Change change) {
+        return Of(place).Update([&](const std::map<std::string, Entry>& entries) {
+            std::map<std::string, std::optional<Entry>> out;
+            std::optional<Entry> e;
+            if (const auto it = entries.find(place.name); it != entries.end())
+                e = it->second;
+            else
+                e = oldEntry(place);
+            const bool had = e.has_value();
+            if (change(e) && (had || e))
+                out.emplace(place.name, std::move(e));
+            return out;
+        });
+    }
+
+    // This run's writers of items whose notes the stores keep, from a note
+    // until they let go: the bytes they add are of the noted version.
+    std::set<std::string>& WritingNow() { return writingNow_; }
+
+private:
+    rt::FolderItem oldStore() const {
         if (forTests_.IsValid())
             return forTests_;
         const SettingsFolder::Resolution r = SettingsFolder::Resolve();
         if (r.Locked || !r.Folder.IsValid())
             return {};
-        return r.Folder.Child(kStoreName);
+        return r.Folder.Child(kOldStoreName);
     }
 
-    // Reads the store again when another copy of the program (or this one)
-    // wrote it since.
-    void load() {
-        const rt::FolderItem file = storeFile();
+    // The older version's entry of the item, read once: "key TAB path TAB
+    // length TAB time TAB writing" and pairs of notes, a line each.
+    std::optional<Entry> oldEntry(const Place& place) {
+        loadOld();
+        const auto it = old_.find(place.path());
+        if (it == old_.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    void loadOld() {
+        const rt::FolderItem file = oldStore();
         const std::string path = file.IsValid() ? file.Path().string() : std::string();
         struct stat st {};
         if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-            entries_.clear();
-            loadedFrom_ = path;
-            loadedIdentity_ = {};
+            old_.clear();
+            oldRead_ = false;
             return;
         }
-        const Identity identity{st.st_ino, st.st_size,
-                                st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-        if (path == loadedFrom_ && identity == loadedIdentity_)
+        if (oldRead_ && identityOf(st) == oldIdentity_)
             return;
-        loadedFrom_ = path;
-        loadedIdentity_ = identity;
-        entries_.clear();
-        std::string text;
-        if (auto in = file.OpenAsBinaryFile(false))
-            text = in->Read(static_cast<std::size_t>(st.st_size));
+        oldRead_ = true;
+        old_.clear();
+        std::string problem;
+        const std::optional<std::string> text = readRegular(path, 0, oldIdentity_, problem);
+        if (!text) {
+            oldIdentity_ = identityOf(st);
+            if (!problem.empty())
+                report(path, problem);
+            return;
+        }
         std::size_t from = 0;
-        while (from < text.size()) {
-            std::size_t end = text.find('\n', from);
-            if (end == std::string::npos)
-                end = text.size();
+        while (from < text->size()) {
+            const std::size_t end = text->find('\n', from);
+            if (end == std::string::npos) {
+                // Every line it wrote ended: the rest was cut.
+                report(path, "cut short");
+                return;
+            }
             const std::vector<std::string_view> f =
-                fields(std::string_view(text).substr(from, end - from));
+                fields(std::string_view(*text).substr(from, end - from));
             from = end + 1;
-            if (f.size() < 5 || (f.size() - 5) % 2 != 0)
-                continue;
             Entry e;
-            e.path = PrefFile::Unescape(f[1]);
-            e.length = std::strtoll(std::string(f[2]).c_str(), nullptr, 10);
-            e.modified = std::strtoll(std::string(f[3]).c_str(), nullptr, 10);
+            if (f.size() < 5 || (f.size() - 5) % 2 != 0 || !number(f[2], e.length) ||
+                !number(f[3], e.modified)) {
+                report(path, "damaged at byte " + std::to_string(from));
+                return;
+            }
             e.writing = f[4] == "1";
             for (std::size_t i = 5; i + 1 < f.size(); i += 2)
                 e.notes[PrefFile::Unescape(f[i])] = PrefFile::Unescape(f[i + 1]);
-            entries_[PrefFile::Unescape(f[0])] = std::move(e);
+            // Keyed by the file as its file system saw it: its real folder.
+            const fs::path key(PrefFile::Unescape(f[0]));
+            old_[key.string()] = std::move(e);
         }
     }
-
-    bool save(const rt::FolderItem& file) {
-        std::string text;
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            // Items gone since are forgotten.
-            if (it->second.notes.empty() || !statOf(it->second.path).exists) {
-                it = entries_.erase(it);
-                continue;
-            }
-            const Entry& e = it->second;
-            text += PrefFile::Escape(it->first) + '\t' + PrefFile::Escape(e.path) + '\t' +
-                    std::to_string(e.length) + '\t' + std::to_string(e.modified) + '\t' +
-                    (e.writing ? "1" : "0");
-            for (const auto& [name, value] : e.notes)
-                text += '\t' + PrefFile::Escape(name) + '\t' + PrefFile::Escape(value);
-            text += '\n';
-            ++it;
-        }
-        const bool ok = rt::WriteWholeFile(file, text, true);
-        loadedFrom_.clear();
-        return ok;
-    }
-
-    struct Identity {
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modified = 0;
-        bool operator==(const Identity&) const = default;
-    };
 
     rt::FolderItem forTests_;
-    std::string loadedFrom_;
-    Identity loadedIdentity_;
-    std::map<std::string, Entry> entries_;
+    std::map<std::string, FolderStore> folders_;
+    std::map<std::string, Entry> old_;
+    Identity oldIdentity_;
+    bool oldRead_ = false;
+    std::set<std::string> writingNow_;
 };
 
-Store& store() {
-    static Store s;
+Stores& stores() {
+    static Stores s;
     return s;
 }
 
@@ -263,24 +708,31 @@ bool setAttribute(const rt::FolderItem& item, const std::string& name, const std
 void markWriting(const rt::FolderItem& item, bool writing) {
     if (!item.IsValid())
         return;
-    const std::string key = NameSafety::FileKey(item);
-    Store& s = store();
+    const Place place = placeOf(item);
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     Match match = Match::None;
-    const Entry* found = s.Find(key, match);
-    if (!found || (writing && found->writing))
+    bool damaged = false;
+    const std::optional<Entry> found = s.Find(place, match, damaged);
+    if (!found)
         return;
-    s.Update([&](std::map<std::string, Entry>& entries) {
-        const auto it = entries.find(key);
-        if (it == entries.end())
+    // From a file as it was noted, what its writer adds is of the noted
+    // version; a file grown since a writer that ended stays unproven.
+    if (writing && match == Match::Exact)
+        s.WritingNow().insert(place.key());
+    else if (!writing)
+        s.WritingNow().erase(place.key());
+    if (writing && found->writing)
+        return;
+    s.Update(place, [&](std::optional<Entry>& e) {
+        if (!e)
             return false;
-        Entry& e = it->second;
-        const Stat now = statOf(e.path);
-        if (matchOf(e, now) == Match::None)
+        const Stat now = statOf(place.path());
+        if (matchOf(*e, now) == Match::None)
             return false;
-        e.length = now.length;
-        e.modified = now.modified;
-        e.writing = writing;
+        e->length = now.length;
+        e->modified = now.modified;
+        e->writing = writing;
         return true;
     });
 }
@@ -292,10 +744,12 @@ std::string Get(const rt::FolderItem& item, const std::string& name) {
         return {};
     if (const std::optional<std::string> own = attribute(item, name); own && !own->empty())
         return *own;
-    Store& s = store();
+    const Place place = placeOf(item);
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     Match match = Match::None;
-    const Entry* e = s.Find(NameSafety::FileKey(item), match);
+    bool damaged = false;
+    const std::optional<Entry> e = s.Find(place, match, damaged);
     if (!e)
         return {};
     const auto it = e->notes.find(name);
@@ -305,51 +759,58 @@ std::string Get(const rt::FolderItem& item, const std::string& name) {
 bool Set(const rt::FolderItem& item, const std::string& name, const std::string& value) {
     if (!item.IsValid() || !item.Exists())
         return false;
-    const std::string key = NameSafety::FileKey(item);
+    const Place place = placeOf(item);
     const bool onItem = setAttribute(item, name, value);
-    Store& s = store();
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
+    bool damaged = false;
+    const std::optional<Entry> current = s.Current(place, damaged);
     if (onItem) {
         // A note the store kept before (the attribute was refused then) is
         // the item's own now.
-        Match match = Match::None;
-        const Entry* e = s.Find(key, match);
-        if (!e || e->notes.count(name) == 0)
+        if (!current || current->notes.count(name) == 0)
             return true;
-        s.Update([&](std::map<std::string, Entry>& entries) {
-            const auto it = entries.find(key);
-            return it != entries.end() && it->second.notes.erase(name) > 0;
-        });
+        s.Update(place, [&](std::optional<Entry>& e) { return e && e->notes.erase(name) > 0; });
         return true;
     }
-    if (value.empty() && !s.Has(key))
+    // A store that cannot be read whole keeps no note: the item's download
+    // is not begun as if the folder's files had none.
+    if (damaged)
+        return false;
+    if (value.empty() && (!current || current->notes.count(name) == 0))
         return true;
-    const std::string path = item.Path().lexically_normal().string();
-    return s.Update([&](std::map<std::string, Entry>& entries) {
-        Entry& e = entries[key];
-        const Stat now = statOf(path);
-        if (e.path != path || matchOf(e, now) == Match::None)
+    const bool ok = s.Update(place, [&](std::optional<Entry>& e) {
+        const Stat now = statOf(place.path());
+        if (!e || matchOf(*e, now) == Match::None)
             e = Entry{};
-        e.path = path;
-        e.length = now.length;
-        e.modified = now.modified;
-        e.writing = true;
+        e->length = now.length;
+        e->modified = now.modified;
+        e->writing = true;
         if (value.empty())
-            e.notes.erase(name);
+            e->notes.erase(name);
         else
-            e.notes[name] = value;
+            e->notes[name] = value;
         return true;
     });
+    if (ok)
+        s.WritingNow().insert(place.key());
+    return ok;
 }
 
 bool Proven(const rt::FolderItem& item) {
     if (!item.IsValid())
         return true;
-    Store& s = store();
+    const Place place = placeOf(item);
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     Match match = Match::None;
-    s.Find(NameSafety::FileKey(item), match);
-    return match != Match::Grown;
+    bool damaged = false;
+    s.Find(place, match, damaged);
+    if (damaged)
+        return false;
+    // What this run's own writer added since its note is of the noted
+    // version; only what a writer that ended left is unknown.
+    return match != Match::Grown || s.WritingNow().count(place.key()) > 0;
 }
 
 void Writing(const rt::FolderItem& item) {
@@ -363,20 +824,38 @@ void LetGo(const rt::FolderItem& item) {
 void Moved(const rt::FolderItem& from, const rt::FolderItem& to) {
     if (!from.IsValid() || !to.IsValid())
         return;
-    const std::string fromKey = NameSafety::FileKey(from);
-    const std::string toKey = NameSafety::FileKey(to);
-    Store& s = store();
+    const Place fromPlace = placeOf(from);
+    const Place toPlace = placeOf(to);
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.Has(fromKey) && !s.Has(toKey))
+    bool damaged = false;
+    std::optional<Entry> moved = s.Current(fromPlace, damaged);
+    bool toDamaged = false;
+    const std::optional<Entry> there = s.Current(toPlace, toDamaged);
+    if (!moved && !there)
         return;
-    s.Update([&](std::map<std::string, Entry>& entries) {
-        const auto it = entries.find(fromKey);
-        if (it == entries.end())
-            return entries.erase(toKey) > 0;
-        Entry e = std::move(it->second);
-        entries.erase(it);
-        e.path = to.Path().lexically_normal().string();
-        entries[toKey] = std::move(e);
+    if (s.WritingNow().erase(fromPlace.key()) > 0)
+        s.WritingNow().insert(toPlace.key());
+    if (fromPlace.folder == toPlace.folder) {
+        s.Of(fromPlace).Update([&](const std::map<std::string, Entry>& entries) {
+            std::map<std::string, std::optional<Entry>> out;
+            const auto it = entries.find(fromPlace.name);
+            if (it != entries.end())
+                moved = it->second;
+            if (it != entries.end())
+                out.emplace(fromPlace.name, std::nullopt);
+            if (moved || entries.count(toPlace.name) > 0)
+                out[toPlace.name] = moved;
+            return out;
+        });
+        return;
+    }
+    s.Update(toPlace, [&](std::optional<Entry>& e) {
+        e = moved;
+        return true;
+    });
+    s.Update(fromPlace, [&](std::optional<Entry>& e) {
+        e.reset();
         return true;
     });
 }
@@ -384,17 +863,37 @@ void Moved(const rt::FolderItem& from, const rt::FolderItem& to) {
 void Dropped(const rt::FolderItem& item) {
     if (!item.IsValid())
         return;
-    const std::string key = NameSafety::FileKey(item);
-    Store& s = store();
+    const Place place = placeOf(item);
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (s.Has(key))
-        s.Update([&](std::map<std::string, Entry>& entries) { return entries.erase(key) > 0; });
+    s.WritingNow().erase(place.key());
+    FolderStore& store = s.Of(place);
+    if (!store.Refresh() || !store.Keeps(place.name))
+        return;
+    // A segment folder's segments go with it.
+    const std::string inside = place.name + '/';
+    store.Update([&](const std::map<std::string, Entry>& entries) {
+        std::map<std::string, std::optional<Entry>> out;
+        if (entries.count(place.name) > 0)
+            out.emplace(place.name, std::nullopt);
+        for (auto it = entries.lower_bound(inside);
+             it != entries.end() && it->first.starts_with(inside); ++it)
+            out.emplace(it->first, std::nullopt);
+        return out;
+    });
+}
+
+rt::FolderItem StoreFileOf(const rt::FolderItem& item) {
+    if (!item.IsValid())
+        return {};
+    const Place place = placeOf(item);
+    return rt::FolderItem(place.folder + "/" + kStoreFileName);
 }
 
 void SetStoreForTests(const rt::FolderItem& file) {
-    Store& s = store();
+    Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    s.SetFile(file);
+    s.SetOldStore(file);
 }
 
 void SetAttributesKeptForTests(bool kept) {

@@ -8,15 +8,27 @@
 // holds, the file a part replaces once whole. They live with the item in its
 // extended attributes, so that they move and go with it and outlive the
 // program. Where its file system keeps none (FAT and exFAT memory sticks,
-// many network shares) or refuses one, they live in the program's own store,
-// the file "FileNotes" in the settings folder, readable by its owner only,
-// keyed by the item as its file system sees it (NameSafety::FileKey) along
-// with its length and modification time when its writer last let go of it:
-// a file changed since then no longer matches, and its notes are gone.
+// many network shares) or refuses one, they live in the program's own store
+// beside the item: the file kStoreFileName in the item's folder (a segment
+// file's in the folder of its segment folder), readable by its owner only,
+// so that the notes travel with the volume and nothing that happens to
+// another volume touches them. An item's entry there is keyed by its name
+// as its file system sees it (NameSafety::FileKey) along with its length and
+// modification time when its writer last let go of it: a file changed since
+// then no longer matches, and its notes are gone. An entry goes only once
+// its file is known gone (its folder there, the file not). The store of an
+// older version of the program, "FileNotes" in the settings folder, is still
+// read for the entries it kept, never written.
 //
 // A note that no place could keep is reported (Set answers false): the
-// caller never begins a file it could not prove its own later.
+// caller never begins a file it could not prove its own later. A store that
+// cannot be read whole (damaged, unreadable, not a regular file) is logged,
+// never written over, and keeps no note: no file is begun in its folder as if
+// the files there had no notes.
 namespace FileNotes {
+
+// The store's file in a folder.
+inline constexpr const char* kStoreFileName = ".brackenmoore-notes";
 
 // The note `name` (an extended attribute's name, "user.brackenmoore.…") of
 // `item`; "" when it has none.
@@ -27,10 +39,12 @@ std::string Get(const rt::FolderItem& item, const std::string& name);
 // neither the item nor the store could keep the note.
 bool Set(const rt::FolderItem& item, const std::string& name, const std::string& value);
 
-// Whether the item's bytes are those its notes speak of. False only where
-// the store keeps them and the file has grown since its writer last let go
-// of it: the program ended while writing, and nothing tells which version
-// the bytes written since are of.
+// Whether the item's bytes are those its notes speak of. False where the
+// store keeps them and the file has grown since its writer last let go of
+// it, unless the writer is one of this run (it noted the file and goes on
+// writing it, between the tries of one item too): the program ended while
+// writing, and nothing tells which version the bytes written since are of.
+// False too where the store cannot be read.
 bool Proven(const rt::FolderItem& item);
 
 // A writer goes on writing `item` (its notes stay as they are): the store
@@ -46,9 +60,15 @@ void LetGo(const rt::FolderItem& item);
 void Moved(const rt::FolderItem& from, const rt::FolderItem& to);
 void Dropped(const rt::FolderItem& item);
 
-// Test seams. The store's file (invalid: "FileNotes" in the settings
-// folder, as the program keeps it), and whether extended attributes are
-// used at all (false: as on a file system that keeps none).
+// The store that keeps the notes of `item` where its file system keeps no
+// attributes.
+rt::FolderItem StoreFileOf(const rt::FolderItem& item);
+
+// Test seams. The older version's store (invalid: "FileNotes" in the
+// settings folder, as the program has it); setting it also forgets what
+// was read of every store, as a new run of the program would. And whether
+// extended attributes are used at all (false: as on a file system that
+// keeps none).
 void SetStoreForTests(const rt::FolderItem& file);
 void SetAttributesKeptForTests(bool kept);
 

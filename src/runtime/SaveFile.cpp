@@ -1,5 +1,6 @@
 #include "runtime/SaveFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,27 +23,53 @@ std::string tempPrefix(const fs::path& target) {
     return "." + target.filename().string().substr(0, kNameStemLimit) + ".";
 }
 
-// Temporary files of this target left by a process that no longer runs. A
-// pid that has been reused keeps its file: leaving litter is the safe error.
+constexpr std::size_t kRandomLength = 8;
+
+// The process whose SaveFile left the temporary file `name`, as SaveFile
+// names one: "." + the target's name + "." + pid + "." + 8 letters or digits
+// + ".tmp". 0 for a name of any other form.
+pid_t writerOf(const std::string& name) {
+    const std::string suffix = ".tmp";
+    if (name.size() < 1 + 1 + 1 + 1 + 1 + kRandomLength + suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::size_t randomAt = name.size() - suffix.size() - kRandomLength;
+    for (std::size_t i = randomAt; i < randomAt + kRandomLength; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return 0;
+    if (name[randomAt - 1] != '.')
+        return 0;
+    const std::size_t pidEnd = randomAt - 1;
+    std::size_t pidAt = pidEnd;
+    while (pidAt > 0 && std::isdigit(static_cast<unsigned char>(name[pidAt - 1])))
+        --pidAt;
+    // A stem of at least one byte between the leading dot and the pid's.
+    if (pidAt == pidEnd || pidEnd - pidAt > 9 || pidAt < 3 || name[pidAt - 1] != '.')
+        return 0;
+    return static_cast<pid_t>(std::stol(name.substr(pidAt, pidEnd - pidAt)));
+}
+
+// Whether the process that left a temporary file has ended. A pid that has
+// been reused keeps its file: leaving litter is the safe error.
+bool writerGone(pid_t pid) {
+    return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Temporary files of this target left by a process that no longer runs.
 void removeStaleTemporaries(const fs::path& target) {
     const std::string prefix = tempPrefix(target);
-    const std::string suffix = ".tmp";
     std::error_code ec;
     for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + suffix.size() ||
-            name.compare(0, prefix.size(), prefix) ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+        if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string middle =
-            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        const auto dot = middle.find('.');
-        if (dot == 0 || dot == std::string::npos || middle.find_first_not_of("0123456789") != dot ||
-            dot > 9)
+        const pid_t pid = writerOf(name);
+        // The target's own: its name and the pid's dot make the prefix.
+        if (pid == 0 ||
+            name.size() != prefix.size() + std::to_string(pid).size() + 1 + kRandomLength + 4)
             continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
-        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
+        if (writerGone(pid))
             ::unlink(it->path().c_str());
     }
 }
@@ -51,7 +78,7 @@ std::string randomPart() {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
-    std::string s(8, '\0');
+    std::string s(kRandomLength, '\0');
     for (char& c : s)
         c = alphabet[pick(generator)];
     return s;
@@ -174,6 +201,19 @@ bool SaveFile::Commit() {
         ::close(dir);
     }
     return true;
+}
+
+void RemoveLeftTemporaries(const FolderItem& folder) {
+    if (!folder.IsValid())
+        return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.Path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError))
+            continue;
+        if (writerGone(writerOf(it->path().filename().string())))
+            ::unlink(it->path().c_str());
+    }
 }
 
 bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOnly) {

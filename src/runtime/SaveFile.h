@@ -56,6 +56,12 @@ private:
     bool failed_ = false;
 };
 
+// Removes from `folder` the temporary files SaveFile left there in
+// processes that no longer run (killed while they wrote): only files named
+// as SaveFile names them, never one of a process still running. The program
+// runs it at its start over the folders it writes its settings and lists to.
+void RemoveLeftTemporaries(const FolderItem& folder);
+
 // The whole file in one call, through SaveFile.
 bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOnly = false);
 

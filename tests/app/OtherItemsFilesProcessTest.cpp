@@ -179,6 +179,57 @@ TEST_P(CrashOnAStickProcess, NeverJoinsTwoVersions) {
 INSTANTIATE_TEST_SUITE_P(Program, CrashOnAStickProcess, ::testing::ValuesIn(kBothWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two memory sticks. /a/f.bin finishes on the first; the first is taken out
+// while the program downloads onto the second (which keeps no attributes
+// either), and plugged in again; then /b/f.bin is downloaded onto the first
+// under the resuming policy: it never resumes a's finished file, it takes a
+// numbered name.
+class StickTakenOutProcess : public OtherItemsProcess,
+                             public ::testing::WithParamInterface<ProgramRow> {};
+
+TEST_P(StickTakenOutProcess, KeepsTheNotesOfItsFiles) {
+    const ProgramRow& row = GetParam();
+    bm::test::FatImage stick(home.root + "/one");
+    bm::test::FatImage other(home.root + "/two");
+    if (!stick.ok() || !other.ok())
+        GTEST_SKIP() << "no memory stick's file system here: " << stick.why() << other.why();
+    constexpr std::size_t kSize = 100000;
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(kSize, true);
+    pair.Serve(server);
+    bm::test::ServerCase g;
+    g.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nggggg"};
+    server.setRoute("/c/g.bin", g);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    const std::string c = "http://127.0.0.1:" + std::to_string(server.port()) + "/c/g.bin";
+    const auto download = [&](const std::string& folder, const std::string& url) {
+        settings(folder, 0, row.curl, "Retry=0\nMDLwindowListSave=0\nSDLwindowListSave=0\n");
+        startFirst();
+        EXPECT_EQ(run({row.window, QString::fromStdString(url)}).exitCode, 0);
+        ASSERT_TRUE(spinUntil([&] { return !LinesFor(history(), url).empty(); }, 60000))
+            << history() << firstErrors.toStdString();
+        crash();
+    };
+
+    download(stick.mountPoint(), a);
+    ASSERT_TRUE(stick.Unmount());
+    download(other.mountPoint(), c);
+    ASSERT_TRUE(EndedOK(history(), c)) << history();
+    ASSERT_TRUE(stick.Mount());
+    download(stick.mountPoint(), b);
+
+    const std::string folder = stick.mountPoint();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == pair.Body('a')) << "f.bin";
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == pair.Body('b')) << "f1.bin";
+    EXPECT_EQ(bm::test::EntriesIn(folder), (Strings{"f.bin", "f1.bin"}));
+    EXPECT_NE(LinesFor(history(), a).back().find("\tOK\tf.bin\t"), std::string::npos) << history();
+    EXPECT_NE(LinesFor(history(), b).back().find("\tOK\tf1.bin\t"), std::string::npos) << history();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, StickTakenOutProcess, ::testing::ValuesIn(kBothWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // On the same stick, which finds a file by any case of its name: "A.bin"
 // and "a.bin" in two slots at once are one file, written by the first; the
 // second takes a numbered name, in either engine.

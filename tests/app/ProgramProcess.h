@@ -111,7 +111,7 @@ protected:
     // noted in the history's backup file; then `lines`.
     void writeSettings(const std::string& downloads, const std::string& lines) {
         const rt::FolderItem settings = home.SettingsFolder();
-        ASSERT_TRUE(rt::FolderItem(settings).CreateAsFolder());
+        ASSERT_TRUE(settings.Directory() || rt::FolderItem(settings).CreateAsFolder());
         std::ofstream(settings.Child(PrefFile::kFileName).Path())
             << "AutoDL=1\nDLFolder=" << downloads << "\nLog_kiroku=1\nDownloadInterval=0\n"
             << lines;

@@ -256,7 +256,7 @@ TEST_P(FileNotesPlace, NotesStayWithTheFileAsItWasLeft) {
     EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
     // Only the store keeps them where the file system keeps no attributes.
     EXPECT_EQ(file("f.bin").Attribute(OwnFile::kItemNote).empty(), GetParam());
-    EXPECT_EQ(std::filesystem::exists(root + "/FileNotes"), GetParam());
+    EXPECT_EQ(FileNotes::StoreFileOf(file("f.bin")).Exists(), GetParam());
 
     std::filesystem::rename(root + "/dl/f.bin", root + "/dl/g.bin");
     FileNotes::Moved(file("f.bin"), file("g.bin"));
@@ -288,13 +288,15 @@ INSTANTIATE_TEST_SUITE_P(FileNotes, FileNotesPlace, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Store" : "Attributes"; });
 
 // A note no place can keep is reported, so that no file is begun that could
-// not be proven the item's later.
+// not be proven the item's later: here the folder's store cannot be made.
 TEST(FileNotes, ANoteNoPlaceKeepsIsReported) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
     ASSERT_TRUE(writeFileBytes(root + "/f.bin", "x"));
     FileNotes::SetAttributesKeptForTests(false);
     FileNotes::SetStoreForTests(rt::FolderItem(root + "/missing/folder/FileNotes"));
+    std::filesystem::create_directories(
+        FileNotes::StoreFileOf(rt::FolderItem(root + "/f.bin")).Path().string() + "/in-the-way");
     EXPECT_FALSE(OwnFile::Begin(rt::FolderItem(root + "/f.bin"), kMe, "f.bin"));
     FileNotes::SetAttributesKeptForTests(true);
     FileNotes::SetStoreForTests({});

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -234,6 +235,58 @@ TEST(SaveFile, RewritingThroughALinkReplacesTheFileItPointsTo) {
     ASSERT_EQ(lstat(link.Path().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(contents(real), "new");
+}
+
+} // namespace
+
+namespace {
+
+// A process that has ended: its pid names no process now.
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// At the program's start the temporary files its rewrites left when it was
+// killed go from the folders it writes to, whatever target they were for;
+// a running process's, and every file of another form, stay.
+TEST(SaveFile, LeftTemporariesGoAtTheStart) {
+    QTemporaryDir tmp;
+    const FolderItem folder(tmp.path().toStdString());
+    const std::string dead = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    struct Row {
+        std::string name;
+        bool stays;
+    };
+    const std::vector<Row> rows = {
+        {".MDLlist_1." + dead + ".AbCdEfGh.tmp", false},
+        {".Brackenmoore_41.pref." + dead + ".a1b2c3d4.tmp", false},
+        {".a.b.c." + dead + ".ZZZZZZZZ.tmp", false},
+        {".MDLlist_2." + running + ".AbCdEfGh.tmp", true},
+        {".MDLlist_3." + own + ".AbCdEfGh.tmp", true},
+        {"MDLlist_1." + dead + ".AbCdEfGh.tmp", true},
+        {".MDLlist_1." + dead + ".AbCdEfG.tmp", true},
+        {".MDLlist_1." + dead + ".AbCdEfGh.tmp.keep", true},
+        {"." + dead + ".AbCdEfGh.tmp", true},
+        {".MDLlist_1.x" + dead + ".AbCdEfGh.tmp", true},
+        {".notes.tmp", true},
+        {"MDLlist_1", true},
+    };
+    for (const Row& row : rows)
+        ASSERT_TRUE(rt::WriteWholeFile(folder.Child(row.name), "x")) << row.name;
+    ASSERT_TRUE(folder.Child(".SDLlist_0." + dead + ".AbCdEfGh.tmp").CreateAsFolder());
+
+    rt::RemoveLeftTemporaries(folder);
+
+    for (const Row& row : rows)
+        EXPECT_EQ(folder.Child(row.name).Exists(), row.stays) << row.name;
+    EXPECT_TRUE(folder.Child(".SDLlist_0." + dead + ".AbCdEfGh.tmp").Exists()) << "a folder";
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 // A memory stick's file system mounted for a test: an exFAT image, made by
 // mkfs.exfat, on a loop device and mounted through FUSE (exfat-fuse, which
@@ -63,6 +65,32 @@ public:
     }
     FatImage(const FatImage&) = delete;
     FatImage& operator=(const FatImage&) = delete;
+
+    // The stick taken out (its file system unmounted, its image kept) and
+    // plugged in again at the same place. False when it could not be.
+    bool Unmount() {
+        if (!mounted_)
+            return false;
+        if (QProcess::execute(find("fusermount"), {"-u", QString::fromStdString(mountPoint_)}) != 0)
+            return false;
+        mounted_ = false;
+        return true;
+    }
+    bool Mount() {
+        if (mounted_ || device_.isEmpty())
+            return mounted_;
+        // The driver of the last mount lets go of the device only once it
+        // has ended, a moment after the unmount.
+        for (int attempt = 0; attempt < 100 && !mounted_; ++attempt) {
+            mounted_ =
+                QProcess::execute(find("mount.exfat-fuse"),
+                                  {device_, QString::fromStdString(mountPoint_)}) == 0 &&
+                QProcess::execute("mountpoint", {"-q", QString::fromStdString(mountPoint_)}) == 0;
+            if (!mounted_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return mounted_;
+    }
 
     bool ok() const { return mounted_; }
     const std::string& why() const { return why_; }

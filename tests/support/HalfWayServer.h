@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FileNotes.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
@@ -67,12 +68,13 @@ inline ServerCase HalfWayThenTheRest(bool silent) {
     return c;
 }
 
-// The names of the files directly in `folder`, sorted.
+// The names of the files directly in `folder`, sorted; the program's notes
+// store (where the folder keeps no attributes) is none of them.
 inline std::vector<std::string> FileNamesIn(const std::string& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.is_regular_file())
+        if (e.path().filename() != FileNotes::kStoreFileName && e.is_regular_file(ec))
             out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;

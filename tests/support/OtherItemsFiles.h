@@ -1,5 +1,6 @@
 #pragma once
 #include "net/FileNotes.h"
+#include "net/OwnFile.h"
 #include "support/OwnFileEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,8 @@ public:
     // the head (`cutFirst`), and every one holding back what follows its
     // first `heldAfter` body bytes while `held` says so.
     bool cutFirst = false;
+    // Or cut after its first `cutFirstAfter` body bytes (0: not cut).
+    std::size_t cutFirstAfter = 0;
     // The version item 'a''s file is in now (1 at first, 2 is 'b''s).
     std::shared_ptr<std::atomic<int>> aVersion = std::make_shared<std::atomic<int>>(1);
     std::size_t heldAfter = 0;
@@ -59,8 +63,8 @@ public:
                                                     size_)
                               : rangedAnswer(request, Body(item));
                 const bool look = request.starts_with("HEAD ");
-                if (item == 'a' && !look && cutFirst && (*answered)++ == 0)
-                    return {a.head};
+                if (item == 'a' && !look && (cutFirst || cutFirstAfter > 0) && (*answered)++ == 0)
+                    return {a.head + a.body.substr(0, cutFirstAfter)};
                 if (item == 'a' && heldAfter > 0 && a.body.size() > heldAfter)
                     return {a.head + a.body.substr(0, heldAfter), a.body.substr(heldAfter)};
                 return {a.head + a.body};
@@ -95,6 +99,21 @@ public:
 private:
     bool on_;
 };
+
+// The download folder's volume taken away (`folder` gone) while the program
+// notes a file on another that keeps no attributes either (`elsewhere`), and
+// brought back; what the program reads of the notes from here is what the
+// disk holds.
+inline void VolumeAwayAndBack(const std::string& folder, const std::string& elsewhere) {
+    std::filesystem::rename(folder, folder + ".away");
+    std::filesystem::create_directories(elsewhere);
+    const rt::FolderItem other(elsewhere + "/g.bin");
+    ASSERT_TRUE(writeFileBytes(other.Path().string(), "g"));
+    ASSERT_TRUE(OwnFile::Begin(other, OwnFile::KeyOf("http://elsewhere/g.bin"), "g.bin"));
+    FileNotes::LetGo(other);
+    std::filesystem::rename(folder + ".away", folder);
+    FileNotes::SetStoreForTests({});
+}
 
 // A file that another process (another copy of the program) has locked for
 // writing as long as this lives.

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/FileNotes.h"
 #include "support/HalfWayServer.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
@@ -43,7 +44,8 @@ inline std::vector<std::string> EntriesIn(const std::string& folder) {
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        entries.push_back(e.path().filename().string());
+        if (e.path().filename() != FileNotes::kStoreFileName)
+            entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
     return entries;
 }

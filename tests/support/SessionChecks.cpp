@@ -1,5 +1,6 @@
 #include "support/SessionChecks.h"
 
+#include "net/FileNotes.h"
 #include "runtime/FolderItem.h"
 #include "single/SegmentPlan.h"
 #include "support/TestFiles.h"
@@ -293,6 +294,9 @@ struct Checker {
         }
         for (const auto& e : std::filesystem::directory_iterator(outcome.folder, ec)) {
             const std::string name = e.path().filename().string();
+            // The program's own notes, where the folder keeps no attributes.
+            if (name == FileNotes::kStoreFileName)
+                continue;
             if (e.is_directory()) {
                 if (name.starts_with("~"))
                     checkSegmentFolder(e.path(), parts);

@@ -290,7 +290,7 @@ void SessionDriver::afterRun(std::size_t w, AfterRun what) {
         note(name + " is closed and opened again" +
              (saved ? " with its saved queue" : ", its unfinished items queued anew"));
         const auto before = windows_[w]->Queued();
-        windows_[w]->Reopen(saved);
+        windows_[w]->Reopen(saved, BetweenRuns);
         if (!saved)
             queueUnfinished(w, before);
         windows_[w]->PressStart();

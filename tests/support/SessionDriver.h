@@ -41,8 +41,9 @@ public:
     // The items queued now, by URL.
     virtual std::map<std::string, QueueState> Queued() const = 0;
     // Closed as the user closes it and another opened in its place: with
-    // the queue the closed one saved, or empty.
-    virtual void Reopen(bool savedQueue) = 0;
+    // the queue the closed one saved, or empty; `between` runs while it is
+    // closed.
+    virtual void Reopen(bool savedQueue, const std::function<void()>& between) = 0;
     virtual bool Single() const = 0;
     virtual int Slots() const = 0;
     // Between two steps of its own that no one waits for: a slot's pause
@@ -83,6 +84,9 @@ public:
     std::vector<std::string> Run();
     // What the session did, step by step.
     const std::string& Trace() const { return trace_; }
+
+    // Runs while a window is closed for its restart, before it opens again.
+    std::function<void()> BetweenRuns;
 
 private:
     bool settled(std::string* why) const;

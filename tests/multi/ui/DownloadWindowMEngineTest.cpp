@@ -278,14 +278,19 @@ TEST_F(DownloadWindowMEngineTest, A404IsRetriedUpToTheLimitThenFailsWithItsLogLi
 // that were there before the item began. The cut is logged as a failure in
 // both logs, like every other failed attempt.
 TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
-    for (const int policy : {0, 1, 2, 3}) {
-        SCOPED_TRACE("same-name policy " + std::to_string(policy));
-        w->ListBox1().DeleteAllRows();
-        myglobal::g_ErrorLog.clear();
-        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
-        rt::FolderItem(folder + "/cut.bin").Delete();
-        cutMidBodyIsResumed(policy);
-    }
+    // Where the folder keeps no attributes the notes' store vouches for
+    // the bytes the item's own writer wrote in this run as well.
+    for (const bool noAttributes : {false, true})
+        for (const int policy : {0, 1, 2, 3}) {
+            SCOPED_TRACE("same-name policy " + std::to_string(policy) +
+                         (noAttributes ? ", no attributes" : ""));
+            const bm::test::NoAttributes kept(noAttributes);
+            w->ListBox1().DeleteAllRows();
+            myglobal::g_ErrorLog.clear();
+            rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+            rt::FolderItem(folder + "/cut.bin").Delete();
+            cutMidBodyIsResumed(policy);
+        }
 }
 
 void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
@@ -1749,7 +1754,15 @@ enum class OtherItemEvent {
     RetryAfterTaken,
     AnotherProcess,
     Restart,
-    RestartChanged
+    RestartChanged,
+    // The item's first try is cut half way; its retry in the same run.
+    RetryHalfWay,
+    // A finished file, and a part stopped half way, on a volume taken away
+    // while the program notes a file elsewhere, and brought back.
+    FinishedVolumeAway,
+    RestartVolumeAway,
+    // The notes' store damaged before the restart.
+    RestartDamagedStore,
 };
 
 struct OtherItemsRow {
@@ -1879,6 +1892,44 @@ const OtherItemsRow kOtherItemsRows[] = {
      false,
      {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
      true},
+    {"RetryHalfWayNoAttributes",
+     OtherItemEvent::RetryHalfWay,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     true},
+    {"FinishedVolumeAwayNoAttributes",
+     OtherItemEvent::FinishedVolumeAway,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     true},
+    {"RestartVolumeAwayPolicy3NoAttributes",
+     OtherItemEvent::RestartVolumeAway,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     true},
+    // Under "don't download" the item's own part is still continued, never
+    // taken for a file the user has.
+    {"RestartVolumeAwayPolicy1NoAttributes",
+     OtherItemEvent::RestartVolumeAway,
+     1,
+     false,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
+     true},
+    // Nothing is begun, nothing left over the part: the item fails.
+    {"RestartDamagedStorePolicy3NoAttributes",
+     OtherItemEvent::RestartDamagedStore,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}}, {}},
+     true},
 };
 
 class MOtherItemsFile
@@ -1890,7 +1941,11 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const OtherItemsRow& row = std::get<1>(GetParam());
     constexpr std::size_t kSize = 40000;
     const bm::test::NoAttributes noAttributes(row.noAttributes);
-    configure({.retry = row.event == OtherItemEvent::RetryAfterTaken ? 1 : 0, .curl = curl});
+    configure({.retry = row.event == OtherItemEvent::RetryAfterTaken ||
+                                row.event == OtherItemEvent::RetryHalfWay
+                            ? 1
+                            : 0,
+               .curl = curl});
     w->PopupMenu2().SetListIndex(row.policy);
     w->p_SameFileName = row.policy;
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
@@ -1900,8 +1955,14 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     bm::test::ScriptedServer server;
     bm::test::TwoItemsOneName pair(kSize, row.versions);
     pair.cutFirst = row.event == OtherItemEvent::RetryAfterTaken;
-    const bool restart =
-        row.event == OtherItemEvent::Restart || row.event == OtherItemEvent::RestartChanged;
+    if (row.event == OtherItemEvent::RetryHalfWay)
+        pair.cutFirstAfter = kSize / 2;
+    const bool restart = row.event == OtherItemEvent::Restart ||
+                         row.event == OtherItemEvent::RestartChanged ||
+                         row.event == OtherItemEvent::RestartVolumeAway ||
+                         row.event == OtherItemEvent::RestartDamagedStore;
+    const bool alone = row.event == OtherItemEvent::AnotherProcess ||
+                       row.event == OtherItemEvent::RetryHalfWay || restart;
     if (row.event == OtherItemEvent::StoppedPart || restart) {
         pair.heldAfter = kSize / 2;
         *pair.held = true;
@@ -1910,8 +1971,13 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
     const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
     std::unique_ptr<bm::test::LockedByAnotherProcess> locked;
-    if (restart) {
+    if (restart || row.event == OtherItemEvent::RetryHalfWay) {
         add(a);
+    } else if (row.event == OtherItemEvent::FinishedVolumeAway) {
+        add(a);
+        ASSERT_TRUE(runToEnd());
+        bm::test::VolumeAwayAndBack(folder, home.root + "/elsewhere");
+        add(b);
     } else if (row.event == OtherItemEvent::AnotherProcess) {
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder + "/f.bin");
         ASSERT_TRUE(spinUntil([&] {
@@ -1945,6 +2011,8 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= kSize / 2; }, 30000));
         click(w->PushButton1());
         ASSERT_FALSE(w->p_DownloadStartCheck);
+        if (row.event == OtherItemEvent::RestartVolumeAway)
+            bm::test::VolumeAwayAndBack(folder, home.root + "/elsewhere");
         w = std::make_unique<EngineWindow>();
         w->EnsureOpen();
         configure({.curl = curl});
@@ -1955,11 +2023,40 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
             *pair.aVersion = 3;
         add(a);
     }
+    std::string store;
+    std::string part;
+    if (row.event == OtherItemEvent::RestartDamagedStore) {
+        store = FileNotes::StoreFileOf(rt::FolderItem(folder + "/f.bin")).Path().string();
+        ASSERT_TRUE(bm::test::writeFileBytes(store, bm::test::testBytes(4096, 9)));
+        FileNotes::SetStoreForTests({});
+        part = bm::test::readFileBytes(folder + "/f1.bin");
+    }
     ASSERT_TRUE(runToEnd());
 
+    if (row.event == OtherItemEvent::RestartDamagedStore) {
+        // Reported, and kept: neither taken for empty nor written over.
+        EXPECT_NE(column(2), Strings{"完了"});
+        EXPECT_NE(myglobal::g_ErrorLog.find("Notes store not read"), std::string::npos)
+            << myglobal::g_ErrorLog;
+        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == part) << "the part was touched";
+        EXPECT_TRUE(bm::test::readFileBytes(store) == bm::test::testBytes(4096, 9))
+            << "the store was written over";
+        EXPECT_EQ(bm::test::readFileBytes(folder + "/f.bin"), userBytes);
+        EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+        return;
+    }
+    if (row.event == OtherItemEvent::RetryHalfWay) {
+        // The retry goes on from the bytes the first try wrote.
+        const Strings requests = server.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_NE(requests.back().find("Range: bytes=" + std::to_string(kSize / 2) + "-"),
+                  std::string::npos)
+            << requests.back();
+    }
+
     // Skipped as chosen counts as finished too.
-    const bool one = row.event == OtherItemEvent::AnotherProcess || restart;
-    EXPECT_EQ(column(2), Strings(one ? 1 : 2, "完了"));
+    EXPECT_EQ(column(2), Strings(alone ? 1 : 2, "完了"));
     bm::test::ExpectItemsEnding(folder, history(),
                                 {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
                                 {{'a', a}, {'b', b}}, row.end);

@@ -2238,7 +2238,17 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
 // by another copy of the program. An item only ever continues, writes or is
 // counted complete on its own file, and nothing else is left, in either
 // engine; the stopped item, started again, ends with its own file whole.
-enum class SingleOtherEvent { Finished, StoppedPart, AnotherProcess, Restart, RestartChanged };
+enum class SingleOtherEvent {
+    Finished,
+    StoppedPart,
+    AnotherProcess,
+    Restart,
+    RestartChanged,
+    // A finished file, and a part stopped half way, on a volume taken away
+    // while the program notes a file elsewhere, and brought back.
+    FinishedVolumeAway,
+    RestartVolumeAway,
+};
 
 struct SingleOtherRow {
     const char* name;
@@ -2271,7 +2281,12 @@ const SingleOtherRow kSingleOtherRows[] = {
      false,
      false,
      {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}}},
-    {"FinishedPolicy1", SingleOtherEvent::Finished, 1, true, false, {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
+    {"FinishedPolicy1",
+     SingleOtherEvent::Finished,
+     1,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}}},
     {"FinishedPolicy2",
      SingleOtherEvent::Finished,
      2,
@@ -2353,6 +2368,22 @@ const SingleOtherRow kSingleOtherRows[] = {
      {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
      std::nullopt,
      true},
+    {"FinishedVolumeAwayNoAttributes",
+     SingleOtherEvent::FinishedVolumeAway,
+     0,
+     false,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     std::nullopt,
+     true},
+    {"RestartVolumeAwayPolicy3NoAttributes",
+     SingleOtherEvent::RestartVolumeAway,
+     3,
+     false,
+     true,
+     {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
+     std::nullopt,
+     true},
 };
 
 class SingleOtherItemsFile
@@ -2389,7 +2420,8 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     bm::test::TwoItemsOneName pair(size, row.versions);
     const bool stops = row.event == SingleOtherEvent::StoppedPart ||
                        row.event == SingleOtherEvent::Restart ||
-                       row.event == SingleOtherEvent::RestartChanged;
+                       row.event == SingleOtherEvent::RestartChanged ||
+                       row.event == SingleOtherEvent::RestartVolumeAway;
     if (stops) {
         // Past the engine's buffer, and within a segment: every transfer of
         // it stops part way, with bytes on disk.
@@ -2406,6 +2438,11 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     case SingleOtherEvent::Finished:
         ASSERT_TRUE(run(a + "\r" + b)) << w->StaticText4().Text();
         break;
+    case SingleOtherEvent::FinishedVolumeAway:
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        bm::test::VolumeAwayAndBack(folder(), home.root + "/elsewhere");
+        ASSERT_TRUE(run(b)) << w->StaticText4().Text();
+        break;
     case SingleOtherEvent::AnotherProcess:
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder() + "/f.bin");
         ASSERT_TRUE(spinUntil([&] {
@@ -2418,6 +2455,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         break;
     case SingleOtherEvent::Restart:
     case SingleOtherEvent::RestartChanged:
+    case SingleOtherEvent::RestartVolumeAway:
     case SingleOtherEvent::StoppedPart: {
         // a stops half way and its window is closed; b runs in another; then
         // a again in a third.
@@ -2435,6 +2473,8 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
             << w->StaticText4().Text();
         w->PushButton1().Push();
         reopen();
+        if (row.event == SingleOtherEvent::RestartVolumeAway)
+            bm::test::VolumeAwayAndBack(folder(), home.root + "/elsewhere");
         *pair.held = false;
         if (row.event == SingleOtherEvent::StoppedPart) {
             ASSERT_TRUE(run(b)) << w->StaticText4().Text();

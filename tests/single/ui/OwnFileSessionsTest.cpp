@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -32,5 +33,32 @@ TEST_P(SingleOwnFileSessions, LeaveEveryItemItsOwnWholeFile) {
 INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessions,
                          ::testing::ValuesIn(bm::test::SessionSeeds(kSeeds)),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+// The same paths where the folder keeps no attributes: the notes live in
+// the program's store, and at every restart the store is taken away and
+// brought back (as with the memory stick it is on) while the program notes
+// a file elsewhere.
+const std::vector<std::uint64_t> kStoreSeeds = {4, 54, 48, 13, 22};
+
+class SingleOwnFileSessionsInTheStore
+    : public ::testing::TestWithParam<std::tuple<std::uint64_t, bm::test::SessionNotes>> {};
+
+TEST_P(SingleOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(std::get<0>(GetParam()), bm::test::SessionKind::Single,
+                             "ctest --test-dir build -R single.ui.OwnFileSessionsTest "
+                             "--output-on-failure",
+                             std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SingleOwnFileSessionsInTheStore,
+    ::testing::Combine(::testing::ValuesIn(bm::test::SessionSeeds(kStoreSeeds)),
+                       ::testing::Values(bm::test::SessionNotes::Store,
+                                         bm::test::SessionNotes::StoreAwayAndBack)),
+    [](const auto& info) {
+        return "Seed" + std::to_string(std::get<0>(info.param)) +
+               (std::get<1>(info.param) == bm::test::SessionNotes::Store ? "Store"
+                                                                         : "StoreAwayAndBack");
+    });
 
 } // namespace

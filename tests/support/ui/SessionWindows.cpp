@@ -6,6 +6,8 @@
 #include "common/ui/allEditfield.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "net/FileNotes.h"
+#include "net/OwnFile.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/Timer.h"
@@ -16,12 +18,15 @@
 #include "settings/prefa.h"
 #include "single/TimerInterval.h"
 #include "single/ui/DownloadWindow.h"
+#include "support/OtherItemsFiles.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "transfer/FileCheckHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace bm::test {
 
@@ -90,10 +95,12 @@ public:
             out[list.Cell(r, 0)] = MultiRowState(list.Cell(r, 2));
         return out;
     }
-    void Reopen(bool savedQueue) override {
+    void Reopen(bool savedQueue, const std::function<void()>& between) override {
         const int number = w_->p_MDLwindowCount;
         w_->Close();
         w_.reset();
+        if (between)
+            between();
         open(savedQueue, number);
     }
     bool Single() const override { return false; }
@@ -213,9 +220,11 @@ public:
         }
         return out;
     }
-    void Reopen(bool savedQueue) override {
+    void Reopen(bool savedQueue, const std::function<void()>& between) override {
         const int number = w_->p_SDLwindowCount;
         close();
+        if (between)
+            between();
         open(savedQueue, number);
     }
     bool Single() const override { return true; }
@@ -259,10 +268,33 @@ std::unique_ptr<SessionWindow> NewSingleSessionWindow(const SessionWindowPlan& p
     return std::make_unique<SingleSessionWindow>(plan, folder);
 }
 
-void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay) {
+namespace {
+
+// The folder's notes store taken away while the program notes a file on
+// another folder that keeps no attributes, and brought back; what the
+// program knows of it from here is what the disk holds.
+void StoreAwayAndBack(const std::string& folder, const std::string& elsewhere) {
+    const std::string store = folder + "/" + FileNotes::kStoreFileName;
+    std::error_code ec;
+    std::filesystem::rename(store, store + ".away", ec);
+    std::filesystem::create_directories(elsewhere, ec);
+    const rt::FolderItem other(elsewhere + "/g.bin");
+    writeFileBytes(other.Path().string(), "g");
+    OwnFile::Begin(other, OwnFile::KeyOf("http://elsewhere/g.bin"), "g.bin");
+    FileNotes::LetGo(other);
+    if (!ec)
+        std::filesystem::rename(store + ".away", store, ec);
+    FileNotes::SetStoreForTests({});
+}
+
+} // namespace
+
+void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay,
+                    SessionNotes notes) {
     // The program installs the checksum and file-type checks at start-up.
     transfer::InstallEngineHooks();
     app_test::IsolatedHome home;
+    const NoAttributes noAttributes(notes != SessionNotes::Attributes);
     ScopedPref pref;
     pref->ErrorLogCheck = 1;
     pref->Log_kiroku = 1;
@@ -284,6 +316,10 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
         for (const SessionWindowPlan& w : plan.windows)
             driver.AddWindow(w.single ? NewSingleSessionWindow(w, folder)
                                       : NewMultiSessionWindow(w, folder));
+        if (notes == SessionNotes::StoreAwayAndBack)
+            driver.BetweenRuns = [&] {
+                StoreAwayAndBack(folder, home.root + "/elsewhere");
+            };
         failures = driver.Run();
         trace = driver.Trace();
     }

@@ -20,8 +20,14 @@ std::unique_ptr<SessionWindow> NewMultiSessionWindow(const SessionWindowPlan& pl
 std::unique_ptr<SessionWindow> NewSingleSessionWindow(const SessionWindowPlan& plan,
                                                       const std::string& folder);
 
+// Where the session's folder keeps the files' notes: in their extended
+// attributes; in the program's store, as where the file system keeps none;
+// or there, with the store taken away and brought back at every restart.
+enum class SessionNotes { Attributes, Store, StoreAwayAndBack };
+
 // Runs the session of `seed`; `replay` names the ctest entry that runs it
 // again (BM_SESSION_SEED=<seed> before it).
-void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay);
+void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay,
+                    SessionNotes notes = SessionNotes::Attributes);
 
 } // namespace bm::test

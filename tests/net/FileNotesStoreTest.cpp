@@ -1,0 +1,340 @@
+#include "net/BegunVersion.h"
+#include "net/FileClaims.h"
+#include "net/FileNotes.h"
+#include "net/ItemFiles.h"
+#include "net/NameSafety.h"
+#include "net/OwnFile.h"
+#include "support/HalfWayServer.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The program's own store of notes, where the file system keeps no extended
+// attributes: what it keeps through what happens to the volume, to the
+// store itself, and to the item between its tries.
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = OwnFile::Choice::Kind;
+using bm::test::readFileBytes;
+using bm::test::writeFileBytes;
+
+const std::string kItemA = OwnFile::KeyOf("http://h/a/f.bin");
+const std::string kItemB = OwnFile::KeyOf("http://h/b/f.bin");
+
+class NotesStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        root = dir_.path().toStdString();
+        fs::create_directories(root + "/settings");
+        fs::create_directories(root + "/stick/dl");
+        fs::create_directories(root + "/other");
+        folder = rt::FolderItem(root + "/stick/dl");
+        FileNotes::SetAttributesKeptForTests(false);
+        restart();
+    }
+    void TearDown() override {
+        FileNotes::SetAttributesKeptForTests(true);
+        FileNotes::SetStoreForTests({});
+    }
+    // What a new run of the program finds: nothing but what is on disk.
+    void restart() { FileNotes::SetStoreForTests(rt::FolderItem(root + "/settings/FileNotes")); }
+    rt::FolderItem file(const std::string& name) const { return folder.Child(name); }
+    // The store that keeps the notes of the stick's download folder.
+    std::string storeOfFolder() const {
+        return FileNotes::StoreFileOf(file("f.bin")).Path().string();
+    }
+    // A file of the folder begun by `owner` for "f.bin" and left by its
+    // writer, whole or not.
+    void place(const std::string& name, const std::string& owner, bool whole) {
+        ASSERT_TRUE(writeFileBytes(root + "/stick/dl/" + name, "bytes of " + name));
+        ASSERT_TRUE(OwnFile::Begin(file(name), owner, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(file(name), "\"v1\""));
+        if (whole)
+            OwnFile::Finished(file(name), owner);
+        FileNotes::LetGo(file(name));
+    }
+
+    QTemporaryDir dir_;
+    std::string root;
+    rt::FolderItem folder;
+};
+
+// The volume a file's notes speak of is taken away (a memory stick pulled
+// out) while the program notes another file elsewhere, and comes back: the
+// notes are there as they were, for a finished file and for a part stopped
+// half way.
+TEST_F(NotesStore, KeepsAVolumesNotesWhileTheVolumeIsAway) {
+    struct Case {
+        const char* name;
+        bool whole;
+    };
+    for (const Case c : {Case{"Finished", true}, Case{"StoppedHalfWay", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        place("f.bin", kItemA, c.whole);
+
+        fs::rename(root + "/stick", root + "/away");
+        const rt::FolderItem elsewhere(root + "/other/g.bin");
+        ASSERT_TRUE(writeFileBytes(elsewhere.Path().string(), "g"));
+        ASSERT_TRUE(OwnFile::Begin(elsewhere, kItemB, "g.bin"));
+        FileNotes::LetGo(elsewhere);
+        restart();
+        ASSERT_TRUE(OwnFile::Begin(elsewhere, kItemB, "g2.bin"));
+        fs::rename(root + "/away", root + "/stick");
+        restart();
+
+        const OwnFile::Note note = OwnFile::Read(file("f.bin"));
+        EXPECT_EQ(note.owner, kItemA);
+        EXPECT_EQ(note.whole, c.whole);
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
+        // Another item of that name never resumes it.
+        const OwnFile::Choice other = OwnFile::Choose(folder, folder, "f.bin", kItemB, "b", 0);
+        EXPECT_EQ(other.kind, Kind::New);
+        EXPECT_EQ(other.file.Name(), "f1.bin");
+        // The item's own part goes on.
+        if (!c.whole) {
+            const OwnFile::Choice own = OwnFile::Choose(folder, folder, "f.bin", kItemA, "a", 3);
+            EXPECT_EQ(own.kind, Kind::GoOn);
+            EXPECT_TRUE(own.own);
+        }
+    }
+}
+
+// A file removed while its folder is there is known gone: its notes go, and
+// a new file of that name is the user's.
+TEST_F(NotesStore, ForgetsAFileKnownGone) {
+    place("f.bin", kItemA, true);
+    fs::remove(root + "/stick/dl/f.bin");
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, "");
+}
+
+// Many items come and go in one folder: the store stays bounded by what is
+// there now, whether the program removed the files (their notes dropped)
+// or something else did (a segment folder emptied, the user), and what is
+// still there keeps its notes.
+TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
+    place("kept.bin", kItemA, true);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        place(name, kItemB, i % 2 == 0);
+        if (i % 3 == 0) {
+            rt::FolderItem(file(name)).Delete();
+            FileNotes::Dropped(file(name));
+        } else {
+            fs::remove(root + "/stick/dl/" + name);
+        }
+    }
+    EXPECT_LT(fs::file_size(storeOfFolder()), 64u * 1024);
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("kept.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("kept.bin")).whole);
+    EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"kept.bin"});
+}
+
+// A folder whose notes are all gone keeps no store; one with attributes
+// never gets one.
+TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
+    place("f.bin", kItemA, false);
+    ASSERT_TRUE(fs::exists(storeOfFolder()));
+    rt::FolderItem(file("f.bin")).Delete();
+    FileNotes::Dropped(file("f.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder()));
+
+    FileNotes::SetAttributesKeptForTests(true);
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
+    ASSERT_TRUE(OwnFile::Begin(file("g.bin"), kItemA, "g.bin"));
+    FileNotes::LetGo(file("g.bin"));
+    rt::FolderItem(file("g.bin")).Delete();
+    FileNotes::Dropped(file("g.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder()));
+}
+
+// The notes an older version kept in its store in the settings folder are
+// still read; a change writes the entry beside the file, and the old store
+// is never written.
+TEST_F(NotesStore, ReadsTheOlderVersionsStore) {
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/stick/dl/f.bin").c_str(), &st), 0);
+    const std::string key = NameSafety::FileKey(file("f.bin"));
+    const std::string old = key + '\t' + key + '\t' + std::to_string(st.st_size) + '\t' +
+                            std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) +
+                            "\t0\t" + OwnFile::kItemNote + '\t' + kItemA + " whole\t" +
+                            BegunVersion::kAttribute + "\t\"v1\"\n";
+    ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", old));
+    restart();
+
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("f.bin")).whole);
+    EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
+    ASSERT_TRUE(FileNotes::Set(file("f.bin"), "user.brackenmoore.test", "x"));
+    FileNotes::LetGo(file("f.bin"));
+    EXPECT_TRUE(readFileBytes(root + "/settings/FileNotes") == old) << "the old store was written";
+    fs::remove(root + "/settings/FileNotes");
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
+    EXPECT_EQ(FileNotes::Get(file("f.bin"), "user.brackenmoore.test"), "x");
+}
+
+// The window holds an item's file across its tries: the engine's claim of
+// one try ends without the file's last hold ending. The item's next try in
+// this run goes on with the bytes its own writer wrote, for their version;
+// after a crash (a new run) the bytes past the last note are unproven.
+TEST_F(NotesStore, ARetryInTheSameRunProvesItsOwnWriting) {
+    ItemFiles files;
+    const OwnFile::Owner owner = files.OwnerOf("1", "http://h/a/f.bin");
+    const rt::FolderItem part = file("f.bin");
+    {
+        FileClaims::Claim engine = FileClaims::Take(part, owner.holder);
+        ASSERT_TRUE(engine.Held());
+        files.Began("1", "http://h/a/f.bin", part);
+        ASSERT_TRUE(OwnFile::Begin(part, owner.key, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(part.Path(), std::ios::app) << std::string(300000, 'x');
+    }
+    ASSERT_TRUE(FileClaims::Claimed(part)) << "the window's hold";
+    // The retry.
+    FileClaims::Claim engine = FileClaims::Take(part, owner.holder);
+    ASSERT_TRUE(engine.Held());
+    EXPECT_TRUE(OwnFile::Pending(part, owner.key, owner.holder));
+    ASSERT_TRUE(OwnFile::Begin(part, owner.key, "f.bin"));
+    EXPECT_TRUE(FileNotes::Proven(part));
+    EXPECT_EQ(BegunVersion::ContinuedFor(part, "", "\"v1\""), std::optional<std::string>("\"v1\""));
+    std::ofstream(part.Path(), std::ios::app) << std::string(1000, 'y');
+    EXPECT_TRUE(FileNotes::Proven(part));
+
+    // The program ends here without letting go.
+    restart();
+    EXPECT_EQ(OwnFile::Read(part).owner, owner.key);
+    EXPECT_FALSE(FileNotes::Proven(part));
+    engine.Release();
+    files.StoppedAll();
+}
+
+// The store damaged before a start: it is neither taken for empty nor
+// written over, and nothing is begun as if the folder's files had no notes;
+// what is not a file is never opened as one (a FIFO would hold the program
+// for good).
+TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
+    enum class Damage { Unopenable, NoRight, RandomBytes, Fifo, Folder };
+    struct Case {
+        const char* name;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"Unopenable", Damage::Unopenable},   {"NoRight", Damage::NoRight},
+        {"RandomBytes", Damage::RandomBytes}, {"Fifo", Damage::Fifo},
+        {"Folder", Damage::Folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.damage == Damage::NoRight && ::geteuid() == 0)
+            continue; // passes over permissions; Unopenable reads no better
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        place("f.bin", kItemA, false);
+        const std::string store = storeOfFolder();
+        ASSERT_TRUE(fs::exists(store));
+        switch (c.damage) {
+        case Damage::Unopenable:
+            fs::remove(store);
+            fs::create_symlink(fs::path(store).filename(), store); // a loop
+            break;
+        case Damage::NoRight:
+            fs::permissions(store, fs::perms::none);
+            break;
+        case Damage::RandomBytes: {
+            std::string noise = bm::test::testBytes(4096, 7);
+            ASSERT_TRUE(writeFileBytes(store, noise));
+            break;
+        }
+        case Damage::Fifo:
+            fs::remove(store);
+            ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+            break;
+        case Damage::Folder:
+            fs::remove(store);
+            fs::create_directory(store);
+            break;
+        }
+        const auto kind = fs::symlink_status(store).type();
+        const std::string before = c.damage == Damage::RandomBytes ? readFileBytes(store) : "";
+        restart();
+
+        // Asked off this thread, so that a FIFO opened for reading cannot
+        // hold the test: the answer comes at once or never.
+        auto asked = std::async(std::launch::async, [&] {
+            const OwnFile::Choice choice = OwnFile::Choose(folder, folder, "f.bin", kItemA, "a", 3);
+            if (choice.kind != Kind::New && choice.kind != Kind::GoOn)
+                return false;
+            // As an engine does: its claim makes the file, then it is noted.
+            const FileClaims::Claim claim = FileClaims::Take(choice.file, "a");
+            const bool begun = claim.Held() && OwnFile::Begin(choice.file, kItemA, "f.bin");
+            return begun;
+        });
+        if (asked.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store held the program";
+            const int unblock = ::open(store.c_str(), O_WRONLY | O_NONBLOCK);
+            asked.wait();
+            if (unblock >= 0)
+                ::close(unblock);
+        }
+        EXPECT_FALSE(asked.get()) << "a file was begun as if the store were empty";
+        EXPECT_EQ(fs::symlink_status(store).type(), kind) << "the store was written over";
+        if (c.damage == Damage::RandomBytes) {
+            EXPECT_TRUE(readFileBytes(store) == before) << "the store was written over";
+        }
+        EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"f.bin"});
+        if (c.damage == Damage::NoRight)
+            fs::permissions(store, fs::perms::owner_all);
+        fs::remove_all(store);
+        restart();
+    }
+}
+
+// A store cut short inside a note (the program or the machine ended while
+// it was written): every note reads as it was once set, whole, or not at
+// all; never a cut key that some item might be taken for.
+TEST_F(NotesStore, AStoreCutInsideANoteKeepsNoCutNote) {
+    const std::string version = "\"a-validator-long-enough-to-be-cut-inside\"";
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes"));
+    ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
+    ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), version));
+    FileNotes::LetGo(file("f.bin"));
+    const std::string store = storeOfFolder();
+    const std::string whole = readFileBytes(store);
+    ASSERT_FALSE(whole.empty());
+    const std::size_t lastLine = whole.rfind('\n', whole.size() - 2) + 1;
+    for (std::size_t cut = lastLine; cut + 1 < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(writeFileBytes(store, whole.substr(0, cut)));
+        restart();
+        const std::string owner = OwnFile::Read(file("f.bin")).owner;
+        EXPECT_TRUE(owner == kItemA || owner.empty()) << owner;
+        const std::string noted = BegunVersion::NotedOn(file("f.bin")).version;
+        EXPECT_TRUE(noted == version || noted.empty()) << noted;
+        if (HasFailure())
+            break;
+    }
+}
+
+} // namespace
