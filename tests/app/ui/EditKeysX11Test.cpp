@@ -26,6 +26,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -119,12 +120,18 @@ protected:
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     }
 
+    // The pointer moved to `global`, unless it stands there already (a move
+    // that moves nothing is never seen done).
+    void moveTo(QPoint global) const {
+        if (QCursor::pos() != global)
+            pointerTo(global);
+    }
     // The field given the keyboard as a user gives it: a click on it, taken
     // whole (the release seen) before the column sets the text it works on.
     void focusByClick() {
         QWidget* w = field().widget();
         ReleaseSeen released(w);
-        pointerTo(w->mapToGlobal(w->rect().center()));
+        moveTo(w->mapToGlobal(w->rect().center()));
         click();
         ASSERT_TRUE(spinUntil(
             [&] { return released.seen && field().HasFocus() && w->window()->isActiveWindow(); },
@@ -145,8 +152,9 @@ protected:
             << "\"";
     }
     // Chooses the item `name` of the Edit menu with the pointer, from the
-    // menu bar of the row's window. False (and a failure) when the item is
-    // greyed out; the menu is then shut by a click back on the field.
+    // menu bar of the row's window, and returns once it has run. False (and
+    // a failure) when the item is greyed out; the menu is then shut by a
+    // click back on the field.
     bool chooseFromEditMenu(const std::string& name) {
         QMenuBar* bar = opened.menuWindow->qtWindow()->menuBar();
         QAction* title = nullptr;
@@ -158,7 +166,7 @@ protected:
             return false;
         }
         MenuMoves moves;
-        pointerTo(bar->mapToGlobal(bar->actionGeometry(title).center()));
+        moveTo(bar->mapToGlobal(bar->actionGeometry(title).center()));
         click();
         if (!spinUntil([] { return ShownMenu() && ShownMenu()->title() == QStringLiteral("編集"); },
                        kDisplayWaitMs)) {
@@ -175,7 +183,7 @@ protected:
             return false;
         }
         const QPoint at = menu->mapToGlobal(menu->actionGeometry(row).center());
-        pointerTo(at);
+        moveTo(at);
         if (!spinUntil([&] { return moves.last == at; }, kDisplayWaitMs)) {
             ADD_FAILURE() << "the menu never saw the pointer over " << name;
             return false;
@@ -184,12 +192,15 @@ protected:
         if (!enabled) {
             ADD_FAILURE() << row->text().toStdString() << " is greyed out";
             QWidget* w = field().widget();
-            pointerTo(w->mapToGlobal(w->rect().center()));
+            moveTo(w->mapToGlobal(w->rect().center()));
         }
+        bool chosen = false;
+        QObject::connect(row, &QAction::triggered, [&] { chosen = true; });
         click();
-        EXPECT_TRUE(spinUntil([] { return !ShownMenu(); }, kDisplayWaitMs))
-            << "the menu stayed open";
-        return enabled;
+        EXPECT_TRUE(spinUntil([&] { return !ShownMenu() && (chosen || !enabled); }, kDisplayWaitMs))
+            << (ShownMenu() ? "the menu stayed open" : "the item was never chosen");
+        QObject::disconnect(row, &QAction::triggered, nullptr, nullptr);
+        return enabled && chosen;
     }
 
     Opened opened;
@@ -304,8 +315,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutAndSelectAllActOnTheFocusedField) {
         field().SetText("");
         setClipboard("57");
         if (chooseFromEditMenu("EditPaste")) {
-            ASSERT_NO_FATAL_FAILURE(typeMarker("9", '9'));
-            EXPECT_EQ(field().Text(), "579");
+            EXPECT_EQ(field().Text(), "57");
         }
     }
     {
@@ -315,8 +325,6 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutAndSelectAllActOnTheFocusedField) {
         field().SelectAll();
         setClipboard("old");
         if (chooseFromEditMenu("EditCopy")) {
-            key("End");
-            ASSERT_NO_FATAL_FAILURE(typeMarker("9", '9'));
             EXPECT_EQ(clipboard(), "38");
         }
     }
