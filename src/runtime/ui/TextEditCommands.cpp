@@ -207,7 +207,9 @@ bool TextEditCommands::HandleMenu(const std::string& name) {
     if (!editor.exists() || command < 0 || !editor.allows(command))
         return false;
     editor.run(command);
-    return true;
+    // Select-all goes on to the window too, which selects its list's rows
+    // only while the list has the focus.
+    return command != SelectAll;
 }
 
 } // namespace rt

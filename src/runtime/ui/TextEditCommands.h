@@ -42,7 +42,8 @@ public:
     // there is no control.
     void EnableMenuItems() override;
     // Acts on the control; false when there is none, the command is not one
-    // of the five, or the control's state rules it out.
+    // of the five, or the control's state rules it out, and after a
+    // select-all, which the window's handlers see as well.
     bool HandleMenu(const std::string& name) override;
 
 private:
