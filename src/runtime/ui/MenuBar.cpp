@@ -1,5 +1,6 @@
 #include "runtime/ui/MenuBar.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
@@ -57,6 +58,10 @@ protected:
             event->accept();
             return true;
         }
+        // Once, where the key is delivered: a key passed on to the focused
+        // widget comes by again for each parent it goes up to.
+        if (receiver != QGuiApplication::focusObject())
+            return false;
         return bar_->PressShortcut(combination);
     }
 

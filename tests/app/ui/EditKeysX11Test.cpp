@@ -111,7 +111,7 @@ protected:
         while (rt::WindowCount() > 0)
             rt::WindowAt(0)->Close();
         multi_.reset();
-        bm::test::spinUntil([] { return false; }, 30);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     rt::TextField& field() const { return *opened.field; }

@@ -3,6 +3,8 @@
 #include "runtime/ui/Window.h"
 #include "support/Spin.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -106,6 +108,20 @@ TEST_F(WindowMenuTest, ADisabledItemsShortcutGoesOnToTheFocusedControl) {
     const std::vector<std::string> expected = {"window enables", "app enables"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(keys, std::vector<std::string>{"v"});
+}
+
+// A list copies only through its window's Edit menu: with the copy off, its
+// key reaches the list, which puts nothing of its own on the clipboard.
+TEST_F(WindowMenuTest, AListsCopyKeyWithTheCommandOffCopiesNothing) {
+    doc.EnableMenuItems = [&] {
+        log.push_back("window enables");
+    };
+    field->AddRow("http://127.0.0.1/a.zip");
+    field->SetListIndex(0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    press(Qt::Key_C);
+    EXPECT_EQ(log, (std::vector<std::string>{"window enables", "app enables"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
 }
 
 TEST_F(WindowMenuTest, APaletteInFrontLeavesCommandsToTheDocumentWindowBehindIt) {
