@@ -16,6 +16,7 @@
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -518,6 +519,17 @@ protected:
             return;
         }
         QTreeView::mouseReleaseEvent(e);
+    }
+
+    // The list copies through the Edit menu (its window copies the selected
+    // row's URL, or nothing); the view's own copy of the current cell would
+    // put another text on the clipboard when that command is off.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Copy)) {
+            e->ignore();
+            return;
+        }
+        QTreeView::keyPressEvent(e);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* e) override {

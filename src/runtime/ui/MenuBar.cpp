@@ -1,5 +1,6 @@
 #include "runtime/ui/MenuBar.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
@@ -57,6 +58,10 @@ protected:
             event->accept();
             return true;
         }
+        // Once, where the key is delivered: a key passed on to the focused
+        // widget comes by again for each parent it goes up to.
+        if (receiver != QGuiApplication::focusObject())
+            return false;
         return bar_->PressShortcut(combination);
     }
 
@@ -65,7 +70,8 @@ private:
 };
 
 MenuBar::MenuBar()
-    : root_(std::make_unique<MenuItem>()), filter_(std::make_unique<KeyFilter>(this)) {
+    : root_(std::make_unique<MenuItem>()), filter_(std::make_unique<KeyFilter>(this)),
+      editing_(std::make_unique<TextEditCommands>(*this)) {
     root_->rootOf_ = this;
     instances().push_back(this);
 }
@@ -119,6 +125,8 @@ void MenuBar::SetApplicationTarget(MenuTarget* target) {
 
 std::vector<MenuTarget*> MenuBar::Targets() const {
     std::vector<MenuTarget*> chain;
+    if (editing_->Editor())
+        chain.push_back(editing_.get());
     if (frontTargets_)
         for (MenuTarget* t : frontTargets_())
             if (t && std::find(chain.begin(), chain.end(), t) == chain.end())
@@ -140,7 +148,11 @@ QMenuBar* MenuBar::CreateQMenuBar(QWidget* parent) {
 void MenuBar::UpdateEnabledItems() {
     forEachCommand(root_.get(), [](MenuItem* item) { item->SetEnabled(item->AutoEnable()); });
     for (MenuTarget* t : Targets())
-        t->EnableMenuItems();
+        if (t != editing_.get())
+            t->EnableMenuItems();
+    // After every other target: a window that enables its paste whenever it
+    // is in front must not offer it for a read-only field.
+    editing_->EnableMenuItems();
 }
 
 bool MenuBar::Dispatch(const std::string& name) {
@@ -153,11 +165,20 @@ bool MenuBar::Dispatch(const std::string& name) {
 bool MenuBar::PressShortcut(QKeyCombination key) {
     if (!itemForKey(key))
         return false;
+    // A key acts on what has the keyboard.
+    struct FromKey {
+        TextEditCommands& editing;
+        explicit FromKey(TextEditCommands& e) : editing(e) { editing.SetFromKey(true); }
+        ~FromKey() { editing.SetFromKey(false); }
+    } fromKey(*editing_);
     UpdateEnabledItems();
     // Looked up again: an EnableMenuItems handler may have changed the model.
     MenuItem* item = itemForKey(key);
-    if (item && item->Enabled())
-        Dispatch(item->Name());
+    if (!item || !item->Enabled())
+        return false;
+    // Taken also when no target answered that it handled the command: the
+    // windows' handlers answer false after they did their work.
+    Dispatch(item->Name());
     return true;
 }
 

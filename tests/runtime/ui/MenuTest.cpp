@@ -39,8 +39,24 @@ struct Target : rt::MenuTarget {
     std::set<std::string> enables, disables, handles;
 };
 
-// The application's File and Edit menus, a document window with two text
-// fields and the chain [focused field, window] that the window layer installs.
+// A control that takes the keyboard but edits no text (a list, a button):
+// the keys that reach it are noted.
+class KeyCatcher : public QWidget {
+public:
+    explicit KeyCatcher(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    std::string typed;
+    std::vector<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        typed += e->text().toStdString();
+        keys.push_back(e->keyCombination());
+    }
+};
+
+// The application's File and Edit menus, a document window with two
+// controls that take the keyboard, a text field, and the chain [focused
+// control, window] that the window layer installs.
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,10 +80,12 @@ protected:
         window.setMenuBar(bar.CreateQMenuBar(&window));
         auto* central = new QWidget(&window);
         auto* layout = new QVBoxLayout(central);
-        field = new QLineEdit(central);
-        other = new QLineEdit(central);
+        field = new KeyCatcher(central);
+        other = new KeyCatcher(central);
+        text = new QLineEdit(central);
         layout->addWidget(field);
         layout->addWidget(other);
+        layout->addWidget(text);
         window.setCentralWidget(central);
 
         bar.SetApplicationTarget(&app);
@@ -104,6 +122,12 @@ protected:
         QCoreApplication::sendEvent(focus, &up);
     }
 
+    // The Edit menu's other two text commands, which have no key.
+    void addCutAndClear() {
+        bar.Item("EditMenu")->Append(std::make_unique<rt::MenuItem>("EditCut", "カット"));
+        bar.Item("EditMenu")->Append(std::make_unique<rt::MenuItem>("EditClear", "消去"));
+    }
+
     QMenu* menuOf(QMenuBar* menuBar, const QString& title) {
         for (QAction* a : menuBar->actions())
             if (a->text() == title)
@@ -125,8 +149,9 @@ protected:
     Target windowTarget{"window", bar, log};
     Target app{"app", bar, log};
     QMainWindow window;
-    QLineEdit* field = nullptr;
-    QLineEdit* other = nullptr;
+    KeyCatcher* field = nullptr;
+    KeyCatcher* other = nullptr;
+    QLineEdit* text = nullptr;
 };
 
 TEST_F(MenuTest, AShortcutRunsTheEnablingPassAlongTheChainBeforeItsCommand) {
@@ -137,20 +162,20 @@ TEST_F(MenuTest, AShortcutRunsTheEnablingPassAlongTheChainBeforeItsCommand) {
                                              "field EditCopy"}));
 }
 
-TEST_F(MenuTest, ADisabledItemsShortcutDoesNothingAndNeverReachesTheField) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+TEST_F(MenuTest, ADisabledItemsShortcutGoesOnToTheFocusedControl) {
+    const QKeyCombination ctrlV(Qt::ControlModifier, Qt::Key_V);
     windowTarget.handles = {"EditPaste"};
     press(Qt::Key_V);
     EXPECT_EQ(log, (std::vector<std::string>{"field enables", "window enables", "app enables"}));
-    EXPECT_TRUE(field->text().isEmpty()) << "the field pasted on its own";
     EXPECT_FALSE(bar.Item("EditPaste")->Enabled());
+    EXPECT_EQ(field->keys, std::vector<QKeyCombination>{ctrlV});
 
-    // Enabled by the window, the same key reaches the chain.
+    // Enabled by the window, the same key reaches the chain and is taken.
     log.clear();
     windowTarget.enables = {"EditPaste"};
     press(Qt::Key_V);
     EXPECT_EQ(log.back(), "window EditPaste");
-    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->keys.size(), 1u);
 }
 
 TEST_F(MenuTest, KeysReachTheirOwnItemsAndOtherKeysReachTheField) {
@@ -173,7 +198,7 @@ TEST_F(MenuTest, KeysReachTheirOwnItemsAndOtherKeysReachTheField) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         log.clear();
-        field->clear();
+        field->typed.clear();
         windowTarget.handles = {};
         if (row.dispatched)
             windowTarget.handles = {row.dispatched};
@@ -184,7 +209,7 @@ TEST_F(MenuTest, KeysReachTheirOwnItemsAndOtherKeysReachTheField) {
         } else {
             EXPECT_TRUE(log.empty());
         }
-        EXPECT_EQ(field->text().toStdString(), row.fieldText);
+        EXPECT_EQ(field->typed, row.fieldText);
     }
 }
 
@@ -351,6 +376,106 @@ TEST_F(MenuTest, AnItemCanGrowASubmenuAndBeRemovedByItsOwnCommand) {
     EXPECT_EQ(actionOf(edit, QStringLiteral("コピー")), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar.Item("EditCopy"), nullptr);
+}
+
+// While a text field has the focus, its state alone enables the Edit menu's
+// cut, copy, paste, clear and select-all, whatever the window enables.
+TEST_F(MenuTest, AFocusedTextFieldsStateEnablesItsEditItems) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool selected, readOnly, masked;
+        const char* clipboard;
+        std::set<std::string> on;
+    };
+    const Row rows[] = {
+        {"empty, clipboard text", "", false, false, false, "x", {"EditPaste"}},
+        {"empty, clipboard empty", "", false, false, false, "", {}},
+        {"text, nothing selected", "abc", false, false, false, "", {"menu_All"}},
+        {"text selected",
+         "abc",
+         true,
+         false,
+         false,
+         "x",
+         {"EditCut", "EditCopy", "EditPaste", "EditClear", "menu_All"}},
+        {"read-only, text selected", "abc", true, true, false, "x", {"EditCopy", "menu_All"}},
+        {"masked, text selected",
+         "abc",
+         true,
+         false,
+         true,
+         "x",
+         {"EditPaste", "EditClear", "menu_All"}},
+    };
+    addCutAndClear();
+    const char* const items[] = {"EditCut", "EditCopy", "EditPaste", "EditClear", "menu_All"};
+    windowTarget.enables = {std::begin(items), std::end(items)};
+    text->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == text; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        text->setReadOnly(row.readOnly);
+        text->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
+        text->setText(QString::fromUtf8(row.text));
+        if (row.selected)
+            text->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(row.clipboard));
+        bar.UpdateEnabledItems();
+        std::set<std::string> on;
+        for (const char* name : items)
+            if (bar.Item(name)->Enabled())
+                on.insert(name);
+        EXPECT_EQ(on, row.on);
+    }
+}
+
+// The field acts on the commands before the window's handlers see them (its
+// select-all the window sees too); with a control that edits no text in
+// front, the window has them.
+TEST_F(MenuTest, AFocusedTextFieldActsOnTheEditCommandsBeforeTheWindow) {
+    struct Row {
+        const char* command;
+        const char* clipboardBefore;
+        const char* textAfter;
+        const char* clipboardAfter;
+    };
+    const Row rows[] = {
+        {"EditCut", "old", "", "abc"},      {"EditCopy", "old", "abc", "abc"},
+        {"EditPaste", "new", "new", "new"}, {"EditClear", "old", "", "old"},
+        {"menu_All", "old", "abc", "old"},
+    };
+    addCutAndClear();
+    windowTarget.handles = {"EditCut", "EditCopy", "EditPaste", "EditClear", "menu_All"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        text->setFocus();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == text; }));
+        text->setText(QStringLiteral("abc"));
+        text->selectAll();
+        if (std::string(row.command) == "menu_All")
+            text->deselect();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(row.clipboardBefore));
+        log.clear();
+        EXPECT_TRUE(bar.Dispatch(row.command));
+        // Select-all goes on to the window, which selects rows of its list
+        // only while the list has the focus.
+        const bool passesOn = std::string(row.command) == "menu_All";
+        EXPECT_EQ(log, passesOn ? std::vector<std::string>{"window menu_All"}
+                                : std::vector<std::string>{});
+        EXPECT_EQ(text->text().toStdString(), row.textAfter);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.clipboardAfter);
+        if (passesOn) {
+            EXPECT_EQ(text->selectedText(), QStringLiteral("abc"));
+        }
+
+        field->setFocus();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field; }));
+        log.clear();
+        EXPECT_TRUE(bar.Dispatch(row.command));
+        EXPECT_EQ(log, (std::vector<std::string>{std::string("field ") + row.command,
+                                                 std::string("window ") + row.command}));
+    }
 }
 
 } // namespace

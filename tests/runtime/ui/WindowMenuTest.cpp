@@ -1,8 +1,10 @@
+#include "runtime/ui/Listbox.h"
 #include "runtime/ui/MenuBar.h"
-#include "runtime/ui/TextField.h"
 #include "runtime/ui/Window.h"
 #include "support/Spin.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -39,7 +41,9 @@ protected:
         bar.SetApplicationTarget(&app);
         bar.SetFrontTargetProvider(rt::FrontMenuTargets);
 
-        field = std::make_unique<rt::TextField>(doc, 10, 10, 200, 22);
+        // A control that edits no text: the commands it leaves go on along the
+        // chain (a focused text field takes its own edit commands).
+        field = std::make_unique<rt::Listbox>(doc, 10, 10, 200, 100);
         doc.EnableMenuItems = [&] {
             log.push_back("window enables");
             bar.Item("EditCopy")->SetEnabled(true);
@@ -71,7 +75,7 @@ protected:
     rt::MenuBar bar;
     AppTarget app{log};
     rt::Window doc{400, 200, rt::Window::FrameDocument};
-    std::unique_ptr<rt::TextField> field;
+    std::unique_ptr<rt::Listbox> field;
 };
 
 TEST_F(WindowMenuTest, DocumentWindowsShowTheMenuBarAndPalettesDoNot) {
@@ -93,13 +97,31 @@ TEST_F(WindowMenuTest, TheFrontWindowTakesTheCommandBeforeTheApplication) {
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(WindowMenuTest, ADisabledItemsShortcutDoesNothing) {
-    // Nobody enables EditPaste: its key reaches neither a handler nor the field.
-    field->SetText("abc");
+TEST_F(WindowMenuTest, ADisabledItemsShortcutGoesOnToTheFocusedControl) {
+    // Nobody enables EditPaste: its key reaches no handler, but the control.
+    std::vector<std::string> keys;
+    field->KeyDown = [&](const std::string& key) {
+        keys.push_back(key);
+        return true;
+    };
     press(Qt::Key_V);
     const std::vector<std::string> expected = {"window enables", "app enables"};
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(field->Text(), "abc");
+    EXPECT_EQ(keys, std::vector<std::string>{"v"});
+}
+
+// A list copies only through its window's Edit menu: with the copy off, its
+// key reaches the list, which puts nothing of its own on the clipboard.
+TEST_F(WindowMenuTest, AListsCopyKeyWithTheCommandOffCopiesNothing) {
+    doc.EnableMenuItems = [&] {
+        log.push_back("window enables");
+    };
+    field->AddRow("http://127.0.0.1/a.zip");
+    field->SetListIndex(0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    press(Qt::Key_C);
+    EXPECT_EQ(log, (std::vector<std::string>{"window enables", "app enables"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
 }
 
 TEST_F(WindowMenuTest, APaletteInFrontLeavesCommandsToTheDocumentWindowBehindIt) {

@@ -21,6 +21,8 @@
 //   set          SCOPE NAME TEXT    a text field's text, where one can type
 //   text         SCOPE NAME         a field's, label's or button's text
 //   shown        SCOPE NAME         "1" when the control is in sight, else "0"
+//   where        SCOPE NAME         the control's centre on the screen, "X Y"
+//   focused      SCOPE NAME         "1" when the control has the keyboard
 //   press        SCOPE NAME         click a button in sight
 //   wait-text    SCOPE NAME         until the control shows a text: that text
 //   key          SCOPE NAME KEYS    a key press ("Ctrl+V") into the control,
@@ -228,6 +230,15 @@ private:
             return answer(true, textOf(c));
         if (verb == "shown")
             return answer(true, c->isVisible() ? "1" : "0");
+        if (verb == "focused")
+            return answer(true, c == QApplication::focusWidget() && window->isActiveWindow() ? "1"
+                                                                                           : "0");
+        if (verb == "where") {
+            // The control's centre on the screen, for the window system's
+            // own pointer.
+            const QPoint at = c->mapToGlobal(c->rect().center());
+            return answer(true, QString("%1 %2").arg(at.x()).arg(at.y()));
+        }
         if (verb == "tab") {
             auto* bar =
                 qobject_cast<QTabBar*>(c) ? qobject_cast<QTabBar*>(c) : c->findChild<QTabBar*>();
