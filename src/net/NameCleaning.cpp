@@ -1,5 +1,6 @@
 #include "net/NameCleaning.h"
 
+#include "net/FileNotes.h"
 #include "runtime/Text.h"
 
 #include <cstdint>
@@ -95,6 +96,10 @@ std::string CleanName(std::string_view name) {
     }
     if (clean == "." || clean == "..")
         return {};
+    // The folder's own notes of whose its files are: a server naming its file
+    // so must not write over them.
+    if (clean == FileNotes::kStoreFileName)
+        clean.insert(0, "_");
     if (clean.size() <= kMaxNameBytes)
         return clean;
 

@@ -49,6 +49,8 @@ const CleanRow kCleanRows[] = {
     {"Dot", ".", ""},
     {"DotDot", "..", ""},
     {"ThreeDotsIsAName", "...", "..."},
+    {"TheFoldersNotesAreNoDownload", "dir/.brackenmoore-notes", "_.brackenmoore-notes"},
+    {"ANameLikeTheNotesIsAName", ".brackenmoore-notes.txt", ".brackenmoore-notes.txt"},
     {"ParentParentName", "../../x", "x"},
     {"AbsolutePath", "/tmp/x", "x"},
     {"Slashes", "a/b/c.zip", "c.zip"},
@@ -260,6 +262,7 @@ const FileRow kFileRows[] = {
     {"Plain", "f.zip", "f.zip"}, {"ParentParent", "../../x", "x"},
     {"Absolute", "/tmp/x", "x"}, {"Empty", "", ""},
     {"DotDot", "..", ""},        {"Nul", std::string("f\0.zip", 6), "f.zip"},
+    {"TheFoldersNotes", ".brackenmoore-notes", "_.brackenmoore-notes"},
 };
 
 class FileInFolder : public FolderGuard, public testing::WithParamInterface<FileRow> {};
