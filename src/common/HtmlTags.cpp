@@ -3,6 +3,8 @@
 #include "common/HtmlEntities.h"
 #include "runtime/Thread.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isTagBlank(char c) {
@@ -115,12 +117,20 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
         // as in a browser.
         if (tag.end > s_.size())
             break;
-        if (reach_ == Reach::Markup && !endTag && (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
-                        tag.name == "title"))
+        if (reach_ == Reach::Markup && !endTag &&
+            (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
+             tag.name == "title"))
             skipRawText(tag.name);
         return tag;
     }
     return std::nullopt;
+}
+
+std::string_view HtmlTags::TakeRawText(const Tag& start) {
+    const std::size_t from = std::min(start.end, s_.size());
+    const std::size_t at = findTagEnd(s_, start.name, from);
+    pos_ = at == std::string_view::npos ? s_.size() : at;
+    return s_.substr(from, pos_ - from);
 }
 
 void HtmlTags::skipRawText(const std::string& element) {
@@ -159,10 +169,12 @@ std::size_t HtmlTags::attributes(std::size_t p, Tag& tag) {
                 a.valueBegin = q + 1;
                 const std::size_t found = s_.find(a.quote, q + 1);
                 const std::size_t close = found == std::string_view::npos ? n : found;
-                // A quote left open: the value ends at a ">" that a "<" follows
-                // before the quote comes (or that no quote follows), and so
-                // does the tag.
-                const std::size_t gt = s_.substr(0, close).find('>', q + 1);
+                // A quote left open, read leniently: the value ends at a ">"
+                // that a "<" follows before the quote comes (or that no quote
+                // follows), and so does the tag.
+                const std::size_t gt = quotes_ == Quotes::Lenient
+                                           ? s_.substr(0, close).find('>', q + 1)
+                                           : std::string_view::npos;
                 if (gt != std::string_view::npos &&
                     (found == std::string_view::npos ||
                      s_.substr(0, close).find('<', gt) != std::string_view::npos)) {

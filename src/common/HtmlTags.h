@@ -16,8 +16,9 @@
 // textarea and title elements (up to their end tag, when they have one). A tag
 // the text ends in before its ">" (a page cut short) is none.
 //
-// One leniency for pages with a closing quote missing: a quoted value in
-// which a ">" is followed by a "<" before its closing quote (or that no
+// One leniency for pages with a closing quote missing, unless the reader is
+// asked to take quotes as a browser does (Quotes::AsWritten): a quoted value
+// in which a ">" is followed by a "<" before its closing quote (or that no
 // closing quote follows) ends at that ">", which ends the tag, so the next
 // tag is still read.
 //
@@ -52,12 +53,25 @@ public:
     // in a comment, is still a link the user may want to fetch.
     enum class Reach { Markup, Everywhere };
 
-    explicit HtmlTags(std::string_view text, Reach reach = Reach::Markup)
-        : s_(text), reach_(reach) {}
+    // How a quoted value ends. Lenient: with the leniency above, so a link
+    // after a quote left open is still found. AsWritten: at its closing
+    // quote, wherever that is, as in a browser, so a form's value may hold
+    // markup ("<b>x</b>") and is sent as the browser sends it.
+    enum class Quotes { Lenient, AsWritten };
+
+    explicit HtmlTags(std::string_view text, Reach reach = Reach::Markup,
+                      Quotes quotes = Quotes::Lenient)
+        : s_(text), reach_(reach), quotes_(quotes) {}
     explicit HtmlTags(std::string&&) = delete;
 
     // The next tag, or nullopt at the end of the text.
     std::optional<Tag> Next();
+
+    // The content of the element whose start tag Next() has just returned,
+    // read as a browser reads a textarea's: the text after that tag up to
+    // its end tag "</name" (in any letter case), or all the rest of the text
+    // when it has none. Reading goes on with that end tag (or ends).
+    std::string_view TakeRawText(const Tag& start);
 
     // The value of a, as written and as a browser reads it (character
     // references decoded).
@@ -75,5 +89,6 @@ private:
 
     std::string_view s_;
     Reach reach_;
+    Quotes quotes_;
     std::size_t pos_ = 0;
 };

@@ -34,9 +34,11 @@ std::vector<FormPart> SplitForms(std::string_view formsText);
 // builds its form: tags and attribute names in any letter case, attributes
 // separated by any white space, values in double quotes, single quotes or
 // none, character references decoded (in attribute values as HTML decodes
-// them there: "&#38" and "&amp" need no ";", "&copy=" stays); comments
-// skipped. Inputs keep their
-// value whatever their type; a checkbox or radio written checked starts
+// them there: "&#38" and "&amp" need no ";", "&copy=" stays). Tags are
+// found where a browser's tokenizer finds them (HtmlTags): none in comments,
+// scripts and styles; a quoted value runs to its closing quote, so it may
+// hold markup; a tag the text ends in before its ">" is none. Inputs keep
+// their value whatever their type; a checkbox or radio written checked starts
 // ticked; a textarea's value is its content (one line break right after the
 // tag dropped); a select takes its last selected option, else its first; an
 // option without a value attribute has its text as value. Disabled fields,

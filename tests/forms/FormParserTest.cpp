@@ -91,6 +91,44 @@ const FormCase kForms[] = {
     {"symbols kept and encoded as a browser does",
      "<form method=post action=y><input name=s value=\"*-._~!'()+/=?&#10;\">", false, "y",
      "s=*-._%7E%21%27%28%29%2B%2F%3D%3F%0D%0A"},
+    // Where a tag is and where it ends, as a browser's tokenizer finds them.
+    {"a tag name runs on past letters and digits",
+     "<form method=post action=n><input-x type=hidden name=a value=1>"
+     "<input type=hidden name=b value=2>",
+     false, "n", "b=2"},
+    {"a less-than sign before a digit is text",
+     "<form method=post action=l><h1>Log in</h1><p>I <3 forms <input type=hidden name=a value=1>",
+     false, "l", "a=1"},
+    {"an attribute name may begin with an equals sign",
+     "<form method=post action=e><input type=hidden name=a =value=9 value=1>", false, "e", "a=1"},
+    {"an end tag is no field",
+     "<form method=post action=x><input type=hidden name=a value=1>"
+     "</input type=hidden name=b value=2>",
+     false, "x", "a=1"},
+    {"markup inside a quoted value",
+     "<form method=post action=q><input type=hidden name=h value=\"<b>bold</b>\">"
+     "<input type=hidden name=i value='a>b'>",
+     false, "q", "h=%3Cb%3Ebold%3C%2Fb%3E&i=a%3Eb"},
+    {"a closing quote missing runs on to the next quote",
+     "<form method=post action=q><input type=hidden name=a value=\"1>"
+     "<input type=hidden name=b value=\"2\">",
+     false, "q", "a=1%3E%3Cinput+type%3Dhidden+name%3Db+value%3D"},
+    {"a quote never closed takes its tag with it",
+     "<form method=post action=q><input type=hidden name=a value=1>"
+     "<input type=hidden name=b value=\"2>",
+     false, "q", "a=1"},
+    {"a tag the page ends in is none",
+     "<form method=post action=c><input type=hidden name=a value=1>"
+     "<input type=hidden name=b value=2",
+     false, "c", "a=1"},
+    {"fields in a script or a style are text",
+     "<form method=post action=s><script>var f = '<input type=hidden name=x value=1>';"
+     "</script><style>/* <input type=hidden name=y value=1> */</style>"
+     "<input type=hidden name=a value=2>",
+     false, "s", "a=2"},
+    {"a textarea never closed holds the rest",
+     "<form method=post action=t><textarea name=t>a <input name=x value=1>", false, "t",
+     "t=a+%3Cinput+name%3Dx+value%3D1%3E"},
 };
 
 class FormParsing : public ::testing::TestWithParam<FormCase> {};
