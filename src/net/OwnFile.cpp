@@ -205,13 +205,6 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
     case 1:
         choice.kind = Choice::Kind::Skip;
         return choice;
-    case 2:
-        // Written aside, and put in the place of the old file once whole; a
-        // folder of that name stays.
-        choice.file = numbered(root, folder, target.Name(), choice);
-        if (!target.Directory())
-            choice.replaces = target.Name();
-        return choice;
     case 0:
         // Resuming continues the item's own bytes or the user's file; a file
         // another item finished or began is not that.
@@ -221,8 +214,16 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
             return choice;
         }
         [[fallthrough]];
-    default:
+    case 3:
         choice.file = numbered(root, folder, target.Name(), choice);
+        return choice;
+    default:
+        // Overwriting, as any value but the four the settings offer: written
+        // aside, and put in the place of the old file once whole; a folder
+        // of that name stays.
+        choice.file = numbered(root, folder, target.Name(), choice);
+        if (!target.Directory())
+            choice.replaces = target.Name();
         return choice;
     }
 }

@@ -93,9 +93,13 @@ struct Expect {
 struct ChoiceRow {
     const char* name;
     Scene scene;
-    // Policies 0 to 3.
+    // Policies 0 to 3; any other value replaces as 2 does.
     Expect byPolicy[4];
 };
+
+// The policies tried: the four of the settings, and values outside them as a
+// hand-edited setting or saved item may hold.
+constexpr int kEveryPolicy[] = {0, 1, 2, 3, 4, -1};
 
 void PrintTo(const ChoiceRow& row, std::ostream* os) {
     *os << row.name;
@@ -149,7 +153,7 @@ class OwnFileChoice : public NotesPlace {};
 
 TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
     for (const ChoiceRow& row : kChoices) {
-        for (int policy = 0; policy <= 3; ++policy) {
+        for (const int policy : kEveryPolicy) {
             SCOPED_TRACE(std::string(row.name) + " policy " + std::to_string(policy));
             std::filesystem::remove_all(root + "/dl");
             std::filesystem::create_directories(root + "/dl");
@@ -199,7 +203,7 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
                 place("f1.bin", "", false, "", "f.bin");
                 break;
             }
-            const Expect& want = row.byPolicy[policy];
+            const Expect& want = row.byPolicy[policy >= 0 && policy <= 3 ? policy : 2];
 
             const OwnFile::Choice c =
                 OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, policy);
