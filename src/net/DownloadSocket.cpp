@@ -925,15 +925,13 @@ void DownloadSocket::finishFile(bool ok) {
             }
         }
     }
-    if (ModifiedDateCheck && ModifiedDate)
-        DownloadItem.SetModificationDate(
-            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
     MP_Initialize();
     Error();
 }
 
-// The whole file takes the place of the one it replaces before the owner
-// hears of it, so that it is reported, commented and dated where it stays.
+// The whole file takes the place of the one it replaces, and is dated,
+// before the owner hears of it, so that it is reported, commented and dated
+// where it stays, and its notes speak of it as it stays.
 void DownloadSocket::placeFile() {
     claim_.Keep();
     replacedClaim_.Keep();
@@ -942,8 +940,12 @@ void DownloadSocket::placeFile() {
         DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name(), &replacedClaim_);
         FileName = DownloadItem.Name();
     }
-    // The item's whole file; what it began for that name elsewhere goes.
-    OwnFile::Finished(DownloadItem, Owner.key);
+    // The item's whole file, dated as it stays; what it began for that name
+    // elsewhere goes.
+    std::optional<rt::FolderItem::Date> date;
+    if (ModifiedDateCheck && ModifiedDate)
+        date = rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
+    OwnFile::Finished(DownloadItem, Owner.key, date);
     OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
     SavedItem = DownloadItem;
 }

@@ -152,8 +152,13 @@ bool Begin(const rt::FolderItem& file, const std::string& key, const std::string
     return FileNotes::Set(file, kItemNote, key) && FileNotes::Set(file, kForNote, forName);
 }
 
-void Finished(const rt::FolderItem& file, const std::string& key) {
-    if (!file.IsValid() || !file.Exists() || key.empty())
+void Finished(const rt::FolderItem& file, const std::string& key,
+              const std::optional<rt::FolderItem::Date>& date) {
+    if (!file.IsValid() || !file.Exists())
+        return;
+    if (date)
+        rt::FolderItem(file).SetModificationDate(*date);
+    if (key.empty())
         return;
     FileNotes::Set(file, kForNote, "");
     FileNotes::Set(file, kItemNote, key + std::string(kWhole));

@@ -2,6 +2,7 @@
 #include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 
+#include <optional>
 #include <string>
 
 // Whose a download's file is, asked of the file itself. From before its
@@ -68,7 +69,11 @@ Note Read(const rt::FolderItem& item);
 bool Begin(const rt::FolderItem& file, const std::string& key, const std::string& forName);
 
 // The item finished `file`: it stays the item's, whole; its writer lets go.
-void Finished(const rt::FolderItem& file, const std::string& key);
+// The file takes `date` (the server's, where the user wants it) first, so
+// that the notes speak of the file as it stays: where a store keeps them,
+// a date set after them would leave the file unknown to its notes.
+void Finished(const rt::FolderItem& file, const std::string& key,
+              const std::optional<rt::FolderItem::Date>& date = std::nullopt);
 
 // Whether `item` is a file or folder the item `key` began and has not
 // finished, and no one else writes now.

@@ -53,6 +53,8 @@ public:
             return;
         std::error_code ec;
         std::filesystem::resize_file(file_.Path(), static_cast<std::uintmax_t>(length_), ec);
+        // Its own bytes again, as its notes speak of them.
+        FileNotes::LetGo(file_);
     }
     SegmentZeroGuard(const SegmentZeroGuard&) = delete;
     SegmentZeroGuard& operator=(const SegmentZeroGuard&) = delete;
@@ -98,8 +100,11 @@ void FileJointThread::Event_Run() {
     // From the move on nothing gives way to the event loop until the window
     // has heard of the file: a stop or the program's end never comes between
     // a file put in place and its report.
-    if (outcome != Outcome::ChecksumMismatch)
-        OwnFile::Finished(p_outF, Owner.key);
+    if (outcome != Outcome::ChecksumMismatch) {
+        const prefa* pref = myglobal::Pref;
+        OwnFile::Finished(p_outF, Owner.key,
+                          pref && pref->ModifiedDate == 1 ? window->ModifiedDate() : std::nullopt);
+    }
     passing(Point::Moved);
     removeSegments(segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
                            NameSafety::IsInside(downloadFolder, segmentFolder)
@@ -115,6 +120,9 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
+    // Segment 0 grows into the joined file under its notes (its item, its
+    // version): where a store keeps them, it is noted as being written.
+    FileNotes::Writing(p_outF);
     if (!appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
@@ -131,10 +139,6 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
             rt::FolderItem(p_outF).Delete();
             return outcome;
         }
-    }
-    if (pref && pref->ModifiedDate == 1) {
-        if (const auto date = p_DownloadWindow->ModifiedDate())
-            p_outF.SetModificationDate(*date);
     }
     if (!moveIntoDownloadFolder(downloadFolder).IsValid())
         return Outcome::Failed;

@@ -893,9 +893,6 @@ void curlShell::dropForeignPart() {
 void curlShell::finishFile(const std::string& output) {
     if (!BunkatuCheck)
         correctName();
-    if (ModifiedDateCheck && ModifiedDate && DownloadItem.IsValid())
-        DownloadItem.SetModificationDate(
-            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
     // An expected text that names no checksum cannot be checked; the file is
     // kept and reported unverified, never deleted for it.
     if (!CRCHash.empty() && DownloadItem.IsValid() && FileCheck::KindOf(CRCHash) != 0) {
@@ -966,7 +963,7 @@ void curlShell::MP_Final(bool ok) {
         MP_Error(DownloadErrors::ChecksumMismatch, 0);
         return;
     }
-    // The name was corrected and the dates set before the check began.
+    // The name was corrected before the check began.
     complete(LastData, true);
 }
 
@@ -982,8 +979,13 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
     replacedClaim_.Keep();
     replacedClaim_.Release();
     if (!BunkatuCheck) {
-        // The item's whole file; what it began for that name elsewhere goes.
-        OwnFile::Finished(DownloadItem, Owner.key);
+        // The item's whole file, dated as it stays; what it began for that
+        // name elsewhere goes.
+        std::optional<rt::FolderItem::Date> date;
+        if (ModifiedDateCheck && ModifiedDate)
+            date =
+                rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
+        OwnFile::Finished(DownloadItem, Owner.key, date);
         OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
     }
     const double total =

@@ -2238,7 +2238,16 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
 // by another copy of the program. An item only ever continues, writes or is
 // counted complete on its own file, and nothing else is left, in either
 // engine; the stopped item, started again, ends with its own file whole.
-enum class SingleOtherEvent { Finished, StoppedPart, AnotherProcess, Restart, RestartChanged };
+enum class SingleOtherEvent {
+    Finished,
+    StoppedPart,
+    AnotherProcess,
+    Restart,
+    RestartChanged,
+    // The item finishes; the server's file changes to another of the same
+    // length; the item is given again.
+    FinishedThenChanged,
+};
 
 struct SingleOtherRow {
     const char* name;
@@ -2252,6 +2261,8 @@ struct SingleOtherRow {
     std::optional<bm::test::ItemsEnding> splitEnd{};
     // The download folder keeps no extended attributes.
     bool noAttributes = false;
+    // The files take the server's date (Pref.ModifiedDate).
+    bool serversDate = false;
 };
 
 void PrintTo(const SingleOtherRow& row, std::ostream* os) {
@@ -2353,6 +2364,33 @@ const SingleOtherRow kSingleOtherRows[] = {
      {{{"f.bin", 'a'}}, {{"f.bin", 'a'}}},
      std::nullopt,
      true},
+    // The program's own date on the finished file: still the item's own,
+    // whole, never resumed by the other.
+    {"FinishedServersDatePolicy0NoAttributes",
+     SingleOtherEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     std::nullopt,
+     true,
+     true},
+    // The finished file (a joined split too) names its version: another of
+    // the same length is fetched anew, never counted complete on the old.
+    {"FinishedThenChanged",
+     SingleOtherEvent::FinishedThenChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}, {"f.bin", 'a'}}}},
+    {"FinishedThenChangedNoAttributes",
+     SingleOtherEvent::FinishedThenChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}, {"f.bin", 'a'}}},
+     std::nullopt,
+     true},
 };
 
 class SingleOtherItemsFile
@@ -2380,6 +2418,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const bm::test::NoAttributes noAttributes(row.noAttributes);
     pref->SameFileName = row.policy;
     pref->Retry = 0;
+    pref->ModifiedDate = row.serversDate ? 1 : 0;
     configure();
     std::filesystem::create_directories(folder());
     const std::string userBytes = "the user's own f.bin";
@@ -2405,6 +2444,11 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     switch (row.event) {
     case SingleOtherEvent::Finished:
         ASSERT_TRUE(run(a + "\r" + b)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::FinishedThenChanged:
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        *pair.aVersion = 3;
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
         break;
     case SingleOtherEvent::AnotherProcess:
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder() + "/f.bin");
