@@ -62,6 +62,8 @@ public:
         case FileJointThread::Outcome::ChecksumMismatch:
             LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
                               myglobal::MG_textconUni(url_), fileName_, "");
+            // Failed for good: the item holds its names no more.
+            w.files_.Ended(stageIndex_, true);
             if (!current())
                 return;
             w.itemFailed();
@@ -71,6 +73,9 @@ public:
             // could not be replaced.
             const rt::FolderItem placed = WriteAside::Replace(replaceTarget_, joined, {});
             OwnFile::Settle(folder_, owner_.key, owner_.holder, placed);
+            // Completed: the item holds its names no more, its segment
+            // folder's among them, so the next split of that name has it.
+            w.files_.Ended(stageIndex_, false);
             const std::string name = placed.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));
