@@ -946,7 +946,7 @@ void DownloadSocket::placeFile() {
     if (ModifiedDateCheck && ModifiedDate)
         date = rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
     OwnFile::Finished(DownloadItem, Owner.key, date);
-    OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
+    OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem, forName_);
     SavedItem = DownloadItem;
 }
 

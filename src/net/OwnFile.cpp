@@ -58,45 +58,44 @@ rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder
     return free.item;
 }
 
-// Whether `candidate` may be a numbered name of `name` ("f12.bin" of
-// "f.bin"): its stem, without the digits at its end, begins the stem of
-// `name`, and the extensions are the same. Only such names are asked for
-// their notes.
-bool mayNumber(std::string_view name, std::string_view candidate) {
-    const auto split = [](std::string_view n) {
-        const std::size_t dot = n.rfind('.');
-        return dot == std::string_view::npos || dot == 0
-                   ? std::pair(n, std::string_view())
-                   : std::pair(n.substr(0, dot), n.substr(dot));
-    };
-    const auto [stem, ext] = split(name);
-    auto [other, otherExt] = split(candidate);
-    if (otherExt != ext)
-        return false;
-    std::size_t digits = 0;
-    while (digits < other.size() &&
-           std::isdigit(static_cast<unsigned char>(other[other.size() - 1 - digits])))
-        ++digits;
-    if (digits == 0)
-        return false;
-    return stem.starts_with(other.substr(0, other.size() - digits));
+// The names in `folder` an item's file begun for `name` can have: `name`
+// itself, then its numbered names as FileClaims::FirstFree gives them, up to
+// the first that is not taken (a part of the item is never numbered past a
+// free name). `visit` answers true to stop. Only these are asked for their
+// notes, so that the work of a start or an end does not grow with what
+// else the folder holds.
+template <typename Visit>
+void forNamesOf(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
+                Visit visit) {
+    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+        const rt::FolderItem candidate = NameSafety::FileInFolder(
+            root, folder, n == 0 ? name : NameSafety::NumberedName(name, n));
+        if (!candidate.IsValid() || (n > 0 && !FileClaims::Taken(candidate)))
+            return;
+        if (visit(candidate))
+            return;
+    }
 }
 
 // The item's own unfinished file begun for `name` in `folder`: `target`
 // itself when it is one, else the first other.
-rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& target,
-                       const std::string& name, const std::string& key, const std::string& holder) {
+rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
+                       const rt::FolderItem& target, const std::string& name,
+                       const std::string& key, const std::string& holder) {
     const auto mine = [&](const rt::FolderItem& file) {
-        if (!Pending(file, key, holder))
+        if (!file.Exists() || file.Directory() || !Pending(file, key, holder))
             return false;
         return Read(file).forName == name;
     };
-    if (target.Exists() && !target.Directory() && mine(target))
+    if (mine(target))
         return target;
-    for (const rt::FolderItem& file : itemsOf(folder, false))
-        if (!(file == target) && mayNumber(name, file.Name()) && mine(file))
-            return file;
-    return {};
+    rt::FolderItem found;
+    forNamesOf(root, folder, name, [&](const rt::FolderItem& file) {
+        if (!(file == target) && mine(file))
+            found = file;
+        return found.IsValid();
+    });
+    return found;
 }
 
 void removeFolder(const rt::FolderItem& folder) {
@@ -181,7 +180,7 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
     choice.forName = target.Name();
     // A retry, a start after a stop or after a restart goes on with the
     // item's own part, under whatever name the policy first gave it.
-    if (const rt::FolderItem part = ownPart(folder, target, target.Name(), key, holder);
+    if (const rt::FolderItem part = ownPart(root, folder, target, target.Name(), key, holder);
         part.IsValid()) {
         choice.kind = Choice::Kind::GoOn;
         choice.file = part;
@@ -272,19 +271,48 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 }
 
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
-            const rt::FolderItem& kept) {
-    if (!folder.IsValid() || key.empty())
+            const rt::FolderItem& kept, const std::string& forName) {
+    if (!folder.IsValid() || key.empty() || forName.empty())
         return;
-    for (const rt::FolderItem& file : itemsOf(folder, false)) {
-        if (file == kept || !Pending(file, key, holder))
-            continue;
+    // Files are gone through before folders: a numbered name that goes
+    // would end the look at the names past it.
+    std::vector<rt::FolderItem> files;
+    forNamesOf(folder, folder, forName, [&](const rt::FolderItem& file) {
+        if (!(file == kept) && !file.Directory() && Pending(file, key, holder))
+            files.push_back(file);
+        return false;
+    });
+    // The segment folders of the name and of its numbered names (a split's
+    // file takes a numbered name before it is there), each numbered as
+    // SegmentFolder numbers them.
+    std::vector<rt::FolderItem> folders;
+    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+        const std::string base = n == 0 ? forName : NameSafety::NumberedName(forName, n);
+        const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
+        const rt::FolderItem first =
+            NameSafety::FileInFolder(folder, folder, NameSafety::SegmentFolderName(base));
+        if (!file.IsValid() || !first.IsValid() ||
+            (n > 0 && !FileClaims::Taken(file) && !FileClaims::Taken(first)))
+            break;
+        for (int m = 0; m <= NameSafety::NumberedNameLimit(); ++m) {
+            const rt::FolderItem segments =
+                m == 0 ? first
+                       : NameSafety::FileInFolder(
+                             folder, folder,
+                             NameSafety::SegmentFolderName(NameSafety::NumberedName(base, m)));
+            if (!segments.IsValid() || !FileClaims::Taken(segments))
+                break;
+            if (segments.Directory() && Pending(segments, key, holder))
+                folders.push_back(segments);
+        }
+    }
+    for (const rt::FolderItem& file : files) {
         rt::FolderItem gone = file;
         if (gone.Delete())
             FileNotes::Dropped(file);
     }
-    for (const rt::FolderItem& segments : itemsOf(folder, true))
-        if (segments.Name().starts_with("~") && Pending(segments, key, holder))
-            removeFolder(segments);
+    for (const rt::FolderItem& segments : folders)
+        removeFolder(segments);
 }
 
 } // namespace OwnFile

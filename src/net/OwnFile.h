@@ -126,11 +126,14 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
                              const std::string& name, const std::string& key,
                              const std::string& holder, bool make);
 
-// The item `key` completed its file in `folder` as `kept`: whatever else of
-// its own it began there and left unfinished (a numbered part of an earlier
-// start, a segment folder a join moved the file out of) goes, but for what
-// another item of the same URL writes now.
+// The item `key` completed its file in `folder` as `kept`, begun for the
+// name `forName`: whatever else of its own it began there for that name and
+// left unfinished (a numbered part of an earlier start, a segment folder a
+// join moved the file out of) goes, but for what another item of the same
+// URL writes now. Only the names the item's files can have are looked at
+// (the name, its numbered names, their segment folders), never the rest of
+// the folder.
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
-            const rt::FolderItem& kept);
+            const rt::FolderItem& kept, const std::string& forName);
 
 } // namespace OwnFile

@@ -986,7 +986,7 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
             date =
                 rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
         OwnFile::Finished(DownloadItem, Owner.key, date);
-        OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
+        OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem, forName_);
     }
     const double total =
         DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;

@@ -392,7 +392,7 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
     ASSERT_EQ(anothers.Name(), "~f1.bin");
     FileClaims::Claim sameURL = FileClaims::Take(file("f4.bin"), kOtherHolder);
 
-    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"));
+    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"), "f.bin");
 
     EXPECT_EQ(bm::test::FileNamesIn(root + "/dl"),
               (std::vector<std::string>{"f.bin", "f2.bin", "f3.bin", "f4.bin"}));

@@ -157,6 +157,9 @@ public:
     // The first answer's validator, sent as If-Range with every segment's
     // request, so that segments of two versions of the file are never joined.
     std::string ifRange_;
+    // The probe's same-name choice for the current item (OwnFile::Choose),
+    // and the name it was made for: the file's own name before any number.
+    OwnFile::Choice chosen_;
     // A segment was answered with other bytes than its range (the engines'
     // AnsweredOtherBytes): what the segment files hold may be of a version
     // the server no longer sends.

@@ -316,6 +316,7 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     if (first) {
         p_BunkatsuMaeKakunin = false;
         p_BunkatsumaeHash.clear();
+        chosen_ = {};
     } else if (p_BunkatsuMaeKakunin) {
         probe.ResumeCheck = true;
         probe.ResumeFileSize = 10240;
@@ -379,8 +380,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // The same-name decision is the engines' own (OwnFile), made on the
     // folder they save into: the one decided here.
     const OwnFile::Owner owner = itemOwner();
-    const OwnFile::Choice choice =
-        OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
+    chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                              item.SameFileName());
+    const OwnFile::Choice& choice = chosen_;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
     // whole; over one connection the engine writes aside and replaces itself.
