@@ -10,13 +10,14 @@
 #include <QtCore/QCryptographicHash>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace OwnFile {
 
@@ -58,21 +59,37 @@ rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder
     return free.item;
 }
 
-// The names in `folder` an item's file begun for `name` can have: `name`
-// itself, then its numbered names as FileClaims::FirstFree gives them, up to
-// the first that is not taken (a part of the item is never numbered past a
-// free name). `visit` answers true to stop. Only these are asked for their
-// notes, so that the work of a start or an end does not grow with what
-// else the folder holds.
-template <typename Visit>
-void forNamesOf(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
-                Visit visit) {
+// A run of this many free names ends the look at a name's numbered names.
+// A part is given the first free numbered name, but names before it may
+// come free since (a part written aside took its file's place, the user
+// removed a file): a short gap is looked past, never the whole range.
+constexpr int kFreeRun = 32;
+
+// Whether `folder` holds an item of the name `name` (cleaned as files are
+// named); one stat, nothing else asked.
+bool there(const rt::FolderItem& folder, const std::string& name) {
+    const std::string clean = NameSafety::CleanName(name);
+    struct stat st {};
+    return !clean.empty() && ::lstat((folder.Path() / clean).c_str(), &st) == 0;
+}
+
+// `name` and its numbered names as FileClaims::FirstFree gives them, in
+// order, each passed to `visit` when `present` says it is there, until
+// `visit` answers true or kFreeRun names in a row are not there. Only these
+// are asked for their notes, so that the work of an item's start or end does
+// not grow with what else its folder holds.
+template <typename Present, typename Visit>
+void forNumbered(const std::string& name, Present present, Visit visit) {
+    int free = 0;
     for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
-        const rt::FolderItem candidate = NameSafety::FileInFolder(
-            root, folder, n == 0 ? name : NameSafety::NumberedName(name, n));
-        if (!candidate.IsValid() || (n > 0 && !FileClaims::Taken(candidate)))
-            return;
-        if (visit(candidate))
+        const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
+        if (!present(base)) {
+            if (n > 0 && ++free >= kFreeRun)
+                return;
+            continue;
+        }
+        free = 0;
+        if (visit(base))
             return;
     }
 }
@@ -90,11 +107,14 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
     if (mine(target))
         return target;
     rt::FolderItem found;
-    forNamesOf(root, folder, name, [&](const rt::FolderItem& file) {
-        if (!(file == target) && mine(file))
-            found = file;
-        return found.IsValid();
-    });
+    forNumbered(
+        name, [&](const std::string& base) { return there(folder, base); },
+        [&](const std::string& base) {
+            const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
+            if (file.IsValid() && !(file == target) && mine(file))
+                found = file;
+            return found.IsValid();
+        });
     return found;
 }
 
@@ -274,38 +294,41 @@ void Settle(const rt::FolderItem& folder, const std::string& key, const std::str
             const rt::FolderItem& kept, const std::string& forName) {
     if (!folder.IsValid() || key.empty() || forName.empty())
         return;
-    // Files are gone through before folders: a numbered name that goes
-    // would end the look at the names past it.
+    // Everything is looked at before anything goes: a numbered name that
+    // goes would count as a gap.
     std::vector<rt::FolderItem> files;
-    forNamesOf(folder, folder, forName, [&](const rt::FolderItem& file) {
-        if (!(file == kept) && !file.Directory() && Pending(file, key, holder))
-            files.push_back(file);
-        return false;
-    });
+    forNumbered(
+        forName, [&](const std::string& base) { return there(folder, base); },
+        [&](const std::string& base) {
+            const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
+            if (file.IsValid() && !(file == kept) && !file.Directory() &&
+                Pending(file, key, holder))
+                files.push_back(file);
+            return false;
+        });
     // The segment folders of the name and of its numbered names (a split's
     // file takes a numbered name before it is there), each numbered as
-    // SegmentFolder numbers them.
+    // SegmentFolder numbers them: up to the first free one, as it looks.
     std::vector<rt::FolderItem> folders;
-    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
-        const std::string base = n == 0 ? forName : NameSafety::NumberedName(forName, n);
-        const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
-        const rt::FolderItem first =
-            NameSafety::FileInFolder(folder, folder, NameSafety::SegmentFolderName(base));
-        if (!file.IsValid() || !first.IsValid() ||
-            (n > 0 && !FileClaims::Taken(file) && !FileClaims::Taken(first)))
-            break;
-        for (int m = 0; m <= NameSafety::NumberedNameLimit(); ++m) {
-            const rt::FolderItem segments =
-                m == 0 ? first
-                       : NameSafety::FileInFolder(
-                             folder, folder,
-                             NameSafety::SegmentFolderName(NameSafety::NumberedName(base, m)));
-            if (!segments.IsValid() || !FileClaims::Taken(segments))
-                break;
-            if (segments.Directory() && Pending(segments, key, holder))
-                folders.push_back(segments);
-        }
-    }
+    forNumbered(
+        forName,
+        [&](const std::string& base) {
+            return there(folder, base) || there(folder, NameSafety::SegmentFolderName(base));
+        },
+        [&](const std::string& base) {
+            for (int m = 0; m <= NameSafety::NumberedNameLimit(); ++m) {
+                const std::string name = NameSafety::SegmentFolderName(
+                    m == 0 ? base : NameSafety::NumberedName(base, m));
+                if (!there(folder, name))
+                    break;
+                const rt::FolderItem segments = NameSafety::FileInFolder(folder, folder, name);
+                if (segments.IsValid() && segments.Directory() &&
+                    std::find(folders.begin(), folders.end(), segments) == folders.end() &&
+                    Pending(segments, key, holder))
+                    folders.push_back(segments);
+            }
+            return false;
+        });
     for (const rt::FolderItem& file : files) {
         rt::FolderItem gone = file;
         if (gone.Delete())

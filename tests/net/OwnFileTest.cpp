@@ -79,6 +79,7 @@ enum class Scene {
     MyPartWrittenAside,
     AnothersPartWrittenAside,
     MyNumberedPart,
+    MyNumberedPartPastAGap,
     MyPartClaimedByAnotherOfTheSameURL,
     PartOfAnOlderProgram,
 };
@@ -138,6 +139,14 @@ const ChoiceRow kChoices[] = {
       {Kind::GoOn, "f1.bin", "", true},
       {Kind::GoOn, "f1.bin", "", true},
       {Kind::GoOn, "f1.bin", "", true}}},
+    // A name before the part came free since (a part written aside took
+    // its file's place): the part is found past it.
+    {"MyNumberedPartPastAGap",
+     Scene::MyNumberedPartPastAGap,
+     {{Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true}}},
     // Two items of one URL: the part another of them writes now is not this
     // one's.
     {"MyPartClaimedByAnotherOfTheSameURL",
@@ -192,6 +201,11 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
             case Scene::MyNumberedPart:
                 place("f.bin", "", false, "");
                 place("f1.bin", kMe, false, "f.bin");
+                break;
+            case Scene::MyNumberedPartPastAGap:
+                place("f.bin", "", false, "");
+                place("f2.bin", kOther, true, "f.bin");
+                place("f3.bin", kMe, false, "f.bin");
                 break;
             case Scene::MyPartClaimedByAnotherOfTheSameURL:
                 place("f.bin", kMe, false, "f.bin");
@@ -383,6 +397,10 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
     place("f2.bin", kOther, false, "f.bin");
     place("f3.bin", "", false, "");
     place("f4.bin", kMe, false, "f.bin");
+    // Past a name that came free.
+    place("f6.bin", kMe, false, "f.bin");
+    // Not a name the item's file can have.
+    place("f0001.bin", kMe, false, "f.bin");
     const rt::FolderItem mine =
         OwnFile::SegmentFolder(folder, folder, "f.bin", kMe, kMyHolder, true);
     ASSERT_TRUE(mine.Directory());
@@ -395,7 +413,7 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
     OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"), "f.bin");
 
     EXPECT_EQ(bm::test::FileNamesIn(root + "/dl"),
-              (std::vector<std::string>{"f.bin", "f2.bin", "f3.bin", "f4.bin"}));
+              (std::vector<std::string>{"f.bin", "f0001.bin", "f2.bin", "f3.bin", "f4.bin"}));
     EXPECT_FALSE(std::filesystem::exists(root + "/dl/~f.bin"));
     EXPECT_TRUE(std::filesystem::exists(root + "/dl/~f1.bin"));
 }
