@@ -10,10 +10,12 @@
 #include <QtCore/QCryptographicHash>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,12 @@ namespace OwnFile {
 namespace {
 
 constexpr std::string_view kWhole = " whole";
+
+// A file system in user space keeps a file unlinked while something still
+// holds it open under such a name in its folder, until its last descriptor
+// is closed (which it learns of a moment after the close).
+constexpr std::string_view kHiddenByFuse = ".fuse_hidden";
+constexpr auto kHiddenWait = std::chrono::seconds(2);
 
 // The items of `folder`, files or folders, in name order, so that the same
 // one is found each time.
@@ -116,19 +124,6 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
             return found.IsValid();
         });
     return found;
-}
-
-void removeFolder(const rt::FolderItem& folder) {
-    for (const rt::FolderItem& file : itemsOf(folder, false)) {
-        rt::FolderItem f = file;
-        f.Delete();
-        FileNotes::Dropped(file);
-    }
-    rt::FolderItem gone = folder;
-    if (gone.Count() == 0) {
-        gone.Delete();
-        FileNotes::Dropped(folder);
-    }
 }
 
 } // namespace
@@ -335,7 +330,29 @@ void Settle(const rt::FolderItem& folder, const std::string& key, const std::str
             FileNotes::Dropped(file);
     }
     for (const rt::FolderItem& segments : folders)
-        removeFolder(segments);
+        RemoveFolder(segments);
+}
+
+void RemoveFolder(const rt::FolderItem& folder) {
+    if (!folder.IsValid() || !folder.Directory())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        bool onlyHidden = true;
+        for (const rt::FolderItem& item : itemsOf(folder, false)) {
+            rt::FolderItem gone = item;
+            gone.Delete();
+            FileNotes::Dropped(item);
+        }
+        std::error_code ec;
+        for (const auto& left : std::filesystem::directory_iterator(folder.Path(), ec))
+            onlyHidden = onlyHidden && left.path().filename().string().starts_with(kHiddenByFuse);
+        if (rt::FolderItem(folder).Delete() || !folder.Exists() || !onlyHidden ||
+            std::chrono::steady_clock::now() - start >= kHiddenWait)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FileNotes::Dropped(folder);
 }
 
 } // namespace OwnFile

@@ -136,4 +136,11 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
             const rt::FolderItem& kept, const std::string& forName);
 
+// The segment folder `folder` goes, with everything in it and their notes:
+// the one way a split download's folder is removed (its join, its clean-up,
+// an item given up). Where the file system keeps a file that was still open
+// when it was unlinked as a hidden one until it is closed (FUSE), the
+// removal is tried again for a moment, without giving way to the event loop.
+void RemoveFolder(const rt::FolderItem& folder);
+
 } // namespace OwnFile

@@ -235,15 +235,25 @@ TEST_P(FinishedOnAStickProcess, StaysTheItemsOwnWholeFile) {
     const std::string folder = stick.mountPoint();
     bm::test::ScriptedServer server;
     bm::test::TwoItemsOneName pair(row.split ? 600000 : 200000, true);
+    if (row.split) {
+        // Held within each segment until its folder is seen: split indeed.
+        pair.heldAfter = 50000;
+        *pair.held = true;
+    }
     pair.Serve(server);
     const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
     const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
     writeSettings(folder, std::string("SameFileName=0\nMaxDownload=0\nRetry=0\n") +
-                              "bunkatuDL=" + (row.split ? "0" : "1") + "\nModifiedDate=" +
+                              "bunkatuDL=" + (row.split ? "1" : "0") + "\nModifiedDate=" +
                               (row.serversDate ? "1" : "0") + "\ncURLengine=" +
                               (row.curl ? "1" : "0") + "\n");
     startFirst();
     EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
+    if (row.split) {
+        ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(folder + "/~f.bin"); }, 30000))
+            << "not split: " << history() << firstErrors.toStdString();
+    }
+    *pair.held = false;
     ASSERT_TRUE(spinUntil([&] { return EndedOK(history(), a); }, 60000))
         << history() << firstErrors.toStdString();
     std::string next = a;

@@ -440,15 +440,7 @@ void DownloadWindow::abandonSplitItem(const std::string& message) {
     abandonItem(message, p_FileName, "");
     if (!discard)
         return;
-    for (int i = 0; i <= 4; ++i) {
-        rt::FolderItem file = segments.Child("segment" + std::to_string(i));
-        if (file.Exists() && !file.Directory())
-            file.Delete();
-    }
-    if (segments.Exists() && segments.Directory() && segments.Count() == 0) {
-        rt::FolderItem(segments).Delete();
-        FileNotes::Dropped(segments);
-    }
+    OwnFile::RemoveFolder(segments);
 }
 
 void DownloadWindow::segmentRestartDue(int i) {
