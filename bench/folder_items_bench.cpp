@@ -6,7 +6,11 @@
 // names the item can own, so the processor time of an item stays the same
 // however many files the folder holds.
 //
-//   folder_items_bench [items]        default: 5000
+//   folder_items_bench [items] [--forget-notes]        default: 5000
+//
+// --forget-notes drops each finished file's notes from the store once it is
+// counted, so that on exFAT the folder's part of the cost is seen apart from
+// the store's (whose size would otherwise grow with the files).
 //
 // Runs on an ext4 (or whatever the temporary folder is) folder, then on an
 // exFAT image mounted through FUSE when one can be made (root, mkfs.exfat,
@@ -135,7 +139,7 @@ bool fetch(const std::string& url, const std::string& folder) {
 
 // Downloads `items` files into `folder`; prints the processor time per item
 // near the 100th, the 1,000th and the last.
-bool run(const char* label, const std::string& folder, int items, int port) {
+bool run(const char* label, const std::string& folder, int items, int port, bool forget) {
     std::vector<double> cost(static_cast<std::size_t>(items));
     char name[32];
     for (int i = 0; i < items; ++i) {
@@ -145,6 +149,8 @@ bool run(const char* label, const std::string& folder, int items, int port) {
         if (!fetch(url, folder))
             return false;
         cost[static_cast<std::size_t>(i)] = threadCpuSeconds() - before;
+        if (forget)
+            FileNotes::Dropped(rt::FolderItem(folder + "/" + name));
     }
     // The mean over the 50 items up to the n-th.
     const auto near = [&](int n) {
@@ -168,7 +174,14 @@ bool run(const char* label, const std::string& folder, int items, int port) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int items = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
+    int items = 5000;
+    bool forget = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--forget-notes")
+            forget = true;
+        else
+            items = std::max(100, std::atoi(argv[i]));
+    }
     prefa pref;
     myglobal::Pref = &pref;
     QTemporaryDir dir;
@@ -182,7 +195,7 @@ int main(int argc, char** argv) {
 
     const std::string plain = base + "/plain";
     rt::FolderItem(plain).CreateAsFolder();
-    if (!run("local", plain, items, server.port()))
+    if (!run("local", plain, items, server.port(), forget))
         return 1;
 
     bm::test::FatImage stick(base, 512);
@@ -190,7 +203,7 @@ int main(int argc, char** argv) {
         std::printf("exFAT  skipped: %s\n", stick.why().c_str());
         return 0;
     }
-    if (!run("exFAT", stick.mountPoint(), items, server.port()))
+    if (!run("exFAT", stick.mountPoint(), items, server.port(), forget))
         return 1;
     return 0;
 }

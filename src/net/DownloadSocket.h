@@ -242,8 +242,6 @@ public:
     // Applies the same-name policy to DownloadItem; true means: resume the
     // existing file from ResumeFileSize.
     bool MP_FileCheck();
-    // Moves DownloadItem and FileName to the first free numbered name
-    // (photo.jpg -> photo1.jpg, photo2.jpg, ...).
     // Takes the next body bytes (identity or chunked).
     void MP_FileSave(std::string data);
     // Writes FileBuffer and closes the file (DownloadStream is released); false

@@ -1034,10 +1034,6 @@ std::string curlShell::MP_FileNameGuess(const std::string& name) {
     return FileNameGuess::Clean(candidate, 1);
 }
 
-std::string curlShell::SegmentFolderName(const std::string& saveFileName) {
-    return NameSafety::SegmentFolderName(saveFileName);
-}
-
 std::string curlShell::saveName() const {
     if (SaveFileName.empty())
         return {};

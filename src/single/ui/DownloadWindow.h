@@ -339,8 +339,6 @@ public:
     void MP_DownloadFolder();
     rt::FolderItem MP_CreateDirCheck(const rt::FolderItem& folder, const std::string& url,
                                      int rule);
-    // A free numbered variant of `name` in the folder the current file goes to.
-    std::string MP_SameFileName(const std::string& name);
     std::string MP_RefererSet(const std::string& url);
     void MP_WindowCookieClear();
     std::string MP_SpeedCheck(double saved);
