@@ -130,6 +130,7 @@ void DownloadSocket::MP_Initialize() {
     claim_.Release();
     replacedClaim_.Release();
     Owner = {};
+    Chosen.reset();
     forName_.clear();
 }
 
@@ -657,8 +658,8 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice = OwnFile::Choose(saveRoot_, DownloadFolder, DownloadItem.Name(),
-                                                   Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(
+        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:

@@ -158,6 +158,10 @@ public:
     // is written anew, and a part of another version is refused (error 5):
     // two versions are never joined.
     std::string IfRange;
+    // Input: the same-name choice the owner made already on the folder this
+    // download saves into (OwnFile::ChooseOnce); the engine goes on from it
+    // rather than choosing again. Used up by the start.
+    std::optional<OwnFile::Choice> Chosen;
     // The validator of the version the file being written holds, set as the
     // file is opened: the answer's, or the one it was continued for.
     std::string FileValidator;

@@ -247,6 +247,32 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
     }
 }
 
+Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
+                  const rt::FolderItem& folder, const std::string& name, const std::string& key,
+                  const std::string& holder, int policy) {
+    std::optional<Choice> given = std::exchange(handed, std::nullopt);
+    // Only a choice of a file to write stands (the others end the item
+    // before an engine starts), for the name and folder it was made for,
+    // and while it still holds: a new file's name still free, a file gone on
+    // with still there (and still the item's own part). A name the answer
+    // changed, or a folder changed meanwhile, is chosen anew.
+    const auto holds = [&](const Choice& c) {
+        switch (c.kind) {
+        case Choice::Kind::New:
+            return !FileClaims::Taken(c.file);
+        case Choice::Kind::GoOn:
+            return c.file.Exists() && !FileClaims::ClaimedByOther(c.file, holder) &&
+                   (!c.own || Pending(c.file, key, holder));
+        default:
+            return false;
+        }
+    };
+    if (given && given->file.IsValid() && given->file.Parent() == folder &&
+        given->forName == NameSafety::CleanName(name) && holds(*given))
+        return *given;
+    return Choose(root, folder, name, key, holder, policy);
+}
+
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
                              const std::string& holder, bool make) {

@@ -110,6 +110,14 @@ struct Choice {
 Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
               const std::string& key, const std::string& holder, int policy);
 
+// The choice an owner made before the engine started (the single window's
+// probe, on the folder the engine saves into) when it was made there for
+// `name`, else a choice made now: a start is decided once, and the engine
+// goes on from its owner's decision. `handed` is used up either way.
+Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
+                  const rt::FolderItem& folder, const std::string& name, const std::string& key,
+                  const std::string& holder, int policy);
+
 // Under policy 2 the file `replaces` (in `folder` inside `root`) stays until
 // the item's part is whole, and no one else writes it meanwhile: `claim`
 // holds it for `holder` (kept when it holds it already). False when another

@@ -194,6 +194,7 @@ void curlShell::MP_Initialize() {
     replaceChosen_ = false;
     forName_.clear();
     Owner = {};
+    Chosen.reset();
     fileFolder_ = {};
     heads_.reset();
 }
@@ -997,8 +998,8 @@ bool curlShell::MP_FileCheck() {
     if (!DownloadFolder.IsValid())
         return false;
     const rt::FolderItem root = root_.IsValid() ? root_ : DownloadFolder;
-    const OwnFile::Choice choice =
-        OwnFile::Choose(root, DownloadFolder, FileName, Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(Chosen, root, DownloadFolder, FileName,
+                                                       Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:

@@ -163,6 +163,10 @@ public:
     // another version that curl appended all the same is taken off again and
     // the run ends in error 5: two versions never stay joined.
     std::string IfRange;
+    // Input: the same-name choice the owner made already on the folder this
+    // download saves into (OwnFile::ChooseOnce); the engine goes on from it
+    // rather than choosing again. Used up by the start; never for a segment.
+    std::optional<OwnFile::Choice> Chosen;
     // A segment: set with the DownloadError (error 5) of an answer of other
     // bytes than its range (the whole file, a part from another place or of
     // another version than IfRange). The download's segment files may then

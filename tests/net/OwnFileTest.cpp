@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,33 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
 
 INSTANTIATE_TEST_SUITE_P(OwnFile, OwnFileChoice, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Store" : "Attributes"; });
+
+// A start is decided once: the choice the owner's probe handed on stands for
+// the name and folder it was made for while it still holds; one for another
+// name, or one a file that appeared since overtook, is made anew; either way
+// it is used up.
+TEST_P(OwnFileChoice, AHandedChoiceIsTakenOnceWhileItHolds) {
+    place("f.bin", "", false, "");
+    const OwnFile::Choice probe = OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, 3);
+    ASSERT_EQ(probe.file.Name(), "f1.bin");
+
+    std::optional<OwnFile::Choice> handed = probe;
+    OwnFile::Choice c = OwnFile::ChooseOnce(handed, folder, folder, "f.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "f1.bin");
+    EXPECT_FALSE(handed.has_value());
+
+    handed = probe;
+    c = OwnFile::ChooseOnce(handed, folder, folder, "g.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "g.bin") << "the engine saves under another name";
+    EXPECT_FALSE(handed.has_value());
+
+    // Another file of that name appears between the probe and the engine.
+    place("f1.bin", "", false, "");
+    handed = probe;
+    c = OwnFile::ChooseOnce(handed, folder, folder, "f.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "f2.bin") << "a file that appeared since is written over";
+    EXPECT_FALSE(handed.has_value());
+}
 
 // A file another process has locked (another copy of the program writing
 // it) is never continued: the item takes a free numbered name.

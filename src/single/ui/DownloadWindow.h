@@ -159,7 +159,10 @@ public:
     std::string ifRange_;
     // The probe's same-name choice for the current item (OwnFile::Choose),
     // and the name it was made for: the file's own name before any number.
+    // The engine over one connection goes on from it (handed on once), as
+    // from the version the probe found a file there begun or whole for.
     OwnFile::Choice chosen_;
+    std::string chosenVersion_;
     // A segment was answered with other bytes than its range (the engines'
     // AnsweredOtherBytes): what the segment files hold may be of a version
     // the server no longer sends.
