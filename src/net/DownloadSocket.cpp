@@ -131,6 +131,7 @@ void DownloadSocket::MP_Initialize() {
     claim_.Release();
     replacedClaim_.Release();
     Owner = {};
+    Chosen.reset();
     forName_.clear();
 }
 
@@ -658,8 +659,8 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice = OwnFile::Choose(saveRoot_, DownloadFolder, DownloadItem.Name(),
-                                                   Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(
+        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -926,15 +927,13 @@ void DownloadSocket::finishFile(bool ok) {
             }
         }
     }
-    if (ModifiedDateCheck && ModifiedDate)
-        DownloadItem.SetModificationDate(
-            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
     MP_Initialize();
     Error();
 }
 
-// The whole file takes the place of the one it replaces before the owner
-// hears of it, so that it is reported, commented and dated where it stays.
+// The whole file takes the place of the one it replaces, and is dated,
+// before the owner hears of it, so that it is reported, commented and dated
+// where it stays, and its notes speak of it as it stays.
 void DownloadSocket::placeFile() {
     claim_.Keep();
     replacedClaim_.Keep();
@@ -943,9 +942,13 @@ void DownloadSocket::placeFile() {
         DownloadItem = WriteAside::Replace(old, DownloadItem, DownloadItem.Name(), &replacedClaim_);
         FileName = DownloadItem.Name();
     }
-    // The item's whole file; what it began for that name elsewhere goes.
-    OwnFile::Finished(DownloadItem, Owner.key);
-    OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
+    // The item's whole file, dated as it stays; what it began for that name
+    // elsewhere goes.
+    std::optional<rt::FolderItem::Date> date;
+    if (ModifiedDateCheck && ModifiedDate)
+        date = rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
+    OwnFile::Finished(DownloadItem, Owner.key, date);
+    OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem, forName_);
     SavedItem = DownloadItem;
 }
 

@@ -158,6 +158,10 @@ public:
     // is written anew, and a part of another version is refused (error 5):
     // two versions are never joined.
     std::string IfRange;
+    // Input: the same-name choice the owner made already on the folder this
+    // download saves into (OwnFile::ChooseOnce); the engine goes on from it
+    // rather than choosing again. Used up by the start.
+    std::optional<OwnFile::Choice> Chosen;
     // The validator of the version the file being written holds, set as the
     // file is opened: the answer's, or the one it was continued for.
     std::string FileValidator;
@@ -242,8 +246,6 @@ public:
     // Applies the same-name policy to DownloadItem; true means: resume the
     // existing file from ResumeFileSize.
     bool MP_FileCheck();
-    // Moves DownloadItem and FileName to the first free numbered name
-    // (photo.jpg -> photo1.jpg, photo2.jpg, ...).
     // Takes the next body bytes (identity or chunked).
     void MP_FileSave(std::string data);
     // Writes FileBuffer and closes the file (DownloadStream is released); false

@@ -10,19 +10,28 @@
 #include <QtCore/QCryptographicHash>
 
 #include <algorithm>
-#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace OwnFile {
 
 namespace {
 
 constexpr std::string_view kWhole = " whole";
+
+// A file system in user space keeps a file unlinked while something still
+// holds it open under such a name in its folder, until its last descriptor
+// is closed (which it learns of a moment after the close).
+constexpr std::string_view kHiddenByFuse = ".fuse_hidden";
+constexpr auto kHiddenWait = std::chrono::seconds(2);
 
 // The items of `folder`, files or folders, in name order, so that the same
 // one is found each time.
@@ -58,58 +67,63 @@ rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder
     return free.item;
 }
 
-// Whether `candidate` may be a numbered name of `name` ("f12.bin" of
-// "f.bin"): its stem, without the digits at its end, begins the stem of
-// `name`, and the extensions are the same. Only such names are asked for
-// their notes.
-bool mayNumber(std::string_view name, std::string_view candidate) {
-    const auto split = [](std::string_view n) {
-        const std::size_t dot = n.rfind('.');
-        return dot == std::string_view::npos || dot == 0
-                   ? std::pair(n, std::string_view())
-                   : std::pair(n.substr(0, dot), n.substr(dot));
-    };
-    const auto [stem, ext] = split(name);
-    auto [other, otherExt] = split(candidate);
-    if (otherExt != ext)
-        return false;
-    std::size_t digits = 0;
-    while (digits < other.size() &&
-           std::isdigit(static_cast<unsigned char>(other[other.size() - 1 - digits])))
-        ++digits;
-    if (digits == 0)
-        return false;
-    return stem.starts_with(other.substr(0, other.size() - digits));
+// A run of this many free names ends the look at a name's numbered names.
+// A part is given the first free numbered name, but names before it may
+// come free since (a part written aside took its file's place, the user
+// removed a file): a short gap is looked past, never the whole range.
+constexpr int kFreeRun = 32;
+
+// Whether `folder` holds an item of the name `name` (cleaned as files are
+// named); one stat, nothing else asked.
+bool there(const rt::FolderItem& folder, const std::string& name) {
+    const std::string clean = NameSafety::CleanName(name);
+    struct stat st {};
+    return !clean.empty() && ::lstat((folder.Path() / clean).c_str(), &st) == 0;
+}
+
+// `name` and its numbered names as FileClaims::FirstFree gives them, in
+// order, each passed to `visit` when `present` says it is there, until
+// `visit` answers true or kFreeRun names in a row are not there. Only these
+// are asked for their notes, so that the work of an item's start or end does
+// not grow with what else its folder holds.
+template <typename Present, typename Visit>
+void forNumbered(const std::string& name, Present present, Visit visit) {
+    int free = 0;
+    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+        const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
+        if (!present(base)) {
+            if (n > 0 && ++free >= kFreeRun)
+                return;
+            continue;
+        }
+        free = 0;
+        if (visit(base))
+            return;
+    }
 }
 
 // The item's own unfinished file begun for `name` in `folder`: `target`
 // itself when it is one, else the first other.
-rt::FolderItem ownPart(const rt::FolderItem& folder, const rt::FolderItem& target,
-                       const std::string& name, const std::string& key, const std::string& holder) {
+rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
+                       const rt::FolderItem& target, const std::string& name,
+                       const std::string& key, const std::string& holder) {
     const auto mine = [&](const rt::FolderItem& file) {
-        if (!Pending(file, key, holder))
+        if (!file.Exists() || file.Directory() || !Pending(file, key, holder))
             return false;
         return Read(file).forName == name;
     };
-    if (target.Exists() && !target.Directory() && mine(target))
+    if (mine(target))
         return target;
-    for (const rt::FolderItem& file : itemsOf(folder, false))
-        if (!(file == target) && mayNumber(name, file.Name()) && mine(file))
-            return file;
-    return {};
-}
-
-void removeFolder(const rt::FolderItem& folder) {
-    for (const rt::FolderItem& file : itemsOf(folder, false)) {
-        rt::FolderItem f = file;
-        f.Delete();
-        FileNotes::Dropped(file);
-    }
-    rt::FolderItem gone = folder;
-    if (gone.Count() == 0) {
-        gone.Delete();
-        FileNotes::Dropped(folder);
-    }
+    rt::FolderItem found;
+    forNumbered(
+        name, [&](const std::string& base) { return there(folder, base); },
+        [&](const std::string& base) {
+            const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
+            if (file.IsValid() && !(file == target) && mine(file))
+                found = file;
+            return found.IsValid();
+        });
+    return found;
 }
 
 } // namespace
@@ -152,8 +166,13 @@ bool Begin(const rt::FolderItem& file, const std::string& key, const std::string
     return FileNotes::Set(file, kItemNote, key) && FileNotes::Set(file, kForNote, forName);
 }
 
-void Finished(const rt::FolderItem& file, const std::string& key) {
-    if (!file.IsValid() || !file.Exists() || key.empty())
+void Finished(const rt::FolderItem& file, const std::string& key,
+              const std::optional<rt::FolderItem::Date>& date) {
+    if (!file.IsValid() || !file.Exists())
+        return;
+    if (date)
+        rt::FolderItem(file).SetModificationDate(*date);
+    if (key.empty())
         return;
     FileNotes::Set(file, kForNote, "");
     FileNotes::Set(file, kItemNote, key + std::string(kWhole));
@@ -176,7 +195,7 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
     choice.forName = target.Name();
     // A retry, a start after a stop or after a restart goes on with the
     // item's own part, under whatever name the policy first gave it.
-    if (const rt::FolderItem part = ownPart(folder, target, target.Name(), key, holder);
+    if (const rt::FolderItem part = ownPart(root, folder, target, target.Name(), key, holder);
         part.IsValid()) {
         choice.kind = Choice::Kind::GoOn;
         choice.file = part;
@@ -205,13 +224,6 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
     case 1:
         choice.kind = Choice::Kind::Skip;
         return choice;
-    case 2:
-        // Written aside, and put in the place of the old file once whole; a
-        // folder of that name stays.
-        choice.file = numbered(root, folder, target.Name(), choice);
-        if (!target.Directory())
-            choice.replaces = target.Name();
-        return choice;
     case 0:
         // Resuming continues the item's own bytes or the user's file; a file
         // another item finished or began is not that.
@@ -221,10 +233,44 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
             return choice;
         }
         [[fallthrough]];
-    default:
+    case 3:
         choice.file = numbered(root, folder, target.Name(), choice);
         return choice;
+    default:
+        // Overwriting, as any value but the four the settings offer: written
+        // aside, and put in the place of the old file once whole; a folder
+        // of that name stays.
+        choice.file = numbered(root, folder, target.Name(), choice);
+        if (!target.Directory())
+            choice.replaces = target.Name();
+        return choice;
     }
+}
+
+Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
+                  const rt::FolderItem& folder, const std::string& name, const std::string& key,
+                  const std::string& holder, int policy) {
+    std::optional<Choice> given = std::exchange(handed, std::nullopt);
+    // Only a choice of a file to write stands (the others end the item
+    // before an engine starts), for the name and folder it was made for,
+    // and while it still holds: a new file's name still free, a file gone on
+    // with still there (and still the item's own part). A name the answer
+    // changed, or a folder changed meanwhile, is chosen anew.
+    const auto holds = [&](const Choice& c) {
+        switch (c.kind) {
+        case Choice::Kind::New:
+            return !FileClaims::Taken(c.file);
+        case Choice::Kind::GoOn:
+            return c.file.Exists() && !FileClaims::ClaimedByOther(c.file, holder) &&
+                   (!c.own || Pending(c.file, key, holder));
+        default:
+            return false;
+        }
+    };
+    if (given && given->file.IsValid() && given->file.Parent() == folder &&
+        given->forName == NameSafety::CleanName(name) && holds(*given))
+        return *given;
+    return Choose(root, folder, name, key, holder, policy);
 }
 
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
@@ -266,19 +312,73 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 }
 
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
-            const rt::FolderItem& kept) {
-    if (!folder.IsValid() || key.empty())
+            const rt::FolderItem& kept, const std::string& forName) {
+    if (!folder.IsValid() || key.empty() || forName.empty())
         return;
-    for (const rt::FolderItem& file : itemsOf(folder, false)) {
-        if (file == kept || !Pending(file, key, holder))
-            continue;
+    // Everything is looked at before anything goes: a numbered name that
+    // goes would count as a gap.
+    std::vector<rt::FolderItem> files;
+    forNumbered(
+        forName, [&](const std::string& base) { return there(folder, base); },
+        [&](const std::string& base) {
+            const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
+            if (file.IsValid() && !(file == kept) && !file.Directory() &&
+                Pending(file, key, holder))
+                files.push_back(file);
+            return false;
+        });
+    // The segment folders of the name and of its numbered names (a split's
+    // file takes a numbered name before it is there), each numbered as
+    // SegmentFolder numbers them: up to the first free one, as it looks.
+    std::vector<rt::FolderItem> folders;
+    forNumbered(
+        forName,
+        [&](const std::string& base) {
+            return there(folder, base) || there(folder, NameSafety::SegmentFolderName(base));
+        },
+        [&](const std::string& base) {
+            for (int m = 0; m <= NameSafety::NumberedNameLimit(); ++m) {
+                const std::string name = NameSafety::SegmentFolderName(
+                    m == 0 ? base : NameSafety::NumberedName(base, m));
+                if (!there(folder, name))
+                    break;
+                const rt::FolderItem segments = NameSafety::FileInFolder(folder, folder, name);
+                if (segments.IsValid() && segments.Directory() &&
+                    std::find(folders.begin(), folders.end(), segments) == folders.end() &&
+                    Pending(segments, key, holder))
+                    folders.push_back(segments);
+            }
+            return false;
+        });
+    for (const rt::FolderItem& file : files) {
         rt::FolderItem gone = file;
         if (gone.Delete())
             FileNotes::Dropped(file);
     }
-    for (const rt::FolderItem& segments : itemsOf(folder, true))
-        if (segments.Name().starts_with("~") && Pending(segments, key, holder))
-            removeFolder(segments);
+    for (const rt::FolderItem& segments : folders)
+        RemoveFolder(segments);
+}
+
+void RemoveFolder(const rt::FolderItem& folder) {
+    if (!folder.IsValid() || !folder.Directory())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        bool onlyHidden = true;
+        for (const rt::FolderItem& item : itemsOf(folder, false)) {
+            rt::FolderItem gone = item;
+            gone.Delete();
+            FileNotes::Dropped(item);
+        }
+        std::error_code ec;
+        for (const auto& left : std::filesystem::directory_iterator(folder.Path(), ec))
+            onlyHidden = onlyHidden && left.path().filename().string().starts_with(kHiddenByFuse);
+        if (rt::FolderItem(folder).Delete() || !folder.Exists() || !onlyHidden ||
+            std::chrono::steady_clock::now() - start >= kHiddenWait)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FileNotes::Dropped(folder);
 }
 
 } // namespace OwnFile

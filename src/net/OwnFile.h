@@ -2,6 +2,7 @@
 #include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 
+#include <optional>
 #include <string>
 
 // Whose a download's file is, asked of the file itself. From before its
@@ -68,7 +69,11 @@ Note Read(const rt::FolderItem& item);
 bool Begin(const rt::FolderItem& file, const std::string& key, const std::string& forName);
 
 // The item finished `file`: it stays the item's, whole; its writer lets go.
-void Finished(const rt::FolderItem& file, const std::string& key);
+// The file takes `date` (the server's, where the user wants it) first, so
+// that the notes speak of the file as it stays: where a store keeps them,
+// a date set after them would leave the file unknown to its notes.
+void Finished(const rt::FolderItem& file, const std::string& key,
+              const std::optional<rt::FolderItem::Date>& date = std::nullopt);
 
 // Whether `item` is a file or folder the item `key` began and has not
 // finished, and no one else writes now.
@@ -105,6 +110,14 @@ struct Choice {
 Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
               const std::string& key, const std::string& holder, int policy);
 
+// The choice an owner made before the engine started (the single window's
+// probe, on the folder the engine saves into) when it was made there for
+// `name`, else a choice made now: a start is decided once, and the engine
+// goes on from its owner's decision. `handed` is used up either way.
+Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
+                  const rt::FolderItem& folder, const std::string& name, const std::string& key,
+                  const std::string& holder, int policy);
+
 // Under policy 2 the file `replaces` (in `folder` inside `root`) stays until
 // the item's part is whole, and no one else writes it meanwhile: `claim`
 // holds it for `holder` (kept when it holds it already). False when another
@@ -121,11 +134,21 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
                              const std::string& name, const std::string& key,
                              const std::string& holder, bool make);
 
-// The item `key` completed its file in `folder` as `kept`: whatever else of
-// its own it began there and left unfinished (a numbered part of an earlier
-// start, a segment folder a join moved the file out of) goes, but for what
-// another item of the same URL writes now.
+// The item `key` completed its file in `folder` as `kept`, begun for the
+// name `forName`: whatever else of its own it began there for that name and
+// left unfinished (a numbered part of an earlier start, a segment folder a
+// join moved the file out of) goes, but for what another item of the same
+// URL writes now. Only the names the item's files can have are looked at
+// (the name, its numbered names, their segment folders), never the rest of
+// the folder.
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
-            const rt::FolderItem& kept);
+            const rt::FolderItem& kept, const std::string& forName);
+
+// The segment folder `folder` goes, with everything in it and their notes:
+// the one way a split download's folder is removed (its join, its clean-up,
+// an item given up). Where the file system keeps a file that was still open
+// when it was unlinked as a hidden one until it is closed (FUSE), the
+// removal is tried again for a moment, without giving way to the event loop.
+void RemoveFolder(const rt::FolderItem& folder);
 
 } // namespace OwnFile

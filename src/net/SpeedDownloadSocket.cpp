@@ -265,10 +265,6 @@ bool SpeedDownloadSocket::MP_FileCheck() {
     ResumeFileSize = 0;
     if (!DownloadItem.IsValid() || !DownloadItem.Exists())
         return false;
-    if (SameFileName == 1 && !OwnFile::Pending(DownloadItem, Owner.key, Owner.holder)) {
-        MP_Error(DownloadErrors::SameNameOrRange, 0);
-        return false;
-    }
     const std::optional<double> held =
         BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, SegmentSize);
     if (!held) {

@@ -153,10 +153,9 @@ public:
     std::string FileBuffer;
     // Segment file length plus the bytes buffered.
     double TotalSaveSize = 0;
-    // Input: same-name policy for an existing segment file the item did not
-    // begin: 1 refuses it (error 6), any other value starts anew. The
-    // item's own segment (OwnFile) is resumed for the version IfRange names
-    // whatever the policy.
+    // Input: the same-name policy, which a segment file does not depend on:
+    // the item's own segment (OwnFile) is resumed for the version IfRange
+    // names, any other is written anew, in the item's own segment folder.
     int SameFileName = 0;
     // Input: the item this download works for (OwnFile): its segment folder
     // and files are noted with its key and claimed under its holder.

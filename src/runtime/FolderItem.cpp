@@ -189,7 +189,14 @@ bool FolderItem::SetModificationDate(Date when) {
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     struct timespec times[2] = {};
-    times[0].tv_nsec = UTIME_OMIT;
+    // The access time is given as it stands rather than left out: a FUSE
+    // driver of memory sticks (exfat-fuse) takes a change of the
+    // modification time alone for a touch, and dates the file now.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0)
+        times[0] = st.st_atim;
+    else
+        times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
     times[1].tv_nsec = static_cast<long>(ns % 1000000000);
     if (times[1].tv_nsec < 0) {

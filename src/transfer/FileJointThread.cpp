@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,8 @@ public:
             return;
         std::error_code ec;
         std::filesystem::resize_file(file_.Path(), static_cast<std::uintmax_t>(length_), ec);
+        // Its own bytes again, as its notes speak of them.
+        FileNotes::LetGo(file_);
     }
     SegmentZeroGuard(const SegmentZeroGuard&) = delete;
     SegmentZeroGuard& operator=(const SegmentZeroGuard&) = delete;
@@ -63,6 +66,16 @@ private:
     const rt::FolderItem file_;
     std::int64_t length_;
 };
+
+// Whether the file system of `folder` keeps a file unlinked while open as a
+// hidden file beside the others (FUSE does, for the descriptors it still
+// counts open), so that its folder is not empty until the file is closed.
+bool hidesUnlinkedOpenFiles(const rt::FolderItem& folder) {
+    constexpr unsigned long kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    return folder.IsValid() && ::statfs(folder.Path().c_str(), &fs) == 0 &&
+           static_cast<unsigned long>(fs.f_type) == kFuseMagic;
+}
 
 } // namespace
 
@@ -98,8 +111,11 @@ void FileJointThread::Event_Run() {
     // From the move on nothing gives way to the event loop until the window
     // has heard of the file: a stop or the program's end never comes between
     // a file put in place and its report.
-    if (outcome != Outcome::ChecksumMismatch)
-        OwnFile::Finished(p_outF, Owner.key);
+    if (outcome != Outcome::ChecksumMismatch) {
+        const prefa* pref = myglobal::Pref;
+        OwnFile::Finished(p_outF, Owner.key,
+                          pref && pref->ModifiedDate == 1 ? window->ModifiedDate() : std::nullopt);
+    }
     passing(Point::Moved);
     removeSegments(segmentFolder.Directory() && !(segmentFolder == downloadFolder) &&
                            NameSafety::IsInside(downloadFolder, segmentFolder)
@@ -115,6 +131,9 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
+    // Segment 0 grows into the joined file under its notes (its item, its
+    // version): where a store keeps them, it is noted as being written.
+    FileNotes::Writing(p_outF);
     if (!appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
@@ -132,10 +151,6 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
             return outcome;
         }
     }
-    if (pref && pref->ModifiedDate == 1) {
-        if (const auto date = p_DownloadWindow->ModifiedDate())
-            p_outF.SetModificationDate(*date);
-    }
     if (!moveIntoDownloadFolder(downloadFolder).IsValid())
         return Outcome::Failed;
     guard.done = true;
@@ -146,24 +161,21 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
     // Unlinking a big file frees its blocks and drops its cached pages there
     // and then, a tenth of a second per segment on the GUI thread. A file
     // still open is only unnamed: its blocks go when the last descriptor
-    // closes, and those are closed on a thread of their own.
+    // closes, and those are closed on a thread of their own. A file system
+    // in user space (a memory stick's exFAT through FUSE) keeps such a file
+    // as a hidden one in its folder instead, and the folder could not go:
+    // there each segment is closed before it is unlinked.
+    const bool hides = hidesUnlinkedOpenFiles(p_inF[1].Parent());
     std::vector<int> held;
     for (int i = 1; i <= 4; ++i) {
-        const int fd = ::open(p_inF[i].Path().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = hides ? -1 : ::open(p_inF[i].Path().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
             held.push_back(fd);
         p_inF[i].Delete();
         FileNotes::Dropped(p_inF[i]);
     }
-    if (folder.IsValid()) {
-        for (int i = folder.Count(); i >= 1; --i) {
-            const rt::FolderItem item = folder.Item(i);
-            rt::FolderItem(item).Delete();
-            FileNotes::Dropped(item);
-        }
-        rt::FolderItem(folder).Delete();
-        FileNotes::Dropped(folder);
-    }
+    if (folder.IsValid())
+        OwnFile::RemoveFolder(folder);
     if (held.empty())
         return;
     try {

@@ -26,13 +26,14 @@
 //      for the answer in p_CRCCheck: a mismatch deletes the joined file and
 //      the segments, shows "CRC/MD5不一致" and logs "Download(S)     " + URL +
 //      "    CRC/MD5不一致"; a checksum that cannot be checked keeps the file.
-//   5. With Pref.ModifiedDate 1 and a date from the server, gives the joined
-//      file that modification date.
-//   6. Moves the joined file into the download folder under p_FileName, or,
+//   5. Moves the joined file into the download folder under p_FileName, or,
 //      when an item of that name is already there, under the first free
 //      numbered name ("movie.mp4" -> "movie1.mp4", "movie2.mp4", ...): an
 //      existing item is never replaced, deleted or checked. A move that has
 //      not succeeded within 5 s fails the join.
+//   6. With Pref.ModifiedDate 1 and a date from the server, gives the joined
+//      file that modification date, then notes it the item's whole file
+//      (OwnFile::Finished).
 //   7. Deletes segments 1 to 4 and the segments' folder with anything left in
 //      it; after a match shows "検証完了  CRC/MD5ハッシュ値が一致しました".
 //   8. Tells the window how it ended (MP_SegmentJointAllComplete), on the main
@@ -139,7 +140,7 @@ protected:
 private:
     static void passing(Point point);
     bool segmentsReady() const;
-    // Steps 1 to 6: the joined file put in place, or Failed with the five
+    // Steps 1 to 5: the joined file put in place, or Failed with the five
     // segments as they were (or ChecksumMismatch with the joined file gone).
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();

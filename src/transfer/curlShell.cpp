@@ -197,6 +197,7 @@ void curlShell::MP_Initialize() {
     replaceChosen_ = false;
     forName_.clear();
     Owner = {};
+    Chosen.reset();
     fileFolder_ = {};
     heads_.reset();
 }
@@ -903,9 +904,6 @@ void curlShell::dropForeignPart() {
 void curlShell::finishFile(const std::string& output) {
     if (!BunkatuCheck)
         correctName();
-    if (ModifiedDateCheck && ModifiedDate && DownloadItem.IsValid())
-        DownloadItem.SetModificationDate(
-            rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch())));
     // An expected text that names no checksum cannot be checked; the file is
     // kept and reported unverified, never deleted for it.
     if (!CRCHash.empty() && DownloadItem.IsValid() && FileCheck::KindOf(CRCHash) != 0) {
@@ -976,7 +974,7 @@ void curlShell::MP_Final(bool ok) {
         MP_Error(DownloadErrors::ChecksumMismatch, 0);
         return;
     }
-    // The name was corrected and the dates set before the check began.
+    // The name was corrected before the check began.
     complete(LastData, true);
 }
 
@@ -992,9 +990,14 @@ void curlShell::complete(const std::string& output, bool hashChecked) {
     replacedClaim_.Keep();
     replacedClaim_.Release();
     if (!BunkatuCheck) {
-        // The item's whole file; what it began for that name elsewhere goes.
-        OwnFile::Finished(DownloadItem, Owner.key);
-        OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem);
+        // The item's whole file, dated as it stays; what it began for that
+        // name elsewhere goes.
+        std::optional<rt::FolderItem::Date> date;
+        if (ModifiedDateCheck && ModifiedDate)
+            date =
+                rt::FolderItem::Date(std::chrono::milliseconds(ModifiedDate->toMSecsSinceEpoch()));
+        OwnFile::Finished(DownloadItem, Owner.key, date);
+        OwnFile::Settle(DownloadFolder, Owner.key, Owner.holder, DownloadItem, forName_);
     }
     const double total =
         DownloadItem.IsValid() ? static_cast<double>(DownloadItem.Length()) : TotalFileSize;
@@ -1005,8 +1008,8 @@ bool curlShell::MP_FileCheck() {
     if (!DownloadFolder.IsValid())
         return false;
     const rt::FolderItem root = root_.IsValid() ? root_ : DownloadFolder;
-    const OwnFile::Choice choice =
-        OwnFile::Choose(root, DownloadFolder, FileName, Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(Chosen, root, DownloadFolder, FileName,
+                                                       Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -1040,10 +1043,6 @@ std::string curlShell::MP_FileNameGuess(const std::string& name) {
         return name;
     const std::string candidate = name.find('?') == std::string::npos ? name : nameFromQuery(name);
     return FileNameGuess::Clean(candidate, 1);
-}
-
-std::string curlShell::SegmentFolderName(const std::string& saveFileName) {
-    return NameSafety::SegmentFolderName(saveFileName);
 }
 
 std::string curlShell::saveName() const {

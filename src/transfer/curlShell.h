@@ -110,14 +110,15 @@ public:
     bool StartOK = false;
     std::unique_ptr<CurlDirectoryCreateThread> myCurlDirectoryCreateThread;
     // Same-name policy: 0 continue the existing file, 1 do not download
-    // (error 6), 2 replace it, 3 the first free numbered name. Policy 2 over
-    // a file that is there writes the new file aside (net/WriteAside).
+    // (error 6), 2 replace it, 3 the first free numbered name; any other
+    // value replaces as 2 does. Replacing a file that is there writes the
+    // new file aside (net/WriteAside).
     int SameFileName = 0;
     // The name of the file in the save folder that this download replaces
-    // once it is whole; empty when it replaces none. Set by policy 2 when the
-    // policy is applied; an owner that continues a file written aside (a
-    // retry, under policy 0 with that file's SaveFileName) sets it before the
-    // start. Never used for a segment.
+    // once it is whole; empty when it replaces none. Set when the policy is
+    // applied (OwnFile::Choose): by a replacing policy, or from the note of
+    // the item's own part written aside that a retry or a later start goes on
+    // with. Never used for a segment.
     std::string ReplaceName;
     // The item this download works for (OwnFile): its files are noted with
     // its key and claimed under its holder.
@@ -162,6 +163,10 @@ public:
     // another version that curl appended all the same is taken off again and
     // the run ends in error 5: two versions never stay joined.
     std::string IfRange;
+    // Input: the same-name choice the owner made already on the folder this
+    // download saves into (OwnFile::ChooseOnce); the engine goes on from it
+    // rather than choosing again. Used up by the start; never for a segment.
+    std::optional<OwnFile::Choice> Chosen;
     // A segment: set with the DownloadError (error 5) of an answer of other
     // bytes than its range (the whole file, a part from another place or of
     // another version than IfRange). The download's segment files may then
@@ -259,11 +264,6 @@ public:
     // a.zip" gives "a.zip"; "=", ":", "<", ">", "/", "¥", "*", "?" and the
     // double quote become blanks); unchanged when guessing is off.
     static std::string MP_FileNameGuess(const std::string& name);
-
-    // The name of a split download's segment folder in the download folder
-    // (NameSafety::SegmentFolderName): "~" and the cleaned save-as name ("/"
-    // written as "|"), shortened where that does not fit one name.
-    static std::string SegmentFolderName(const std::string& saveFileName);
 
     // The bytes of its file a segment's run went on from: curl counts only
     // what this run receives.

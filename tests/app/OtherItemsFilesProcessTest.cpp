@@ -10,10 +10,12 @@
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -228,6 +230,105 @@ TEST_P(StickTakenOutProcess, KeepsTheNotesOfItsFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, StickTakenOutProcess, ::testing::ValuesIn(kBothWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On the same stick, what the program does to a file it finished: dates
+// it as the server's (the user's setting), or joins it from segments. The
+// file stays the item's own, whole, of its version: another item of the
+// same name never resumes it, the item given again once the server's file
+// changed to another of the same length fetches it anew, and a split leaves
+// no segment folder behind.
+enum class StickEvent {
+    // /a/f.bin, then /b/f.bin, under the resuming policy.
+    AnotherItem,
+    // /a/f.bin; the server's file changes; /a/f.bin again.
+    SameItemChanged,
+};
+
+struct StickRow {
+    const char* name;
+    StickEvent event;
+    const char* window;
+    bool curl;
+    // Pref.ModifiedDate: the file takes the server's date.
+    bool serversDate;
+    // Split into segments and joined (the single window).
+    bool split;
+    bm::test::ItemsEnding end;
+};
+
+void PrintTo(const StickRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const bm::test::ItemsEnding kTwoItems{{{"f.bin", 'a'}, {"f1.bin", 'b'}},
+                                      {{"f.bin", 'a'}, {"f1.bin", 'b'}}};
+const bm::test::ItemsEnding kFetchedAnew{{{"f.bin", 'a'}}, {{"f.bin", 'a'}, {"f.bin", 'a'}}};
+
+const StickRow kStickRows[] = {
+    {"ServersDateSingleSocket", StickEvent::AnotherItem, "--uasw", false, true, false, kTwoItems},
+    {"ServersDateSingleCurl", StickEvent::AnotherItem, "--uasw", true, true, false, kTwoItems},
+    {"ServersDateMultiSocket", StickEvent::AnotherItem, "--uamw", false, true, false, kTwoItems},
+    {"ServersDateSplitSocket", StickEvent::AnotherItem, "--uasw", false, true, true, kTwoItems},
+    {"JoinedChangedSocket", StickEvent::SameItemChanged, "--uasw", false, false, true,
+     kFetchedAnew},
+    {"JoinedChangedCurl", StickEvent::SameItemChanged, "--uasw", true, false, true, kFetchedAnew},
+};
+
+class FinishedOnAStickProcess : public OtherItemsProcess,
+                                public ::testing::WithParamInterface<StickRow> {};
+
+TEST_P(FinishedOnAStickProcess, StaysTheItemsOwnWholeFile) {
+    const StickRow& row = GetParam();
+    bm::test::FatImage stick(home.root);
+    if (!stick.ok())
+        GTEST_SKIP() << "no memory stick's file system here: " << stick.why();
+    const std::string folder = stick.mountPoint();
+    bm::test::ScriptedServer server;
+    bm::test::TwoItemsOneName pair(row.split ? 600000 : 200000, true);
+    if (row.split) {
+        // Held within each segment until its folder is seen: split indeed.
+        pair.heldAfter = 50000;
+        *pair.held = true;
+    }
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    writeSettings(folder, std::string("SameFileName=0\nMaxDownload=0\nRetry=0\n") +
+                              "bunkatuDL=" + (row.split ? "1" : "0") + "\nModifiedDate=" +
+                              (row.serversDate ? "1" : "0") + "\ncURLengine=" +
+                              (row.curl ? "1" : "0") + "\n");
+    startFirst();
+    EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
+    if (row.split) {
+        ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(folder + "/~f.bin"); }, 30000))
+            << "not split: " << history() << firstErrors.toStdString();
+    }
+    *pair.held = false;
+    ASSERT_TRUE(spinUntil([&] { return EndedOK(history(), a); }, 60000))
+        << history() << firstErrors.toStdString();
+    std::string next = a;
+    if (row.event == StickEvent::AnotherItem)
+        next = b;
+    else
+        *pair.aVersion = 3;
+    EXPECT_EQ(run({row.window, QString::fromStdString(next)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil([&] { return LinesFor(history(), next).size() >= (next == a ? 2u : 1u); },
+                          60000))
+        << history() << firstErrors.toStdString();
+    if (row.serversDate) {
+        // The server's date, as the user asked: what the notes were taken on.
+        struct stat st {};
+        ASSERT_EQ(::stat((folder + "/f.bin").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, QDateTime::fromString("2026-12-17T09:11:00Z", Qt::ISODate)
+                                   .toSecsSinceEpoch());
+    }
+    // The join's clean-up on the stick is done before its report.
+    bm::test::ExpectItemsEnding(folder, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}}, row.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, FinishedOnAStickProcess, ::testing::ValuesIn(kStickRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // On the same stick, which finds a file by any case of its name: "A.bin"

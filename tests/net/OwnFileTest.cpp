@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ enum class Scene {
     MyPartWrittenAside,
     AnothersPartWrittenAside,
     MyNumberedPart,
+    MyNumberedPartPastAGap,
     MyPartClaimedByAnotherOfTheSameURL,
     PartOfAnOlderProgram,
 };
@@ -93,9 +95,13 @@ struct Expect {
 struct ChoiceRow {
     const char* name;
     Scene scene;
-    // Policies 0 to 3.
+    // Policies 0 to 3; any other value replaces as 2 does.
     Expect byPolicy[4];
 };
+
+// The policies tried: the four of the settings, and values outside them as a
+// hand-edited setting or saved item may hold.
+constexpr int kEveryPolicy[] = {0, 1, 2, 3, 4, -1};
 
 void PrintTo(const ChoiceRow& row, std::ostream* os) {
     *os << row.name;
@@ -134,6 +140,14 @@ const ChoiceRow kChoices[] = {
       {Kind::GoOn, "f1.bin", "", true},
       {Kind::GoOn, "f1.bin", "", true},
       {Kind::GoOn, "f1.bin", "", true}}},
+    // A name before the part came free since (a part written aside took
+    // its file's place): the part is found past it.
+    {"MyNumberedPartPastAGap",
+     Scene::MyNumberedPartPastAGap,
+     {{Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true},
+      {Kind::GoOn, "f3.bin", "", true}}},
     // Two items of one URL: the part another of them writes now is not this
     // one's.
     {"MyPartClaimedByAnotherOfTheSameURL",
@@ -149,7 +163,7 @@ class OwnFileChoice : public NotesPlace {};
 
 TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
     for (const ChoiceRow& row : kChoices) {
-        for (int policy = 0; policy <= 3; ++policy) {
+        for (const int policy : kEveryPolicy) {
             SCOPED_TRACE(std::string(row.name) + " policy " + std::to_string(policy));
             std::filesystem::remove_all(root + "/dl");
             std::filesystem::create_directories(root + "/dl");
@@ -189,6 +203,11 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
                 place("f.bin", "", false, "");
                 place("f1.bin", kMe, false, "f.bin");
                 break;
+            case Scene::MyNumberedPartPastAGap:
+                place("f.bin", "", false, "");
+                place("f2.bin", kOther, true, "f.bin");
+                place("f3.bin", kMe, false, "f.bin");
+                break;
             case Scene::MyPartClaimedByAnotherOfTheSameURL:
                 place("f.bin", kMe, false, "f.bin");
                 held = FileClaims::Take(file("f.bin"), kOtherHolder);
@@ -199,7 +218,7 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
                 place("f1.bin", "", false, "", "f.bin");
                 break;
             }
-            const Expect& want = row.byPolicy[policy];
+            const Expect& want = row.byPolicy[policy >= 0 && policy <= 3 ? policy : 2];
 
             const OwnFile::Choice c =
                 OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, policy);
@@ -215,6 +234,33 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
 
 INSTANTIATE_TEST_SUITE_P(OwnFile, OwnFileChoice, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Store" : "Attributes"; });
+
+// A start is decided once: the choice the owner's probe handed on stands for
+// the name and folder it was made for while it still holds; one for another
+// name, or one a file that appeared since overtook, is made anew; either way
+// it is used up.
+TEST_P(OwnFileChoice, AHandedChoiceIsTakenOnceWhileItHolds) {
+    place("f.bin", "", false, "");
+    const OwnFile::Choice probe = OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, 3);
+    ASSERT_EQ(probe.file.Name(), "f1.bin");
+
+    std::optional<OwnFile::Choice> handed = probe;
+    OwnFile::Choice c = OwnFile::ChooseOnce(handed, folder, folder, "f.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "f1.bin");
+    EXPECT_FALSE(handed.has_value());
+
+    handed = probe;
+    c = OwnFile::ChooseOnce(handed, folder, folder, "g.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "g.bin") << "the engine saves under another name";
+    EXPECT_FALSE(handed.has_value());
+
+    // Another file of that name appears between the probe and the engine.
+    place("f1.bin", "", false, "");
+    handed = probe;
+    c = OwnFile::ChooseOnce(handed, folder, folder, "f.bin", kMe, kMyHolder, 3);
+    EXPECT_EQ(c.file.Name(), "f2.bin") << "a file that appeared since is written over";
+    EXPECT_FALSE(handed.has_value());
+}
 
 // A file another process has locked (another copy of the program writing
 // it) is never continued: the item takes a free numbered name.
@@ -381,6 +427,10 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
     place("f2.bin", kOther, false, "f.bin");
     place("f3.bin", "", false, "");
     place("f4.bin", kMe, false, "f.bin");
+    // Past a name that came free.
+    place("f6.bin", kMe, false, "f.bin");
+    // Not a name the item's file can have.
+    place("f0001.bin", kMe, false, "f.bin");
     const rt::FolderItem mine =
         OwnFile::SegmentFolder(folder, folder, "f.bin", kMe, kMyHolder, true);
     ASSERT_TRUE(mine.Directory());
@@ -390,10 +440,10 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
     ASSERT_EQ(anothers.Name(), "~f1.bin");
     FileClaims::Claim sameURL = FileClaims::Take(file("f4.bin"), kOtherHolder);
 
-    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"));
+    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"), "f.bin");
 
     EXPECT_EQ(bm::test::FileNamesIn(root + "/dl"),
-              (std::vector<std::string>{"f.bin", "f2.bin", "f3.bin", "f4.bin"}));
+              (std::vector<std::string>{"f.bin", "f0001.bin", "f2.bin", "f3.bin", "f4.bin"}));
     EXPECT_FALSE(std::filesystem::exists(root + "/dl/~f.bin"));
     EXPECT_TRUE(std::filesystem::exists(root + "/dl/~f1.bin"));
 }

@@ -350,31 +350,27 @@ TEST_F(SpeedDownloadSocketScripted, ASegmentFileLongerThanItsRangeIsCutBackToIt)
     EXPECT_TRUE(segment(0) == kFile.substr(0, 200)) << segment(0).size() << " bytes";
 }
 
-TEST_F(SpeedDownloadSocketScripted, SameNamePolicies) {
-    struct Row {
-        int policy;
-        const char* outcome;
-    };
-    for (const Row row : {Row{1, "DownloadError 6"}, Row{2, "DownloadComplete"}}) {
-        SCOPED_TRACE(row.policy);
+// A segment file is the program's own, in the item's own folder: one the
+// item did not begin is written anew under every same-name policy, never
+// refused or continued.
+TEST_F(SpeedDownloadSocketScripted, ASegmentFileOfNoItemIsWrittenAnewUnderEveryPolicy) {
+    for (const int policy : {0, 1, 2, 3}) {
+        SCOPED_TRACE(policy);
         server().clear();
+        std::filesystem::remove_all(root_ + "/~file.bin");
         std::filesystem::create_directories(root_ + "/~file.bin");
         ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(3), "old bytes"));
         ownSegments(false);
         server().enqueue(speedReply("segment", {part(600, 799)}));
         prepare(3);
-        sock.SameFileName = row.policy;
+        sock.SameFileName = policy;
         start(3);
         ASSERT_TRUE(rec.waitEnd());
-        EXPECT_NE(std::find(rec.events.begin(), rec.events.end(), row.outcome), rec.events.end());
-        if (row.policy == 1) {
-            EXPECT_EQ(server().requests().size(), 1u);
-            EXPECT_EQ(segment(3), "old bytes");
-        } else {
-            EXPECT_EQ(server().requests().size(), 1u);
-            EXPECT_EQ(rangeOf(0), "bytes=600-799");
-            EXPECT_EQ(segment(3), kFile.substr(600, 200));
-        }
+        EXPECT_NE(std::find(rec.events.begin(), rec.events.end(), "DownloadComplete"),
+                  rec.events.end());
+        EXPECT_EQ(server().requests().size(), 1u);
+        EXPECT_EQ(rangeOf(0), "bytes=600-799");
+        EXPECT_EQ(segment(3), kFile.substr(600, 200));
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "single/SegmentPlan.h"
@@ -44,7 +45,7 @@ private:
 inline std::unique_ptr<FileJointThread>
 SegmentJoiner(SegmentJoinWindow& window, const rt::FolderItem& folder, const std::string& saveName,
               const std::string& originalURL, const SegmentPlan& plan) {
-    const rt::FolderItem segments = folder.Child(curlShell::SegmentFolderName(saveName));
+    const rt::FolderItem segments = folder.Child(NameSafety::SegmentFolderName(saveName));
     auto j = std::make_unique<FileJointThread>();
     j->p_DownloadWindow = &window;
     j->p_FileName = saveName;

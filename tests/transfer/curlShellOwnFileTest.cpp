@@ -5,6 +5,7 @@
 // a save-as name too long for "~" and the name to fit the file system.
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
+#include "net/NameSafety.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -105,7 +106,7 @@ protected:
             EXPECT_TRUE(events[i].completed) << "segment " << i << ": error " << events[i].error;
 
         const rt::FolderItem segments =
-            rt::FolderItem(folder()).Child(curlShell::SegmentFolderName(saveName));
+            rt::FolderItem(folder()).Child(NameSafety::SegmentFolderName(saveName));
         for (int i = 0; i < 5; ++i) {
             const rt::FolderItem s = segments.Child("segment" + std::to_string(i));
             EXPECT_TRUE(s.Exists()) << "segment " << i << " is not in " << segments.Name();

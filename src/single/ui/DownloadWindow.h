@@ -157,6 +157,12 @@ public:
     // The first answer's validator, sent as If-Range with every segment's
     // request, so that segments of two versions of the file are never joined.
     std::string ifRange_;
+    // The probe's same-name choice for the current item (OwnFile::Choose),
+    // and the name it was made for: the file's own name before any number.
+    // The engine over one connection goes on from it (handed on once), as
+    // from the version the probe found a file there begun or whole for.
+    OwnFile::Choice chosen_;
+    std::string chosenVersion_;
     // A segment was answered with other bytes than its range (the engines'
     // AnsweredOtherBytes): what the segment files hold may be of a version
     // the server no longer sends.
@@ -336,8 +342,6 @@ public:
     void MP_DownloadFolder();
     rt::FolderItem MP_CreateDirCheck(const rt::FolderItem& folder, const std::string& url,
                                      int rule);
-    // A free numbered variant of `name` in the folder the current file goes to.
-    std::string MP_SameFileName(const std::string& name);
     std::string MP_RefererSet(const std::string& url);
     void MP_WindowCookieClear();
     std::string MP_SpeedCheck(double saved);

@@ -399,16 +399,6 @@ rt::FolderItem DownloadWindow::MP_CreateDirCheck(const rt::FolderItem& folder,
     return rules.SaveFolder;
 }
 
-std::string DownloadWindow::MP_SameFileName(const std::string& name) {
-    // The free name is looked for where the file goes, the save-folder
-    // rule's folder, not in the download folder above it.
-    const rt::FolderItem folder = p_TargetFolder.IsValid() ? p_TargetFolder : p_DownloadFolder;
-    if (!folder.IsValid())
-        return name;
-    const rt::FolderItem free = FileJointThread::FreeName(folder, name);
-    return free.IsValid() ? free.Name() : name;
-}
-
 std::string DownloadWindow::MP_RefererSet(const std::string& url) {
     const prefa& pref = *myglobal::Pref;
     if (pref.RefererCheck != 0)

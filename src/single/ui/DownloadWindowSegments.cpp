@@ -41,7 +41,9 @@ class DownloadWindow::JointWindow : public FileJointThread::Window {
 public:
     JointWindow(DownloadWindow& w, unsigned serial, rt::FolderItem folder)
         : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
-          fileName_(w.p_FileName), fileSize_(w.p_FileSize),
+          fileName_(w.p_FileName),
+          forName_(w.chosen_.forName.empty() ? w.p_FileName : w.chosen_.forName),
+          fileSize_(w.p_FileSize),
           replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex),
           owner_(w.itemOwner()) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
@@ -62,6 +64,8 @@ public:
         case FileJointThread::Outcome::ChecksumMismatch:
             LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
                               myglobal::MG_textconUni(url_), fileName_, "");
+            // Failed for good: the item holds its names no more.
+            w.files_.Ended(stageIndex_, true);
             if (!current())
                 return;
             w.itemFailed();
@@ -70,7 +74,10 @@ public:
             // The file is logged where it stays: beside the old one when that
             // could not be replaced.
             const rt::FolderItem placed = WriteAside::Replace(replaceTarget_, joined, {});
-            OwnFile::Settle(folder_, owner_.key, owner_.holder, placed);
+            OwnFile::Settle(folder_, owner_.key, owner_.holder, placed, forName_);
+            // Completed: the item holds its names no more, its segment
+            // folder's among them, so the next split of that name has it.
+            w.files_.Ended(stageIndex_, false);
             const std::string name = placed.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));
@@ -99,6 +106,9 @@ private:
     rt::FolderItem folder_;
     std::string url_;
     std::string fileName_;
+    // The name the item's files were begun for: its left-overs are looked
+    // for under it and its numbered names.
+    std::string forName_;
     double fileSize_;
     rt::FolderItem replaceTarget_;
     std::string stageIndex_;
@@ -430,15 +440,7 @@ void DownloadWindow::abandonSplitItem(const std::string& message) {
     abandonItem(message, p_FileName, "");
     if (!discard)
         return;
-    for (int i = 0; i <= 4; ++i) {
-        rt::FolderItem file = segments.Child("segment" + std::to_string(i));
-        if (file.Exists() && !file.Directory())
-            file.Delete();
-    }
-    if (segments.Exists() && segments.Directory() && segments.Count() == 0) {
-        rt::FolderItem(segments).Delete();
-        FileNotes::Dropped(segments);
-    }
+    OwnFile::RemoveFolder(segments);
 }
 
 void DownloadWindow::segmentRestartDue(int i) {

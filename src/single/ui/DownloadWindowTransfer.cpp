@@ -36,6 +36,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -56,6 +58,14 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     const std::string url = EditField1().Text();
     if (!folder.IsValid() || url.empty())
         return;
+    // The probe's decision on the folder it chose, handed on once: a retry
+    // or a start without a probe decides anew on the folder as it is then.
+    std::optional<OwnFile::Choice> chosen;
+    if (target.IsValid() && chosen_.file.IsValid()) {
+        chosen = chosen_;
+        chosen_.file = {};
+    }
+    const std::string version = std::exchange(chosenVersion_, {});
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
     const myglobal::ProxyTarget proxy = item.Proxy();
     const std::string referer = MP_RefererSet(url);
@@ -79,6 +89,9 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         shell.ScriptSelDLFolder = myglobal::Pref->ScriptSelDLFolder;
         shell.SameFileName = item.SameFileName();
         shell.Owner = owner;
+        shell.Chosen = chosen;
+        if (!version.empty())
+            shell.IfRange = version;
         shell.DownloadRestriction = item.DownloadRestriction();
         shell.CommentCheck = myglobal::Pref->FileComment;
         if (item.Has(20))
@@ -103,6 +116,9 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.FileBufferSize = item.FileBufferSize();
         socket.SameFileName = item.SameFileName();
         socket.Owner = owner;
+        socket.Chosen = chosen;
+        if (!version.empty())
+            socket.IfRange = version;
         socket.DownloadRestriction = item.DownloadRestriction();
         if (item.Has(20))
             socket.SaveFilename = item.Field(20);
@@ -316,6 +332,8 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     if (first) {
         p_BunkatsuMaeKakunin = false;
         p_BunkatsumaeHash.clear();
+        chosen_ = {};
+        chosenVersion_.clear();
     } else if (p_BunkatsuMaeKakunin) {
         probe.ResumeCheck = true;
         probe.ResumeFileSize = 10240;
@@ -379,8 +397,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // The same-name decision is the engines' own (OwnFile), made on the
     // folder they save into: the one decided here.
     const OwnFile::Owner owner = itemOwner();
-    const OwnFile::Choice choice =
-        OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
+    chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                              item.SameFileName());
+    const OwnFile::Choice& choice = chosen_;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
     // whole; over one connection the engine writes aside and replaces itself.
@@ -403,14 +422,16 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // file, a part written aside, a join moved but not reported):
             // gone on with the same way, never left beside segments.
             oneConnection = true;
-        } else if (BegunVersion::ContinuedFor(choice.file, "", ifRange_).has_value() &&
-                   p_FileSize > 0 &&
+        } else if (const std::optional<std::string> version =
+                       BegunVersion::ContinuedFor(choice.file, "", ifRange_);
+                   version && p_FileSize > 0 &&
                    static_cast<double>(choice.file.Length()) <= p_FileSize) {
             // A file already begun or whole, no longer than the server's and
             // of no other version, is never split and joined anew beside
             // itself: the connection's resume goes on from its end, or finds
-            // it whole and completes it without a transfer.
+            // it whole and completes it without a transfer, for that version.
             oneConnection = true;
+            chosenVersion_ = *version;
         } else {
             // Of another version: written anew, split, the joined file
             // taking its place once whole, as one connection would write

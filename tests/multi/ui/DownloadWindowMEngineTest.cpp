@@ -30,6 +30,7 @@
 
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QAbstractButton>
+#include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1774,6 +1775,8 @@ struct OtherItemsRow {
     bm::test::ItemsEnding end;
     // The download folder keeps no extended attributes.
     bool noAttributes = false;
+    // The files take the server's date (the window's p_ModifiedDate).
+    bool serversDate = false;
 };
 
 void PrintTo(const OtherItemsRow& row, std::ostream* os) {
@@ -1930,6 +1933,16 @@ const OtherItemsRow kOtherItemsRows[] = {
      true,
      {{{"f.bin", 'u'}}, {}},
      true},
+    // The program's own date on the finished file: still the item's own,
+    // whole, never resumed by the other.
+    {"FinishedServersDatePolicy0NoAttributes",
+     OtherItemEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     true,
+     true},
 };
 
 class MOtherItemsFile
@@ -1948,6 +1961,8 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
                .curl = curl});
     w->PopupMenu2().SetListIndex(row.policy);
     w->p_SameFileName = row.policy;
+    w->p_ModifiedDate = row.serversDate ? 1 : 0;
+    w->CheckBox11().SetValue(row.serversDate);
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     const std::string userBytes = "the user's own f.bin";
     if (row.userFile)
@@ -2055,6 +2070,15 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
             << requests.back();
     }
 
+    if (row.serversDate) {
+        // The first item's file carries the server's date, as asked.
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(folder + "/f.bin", ec);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::file_clock::to_sys(written).time_since_epoch())
+                      .count(),
+                  QDateTime::fromString("2026-12-17T09:11:00Z", Qt::ISODate).toSecsSinceEpoch());
+    }
     // Skipped as chosen counts as finished too.
     EXPECT_EQ(column(2), Strings(alone ? 1 : 2, "完了"));
     bm::test::ExpectItemsEnding(folder, history(),

@@ -2232,6 +2232,68 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedSplit, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
+// The descriptors of this process open on the folder `path`, there or
+// removed. (The join's segments it unlinked are closed on a thread of their
+// own, at a time of its own.)
+std::vector<std::string> openDescriptorsOf(const std::string& path) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && (target == path || target == path + " (deleted)"))
+            found.push_back(target.string());
+    }
+    return found;
+}
+
+// A split download that completes lets go of its segment folder: nothing
+// holds it open once it is gone, no claim keeps its name, and the next split
+// of that name has it again, in either engine and whether or not the folder
+// keeps extended attributes.
+class FinishedSplit : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
+
+TEST_P(FinishedSplit, HoldsNothingOfItsSegmentFolder) {
+    const bm::test::NoAttributes noAttributes(std::get<1>(GetParam()));
+    pref->SameFileName = 2;
+    pref->Retry = 0;
+    w->CheckBox2().SetValue(std::get<0>(GetParam()));
+    w->MP_BunkatuCheck(true);
+    std::filesystem::create_directories(folder());
+    ScriptedServer server;
+    bm::test::TwoItemsOneName pair(600000, true);
+    pair.Serve(server);
+    const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
+    const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
+    ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/~f.bin"));
+    EXPECT_EQ(openDescriptorsOf(folder() + "/~f.bin"), std::vector<std::string>{});
+    EXPECT_FALSE(FileClaims::Claimed(rt::FolderItem(folder() + "/~f.bin")));
+
+    // The next item of that name splits into "~f.bin" again, and replaces
+    // the first's file once joined.
+    bool numberedFolder = false;
+    const auto watchFolder = [&] {
+        numberedFolder = numberedFolder || std::filesystem::exists(folder() + "/~f1.bin");
+        return idle();
+    };
+    w->MP_ReadDownloadList(b, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(watchFolder, 60000)) << w->StaticText4().Text();
+    EXPECT_FALSE(numberedFolder) << "the second split took a numbered segment folder";
+    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'b'}}, {{"f.bin", 'a'}, {"f.bin", 'b'}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, FinishedSplit,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    (std::get<1>(info.param) ? "Store" : "Attributes");
+                         });
+
 // Another item's file of the same name, met by the single-download window
 // over one connection and split: finished by an item before it, left half
 // way by an item stopped in another window (the program ended), or locked
@@ -2248,6 +2310,9 @@ enum class SingleOtherEvent {
     // while the program notes a file elsewhere, and brought back.
     FinishedVolumeAway,
     RestartVolumeAway,
+    // The item finishes; the server's file changes to another of the same
+    // length; the item is given again.
+    FinishedThenChanged,
 };
 
 struct SingleOtherRow {
@@ -2262,6 +2327,8 @@ struct SingleOtherRow {
     std::optional<bm::test::ItemsEnding> splitEnd{};
     // The download folder keeps no extended attributes.
     bool noAttributes = false;
+    // The files take the server's date (Pref.ModifiedDate).
+    bool serversDate = false;
 };
 
 void PrintTo(const SingleOtherRow& row, std::ostream* os) {
@@ -2384,6 +2451,33 @@ const SingleOtherRow kSingleOtherRows[] = {
      {{{"f.bin", 'u'}, {"f1.bin", 'a'}}, {{"f1.bin", 'a'}}},
      std::nullopt,
      true},
+    // The program's own date on the finished file: still the item's own,
+    // whole, never resumed by the other.
+    {"FinishedServersDatePolicy0NoAttributes",
+     SingleOtherEvent::Finished,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}},
+     std::nullopt,
+     true,
+     true},
+    // The finished file (a joined split too) names its version: another of
+    // the same length is fetched anew, never counted complete on the old.
+    {"FinishedThenChanged",
+     SingleOtherEvent::FinishedThenChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}, {"f.bin", 'a'}}}},
+    {"FinishedThenChangedNoAttributes",
+     SingleOtherEvent::FinishedThenChanged,
+     0,
+     true,
+     false,
+     {{{"f.bin", 'a'}}, {{"f.bin", 'a'}, {"f.bin", 'a'}}},
+     std::nullopt,
+     true},
 };
 
 class SingleOtherItemsFile
@@ -2411,6 +2505,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     const bm::test::NoAttributes noAttributes(row.noAttributes);
     pref->SameFileName = row.policy;
     pref->Retry = 0;
+    pref->ModifiedDate = row.serversDate ? 1 : 0;
     configure();
     std::filesystem::create_directories(folder());
     const std::string userBytes = "the user's own f.bin";
@@ -2442,6 +2537,11 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         ASSERT_TRUE(run(a)) << w->StaticText4().Text();
         bm::test::VolumeAwayAndBack(folder(), home.root + "/elsewhere");
         ASSERT_TRUE(run(b)) << w->StaticText4().Text();
+        break;
+    case SingleOtherEvent::FinishedThenChanged:
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
+        *pair.aVersion = 3;
+        ASSERT_TRUE(run(a)) << w->StaticText4().Text();
         break;
     case SingleOtherEvent::AnotherProcess:
         locked = std::make_unique<bm::test::LockedByAnotherProcess>(folder() + "/f.bin");
