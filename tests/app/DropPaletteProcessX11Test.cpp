@@ -110,9 +110,13 @@ TEST_F(DropPaletteOnDisplay, ALongPressAtTheBottomEdgeNeverQuits) {
 TEST_F(DropPaletteOnDisplay, ParkedAtTheRightEdgeItsExtractorButtonIsReached) {
     const unsigned long palette = startWithThePaletteAt({x11().screen().width() - 41, 300});
     ASSERT_NE(palette, 0u);
+    // The window is on the screen before the window manager's frame is
+    // known around it and the palette is placed again with it: waited for.
+    const auto right = [&] { return x11().frameOf(palette).value_or(QRect()).right(); };
+    ASSERT_TRUE(spinUntil([&] { return right() == x11().screen().width() - 1; },
+                          bm::test::kDisplayWaitMs))
+        << "not parked flush against the edge: its frame ends at " << right();
     const QRect folded = client(palette);
-    ASSERT_EQ(x11().frameOf(palette).value_or(QRect()).right(), x11().screen().width() - 1)
-        << "not parked flush against the edge";
     const QPoint button0 = folded.topLeft() + QPoint(20, 20);
     pointerTo(button0);
     ASSERT_TRUE(spinUntil([&] { return client(palette) == folded.adjusted(-80, 0, 0, 0); },

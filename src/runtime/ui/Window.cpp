@@ -941,9 +941,9 @@ Window::Grown Window::grown(QPoint wanted, QSize size) const {
 void Window::placeAttached(bool opening) {
     if (!keptBesideParent())
         return;
-    const Window& p = *attachedTo_;
-    const QRect outer = p.outerRect();
-    const QRect content(p.Left(), p.Top(), p.Width(), p.Height());
+    Window& p = *attachedTo_;
+    QRect outer = p.outerRect();
+    QRect content(p.Left(), p.Top(), p.Width(), p.Height());
     const QSize own = outerRect().size();
     // Only an opening looks at the screen: later moves follow the parent.
     const QRect area = opening ? ownerScreenArea() : QRect();
@@ -966,10 +966,27 @@ void Window::placeAttached(bool opening) {
         if (opening) {
             placedEdge_ = attachEdge_;
             const int other = oppositeEdge(attachEdge_);
-            if (!area.isEmpty() &&
-                !fitsAcross(QRect(placeAt(attachEdge_), own), area, attachEdge_) &&
-                fitsAcross(QRect(placeAt(other), own), area, other))
-                placedEdge_ = other;
+            const QRect asked(placeAt(attachEdge_), own);
+            if (!area.isEmpty() && !fitsAcross(asked, area, attachEdge_)) {
+                if (fitsAcross(QRect(placeAt(other), own), area, other)) {
+                    placedEdge_ = other;
+                } else if (const QRect both = outer.united(asked);
+                           fitsAcross(QRect(movedInto(both, area), both.size()), area,
+                                      attachEdge_)) {
+                    // No room on either side, but the screen holds the
+                    // parent and the drawer side by side: the parent moves
+                    // across as far as it must, so that the drawer stands
+                    // beside it rather than over it.
+                    QPoint by = movedInto(both, area) - both.topLeft();
+                    if (attachEdge_ == EdgeTop || attachEdge_ == EdgeBottom)
+                        by.setX(0);
+                    else
+                        by.setY(0);
+                    p.moveFrameTo(outer.topLeft() + by);
+                    outer.translate(by);
+                    content.translate(by);
+                }
+            }
         }
         at = placeAt(placedEdge_);
     }

@@ -53,9 +53,12 @@ class MenuItem;
 //
 // On the screen: a window opens wholly on the screen that holds its owner
 // (the parent it is shown within, else itself). A drawer without room on
-// its side opens on the other side; a sheet, a drawer that still does not
-// fit, and a window whose place (set in code, as from saved bounds) does not
-// fit are moved onto the screen; a place that fits is kept. A drawer then
+// its side opens on the other side; without room on either, where the screen
+// is wide (or tall) enough for both, the parent moves across as far as it
+// must so that the drawer opens on its side, beside the parent and not over
+// it. A sheet, a drawer that still does not fit, and a window whose place
+// (set in code, as from saved bounds) does not fit are moved onto the
+// screen; a place that fits is kept. A drawer then
 // follows its parent's moves on the side it opened at. Once shown, a window
 // is where the user or code put it: a place set in code takes effect as
 // given, past the screen's edge too, except through SetBounds.

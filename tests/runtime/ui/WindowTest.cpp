@@ -398,6 +398,24 @@ const OnScreenCase kOnScreen[] = {
      {200, 120},
      std::nullopt,
      OnScreenCase::Top},
+    // No room on either side on the 800 x 800 screen, but room for both
+    // side by side: the owner moves across, the drawer stands beside it.
+    {"DrawerWithRoomOnNeitherSideMovesItsOwnerLeft",
+     {100, 100},
+     {560, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeRight,
+     {150, 150},
+     std::nullopt,
+     OnScreenCase::Right},
+    {"DrawerWithRoomOnNeitherSideMovesItsOwnerUp",
+     {100, 100},
+     {300, 560},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeBottom,
+     {200, 150},
+     std::nullopt,
+     OnScreenCase::Bottom},
     {"TallDrawerNearTheBottomMovesUp",
      {100, -250},
      {300, 200},
@@ -516,6 +534,10 @@ TEST_P(WindowOnScreen, OpensWhollyOnTheScreenOfItsOwner) {
                                         << frame.width() << "x" << frame.height() << ")";
     if (owner) {
         const QRect o = owner->qtWindow()->frameGeometry();
+        EXPECT_TRUE(screen.contains(o)) << "owner (" << o.x() << "," << o.y() << " "
+                                        << o.width() << "x" << o.height() << ")";
+        if (c.frame == rt::Window::FrameDrawer && c.expected != OnScreenCase::Anywhere)
+            EXPECT_FALSE(o.intersects(frame)) << "the drawer over its owner";
         switch (c.expected) {
         case OnScreenCase::Right:
             EXPECT_EQ(frame.left(), o.right() + 1);

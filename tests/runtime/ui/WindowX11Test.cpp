@@ -5,14 +5,18 @@
 #include "support/Spin.h"
 #include "support/ui/X11Input.h"
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -158,8 +162,10 @@ struct ThreeChangesCase {
 // already. The window must not take it for a change of the window system's
 // own, nor act on it: a third change goes on from where code put it, and the
 // window ends where code put it last, in the window system as in the
-// program. The window manager is held while the program reads the late
-// answer, so that it comes before the answer to the second change.
+// program. The program is held at the point where it takes the answer to the
+// first change from the window system: the second change is made there,
+// before the answer is read, so that it always comes late, whenever the
+// window system sends it.
 class WindowChangedAgainOnADisplay : public WindowOnADisplay {
 protected:
     static void apply(rt::Window& w, const Change& c) {
@@ -178,36 +184,46 @@ protected:
     static QRect bounds(const rt::Window& w) {
         return QRect(w.Left(), w.Top(), w.Width(), w.Height());
     }
-    // The geometries the program has read from the window system's answers
-    // (its platform window's, at each move or resize it was told of).
-    class Answers : public QObject {
+    // Holds the program where it takes, from the window system, the answer
+    // that says its window now has `geometry` (its platform window's), and
+    // runs `meanwhile` there, before the answer is read. The X server tells
+    // a size and a place relative to the window's parent (the window
+    // manager's frame), the window manager the place on the screen: a
+    // change that moves the window only is answered by the window manager.
+    class AnswerHold : public QAbstractNativeEventFilter {
     public:
-        explicit Answers(QWindow& window) : window_(window) { window.installEventFilter(this); }
-        bool Read(const QRect& r) const {
-            return std::find(read_.begin(), read_.end(), r) != read_.end();
+        AnswerHold(const QWindow& window, QRect geometry, std::function<void()> meanwhile)
+            : window_(window.winId()), geometry_(geometry), meanwhile_(std::move(meanwhile)) {
+            QCoreApplication::instance()->installNativeEventFilter(this);
         }
+        ~AnswerHold() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+        bool Held() const { return held_; }
 
-    protected:
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            if (watched == &window_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
-                read_.push_back(window_.geometry());
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+            if (held_ || type != "xcb_generic_event_t")
+                return false;
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & ~0x80) != XCB_CONFIGURE_NOTIFY)
+                return false;
+            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            const bool fromTheManager = (e->response_type & 0x80) != 0;
+            if (c->window != window_ || QSize(c->width, c->height) != geometry_.size() ||
+                (fromTheManager && QPoint(c->x, c->y) != geometry_.topLeft()) ||
+                (!fromTheManager && geometry_.size() == before_))
+                return false;
+            held_ = true;
+            meanwhile_();
             return false;
         }
+        void SizeBefore(QSize s) { before_ = s; }
 
     private:
-        QWindow& window_;
-        std::vector<QRect> read_;
+        WId window_;
+        QRect geometry_;
+        std::function<void()> meanwhile_;
+        QSize before_;
+        bool held_ = false;
     };
-    // Waits, without reading the window system's answers (no event loop
-    // runs), until the X server has the window's content at `r`.
-    bool serverHas(const rt::Window& w, const QRect& r) const {
-        QElapsedTimer t;
-        t.start();
-        while (contentOnScreen(w) != r)
-            if (t.elapsed() > bm::test::kDisplayWaitMs)
-                return false;
-        return true;
-    }
 };
 
 TEST_P(WindowChangedAgainOnADisplay, GoesOnFromWhereCodePutIt) {
@@ -225,28 +241,25 @@ TEST_P(WindowChangedAgainOnADisplay, GoesOnFromWhereCodePutIt) {
         w->SetBounds(screen.left() + 200, screen.top() + 150, 200, 160);
         w->Show();
         ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
-        const Answers answers(*w->qtWindow()->windowHandle());
+        EXPECT_EQ(text(bounds(*w)), text(QRect(screen.left() + 200, screen.top() + 150, 200, 160)));
+        QWindow& platform = *w->qtWindow()->windowHandle();
         const QPoint offset = w->content()->mapTo(w->qtWindow(), QPoint(0, 0));
         QRect wanted = changed(bounds(*w), c.changes[0]);
+        AnswerHold hold(platform, wanted.translated(-offset), [&] {
+            wanted = changed(wanted, c.changes[1]);
+            apply(*w, c.changes[1]);
+        });
+        hold.SizeBefore(platform.geometry().size());
         apply(*w, c.changes[0]);
-        // The window manager has carried the change out, and answered with
-        // it (the answer goes with the change): the answer waits to be read.
-        ASSERT_TRUE(serverHas(*w, wanted));
-        const QRect firstAnswer = wanted.translated(-offset);
-        x11().HoldManager();
-        wanted = changed(wanted, c.changes[1]);
-        apply(*w, c.changes[1]);
-        // Read it, with the second change still unanswered.
-        const bool read = spinUntil([&] { return answers.Read(firstAnswer); }, kDisplayWaitMs);
-        if (!read)
-            x11().ResumeManager();
-        ASSERT_TRUE(read) << "the window system's answer " << text(firstAnswer) << " never read";
+        ASSERT_TRUE(spinUntil([&] { return hold.Held(); }, kDisplayWaitMs))
+            << "the window system's answer " << text(wanted.translated(-offset)) << " never came";
+        // The late answer is read by now, the second change unanswered or not.
         wanted = changed(wanted, c.changes[2]);
         apply(*w, c.changes[2]);
         EXPECT_EQ(text(bounds(*w)), text(wanted));
-        x11().ResumeManager();
         ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
         EXPECT_EQ(text(bounds(*w)), text(wanted));
+        EXPECT_EQ(text(contentOnScreen(*w).value_or(QRect())), text(wanted));
         w->Close();
     }
 }
