@@ -268,7 +268,7 @@ void TCPSocket::takeIn(bool everything) {
     // ReadAll hands the buffer on whole; the next one is a kept block.
     if (old == 0 && buf_.capacity() < available)
         buf_ = ByteBlocks::Take(available);
-    buf_.resize(old + available);
+    ByteBlocks::Extend(buf_, available);
     const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
     buf_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got > 0)
