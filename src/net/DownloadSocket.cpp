@@ -489,9 +489,10 @@ void DownloadSocket::connectionEnded(int code) {
             return;
     }
     // A body of known length or in chunks that is still open has been cut
-    // short: never a complete file. What came is kept on disk, so a resume
-    // can go on from it.
-    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost) {
+    // short: never a complete file, and neither is one without a length that
+    // a reset cut (only the server's orderly close ends it). What came is
+    // kept on disk, so a resume can go on from it.
+    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost || PeerReset()) {
         if (!ChunkCheck)
             written_.Write(DownloadStream.get(), take(FileBuffer));
         if (!gone(w))

@@ -105,6 +105,11 @@ public:
     // connected or when the system does not say.
     std::optional<unsigned> PeerOwner() const;
     int LastErrorCode() const { return lastErrorCode_; }
+    // After an Error with code 102: whether the peer reset the connection
+    // (RST) rather than closing it in order (FIN). Only an orderly close
+    // ends a body that runs until the close; a reset cuts it. Cleared by
+    // Connect.
+    bool PeerReset() const { return peerReset_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
 
     Event<void()> Connected;
@@ -153,7 +158,17 @@ private:
     void deliver(bool fromPoll);
     void socketError(int qtError);
 
+    // Whether the connection, which the peer has ended, was reset rather
+    // than closed: Qt reports both as RemoteHostClosedError.
+    bool resetByPeer() const;
+
     QTcpSocket* sock_ = nullptr;
+    // A second descriptor of the connection, taken once it stands: Qt closes
+    // its own as soon as a read finds the end, and only a socket still open
+    // tells a reset (the connection closed) from the peer's close (the
+    // connection waiting for ours). Closed with the connection.
+    int kept_ = -1;
+    bool peerReset_ = false;
     // Queued notifications are posted to this object; its destruction drops
     // those still pending.
     QObject notifier_;
