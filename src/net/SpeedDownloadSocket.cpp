@@ -18,6 +18,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -32,9 +33,12 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
+    pump_.Progress = [this] { pumpProgress(); };
+    pump_.Ended = [this] { pumpEnded(); };
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
+    pump_.Stop();
     DownloadDirectoryThread.reset();
     DownloadStream.reset();
 }
@@ -43,6 +47,9 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
+    // The file holds what the pump counted; nothing is written after this.
+    pump_.Stop();
+    pumpBase_ = pumpShown_ = 0;
     stopTimer();
     DownloadItem = {};
     DownloadFolder = {};
@@ -547,6 +554,82 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         return;
     if (comment && CommentCheck == 1)
         myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
+    startPump();
+}
+
+bool SpeedDownloadSocket::startPump() {
+    if (!DownloadCheck || !DownloadStream || pump_.Running())
+        return false;
+    // An answer shorter than the segment's rest ends in the silence or the
+    // close that follows it, as the socket's own reads see them.
+    const double rest =
+        SegmentSize - written_.Of(DownloadStream.get()) - static_cast<double>(FileBuffer.size());
+    if (body_.framing() == BodyReader::Framing::Length && body_.Remaining() < rest)
+        return false;
+    std::string received;
+    const int connection = HandOver(received);
+    if (connection < 0)
+        return false;
+    // What waits in the buffer goes to the file first, where the pump goes on.
+    if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        ::close(connection);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
+    }
+    pumpBase_ = pumpShown_ = written_.Of(DownloadStream.get());
+    // Neither past the answer's length nor past the segment's end.
+    double limit = std::max(0.0, SegmentSize - pumpBase_);
+    if (body_.framing() == BodyReader::Framing::Length)
+        limit = std::min(limit, std::max(0.0, body_.Remaining()));
+    if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
+                     static_cast<std::int64_t>(limit))) {
+        MP_Error(DownloadErrors::SocketError, 0);
+        return false;
+    }
+    return true;
+}
+
+void SpeedDownloadSocket::pumpProgress() {
+    const double saved = pumpBase_ + static_cast<double>(pump_.Written());
+    if (saved == pumpShown_)
+        return;
+    pumpShown_ = saved;
+    armTimer();
+    TotalSaveSize = saved;
+    I_FileSize(TotalFileSize, TotalSaveSize);
+}
+
+void SpeedDownloadSocket::pumpEnded() {
+    const rt::BodyPump::End end = pump_.Ending();
+    const auto got = static_cast<double>(pump_.Written());
+    pump_.Stop();
+    written_.Forget();
+    body_.Count(got);
+    TotalSaveSize = pumpBase_ + got;
+    const Watch w = watch();
+    if (TotalSaveSize != pumpShown_) {
+        pumpShown_ = TotalSaveSize;
+        I_FileSize(TotalFileSize, TotalSaveSize);
+        if (gone(w))
+            return;
+    }
+    switch (end) {
+    case rt::BodyPump::End::Done:
+        complete();
+        return;
+    case rt::BodyPump::End::WriteFailed:
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    case rt::BodyPump::End::Closed:
+    case rt::BodyPump::End::Reset:
+        // As a close reported by the socket: the owner resumes the segment.
+        connectionEnded(rt::TCPSocket::ErrorLost);
+        return;
+    case rt::BodyPump::End::ReadFailed:
+    case rt::BodyPump::End::None:
+        connectionEnded(rt::TCPSocket::ErrorOther);
+        return;
+    }
 }
 
 void SpeedDownloadSocket::MP_FileSave(std::string data) {

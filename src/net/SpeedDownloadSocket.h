@@ -7,6 +7,7 @@
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
+#include "runtime/BodyPump.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -284,6 +285,17 @@ private:
     // The first answer is held while the folder step runs: the body bytes
     // read meanwhile, the first byte of the range it answers, and the error
     // code of a connection that ended meanwhile (0 while it stands).
+    // The rest of the segment read into its file off the GUI thread, from
+    // the file's length when it began (pumpBase_).
+    rt::BodyPump pump_;
+    double pumpBase_ = 0;
+    double pumpShown_ = 0;
+    // Hands the connection to pump_ once the segment file is open; false
+    // when the reads stay with the socket's events (or after the error
+    // raised).
+    bool startPump();
+    void pumpProgress();
+    void pumpEnded();
     bool held_ = false;
     std::string heldBody_;
     double heldFrom_ = 0;

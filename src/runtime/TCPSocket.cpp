@@ -5,6 +5,7 @@
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
 #include <cstdint>
@@ -173,6 +174,23 @@ void TCPSocket::Poll() {
             sock_->waitForBytesWritten(0);
     }
     deliver(true);
+}
+
+int TCPSocket::HandOver(std::string& received) {
+    if (!sock_ || !ready_ || ending_ || kept_ < 0 ||
+        sock_->state() != QAbstractSocket::ConnectedState || sock_->bytesToWrite() > 0)
+        return -1;
+    if (const auto* ssl = qobject_cast<QSslSocket*>(sock_);
+        ssl && ssl->mode() != QSslSocket::UnencryptedMode)
+        return -1;
+    // Everything Qt holds comes out first; the rest waits in the system.
+    takeIn(true);
+    received = ReadAll();
+    const int fd = kept_;
+    kept_ = -1;
+    // Qt only closes its own descriptor: the connection stays open on ours.
+    teardown();
+    return fd;
 }
 
 std::string TCPSocket::ReadAll() {

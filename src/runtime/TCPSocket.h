@@ -89,6 +89,14 @@ public:
     void SetReadPaused(bool paused);
     bool ReadPaused() const { return readPaused_; }
 
+    // Gives the connection away: the descriptor of a plain (not TLS) TCP
+    // connection that stands with everything written sent, for a reader of
+    // the caller's own, and in `received` the bytes that came and were not
+    // read yet. The socket is then idle, as after Close, and raises no event
+    // of this connection. -1 (and nothing changed) when the connection is
+    // not such a one.
+    int HandOver(std::string& received);
+
     // All bytes received and not yet read (raw bytes), removed from the buffer.
     std::string ReadAll();
     // At most n bytes from the front of the buffer, removed from it.

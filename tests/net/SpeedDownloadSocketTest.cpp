@@ -9,6 +9,7 @@
 #include "net/NameCleaning.h"
 #include "net/ScriptHooks.h"
 #include "net/NameSafety.h"
+#include "runtime/BodyPump.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/NginxServer.h"
@@ -26,12 +27,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -956,15 +960,30 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     SegmentRecorder& r = *recorders_[2];
     const double size = segmentSize(2);
     bool stopped = false;
-    // The owner stops the segment in the middle of its body.
+    // The body's reader is held once half the segment is in the file, until
+    // the owner, told of those bytes, stops the segment.
+    std::atomic<std::int64_t> heldAt{-1};
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0 || written < size / 2)
+            return;
+        heldAt = written;
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    // Once the reader is held, what it counted is what the owner hears.
+    double told = -1;
     s.I_FileSize = [&](double, double saved) {
-        if (!stopped && saved >= size / 2) {
+        if (!stopped && heldAt >= 0) {
             stopped = true;
+            told = saved;
             s.MP_Initialize();
         }
     };
     startSegment(2, server_->url("/big.bin"), "big.bin");
     ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    rt::BodyPump::SetBlockHook({});
+    EXPECT_EQ(static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2))), told)
+        << "the file holds the bytes the owner was told of";
     EXPECT_FALSE(r.ended);
     const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
     ASSERT_GE(held, size / 2);
