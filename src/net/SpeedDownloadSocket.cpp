@@ -55,7 +55,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     DownloadFolder = {};
     if (DownloadStream) {
         // What came is the segment's own: kept, so a restart resumes after it.
-        written_.Write(DownloadStream.get(), std::move(FileBuffer));
+        writeBuffer();
         DownloadStream->Close();
         DownloadStream.reset();
     }
@@ -93,6 +93,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     heldBody_.clear();
     heldFrom_ = 0;
     heldEnd_ = 0;
+    Whole.reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -215,6 +216,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
+    if (Whole && segmentFolder.IsValid())
+        Whole->OpenIn(segmentFolder);
     if (!DownloadItem.IsValid()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -571,7 +574,7 @@ bool SpeedDownloadSocket::startPump() {
     if (connection < 0)
         return false;
     // What waits in the buffer goes to the file first, where the pump goes on.
-    if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+    if (!writeBuffer()) {
         ::close(connection);
         MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
@@ -581,6 +584,14 @@ bool SpeedDownloadSocket::startPump() {
     double limit = std::max(0.0, SegmentSize - pumpBase_);
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
+    pump_.AlsoWrite = nullptr;
+    if (Whole) {
+        pump_.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
+                           base = static_cast<std::int64_t>(pumpBase_)](std::int64_t at,
+                                                                       std::string_view bytes) {
+            whole->Write(id, first, base + at, bytes);
+        };
+    }
     if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
                      static_cast<std::int64_t>(limit))) {
         MP_Error(DownloadErrors::SocketError, 0);
@@ -656,7 +667,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     if (gone(w))
         return;
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
-        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        if (!writeBuffer()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
@@ -665,8 +676,19 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
         complete();
 }
 
-bool SpeedDownloadSocket::MP_LastFileSave() {
+bool SpeedDownloadSocket::writeBuffer() {
+    if (Whole && DownloadStream && !FileBuffer.empty())
+        Whole->Write(ID, wholeFirst(), static_cast<std::int64_t>(written_.Of(DownloadStream.get())),
+                     FileBuffer);
     return written_.Write(DownloadStream.get(), std::move(FileBuffer));
+}
+
+double SpeedDownloadSocket::wholeFirst() const {
+    return ID == 0 ? 0 : StartFileSize;
+}
+
+bool SpeedDownloadSocket::MP_LastFileSave() {
+    return writeBuffer();
 }
 
 void SpeedDownloadSocket::complete() {
@@ -705,7 +727,7 @@ void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.
-        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        if (!writeBuffer()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }

@@ -6,6 +6,7 @@
 #include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
+#include "net/WholeShadow.h"
 #include "runtime/BinaryStream.h"
 #include "runtime/BodyPump.h"
 #include "runtime/Event.h"
@@ -176,6 +177,10 @@ public:
     // may then be of a version the server no longer sends; any other failure
     // says nothing about them. Cleared by the reset.
     bool AnsweredOtherBytes = false;
+    // Input: the whole file's unnamed copy beside the segments (WholeShadow),
+    // into which every byte of the segment also goes at its place; none
+    // writes the segment file alone.
+    std::shared_ptr<WholeShadow> Whole;
     // Input: the custom header set (RequestBuilder).
     std::array<std::string, 8> CustomHeader{};
     bool CustomHeaderCheck = false;
@@ -294,6 +299,10 @@ private:
     // when the reads stay with the socket's events (or after the error
     // raised).
     bool startPump();
+    // Writes FileBuffer to the segment file, and into Whole at its place.
+    bool writeBuffer();
+    // The segment's first byte in the whole file.
+    double wholeFirst() const;
     void pumpProgress();
     void pumpEnded();
     bool held_ = false;

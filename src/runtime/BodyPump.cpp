@@ -97,6 +97,8 @@ bool BodyPump::flush(std::size_t size) {
         return true;
     if (!WriteAll(file_, block_.data(), size))
         return false;
+    if (AlsoWrite)
+        AlsoWrite(written_.load(), std::string_view(block_.data(), size));
     const std::int64_t now = written_.fetch_add(static_cast<std::int64_t>(size)) +
                              static_cast<std::int64_t>(size);
     const BlockHook& hook = blockHook();

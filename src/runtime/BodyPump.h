@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace rt {
@@ -64,6 +65,10 @@ public:
 
     std::function<void()> Progress;
     std::function<void()> Ended;
+    // Set before Start, when wanted: called on the pump's thread with each
+    // block once it is in the file, and its place counted from where the
+    // pump began (a second copy of the bytes kept elsewhere).
+    std::function<void(std::int64_t at, std::string_view bytes)> AlsoWrite;
 
     // Called on the pump's thread after each block is written and counted,
     // with the bytes counted so far and the flag Stop raises before it waits

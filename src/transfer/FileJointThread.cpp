@@ -115,7 +115,7 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
-    if (!appendSegments())
+    if (!takeWhole() && !appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
     // The joined file is finished where the segments lie; only the move
@@ -164,6 +164,10 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
         rt::FolderItem(folder).Delete();
         FileNotes::Dropped(folder);
     }
+    closeLater(std::move(held));
+}
+
+void FileJointThread::closeLater(std::vector<int> held) {
     if (held.empty())
         return;
     try {
@@ -196,6 +200,28 @@ bool FileJointThread::segmentsReady() const {
             return false;
         if (!noted.empty())
             version = noted;
+    }
+    return true;
+}
+
+bool FileJointThread::takeWhole() {
+    if (!p_Whole || !p_Whole->Whole(p_SegmentLength))
+        return false;
+    const rt::FolderItem named = p_outF.Parent().Child(p_outF.Name() + ".whole");
+    if (named.Exists())
+        rt::FolderItem(named).Delete();
+    if (!p_Whole->LinkAs(named, p_outF))
+        return false;
+    // The replaced segment's blocks are freed when its last descriptor
+    // closes, on a thread of its own, as the other segments' are.
+    const int old = ::open(p_outF.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    std::error_code ec;
+    std::filesystem::rename(named.Path(), p_outF.Path(), ec);
+    if (old >= 0)
+        closeLater({old});
+    if (ec) {
+        rt::FolderItem(named).Delete();
+        return false;
     }
     return true;
 }
