@@ -50,6 +50,8 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -157,6 +160,13 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     return 0;
 }
 
+// The served file's path for a URL of the bench's nginx, given to the child
+// in BENCH_SERVED.
+std::string served(const std::string&) {
+    const char* path = std::getenv("BENCH_SERVED");
+    return path ? path : "";
+}
+
 int childSingle(const std::string& url, const std::string& folder) {
     DownloadWindow* w = DownloadWindow::New();
     QElapsedTimer t;
@@ -166,6 +176,27 @@ int childSingle(const std::string& url, const std::string& folder) {
     w->PushButton1().Push();
     double joinFrom = -1, joined = -1, ended = -1;
     const std::string file = folder + "/big.bin";
+    // The last byte: the moment the five segment files together hold the
+    // whole file, seen by a thread of its own every 2 ms so that the window
+    // thread's time is not spent on it.
+    std::atomic<double> lastByte{-1};
+    std::atomic<bool> watching{true};
+    const std::uintmax_t total = std::filesystem::file_size(std::filesystem::path(served(url)));
+    std::thread sizes([&] {
+        const std::string segments = folder + "/~big.bin/segment";
+        while (watching && lastByte < 0) {
+            std::uintmax_t held = 0;
+            for (int i = 0; i < 5; ++i) {
+                std::error_code ec;
+                const std::uintmax_t n =
+                    std::filesystem::file_size(segments + std::to_string(i), ec);
+                held += ec ? 0 : n;
+            }
+            if (held >= total)
+                lastByte = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
     // Looked at every 5 ms, so that the phases are timed closely.
     QTimer look;
     look.setInterval(5);
@@ -187,12 +218,13 @@ int childSingle(const std::string& url, const std::string& folder) {
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     if (ended < 0)
         ended = seconds;
+    watching = false;
+    sizes.join();
     // The time to the last segment and the join's, on a line of their own.
     std::printf("segments %.3f s, joined file in place after %.3f s more, item ended %.3f s "
                 "after that\n",
-                joinFrom, joined - joinFrom, ended - joined);
-    // The last segment's last byte comes just before the join's label.
-    metrics(watch, joinFrom >= 0 ? ended - joinFrom : -1);
+                lastByte.load(), joined - lastByte, ended - joined);
+    metrics(watch, lastByte >= 0 ? ended - lastByte : -1);
     report(done, seconds);
     w->Close();
     bench::spin([] { return false; }, 100);
@@ -239,6 +271,9 @@ void settle() {
     ::sync();
 }
 
+// The big file as nginx serves it (the children measure against its size).
+std::string servedPath;
+
 Result runChild(const QStringList& args, const std::string& home) {
     settle();
     QProcess p;
@@ -246,6 +281,7 @@ Result runChild(const QStringList& args, const std::string& home) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", QString::fromStdString(home));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+    env.insert("BENCH_SERVED", QString::fromStdString(servedPath));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
     Result r;
@@ -367,6 +403,7 @@ int main(int argc, char** argv) {
     if (!bench::serveBigFile(nginx, mib << 20))
         return 1;
     const std::string served = nginx.root() + "/big.bin";
+    servedPath = served;
     std::filesystem::create_directories(nginx.root() + "/slow");
     std::filesystem::create_hard_link(served, nginx.root() + "/slow/big.bin");
     std::string smallUrls;
