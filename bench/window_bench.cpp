@@ -52,9 +52,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,7 +84,8 @@ public:
             QMetaObject::invokeMethod(
                 &tick_,
                 [this, posted] {
-                    maxWaitMs_ = std::max(maxWaitMs_, static_cast<double>(posted.nsecsElapsed()) / 1e6);
+                    maxWaitMs_ =
+                        std::max(maxWaitMs_, static_cast<double>(posted.nsecsElapsed()) / 1e6);
                 },
                 Qt::QueuedConnection);
         });
@@ -211,9 +212,7 @@ int childSingle(const std::string& url, const std::string& folder) {
     });
     look.start();
     const bool done = bench::spin(
-        [&] {
-            return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
-        },
+        [&] { return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了"; },
         30 * 60 * 1000);
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     if (ended < 0)
@@ -530,7 +529,8 @@ int main(int argc, char** argv) {
     std::printf("\n  multi window / engine alone:    %.2f (goal <= 1.10)\n",
                 multi.seconds / engine.seconds);
     std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
-    std::printf("  curl / multi window:            %.2f (goal >= 2)\n", curl.seconds / multi.seconds);
+    std::printf("  curl / multi window:            %.2f (goal >= 2)\n",
+                curl.seconds / multi.seconds);
     double worst = 1e9;
     for (std::size_t i = 0; i < singles.size() && i < arias.size(); ++i)
         worst = std::min(worst, arias[i].seconds / singles[i].seconds);

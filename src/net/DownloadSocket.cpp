@@ -57,8 +57,12 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    pump_.Progress = [this] { pumpProgress(); };
-    pump_.Ended = [this] { pumpEnded(); };
+    pump_.Progress = [this] {
+        pumpProgress();
+    };
+    pump_.Ended = [this] {
+        pumpEnded();
+    };
 }
 
 DownloadSocket::~DownloadSocket() {

@@ -33,8 +33,12 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    pump_.Progress = [this] { pumpProgress(); };
-    pump_.Ended = [this] { pumpEnded(); };
+    pump_.Progress = [this] {
+        pumpProgress();
+    };
+    pump_.Ended = [this] {
+        pumpEnded();
+    };
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
@@ -588,7 +592,7 @@ bool SpeedDownloadSocket::startPump() {
     if (Whole) {
         pump_.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
                            base = static_cast<std::int64_t>(pumpBase_)](std::int64_t at,
-                                                                       std::string_view bytes) {
+                                                                        std::string_view bytes) {
             whole->Write(id, first, base + at, bytes);
         };
     }

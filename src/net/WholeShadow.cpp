@@ -35,8 +35,8 @@ bool copyAttributes(const std::string& from, int to) {
             return false;
         std::string value(static_cast<std::size_t>(length), '\0');
         const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got),
-                                   0) != 0)
+        if (got < 0 ||
+            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0)
             return false;
     }
     return true;

@@ -59,8 +59,8 @@ bool BodyPump::Start(int socket, std::string received, int file, std::int64_t li
     ByteBlocks::Extend(block_, kBlockBytes - block_.size());
     ++gen_;
     try {
-        thread_ = std::thread(
-            [this, bytes = std::move(received)]() mutable { run(std::move(bytes)); });
+        thread_ =
+            std::thread([this, bytes = std::move(received)]() mutable { run(std::move(bytes)); });
     } catch (const std::system_error&) {
         Stop();
         return false;
@@ -99,8 +99,8 @@ bool BodyPump::flush(std::size_t size) {
         return false;
     if (AlsoWrite)
         AlsoWrite(written_.load(), std::string_view(block_.data(), size));
-    const std::int64_t now = written_.fetch_add(static_cast<std::int64_t>(size)) +
-                             static_cast<std::int64_t>(size);
+    const std::int64_t now =
+        written_.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
     const BlockHook& hook = blockHook();
     if (!progressPending_ && (hook || nowMs() - lastPostMs_ >= kProgressMs))
         post(false);

@@ -75,8 +75,7 @@ public:
     // for the thread, before the next read: a test may hold the pump there,
     // until it is stopped. While one is set, Progress follows every block
     // (when none is waiting) instead of every kProgressMs. Empty: nothing.
-    using BlockHook =
-        std::function<void(std::int64_t written, const std::atomic<bool>& stopping)>;
+    using BlockHook = std::function<void(std::int64_t written, const std::atomic<bool>& stopping)>;
     static void SetBlockHook(BlockHook hook);
 
 private:

@@ -93,8 +93,8 @@ void TCPSocket::attach(QTcpSocket* s) {
     QObject::connect(s, &QAbstractSocket::disconnected, &notifier_, [this] {
         if (!ending_)
             peerReset_ = resetByPeer();
-        fail(ErrorLost, peerReset_ ? "the peer reset the connection"
-                                   : "the peer closed the connection");
+        fail(ErrorLost,
+             peerReset_ ? "the peer reset the connection" : "the peer closed the connection");
     });
 }
 

@@ -115,7 +115,9 @@ public:
 class Single : public Engine {
 public:
     Single() {
-        sock.I_DownloadStart = [this](double, double, const std::string&) { *fileOpen = true; };
+        sock.I_DownloadStart = [this](double, double, const std::string&) {
+            *fileOpen = true;
+        };
     }
     void start(const std::string& url, const std::string& folder) override {
         sock.TimeOut = 300;
@@ -144,7 +146,9 @@ public:
         sock.I_DownloadStart = [this](double, double, const std::string&, const rt::FolderItem&) {
             *fileOpen = true;
         };
-        sock.I_FileSize = [this](double, double saved) { lastSaved = saved; };
+        sock.I_FileSize = [this](double, double saved) {
+            lastSaved = saved;
+        };
         sock.DownloadComplete = [this](double) {
             done = true;
         };
@@ -192,23 +196,21 @@ public:
     double lastSaved = 0;
 };
 
-class BodyReaderThread
-    : public ::testing::TestWithParam<std::tuple<Row, bool /*segment*/>> {
+class BodyReaderThread : public ::testing::TestWithParam<std::tuple<Row, bool /*segment*/>> {
 protected:
     void SetUp() override {
         ASSERT_NE(server.port(), 0);
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString() + "/downloads";
         std::filesystem::create_directory(folder);
-        rt::BodyPump::SetBlockHook(
-            [this](std::int64_t written, const std::atomic<bool>& stopping) {
-                pumped = std::max<std::int64_t>(pumped, written);
-                if (!holdAt || written < holdAt || heldAt >= 0)
-                    return;
-                heldAt = written;
-                while (!stopping)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
+        rt::BodyPump::SetBlockHook([this](std::int64_t written, const std::atomic<bool>& stopping) {
+            pumped = std::max<std::int64_t>(pumped, written);
+            if (!holdAt || written < holdAt || heldAt >= 0)
+                return;
+            heldAt = written;
+            while (!stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     }
     void TearDown() override { rt::BodyPump::SetBlockHook({}); }
 
@@ -265,7 +267,9 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
     server.enqueue(first);
     ServerCase later;
     later.name = "resumed";
-    later.respond = [](const std::string& request) { return answer(request, 64, 0); };
+    later.respond = [](const std::string& request) {
+        return answer(request, 64, 0);
+    };
     server.setDefaultCase(later);
     if (row.then == Then::Stopped)
         holdAt = static_cast<std::int64_t>(half);
@@ -303,9 +307,8 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
         e.start(url(), folder);
         ASSERT_TRUE(spinUntil([&] { return e.ended(); }, 20000));
         EXPECT_TRUE(e.complete()) << e.code();
-        EXPECT_NE(server.requests().back().find("Range: bytes=" +
-                                                std::to_string((segmentEngine ? 400 : 0) + half) +
-                                                "-"),
+        EXPECT_NE(server.requests().back().find(
+                      "Range: bytes=" + std::to_string((segmentEngine ? 400 : 0) + half) + "-"),
                   std::string::npos)
             << server.requests().back();
         break;

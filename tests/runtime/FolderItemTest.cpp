@@ -501,9 +501,8 @@ TEST_F(FolderItemTest, CreateBinaryFileCutsOnlyAFileThatHoldsBytes) {
         {"with bytes", "old content", true},
     };
     std::vector<bool> seen;
-    FolderItem::SetCreateHook([&](const std::filesystem::path&, bool truncated) {
-        seen.push_back(truncated);
-    });
+    FolderItem::SetCreateHook(
+        [&](const std::filesystem::path&, bool truncated) { seen.push_back(truncated); });
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         seen.clear();

@@ -12,11 +12,11 @@
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -260,8 +260,8 @@ private:
         sock_->flush();
         int unacknowledged = 0;
         const int fd = static_cast<int>(sock_->socketDescriptor());
-        if (sock_->bytesToWrite() > 0 || (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 &&
-                                          unacknowledged > 0)) {
+        if (sock_->bytesToWrite() > 0 ||
+            (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)) {
             QTimer::singleShot(2, this, [this] { resetOnceAcknowledged(); });
             return;
         }

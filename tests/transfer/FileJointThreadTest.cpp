@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -550,8 +550,8 @@ TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
                     std::filesystem::copy_file(e.path(), to);
                     for (const std::string& name : attributeNames(e.path().string())) {
                         std::string value(4096, '\0');
-                        const ssize_t got = ::getxattr(e.path().c_str(), name.c_str(),
-                                                       value.data(), value.size());
+                        const ssize_t got =
+                            ::getxattr(e.path().c_str(), name.c_str(), value.data(), value.size());
                         ASSERT_GE(got, 0);
                         ASSERT_EQ(::setxattr(to.c_str(), name.c_str(), value.data(),
                                              static_cast<std::size_t>(got), 0),
@@ -597,9 +597,9 @@ TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
         EXPECT_EQ(left, (std::vector<std::string>{"segment0", "segment1", "segment2", "segment3",
                                                   "segment4"}));
         EXPECT_EQ(std::filesystem::file_size(segmentPath(0)), whole.size());
-        EXPECT_EQ(BegunVersion::SegmentHeld(rt::FolderItem(segmentPath(0)), kItem, "", "\"v1\"",
-                                            100),
-                  std::optional<double>(100));
+        EXPECT_EQ(
+            BegunVersion::SegmentHeld(rt::FolderItem(segmentPath(0)), kItem, "", "\"v1\"", 100),
+            std::optional<double>(100));
         FileJointThread again;
         fill(again);
         again.p_SegmentLength = {100, 100, 100, 100, 97};
