@@ -115,7 +115,19 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
-    if (!takeWhole() && !appendSegments())
+    // The whole file taken instead of the appends goes again unless it is
+    // put in place; the segments stay as they were either way.
+    const rt::FolderItem segmentZero = p_outF;
+    const bool whole = takeWhole();
+    struct DropWhole {
+        rt::FolderItem file;
+        bool done = false;
+        ~DropWhole() {
+            if (!done && file.IsValid())
+                file.Delete();
+        }
+    } drop{whole ? p_outF : rt::FolderItem()};
+    if (!whole && !appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
     // The joined file is finished where the segments lie; only the move
@@ -128,6 +140,7 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         outcome = checkSum(p_outF);
         if (outcome == Outcome::ChecksumMismatch) {
             guard.done = true;
+            drop.done = true;
             rt::FolderItem(p_outF).Delete();
             return outcome;
         }
@@ -136,9 +149,13 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         if (const auto date = p_DownloadWindow->ModifiedDate())
             p_outF.SetModificationDate(*date);
     }
-    if (!moveIntoDownloadFolder(downloadFolder).IsValid())
+    if (!moveIntoDownloadFolder(downloadFolder).IsValid()) {
+        if (whole)
+            p_outF = segmentZero;
         return Outcome::Failed;
+    }
     guard.done = true;
+    drop.done = true;
     return outcome;
 }
 
@@ -158,6 +175,12 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
     if (folder.IsValid()) {
         for (int i = folder.Count(); i >= 1; --i) {
             const rt::FolderItem item = folder.Item(i);
+            // Segment 0 is left here when the joined file was taken whole.
+            if (!item.Directory()) {
+                const int fd = ::open(item.Path().c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0)
+                    held.push_back(fd);
+            }
             rt::FolderItem(item).Delete();
             FileNotes::Dropped(item);
         }
@@ -210,19 +233,13 @@ bool FileJointThread::takeWhole() {
     const rt::FolderItem named = p_outF.Parent().Child(p_outF.Name() + ".whole");
     if (named.Exists())
         rt::FolderItem(named).Delete();
+    // Named beside segment 0, never over it: ext4 writes out a file renamed
+    // over another at once (so that a replacement survives a crash), which
+    // for the whole file would block as long as its bytes take. The move
+    // into the download folder replaces nothing either.
     if (!p_Whole->LinkAs(named, p_outF))
         return false;
-    // The replaced segment's blocks are freed when its last descriptor
-    // closes, on a thread of its own, as the other segments' are.
-    const int old = ::open(p_outF.Path().c_str(), O_RDONLY | O_CLOEXEC);
-    std::error_code ec;
-    std::filesystem::rename(named.Path(), p_outF.Path(), ec);
-    if (old >= 0)
-        closeLater({old});
-    if (ec) {
-        rt::FolderItem(named).Delete();
-        return false;
-    }
+    p_outF = named;
     return true;
 }
 

@@ -24,8 +24,9 @@
 //      of another version, fails the join before anything is changed.
 //   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint);
 //      or, where p_Whole holds every segment whole (all five written from
-//      their first byte in this run), gives that unnamed file segment 0's
-//      notes and name instead, without a copy.
+//      their first byte in this run), names that unnamed file beside
+//      segment 0 with segment 0's notes and goes on with it instead, without
+//      a copy (the segments stay as they are until step 7).
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.
 //   4. With a non-empty p_CRC, checks the joined file (FileCheck) and waits
@@ -152,8 +153,8 @@ private:
     // segments as they were (or ChecksumMismatch with the joined file gone).
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
-    // Puts p_Whole in segment 0's place when it holds every segment whole;
-    // false (nothing changed) otherwise.
+    // Names p_Whole beside segment 0 when it holds every segment whole, and
+    // makes it p_outF; false (nothing changed) otherwise.
     bool takeWhole();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
     // Deletes segments 1 to 4 (appended to segment 0 by now) and, when

@@ -466,8 +466,8 @@ TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
 // whole file's unnamed copy as well: that file becomes the joined file, with
 // no copy (the joined file is not segment 0's file grown). Any other join
 // copies. A join cut after the unnamed file took segment 0's place leaves the
-// five segments; a crash there (the files as a killed program leaves them)
-// leaves nothing unnamed, and the next start joins them.
+// five segments; after a crash there (the files as a killed program leaves
+// them) the next start joins them and leaves nothing.
 TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
     using Point = FileJointThread::Point;
     enum class Then { Joined, Killed, Crashed };
@@ -501,10 +501,6 @@ TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         prepare("whole" + std::to_string(++n));
-        // The version segment 0 was begun for, by which a next start cuts
-        // it back to its range.
-        if (r.then == Then::Crashed)
-            ASSERT_TRUE(BegunVersion::Mark(rt::FolderItem(segmentPath(0)), "\"v1\""));
         WholeShadow::SetUnavailableForTests(r.noUnnamedFiles);
         auto shadow = std::make_shared<WholeShadow>();
         EXPECT_EQ(shadow->OpenIn(rt::FolderItem(segmentFolder())), !r.noUnnamedFiles);
@@ -583,9 +579,9 @@ TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
                                                       "segment3", "segment4"}));
             continue;
         }
-        // The crashed program's segment folder holds the five segments, the
-        // first grown to the whole file, and nothing else; the next start
-        // cuts segment 0 back to its range (as its engine does) and joins.
+        // The crashed program's segment folder holds the five segments as
+        // they were and the whole file named beside them; the next start
+        // joins them, and nothing is left.
         ASSERT_FALSE(crashed.empty());
         download = crashed;
         window = FakeWindow();
@@ -594,12 +590,10 @@ TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
         for (const auto& e : std::filesystem::directory_iterator(segmentFolder()))
             left.push_back(e.path().filename().string());
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"segment0", "segment1", "segment2", "segment3",
-                                                  "segment4"}));
-        EXPECT_EQ(std::filesystem::file_size(segmentPath(0)), whole.size());
-        EXPECT_EQ(
-            BegunVersion::SegmentHeld(rt::FolderItem(segmentPath(0)), kItem, "", "\"v1\"", 100),
-            std::optional<double>(100));
+        EXPECT_EQ(left, (std::vector<std::string>{"segment0", "segment0.whole", "segment1",
+                                                  "segment2", "segment3", "segment4"}));
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i]) << "segment" << i;
         FileJointThread again;
         fill(again);
         again.p_SegmentLength = {100, 100, 100, 100, 97};
