@@ -217,6 +217,9 @@ int childSingle(const std::string& url, const std::string& folder) {
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     if (ended < 0)
         ended = seconds;
+    // The file may appear and the item end between two looks.
+    if (joined < 0)
+        joined = ended;
     watching = false;
     sizes.join();
     // The time to the last segment and the join's, on a line of their own.
