@@ -52,6 +52,8 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
+    if (pump_.Running())
+        written_.Forget();
     pump_.Stop();
     pumpBase_ = pumpShown_ = 0;
     stopTimer();
