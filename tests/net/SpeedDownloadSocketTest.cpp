@@ -23,6 +23,7 @@
 
 #include "ProbeRecorder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -961,24 +962,28 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     const double size = segmentSize(2);
     bool stopped = false;
     // The body's reader is held once half the segment is in the file, until
-    // the owner, told of those bytes, stops the segment.
+    // the owner, told of those bytes, stops the segment. The owner hears of
+    // them before a call the reader posts once held: it stops the segment
+    // then.
     std::atomic<std::int64_t> heldAt{-1};
+    double told = -1;
+    s.I_FileSize = [&](double, double saved) {
+        told = saved;
+    };
     rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
         if (heldAt >= 0 || written < size / 2)
             return;
         heldAt = written;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stopped = true;
+                s.MP_Initialize();
+            },
+            Qt::QueuedConnection);
         while (!stopping)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    // Once the reader is held, what it counted is what the owner hears.
-    double told = -1;
-    s.I_FileSize = [&](double, double saved) {
-        if (!stopped && heldAt >= 0) {
-            stopped = true;
-            told = saved;
-            s.MP_Initialize();
-        }
-    };
     startSegment(2, server_->url("/big.bin"), "big.bin");
     ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
     rt::BodyPump::SetBlockHook({});
