@@ -4,9 +4,11 @@
 // files are made there at run time and removed afterwards). Run by hand;
 // needs nginx, curl and aria2c.
 //
-//   window_bench [--big MiB] [--small N] [--rounds R]
-//                                      default: 1024 MiB, 1000 files, 3 rounds
-//                                      (--small 0 leaves the small files out)
+//   window_bench [--big MiB] [--small N] [--rounds R] [--throttled R]
+//                                      default: 1024 MiB, 1000 files, 3 rounds,
+//                                      3 throttled rounds (--small 0 leaves the
+//                                      small files out, --throttled 0 the
+//                                      throttled rounds)
 //
 // Prints, in one run:
 //   - one file of --big MiB, in R rounds of one download each, by the median:
@@ -17,6 +19,13 @@
 //   - N files of 10 KB in the multi-download window's ten slots: the time
 //     beyond the slot's 2 s wait after each item, per item, and per step of
 //     a slot;
+//   - the same file with every connection held to 20 MiB/s by nginx
+//     (limit_rate 20m), the split download and aria2c alternating;
+//   - the ratios against the goals: aria2c over the split (median and worst
+//     round, unthrottled; median throttled), curl over the multi window, the
+//     window thread's CPU time per GiB in the split, the history line's delay
+//     after the last segment's last byte, and the longest wait of an event
+//     posted to the window thread every 10 ms during our downloads;
 //   - the peak RSS of each download of ours: each runs in a child process of
 //     its own (this program again, with --child).
 #include "BenchSupport.h"
@@ -41,12 +50,16 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +70,47 @@ constexpr int kSlots = 10;
 constexpr double kSlotWaitSeconds = 2.0;
 
 // --- In a child: one download of ours; prints "ok seconds peakKiB". ----------
+
+// What the window thread does meanwhile: its CPU time, and the longest an
+// event posted to it every 10 ms waited before it ran.
+class WindowThreadWatch {
+public:
+    WindowThreadWatch() {
+        cpuAtStart_ = cpuNow();
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            QElapsedTimer posted;
+            posted.start();
+            QMetaObject::invokeMethod(
+                &tick_,
+                [this, posted] {
+                    maxWaitMs_ =
+                        std::max(maxWaitMs_, static_cast<double>(posted.nsecsElapsed()) / 1e6);
+                },
+                Qt::QueuedConnection);
+        });
+        tick_.start();
+    }
+    double cpuSeconds() const { return cpuNow() - cpuAtStart_; }
+    double maxWaitMs() const { return maxWaitMs_; }
+
+private:
+    static double cpuNow() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    QTimer tick_;
+    double cpuAtStart_ = 0;
+    double maxWaitMs_ = 0;
+};
+
+// The line before the report: the window thread's CPU seconds, the history
+// line's delay after the last byte (-1: not measured) and the longest wait
+// of a posted event.
+void metrics(const WindowThreadWatch& watch, double historyAfter) {
+    std::printf("metrics %.6f %.6f %.3f\n", watch.cpuSeconds(), historyAfter, watch.maxWaitMs());
+}
 
 void report(bool ok, double seconds) {
     std::printf("%d %.6f %ld\n", ok ? 1 : 0, seconds, bench::peakRssKiB());
@@ -87,6 +141,7 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     w.p_MaxDownload = slotCount - 1;
     QElapsedTimer t;
     t.start();
+    WindowThreadWatch watch;
     static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
     // Timed to the last item's completion: the slot's wait after it and the
     // queue's end watch are no part of the transfers.
@@ -101,32 +156,77 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         files += e.is_regular_file();
+    metrics(watch, -1);
     report(done && files == count, seconds);
     return 0;
+}
+
+// The served file's path for a URL of the bench's nginx, given to the child
+// in BENCH_SERVED.
+std::string served(const std::string&) {
+    const char* path = std::getenv("BENCH_SERVED");
+    return path ? path : "";
 }
 
 int childSingle(const std::string& url, const std::string& folder) {
     DownloadWindow* w = DownloadWindow::New();
     QElapsedTimer t;
     t.start();
+    WindowThreadWatch watch;
     w->MP_ReadDownloadList(url, "", false);
     w->PushButton1().Push();
-    double joinFrom = -1, joined = -1;
+    double joinFrom = -1, joined = -1, ended = -1;
     const std::string file = folder + "/big.bin";
+    // The last byte: the moment the five segment files together hold the
+    // whole file, seen by a thread of its own every 2 ms so that the window
+    // thread's time is not spent on it.
+    std::atomic<double> lastByte{-1};
+    std::atomic<bool> watching{true};
+    const std::uintmax_t total = std::filesystem::file_size(std::filesystem::path(served(url)));
+    std::thread sizes([&] {
+        const std::string segments = folder + "/~big.bin/segment";
+        while (watching && lastByte < 0) {
+            std::uintmax_t held = 0;
+            for (int i = 0; i < 5; ++i) {
+                std::error_code ec;
+                const std::uintmax_t n =
+                    std::filesystem::file_size(segments + std::to_string(i), ec);
+                held += ec ? 0 : n;
+            }
+            if (held >= total)
+                lastByte = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // Looked at every 5 ms, so that the phases are timed closely.
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const double now = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
+            joinFrom = now;
+        if (joined < 0 && std::filesystem::exists(file))
+            joined = now;
+        if (ended < 0 && w->StaticText4().Text() == "ダウンロード完了")
+            ended = now;
+    });
+    look.start();
     const bool done = bench::spin(
-        [&] {
-            if (joinFrom < 0 && w->StaticText4().Text() == "セグメントファイル結合中")
-                joinFrom = static_cast<double>(t.nsecsElapsed()) / 1e9;
-            if (joined < 0 && std::filesystem::exists(file))
-                joined = static_cast<double>(t.nsecsElapsed()) / 1e9;
-            return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了";
-        },
+        [&] { return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了"; },
         30 * 60 * 1000);
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    if (ended < 0)
+        ended = seconds;
+    // The file may appear and the item end between two looks.
+    if (joined < 0)
+        joined = ended;
+    watching = false;
+    sizes.join();
     // The time to the last segment and the join's, on a line of their own.
     std::printf("segments %.3f s, joined file in place after %.3f s more, item ended %.3f s "
                 "after that\n",
-                joinFrom, joined - joinFrom, seconds - joined);
+                lastByte.load(), joined - lastByte, ended - joined);
+    metrics(watch, lastByte >= 0 ? ended - lastByte : -1);
     report(done, seconds);
     w->Close();
     bench::spin([] { return false; }, 100);
@@ -162,6 +262,9 @@ struct Result {
     bool ok = false;
     double seconds = -1;
     long rssKiB = 0;
+    double cpuSeconds = -1;
+    double historyAfter = -1;
+    double maxWaitMs = -1;
 };
 
 // Each download starts with no earlier download's pages still waiting to be
@@ -170,6 +273,9 @@ void settle() {
     ::sync();
 }
 
+// The big file as nginx serves it (the children measure against its size).
+std::string servedPath;
+
 Result runChild(const QStringList& args, const std::string& home) {
     settle();
     QProcess p;
@@ -177,6 +283,7 @@ Result runChild(const QStringList& args, const std::string& home) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", QString::fromStdString(home));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+    env.insert("BENCH_SERVED", QString::fromStdString(servedPath));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
     Result r;
@@ -185,6 +292,9 @@ Result runChild(const QStringList& args, const std::string& home) {
     const std::string out = p.readAllStandardOutput().toStdString();
     if (const std::size_t phases = out.find("segments "); phases != std::string::npos)
         std::printf("  %s", out.substr(phases, out.find('\n', phases) - phases + 1).c_str());
+    if (const std::size_t m = out.rfind("metrics "); m != std::string::npos)
+        std::sscanf(out.c_str() + m, "metrics %lf %lf %lf", &r.cpuSeconds, &r.historyAfter,
+                    &r.maxWaitMs);
     int ok = 0;
     // The last line is the report; the window may have printed before it.
     const std::size_t at = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
@@ -233,6 +343,18 @@ Result median(std::vector<Result> runs) {
     std::sort(runs.begin(), runs.end(),
               [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
     out.seconds = runs[runs.size() / 2].seconds;
+    auto medianOf = [&](double Result::*field) {
+        std::vector<double> v;
+        for (const Result& r : runs)
+            v.push_back(r.*field);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    out.cpuSeconds = medianOf(&Result::cpuSeconds);
+    out.historyAfter = medianOf(&Result::historyAfter);
+    out.maxWaitMs = 0;
+    for (const Result& r : runs)
+        out.maxWaitMs = std::max(out.maxWaitMs, r.maxWaitMs);
     return out;
 }
 
@@ -262,6 +384,7 @@ int main(int argc, char** argv) {
     std::size_t mib = 1024;
     int small = 1000;
     int rounds = 3;
+    int throttledRounds = 3;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--big")
@@ -270,14 +393,21 @@ int main(int argc, char** argv) {
             small = std::atoi(argv[++i]);
         else if (a == "--rounds")
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--throttled")
+            throttledRounds = std::max(0, std::atoi(argv[++i]));
     }
     QTemporaryDir work;
     const std::string home = work.path().toStdString();
 
-    bm::test::NginxServer nginx;
+    // Every connection to /slow/ is held to 20 MiB/s (limit_rate 20m), as a
+    // server on the internet holds each connection.
+    bm::test::NginxServer nginx(bm::test::NginxOptions().slow("/slow/", 20 << 20));
     if (!bench::serveBigFile(nginx, mib << 20))
         return 1;
     const std::string served = nginx.root() + "/big.bin";
+    servedPath = served;
+    std::filesystem::create_directories(nginx.root() + "/slow");
+    std::filesystem::create_hard_link(served, nginx.root() + "/slow/big.bin");
     std::string smallUrls;
     for (int i = 1; i <= small; ++i) {
         const std::string name = "s" + std::to_string(i) + ".bin";
@@ -352,6 +482,25 @@ int main(int argc, char** argv) {
         arias.push_back(aria);
         std::filesystem::remove_all(ariaDir);
     }
+    // Throttled: only the two that split, alternating.
+    std::vector<Result> slowSingles, slowArias;
+    const std::string slowUrl = nginx.url("/slow/big.bin");
+    for (int round = 0; round < throttledRounds; ++round) {
+        const std::string singleDir = fresh(home + "/single");
+        slowSingles.push_back(runChild(
+            {"single", QString::fromStdString(slowUrl), QString::fromStdString(singleDir)}, home));
+        slowSingles.back().ok = slowSingles.back().ok && same(singleDir + "/big.bin");
+        std::filesystem::remove_all(singleDir);
+        const std::string ariaDir = fresh(home + "/aria2");
+        Result aria;
+        aria.seconds =
+            runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
+                               "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
+                               "big.bin", QString::fromStdString(slowUrl)});
+        aria.ok = aria.seconds >= 0 && same(ariaDir + "/big.bin");
+        slowArias.push_back(aria);
+        std::filesystem::remove_all(ariaDir);
+    }
     const Result engine = median(engines), multi = median(multis), curl = median(curls),
                  single = median(singles), aria = median(arias);
     line("engine alone (DownloadSocket)", engine, engines);
@@ -359,6 +508,13 @@ int main(int argc, char** argv) {
     line("curl -o", curl, curls);
     line("single window, split download and join", single, singles);
     line("aria2c -x5 -s5", aria, arias);
+    Result slowSingle, slowAria;
+    if (throttledRounds > 0) {
+        slowSingle = median(slowSingles);
+        slowAria = median(slowArias);
+        line("throttled: single window split and join", slowSingle, slowSingles);
+        line("throttled: aria2c -x5 -s5", slowAria, slowArias);
+    }
 
     Result many;
     if (small > 0) {
@@ -370,14 +526,32 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(smallDir);
         failures += !many.ok;
     }
-    for (const auto* runs : {&engines, &multis, &curls, &singles, &arias})
+    for (const auto* runs : {&engines, &multis, &curls, &singles, &arias, &slowSingles, &slowArias})
         for (const Result& r : *runs)
             failures += !r.ok;
     std::printf("\n  multi window / engine alone:    %.2f (goal <= 1.10)\n",
                 multi.seconds / engine.seconds);
     std::printf("  multi window / curl:            %.2f\n", multi.seconds / curl.seconds);
-    std::printf("  aria2c / single window split:   %.2f (goal >= 2)\n",
-                aria.seconds / single.seconds);
+    std::printf("  curl / multi window:            %.2f (goal >= 2)\n",
+                curl.seconds / multi.seconds);
+    double worst = 1e9;
+    for (std::size_t i = 0; i < singles.size() && i < arias.size(); ++i)
+        worst = std::min(worst, arias[i].seconds / singles[i].seconds);
+    std::printf("  aria2c / single window split:   %.2f median (goal >= 2), %.2f worst round "
+                "(goal >= 1.5)\n",
+                aria.seconds / single.seconds, worst);
+    if (throttledRounds > 0)
+        std::printf("  throttled aria2c / split:       %.2f (goal >= 0.95)\n",
+                    slowAria.seconds / slowSingle.seconds);
+    const double gib = static_cast<double>(mib) / 1024.0;
+    std::printf("  split: window thread CPU %.3f s per GiB (goal <= 0.3), history line %.3f s "
+                "after the last byte (goal <= 0.1), a posted event waited at most %.1f ms "
+                "(goal <= 50; throttled %.1f ms)\n",
+                single.cpuSeconds / gib, single.historyAfter, single.maxWaitMs,
+                throttledRounds > 0 ? slowSingle.maxWaitMs : 0.0);
+    std::printf("  multi window: window thread CPU %.3f s per GiB, a posted event waited at "
+                "most %.1f ms\n",
+                multi.cpuSeconds / gib, multi.maxWaitMs);
     if (small > 0) {
         // Each slot takes every tenth item and waits 2 s after each; the time
         // runs to the last item's completion, before the wait after it.

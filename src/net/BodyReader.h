@@ -26,6 +26,11 @@ public:
     // a copy for a body that is not chunked.
     State Take(std::string& bytes);
 
+    // Counts `bytes` body bytes that were delivered around the reader (read
+    // straight into the file by a reader of the client's own, which stops at
+    // Remaining()): a body not chunked only.
+    void Count(double bytes) { delivered_ += bytes; }
+
     Framing framing() const { return framing_; }
     State state() const;
     bool Done() const { return state() == State::Done; }

@@ -58,9 +58,16 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
+    pump_.Progress = [this] {
+        pumpProgress();
+    };
+    pump_.Ended = [this] {
+        pumpEnded();
+    };
 }
 
 DownloadSocket::~DownloadSocket() {
+    pump_.Stop();
     if (auto cancel = std::move(CRCHashFileCheck))
         cancel();
     DownloadDirectoryThread.reset();
@@ -72,6 +79,10 @@ DownloadSocket::~DownloadSocket() {
 
 void DownloadSocket::MP_Initialize() {
     Close();
+    // The file holds what the pump counted; nothing is written after this.
+    pump_.Stop();
+    pumpBase_ = pumpShown_ = 0;
+    pumpReset_ = false;
     TimeOutCheck = false;
     TimeOutTimer.SetMode(rt::Timer::ModeOff);
 
@@ -373,6 +384,8 @@ void DownloadSocket::MP_Header200(const std::string& head) {
         if (gone(w))
             return;
         MP_FileSave(afterHead(take(FirstBuffer)));
+        if (!gone(w) && DownloadCheck)
+            startPump();
         return;
     }
     TotalFileSize = ChunkCheck ? -1 : framing.length;
@@ -491,9 +504,11 @@ void DownloadSocket::connectionEnded(int code) {
             return;
     }
     // A body of known length or in chunks that is still open has been cut
-    // short: never a complete file. What came is kept on disk, so a resume
-    // can go on from it.
-    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost) {
+    // short: never a complete file, and neither is one without a length that
+    // a reset cut (only the server's orderly close ends it). What came is
+    // kept on disk, so a resume can go on from it.
+    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost || PeerReset() ||
+        pumpReset_) {
         if (!ChunkCheck)
             written_.Write(DownloadStream.get(), take(FileBuffer));
         if (!gone(w))
@@ -503,6 +518,77 @@ void DownloadSocket::connectionEnded(int code) {
     // No length was announced: the server's close is the end of the body,
     // which is finished (and checked) as every other body is.
     bodyComplete();
+}
+
+bool DownloadSocket::startPump() {
+    if (!DownloadCheck || !DownloadStream || ChunkCheck || pump_.Running() ||
+        body_.framing() == BodyReader::Framing::Chunked || body_.Done())
+        return false;
+    // A length that falls short of the announced total ends in the silence
+    // or the close that follows it, as the socket's own reads see them.
+    if (body_.framing() == BodyReader::Framing::Length && TotalFileSize > 0 &&
+        written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size()) +
+                body_.Remaining() <
+            TotalFileSize)
+        return false;
+    // What waits in the buffer goes to the file first, where the pump goes on.
+    if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
+    }
+    std::string received;
+    const int connection = HandOver(received);
+    if (connection < 0)
+        return false;
+    pumpBase_ = pumpShown_ = written_.Of(DownloadStream.get());
+    pumpReset_ = false;
+    const std::int64_t limit = body_.framing() == BodyReader::Framing::Length
+                                   ? static_cast<std::int64_t>(body_.Remaining())
+                                   : -1;
+    if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(), limit)) {
+        MP_Error(DownloadErrors::SocketError, 0);
+        return false;
+    }
+    return true;
+}
+
+void DownloadSocket::pumpProgress() {
+    const double saved = pumpBase_ + static_cast<double>(pump_.Written());
+    if (saved == pumpShown_)
+        return;
+    pumpShown_ = saved;
+    // Bytes came: the silence the time-out measures starts again.
+    armTimer();
+    TotalSaveSize = saved;
+    I_FileSize(TotalFileSize, TotalSaveSize);
+}
+
+void DownloadSocket::pumpEnded() {
+    const rt::BodyPump::End end = pump_.Ending();
+    const auto got = static_cast<double>(pump_.Written());
+    pump_.Stop();
+    written_.Forget();
+    body_.Count(got);
+    TotalSaveSize = pumpBase_ + got;
+    switch (end) {
+    case rt::BodyPump::End::Done:
+        bodyComplete();
+        return;
+    case rt::BodyPump::End::WriteFailed:
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    case rt::BodyPump::End::Reset:
+        pumpReset_ = true;
+        connectionEnded(rt::TCPSocket::ErrorLost);
+        return;
+    case rt::BodyPump::End::Closed:
+        connectionEnded(rt::TCPSocket::ErrorLost);
+        return;
+    case rt::BodyPump::End::ReadFailed:
+    case rt::BodyPump::End::None:
+        connectionEnded(rt::TCPSocket::ErrorOther);
+        return;
+    }
 }
 
 void DownloadSocket::MP_GMT(const std::string& head) {
@@ -622,6 +708,8 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
     }
     if (!CRCHashCheck)
         armTimer();
+    if (!ended_ && !CRCHashCheck && !startPump() && gone(w))
+        return;
     SetReadPaused(false);
     if (CommentCheck == 1)
         myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));

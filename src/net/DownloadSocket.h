@@ -10,6 +10,7 @@
 #include "net/StreamLength.h"
 #include "net/WriteAside.h"
 #include "runtime/BinaryStream.h"
+#include "runtime/BodyPump.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -359,6 +360,20 @@ private:
     // Takes the claim on DownloadItem (kept when already held); false after
     // the error it raised when another writer has the file.
     bool claimFile();
+
+    // The rest of a plain body read into the file off the GUI thread: from
+    // the file's length when it began (pumpBase_); pumpReset_ once it ended
+    // with the server's reset.
+    rt::BodyPump pump_;
+    double pumpBase_ = 0;
+    double pumpShown_ = 0;
+    bool pumpReset_ = false;
+    // Hands the connection to pump_ when the body is plain and not chunked;
+    // false when it stays with the socket's events (or after the error
+    // raised).
+    bool startPump();
+    void pumpProgress();
+    void pumpEnded();
 
     bool inDirectoryReady_ = false;
     // Threads released while their body was inside MP_DirectoryReady; they

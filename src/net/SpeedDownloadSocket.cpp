@@ -19,6 +19,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -33,9 +34,16 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
+    pump_.Progress = [this] {
+        pumpProgress();
+    };
+    pump_.Ended = [this] {
+        pumpEnded();
+    };
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
+    pump_.Stop();
     DownloadDirectoryThread.reset();
     DownloadStream.reset();
 }
@@ -44,12 +52,17 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
+    // The file holds what the pump counted; nothing is written after this.
+    if (pump_.Running())
+        written_.Forget();
+    pump_.Stop();
+    pumpBase_ = pumpShown_ = 0;
     stopTimer();
     DownloadItem = {};
     DownloadFolder = {};
     if (DownloadStream) {
         // What came is the segment's own: kept, so a restart resumes after it.
-        written_.Write(DownloadStream.get(), std::move(FileBuffer));
+        writeBuffer();
         DownloadStream->Close();
         DownloadStream.reset();
     }
@@ -87,6 +100,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     heldBody_.clear();
     heldFrom_ = 0;
     heldEnd_ = 0;
+    Whole.reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -209,6 +223,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
+    if (Whole && segmentFolder.IsValid())
+        Whole->OpenIn(segmentFolder);
     if (!DownloadItem.IsValid()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -544,6 +560,90 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         return;
     if (comment && CommentCheck == 1)
         myglobal::MG_Comment(DownloadItem, HttpExchange::WithoutCredentials(OriginalURL));
+    startPump();
+}
+
+bool SpeedDownloadSocket::startPump() {
+    if (!DownloadCheck || !DownloadStream || pump_.Running())
+        return false;
+    // An answer shorter than the segment's rest ends in the silence or the
+    // close that follows it, as the socket's own reads see them.
+    const double rest =
+        SegmentSize - written_.Of(DownloadStream.get()) - static_cast<double>(FileBuffer.size());
+    if (body_.framing() == BodyReader::Framing::Length && body_.Remaining() < rest)
+        return false;
+    std::string received;
+    const int connection = HandOver(received);
+    if (connection < 0)
+        return false;
+    // What waits in the buffer goes to the file first, where the pump goes on.
+    if (!writeBuffer()) {
+        ::close(connection);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
+    }
+    pumpBase_ = pumpShown_ = written_.Of(DownloadStream.get());
+    // Neither past the answer's length nor past the segment's end.
+    double limit = std::max(0.0, SegmentSize - pumpBase_);
+    if (body_.framing() == BodyReader::Framing::Length)
+        limit = std::min(limit, std::max(0.0, body_.Remaining()));
+    pump_.AlsoWrite = nullptr;
+    if (Whole) {
+        pump_.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
+                           base = static_cast<std::int64_t>(pumpBase_)](std::int64_t at,
+                                                                        std::string_view bytes) {
+            whole->Write(id, first, base + at, bytes);
+        };
+    }
+    if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
+                     static_cast<std::int64_t>(limit))) {
+        MP_Error(DownloadErrors::SocketError, 0);
+        return false;
+    }
+    return true;
+}
+
+void SpeedDownloadSocket::pumpProgress() {
+    const double saved = pumpBase_ + static_cast<double>(pump_.Written());
+    if (saved == pumpShown_)
+        return;
+    pumpShown_ = saved;
+    armTimer();
+    TotalSaveSize = saved;
+    I_FileSize(TotalFileSize, TotalSaveSize);
+}
+
+void SpeedDownloadSocket::pumpEnded() {
+    const rt::BodyPump::End end = pump_.Ending();
+    const auto got = static_cast<double>(pump_.Written());
+    pump_.Stop();
+    written_.Forget();
+    body_.Count(got);
+    TotalSaveSize = pumpBase_ + got;
+    const Watch w = watch();
+    if (TotalSaveSize != pumpShown_) {
+        pumpShown_ = TotalSaveSize;
+        I_FileSize(TotalFileSize, TotalSaveSize);
+        if (gone(w))
+            return;
+    }
+    switch (end) {
+    case rt::BodyPump::End::Done:
+        complete();
+        return;
+    case rt::BodyPump::End::WriteFailed:
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    case rt::BodyPump::End::Closed:
+    case rt::BodyPump::End::Reset:
+        // As a close reported by the socket: the owner resumes the segment.
+        connectionEnded(rt::TCPSocket::ErrorLost);
+        return;
+    case rt::BodyPump::End::ReadFailed:
+    case rt::BodyPump::End::None:
+        connectionEnded(rt::TCPSocket::ErrorOther);
+        return;
+    }
 }
 
 void SpeedDownloadSocket::MP_FileSave(std::string data) {
@@ -570,7 +670,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     if (gone(w))
         return;
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
-        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        if (!writeBuffer()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
@@ -579,8 +679,19 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
         complete();
 }
 
-bool SpeedDownloadSocket::MP_LastFileSave() {
+bool SpeedDownloadSocket::writeBuffer() {
+    if (Whole && DownloadStream && !FileBuffer.empty())
+        Whole->Write(ID, wholeFirst(), static_cast<std::int64_t>(written_.Of(DownloadStream.get())),
+                     FileBuffer);
     return written_.Write(DownloadStream.get(), std::move(FileBuffer));
+}
+
+double SpeedDownloadSocket::wholeFirst() const {
+    return ID == 0 ? 0 : StartFileSize;
+}
+
+bool SpeedDownloadSocket::MP_LastFileSave() {
+    return writeBuffer();
 }
 
 void SpeedDownloadSocket::complete() {
@@ -619,7 +730,7 @@ void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
     if (DownloadCheck && DownloadStream) {
         // The bytes held back go to disk, so a restart resumes after them.
-        if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        if (!writeBuffer()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }

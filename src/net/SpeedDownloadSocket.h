@@ -6,7 +6,9 @@
 #include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
+#include "net/WholeShadow.h"
 #include "runtime/BinaryStream.h"
+#include "runtime/BodyPump.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -174,6 +176,10 @@ public:
     // may then be of a version the server no longer sends; any other failure
     // says nothing about them. Cleared by the reset.
     bool AnsweredOtherBytes = false;
+    // Input: the whole file's unnamed copy beside the segments (WholeShadow),
+    // into which every byte of the segment also goes at its place; none
+    // writes the segment file alone.
+    std::shared_ptr<WholeShadow> Whole;
     // Input: the custom header set (RequestBuilder).
     std::array<std::string, 8> CustomHeader{};
     bool CustomHeaderCheck = false;
@@ -285,6 +291,21 @@ private:
     // The first answer is held while the folder step runs: the body bytes
     // read meanwhile, the first byte of the range it answers, and the error
     // code of a connection that ended meanwhile (0 while it stands).
+    // The rest of the segment read into its file off the GUI thread, from
+    // the file's length when it began (pumpBase_).
+    rt::BodyPump pump_;
+    double pumpBase_ = 0;
+    double pumpShown_ = 0;
+    // Hands the connection to pump_ once the segment file is open; false
+    // when the reads stay with the socket's events (or after the error
+    // raised).
+    bool startPump();
+    // Writes FileBuffer to the segment file, and into Whole at its place.
+    bool writeBuffer();
+    // The segment's first byte in the whole file.
+    double wholeFirst() const;
+    void pumpProgress();
+    void pumpEnded();
     bool held_ = false;
     std::string heldBody_;
     double heldFrom_ = 0;

@@ -106,23 +106,33 @@ bool BinaryStream::handOver(std::string bytes) {
 }
 
 bool BinaryStream::settle() const {
-    if (!behind_)
-        return true;
-    Behind& b = *behind_;
     bool failed = false;
-    {
+    if (behind_) {
+        Behind& b = *behind_;
         std::unique_lock lock(b.m);
         b.room.wait(lock, [&] { return b.waiting == 0; });
         failed = b.failed;
     }
-    if (last_ == Last::Behind) {
-        // stdio's idea of the position is older than the thread's writes.
-        const off_t end = ::lseek(b.fd, 0, SEEK_CUR);
+    if (last_ == Last::Behind || last_ == Last::Lent) {
+        // stdio's idea of the position is older than the descriptor's writes.
+        const off_t end = ::lseek(fileno(file_), 0, SEEK_CUR);
         if (end >= 0)
             fseeko(file_, end, SEEK_SET);
         last_ = Last::None;
     }
     return !failed;
+}
+
+int BinaryStream::LendDescriptor() {
+    if (!file_)
+        return -1;
+    settle();
+    // Written bytes go out, read-ahead is dropped: the descriptor's offset
+    // is then the stream's position.
+    if (last_ != Last::None)
+        std::fflush(file_);
+    last_ = Last::Lent;
+    return fileno(file_);
 }
 
 std::string BinaryStream::Read(std::int64_t count) {

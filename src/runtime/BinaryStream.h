@@ -39,6 +39,13 @@ public:
     void WriteBehind();
     static constexpr std::size_t kBehindBytes = 4 << 20;
 
+    // Lends the file's descriptor, at the stream's position with every
+    // byte written so far in the file, to a writer of the caller's own (a
+    // body read on a thread of its own). The stream must not be used while
+    // that writer runs; its next call takes up the position the writer left.
+    // -1 without a file.
+    int LendDescriptor();
+
     std::int64_t Position() const;
     bool SetPosition(std::int64_t position);
     // The size of the file, bytes written but not yet flushed included.
@@ -55,8 +62,9 @@ public:
 private:
     friend class FolderItem;
     BinaryStream(std::FILE* file, bool writeable);
-    // Behind: the last write went to the writing thread.
-    enum class Last { None, Reading, Writing, Behind };
+    // Behind: the last write went to the writing thread; Lent: the
+    // descriptor was lent, and its offset is newer than stdio's.
+    enum class Last { None, Reading, Writing, Behind, Lent };
     // C stdio requires a seek or a flush between reading and writing.
     void switchTo(Last next);
     // Waits until the thread has written everything handed to it and puts

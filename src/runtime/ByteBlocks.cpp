@@ -47,4 +47,14 @@ void Give(std::string&& block) {
         k.blocks.push_back(std::move(taken));
 }
 
+void Extend(std::string& block, std::size_t more) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The operation keeps every byte: those in front are the block's, the
+    // new ones the caller's read overwrites.
+    block.resize_and_overwrite(block.size() + more, [](char*, std::size_t n) { return n; });
+#else
+    block.resize(block.size() + more);
+#endif
+}
+
 } // namespace rt::ByteBlocks

@@ -22,4 +22,9 @@ std::string Take(std::size_t bytes);
 // are kept already or it is too large or too small to be worth keeping.
 void Give(std::string&& block);
 
+// Lengthens `block` by `more` bytes whose values are left as the memory
+// holds them, for a read that overwrites them at once: a fill with zeros
+// first would be a pass over every byte received for nothing.
+void Extend(std::string& block, std::size_t more);
+
 } // namespace rt::ByteBlocks

@@ -361,11 +361,42 @@ std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool writeable) const
     return f ? std::unique_ptr<BinaryStream>(new BinaryStream(f, writeable)) : nullptr;
 }
 
+namespace {
+FolderItem::CreateHook& createHook() {
+    static FolderItem::CreateHook hook;
+    return hook;
+}
+} // namespace
+
+void FolderItem::SetCreateHook(CreateHook hook) {
+    createHook() = std::move(hook);
+}
+
 std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile() const {
     if (!valid_ || Directory())
         return nullptr;
-    std::FILE* f = std::fopen(path_.c_str(), "w+be");
-    return f ? std::unique_ptr<BinaryStream>(new BinaryStream(f, true)) : nullptr;
+    // Never O_TRUNC: a download's file is made empty by its claim just
+    // before, and ext4 writes out a file that was truncated at its close
+    // (so that a rewrite in place survives a crash), which at the end of a
+    // big download blocks the closing thread for as long as the bytes take.
+    // Only a file that holds bytes is cut, on the descriptor, so the file
+    // stays the one a lock on it holds.
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "r+b");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (createHook())
+        createHook()(path_, st.st_size > 0);
+    return std::unique_ptr<BinaryStream>(new BinaryStream(f, true));
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,12 @@ public:
     // ownerOnly creates it 0600 and tightens an existing one (TightenToOwner).
     std::unique_ptr<BinaryStream> OpenAsBinaryFile(bool writeable) const;
     std::unique_ptr<BinaryStream> CreateBinaryFile() const;
+    // Called by every CreateBinaryFile that opened its file, with whether it
+    // cut bytes the file held: a test sees that an empty file is never
+    // truncated (on ext4 a truncated file is written out at its close, which
+    // then blocks for as long as the bytes written since take). Empty: none.
+    using CreateHook = std::function<void(const std::filesystem::path& path, bool truncated)>;
+    static void SetCreateHook(CreateHook hook);
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
     std::unique_ptr<TextOutputStream> AppendToTextFile(bool ownerOnly = false) const;

@@ -5,9 +5,15 @@
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace rt {
 
@@ -25,6 +31,7 @@ TCPSocket::~TCPSocket() {
 void TCPSocket::Connect() {
     teardown();
     buf_.clear();
+    peerReset_ = false;
     readPaused_ = false;
     boundBeforePause_ = -1;
     lastErrorCode_ = 0;
@@ -69,7 +76,11 @@ void TCPSocket::attach(QTcpSocket* s) {
     s->setReadBufferSize(static_cast<qint64>(kMaxUnread));
     // The slots only take bytes and note what happened; handlers run later from
     // the loop, so none of them runs inside a signal of the Qt socket.
-    QObject::connect(s, &QAbstractSocket::connected, &notifier_, [this] { tcpConnected(); });
+    QObject::connect(s, &QAbstractSocket::connected, &notifier_, [this] {
+        if (kept_ < 0 && sock_ && sock_->socketDescriptor() >= 0)
+            kept_ = ::fcntl(static_cast<int>(sock_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        tcpConnected();
+    });
     QObject::connect(s, &QIODevice::readyRead, &notifier_, [this] {
         pull(ending_);
         scheduleNotify();
@@ -79,8 +90,24 @@ void TCPSocket::attach(QTcpSocket* s) {
                      [this](QAbstractSocket::SocketError e) { socketError(e); });
     // A close by the peer comes as RemoteHostClosedError and then as
     // `disconnected`; whichever comes first ends the connection.
-    QObject::connect(s, &QAbstractSocket::disconnected, &notifier_,
-                     [this] { fail(ErrorLost, "the peer closed the connection"); });
+    QObject::connect(s, &QAbstractSocket::disconnected, &notifier_, [this] {
+        if (!ending_)
+            peerReset_ = resetByPeer();
+        fail(ErrorLost,
+             peerReset_ ? "the peer reset the connection" : "the peer closed the connection");
+    });
+}
+
+bool TCPSocket::resetByPeer() const {
+    if (kept_ < 0)
+        return false;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(kept_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    // A close by the peer leaves the connection waiting for ours; a reset
+    // ends it there and then.
+    return info.tcpi_state == TCP_CLOSE;
 }
 
 void TCPSocket::Write(const std::string& bytes) {
@@ -147,6 +174,23 @@ void TCPSocket::Poll() {
             sock_->waitForBytesWritten(0);
     }
     deliver(true);
+}
+
+int TCPSocket::HandOver(std::string& received) {
+    if (!sock_ || !ready_ || ending_ || kept_ < 0 ||
+        sock_->state() != QAbstractSocket::ConnectedState || sock_->bytesToWrite() > 0)
+        return -1;
+    if (const auto* ssl = qobject_cast<QSslSocket*>(sock_);
+        ssl && ssl->mode() != QSslSocket::UnencryptedMode)
+        return -1;
+    // Everything Qt holds comes out first; the rest waits in the system.
+    takeIn(true);
+    received = ReadAll();
+    const int fd = kept_;
+    kept_ = -1;
+    // Qt only closes its own descriptor: the connection stays open on ours.
+    teardown();
+    return fd;
 }
 
 std::string TCPSocket::ReadAll() {
@@ -228,6 +272,8 @@ void TCPSocket::socketError(int qtError) {
         break;
     case QAbstractSocket::RemoteHostClosedError:
         code = ErrorLost;
+        if (!ending_)
+            peerReset_ = resetByPeer();
         break;
     case QAbstractSocket::HostNotFoundError:
         code = ErrorNameNotResolved;
@@ -238,6 +284,8 @@ void TCPSocket::socketError(int qtError) {
     case QAbstractSocket::NetworkError:
         // A reset of a connection that stood is a lost connection.
         code = ready_ ? ErrorLost : ErrorOther;
+        if (ready_ && !ending_)
+            peerReset_ = true;
         break;
     default:
         break;
@@ -268,7 +316,7 @@ void TCPSocket::takeIn(bool everything) {
     // ReadAll hands the buffer on whole; the next one is a kept block.
     if (old == 0 && buf_.capacity() < available)
         buf_ = ByteBlocks::Take(available);
-    buf_.resize(old + available);
+    ByteBlocks::Extend(buf_, available);
     const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
     buf_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got > 0)
@@ -360,6 +408,10 @@ void TCPSocket::teardown() {
     ready_ = false;
     endCode_ = 0;
     endText_.clear();
+    if (kept_ >= 0) {
+        ::close(kept_);
+        kept_ = -1;
+    }
     if (sock_) {
         QObject::disconnect(sock_, nullptr, &notifier_, nullptr);
         sock_->abort();

@@ -89,6 +89,14 @@ public:
     void SetReadPaused(bool paused);
     bool ReadPaused() const { return readPaused_; }
 
+    // Gives the connection away: the descriptor of a plain (not TLS) TCP
+    // connection that stands with everything written sent, for a reader of
+    // the caller's own, and in `received` the bytes that came and were not
+    // read yet. The socket is then idle, as after Close, and raises no event
+    // of this connection. -1 (and nothing changed) when the connection is
+    // not such a one.
+    int HandOver(std::string& received);
+
     // All bytes received and not yet read (raw bytes), removed from the buffer.
     std::string ReadAll();
     // At most n bytes from the front of the buffer, removed from it.
@@ -105,6 +113,11 @@ public:
     // connected or when the system does not say.
     std::optional<unsigned> PeerOwner() const;
     int LastErrorCode() const { return lastErrorCode_; }
+    // After an Error with code 102: whether the peer reset the connection
+    // (RST) rather than closing it in order (FIN). Only an orderly close
+    // ends a body that runs until the close; a reset cuts it. Cleared by
+    // Connect.
+    bool PeerReset() const { return peerReset_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
 
     Event<void()> Connected;
@@ -153,7 +166,17 @@ private:
     void deliver(bool fromPoll);
     void socketError(int qtError);
 
+    // Whether the connection, which the peer has ended, was reset rather
+    // than closed: Qt reports both as RemoteHostClosedError.
+    bool resetByPeer() const;
+
     QTcpSocket* sock_ = nullptr;
+    // A second descriptor of the connection, taken once it stands: Qt closes
+    // its own as soon as a read finds the end, and only a socket still open
+    // tells a reset (the connection closed) from the peer's close (the
+    // connection waiting for ours). Closed with the connection.
+    int kept_ = -1;
+    bool peerReset_ = false;
     // Queued notifications are posted to this object; its destruction drops
     // those still pending.
     QObject notifier_;

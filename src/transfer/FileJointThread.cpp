@@ -131,10 +131,23 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
+    // The whole file taken instead of the appends goes again unless it is
+    // put in place; the segments stay as they were either way.
+    const rt::FolderItem segmentZero = p_outF;
+    const bool whole = takeWhole();
+    struct DropWhole {
+        rt::FolderItem file;
+        bool done = false;
+        ~DropWhole() {
+            if (!done && file.IsValid())
+                file.Delete();
+        }
+    } drop{whole ? p_outF : rt::FolderItem()};
     // Segment 0 grows into the joined file under its notes (its item, its
     // version): where a store keeps them, it is noted as being written.
-    FileNotes::Writing(p_outF);
-    if (!appendSegments())
+    if (!whole)
+        FileNotes::Writing(p_outF);
+    if (!whole && !appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
     // The joined file is finished where the segments lie; only the move
@@ -147,13 +160,18 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         outcome = checkSum(p_outF);
         if (outcome == Outcome::ChecksumMismatch) {
             guard.done = true;
+            drop.done = true;
             rt::FolderItem(p_outF).Delete();
             return outcome;
         }
     }
-    if (!moveIntoDownloadFolder(downloadFolder).IsValid())
+    if (!moveIntoDownloadFolder(downloadFolder).IsValid()) {
+        if (whole)
+            p_outF = segmentZero;
         return Outcome::Failed;
+    }
     guard.done = true;
+    drop.done = true;
     return outcome;
 }
 
@@ -174,8 +192,24 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
         p_inF[i].Delete();
         FileNotes::Dropped(p_inF[i]);
     }
-    if (folder.IsValid())
+    if (folder.IsValid()) {
+        // Segment 0 is left there when the joined file was taken whole: its
+        // blocks are freed off this thread too.
+        if (!hides)
+            for (int i = folder.Count(); i >= 1; --i) {
+                const rt::FolderItem item = folder.Item(i);
+                if (item.Directory())
+                    continue;
+                const int fd = ::open(item.Path().c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0)
+                    held.push_back(fd);
+            }
         OwnFile::RemoveFolder(folder);
+    }
+    closeLater(std::move(held));
+}
+
+void FileJointThread::closeLater(std::vector<int> held) {
     if (held.empty())
         return;
     try {
@@ -209,6 +243,22 @@ bool FileJointThread::segmentsReady() const {
         if (!noted.empty())
             version = noted;
     }
+    return true;
+}
+
+bool FileJointThread::takeWhole() {
+    if (!p_Whole || !p_Whole->Whole(p_SegmentLength))
+        return false;
+    const rt::FolderItem named = p_outF.Parent().Child(p_outF.Name() + ".whole");
+    if (named.Exists())
+        rt::FolderItem(named).Delete();
+    // Named beside segment 0, never over it: ext4 writes out a file renamed
+    // over another at once (so that a replacement survives a crash), which
+    // for the whole file would block as long as its bytes take. The move
+    // into the download folder replaces nothing either.
+    if (!p_Whole->LinkAs(named, p_outF))
+        return false;
+    p_outF = named;
     return true;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 #include "net/OwnFile.h"
+#include "net/WholeShadow.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The segment joiner of the single-download window, on a cooperative thread.
 // The window fetches a large file as five segment files "segment0" to
@@ -19,7 +22,11 @@
 //      that those that name the version of the file they were begun for
 //      (BegunVersion) name one. A missing, short or foreign segment, or one
 //      of another version, fails the join before anything is changed.
-//   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint).
+//   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint);
+//      or, where p_Whole holds every segment whole (all five written from
+//      their first byte in this run), names that unnamed file beside
+//      segment 0 with segment 0's notes and goes on with it instead, without
+//      a copy (the segments stay as they are until step 7).
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.
 //   4. With a non-empty p_CRC, checks the joined file (FileCheck) and waits
@@ -108,6 +115,9 @@ public:
     // The item whose segments these are (OwnFile): only segments it began
     // are joined, and the joined file is its own, whole.
     OwnFile::Owner Owner;
+    // The whole file the segments also wrote their bytes into, when there
+    // is one (WholeShadow).
+    std::shared_ptr<WholeShadow> p_Whole;
 
     // The points a join passes, in order.
     enum class Point {
@@ -144,11 +154,16 @@ private:
     // segments as they were (or ChecksumMismatch with the joined file gone).
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
+    // Names p_Whole beside segment 0 when it holds every segment whole, and
+    // makes it p_outF; false (nothing changed) otherwise.
+    bool takeWhole();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
     // Deletes segments 1 to 4 (appended to segment 0 by now) and, when
     // given, `folder` with anything left in it; without giving way to the
     // event loop.
     void removeSegments(const rt::FolderItem& folder);
     Outcome checkSum(const rt::FolderItem& joined);
+    // Closes the descriptors on a thread of their own.
+    static void closeLater(std::vector<int> held);
     void finish(Outcome outcome, const rt::FolderItem& joined);
 };

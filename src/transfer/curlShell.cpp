@@ -680,7 +680,9 @@ void curlShell::runDownload(bool resume) {
         const std::optional<double> held =
             BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, whole);
         std::error_code ec;
-        if (held && *held <= 0 && onDisk)
+        // An empty file is left as it is: a truncated file is written out
+        // at its close on ext4.
+        if (held && *held <= 0 && onDisk && DownloadItem.Length() > 0)
             std::filesystem::resize_file(DownloadItem.Path(), 0, ec);
         if (!held || ec) {
             MP_Error(DownloadErrors::FileUnusable, 0);

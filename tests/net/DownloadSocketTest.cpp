@@ -152,7 +152,9 @@ struct CutCase {
     const char* name;
     std::string reply;
     long long cutAfter;
-    const char* kept; // what is on disk afterwards
+    std::string kept; // what is on disk afterwards
+    // The cut is a reset rather than an orderly close.
+    bool reset = false;
 };
 void PrintTo(const CutCase& c, std::ostream* os) {
     *os << c.name;
@@ -166,6 +168,10 @@ const CutCase kCuts[] = {
     {"ChunkedMalformedSize",
      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n", -1, "hello"},
     {"LengthNotReached", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 4, "0123"},
+    // Only an orderly close ends a body without a length: a reset cuts it,
+    // and what came stays for a resume.
+    {"WithoutLengthReset", "HTTP/1.0 200 OK\r\n\r\n" + bm::test::testBytes(400000, 5), 150000,
+     bm::test::testBytes(400000, 5).substr(0, 150000), true},
 };
 
 class DownloadSocketCut : public DownloadSocketScripted,
@@ -175,13 +181,14 @@ TEST_P(DownloadSocketCut, ABodyCutShortIsError17NeverComplete) {
     const CutCase& c = GetParam();
     ServerCase sc = reply(c.name, {c.reply});
     sc.cutBodyAfter = c.cutAfter;
+    sc.resetAfterCut = c.reset;
     server().enqueue(sc);
     start(url("/cut.bin"));
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_FALSE(rec.complete);
     EXPECT_EQ(rec.code, DownloadErrors::SocketError);
     EXPECT_EQ(rec.errorFile, "cut.bin");
-    EXPECT_EQ(saved("cut.bin"), c.kept);
+    EXPECT_TRUE(saved("cut.bin") == c.kept) << saved("cut.bin").size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, DownloadSocketCut, ::testing::ValuesIn(kCuts),

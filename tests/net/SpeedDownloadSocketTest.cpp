@@ -9,6 +9,7 @@
 #include "net/NameCleaning.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
+#include "runtime/BodyPump.h"
 #include "support/FileSizeLimit.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
@@ -22,16 +23,20 @@
 
 #include "ProbeRecorder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -970,15 +975,34 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     SegmentRecorder& r = *recorders_[2];
     const double size = segmentSize(2);
     bool stopped = false;
-    // The owner stops the segment in the middle of its body.
+    // The body's reader is held once half the segment is in the file, until
+    // the owner, told of those bytes, stops the segment. The owner hears of
+    // them before a call the reader posts once held: it stops the segment
+    // then.
+    std::atomic<std::int64_t> heldAt{-1};
+    double told = -1;
     s.I_FileSize = [&](double, double saved) {
-        if (!stopped && saved >= size / 2) {
-            stopped = true;
-            s.MP_Initialize();
-        }
+        told = saved;
     };
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0 || written < size / 2)
+            return;
+        heldAt = written;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stopped = true;
+                s.MP_Initialize();
+            },
+            Qt::QueuedConnection);
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     startSegment(2, server_->url("/big.bin"), "big.bin");
     ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    rt::BodyPump::SetBlockHook({});
+    EXPECT_EQ(static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2))), told)
+        << "the file holds the bytes the owner was told of";
     EXPECT_FALSE(r.ended);
     const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
     ASSERT_GE(held, size / 2);

@@ -27,4 +27,22 @@ TEST(ByteBlocksTest, ABlockIsTakenEmptyWithTheRoomAsked) {
     }
 }
 
+// A read lengthens its block and overwrites the new bytes itself: they are
+// not filled first. A block that held bytes before still holds them where it
+// is lengthened, and what it held in front stays as it was.
+TEST(ByteBlocksTest, ExtendLeavesTheNewBytesUnfilled) {
+    std::string block(256 * 1024, 'x');
+    block.resize(10);
+    block.replace(0, 10, "0123456789");
+    const char* memory = block.data();
+    rt::ByteBlocks::Extend(block, 1000);
+    ASSERT_EQ(block.size(), 1010u);
+    EXPECT_EQ(block.data(), memory) << "lengthened within its room";
+    EXPECT_EQ(block.substr(0, 10), "0123456789");
+    // The first new byte is where the shorter string kept its terminator.
+    EXPECT_EQ(block.substr(11), std::string(999, 'x')) << "the new bytes were filled";
+    rt::ByteBlocks::Extend(block, 0);
+    EXPECT_EQ(block.size(), 1010u);
+}
+
 } // namespace

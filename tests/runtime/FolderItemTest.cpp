@@ -484,6 +484,51 @@ TEST_F(FolderItemTest, BinaryStreamOpenModes) {
     EXPECT_EQ(root.CreateBinaryFile(), nullptr);
 }
 
+// A download's file is made (and locked) by its claim before it is opened for
+// writing: an empty file is opened as it is, since a truncation makes ext4
+// write the file out at its close, and a close at the end of a big download
+// then blocks the windows. A file with bytes in it is still emptied; either
+// way the file stays the one the claim holds.
+TEST_F(FolderItemTest, CreateBinaryFileCutsOnlyAFileThatHoldsBytes) {
+    struct Row {
+        const char* name;
+        const char* before; // nullptr: no file there
+        bool truncated;
+    };
+    const Row rows[] = {
+        {"missing", nullptr, false},
+        {"empty", "", false},
+        {"with bytes", "old content", true},
+    };
+    std::vector<bool> seen;
+    FolderItem::SetCreateHook(
+        [&](const std::filesystem::path&, bool truncated) { seen.push_back(truncated); });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        seen.clear();
+        FolderItem f = root.Child(std::string(r.name) + ".bin");
+        struct stat before {};
+        if (r.before) {
+            makeFile(f.Name(), r.before);
+            ASSERT_EQ(::stat(f.Path().c_str(), &before), 0);
+        }
+        seen.clear();
+        {
+            auto out = f.CreateBinaryFile();
+            ASSERT_TRUE(out);
+            EXPECT_EQ(out->Length(), 0);
+            EXPECT_TRUE(out->Write("new") && out->Close());
+        }
+        EXPECT_EQ(seen, std::vector<bool>{r.truncated});
+        EXPECT_EQ(contents(f), "new");
+        struct stat after {};
+        ASSERT_EQ(::stat(f.Path().c_str(), &after), 0);
+        if (r.before)
+            EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    FolderItem::SetCreateHook({});
+}
+
 class SpecialFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = qgetenv("XDG_CONFIG_HOME"); }

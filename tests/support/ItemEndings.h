@@ -65,6 +65,13 @@ inline const std::vector<BadAnswer>& BadAnswers() {
          "タイムアウト"},
         {"ClosedWithoutAByte", {.name = "closed", .closeWithoutAnswer = true}, nullptr},
         {"Reset", {.name = "reset", .resetWithoutAnswer = true}, nullptr},
+        // Only an orderly close ends a body without a length.
+        {"ResetPartWayWithoutALength",
+         {.name = "reset part way without a length",
+          .reply = {"HTTP/1.0 200 OK\r\n\r\n" + std::string(400000, 'r')},
+          .cutBodyAfter = 150000,
+          .resetAfterCut = true},
+         "Socket Error"},
     };
     return rows;
 }

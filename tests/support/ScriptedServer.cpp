@@ -12,10 +12,12 @@
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace bm::test {
@@ -245,9 +247,28 @@ private:
         }
         if (cut_ && case_.silentAfterCut)
             return;
+        if (cut_ && case_.resetAfterCut) {
+            resetOnceAcknowledged();
+            return;
+        }
         // Sends what is still buffered before it closes.
         if (cut_ || !case_.keepOpen)
             sock_->disconnectFromHost();
+    }
+
+    void resetOnceAcknowledged() {
+        sock_->flush();
+        int unacknowledged = 0;
+        const int fd = static_cast<int>(sock_->socketDescriptor());
+        if (sock_->bytesToWrite() > 0 ||
+            (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)) {
+            QTimer::singleShot(2, this, [this] { resetOnceAcknowledged(); });
+            return;
+        }
+        // A linger time of zero makes the close a reset.
+        const ::linger now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        sock_->abort();
     }
 
     QTcpSocket* sock_;

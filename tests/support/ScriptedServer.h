@@ -33,6 +33,10 @@ struct ServerCase {
     long long cutBodyAfter = -1;
     // After the cut, fall silent with the connection open instead of closing.
     bool silentAfterCut = false;
+    // After the cut, reset the connection (RST) instead of closing it, once
+    // the client's system has acknowledged every byte sent, so the client
+    // has all of them before the reset.
+    bool resetAfterCut = false;
     // Leave the connection open after the whole reply (default: close it).
     bool keepOpen = false;
     // When not empty, the request must equal this, or with expectPrefix begin

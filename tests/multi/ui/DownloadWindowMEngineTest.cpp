@@ -9,6 +9,7 @@
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "net/SoceGetThread.h"
+#include "runtime/BodyPump.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 #include "support/CrashLeftovers.h"
@@ -224,6 +225,25 @@ TEST_F(DownloadWindowMEngineTest, TwentyFilesInThreeSlotsComeWholeAndTheQueueEnd
         most = std::max(most, e.activeConnections);
     EXPECT_LE(most, 3);
     EXPECT_GE(most, 2) << "the slots never overlapped";
+}
+
+// A plain file's body after its head is read into the file by the item's
+// reader thread, not by the window's: the file arrives whole all the same.
+TEST_F(DownloadWindowMEngineTest, APlainBodyIsReadOffTheWindowThread) {
+    std::atomic<std::int64_t> pumped{0};
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>&) {
+        pumped = std::max<std::int64_t>(pumped, written);
+    });
+    configure({});
+    add(nginx->url("/big1.bin"));
+
+    ASSERT_TRUE(runToEnd());
+    rt::BodyPump::SetBlockHook({});
+
+    EXPECT_EQ(column(2), Strings{"完了"});
+    EXPECT_EQ(bm::test::firstDifference(folder + "/big1.bin", nginx->root() + "/big1.bin"), -1);
+    EXPECT_GT(pumped, 0);
+    EXPECT_EQ(bm::test::HistoryLineOf(history(), nginx->url("/big1.bin")).at(1), "OK");
 }
 
 // The counter and the size column show the queue as it stands: when the run

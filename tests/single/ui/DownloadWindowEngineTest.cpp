@@ -9,6 +9,7 @@
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
+#include "runtime/BodyPump.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdio>
@@ -195,6 +197,38 @@ TEST_P(SplitDownload, FiveSegmentsJoinIntoTheFileOfTheRulesFolder) {
     EXPECT_NE(history().find("\tOK\tbig.bin\t" + nginx_->url("/big.bin")), std::string::npos)
         << history();
     EXPECT_TRUE(myglobal::g_ErrorLog.empty()) << myglobal::g_ErrorLog;
+}
+
+// Segments the socket engine wrote in this run are read off the window
+// thread and joined without a copy: the joined file is not segment 0's file
+// grown. curl's segments are joined by a copy, as before.
+TEST_P(SplitDownload, SegmentsOfThisRunAreJoinedWithoutACopy) {
+    const bool curl = GetParam();
+    w->CheckBox2().SetValue(curl);
+    std::atomic<std::int64_t> pumped{0};
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>&) {
+        pumped = std::max<std::int64_t>(pumped, written);
+    });
+    ino_t segmentZero = 0;
+    {
+        bm::test::JoinPointHold hold(FileJointThread::Point::Begin, [&] {
+            struct stat st {};
+            if (::stat((folder() + "/~big.bin/segment0").c_str(), &st) == 0)
+                segmentZero = st.st_ino;
+        });
+        ASSERT_TRUE(run(nginx_->url("/big.bin"))) << w->StaticText4().Text();
+        EXPECT_TRUE(hold.reached());
+    }
+    rt::BodyPump::SetBlockHook({});
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/big.bin", folder() + "/big.bin"), -1);
+    EXPECT_FALSE(rt::FolderItem(folder() + "/~big.bin").Exists()) << "segment folder left";
+    struct stat joined {};
+    ASSERT_EQ(::stat((folder() + "/big.bin").c_str(), &joined), 0);
+    ASSERT_NE(segmentZero, 0u);
+    EXPECT_EQ(joined.st_ino == segmentZero, curl) << "joined by a copy into segment 0";
+    EXPECT_EQ(pumped > 0, !curl);
+    EXPECT_NE(history().find("\tOK\tbig.bin\t" + nginx_->url("/big.bin")), std::string::npos)
+        << history();
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitDownload, ::testing::Values(false, true),

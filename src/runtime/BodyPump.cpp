@@ -1,0 +1,221 @@
+#include "runtime/BodyPump.h"
+
+#include "runtime/ByteBlocks.h"
+#include "runtime/WriteAll.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace rt {
+
+namespace {
+
+BodyPump::BlockHook& blockHook() {
+    static BodyPump::BlockHook hook;
+    return hook;
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void BodyPump::SetBlockHook(BlockHook hook) {
+    blockHook() = std::move(hook);
+}
+
+BodyPump::BodyPump() = default;
+
+BodyPump::~BodyPump() {
+    Stop();
+}
+
+bool BodyPump::Start(int socket, std::string received, int file, std::int64_t limit) {
+    Stop();
+    socket_ = socket;
+    file_ = file;
+    limit_ = limit;
+    stop_ = false;
+    written_ = 0;
+    end_ = 0;
+    progressPending_ = false;
+    shownEnd_ = End::None;
+    lastPostMs_ = nowMs();
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        Stop();
+        return false;
+    }
+    block_ = ByteBlocks::Take(kBlockBytes);
+    ByteBlocks::Extend(block_, kBlockBytes - block_.size());
+    ++gen_;
+    try {
+        thread_ =
+            std::thread([this, bytes = std::move(received)]() mutable { run(std::move(bytes)); });
+    } catch (const std::system_error&) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void BodyPump::Stop() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        const std::uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+            // The thread looks at the flag before each wait as well.
+        }
+        thread_.join();
+    }
+    ++gen_;
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+    if (wake_ >= 0)
+        ::close(wake_);
+    wake_ = -1;
+    file_ = -1;
+    if (!block_.empty()) {
+        block_.clear();
+        ByteBlocks::Give(std::move(block_));
+        block_ = std::string();
+    }
+}
+
+bool BodyPump::flush(std::size_t size) {
+    if (size == 0)
+        return true;
+    if (!WriteAll(file_, block_.data(), size))
+        return false;
+    if (AlsoWrite)
+        AlsoWrite(written_.load(), std::string_view(block_.data(), size));
+    const std::int64_t now =
+        written_.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+    const BlockHook& hook = blockHook();
+    if (!progressPending_ && (hook || nowMs() - lastPostMs_ >= kProgressMs))
+        post(false);
+    if (hook)
+        hook(now, stop_);
+    return true;
+}
+
+void BodyPump::run(std::string received) {
+    auto finish = [this](End end) {
+        end_ = static_cast<int>(end);
+        post(true);
+    };
+    std::int64_t left = limit_;
+    if (!received.empty()) {
+        std::size_t size = received.size();
+        if (left >= 0 && static_cast<std::int64_t>(size) > left)
+            size = static_cast<std::size_t>(left);
+        // The bytes read before the pump began go first, through the block
+        // so that the hook sees them as any other.
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t n = std::min(size - at, block_.size());
+            std::copy_n(received.data() + at, n, block_.data());
+            if (!flush(n)) {
+                finish(End::WriteFailed);
+                return;
+            }
+            at += n;
+        }
+        if (left >= 0)
+            left -= static_cast<std::int64_t>(size);
+    }
+    std::size_t filled = 0;
+    for (;;) {
+        if (stop_)
+            return;
+        if (left == 0) {
+            finish(flush(filled) ? End::Done : End::WriteFailed);
+            return;
+        }
+        std::size_t room = block_.size() - filled;
+        if (left > 0)
+            room = std::min(room, static_cast<std::size_t>(left));
+        const ssize_t got = ::recv(socket_, block_.data() + filled, room, MSG_DONTWAIT);
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+            if (left > 0)
+                left -= got;
+            if (filled == block_.size() || left == 0) {
+                if (!flush(filled)) {
+                    finish(End::WriteFailed);
+                    return;
+                }
+                filled = 0;
+            }
+            continue;
+        }
+        const int error = got == 0 ? 0 : errno;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            // What came is written before the wait for more.
+            if (filled > 0) {
+                if (!flush(filled)) {
+                    finish(End::WriteFailed);
+                    return;
+                }
+                filled = 0;
+                continue;
+            }
+            pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                finish(End::ReadFailed);
+                return;
+            }
+            continue;
+        }
+        // The end of the connection: what came before it is the file's.
+        if (!flush(filled)) {
+            finish(End::WriteFailed);
+            return;
+        }
+        finish(got == 0 ? End::Closed : error == ECONNRESET ? End::Reset : End::ReadFailed);
+        return;
+    }
+}
+
+void BodyPump::post(bool end) {
+    if (!end) {
+        progressPending_ = true;
+        lastPostMs_ = nowMs();
+    }
+    // gen_ changes only on the GUI thread, and only once this thread has
+    // been joined.
+    const unsigned gen = gen_;
+    QMetaObject::invokeMethod(
+        &context_, [this, gen, end] { deliver(gen, end); }, Qt::QueuedConnection);
+}
+
+void BodyPump::deliver(unsigned gen, bool end) {
+    if (gen != gen_ || shownEnd_ != End::None)
+        return;
+    if (!end) {
+        progressPending_ = false;
+        if (Progress)
+            Progress();
+        return;
+    }
+    thread_.join();
+    shownEnd_ = static_cast<End>(end_.load());
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
+    if (Ended)
+        Ended();
+}
+
+} // namespace rt

@@ -1,0 +1,106 @@
+#pragma once
+#include <QtCore/QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace rt {
+
+// Moves the rest of a body from a connection into a file on a thread of its
+// own, so that the bytes of a download never pass the GUI thread: it reads
+// into one reused block of kBlockBytes and writes the block at the file
+// descriptor's position, up to a limit of bytes or until the connection ends.
+// The owner hears of it on the GUI thread, from the event loop: Progress at
+// most every kProgressMs while bytes come, and Ended once. No byte past the
+// limit is read from the connection. Written() counts the bytes in the file,
+// never a byte that is not there: a stop leaves the file holding exactly
+// what was counted.
+class BodyPump {
+public:
+    enum class End {
+        // Still running, or never started.
+        None,
+        // The limit is reached.
+        Done,
+        // The peer closed the connection in order (FIN) before the limit.
+        Closed,
+        // The peer reset the connection.
+        Reset,
+        // The connection failed otherwise.
+        ReadFailed,
+        // A write to the file failed (a full disk): nothing after it is
+        // written.
+        WriteFailed,
+    };
+
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr int kProgressMs = 100;
+
+    BodyPump();
+    ~BodyPump(); // stops
+    BodyPump(const BodyPump&) = delete;
+    BodyPump& operator=(const BodyPump&) = delete;
+
+    // Starts the thread. `socket` is a connected stream socket the pump owns
+    // from now on (it closes it); `received` the body bytes that were read
+    // from it already, written first; `file` a descriptor open for writing
+    // at the place the body goes, which the owner keeps open and leaves
+    // alone until the pump has ended or stopped; `limit` the bytes to write
+    // at most (received included), or -1 for all until the connection ends.
+    // False when no thread could be had (the socket is closed then).
+    bool Start(int socket, std::string received, int file, std::int64_t limit);
+    // Ends the thread and closes the socket; no Progress or Ended follows.
+    // The file holds Written() bytes from the place the pump began.
+    void Stop();
+
+    bool Running() const { return thread_.joinable(); }
+    std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
+    // How the pump ended; None until Ended has been raised.
+    End Ending() const { return shownEnd_; }
+
+    std::function<void()> Progress;
+    std::function<void()> Ended;
+    // Set before Start, when wanted: called on the pump's thread with each
+    // block once it is in the file, and its place counted from where the
+    // pump began (a second copy of the bytes kept elsewhere).
+    std::function<void(std::int64_t at, std::string_view bytes)> AlsoWrite;
+
+    // Called on the pump's thread after each block is written and counted,
+    // with the bytes counted so far and the flag Stop raises before it waits
+    // for the thread, before the next read: a test may hold the pump there,
+    // until it is stopped. While one is set, Progress follows every block
+    // (when none is waiting) instead of every kProgressMs. Empty: nothing.
+    using BlockHook = std::function<void(std::int64_t written, const std::atomic<bool>& stopping)>;
+    static void SetBlockHook(BlockHook hook);
+
+private:
+    void run(std::string received);
+    // Writes the block's first `size` bytes; false when that failed.
+    bool flush(std::size_t size);
+    void post(bool end);
+    void deliver(unsigned gen, bool end);
+
+    int socket_ = -1;
+    int file_ = -1;
+    // Wakes the thread out of its wait for the connection when stopped.
+    int wake_ = -1;
+    std::int64_t limit_ = -1;
+    std::string block_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> written_{0};
+    std::atomic<bool> progressPending_{false};
+    std::atomic<int> end_{0};
+    std::int64_t lastPostMs_ = 0;
+    // Posted calls of a stopped run find another number and do nothing.
+    unsigned gen_ = 0;
+    End shownEnd_ = End::None;
+    QObject context_;
+};
+
+} // namespace rt

@@ -1,0 +1,178 @@
+#include "runtime/BodyPump.h"
+
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using bm::test::spinUntil;
+
+// A TCP connection on 127.0.0.1: the far end (the server) and the near end
+// the pump reads.
+struct Connection {
+    int server = -1;
+    int client = -1;
+    Connection() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+        client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        server = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+    }
+    ~Connection() {
+        if (server >= 0)
+            ::close(server);
+    }
+    void send(const std::string& bytes) const {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(server, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    void close() {
+        ::close(server);
+        server = -1;
+    }
+    void reset() {
+        const ::linger now{1, 0};
+        ::setsockopt(server, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        close();
+    }
+};
+
+class BodyPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path().toStdString() + "/body.bin";
+        file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(file, 0);
+        pump.Ended = [this] {
+            ended = true;
+        };
+        pump.Progress = [this] {
+            ++progress;
+        };
+    }
+    void TearDown() override {
+        pump.Stop();
+        rt::BodyPump::SetBlockHook({});
+        ::close(file);
+    }
+    std::string written() const { return bm::test::readFileBytes(path); }
+
+    QTemporaryDir dir;
+    std::string path;
+    int file = -1;
+    rt::BodyPump pump;
+    bool ended = false;
+    int progress = 0;
+};
+
+// The pump writes what was read before it began, then the connection's
+// bytes, up to its limit or to the connection's end, and tells how it ended.
+TEST_F(BodyPumpTest, EndsAtTheLimitOrWithTheConnection) {
+    enum class Cut { None, Close, Reset };
+    const struct {
+        const char* name;
+        std::int64_t limit;
+        std::size_t sent;
+        Cut cut;
+        rt::BodyPump::End end;
+        std::size_t kept;
+    } rows[] = {
+        {"limit reached, more sent", 3'000'000, 3'500'000, Cut::None, rt::BodyPump::End::Done,
+         3'000'000},
+        {"closed before the limit", 3'000'000, 1'000'000, Cut::Close, rt::BodyPump::End::Closed,
+         1'000'000},
+        {"until the close", -1, 2'500'000, Cut::Close, rt::BodyPump::End::Closed, 2'500'000},
+        {"reset", -1, 1'500'000, Cut::Reset, rt::BodyPump::End::Reset, 1'500'000},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(::ftruncate(file, 0), 0);
+        ::lseek(file, 0, SEEK_SET);
+        ended = false;
+        Connection c;
+        const std::string bytes = bm::test::testBytes(r.sent, 3);
+        const std::string early = bytes.substr(0, 1000);
+        ASSERT_TRUE(pump.Start(c.client, early, file, r.limit));
+        std::thread sender([&] {
+            c.send(bytes.substr(1000));
+            if (r.cut == Cut::Close)
+                c.close();
+        });
+        if (r.cut == Cut::Reset) {
+            // The reset comes once the pump has every byte sent, so that
+            // none is lost with it.
+            EXPECT_TRUE(spinUntil([&] { return pump.Written() >= std::int64_t(r.sent); }, 20000));
+            sender.join();
+            c.reset();
+        }
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+        if (sender.joinable())
+            sender.join();
+        EXPECT_EQ(pump.Ending(), r.end);
+        EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept));
+        EXPECT_TRUE(written() == bytes.substr(0, r.kept)) << written().size();
+        pump.Stop();
+    }
+}
+
+// A stop while the pump waits for more, or while a test holds it after a
+// block: no event follows, and the file holds exactly the bytes counted.
+TEST_F(BodyPumpTest, AStopLeavesTheCountedBytesAndNoEvent) {
+    Connection c;
+    std::atomic<std::int64_t> heldAt{-1};
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0)
+            return;
+        heldAt = written;
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(pump.Start(c.client, {}, file, -1));
+    const std::string bytes = bm::test::testBytes(100'000, 4);
+    c.send(bytes);
+    ASSERT_TRUE(spinUntil([&] { return heldAt >= 0 && progress > 0; }, 20000));
+    // More comes while it is held; none of it reaches the file.
+    c.send(bytes);
+    pump.Stop();
+    EXPECT_EQ(pump.Written(), heldAt.load());
+    EXPECT_EQ(static_cast<std::int64_t>(written().size()), heldAt.load());
+    EXPECT_TRUE(written() == bytes.substr(0, written().size()));
+    bm::test::spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(ended);
+
+    // Waiting for bytes that never come, it stops at once.
+    rt::BodyPump::SetBlockHook({});
+    Connection quiet;
+    ASSERT_TRUE(pump.Start(quiet.client, {}, file, -1));
+    pump.Stop();
+    EXPECT_FALSE(pump.Running());
+    EXPECT_FALSE(ended);
+}
+
+} // namespace
