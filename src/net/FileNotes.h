@@ -1,4 +1,5 @@
 #pragma once
+#include "net/NotesStoreName.h"
 #include "runtime/FolderItem.h"
 
 #include <string>
@@ -26,9 +27,6 @@
 // never written over, and keeps no note: no file is begun in its folder as if
 // the files there had no notes.
 namespace FileNotes {
-
-// The store's file in a folder.
-inline constexpr const char* kStoreFileName = ".brackenmoore-notes";
 
 // The note `name` (an extended attribute's name, "user.brackenmoore.…") of
 // `item`; "" when it has none.

@@ -1,6 +1,6 @@
 #include "net/NameCleaning.h"
 
-#include "net/FileNotes.h"
+#include "net/NotesStoreName.h"
 #include "runtime/Text.h"
 
 #include <cstdint>
