@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, MultiOwnFileSessions,
 const std::vector<std::uint64_t> kStoreSeeds = {10, 44, 43, 52, 2};
 
 class MultiOwnFileSessionsInTheStore
-    : public ::testing::TestWithParam<std::tuple<std::uint64_t, bm::test::SessionNotes>> {};
+    : public ::testing::TestWithParam<bm::test::StoreSession> {};
 
 TEST_P(MultiOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
     bm::test::RunSessionTest(std::get<0>(GetParam()), bm::test::SessionKind::Multi,
@@ -53,15 +53,7 @@ TEST_P(MultiOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
                              std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, MultiOwnFileSessionsInTheStore,
-    ::testing::Combine(::testing::ValuesIn(bm::test::SessionSeeds(kStoreSeeds)),
-                       ::testing::Values(bm::test::SessionNotes::Store,
-                                         bm::test::SessionNotes::StoreAwayAndBack)),
-    [](const auto& info) {
-        return "Seed" + std::to_string(std::get<0>(info.param)) +
-               (std::get<1>(info.param) == bm::test::SessionNotes::Store ? "Store"
-                                                                         : "StoreAwayAndBack");
-    });
+INSTANTIATE_TEST_SUITE_P(Sessions, MultiOwnFileSessionsInTheStore, bm::test::StoreSessions(kStoreSeeds),
+                         bm::test::StoreSessionName);
 
 } // namespace

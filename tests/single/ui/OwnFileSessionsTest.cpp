@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessions,
 const std::vector<std::uint64_t> kStoreSeeds = {4, 54, 48, 13, 22};
 
 class SingleOwnFileSessionsInTheStore
-    : public ::testing::TestWithParam<std::tuple<std::uint64_t, bm::test::SessionNotes>> {};
+    : public ::testing::TestWithParam<bm::test::StoreSession> {};
 
 TEST_P(SingleOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
     bm::test::RunSessionTest(std::get<0>(GetParam()), bm::test::SessionKind::Single,
@@ -50,15 +50,7 @@ TEST_P(SingleOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
                              std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, SingleOwnFileSessionsInTheStore,
-    ::testing::Combine(::testing::ValuesIn(bm::test::SessionSeeds(kStoreSeeds)),
-                       ::testing::Values(bm::test::SessionNotes::Store,
-                                         bm::test::SessionNotes::StoreAwayAndBack)),
-    [](const auto& info) {
-        return "Seed" + std::to_string(std::get<0>(info.param)) +
-               (std::get<1>(info.param) == bm::test::SessionNotes::Store ? "Store"
-                                                                         : "StoreAwayAndBack");
-    });
+INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessionsInTheStore, bm::test::StoreSessions(kStoreSeeds),
+                         bm::test::StoreSessionName);
 
 } // namespace

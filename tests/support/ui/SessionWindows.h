@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 // The download windows as a session drives them (SessionWindow), and one
 // whole session of a seed run in process: the session's own home, settings,
@@ -29,5 +33,19 @@ enum class SessionNotes { Attributes, Store, StoreAwayAndBack };
 // again (BM_SESSION_SEED=<seed> before it).
 void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& replay,
                     SessionNotes notes = SessionNotes::Attributes);
+
+// The seeds of a table of sessions run with the notes in the store, each
+// in both of the store's modes, and a row's name ("Seed<n>Store",
+// "Seed<n>StoreAwayAndBack").
+using StoreSession = std::tuple<std::uint64_t, SessionNotes>;
+inline auto StoreSessions(const std::vector<std::uint64_t>& fixed) {
+    return ::testing::Combine(::testing::ValuesIn(SessionSeeds(fixed)),
+                              ::testing::Values(SessionNotes::Store,
+                                                SessionNotes::StoreAwayAndBack));
+}
+inline std::string StoreSessionName(const ::testing::TestParamInfo<StoreSession>& info) {
+    return "Seed" + std::to_string(std::get<0>(info.param)) +
+           (std::get<1>(info.param) == SessionNotes::Store ? "Store" : "StoreAwayAndBack");
+}
 
 } // namespace bm::test
