@@ -17,6 +17,7 @@
 // which must stay under 64 MiB (reading pauses during the step, so TCP flow
 // control holds the server), and exits 1 when it does not.
 #include "BenchSupport.h"
+#include "LoopbackServer.h"
 #include "base/myglobal.h"
 #include "net/DownloadSocket.h"
 #include "net/ScriptHooks.h"
@@ -195,15 +196,7 @@ int runHeldChild(const std::string& url, const std::string& folder, int holdMs) 
 class PushServer {
 public:
     explicit PushServer(int mib) : mib_(mib) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        fd_ = bench::ListenLoopback(1, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~PushServer() {
@@ -218,13 +211,9 @@ private:
         const int c = ::accept(fd_, nullptr, nullptr);
         if (c < 0)
             return;
-        std::string request;
-        char buf[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(c, buf, sizeof buf, 0);
-            if (got <= 0)
-                break;
-            request.append(buf, static_cast<std::size_t>(got));
+        if (!bench::ReadRequestHead(c)) {
+            ::close(c);
+            return;
         }
         const std::uint64_t total = static_cast<std::uint64_t>(mib_) << 20;
         std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) +
@@ -236,16 +225,7 @@ private:
                 break;
         ::close(c);
     }
-    static bool send(int c, const std::string& bytes) {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = ::send(c, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            at += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
+    static bool send(int c, const std::string& bytes) { return bench::SendAll(c, bytes); }
 
     int mib_;
     int fd_ = -1;

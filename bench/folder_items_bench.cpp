@@ -19,6 +19,7 @@
 // over the items up to the 100th, the 1,000th and the last (each over the
 // 50 items before it), and the ratio of the last to the first: it should
 // stay within 2.
+#include "LoopbackServer.h"
 #include "base/myglobal.h"
 #include "net/DownloadSocket.h"
 #include "net/FileNotes.h"
@@ -52,17 +53,7 @@ constexpr std::size_t kBodySize = 2048;
 class SmallFileServer {
 public:
     SmallFileServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 64);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = bench::ListenLoopback(64, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~SmallFileServer() {
@@ -83,20 +74,8 @@ private:
             const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0)
                 continue;
-            std::string request;
-            char buf[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                request.append(buf, static_cast<std::size_t>(n));
-            }
-            for (std::size_t sent = 0; sent < answer.size();) {
-                const ssize_t n = ::send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += static_cast<std::size_t>(n);
-            }
+            if (bench::ReadRequestHead(c))
+                bench::SendAll(c, answer);
             ::close(c);
         }
     }
