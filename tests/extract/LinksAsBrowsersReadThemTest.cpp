@@ -14,6 +14,7 @@
 #include "support/Spin.h"
 
 #include "LinkTestWorld.h"
+#include "SilentCrawlOwner.h"
 #include "net/PageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -194,18 +195,6 @@ std::string cutFragment(std::string url) {
     return url;
 }
 
-class BrowserRowOwner : public CrawlOwner {
-public:
-    void CrawlBegins() override {}
-    void SetStatus(const std::string&) override {}
-    void SetURLLine(const std::string&) override {}
-    void SetDepthLine(const std::string&) override {}
-    void ShowCaptions() override {}
-    void SetParseBar(std::int64_t) override {}
-    void SetWalkBar(std::int64_t, std::int64_t, bool) override {}
-    void CrawlEnded() override { ++ended; }
-    int ended = 0;
-};
 
 class LinksAsBrowsersReadThem : public ::testing::Test {
 protected:
@@ -321,7 +310,7 @@ TEST_F(LinksAsBrowsersReadThem, TheCrawlersExtractorStoresWhatABrowserLinksTo) {
 }
 
 TEST_F(LinksAsBrowsersReadThem, ACrawlFetchesWhatABrowserLinksTo) {
-    BrowserRowOwner owner;
+    extract_test::SilentCrawlOwner owner;
     Crawler crawler{owner, world.store};
     world.pref->LinkChosa = 1;
     world.pref->Kaisou = 0;

@@ -18,6 +18,7 @@
 #include "transfer/curlShell.h"
 
 #include "LinkTestWorld.h"
+#include "SilentCrawlOwner.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -50,18 +51,6 @@ ServerCase fourBytes() {
     return c;
 }
 
-class SilentCrawlOwner : public CrawlOwner {
-public:
-    void CrawlBegins() override {}
-    void SetStatus(const std::string&) override {}
-    void SetURLLine(const std::string&) override {}
-    void SetDepthLine(const std::string&) override {}
-    void ShowCaptions() override {}
-    void SetParseBar(std::int64_t) override {}
-    void SetWalkBar(std::int64_t, std::int64_t, bool) override {}
-    void CrawlEnded() override { ++ended; }
-    int ended = 0;
-};
 
 // What one client made of a URL: the name it saves under ("" for a client
 // that saves nothing), whether it reached its end.
@@ -175,7 +164,7 @@ Outcome crawler(const std::string& url, const std::string&) {
     p.ExRetry = 0;
     p.ExTimeOut = 30;
     p.URLsave = url;
-    SilentCrawlOwner owner;
+    extract_test::SilentCrawlOwner owner;
     Crawler c(owner, world.store);
     world.store.g_hajimeteget = true;
     c.Start(std::make_shared<URLALL::ExtractRun>());
