@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -82,6 +83,12 @@ private:
     void run(std::string received);
     // Writes the block's first `size` bytes; false when that failed.
     bool flush(std::size_t size);
+    // After bytes were added to written_: Progress when due, and the hook.
+    void counted();
+    // The body from the connection to the file by splice; None when
+    // stopped, nothing when splice is not to be had (nothing was taken from
+    // the connection then, and the plain reads go on).
+    std::optional<End> spliceBody(std::int64_t& left);
     void post(bool end);
     void deliver(unsigned gen, bool end);
 
