@@ -1,7 +1,6 @@
 #include "runtime/BodyPump.h"
 
 #include "runtime/ByteBlocks.h"
-#include "runtime/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,13 +95,30 @@ void BodyPump::Stop() {
 bool BodyPump::flush(std::size_t size) {
     if (size == 0)
         return true;
-    if (!WriteAll(file_, block_.data(), size))
+    if (put(size) < size)
         return false;
-    if (AlsoWrite)
-        AlsoWrite(written_.load(), std::string_view(block_.data(), size));
-    written_.fetch_add(static_cast<std::int64_t>(size));
     counted();
     return true;
+}
+
+std::size_t BodyPump::put(std::size_t size) {
+    // A write cut short (a full disk) still counts the bytes it put in the
+    // file, so that the count is what the file holds.
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(file_, block_.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > 0) {
+        if (AlsoWrite)
+            AlsoWrite(written_.load(), std::string_view(block_.data(), done));
+        written_.fetch_add(static_cast<std::int64_t>(done));
+    }
+    return done;
 }
 
 void BodyPump::counted() {
@@ -231,8 +247,7 @@ std::optional<BodyPump::End> BodyPump::spliceBody(std::int64_t& left) {
     auto drain = [&]() -> bool {
         while (inPipe > 0) {
             if (fileTakesSplice) {
-                const ssize_t n =
-                    ::splice(pipe.in, nullptr, file_, nullptr, inPipe, SPLICE_F_MOVE);
+                const ssize_t n = ::splice(pipe.in, nullptr, file_, nullptr, inPipe, SPLICE_F_MOVE);
                 if (n > 0) {
                     inPipe -= static_cast<std::size_t>(n);
                     written_.fetch_add(n);
@@ -249,10 +264,9 @@ std::optional<BodyPump::End> BodyPump::spliceBody(std::int64_t& left) {
             const ssize_t n = ::read(pipe.in, block_.data(), std::min(inPipe, block_.size()));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0 || !WriteAll(file_, block_.data(), static_cast<std::size_t>(n)))
+            if (n <= 0 || put(static_cast<std::size_t>(n)) < static_cast<std::size_t>(n))
                 return false;
             inPipe -= static_cast<std::size_t>(n);
-            written_.fetch_add(n);
         }
         counted();
         return true;

@@ -83,6 +83,9 @@ private:
     void run(std::string received);
     // Writes the block's first `size` bytes; false when that failed.
     bool flush(std::size_t size);
+    // Writes the block's first `size` bytes and counts those in the file;
+    // fewer than `size` when a write failed.
+    std::size_t put(std::size_t size);
     // After bytes were added to written_: Progress when due, and the hook.
     void counted();
     // The body from the connection to the file by splice; None when
