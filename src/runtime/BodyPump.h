@@ -13,9 +13,12 @@
 namespace rt {
 
 // Moves the rest of a body from a connection into a file on a thread of its
-// own, so that the bytes of a download never pass the GUI thread: it reads
-// into one reused block of kBlockBytes and writes the block at the file
-// descriptor's position, up to a limit of bytes or until the connection ends.
+// own, so that the bytes of a download never pass the GUI thread: it moves
+// them at the file descriptor's position, up to a limit of bytes or until the
+// connection ends, through a pipe of up to kBlockBytes by splice, so that
+// they are copied once (into the file's pages); when AlsoWrite is set or the
+// file takes no splice, it reads them into one reused block of kBlockBytes
+// and writes the block.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
 // limit is read from the connection. Written() counts the bytes in the file,
