@@ -1,11 +1,11 @@
 #include "runtime/BodyPump.h"
 
 #include "runtime/ByteBlocks.h"
-#include "runtime/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -95,18 +95,39 @@ void BodyPump::Stop() {
 bool BodyPump::flush(std::size_t size) {
     if (size == 0)
         return true;
-    if (!WriteAll(file_, block_.data(), size))
+    if (put(size) < size)
         return false;
-    if (AlsoWrite)
-        AlsoWrite(written_.load(), std::string_view(block_.data(), size));
-    const std::int64_t now =
-        written_.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+    counted();
+    return true;
+}
+
+std::size_t BodyPump::put(std::size_t size) {
+    // A write cut short (a full disk) still counts the bytes it put in the
+    // file, so that the count is what the file holds.
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(file_, block_.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > 0) {
+        if (AlsoWrite)
+            AlsoWrite(written_.load(), std::string_view(block_.data(), done));
+        written_.fetch_add(static_cast<std::int64_t>(done));
+    }
+    return done;
+}
+
+void BodyPump::counted() {
+    const std::int64_t now = written_.load();
     const BlockHook& hook = blockHook();
     if (!progressPending_ && (hook || nowMs() - lastPostMs_ >= kProgressMs))
         post(false);
     if (hook)
         hook(now, stop_);
-    return true;
 }
 
 void BodyPump::run(std::string received) {
@@ -132,6 +153,16 @@ void BodyPump::run(std::string received) {
         }
         if (left >= 0)
             left -= static_cast<std::int64_t>(size);
+    }
+    // Without a second copy to make, the bytes go from the connection to the
+    // file through a pipe and never into this process: one copy (into the
+    // file's pages) instead of two.
+    if (!AlsoWrite) {
+        const std::optional<End> end = spliceBody(left);
+        if (end && *end != End::None)
+            finish(*end);
+        if (end)
+            return;
     }
     std::size_t filled = 0;
     for (;;) {
@@ -185,6 +216,112 @@ void BodyPump::run(std::string received) {
         }
         finish(got == 0 ? End::Closed : error == ECONNRESET ? End::Reset : End::ReadFailed);
         return;
+    }
+}
+
+std::optional<BodyPump::End> BodyPump::spliceBody(std::int64_t& left) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) < 0)
+        return std::nullopt;
+    struct Pipe {
+        int in, out;
+        ~Pipe() {
+            ::close(in);
+            ::close(out);
+        }
+    } pipe{ends[0], ends[1]};
+    // A pipe as large as a block, where the system allows it; the default
+    // one otherwise.
+    ::fcntl(pipe.out, F_SETPIPE_SZ, static_cast<int>(kBlockBytes));
+    const int capacity = ::fcntl(pipe.out, F_GETPIPE_SZ);
+    // The pump's reads never wait in the call; it waits in poll, where a
+    // stop reaches it.
+    const int flags = ::fcntl(socket_, F_GETFL);
+    if (capacity <= 0 || flags < 0 || ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK) < 0)
+        return std::nullopt;
+    bool fileTakesSplice = true;
+    std::size_t inPipe = 0;
+    // Moves what the pipe holds into the file; each byte is counted once it
+    // is there. A file that takes no splice is written from the block
+    // instead, here and for the rest of the body.
+    auto drain = [&]() -> bool {
+        while (inPipe > 0) {
+            if (fileTakesSplice) {
+                const ssize_t n = ::splice(pipe.in, nullptr, file_, nullptr, inPipe, SPLICE_F_MOVE);
+                if (n > 0) {
+                    inPipe -= static_cast<std::size_t>(n);
+                    written_.fetch_add(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && errno == EINVAL) {
+                    fileTakesSplice = false;
+                    continue;
+                }
+                return false;
+            }
+            const ssize_t n = ::read(pipe.in, block_.data(), std::min(inPipe, block_.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || put(static_cast<std::size_t>(n)) < static_cast<std::size_t>(n))
+                return false;
+            inPipe -= static_cast<std::size_t>(n);
+        }
+        counted();
+        return true;
+    };
+    for (;;) {
+        if (stop_)
+            return End::None;
+        if (!fileTakesSplice)
+            return std::nullopt;
+        if (left == 0)
+            return drain() ? End::Done : End::WriteFailed;
+        std::size_t room = static_cast<std::size_t>(capacity) - inPipe;
+        if (left > 0)
+            room = std::min(room, static_cast<std::size_t>(left));
+        if (room == 0) {
+            if (!drain())
+                return End::WriteFailed;
+            continue;
+        }
+        const ssize_t got =
+            ::splice(socket_, nullptr, pipe.out, nullptr, room, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (got > 0) {
+            inPipe += static_cast<std::size_t>(got);
+            if (left > 0)
+                left -= got;
+            if (inPipe == static_cast<std::size_t>(capacity) || left == 0) {
+                if (!drain())
+                    return End::WriteFailed;
+            }
+            continue;
+        }
+        const int error = got == 0 ? 0 : errno;
+        if (error == EINTR)
+            continue;
+        // Nothing came yet and the connection takes no splice: the plain
+        // reads go on from here.
+        if (error == EINVAL && inPipe == 0)
+            return std::nullopt;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            // The connection has nothing more now, or the pipe is full: what
+            // came is written before the wait for more.
+            if (inPipe > 0) {
+                if (!drain())
+                    return End::WriteFailed;
+                continue;
+            }
+            pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return End::ReadFailed;
+            continue;
+        }
+        // The end of the connection: what came before it is the file's.
+        if (!drain())
+            return End::WriteFailed;
+        return got == 0 ? End::Closed : error == ECONNRESET ? End::Reset : End::ReadFailed;
     }
 }
 

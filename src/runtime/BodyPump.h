@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,9 +13,12 @@
 namespace rt {
 
 // Moves the rest of a body from a connection into a file on a thread of its
-// own, so that the bytes of a download never pass the GUI thread: it reads
-// into one reused block of kBlockBytes and writes the block at the file
-// descriptor's position, up to a limit of bytes or until the connection ends.
+// own, so that the bytes of a download never pass the GUI thread: it moves
+// them at the file descriptor's position, up to a limit of bytes or until the
+// connection ends, through a pipe of up to kBlockBytes by splice, so that
+// they are copied once (into the file's pages); when AlsoWrite is set or the
+// file takes no splice, it reads them into one reused block of kBlockBytes
+// and writes the block.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
 // limit is read from the connection. Written() counts the bytes in the file,
@@ -82,6 +86,15 @@ private:
     void run(std::string received);
     // Writes the block's first `size` bytes; false when that failed.
     bool flush(std::size_t size);
+    // Writes the block's first `size` bytes and counts those in the file;
+    // fewer than `size` when a write failed.
+    std::size_t put(std::size_t size);
+    // After bytes were added to written_: Progress when due, and the hook.
+    void counted();
+    // The body from the connection to the file by splice; None when
+    // stopped, nothing when splice is not to be had (nothing was taken from
+    // the connection then, and the plain reads go on).
+    std::optional<End> spliceBody(std::int64_t& left);
     void post(bool end);
     void deliver(unsigned gen, bool end);
 

@@ -1,5 +1,6 @@
 #include "runtime/BodyPump.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
@@ -110,33 +111,65 @@ TEST_F(BodyPumpTest, EndsAtTheLimitOrWithTheConnection) {
         {"until the close", -1, 2'500'000, Cut::Close, rt::BodyPump::End::Closed, 2'500'000},
         {"reset", -1, 1'500'000, Cut::Reset, rt::BodyPump::End::Reset, 1'500'000},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
+    // A file opened for appending takes no splice: written from the block.
+    for (const bool append : {false, true})
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (append ? ", appending file" : ""));
+            ASSERT_EQ(::ftruncate(file, 0), 0);
+            ::lseek(file, 0, SEEK_SET);
+            ASSERT_EQ(::fcntl(file, F_SETFL, append ? O_APPEND : 0), 0);
+            ended = false;
+            Connection c;
+            const std::string bytes = bm::test::testBytes(r.sent, 3);
+            const std::string early = bytes.substr(0, 1000);
+            ASSERT_TRUE(pump.Start(c.client, early, file, r.limit));
+            std::thread sender([&] {
+                c.send(bytes.substr(1000));
+                if (r.cut == Cut::Close)
+                    c.close();
+            });
+            if (r.cut == Cut::Reset) {
+                // The reset comes once the pump has every byte sent, so that
+                // none is lost with it.
+                EXPECT_TRUE(
+                    spinUntil([&] { return pump.Written() >= std::int64_t(r.sent); }, 20000));
+                sender.join();
+                c.reset();
+            }
+            EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+            if (sender.joinable())
+                sender.join();
+            EXPECT_EQ(pump.Ending(), r.end);
+            EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept));
+            EXPECT_TRUE(written() == bytes.substr(0, r.kept)) << written().size();
+            pump.Stop();
+        }
+}
+
+// A full disk ends the pump with the file holding exactly the bytes it
+// counted, a part of a block included, and nothing after them.
+TEST_F(BodyPumpTest, AFullDiskLeavesTheCountedBytes) {
+    constexpr std::int64_t kRoom = 1'500'000;
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appending file" : "file");
         ASSERT_EQ(::ftruncate(file, 0), 0);
         ::lseek(file, 0, SEEK_SET);
+        ASSERT_EQ(::fcntl(file, F_SETFL, append ? O_APPEND : 0), 0);
         ended = false;
         Connection c;
-        const std::string bytes = bm::test::testBytes(r.sent, 3);
-        const std::string early = bytes.substr(0, 1000);
-        ASSERT_TRUE(pump.Start(c.client, early, file, r.limit));
-        std::thread sender([&] {
-            c.send(bytes.substr(1000));
-            if (r.cut == Cut::Close)
-                c.close();
-        });
-        if (r.cut == Cut::Reset) {
-            // The reset comes once the pump has every byte sent, so that
-            // none is lost with it.
-            EXPECT_TRUE(spinUntil([&] { return pump.Written() >= std::int64_t(r.sent); }, 20000));
+        const std::string bytes = bm::test::testBytes(3'000'000, 5);
+        {
+            const bm::test::FileSizeLimit full(kRoom);
+            ASSERT_TRUE(full.IsSet());
+            ASSERT_TRUE(pump.Start(c.client, bytes.substr(0, 1000), file, 3'000'000));
+            std::thread sender([&] { c.send(bytes.substr(1000)); });
+            EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+            // The pump's end closed the connection: the sender stops.
             sender.join();
-            c.reset();
         }
-        EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
-        if (sender.joinable())
-            sender.join();
-        EXPECT_EQ(pump.Ending(), r.end);
-        EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept));
-        EXPECT_TRUE(written() == bytes.substr(0, r.kept)) << written().size();
+        EXPECT_EQ(pump.Ending(), rt::BodyPump::End::WriteFailed);
+        EXPECT_EQ(static_cast<std::int64_t>(written().size()), pump.Written());
+        EXPECT_TRUE(written() == bytes.substr(0, written().size()));
         pump.Stop();
     }
 }
