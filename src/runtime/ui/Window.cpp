@@ -861,8 +861,14 @@ bool Window::staleAnswer() {
     const auto asked = [&](auto same) {
         return std::any_of(asked_.begin(), asked_.end(), same);
     };
-    const bool older = asked([&](const QRect& r) { return r.topLeft() == told.topLeft(); }) &&
-                       asked([&](const QRect& r) { return r.size() == told.size(); });
+    bool older = asked([&](const QRect& r) { return r.topLeft() == told.topLeft(); }) &&
+                 asked([&](const QRect& r) { return r.size() == told.size(); });
+    // Until the window manager has framed a window that code placed, no
+    // user has moved it: a place told then is the window manager's own
+    // placing, or where the window stood while being framed, and the place
+    // code gave is asked for again.
+    if (awaitingFrame_ && positionSet_ && told.topLeft() != last.topLeft())
+        older = true;
     // A window manager that keeps to an older change gets its way after a
     // few askings.
     if (!older || reasserted_ >= kReassertsAtMost) {

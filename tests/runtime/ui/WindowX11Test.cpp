@@ -16,9 +16,12 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,52 @@ TEST_P(WindowOnADisplay, APlaceThatFitsIsKeptOpeningAfterOpening) {
         place = QPoint(w->Left(), w->Top());
         w->Close();
     }
+}
+
+// A window manager may place a window by its own rule as it frames it
+// (openbox does for a window whose size hints carry no position, whatever
+// the window asked for), and tells the window so before it is framed: no
+// user has moved it then. The window set at a place in code ends there all
+// the same. The manager is held while the window is shown, and the position
+// taken out of the hints before it sees them, so that it always places the
+// window itself.
+TEST_P(WindowOnADisplay, APlaceSetInCodeIsKeptWhereTheWindowManagerPlacesItItself) {
+    const QRect screen = area();
+    const QPoint place(screen.right() - 360, screen.bottom() - 260);
+    auto w = make({300, 180});
+    w->SetBounds(place.x(), place.y(), 300, 180);
+    x11().HoldManager();
+    struct Resume {
+        const bm::test::X11Session& x;
+        ~Resume() { x.ResumeManager(); }
+    } resume{x11()};
+    w->Show();
+    auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x);
+    xcb_connection_t* c = x->connection();
+    const auto window = static_cast<xcb_window_t>(w->qtWindow()->windowHandle()->winId());
+    xcb_get_property_reply_t* hints = xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr);
+    ASSERT_TRUE(hints && xcb_get_property_value_length(hints) >= 4);
+    std::vector<std::uint32_t> values(
+        static_cast<const std::uint32_t*>(xcb_get_property_value(hints)),
+        static_cast<const std::uint32_t*>(xcb_get_property_value(hints)) +
+            xcb_get_property_value_length(hints) / 4);
+    std::free(hints);
+    // USPosition and PPosition.
+    values[0] &= ~std::uint32_t{1 | 4};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, static_cast<std::uint32_t>(values.size()),
+                        values.data());
+    // The X server has the hints before the manager goes on.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11().ResumeManager();
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
+    EXPECT_EQ(text(contentOnScreen(*w).value_or(QRect())), text(QRect(place, QSize(300, 180))));
+    EXPECT_EQ(text(QRect(w->Left(), w->Top(), w->Width(), w->Height())),
+              text(QRect(place, QSize(300, 180))));
 }
 
 struct GrowthCase {
