@@ -25,15 +25,20 @@ TEST_F(PasteIntoTheProgram, AURLPastedIntoTheMultiWindowsFieldIsQueuedByReturn) 
     ASSERT_TRUE(driver({"clipboard", url}).ok);
     ASSERT_EQ(driver({"rows", window, "ListBox1"}).text, "0");
 
-    // The field given the keyboard by a click on it.
-    const app_test::DriverClient::Answer where = driver({"where", window, "EditField2"});
-    ASSERT_TRUE(where.ok) << where.text;
-    const std::size_t blank = where.text.find(' ');
-    pointerTo(QPoint(std::stoi(where.text.substr(0, blank)), std::stoi(where.text.substr(blank))));
-    xdo({"click", "1"});
+    // The field given the keyboard by a click on it. The window manager may
+    // still move the window it has just framed, so a click that came before
+    // the move and missed the field is made again where the field is now.
+    const auto focused = [&] { return driver({"focused", window, "EditField2"}).text == "1"; };
     ASSERT_TRUE(spinUntil(
         [&] {
-            return driver({"focused", window, "EditField2"}).text == "1";
+            const app_test::DriverClient::Answer where = driver({"where", window, "EditField2"});
+            if (!where.ok)
+                return false;
+            const std::size_t blank = where.text.find(' ');
+            pointerTo(
+                QPoint(std::stoi(where.text.substr(0, blank)), std::stoi(where.text.substr(blank))));
+            xdo({"click", "1"});
+            return spinUntil(focused, 2000);
         },
         bm::test::kDisplayWaitMs))
         << "the URL field never had the keyboard";
