@@ -58,16 +58,16 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    pump_.Progress = [this] {
+    body_pump_.pump.Progress = [this] {
         pumpProgress();
     };
-    pump_.Ended = [this] {
+    body_pump_.pump.Ended = [this] {
         pumpEnded();
     };
 }
 
 DownloadSocket::~DownloadSocket() {
-    pump_.Stop();
+    body_pump_.pump.Stop();
     if (auto cancel = std::move(CRCHashFileCheck))
         cancel();
     DownloadDirectoryThread.reset();
@@ -80,8 +80,7 @@ DownloadSocket::~DownloadSocket() {
 void DownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    pump_.Stop();
-    pumpBase_ = pumpShown_ = 0;
+    body_pump_.Reset(written_);
     pumpReset_ = false;
     TimeOutCheck = false;
     TimeOutTimer.SetMode(rt::Timer::ModeOff);
@@ -521,7 +520,7 @@ void DownloadSocket::connectionEnded(int code) {
 }
 
 bool DownloadSocket::startPump() {
-    if (!DownloadCheck || !DownloadStream || ChunkCheck || pump_.Running() ||
+    if (!DownloadCheck || !DownloadStream || ChunkCheck || body_pump_.pump.Running() ||
         body_.framing() == BodyReader::Framing::Chunked || body_.Done())
         return false;
     // A length that falls short of the announced total ends in the silence
@@ -540,12 +539,13 @@ bool DownloadSocket::startPump() {
     const int connection = HandOver(received);
     if (connection < 0)
         return false;
-    pumpBase_ = pumpShown_ = written_.Of(DownloadStream.get());
+    body_pump_.Began(written_.Of(DownloadStream.get()));
     pumpReset_ = false;
     const std::int64_t limit = body_.framing() == BodyReader::Framing::Length
                                    ? static_cast<std::int64_t>(body_.Remaining())
                                    : -1;
-    if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(), limit)) {
+    if (!body_pump_.pump.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
+                               limit)) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }
@@ -553,23 +553,18 @@ bool DownloadSocket::startPump() {
 }
 
 void DownloadSocket::pumpProgress() {
-    const double saved = pumpBase_ + static_cast<double>(pump_.Written());
-    if (saved == pumpShown_)
+    const std::optional<double> saved = body_pump_.Grown();
+    if (!saved)
         return;
-    pumpShown_ = saved;
     // Bytes came: the silence the time-out measures starts again.
     armTimer();
-    TotalSaveSize = saved;
+    TotalSaveSize = *saved;
     I_FileSize(TotalFileSize, TotalSaveSize);
 }
 
 void DownloadSocket::pumpEnded() {
-    const rt::BodyPump::End end = pump_.Ending();
-    const auto got = static_cast<double>(pump_.Written());
-    pump_.Stop();
-    written_.Forget();
-    body_.Count(got);
-    TotalSaveSize = pumpBase_ + got;
+    const auto [end, saved, unshown] = body_pump_.End(body_, written_);
+    TotalSaveSize = saved;
     switch (end) {
     case rt::BodyPump::End::Done:
         bodyComplete();

@@ -10,7 +10,7 @@
 #include "net/StreamLength.h"
 #include "net/WriteAside.h"
 #include "runtime/BinaryStream.h"
-#include "runtime/BodyPump.h"
+#include "net/PumpedBody.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -361,14 +361,11 @@ private:
     // the error it raised when another writer has the file.
     bool claimFile();
 
-    // The rest of a plain body read into the file off the GUI thread: from
-    // the file's length when it began (pumpBase_); pumpReset_ once it ended
-    // with the server's reset.
-    rt::BodyPump pump_;
-    double pumpBase_ = 0;
-    double pumpShown_ = 0;
+    // The rest of a plain body read into the file off the GUI thread;
+    // pumpReset_ once it ended with the server's reset.
+    PumpedBody body_pump_;
     bool pumpReset_ = false;
-    // Hands the connection to pump_ when the body is plain and not chunked;
+    // Hands the connection to the pump when the body is plain and not chunked;
     // false when it stays with the socket's events (or after the error
     // raised).
     bool startPump();

@@ -34,16 +34,16 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    pump_.Progress = [this] {
+    body_pump_.pump.Progress = [this] {
         pumpProgress();
     };
-    pump_.Ended = [this] {
+    body_pump_.pump.Ended = [this] {
         pumpEnded();
     };
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
-    pump_.Stop();
+    body_pump_.pump.Stop();
     DownloadDirectoryThread.reset();
     DownloadStream.reset();
 }
@@ -53,10 +53,7 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    if (pump_.Running())
-        written_.Forget();
-    pump_.Stop();
-    pumpBase_ = pumpShown_ = 0;
+    body_pump_.Reset(written_);
     stopTimer();
     DownloadItem = {};
     DownloadFolder = {};
@@ -564,7 +561,7 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
 }
 
 bool SpeedDownloadSocket::startPump() {
-    if (!DownloadCheck || !DownloadStream || pump_.Running())
+    if (!DownloadCheck || !DownloadStream || body_pump_.pump.Running())
         return false;
     // An answer shorter than the segment's rest ends in the silence or the
     // close that follows it, as the socket's own reads see them.
@@ -582,20 +579,20 @@ bool SpeedDownloadSocket::startPump() {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
     }
-    pumpBase_ = pumpShown_ = written_.Of(DownloadStream.get());
+    body_pump_.Began(written_.Of(DownloadStream.get()));
     // Neither past the answer's length nor past the segment's end.
-    double limit = std::max(0.0, SegmentSize - pumpBase_);
+    double limit = std::max(0.0, SegmentSize - body_pump_.Base());
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
-    pump_.AlsoWrite = nullptr;
+    body_pump_.pump.AlsoWrite = nullptr;
     if (Whole) {
-        pump_.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
-                           base = static_cast<std::int64_t>(pumpBase_)](std::int64_t at,
+        body_pump_.pump.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
+                           base = static_cast<std::int64_t>(body_pump_.Base())](std::int64_t at,
                                                                         std::string_view bytes) {
             whole->Write(id, first, base + at, bytes);
         };
     }
-    if (!pump_.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
+    if (!body_pump_.pump.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
                      static_cast<std::int64_t>(limit))) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
@@ -604,25 +601,19 @@ bool SpeedDownloadSocket::startPump() {
 }
 
 void SpeedDownloadSocket::pumpProgress() {
-    const double saved = pumpBase_ + static_cast<double>(pump_.Written());
-    if (saved == pumpShown_)
+    const std::optional<double> saved = body_pump_.Grown();
+    if (!saved)
         return;
-    pumpShown_ = saved;
     armTimer();
-    TotalSaveSize = saved;
+    TotalSaveSize = *saved;
     I_FileSize(TotalFileSize, TotalSaveSize);
 }
 
 void SpeedDownloadSocket::pumpEnded() {
-    const rt::BodyPump::End end = pump_.Ending();
-    const auto got = static_cast<double>(pump_.Written());
-    pump_.Stop();
-    written_.Forget();
-    body_.Count(got);
-    TotalSaveSize = pumpBase_ + got;
+    const auto [end, saved, unshown] = body_pump_.End(body_, written_);
+    TotalSaveSize = saved;
     const Watch w = watch();
-    if (TotalSaveSize != pumpShown_) {
-        pumpShown_ = TotalSaveSize;
+    if (unshown) {
         I_FileSize(TotalFileSize, TotalSaveSize);
         if (gone(w))
             return;

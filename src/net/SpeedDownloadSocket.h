@@ -8,7 +8,7 @@
 #include "net/StreamLength.h"
 #include "net/WholeShadow.h"
 #include "runtime/BinaryStream.h"
-#include "runtime/BodyPump.h"
+#include "net/PumpedBody.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -291,12 +291,9 @@ private:
     // The first answer is held while the folder step runs: the body bytes
     // read meanwhile, the first byte of the range it answers, and the error
     // code of a connection that ended meanwhile (0 while it stands).
-    // The rest of the segment read into its file off the GUI thread, from
-    // the file's length when it began (pumpBase_).
-    rt::BodyPump pump_;
-    double pumpBase_ = 0;
-    double pumpShown_ = 0;
-    // Hands the connection to pump_ once the segment file is open; false
+    // The rest of the segment read into its file off the GUI thread.
+    PumpedBody body_pump_;
+    // Hands the connection to the pump once the segment file is open; false
     // when the reads stay with the socket's events (or after the error
     // raised).
     bool startPump();
