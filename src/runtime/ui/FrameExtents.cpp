@@ -62,6 +62,53 @@ public:
                          f.bottom() - g.bottom());
         return m.isNull() ? std::nullopt : std::optional<QMargins>(m);
     }
+
+    std::optional<QPoint> ContentAt(const QWidget& window) override {
+        const QWindow* platform = window.windowHandle();
+        if (!platform || !platform->handle())
+            return std::nullopt;
+#ifdef BM_HAVE_XCB
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->connection() && QGuiApplication::platformName() == u"xcb") {
+            xcb_connection_t* c = x11->connection();
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            if (!screen)
+                return std::nullopt;
+            xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+                c,
+                xcb_translate_coordinates(c, static_cast<xcb_window_t>(platform->winId()),
+                                          screen->root, 0, 0),
+                nullptr);
+            if (!r)
+                return std::nullopt;
+            const QPoint at(r->dst_x, r->dst_y);
+            std::free(r);
+            return at;
+        }
+#endif
+        return std::nullopt;
+    }
+
+    bool MoveContentTo(const QWidget& window, QPoint at) override {
+        const QWindow* platform = window.windowHandle();
+        if (!platform || !platform->handle())
+            return false;
+#ifdef BM_HAVE_XCB
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->connection() && QGuiApplication::platformName() == u"xcb") {
+            // Qt gives its windows static gravity: the place asked is the
+            // content's, whatever frame the window manager puts around it.
+            const std::uint32_t values[] = {static_cast<std::uint32_t>(at.x()),
+                                            static_cast<std::uint32_t>(at.y())};
+            xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(platform->winId()),
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+            xcb_flush(x11->connection());
+            return true;
+        }
+#endif
+        (void)at;
+        return false;
+    }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <QtCore/QMargins>
+#include <QtCore/QPoint>
 
 #include <optional>
 
@@ -25,6 +26,22 @@ public:
     // The frame around `window` (a top-level widget) now; nothing while the
     // window system knows none (the window not shown, or not framed yet).
     virtual std::optional<QMargins> Around(const QWidget& window) = 0;
+
+    // Where the window system has the top-left of `window`'s content on the
+    // screen now, asked of it and not of Qt, which hears of a move late and
+    // may fold two moves into one; nothing where only Qt's idea is known.
+    virtual std::optional<QPoint> ContentAt(const QWidget& window) {
+        (void)window;
+        return std::nullopt;
+    }
+    // Asks the window system to move `window`'s content to `at`, as Qt asks
+    // it (the content's place, not the frame's), also when Qt believes the
+    // window stands there already; false where that cannot be asked.
+    virtual bool MoveContentTo(const QWidget& window, QPoint at) {
+        (void)window;
+        (void)at;
+        return false;
+    }
 
     // The installed source: the innermost Override, else the window
     // system's.

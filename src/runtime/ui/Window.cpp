@@ -884,6 +884,17 @@ void Window::exposed() {
     if (!awaitingFrame_)
         return;
     awaitingFrame_ = false;
+    // A window manager that placed a window code had placed by a rule of its
+    // own has done so before it mapped the window, but Qt may hear of that
+    // place only after this: asked of the window system, a place other than
+    // the one code gave is asked for again now.
+    if (positionSet_ && !asked_.empty() && reasserted_ < kReassertsAtMost) {
+        FrameExtents& system = FrameExtents::Current();
+        const std::optional<QPoint> at = system.ContentAt(*frame_qt_);
+        if (at && *at != asked_.back().topLeft() &&
+            system.MoveContentTo(*frame_qt_, asked_.back().topLeft()))
+            ++reasserted_;
+    }
     // Mapped: the window manager has framed the window, or puts no frame
     // around it.
     const QMargins own = FrameExtents::Current().Around(*frame_qt_).value_or(QMargins());
