@@ -128,13 +128,21 @@ protected:
     }
     // The field given the keyboard as a user gives it: a click on it, taken
     // whole (the release seen) before the column sets the text it works on.
+    // The window manager may still move a window it has just framed (or
+    // give the keyboard late): a click that missed is made again where the
+    // field is now.
     void focusByClick() {
         QWidget* w = field().widget();
         ReleaseSeen released(w);
-        moveTo(w->mapToGlobal(w->rect().center()));
-        click();
+        const auto given = [&] {
+            return released.seen && field().HasFocus() && w->window()->isActiveWindow();
+        };
         ASSERT_TRUE(spinUntil(
-            [&] { return released.seen && field().HasFocus() && w->window()->isActiveWindow(); },
+            [&] {
+                moveTo(w->mapToGlobal(w->rect().center()));
+                click();
+                return spinUntil(given, 2000);
+            },
             kDisplayWaitMs))
             << "the field never had the keyboard";
     }
