@@ -539,13 +539,12 @@ bool DownloadSocket::startPump() {
     const int connection = HandOver(received);
     if (connection < 0)
         return false;
-    body_pump_.Began(written_.Of(DownloadStream.get()));
     pumpReset_ = false;
     const std::int64_t limit = body_.framing() == BodyReader::Framing::Length
                                    ? static_cast<std::int64_t>(body_.Remaining())
                                    : -1;
-    if (!body_pump_.pump.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
-                               limit)) {
+    if (!body_pump_.Start(written_.Of(DownloadStream.get()), connection, std::move(received),
+                          *DownloadStream, limit)) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }

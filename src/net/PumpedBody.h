@@ -3,7 +3,10 @@
 #include "net/StreamLength.h"
 #include "runtime/BodyPump.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 // The rest of a plain body that an engine's pump carries from the connection
 // into its file off the GUI thread, as both engines keep it: the file's
@@ -14,8 +17,15 @@ class PumpedBody {
 public:
     rt::BodyPump pump;
 
-    // The pump takes over at the file's length `base`.
-    void Began(double base) { base_ = shown_ = base; }
+    // The pump takes over the connection (it owns it from now on) at the
+    // file's length `base`, writing at most `limit` bytes (-1: until the
+    // connection ends) through the stream's descriptor; false when it could
+    // not start (the connection is closed then).
+    bool Start(double base, int connection, std::string received, rt::BinaryStream& stream,
+               std::int64_t limit) {
+        base_ = shown_ = base;
+        return pump.Start(connection, std::move(received), stream.LendDescriptor(), limit);
+    }
 
     // The pump stopped: the file holds what it counted, and the length the
     // engine counted on from before the pump is asked of the file again.
@@ -56,8 +66,6 @@ public:
         shown_ = saved;
         return {end, saved, unshown};
     }
-
-    double Base() const { return base_; }
 
 private:
     double base_ = 0;

@@ -579,21 +579,21 @@ bool SpeedDownloadSocket::startPump() {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
     }
-    body_pump_.Began(written_.Of(DownloadStream.get()));
+    const double base = written_.Of(DownloadStream.get());
     // Neither past the answer's length nor past the segment's end.
-    double limit = std::max(0.0, SegmentSize - body_pump_.Base());
+    double limit = std::max(0.0, SegmentSize - base);
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
     body_pump_.pump.AlsoWrite = nullptr;
     if (Whole) {
         body_pump_.pump.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
-                           base = static_cast<std::int64_t>(body_pump_.Base())](std::int64_t at,
-                                                                        std::string_view bytes) {
-            whole->Write(id, first, base + at, bytes);
+                                     at0 = static_cast<std::int64_t>(base)](
+                                        std::int64_t at, std::string_view bytes) {
+            whole->Write(id, first, at0 + at, bytes);
         };
     }
-    if (!body_pump_.pump.Start(connection, std::move(received), DownloadStream->LendDescriptor(),
-                     static_cast<std::int64_t>(limit))) {
+    if (!body_pump_.Start(base, connection, std::move(received), *DownloadStream,
+                          static_cast<std::int64_t>(limit))) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }
