@@ -176,23 +176,23 @@ TEST(Thread, RunOnMainStackRunsADeepCallForASmallFiberAndComesBack) {
     EXPECT_EQ(error, "from the main stack");
 }
 
+// The test code is the same in the program linked plain and in its twin
+// linked with the sanitizers' runtime: only the twin defines ASan's entry.
+extern "C" void __asan_init() __attribute__((weak));
+
 // The guard page below a fiber's stack turns an overflow into a crash instead
 // of silently overwriting whatever lies below. AddressSanitizer catches the
-// fault itself, reports it and exits (BM_TEST_ASAN: the program's code runs
-// under it).
+// fault itself, reports it and exits.
 TEST(ThreadDeathTest, OverflowingTheFiberStackHitsTheGuardPage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#ifdef BM_TEST_ASAN
+    const bool underAsan = &__asan_init != nullptr;
     // ASan exits with 1 after its report, or aborts when told to
-    // (abort_on_error, as the test script runs it).
-    const auto crashed = [](int status) {
+    // (abort_on_error, as the test entries run it).
+    const auto crashed = [underAsan](int status) {
+        if (!underAsan) return testing::KilledBySignal(SIGSEGV)(status);
         return testing::ExitedWithCode(1)(status) || testing::KilledBySignal(SIGABRT)(status);
     };
-    const char* const report = "AddressSanitizer";
-#else
-    const auto crashed = testing::KilledBySignal(SIGSEGV);
-    const char* const report = "";
-#endif
+    const char* const report = underAsan ? "AddressSanitizer" : "";
     EXPECT_EXIT(
         {
             rt::Thread t;
