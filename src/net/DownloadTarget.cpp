@@ -4,6 +4,8 @@
 
 #include "runtime/Text.h"
 
+#include <cctype>
+
 namespace {
 
 std::string_view field1(std::string_view s, char sep) {
@@ -24,6 +26,21 @@ int DownloadTarget::PortOf(std::string_view digits) {
             return -1;
     }
     return port == 0 ? -1 : port;
+}
+
+bool DownloadTarget::DamagedHttps(std::string_view scheme) {
+    if (scheme.size() != 4 || (scheme[3] != 's' && scheme[3] != 'S'))
+        return false;
+    // "h" and two damaged or masked letters ("htps", "htts", "h??s",
+    // "hxxs"), or "ttp" with any of its letters masked by "?" ("ttps",
+    // "?tps").
+    if (scheme[0] == 'h' || scheme[0] == 'H')
+        return true;
+    constexpr std::string_view stem = "ttp";
+    for (std::size_t i = 0; i < stem.size(); ++i)
+        if (scheme[i] != '?' && std::tolower(static_cast<unsigned char>(scheme[i])) != stem[i])
+            return false;
+    return true;
 }
 
 bool DownloadTarget::NamesSecureTransport(std::string_view scheme) {

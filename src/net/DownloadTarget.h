@@ -76,6 +76,12 @@ public:
     // the safe side: a scheme that only ends in "s" ("mms") is refused too.
     static bool NamesSecureTransport(std::string_view scheme);
 
+    // Whether a scheme of four characters is a damaged or masked spelling of
+    // "https": "h", two characters and "s" ("htps", "htts", "h??s", "hxxs"),
+    // or "ttps" with any of "ttp" masked by "?" ("?tps"); letter case
+    // ignored. "news", "ftps" or "wsss" are none.
+    static bool DamagedHttps(std::string_view scheme);
+
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.
     static Split Parse(std::string_view url, std::string_view proxy, int proxyPort, bool wasSecure);
