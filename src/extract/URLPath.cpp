@@ -1,6 +1,7 @@
 #include "extract/URLPath.h"
 
 #include "common/URIed.h"
+#include "net/WebURL.h"
 
 #include <string_view>
 
@@ -107,9 +108,15 @@ bool MG_HasScheme(const std::string& text) {
     return false;
 }
 
-std::string MP_URLPath(const std::string& base, const std::string& rel) {
-    if (MG_HasScheme(rel))
-        return rel;
+std::string MP_URLPath(const std::string& base, const std::string& rel,
+                       const std::string& charset) {
+    if (MG_HasScheme(rel)) {
+        if (!WebURL::IsWebScheme(WebURL::SchemeOf(rel)))
+            return rel;
+        return WebURL::Resolve(base, rel, charset);
+    }
+    if (WebURL::IsWebScheme(WebURL::SchemeOf(base)))
+        return WebURL::Resolve(base, rel, charset);
     const std::size_t mark = base.find("://");
     if (mark == std::string::npos)
         return rel;

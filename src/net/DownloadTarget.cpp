@@ -1,6 +1,7 @@
 #include "net/DownloadTarget.h"
 
 #include "common/URIed.h"
+#include "net/WebURL.h"
 
 #include "runtime/Text.h"
 
@@ -54,6 +55,16 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
                                             int proxyPort, bool wasSecure) {
     Split s;
     s.secure = wasSecure;
+    // An http or https URL is asked for as a browser reads it (backslashes,
+    // dot segments); one a browser refuses is no URL to fetch.
+    const bool web = WebURL::IsWebScheme(WebURL::SchemeOf(url));
+    const std::string read = web ? WebURL::Read(url) : std::string();
+    const bool nothingBehind = [&] {
+        const URIed::URLParts written = URIed::SplitURL(url);
+        return !written.hasPort && written.path.empty() && written.query.empty();
+    }();
+    if (!read.empty())
+        url = read;
     s.work = std::string(url);
     const URIed::URLParts parts = URIed::SplitURL(url);
     std::string_view prefix;
@@ -91,8 +102,7 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
     s.trueHost = std::string(parts.host);
     // Nothing behind the host (a fragment is nothing that is asked for), or
     // no host at all: no URL to fetch.
-    const bool nothingBehind = !parts.hasPort && parts.path.empty() && parts.query.empty();
-    if (!parts.valid || parts.host.empty() || nothingBehind) {
+    if (!parts.valid || parts.host.empty() || nothingBehind || (web && read.empty())) {
         s.error = 2;
         return s;
     }

@@ -1,5 +1,6 @@
 #include "net/RedirectResolver.h"
 
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include <optional>
@@ -96,16 +97,6 @@ std::string withoutDotSegments(std::string_view path) {
     return result;
 }
 
-// RFC 3986 5.2.3: the reference's path after the base's last "/".
-std::string merged(bool baseHasAuthority, std::string_view basePath, std::string_view path) {
-    if (baseHasAuthority && basePath.empty())
-        return "/" + std::string(path);
-    const std::size_t slash = basePath.rfind('/');
-    if (slash == std::string_view::npos)
-        return std::string(path);
-    return std::string(basePath.substr(0, slash + 1)) + std::string(path);
-}
-
 std::string joined(std::string_view scheme, std::string_view authority, std::string_view path,
                    const std::optional<std::string_view>& query) {
     std::string out(scheme);
@@ -123,40 +114,26 @@ std::string joined(std::string_view scheme, std::string_view authority, std::str
 
 std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure) {
     const std::string whole = rt::Trim(value);
-    std::string_view reference = whole;
+    const std::string_view reference = whole;
     const std::string_view scheme = schemeOf(reference);
-    const std::string_view baseScheme = schemeOf(base);
-    const Parts b = split(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
-    if (!scheme.empty()) {
-        if (!isFollowed(scheme))
-            return {};
+    if (!scheme.empty() && !isFollowed(scheme))
+        return {};
+    if (!scheme.empty() && !WebURL::IsWebScheme(scheme)) {
+        // ftp: read as written, its path cleaned of dot segments.
         const std::string_view rest = reference.substr(scheme.size() + 1);
-        if (rest.starts_with("//")) {
-            const Parts r = split(rest);
-            if (r.authority->empty())
-                return {};
-            return joined(scheme, *r.authority, withoutDotSegments(r.path), r.query);
-        }
-        // "http:a.zip": a relative reference in a scheme's clothes, as the
-        // older parsers read it; of another scheme than the base's it names
-        // no host.
-        if (!rt::EqualsCI(scheme, secure ? "https" : "http"))
+        if (!rest.starts_with("//"))
             return {};
-        reference = rest;
-    }
-    const std::string_view resultScheme = secure ? "https" : "http";
-    const Parts r = split(reference);
-    if (r.authority) {
+        const Parts r = split(rest);
         if (r.authority->empty())
             return {};
-        return joined(resultScheme, *r.authority, withoutDotSegments(r.path), r.query);
+        return joined(scheme, *r.authority, withoutDotSegments(r.path), r.query);
     }
-    const std::string_view authority = b.authority.value_or(std::string_view());
-    if (r.path.empty())
-        return joined(resultScheme, authority, b.path, r.query ? r.query : b.query);
-    const std::string path =
-        r.path.starts_with('/')
-            ? withoutDotSegments(r.path)
-            : withoutDotSegments(merged(b.authority.has_value(), b.path, r.path));
-    return joined(resultScheme, authority, path, r.query);
+    // http and https are read as a browser reads them, against the base in
+    // the scheme of the connection in use.
+    const std::string_view baseScheme = schemeOf(base);
+    const std::string connectionBase =
+        std::string(secure ? "https" : "http") + ":" +
+        std::string(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
+    const std::string target = WebURL::Resolve(connectionBase, reference);
+    return target.empty() ? std::string() : WebURL::Sendable(target);
 }
