@@ -112,7 +112,8 @@ std::string joined(std::string_view scheme, std::string_view authority, std::str
 
 } // namespace
 
-std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure) {
+std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure,
+                                      std::string_view charset) {
     const std::string whole = rt::Trim(value);
     const std::string_view reference = whole;
     const std::string_view scheme = schemeOf(reference);
@@ -134,6 +135,6 @@ std::string RedirectResolver::Resolve(std::string_view value, std::string_view b
     const std::string connectionBase =
         std::string(secure ? "https" : "http") + ":" +
         std::string(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
-    const std::string target = WebURL::Resolve(connectionBase, reference);
+    const std::string target = WebURL::Resolve(connectionBase, reference, charset);
     return target.empty() ? std::string() : WebURL::Sendable(target);
 }

@@ -29,5 +29,8 @@
 // follows the connection in use (`secure`), not the base's text. Pure.
 class RedirectResolver {
 public:
-    static std::string Resolve(std::string_view value, std::string_view base, bool secure);
+    // `charset`: the encoding of the value's bytes, for a refresh target of a
+    // page in a legacy encoding (WebURL::Resolve); empty for UTF-8.
+    static std::string Resolve(std::string_view value, std::string_view base, bool secure,
+                               std::string_view charset = {});
 };
