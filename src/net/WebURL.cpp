@@ -256,6 +256,15 @@ std::string Read(std::string_view url) {
     return readURL(url, {}, r) ? r.Text() : std::string();
 }
 
+std::string AsAsked(std::string_view url) {
+    const URIed::URLParts written = URIed::SplitURL(url);
+    if (!IsWebScheme(written.scheme) ||
+        (!written.hasPort && written.path.empty() && written.query.empty()))
+        return std::string(url);
+    const std::string read = Read(url);
+    return read.empty() ? std::string(url) : read;
+}
+
 std::string Sendable(std::string_view url) {
     const URIed::URLParts parts = URIed::SplitURL(url);
     if (!parts.valid)

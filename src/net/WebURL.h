@@ -44,6 +44,12 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
 // An absolute http or https URL read on its own: Resolve without a base.
 std::string Read(std::string_view url);
 
+// A URL as an engine that hands it on (curl) asks for it: an http or https
+// URL with anything behind its host as Read gives it; any other, one with
+// nothing behind its host, and one Read refuses, as written, for the
+// engine's own checks to judge.
+std::string AsAsked(std::string_view url);
+
 // A URL as Resolve gives it, made ready to be sent: without its fragment,
 // every space, control byte and byte past ASCII of its path and query
 // percent-encoded (escapes already written stay).

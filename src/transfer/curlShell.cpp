@@ -15,6 +15,7 @@
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
+#include "net/WebURL.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
@@ -292,7 +293,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     ProxyPort = proxyPort;
     Referer = referer;
     Owner.Default(url, this);
-    const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
+    const CurlURL::Credentials credentials = CurlURL::TakeCredentials(WebURL::AsAsked(url));
     GetURL = credentials.url;
     if (credentials.found) {
         AuthorizationID = credentials.id;
