@@ -293,7 +293,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     ProxyPort = proxyPort;
     Referer = referer;
     Owner.Default(url, this);
-    const CurlURL::Credentials credentials = CurlURL::TakeCredentials(WebURL::AsAsked(url));
+    const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
     if (credentials.found) {
         AuthorizationID = credentials.id;
@@ -373,8 +373,9 @@ void curlShell::MP_cURLstart(const std::string&) {
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
     CurlArguments::Request r;
-    // The fragment names a place in the answer and is never asked for.
-    r.url = URIed::AceURL(URIed::WithoutFragment(url));
+    // The fragment names a place in the answer and is never asked for; curl
+    // is asked for what a browser asks for (backslashes as "/").
+    r.url = URIed::AceURL(URIed::WithoutFragment(WebURL::AsAsked(url)));
     r.followRedirects = RedirectKinsi == 0;
     r.referer = Referer;
     r.userAgent = UserAgent;
