@@ -4,7 +4,6 @@
 #include "runtime/Text.h"
 
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -60,43 +59,6 @@ Parts split(std::string_view s) {
     return p;
 }
 
-// RFC 3986 5.2.4: "." and ".." segments taken out; ".." above the root is
-// dropped.
-std::string withoutDotSegments(std::string_view path) {
-    std::vector<std::string_view> out;
-    const bool absolute = path.starts_with('/');
-    if (absolute)
-        path.remove_prefix(1);
-    bool endsInFolder = false;
-    while (true) {
-        const std::size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
-        const bool last = slash == std::string_view::npos;
-        if (segment == ".") {
-            endsInFolder = last;
-        } else if (segment == "..") {
-            if (!out.empty())
-                out.pop_back();
-            endsInFolder = last;
-        } else {
-            out.push_back(segment);
-            endsInFolder = false;
-        }
-        if (last)
-            break;
-        path.remove_prefix(slash + 1);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i > 0)
-            result += '/';
-        result += out[i];
-    }
-    if (endsInFolder && !result.empty() && result.back() != '/')
-        result += '/';
-    return result;
-}
-
 std::string joined(std::string_view scheme, std::string_view authority, std::string_view path,
                    const std::optional<std::string_view>& query) {
     std::string out(scheme);
@@ -127,7 +89,7 @@ std::string RedirectResolver::Resolve(std::string_view value, std::string_view b
         const Parts r = split(rest);
         if (r.authority->empty())
             return {};
-        return joined(scheme, *r.authority, withoutDotSegments(r.path), r.query);
+        return joined(scheme, *r.authority, WebURL::RemoveDotSegments(r.path), r.query);
     }
     // http and https are read as a browser reads them, against the base in
     // the scheme of the connection in use.

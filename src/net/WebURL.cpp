@@ -97,46 +97,14 @@ bool isDoubleDot(std::string_view s) {
            rt::EqualsCI(s, "%2e%2e");
 }
 
-// A path beginning with "/" (or "\"): backslashes as "/", "." and ".."
-// segments removed (".." never above the root; a last "." or ".." leaves a
-// folder). The empty path is "/".
+// A path beginning with "/" or a backslash: backslashes as "/", then its dot
+// segments removed.
 std::string finishedPath(std::string_view path) {
     std::string slashes(path);
     for (char& c : slashes)
         if (c == '\\')
             c = '/';
-    std::string_view rest = slashes;
-    if (!rest.empty() && rest.front() == '/')
-        rest.remove_prefix(1);
-    std::vector<std::string_view> segments;
-    while (true) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view segment = rest.substr(0, slash);
-        const bool last = slash == std::string_view::npos;
-        if (isDoubleDot(segment)) {
-            if (!segments.empty())
-                segments.pop_back();
-            if (last)
-                segments.emplace_back();
-        } else if (isSingleDot(segment)) {
-            if (last)
-                segments.emplace_back();
-        } else {
-            segments.push_back(segment);
-        }
-        if (last)
-            break;
-        rest.remove_prefix(slash + 1);
-    }
-    std::string out;
-    out.reserve(slashes.size() + 1);
-    for (const std::string_view segment : segments) {
-        out += '/';
-        out += segment;
-    }
-    if (out.empty())
-        out = "/";
-    return out;
+    return RemoveDotSegments(slashes);
 }
 
 // The parts of a URL as read.
@@ -249,6 +217,39 @@ std::string_view SchemeOf(std::string_view text) {
             return {};
     }
     return {};
+}
+
+std::string RemoveDotSegments(std::string_view path) {
+    std::string_view rest = path;
+    if (!rest.empty() && rest.front() == '/')
+        rest.remove_prefix(1);
+    std::vector<std::string_view> segments;
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        const bool last = slash == std::string_view::npos;
+        if (isDoubleDot(segment)) {
+            if (!segments.empty())
+                segments.pop_back();
+            if (last)
+                segments.emplace_back();
+        } else if (isSingleDot(segment)) {
+            if (last)
+                segments.emplace_back();
+        } else {
+            segments.push_back(segment);
+        }
+        if (last)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    std::string out;
+    out.reserve(path.size() + 1);
+    for (const std::string_view segment : segments) {
+        out += '/';
+        out += segment;
+    }
+    return out.empty() ? std::string("/") : out;
 }
 
 std::string Read(std::string_view url) {

@@ -41,6 +41,12 @@ std::string_view SchemeOf(std::string_view text);
 // input of the form "http:x" is relative to a base of the same scheme.
 std::string Resolve(std::string_view base, std::string_view input, std::string_view charset = {});
 
+// A path with its "." and ".." segments removed, and their "%2e" spellings
+// ("%2e", ".%2E", "%2e%2e"): RFC 3986 5.2.4, ".." never above the root, a
+// last "." or ".." leaving a folder ("/a/b/.." is "/a/"). The result begins
+// with "/"; the empty path is "/". For URLs of every scheme.
+std::string RemoveDotSegments(std::string_view path);
+
 // An absolute http or https URL read on its own: Resolve without a base.
 std::string Read(std::string_view url);
 
