@@ -108,10 +108,16 @@ std::string FormSubmission::Data(const std::vector<FormField>& rows, int submitt
     return data;
 }
 
-std::string FormSubmission::ResolveAction(std::string_view page, std::string_view action) {
+std::string FormSubmission::ResolveAction(std::string_view page, std::string_view action,
+                                          std::string_view pageCharset) {
     // The action is read as a browser reads it, the page's address as the
-    // base; the scheme is sent in lower case, as a browser writes it.
-    std::string resolved = WebURL::Sendable(WebURL::Resolve(page, action));
+    // base: its path in UTF-8, its query in the page's encoding. The scheme
+    // is sent in lower case, as a browser writes it.
+    const std::string cs = rt::CanonicalCharset(pageCharset);
+    const bool legacy = !cs.empty() && cs != "UTF-8" && !cs.starts_with("UTF-16");
+    std::string resolved =
+        WebURL::Sendable(legacy ? WebURL::Resolve(page, rt::FromUTF8(action, cs), cs)
+                                : WebURL::Resolve(page, action));
     const std::size_t colon = resolved.find(':');
     if (colon != std::string::npos)
         for (std::size_t i = 0; i < colon; ++i)
