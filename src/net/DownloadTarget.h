@@ -9,7 +9,10 @@
 //
 // The URL is read as every client reads one (URIed::SplitURL): the authority
 // ends at the first "/", "?" or "#", an IPv6 host keeps its brackets
-// ("[::1]"), and the fragment is never asked for. The scheme prefixes
+// ("[::1]"), and the fragment is never asked for. An http or https URL is
+// asked for as a browser reads it (WebURL::Read: backslashes as "/", dot
+// segments removed); one a browser refuses (a port that is none, no host) is
+// unusable. The scheme prefixes
 // "http://" and "https://" are compared without regard to letter case; any
 // other scheme (ftp included) is no scheme here: the URL is used as written
 // and the connection's security stays as it was. The host keeps the letter
