@@ -73,4 +73,9 @@ std::string MG_CharSet(std::string_view text) {
     return value;
 }
 
+std::string MG_PageCharset(std::string_view text) {
+    const std::string declared = MG_CharSet(text);
+    return declared.empty() ? rt::GuessEncoding(text) : rt::CanonicalCharset(declared);
+}
+
 } // namespace myglobal

@@ -33,4 +33,9 @@ std::string MG_textconInternet(std::string_view s, std::string_view charset);
 // byte). Empty when text holds no "charset=".
 std::string MG_CharSet(std::string_view text);
 
+// The charset a fetched page is written in: the one its response or meta tag
+// declares (MG_CharSet of text, by its preferred name), else the one guessed
+// from its bytes. text may hold the response header before the page.
+std::string MG_PageCharset(std::string_view text);
+
 } // namespace myglobal

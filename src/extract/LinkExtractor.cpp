@@ -4,6 +4,7 @@
 #include "common/HtmlEntities.h"
 #include "common/HtmlTags.h"
 #include "common/LogModule.h"
+#include "common/TextCharset.h"
 #include "extract/ExtractRun.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkList.h"
@@ -12,6 +13,7 @@
 #include "extract/ListUp.h"
 #include "extract/MarkupNormaliser.h"
 #include "extract/URLPath.h"
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
@@ -62,8 +64,10 @@ struct SortRules {
 class SchemeSort {
 public:
     SchemeSort(const SortRules& rules, const std::string& base, const std::string& pageURL,
-               const std::string& origin, std::vector<std::string>& out, LinkStore& store)
-        : rules_(rules), base_(base), origin_(origin), out_(out), store_(store) {
+               const std::string& origin, std::vector<std::string>& out, LinkStore& store,
+               const std::string& source)
+        : rules_(rules), base_(base), origin_(origin), out_(out), store_(store),
+          charset_(myglobal::MG_PageCharset(source)) {
         const std::size_t mark = pageURL.find("://");
         const std::string scheme =
             mark == std::string::npos ? pageURL + "://" : pageURL.substr(0, mark + 3);
@@ -71,8 +75,14 @@ public:
         httpsPage_ = rt::EqualsCI(scheme, "https://");
     }
 
-    void operator()(const std::string& value) {
+    void operator()(const std::string& written) {
         const prefa& pref = settings();
+        // An http or https link is read as a browser reads it, in the page's
+        // charset; one a browser refuses (no host, no usable port) is none.
+        const std::string value =
+            MG_HasScheme(written) ? MP_URLPath(base_, written, charset_) : written;
+        if (value.empty())
+            return;
         if (rt::StartsWithCI(value, "http://")) {
             if (rules_.httpNeedsSwitch && pref.HTTPlink != 0)
                 return;
@@ -93,7 +103,8 @@ public:
             // data or news URL) names nothing to fetch: only relative links
             // are made absolute.
             if ((httpPage_ && pref.HTTPlink == 0) || (httpsPage_ && pref.HTTPSLink == 1))
-                out_.push_back(MP_URLPath(base_, value));
+                if (std::string link = MP_URLPath(base_, value, charset_); !link.empty())
+                    out_.push_back(std::move(link));
         }
     }
 
@@ -103,6 +114,7 @@ private:
     const std::string& origin_;
     std::vector<std::string>& out_;
     LinkStore& store_;
+    const std::string charset_;
     bool httpPage_ = false;
     bool httpsPage_ = false;
 };
@@ -148,10 +160,14 @@ void storeCandidates(std::vector<std::string>& candidates, const std::string& di
     std::vector<std::string> fresh;
     fresh.reserve(candidates.size());
     for (std::string& link : candidates) {
+        // The page's plain-text URLs join the links here: each is read as a
+        // browser reads it, and one a browser refuses is none.
+        if (WebURL::IsWebScheme(WebURL::SchemeOf(link)))
+            link = WebURL::Read(link);
         const std::size_t hash = link.find('#');
         if (hash != std::string::npos)
             link.erase(hash);
-        if (!store.g_zenlink.HasKey(link))
+        if (!link.empty() && !store.g_zenlink.HasKey(link))
             fresh.push_back(std::move(link));
         rt::yieldToLoop();
     }
@@ -213,7 +229,7 @@ void mesog_URLlink(const std::string& source, const std::string& pageURL, const 
 
         std::vector<std::string> candidates;
         const SortRules rules;
-        SchemeSort sort(rules, base, page, origin, candidates, store);
+        SchemeSort sort(rules, base, page, origin, candidates, store, source);
         const LinkScanner::Sink sink = [&](const std::string& value) {
             sort(value);
         };
@@ -256,7 +272,7 @@ void mesog_linkfile(const std::string& source, const std::string& pageURL,
         SortRules rules;
         rules.httpNeedsSwitch = true;
         rules.hostFilter = pref.SameHostCheck == 0 ? &store.g_Domain : nullptr;
-        SchemeSort sort(rules, base, pageURL, origin, links, store);
+        SchemeSort sort(rules, base, pageURL, origin, links, store, source);
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(
@@ -289,7 +305,7 @@ void MG_URLlink(const std::string& source, const std::string& pageURL, const std
         points.Pass(0);
 
         const SortRules rules;
-        SchemeSort sort(rules, base, pageURL, origin, list, store);
+        SchemeSort sort(rules, base, pageURL, origin, list, store, source);
 
         if (scanner.HasHref()) {
             if (!scanner.ScanAttributes(
@@ -337,7 +353,7 @@ void MG_linkfile(const std::string& source, const std::string& pageURL, const st
         SortRules rules;
         rules.hostFilter = pref.SameHostCheck == 0 ? &pageHost : nullptr;
         rules.fileOtherSchemes = false;
-        SchemeSort sort(rules, base, pageURL, origin, list, store);
+        SchemeSort sort(rules, base, pageURL, origin, list, store, source);
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(

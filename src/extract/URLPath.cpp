@@ -1,6 +1,7 @@
 #include "extract/URLPath.h"
 
 #include "common/URIed.h"
+#include "net/WebURL.h"
 
 #include <string_view>
 
@@ -54,44 +55,6 @@ Parts split(std::string_view s, bool withAuthority) {
     return p;
 }
 
-// Drops the last segment of out and the "/" before it.
-void popSegment(std::string& out) {
-    const std::size_t slash = out.rfind('/');
-    out.erase(slash == std::string::npos ? 0 : slash);
-}
-
-// RFC 3986 section 5.2.4: "." and ".." segments resolved; ".." above the
-// root stays at the root.
-std::string removeDotSegments(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    while (!in.empty()) {
-        if (in.starts_with("../")) {
-            in.remove_prefix(3);
-        } else if (in.starts_with("./")) {
-            in.remove_prefix(2);
-        } else if (in.starts_with("/./")) {
-            in.remove_prefix(2);
-        } else if (in == "/.") {
-            in = "/";
-        } else if (in.starts_with("/../")) {
-            in.remove_prefix(3);
-            popSegment(out);
-        } else if (in == "/..") {
-            in = "/";
-            popSegment(out);
-        } else if (in == "." || in == "..") {
-            in = {};
-        } else {
-            const std::size_t next = in.find('/', 1);
-            const std::size_t len = next == std::string_view::npos ? in.size() : next;
-            out.append(in.substr(0, len));
-            in.remove_prefix(len);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 bool MG_HasScheme(const std::string& text) {
@@ -107,9 +70,15 @@ bool MG_HasScheme(const std::string& text) {
     return false;
 }
 
-std::string MP_URLPath(const std::string& base, const std::string& rel) {
-    if (MG_HasScheme(rel))
-        return rel;
+std::string MP_URLPath(const std::string& base, const std::string& rel,
+                       const std::string& charset) {
+    if (MG_HasScheme(rel)) {
+        if (!WebURL::IsWebScheme(WebURL::SchemeOf(rel)))
+            return rel;
+        return WebURL::Resolve(base, rel, charset);
+    }
+    if (WebURL::IsWebScheme(WebURL::SchemeOf(base)))
+        return WebURL::Resolve(base, rel, charset);
     const std::size_t mark = base.find("://");
     if (mark == std::string::npos)
         return rel;
@@ -121,7 +90,7 @@ std::string MP_URLPath(const std::string& base, const std::string& rel) {
     std::string path;
     if (r.starts_with("//")) {
         t = split(r.substr(2), true);
-        path = removeDotSegments(t.path);
+        path = WebURL::RemoveDotSegments(t.path);
     } else {
         const Parts p = split(r, false);
         t.hasAuthority = true;
@@ -134,7 +103,7 @@ std::string MP_URLPath(const std::string& base, const std::string& rel) {
             t.query = p.hasQuery ? p.query : b.query;
         } else {
             if (p.path.starts_with('/')) {
-                path = removeDotSegments(p.path);
+                path = WebURL::RemoveDotSegments(p.path);
             } else {
                 // Merge: the base's directory, "/" for a base without a path.
                 std::string merged;
@@ -146,7 +115,7 @@ std::string MP_URLPath(const std::string& base, const std::string& rel) {
                         merged = std::string(b.path.substr(0, slash + 1));
                 }
                 merged.append(p.path);
-                path = removeDotSegments(merged);
+                path = WebURL::RemoveDotSegments(merged);
             }
             t.hasQuery = p.hasQuery;
             t.query = p.query;

@@ -7,19 +7,24 @@
 // decoding, no case folding, and the base's scheme is reused as written.
 namespace URLALL {
 
-// The absolute form of the link rel found on a page whose base URL is base,
-// resolved as RFC 3986 section 5.2 does:
-//  - a rel with a scheme of its own ("http:", "HTTPS:", "ftp:", "mailto:",
-//    "javascript:") comes back unchanged;
+// The absolute form of the link rel found on a page whose base URL is base.
+// On an http or https page, and for every http or https link, the link is
+// read as a browser reads it (WebURL::Resolve: backslashes as "/", dot
+// segments removed, the empty path as "/", a link with an unusable port or
+// without a host refused as ""), its bytes taken in the page's charset
+// (empty: UTF-8). Otherwise it is resolved as RFC 3986 section 5.2 does:
+//  - a rel with a scheme of its own ("ftp:", "mailto:", "javascript:")
+//    comes back unchanged;
 //  - "//cdn/x" names another host with the base's scheme;
 //  - "/x" keeps the base's host, "x", "./x" and "../x" its directory, with
 //    dot segments resolved and "../" stopping at the root, also for a base
 //    without a path ("http://host" + "c.html" gives "http://host/c.html");
 //  - "?q" and "#f" (and the empty rel) apply to the base page itself;
 //  - a "/" inside the base's query or fragment is not a level.
-// A base without "://" has no host to resolve against: rel comes back
-// unchanged.
-std::string MP_URLPath(const std::string& base, const std::string& rel);
+// The scheme and host keep the letter case written. A base without "://"
+// has no host to resolve against: rel comes back unchanged.
+std::string MP_URLPath(const std::string& base, const std::string& rel,
+                       const std::string& charset = {});
 
 // The host of url without user information and port: the authority (after
 // the first "://", up to the first "/", "?" or "#"), past its last "@", up to

@@ -1,11 +1,9 @@
 #include "forms/FormSubmission.h"
 
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/Thread.h"
-
-#include <QtCore/QString>
-#include <QtCore/QUrl>
 
 #include <cctype>
 
@@ -67,13 +65,6 @@ bool sent(const FormField& row, int index, int submitter) {
     return type != "reset" && type != "button";
 }
 
-std::string httpOnly(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
-        return {};
-    return url.toString(QUrl::FullyEncoded).toStdString();
-}
-
 } // namespace
 
 bool FormSubmission::IsSubmitter(std::string_view type) {
@@ -117,19 +108,21 @@ std::string FormSubmission::Data(const std::vector<FormField>& rows, int submitt
     return data;
 }
 
-std::string FormSubmission::ResolveAction(std::string_view page, std::string_view action) {
-    const QUrl base(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())),
-                    QUrl::TolerantMode);
-    if (httpOnly(base).empty())
-        return {};
-    QString rel = QString::fromUtf8(action.data(), static_cast<qsizetype>(action.size()));
-    // A browser strips the blanks around a URL attribute and removes tabs and
-    // line breaks inside it.
-    rel = rel.trimmed();
-    rel.remove(QChar('\t')).remove(QChar('\n')).remove(QChar('\r'));
-    QUrl resolved = base.resolved(QUrl(rel, QUrl::TolerantMode));
-    resolved.setFragment(QString());
-    return httpOnly(resolved);
+std::string FormSubmission::ResolveAction(std::string_view page, std::string_view action,
+                                          std::string_view pageCharset) {
+    // The action is read as a browser reads it, the page's address as the
+    // base: its path in UTF-8, its query in the page's encoding. The scheme
+    // is sent in lower case, as a browser writes it.
+    const std::string cs = rt::CanonicalCharset(pageCharset);
+    const bool legacy = !cs.empty() && cs != "UTF-8" && !cs.starts_with("UTF-16");
+    std::string resolved =
+        WebURL::Sendable(legacy ? WebURL::Resolve(page, rt::FromUTF8(action, cs), cs)
+                                : WebURL::Resolve(page, action));
+    const std::size_t colon = resolved.find(':');
+    if (colon != std::string::npos)
+        for (std::size_t i = 0; i < colon; ++i)
+            resolved[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(resolved[i])));
+    return resolved;
 }
 
 std::string FormSubmission::GetAddress(std::string_view resolvedAction, std::string_view data) {

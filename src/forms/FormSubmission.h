@@ -35,7 +35,10 @@ public:
     // one), without its fragment. "" when the page address is no http or
     // https URL or the result is none (javascript:, mailto:, ftp and so on),
     // so such a form is never sent.
-    static std::string ResolveAction(std::string_view page, std::string_view action);
+    // `pageCharset`: the encoding of the page the form came from; a query
+    // written in the action goes in it, as a browser sends it (empty: UTF-8).
+    static std::string ResolveAction(std::string_view page, std::string_view action,
+                                     std::string_view pageCharset = {});
 
     // The address a GET form requests: the action's query replaced by the
     // form data ("?" and the data).

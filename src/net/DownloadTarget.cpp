@@ -1,8 +1,11 @@
 #include "net/DownloadTarget.h"
 
 #include "common/URIed.h"
+#include "net/WebURL.h"
 
 #include "runtime/Text.h"
+
+#include <cctype>
 
 namespace {
 
@@ -26,6 +29,21 @@ int DownloadTarget::PortOf(std::string_view digits) {
     return port == 0 ? -1 : port;
 }
 
+bool DownloadTarget::DamagedHttps(std::string_view scheme) {
+    if (scheme.size() != 4 || (scheme[3] != 's' && scheme[3] != 'S'))
+        return false;
+    // "h" and two damaged or masked letters ("htps", "htts", "h??s",
+    // "hxxs"), or "ttp" with any of its letters masked by "?" ("ttps",
+    // "?tps").
+    if (scheme[0] == 'h' || scheme[0] == 'H')
+        return true;
+    constexpr std::string_view stem = "ttp";
+    for (std::size_t i = 0; i < stem.size(); ++i)
+        if (scheme[i] != '?' && std::tolower(static_cast<unsigned char>(scheme[i])) != stem[i])
+            return false;
+    return true;
+}
+
 bool DownloadTarget::NamesSecureTransport(std::string_view scheme) {
     if (!scheme.empty() && (scheme.back() == 's' || scheme.back() == 'S'))
         return true;
@@ -37,6 +55,16 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
                                             int proxyPort, bool wasSecure) {
     Split s;
     s.secure = wasSecure;
+    // An http or https URL is asked for as a browser reads it (backslashes,
+    // dot segments); one a browser refuses is no URL to fetch.
+    const bool web = WebURL::IsWebScheme(WebURL::SchemeOf(url));
+    const std::string read = web ? WebURL::Read(url) : std::string();
+    const bool nothingBehind = [&] {
+        const URIed::URLParts written = URIed::SplitURL(url);
+        return !written.hasPort && written.path.empty() && written.query.empty();
+    }();
+    if (!read.empty())
+        url = read;
     s.work = std::string(url);
     const URIed::URLParts parts = URIed::SplitURL(url);
     std::string_view prefix;
@@ -74,8 +102,7 @@ DownloadTarget::Split DownloadTarget::Parse(std::string_view url, std::string_vi
     s.trueHost = std::string(parts.host);
     // Nothing behind the host (a fragment is nothing that is asked for), or
     // no host at all: no URL to fetch.
-    const bool nothingBehind = !parts.hasPort && parts.path.empty() && parts.query.empty();
-    if (!parts.valid || parts.host.empty() || nothingBehind) {
+    if (!parts.valid || parts.host.empty() || nothingBehind || (web && read.empty())) {
         s.error = 2;
         return s;
     }

@@ -9,7 +9,10 @@
 //
 // The URL is read as every client reads one (URIed::SplitURL): the authority
 // ends at the first "/", "?" or "#", an IPv6 host keeps its brackets
-// ("[::1]"), and the fragment is never asked for. The scheme prefixes
+// ("[::1]"), and the fragment is never asked for. An http or https URL is
+// asked for as a browser reads it (WebURL::Read: backslashes as "/", dot
+// segments removed); one a browser refuses (a port that is none, no host) is
+// unusable. The scheme prefixes
 // "http://" and "https://" are compared without regard to letter case; any
 // other scheme (ftp included) is no scheme here: the URL is used as written
 // and the connection's security stays as it was. The host keeps the letter
@@ -75,6 +78,12 @@ public:
     // where its credentials and tokens would go in clear. The rule errs on
     // the safe side: a scheme that only ends in "s" ("mms") is refused too.
     static bool NamesSecureTransport(std::string_view scheme);
+
+    // Whether a scheme of four characters is a damaged or masked spelling of
+    // "https": "h", two characters and "s" ("htps", "htts", "h??s", "hxxs"),
+    // or "ttps" with any of "ttp" masked by "?" ("?tps"); letter case
+    // ignored. "news", "ftps" or "wsss" are none.
+    static bool DamagedHttps(std::string_view scheme);
 
     // `wasSecure`: the security of the previous start, kept for a URL of
     // another scheme.

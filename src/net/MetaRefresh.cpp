@@ -1,6 +1,7 @@
 #include "net/MetaRefresh.h"
 
 #include "common/HtmlTags.h"
+#include "common/TextCharset.h"
 #include "net/RedirectResolver.h"
 #include "runtime/Text.h"
 
@@ -100,5 +101,8 @@ std::string MetaRefresh::Resolved(std::string_view page, std::string_view pageUR
         return {};
     if (target->empty())
         return std::string(pageURL);
-    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure), secure);
+    // The target stands in the page's bytes: its path is asked for in UTF-8,
+    // its query in the page's own encoding, as a browser asks.
+    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure), secure,
+                                     myglobal::MG_PageCharset(page));
 }

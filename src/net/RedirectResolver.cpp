@@ -1,9 +1,9 @@
 #include "net/RedirectResolver.h"
 
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -59,53 +59,6 @@ Parts split(std::string_view s) {
     return p;
 }
 
-// RFC 3986 5.2.4: "." and ".." segments taken out; ".." above the root is
-// dropped.
-std::string withoutDotSegments(std::string_view path) {
-    std::vector<std::string_view> out;
-    const bool absolute = path.starts_with('/');
-    if (absolute)
-        path.remove_prefix(1);
-    bool endsInFolder = false;
-    while (true) {
-        const std::size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
-        const bool last = slash == std::string_view::npos;
-        if (segment == ".") {
-            endsInFolder = last;
-        } else if (segment == "..") {
-            if (!out.empty())
-                out.pop_back();
-            endsInFolder = last;
-        } else {
-            out.push_back(segment);
-            endsInFolder = false;
-        }
-        if (last)
-            break;
-        path.remove_prefix(slash + 1);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i > 0)
-            result += '/';
-        result += out[i];
-    }
-    if (endsInFolder && !result.empty() && result.back() != '/')
-        result += '/';
-    return result;
-}
-
-// RFC 3986 5.2.3: the reference's path after the base's last "/".
-std::string merged(bool baseHasAuthority, std::string_view basePath, std::string_view path) {
-    if (baseHasAuthority && basePath.empty())
-        return "/" + std::string(path);
-    const std::size_t slash = basePath.rfind('/');
-    if (slash == std::string_view::npos)
-        return std::string(path);
-    return std::string(basePath.substr(0, slash + 1)) + std::string(path);
-}
-
 std::string joined(std::string_view scheme, std::string_view authority, std::string_view path,
                    const std::optional<std::string_view>& query) {
     std::string out(scheme);
@@ -121,42 +74,29 @@ std::string joined(std::string_view scheme, std::string_view authority, std::str
 
 } // namespace
 
-std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure) {
+std::string RedirectResolver::Resolve(std::string_view value, std::string_view base, bool secure,
+                                      std::string_view charset) {
     const std::string whole = rt::Trim(value);
-    std::string_view reference = whole;
+    const std::string_view reference = whole;
     const std::string_view scheme = schemeOf(reference);
-    const std::string_view baseScheme = schemeOf(base);
-    const Parts b = split(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
-    if (!scheme.empty()) {
-        if (!isFollowed(scheme))
-            return {};
+    if (!scheme.empty() && !isFollowed(scheme))
+        return {};
+    if (!scheme.empty() && !WebURL::IsWebScheme(scheme)) {
+        // ftp: read as written, its path cleaned of dot segments.
         const std::string_view rest = reference.substr(scheme.size() + 1);
-        if (rest.starts_with("//")) {
-            const Parts r = split(rest);
-            if (r.authority->empty())
-                return {};
-            return joined(scheme, *r.authority, withoutDotSegments(r.path), r.query);
-        }
-        // "http:a.zip": a relative reference in a scheme's clothes, as the
-        // older parsers read it; of another scheme than the base's it names
-        // no host.
-        if (!rt::EqualsCI(scheme, secure ? "https" : "http"))
+        if (!rest.starts_with("//"))
             return {};
-        reference = rest;
-    }
-    const std::string_view resultScheme = secure ? "https" : "http";
-    const Parts r = split(reference);
-    if (r.authority) {
+        const Parts r = split(rest);
         if (r.authority->empty())
             return {};
-        return joined(resultScheme, *r.authority, withoutDotSegments(r.path), r.query);
+        return joined(scheme, *r.authority, WebURL::RemoveDotSegments(r.path), r.query);
     }
-    const std::string_view authority = b.authority.value_or(std::string_view());
-    if (r.path.empty())
-        return joined(resultScheme, authority, b.path, r.query ? r.query : b.query);
-    const std::string path =
-        r.path.starts_with('/')
-            ? withoutDotSegments(r.path)
-            : withoutDotSegments(merged(b.authority.has_value(), b.path, r.path));
-    return joined(resultScheme, authority, path, r.query);
+    // http and https are read as a browser reads them, against the base in
+    // the scheme of the connection in use.
+    const std::string_view baseScheme = schemeOf(base);
+    const std::string connectionBase =
+        std::string(secure ? "https" : "http") + ":" +
+        std::string(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));
+    const std::string target = WebURL::Resolve(connectionBase, reference, charset);
+    return target.empty() ? std::string() : WebURL::Sendable(target);
 }

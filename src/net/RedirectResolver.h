@@ -14,18 +14,23 @@
 //   //other:81/x -> http://other:81/x          HTTPS://other/x unchanged
 //   /a b.zip  -> http://host/a%20b.zip         (empty)     -> the base itself
 //
-// The leniency: blanks around the value are dropped; a space, a control byte
-// or a byte past ASCII in the path or query is sent percent-encoded (an
-// escape already there is kept); "." and ".." segments anywhere in the path
-// are taken out, and ".." never climbs above the host. A fragment is no part
-// of a request and is dropped.
+// http and https targets are read as a browser reads them (WebURL::Resolve):
+// blanks around the value are dropped; a backslash is a "/"; a port that is
+// not 1 to 65535 makes the target unusable; "." and ".." segments anywhere in
+// the path (and their "%2e" spellings) are taken out, and ".." never climbs
+// above the host; a space, a control byte or a byte past ASCII in the path or
+// query is sent percent-encoded (an escape already there is kept). A fragment
+// is no part of a request and is dropped.
 //
 // Only http, https and ftp targets are given (ftp for the probe and the curl
 // engine, which fetch it; the socket engine refuses it): a reference with
 // another scheme (file:, javascript:, mailto:, data:, ...) gives "", as does
-// an absolute reference without a host. The scheme of a relative result follows the
-// connection in use (`secure`), not the base's text. Pure.
+// an absolute reference without a host. The scheme of a relative result
+// follows the connection in use (`secure`), not the base's text. Pure.
 class RedirectResolver {
 public:
-    static std::string Resolve(std::string_view value, std::string_view base, bool secure);
+    // `charset`: the encoding of the value's bytes, for a refresh target of a
+    // page in a legacy encoding (WebURL::Resolve); empty for UTF-8.
+    static std::string Resolve(std::string_view value, std::string_view base, bool secure,
+                               std::string_view charset = {});
 };

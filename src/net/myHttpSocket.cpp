@@ -12,14 +12,13 @@
 #include "net/RefererRule.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
+#include "net/WebURL.h"
 #include "net/myHTTPRetryTimer.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 
 namespace {
 
@@ -28,30 +27,6 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 std::function<std::int64_t()>& ticksSource() {
     static std::function<std::int64_t()> source;
     return source;
-}
-
-// The port field of a page's URL: its value; 0 (the scheme's own port) for
-// none, for a text that is no number ("abc", "80x") and for a number below 1;
-// -1 for a number past the last port ("99999999999", "1e400"), which names
-// no server: never some other port.
-int pagePort(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
-        return 0;
-    double value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (stop != end)
-        return 0;
-    if (ec == std::errc::result_out_of_range)
-        return text.find("e-") == std::string_view::npos &&
-                       text.find("E-") == std::string_view::npos && !text.starts_with('-')
-                   ? -1
-                   : 0;
-    if (ec != std::errc())
-        return 0;
-    if (value > DownloadTarget::kMaxPort)
-        return -1;
-    return value < 1 ? 0 : static_cast<int>(value);
 }
 
 } // namespace
@@ -98,10 +73,18 @@ void myHttpSocket::meso_HttpGet(const std::string& url, int proxyPort,
     currentURL_ = DownloadTarget::Parse(url, "", 0, SSLcheck).work;
     TimeOutTicks = static_cast<double>(Ticks());
     armTimeOut();
+    // An http or https page is asked for as a browser reads its URL; one a
+    // browser refuses (no host, a port that is none) is never fetched.
+    const bool web = WebURL::IsWebScheme(WebURL::SchemeOf(url));
+    const std::string fetched = web ? WebURL::Read(url) : url;
+    if (fetched.empty()) {
+        MP_Error(DownloadErrors::BadURL, "Unknown Error");
+        return;
+    }
     if (proxyPort <= 0)
-        meso_http(GetURL);
+        meso_http(fetched);
     else
-        meso_Proxy(GetURL);
+        meso_Proxy(fetched);
 }
 
 URIed::URLParts myHttpSocket::meso_HttpHost(const std::string& url) {
@@ -131,7 +114,7 @@ void myHttpSocket::takeCredentials(const std::string& url) {
 
 bool myHttpSocket::setOrigin(const std::string& url) {
     const URIed::URLParts parts = meso_HttpHost(url);
-    const int port = pagePort(parts.port);
+    const int port = DownloadTarget::PortOf(parts.port);
     if (port < 0) {
         MP_Error(DownloadErrors::BadURL, "Unknown Error");
         return false;

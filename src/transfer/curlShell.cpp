@@ -15,6 +15,7 @@
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
+#include "net/WebURL.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
@@ -372,8 +373,9 @@ void curlShell::MP_cURLstart(const std::string&) {
 
 CurlArguments::Request curlShell::request(const std::string& url) const {
     CurlArguments::Request r;
-    // The fragment names a place in the answer and is never asked for.
-    r.url = URIed::AceURL(URIed::WithoutFragment(url));
+    // The fragment names a place in the answer and is never asked for; curl
+    // is asked for what a browser asks for (backslashes as "/").
+    r.url = URIed::AceURL(URIed::WithoutFragment(WebURL::AsAsked(url)));
     r.followRedirects = RedirectKinsi == 0;
     r.referer = Referer;
     r.userAgent = UserAgent;

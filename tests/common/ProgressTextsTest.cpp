@@ -96,6 +96,13 @@ const SchemeCase kSchemes[] = {
     {"Sftp", "sftp://u:p@h/a", "sftp://u:p@h/a"},
     {"Ftps", "ftps://u:p@h/a", "ftps://u:p@h/a"},
     {"FtpsInCapitals", "FTPS://h/a", "FTPS://h/a"},
+    {"MaskedTtps", "?tps://h/a", "https://h/a"},
+    // Four characters that spell no https are a damaged http, as any other
+    // four are.
+    {"NewsIsNoHttps", "news://h/a", "http://h/a"},
+    {"NewsInCapitals", "NEWS://h/a", "http://h/a"},
+    {"FourEndingInSIsNoHttps", "wsss://h/a", "http://h/a"},
+    {"TtpsWithAnotherLetter", "txps://h/a", "http://h/a"},
 };
 
 class SchemeRepairCases : public ::testing::TestWithParam<SchemeCase> {};

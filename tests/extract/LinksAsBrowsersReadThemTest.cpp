@@ -10,6 +10,7 @@
 #include "forms/FormParser.h"
 #include "forms/FormSubmission.h"
 #include "net/myHttpSocket.h"
+#include "runtime/Text.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
@@ -90,6 +91,21 @@ const BrowserRow kBrowserRows[] = {
     {"Parent", RowKind::Value, R"("../up.txt")", {"{site}/up.txt"}},
     {"Root", RowKind::Value, R"("/root.txt")", {"{site}/root.txt"}},
     {"NetworkPath", RowKind::Value, R"("//{authority}/net.txt")", {"{site}/net.txt"}},
+    // A backslash is a "/" in http and https.
+    {"BackslashPath", RowKind::Value, R"("images\photo.txt")", {"{site}/dir/images/photo.txt"}},
+    {"BackslashesNameTheHost",
+     RowKind::Value,
+     R"("\\{authority}\hello.txt")",
+     {"{site}/hello.txt"}},
+    // Dot segments, written or percent-encoded, in relative and absolute
+    // links.
+    {"DotSegmentsInAbsolute", RowKind::Value, R"("{site}/a/../dots.txt")", {"{site}/dots.txt"}},
+    {"EncodedDotSegments", RowKind::Value, R"("sub/%2e%2E/%2E/enc.txt")", {"{site}/dir/enc.txt"}},
+    // The host alone is its root.
+    {"HostAlone", RowKind::Value, R"("{site}")", {"{site}/"}},
+    // A port a browser refuses: no link, no request, no form sent.
+    {"PortNotANumber", RowKind::Value, R"("http://{authority}x/p.txt")", {}},
+    {"PortZero", RowKind::Value, R"("http://127.0.0.1:0/p.txt")", {}},
     // Where an attribute starts.
     {"HrefInClassValue",
      RowKind::Links,
@@ -135,6 +151,26 @@ const BrowserRow kBrowserRows[] = {
      RowKind::Links,
      R"(<head><base href="/b&#97;se/"></head><a href="c.txt">x</a>)",
      {"{site}/base/", "{site}/base/c.txt"}},
+    // "http://host" and "http://host/" are one URL.
+    {"HostAndItsRootOnce",
+     RowKind::Links,
+     R"(<a href="{site}">a</a><a href="{site}/">b</a>)",
+     {"{site}/"}},
+    // A page in a legacy encoding: the path asked for in UTF-8, the query in
+    // the page's encoding, never the page's bytes as they stand.
+    {"ShiftJisPathAndQuery",
+     RowKind::Links,
+     "<meta charset=\"Shift_JIS\"><a href=\"\x89\xE6\x91\x9C.html?q=\x89\xE6\x91\x9C\">x</a>",
+     {"{site}/dir/\xE7\x94\xBB\xE5\x83\x8F.html?q=%89%E6%91%9C"}},
+    {"ShiftJisTrailByteIsNoBackslash",
+     RowKind::Links,
+     "<meta charset=\"Shift_JIS\"><a href=\"\x95\x5C.html\">x</a>",
+     {"{site}/dir/\xE8\xA1\xA8.html"}},
+    {"EucJpPathAndQuery",
+     RowKind::Links,
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
+     "<a href=\"/\xB2\xE8\xC1\xFC/a.txt?q=\xB2\xE8\xC1\xFC\">x</a>",
+     {"{site}/\xE7\x94\xBB\xE5\x83\x8F/a.txt?q=%B2%E8%C1%FC"}},
     // Refresh pages.
     {"RefreshRelative",
      RowKind::Refresh,
@@ -176,6 +212,16 @@ const BrowserRow kBrowserRows[] = {
      RowKind::Refresh,
      R"~(<meta http-equiv="refresh" content="0; url=javascript:go()">)~",
      {}},
+    {"RefreshOfAShiftJisPage",
+     RowKind::Refresh,
+     "<meta charset=\"Shift_JIS\"><meta http-equiv=\"refresh\" "
+     "content=\"0; url=\x89\xE6\x91\x9C.html?q=\x89\xE6\x91\x9C\">",
+     {"{site}/dir/\xE7\x94\xBB\xE5\x83\x8F.html?q=%89%E6%91%9C"}},
+    {"RefreshOfAnEucJpPage",
+     RowKind::Refresh,
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
+     "<meta http-equiv=\"refresh\" content=\"0; url=\\\xB2\xE8\xC1\xFC\\a.txt\">",
+     {"{site}/\xE7\x94\xBB\xE5\x83\x8F/a.txt"}},
     {"RefreshInACommentIsNone",
      RowKind::Refresh,
      R"(<!-- <meta http-equiv="refresh" content="0; url=old.html"> --><a href="l.html">x</a>)",
@@ -189,12 +235,16 @@ std::string replaceEvery(std::string s, const std::string& what, const std::stri
     return s;
 }
 
+// What goes on the wire of an expected URL's path and query.
+std::string onTheWire(const std::string& pathAndQuery) {
+    return rt::EncodeUnsafeBytes(pathAndQuery);
+}
+
 std::string cutFragment(std::string url) {
     if (const std::size_t hash = url.find('#'); hash != std::string::npos)
         url.erase(hash);
     return url;
 }
-
 
 class LinksAsBrowsersReadThem : public ::testing::Test {
 protected:
@@ -329,7 +379,7 @@ TEST_F(LinksAsBrowsersReadThem, ACrawlFetchesWhatABrowserLinksTo) {
         ASSERT_TRUE(spinUntil([&] { return owner.ended > before; }, 20000));
         std::vector<std::string> want{"/dir/page.html"};
         for (const std::string& u : expected(row))
-            want.push_back(cutFragment(u).substr(site().size()));
+            want.push_back(onTheWire(cutFragment(u).substr(site().size())));
         EXPECT_EQ(targets(), want);
     }
 }
@@ -343,7 +393,7 @@ TEST_F(LinksAsBrowsersReadThem, AFormIsSentWhereABrowserSendsIt) {
             "<form method=get action=" + fill(row.html) + "><input name=n value=v></form>");
         ASSERT_TRUE(form);
         EXPECT_EQ(forms::FormSubmission::ResolveAction(pageURL(), form->action),
-                  cutFragment(expected(row).front()));
+                  row.browser.empty() ? std::string() : cutFragment(expected(row).front()));
     }
 }
 
@@ -361,9 +411,9 @@ TEST_F(LinksAsBrowsersReadThem, ThePageClientFollowsTheRefreshABrowserFollows) {
         ASSERT_EQ(rec.code, -1) << rec.text;
         std::vector<std::string> want{"/dir/page.html"};
         for (const std::string& u : expected(row))
-            want.push_back(cutFragment(u).substr(site().size()));
+            want.push_back(onTheWire(cutFragment(u).substr(site().size())));
         EXPECT_EQ(targets(), want);
-        EXPECT_EQ(rec.url, row.browser.empty() ? pageURL() : expected(row).front());
+        EXPECT_EQ(rec.url, row.browser.empty() ? pageURL() : site() + want.back());
     }
 }
 

@@ -51,7 +51,6 @@ ServerCase fourBytes() {
     return c;
 }
 
-
 // What one client made of a URL: the name it saves under ("" for a client
 // that saves nothing), whether it reached its end.
 struct Outcome {
@@ -233,6 +232,13 @@ const Form kForms[] = {
      "[__1]_{}"},
     {"IPv6Page", true, "http://[::1]:{}/page.html#x", "/page.html", "page.html", "page.html",
      "[__1]_{}"},
+    // A backslash is a "/", dot segments go, written or percent-encoded.
+    {"Backslashes", false, "http://127.0.0.1:{}/d\\sub\\f.bin", "/d/sub/f.bin", "f.bin", "f.bin",
+     "127.0.0.1_{}"},
+    {"DotSegments", false, "http://127.0.0.1:{}/a/../b/./f.bin", "/b/f.bin", "f.bin", "f.bin",
+     "127.0.0.1_{}"},
+    {"EncodedDotSegments", false, "http://127.0.0.1:{}/a/%2e%2E/f.bin", "/f.bin", "f.bin", "f.bin",
+     "127.0.0.1_{}"},
 };
 
 std::string withPort(std::string text, int port) {
@@ -309,6 +315,23 @@ TEST_F(URLFormsAcrossClients, EveryClientAsksTheSameTargetOfTheSameHost) {
         EXPECT_EQ(all.empty() ? std::string() : all.front(), hostFolder) << form.name;
         for (const std::string& level : all)
             EXPECT_EQ(level.find('#'), std::string::npos) << form.name << ": " << level;
+    }
+}
+
+// A port a browser refuses is no port: every client reports the URL as
+// unusable rather than going to the scheme's own port or another.
+TEST_F(URLFormsAcrossClients, APortABrowserRefusesIsRefusedByEveryClient) {
+    for (const std::string port : {"8o8o", "0", "65536", "18446744073709603219"}) {
+        const std::string url = "http://127.0.0.1:" + port + "/f.bin";
+        for (const NamedClient& client : kClients) {
+            SCOPED_TRACE(url + " / " + client.name);
+            if (std::string(client.name) == "crawler")
+                continue; // it reports no code of its own
+            QTemporaryDir dir;
+            const Outcome out = client.run(url, dir.path().toStdString());
+            EXPECT_TRUE(out.ended);
+            EXPECT_EQ(out.error, 2);
+        }
     }
 }
 

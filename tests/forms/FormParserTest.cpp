@@ -270,6 +270,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ActionResolution, ::testing::ValuesIn(kActions),
                              return n;
                          });
 
+// A form of a page in a legacy encoding: the action's path goes in UTF-8,
+// its query in the page's encoding, as a browser sends them.
+TEST(ActionOfALegacyPage, PathInUtf8QueryInThePagesEncoding) {
+    const struct {
+        const char* name;
+        const char* charset;
+        const char* expected;
+    } rows[] = {
+        {"shift jis", "Shift_JIS", "http://h.example/%E7%94%BB/p.cgi?q=%89%E6"},
+        {"shift jis alias", "x-sjis", "http://h.example/%E7%94%BB/p.cgi?q=%89%E6"},
+        {"euc-jp", "EUC-JP", "http://h.example/%E7%94%BB/p.cgi?q=%B2%E8"},
+        {"utf-8", "UTF-8", "http://h.example/%E7%94%BB/p.cgi?q=%E7%94%BB"},
+        {"no charset", "", "http://h.example/%E7%94%BB/p.cgi?q=%E7%94%BB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FormSubmission::ResolveAction("http://h.example/a/page.html",
+                                                "/\xE7\x94\xBB/p.cgi?q=\xE7\x94\xBB", row.charset),
+                  row.expected);
+    }
+}
+
 TEST(GetAddress, TheDataReplacesTheActionsQuery) {
     EXPECT_EQ(FormSubmission::GetAddress("http://h/a?old=1#f", "q=2"), "http://h/a?q=2");
     EXPECT_EQ(FormSubmission::GetAddress("http://h/a", "q=2&r=3"), "http://h/a?q=2&r=3");

@@ -144,43 +144,22 @@ TEST_F(PageClient, InterimAnswersBeforeTheFinalOneArePassedOver) {
     }
 }
 
-TEST_F(PageClient, APortPastTheLastIsRefused) {
-    for (const char* port : {"99999999999", "1e400"}) {
-        SCOPED_TRACE(port);
+// A port a browser refuses (past the last, not a number, 0) makes the URL
+// unusable: never the scheme's own port nor some other one.
+TEST_F(PageClient, APortThatIsNoPortIsRefused) {
+    for (const std::string url :
+         {"http://127.0.0.1:99999999999/x", "http://127.0.0.1:1e400/x", "http://127.0.0.1:abc/x",
+          "http://127.0.0.1:8080x/x", "http://127.0.0.1:0/x", "https://127.0.0.1:abc/x",
+          "http://127.0.0.1:18446744073709603219/x"}) {
+        SCOPED_TRACE(url);
         rec.ended = false;
         rec.code = -1;
-        sock.meso_HttpGet("http://127.0.0.1:" + std::string(port) + "/x", 0, "");
+        sock.meso_HttpGet(url, 0, "");
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_EQ(rec.code, 2);
         EXPECT_FALSE(sock.Busy());
     }
     EXPECT_TRUE(server().requests().empty());
-}
-
-// A port field that is no number, or 0, names no port: the scheme's own is
-// connected to, and the fetch goes on.
-TEST_F(PageClient, APortThatIsNoNumberIsTheSchemesOwn) {
-    struct Row {
-        const char* name;
-        std::string url;
-        int port;
-    };
-    const Row rows[] = {
-        {"Letters", "http://127.0.0.1:abc/x", 80},
-        {"DigitsThenLetters", "http://127.0.0.1:8080x/x", 80},
-        {"Zero", "http://127.0.0.1:0/x", 80},
-        {"LettersOverHttps", "https://127.0.0.1:abc/x", 443},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        rec.ended = false;
-        rec.code = -1;
-        sock.meso_HttpGet(row.url, 0, "");
-        EXPECT_FALSE(rec.ended) << rec.code;
-        EXPECT_TRUE(sock.Busy());
-        EXPECT_EQ(sock.Port, row.port);
-        sock.MP_Initialize();
-    }
 }
 
 TEST_F(PageClient, WritesAnHttp10GetWithItsHeaderLinesInOrder) {

@@ -378,7 +378,8 @@ bool FormWindow::ListBox1_CellTextPaint(rt::Graphics& g, int row, int column, in
 // ------------------------------------------------------------- sending
 
 bool FormWindow::request(std::string& address, std::string& body) const {
-    const std::string action = FormSubmission::ResolveAction(p_SendAddress, p_Action);
+    const std::string action =
+        FormSubmission::ResolveAction(p_SendAddress, p_Action, owner_.PageCharset);
     if (action.empty())
         return false;
     const std::vector<FormField> rows = Rows();

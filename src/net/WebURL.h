@@ -1,0 +1,64 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The one reading of an http or https URL, as a browser reads what a page, a
+// server or a person writes: every door of the program that turns text into
+// an address to fetch (links and bases of pages, refresh targets, redirects,
+// form actions, typed and pasted URLs) goes through it, so each asks the
+// server for the same thing a browser would.
+//
+// The reading, on top of RFC 3986 reference resolution:
+//  - blanks and control bytes around the input are dropped, tabs and line
+//    breaks inside it removed;
+//  - a backslash is a "/" ("images\a.jpg", "\\host\x" names host "host");
+//  - the authority is read by URIed::SplitURL; a URL without a host, or
+//    with a port that is not 1 to 65535 in decimal digits ("8o8o", "0",
+//    "99999"), is refused; an empty port (":") is the scheme's own;
+//  - "." and ".." segments are removed wherever they stand, their "%2e"
+//    spellings too, and ".." never climbs above the host;
+//  - the empty path is "/" ("http://host" is "http://host/");
+//  - the input's bytes are in `charset` (a page's encoding; empty means
+//    UTF-8): its path is taken into UTF-8 and its query stays in the page's
+//    encoding, percent-encoded where it is not UTF-8, as a browser sends a
+//    link of a legacy-encoded page.
+// The scheme and host keep the letter case written; spaces, controls and
+// bytes past ASCII in a UTF-8 path or query stay as they are (Sendable and
+// the request line encode them, see URIed::MG_RequestTarget), so a list
+// shows what a person reads. The fragment is kept after "#" for the caller to
+// drop: it is never part of a request.
+namespace WebURL {
+
+// Whether scheme (without ":") is http or https, in any letter case.
+bool IsWebScheme(std::string_view scheme);
+
+// The scheme of text ("http" of "http://h/"), empty when it begins with none.
+std::string_view SchemeOf(std::string_view text);
+
+// input read against the http or https URL base. The empty text when the
+// result is refused (see above), when input has a scheme other than http or
+// https, or when it is relative and base is not an http or https URL. An
+// input of the form "http:x" is relative to a base of the same scheme.
+std::string Resolve(std::string_view base, std::string_view input, std::string_view charset = {});
+
+// A path with its "." and ".." segments removed, and their "%2e" spellings
+// ("%2e", ".%2E", "%2e%2e"): RFC 3986 5.2.4, ".." never above the root, a
+// last "." or ".." leaving a folder ("/a/b/.." is "/a/"). The result begins
+// with "/"; the empty path is "/". For URLs of every scheme.
+std::string RemoveDotSegments(std::string_view path);
+
+// An absolute http or https URL read on its own: Resolve without a base.
+std::string Read(std::string_view url);
+
+// A URL as an engine that hands it on (curl) asks for it: an http or https
+// URL with anything behind its host as Read gives it; any other, one with
+// nothing behind its host, and one Read refuses, as written, for the
+// engine's own checks to judge.
+std::string AsAsked(std::string_view url);
+
+// A URL as Resolve gives it, made ready to be sent: without its fragment,
+// every space, control byte and byte past ASCII of its path and query
+// percent-encoded (escapes already written stay).
+std::string Sendable(std::string_view url);
+
+} // namespace WebURL
