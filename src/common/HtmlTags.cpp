@@ -88,6 +88,17 @@ std::string HtmlTags::URL(const Attribute& a) const {
     return URLText(Value(a));
 }
 
+std::optional<std::string> HtmlTags::BaseHref(std::string_view page) {
+    HtmlTags tags(page);
+    while (const std::optional<Tag> tag = tags.Next()) {
+        if (tag->endTag || tag->name != "base")
+            continue;
+        if (const Attribute* href = tag->Find("href"))
+            return href->hasValue ? tags.URL(*href) : std::string();
+    }
+    return std::nullopt;
+}
+
 std::optional<HtmlTags::Tag> HtmlTags::Next() {
     while (pos_ < s_.size()) {
         const std::size_t lt = s_.find('<', pos_);

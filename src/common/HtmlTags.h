@@ -84,6 +84,13 @@ public:
     std::string URL(const Attribute& a) const;
     static std::string URLText(std::string_view value);
 
+    // The base of a page as a browser finds it: the href of the first base
+    // element that has one, in the head or not, its tag and attribute names
+    // in any letter case and in any order, read as a URL attribute is (URL()),
+    // "" for an href without a value; nullopt for a page without one. The
+    // one reader of the base: every reader of a page's links asks it.
+    static std::optional<std::string> BaseHref(std::string_view page);
+
 private:
     // The answer of a forward search, kept for the next one: the reader only
     // moves forward, so a search from a later point that the kept answer
