@@ -7,7 +7,7 @@
 #include "extract/LinkStore.h"
 #include "extract/ListIntake.h"
 #include "extract/MarkupNormaliser.h"
-#include "extract/PlainURLScanner.h"
+#include "common/PlainURLScanner.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 
