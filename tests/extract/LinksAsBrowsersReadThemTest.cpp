@@ -9,6 +9,8 @@
 #include "extract/LinkExtractor.h"
 #include "forms/FormParser.h"
 #include "forms/FormSubmission.h"
+#include "forms/FormTarget.h"
+#include "net/CookieSocket.h"
 #include "net/myHttpSocket.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -38,6 +40,8 @@ enum class RowKind {
     Links,
     // `html` is a page; `browser` the refresh a browser follows, if any.
     Refresh,
+    // `html` is a page with a form; `browser` the address its form is sent to.
+    Form,
 };
 
 struct BrowserRow {
@@ -165,6 +169,22 @@ const BrowserRow kBrowserRows[] = {
      RowKind::Refresh,
      R"(<HEAD><BASE TARGET=_top HREF="/dir/real/"><META HTTP-EQUIV=refresh CONTENT="0; URL=t.html"></HEAD>)",
      {"{site}/dir/real/t.html"}},
+    {"FormAgainstTheBase",
+     RowKind::Form,
+     R"(<HEAD><BASE TARGET=_top HREF="/dir/real/"></HEAD><form action="send.cgi"><input name=n value=v></form>)",
+     {"{site}/dir/real/send.cgi"}},
+    {"FormBaseHoldingEquals",
+     RowKind::Form,
+     R"(<base href="/x/v=2/"><form method=post action="s.cgi"><input name=n></form>)",
+     {"{site}/x/v=2/s.cgi"}},
+    {"FormWithoutActionGoesToItsPage",
+     RowKind::Form,
+     R"(<base href="/dir/real/"><form><input name=n></form>)",
+     {"{site}/dir/page.html"}},
+    {"FormWithoutBase",
+     RowKind::Form,
+     R"(<form action="s.cgi"><input name=n></form>)",
+     {"{site}/dir/s.cgi"}},
     // Frames are pages the page is made of: taken as links also when the
     // page has other links.
     {"FramesetWithAStylesheet",
@@ -248,7 +268,6 @@ std::string cutFragment(std::string url) {
     return url;
 }
 
-
 class LinksAsBrowsersReadThem : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new ScriptedServer; }
@@ -324,7 +343,7 @@ protected:
 ScriptedServer* LinksAsBrowsersReadThem::server_ = nullptr;
 
 bool rowReadsLinks(const BrowserRow& row) {
-    return row.kind != RowKind::Refresh;
+    return row.kind == RowKind::Value || row.kind == RowKind::Links;
 }
 
 TEST_F(LinksAsBrowsersReadThem, TheLinkImportListsWhatABrowserLinksTo) {
@@ -400,9 +419,40 @@ TEST_F(LinksAsBrowsersReadThem, AFormIsSentWhereABrowserSendsIt) {
     }
 }
 
+// The form sender's way: the page fetched by the form client, its form read
+// and sent against the base the client found on the page.
+TEST_F(LinksAsBrowsersReadThem, AFetchedPagesFormIsSentWhereABrowserSendsIt) {
+    for (const BrowserRow& row : kBrowserRows) {
+        if (row.kind != RowKind::Form)
+            continue;
+        SCOPED_TRACE(row.name);
+        server_->clear();
+        serve(fill(row.html));
+        CookieSocket sock;
+        std::string forms;
+        std::string base;
+        bool ended = false;
+        sock.HTMLform = [&](const std::string& f) {
+            forms = f;
+            base = sock.PageBase;
+            ended = true;
+        };
+        sock.DownloadError = [&](int, const std::string&) {
+            ended = true;
+        };
+        sock.MP_DownloadStart(pageURL(), "", 0, "");
+        ASSERT_TRUE(spinUntil([&] { return ended; }, 20000));
+        const std::vector<forms::FormPart> parts = forms::SplitForms(forms);
+        ASSERT_EQ(parts.size(), 1u);
+        const std::optional<forms::ParsedForm> form = forms::ParseForm(parts.front().text);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(forms::FormTarget(pageURL(), base, form->action), expected(row).front());
+    }
+}
+
 TEST_F(LinksAsBrowsersReadThem, ThePageClientFollowsTheRefreshABrowserFollows) {
     for (const BrowserRow& row : kBrowserRows) {
-        if (row.kind == RowKind::Links)
+        if (row.kind != RowKind::Value && row.kind != RowKind::Refresh)
             continue;
         SCOPED_TRACE(row.name);
         server_->clear();
