@@ -406,6 +406,43 @@ TEST_F(LinksAsBrowsersReadThem, ACrawlFetchesWhatABrowserLinksTo) {
     }
 }
 
+// Frames are the next level of the crawl, on a page with other links too:
+// a crawl one level deeper reaches the links of the frames themselves.
+TEST_F(LinksAsBrowsersReadThem, ACrawlWalksIntoTheFramesOfAPageWithLinks) {
+    extract_test::SilentCrawlOwner owner;
+    Crawler crawler{owner, world.store};
+    world.pref->LinkChosa = 1;
+    world.pref->Kaisou = 1;
+    world.pref->SrcCheck = 1;
+    server_->clear();
+    ServerCase c;
+    c.name = "frames";
+    c.respond = [](const std::string& request) {
+        std::string body = "done";
+        if (request.starts_with("GET /dir/page.html "))
+            body = R"(<head><link rel="stylesheet" href="s.css"></head><frameset>)"
+                   R"(<frame src="left.html"><iframe src="in.html"></iframe></frameset>)";
+        else if (request.starts_with("GET /dir/left.html "))
+            body = R"(<a href="deep.html">d</a>)";
+        else if (request.starts_with("GET /dir/in.html "))
+            body = R"(<a href="deeper.html">d</a>)";
+        return std::vector<std::string>{
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body};
+    };
+    server_->setDefaultCase(c);
+    world.store.Initialize();
+    world.pref->URLsave = pageURL();
+    world.store.g_hajimeteget = true;
+    const int before = owner.ended;
+    crawler.Start(std::make_shared<URLALL::ExtractRun>());
+    ASSERT_TRUE(spinUntil([&] { return owner.ended > before; }, 20000));
+    const std::vector<std::string> got = targets();
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
+              (std::set<std::string>{"/dir/page.html", "/dir/s.css", "/dir/left.html",
+                                     "/dir/in.html", "/dir/deep.html", "/dir/deeper.html"}));
+}
+
 TEST_F(LinksAsBrowsersReadThem, AFormIsSentWhereABrowserSendsIt) {
     for (const BrowserRow& row : kBrowserRows) {
         if (row.kind != RowKind::Value)
