@@ -2,9 +2,9 @@
 // the page clients and both engines, with the base it resolves against, and
 // the form parser) on 300 KB pages: ordinary markup, and hostile shapes whose
 // raw-text elements (title, script, style, textarea) are opened on every line
-// and never closed. Each hostile shape should cost at most a few times the
-// ordinary page: the reader looks for an element's end tag once per name, not
-// once per start tag.
+// and never closed, quotes and comments left open. Each hostile shape should cost at most a few
+// times the ordinary page: the reader looks for an element's end tag once per name, not once per
+// start tag.
 #include "common/HtmlTags.h"
 #include "forms/FormParser.h"
 #include "net/MetaRefresh.h"
@@ -30,6 +30,8 @@ const Shape kShapes[] = {
     {"UnclosedScript", "<script>var a{n} = 1; <a href=\"a{n}.html\">A</a></p>\n"},
     {"UnclosedStyle", "<style>p{n} { color: red } <a href=\"a{n}.html\">A</a></p>\n"},
     {"UnclosedTextarea", "<textarea name=t{n}>text <input name=f{n} value=v></p>\n"},
+    {"UnclosedQuotes", "<a title=\"x{n}>t</a><input name=f{n} value='y>z</p>\n"},
+    {"UnclosedComments", "<!-- c{n} <a href=\"a{n}.html\">A</a><!x{n} <input name=f{n}>\n"},
     {"EveryUnclosedElement",
      "<title>t</p><script>s</p><style>y</p><textarea name=t{n}>x</p><input name=f{n}>\n"},
 };
