@@ -30,19 +30,18 @@ std::size_t textAfterHost(std::string_view url, std::size_t hostStart) {
 // The signs a sentence ends a written URL with: a final ".", "," or a ")"
 // that closes no "(" of the URL are the sentence's, not the URL's.
 void trimSentenceEnd(std::string& url, std::size_t schemeEnd) {
+    const auto from = url.begin() + static_cast<std::ptrdiff_t>(schemeEnd);
+    std::ptrdiff_t unmatched = std::count(from, url.end(), ')') - std::count(from, url.end(), '(');
     while (url.size() > schemeEnd) {
         const char last = url.back();
         if (last == '.' || last == ',') {
             url.pop_back();
-            continue;
-        }
-        if (last == ')' &&
-            std::count(url.begin() + static_cast<std::ptrdiff_t>(schemeEnd), url.end(), ')') >
-                std::count(url.begin() + static_cast<std::ptrdiff_t>(schemeEnd), url.end(), '(')) {
+        } else if (last == ')' && unmatched > 0) {
             url.pop_back();
-            continue;
+            --unmatched;
+        } else {
+            return;
         }
-        return;
     }
 }
 
