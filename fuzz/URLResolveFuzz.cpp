@@ -3,6 +3,7 @@
 // the Location.
 #include "FuzzCheck.h"
 
+#include "common/HtmlEntities.h"
 #include "common/HtmlTags.h"
 #include "net/MetaRefresh.h"
 #include "net/RedirectResolver.h"
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = URLListup::First(bytes);
     FUZZ_CHECK(first.empty() || first.starts_with("http://"));
     URLListup::Address(bytes, secure);
+    for (const std::string& listed : URLListup::Every(bytes))
+        FUZZ_CHECK(listed.starts_with("http://") && listed.size() > 7);
+    URIed::HtmlText(rest);
+    URIed::HtmlAttributeText(rest);
+    HtmlTags::BaseHref(rest);
     const std::optional<std::string> target = MetaRefresh::Target(rest);
     const std::string resolved = MetaRefresh::Resolved(rest, base, secure);
     FUZZ_CHECK(target || resolved.empty());

@@ -8,6 +8,9 @@ namespace URIed {
 // "hellip"; letter case counts, as in HTML), 0 for a name it does not know.
 char32_t HtmlEntityCodePoint(std::string_view name);
 
+// The one decoder of character references of the program: every reader of
+// a page's values and texts asks it.
+//
 // The text of an attribute value as a browser reads it, in UTF-8: every
 // character reference decoded the way HTML decodes one inside an attribute.
 // A numeric reference ("&#38;", "&#x2F;") needs no ";"; a code of none or
@@ -17,5 +20,12 @@ char32_t HtmlEntityCodePoint(std::string_view name);
 // next ("?a=1&copy=2" stays as written, as browsers keep it). Any other "&"
 // is kept.
 std::string HtmlAttributeText(std::string_view raw);
+
+// Running text (an element's content, a textarea's, an option's) as a
+// browser reads it: the references decoded as in HtmlAttributeText, except
+// that an old Latin-1 or markup name without its ";" is decoded whatever
+// follows it, the longest such name that starts the reference ("&copy2" is
+// "©2", "&notit;" is "¬it;").
+std::string HtmlText(std::string_view raw);
 
 } // namespace URIed

@@ -42,6 +42,18 @@ std::size_t findTagEnd(std::string_view text, std::string_view name, std::size_t
 
 } // namespace
 
+std::size_t HtmlTags::endTagFrom(std::string_view name, std::size_t from) {
+    auto kept = std::find_if(endTags_.begin(), endTags_.end(),
+                             [&](const auto& e) { return e.first == name; });
+    if (kept == endTags_.end())
+        kept = endTags_.insert(endTags_.end(), {std::string(name), KeptSearch{}});
+    KeptSearch& k = kept->second;
+    if (k.asked && from >= k.from && (k.found == std::string_view::npos || from <= k.found))
+        return k.found;
+    k = {true, from, findTagEnd(s_, name, from)};
+    return k.found;
+}
+
 const HtmlTags::Attribute* HtmlTags::Tag::Find(std::string_view wanted) const {
     for (const Attribute& a : attributes)
         if (a.name == wanted)
@@ -74,6 +86,17 @@ std::string HtmlTags::URLText(std::string_view value) {
 
 std::string HtmlTags::URL(const Attribute& a) const {
     return URLText(Value(a));
+}
+
+std::optional<std::string> HtmlTags::BaseHref(std::string_view page) {
+    HtmlTags tags(page);
+    while (const std::optional<Tag> tag = tags.Next()) {
+        if (tag->endTag || tag->name != "base")
+            continue;
+        if (const Attribute* href = tag->Find("href"))
+            return href->hasValue ? tags.URL(*href) : std::string();
+    }
+    return std::nullopt;
 }
 
 std::optional<HtmlTags::Tag> HtmlTags::Next() {
@@ -128,7 +151,7 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
 
 std::string_view HtmlTags::TakeRawText(const Tag& start) {
     const std::size_t from = std::min(start.end, s_.size());
-    const std::size_t at = findTagEnd(s_, start.name, from);
+    const std::size_t at = endTagFrom(start.name, from);
     pos_ = at == std::string_view::npos ? s_.size() : at;
     return s_.substr(from, pos_ - from);
 }
@@ -136,7 +159,7 @@ std::string_view HtmlTags::TakeRawText(const Tag& start) {
 void HtmlTags::skipRawText(const std::string& element) {
     // An element never closed is read on as markup: a page that forgot its
     // "</title>" keeps its links.
-    const std::size_t at = findTagEnd(s_, element, pos_);
+    const std::size_t at = endTagFrom(element, pos_);
     if (at != std::string_view::npos)
         pos_ = at;
 }

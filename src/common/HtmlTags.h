@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads the tags of a page the way a browser's tokenizer finds them, so that
@@ -83,12 +84,31 @@ public:
     std::string URL(const Attribute& a) const;
     static std::string URLText(std::string_view value);
 
+    // The base of a page as a browser finds it: the href of the first base
+    // element that has one, in the head or not, its tag and attribute names
+    // in any letter case and in any order, read as a URL attribute is (URL()),
+    // "" for an href without a value; nullopt for a page without one. The
+    // one reader of the base: every reader of a page's links asks it.
+    static std::optional<std::string> BaseHref(std::string_view page);
+
 private:
+    // The answer of a forward search, kept for the next one: the reader only
+    // moves forward, so a search from a later point that the kept answer
+    // still lies ahead of has that answer. A page with elements never closed
+    // then costs one reading of the text per element name, not one per tag.
+    struct KeptSearch {
+        bool asked = false;
+        std::size_t from = 0;
+        std::size_t found = 0;
+    };
+
     std::size_t attributes(std::size_t p, Tag& tag);
     void skipRawText(const std::string& element);
+    std::size_t endTagFrom(std::string_view name, std::size_t from);
 
     std::string_view s_;
     Reach reach_;
     Quotes quotes_;
     std::size_t pos_ = 0;
+    std::vector<std::pair<std::string, KeptSearch>> endTags_;
 };

@@ -89,10 +89,6 @@ std::string encodePath(std::string_view path) {
     return rt::ReplaceAll(encoded, "*7E", "%7E");
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    out += rt::Chr(static_cast<std::int64_t>(c));
-}
-
 } // namespace
 
 std::string MG_URLEncode(std::string_view url) {
@@ -374,54 +370,7 @@ std::string MG_URLDecode(std::string_view text) {
 }
 
 std::string MG_DecodeEscapeHTML(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t amp = text.find('&', pos);
-        if (amp == std::string_view::npos) {
-            out.append(text.substr(pos));
-            break;
-        }
-        out.append(text.substr(pos, amp - pos));
-        pos = amp + 1;
-        // The longest reference name of HTML 4 has 8 letters, and a number
-        // needs no more than 9 digits with its "#" or "#x".
-        const std::size_t nameLen = text.substr(pos, 10).find(';');
-        if (nameLen == std::string_view::npos || nameLen == 0) {
-            out += '&';
-            continue;
-        }
-        const std::size_t semi = pos + nameLen;
-        const std::string_view body = text.substr(pos, nameLen);
-        char32_t code = 0;
-        if (body[0] == '#') {
-            const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-            const std::string_view digits = body.substr(hex ? 2 : 1);
-            std::uint32_t v = 0;
-            bool ok = !digits.empty();
-            for (const char ch : digits) {
-                const int d = hexValue(static_cast<unsigned char>(ch));
-                if (d < 0 || (!hex && d > 9)) {
-                    ok = false;
-                    break;
-                }
-                v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-            }
-            if (ok && v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-                code = v;
-        } else {
-            code = HtmlEntityCodePoint(body);
-        }
-        if (code == 0) {
-            out += '&';
-            continue;
-        }
-        appendUtf8(out, code);
-        pos = semi + 1;
-        rt::yieldToLoop();
-    }
-    return out;
+    return HtmlText(text);
 }
 
 } // namespace URIed

@@ -116,9 +116,8 @@ std::string MG_URLEncode2(std::string_view text);
 std::string MG_URLDecode(std::string_view text);
 
 // HTML character references replaced by the characters they stand for, in
-// UTF-8: the named references of HTML 4 (and "apos") and the decimal and hex
-// numeric ones, each ended by ";". A reference that names nothing, or a
-// number that is no Unicode scalar value, stays as written.
+// UTF-8, as HTML decodes them in running text (HtmlText): named ones, and
+// numeric ones with or without their ";".
 std::string MG_DecodeEscapeHTML(std::string_view text);
 
 } // namespace URIed

@@ -1,6 +1,5 @@
 #include "extract/LinkScanner.h"
 
-#include "common/HtmlEntities.h"
 #include "common/HtmlTags.h"
 #include "extract/ExtractRun.h"
 #include "extract/MarkupNormaliser.h"
@@ -35,12 +34,6 @@ std::size_t findCaseBlind(std::string_view s, std::string_view word) {
     return std::string_view::npos;
 }
 
-// The first occurrence of c in text within [from, to), or npos.
-std::size_t findIn(std::string_view text, char c, std::size_t from, std::size_t to) {
-    const std::size_t at = text.substr(from, to - from).find(c);
-    return at == std::string_view::npos ? at : from + at;
-}
-
 // The attribute a link is read from: the marker itself, or else one named
 // "...-" and the marker, as pages that load their images late write it
 // (data-src, data-lazy-src), which the user gathering a page's files wants
@@ -72,49 +65,12 @@ bool LinkScanner::HasSrc() const {
 }
 
 std::string LinkScanner::BaseURL(const std::string& pageURL) const {
-    const std::string_view t = text_;
-    const std::size_t head = t.find("<head>");
-    if (head == std::string_view::npos)
-        return pageURL;
-    const std::size_t headStart = head + 6;
-    std::size_t headEnd = t.find("</head>", headStart);
-    if (headEnd == std::string_view::npos)
-        headEnd = t.size();
-    const std::size_t tag = t.substr(0, headEnd).find("<base href", headStart);
-    if (tag == std::string_view::npos)
-        return pageURL;
-
-    std::string value;
-    const std::size_t eq = findIn(t, '=', tag + 10, headEnd);
-    if (eq != std::string_view::npos) {
-        // The value runs at most to the next "=" (a base URL holding one is
-        // cut there).
-        std::size_t regionEnd = findIn(t, '=', eq + 1, headEnd);
-        if (regionEnd == std::string_view::npos)
-            regionEnd = headEnd;
-        const std::size_t quote = findIn(t, '"', eq + 1, regionEnd);
-        if (quote != std::string_view::npos) {
-            std::size_t close = findIn(source_, source_[quote], quote + 1, regionEnd);
-            if (close == std::string_view::npos)
-                close = regionEnd;
-            value = HtmlTags::URLText(URIed::HtmlAttributeText(
-                std::string_view(source_).substr(quote + 1, close - quote - 1)));
-        } else {
-            std::size_t s = eq + 1;
-            while (s < regionEnd && t[s] == ' ')
-                ++s;
-            std::size_t e = s;
-            while (e < regionEnd && t[e] != ' ' && t[e] != '>')
-                ++e;
-            value = HtmlTags::URLText(
-                URIed::HtmlAttributeText(std::string_view(source_).substr(s, e - s)));
-        }
-    }
+    const std::optional<std::string> value = HtmlTags::BaseHref(source_);
     // An empty or unusable base leaves the page URL as the base; a relative
     // one is taken relative to the page, as browsers do.
-    if (value.empty())
+    if (!value || value->empty())
         return pageURL;
-    std::string base = MP_URLPath(pageURL, value);
+    std::string base = MP_URLPath(pageURL, *value);
     if (base.find("://") == std::string::npos)
         return pageURL;
     return base;
@@ -160,6 +116,9 @@ bool LinkScanner::ScanAttributes(std::string_view marker, ExtractRun& run, const
         if (tag->endTag)
             continue;
         const HtmlTags::Attribute* a = markedAttribute(*tag, marker);
+        // A frame is a page the page is made of, followed as its links are.
+        if (!a && marker == "href" && (tag->name == "frame" || tag->name == "iframe"))
+            a = markedAttribute(*tag, "src");
         if (!a || !a->hasValue)
             continue;
         const std::string value = tags.URL(*a);

@@ -29,17 +29,15 @@ public:
     explicit LinkScanner(const std::string& source);
     explicit LinkScanner(std::string&&) = delete;
 
-    // The base URL of the page: the value of the first "<base href" inside
-    // the first "<head>" ... "</head>" (tags in lower case exactly, as
-    // written): the text between the first two quotes after the first "="
-    // behind it, or, unquoted, up to a space or ">", its character references
-    // decoded. A value without "://" is resolved against pageURL; pageURL
-    // when there is none.
+    // The base URL of the page: the href of its first base element
+    // (HtmlTags::BaseHref), resolved against pageURL; pageURL when there is
+    // none, or when it is empty or names nothing absolute.
     std::string BaseURL(const std::string& pageURL) const;
 
     // Attribute scan: the value of the attribute named marker ("href" or
     // "src") of every start tag, in page order (the first of the name in a
-    // tag, as in HTML). An attribute without "=" gives no link; a quoted value
+    // tag, as in HTML); the href scan also takes the src of every frame and
+    // iframe, a page the page is made of. An attribute without "=" gives no link; a quoted value
     // holding "javascript:" (any case) gives none either. The page is cut
     // into "<br>" segments for the progress: before each segment it raises
     // run.ProgressValue and reads run.Running(); it returns false when it

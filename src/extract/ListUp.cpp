@@ -1,13 +1,13 @@
 #include "extract/ListUp.h"
 
 #include "base/myglobal.h"
+#include "common/PlainURLScanner.h"
 #include "common/myNTFCF.h"
 #include "extract/ExtractRun.h"
 #include "extract/ExtractorList.h"
 #include "extract/LinkStore.h"
 #include "extract/ListIntake.h"
 #include "extract/MarkupNormaliser.h"
-#include "extract/PlainURLScanner.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
 

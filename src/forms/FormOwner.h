@@ -19,6 +19,9 @@ struct FormOwner {
     // The charset of the page the forms came from (CookieSocket::PageCharset);
     // the data is sent in it unless the form names another.
     std::string PageCharset;
+    // The href of that page's first base element (CookieSocket::PageBase),
+    // "" without one: the base of the forms' relative actions.
+    std::string PageBase;
 };
 
 } // namespace forms

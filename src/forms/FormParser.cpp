@@ -74,7 +74,7 @@ std::string_view textAhead(std::string_view text, const HtmlTags::Tag& tag) {
 }
 
 std::string decoded(std::string_view text) {
-    return URIed::MG_DecodeEscapeHTML(text);
+    return URIed::HtmlText(text);
 }
 
 FormField inputRow(const HtmlTags& tags, const HtmlTags::Tag& tag) {

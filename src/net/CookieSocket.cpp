@@ -2,6 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
+#include "common/HtmlTags.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
@@ -295,6 +296,7 @@ void CookieSocket::MP_Header200(const std::string& data) {
     const std::string cs = myglobal::MG_CharSet(response);
     PageCharset = cs.empty() ? rt::GuessEncoding(body) : rt::CanonicalCharset(cs);
     std::string page = myglobal::MG_textconInternet(response, cs);
+    PageBase = HtmlTags::BaseHref(page).value_or(std::string());
     if (!cs.empty())
         page = MP_RegEX_form(page);
 

@@ -118,6 +118,10 @@ public:
     // The charset the 200 page was read in (its declared one, else the one
     // guessed for it); readable in the handlers of that page's events.
     std::string PageCharset;
+    // The href of the 200 page's first base element, as a browser reads it
+    // (HtmlTags::BaseHref), "" without one: the base a form sender takes the
+    // page's form actions against. Set with each 200 page, before its events.
+    std::string PageBase;
 
     rt::Event<void()> Error;
     rt::Event<void()> Connected;

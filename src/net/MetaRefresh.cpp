@@ -66,16 +66,11 @@ std::optional<std::string> contentTarget(std::string_view c) {
 // The page's base address: the href of its first base element with one,
 // taken against the page's own URL; the page's URL without one.
 std::string baseOf(std::string_view page, std::string_view pageURL, bool secure) {
-    HtmlTags tags(page);
-    while (const std::optional<HtmlTags::Tag> tag = tags.Next()) {
-        if (tag->endTag || tag->name != "base")
-            continue;
-        if (const HtmlTags::Attribute* href = tag->Find("href"); href && href->hasValue) {
-            const std::string base = RedirectResolver::Resolve(tags.URL(*href), pageURL, secure);
-            return base.empty() ? std::string(pageURL) : base;
-        }
-    }
-    return std::string(pageURL);
+    const std::optional<std::string> href = HtmlTags::BaseHref(page);
+    if (!href || href->empty())
+        return std::string(pageURL);
+    const std::string base = RedirectResolver::Resolve(*href, pageURL, secure);
+    return base.empty() ? std::string(pageURL) : base;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "net/URLListup.h"
 
+#include "common/PlainURLScanner.h"
 #include "runtime/Text.h"
 
 namespace {
@@ -60,22 +61,17 @@ std::string URLListup::Address(std::string_view text, bool schemeTest) {
 }
 
 bool URLListup::EndsListedAddress(unsigned char byte) {
-    return byte != '\'' && endByte(byte, false);
+    return PlainURLScanner::IsTerminator(byte, PlainURLScanner::Terminators::ToolList);
 }
 
 std::vector<std::string> URLListup::Every(std::string_view text) {
-    static constexpr std::string_view kScheme = "http://";
     std::vector<std::string> links;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find(kScheme, from);
-        if (at == std::string_view::npos)
-            break;
-        std::size_t end = at + kScheme.size();
-        while (end < text.size() && !EndsListedAddress(static_cast<unsigned char>(text[end])))
-            ++end;
-        links.emplace_back(text.substr(at, end - at));
-        from = end;
-    }
+    PlainURLScanner scanner("http://", PlainURLScanner::Terminators::ToolList);
+    const PlainURLScanner::Sink sink = [&](const std::string& url) {
+        links.push_back(url);
+        return true;
+    };
+    scanner.Feed(text, sink);
+    scanner.Finish(sink);
     return links;
 }

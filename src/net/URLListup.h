@@ -24,8 +24,10 @@ public:
     static std::string Address(std::string_view text, bool schemeTest);
 
     // Every "http://" address of `text` in order, repeats kept, by the scan
-    // the page tools list links with: the address scan's end bytes but the
-    // apostrophe, which stays part of the address. Pure.
+    // the page tools list links with (PlainURLScanner's tool set: the address
+    // scan's end bytes but the apostrophe, which stays part of the address;
+    // a host in any script, no sentence's final sign, no address without a
+    // host). Pure.
     static std::vector<std::string> Every(std::string_view text);
     // Whether `byte` ends an address for Every.
     static bool EndsListedAddress(unsigned char byte);

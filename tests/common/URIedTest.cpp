@@ -164,10 +164,11 @@ const TextCase kEntityDecodings[] = {
     {"Numeric", "&#65;&#x42;&#X43;&#0068;", "ABCD"},
     {"NumericBeyondTheBmp", "&#x1F600;", "\xF0\x9F\x98\x80"},
     {"DecodedOnce", "&amp;amp;", "&amp;"},
-    {"UnknownNameStays", "&nosuch; &AMP;", "&nosuch; &AMP;"},
-    {"NoSemicolonStays", "&amp &lt", "&amp &lt"},
-    {"NoCharacterStays", "&#0;&#xD800;&#x110000;&#;&#x;&#12a;",
-     "&#0;&#xD800;&#x110000;&#;&#x;&#12a;"},
+    {"UnknownNameStays", "&nosuch; &Amp;", "&nosuch; &Amp;"},
+    {"OldNamesNeedNoSemicolon", "&amp &lt &AMP;", "& < &"},
+    {"NoCharacterIsReplaced", "&#0;&#xD800;&#x110000;&#;&#x;&#12a;",
+     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD&#;&#x;\x0C"
+     "a;"},
     {"BareAmpersands", "a & b && c&", "a & b && c&"},
     {"FarSemicolonIsNoReference", "&abcdefghijkl;", "&abcdefghijkl;"},
 };

@@ -9,6 +9,8 @@
 #include "extract/LinkExtractor.h"
 #include "forms/FormParser.h"
 #include "forms/FormSubmission.h"
+#include "forms/FormTarget.h"
+#include "net/CookieSocket.h"
 #include "net/myHttpSocket.h"
 #include "runtime/Text.h"
 #include "support/ScriptedServer.h"
@@ -39,6 +41,8 @@ enum class RowKind {
     Links,
     // `html` is a page; `browser` the refresh a browser follows, if any.
     Refresh,
+    // `html` is a page with a form; `browser` the address its form is sent to.
+    Form,
 };
 
 struct BrowserRow {
@@ -171,6 +175,75 @@ const BrowserRow kBrowserRows[] = {
      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
      "<a href=\"/\xB2\xE8\xC1\xFC/a.txt?q=\xB2\xE8\xC1\xFC\">x</a>",
      {"{site}/\xE7\x94\xBB\xE5\x83\x8F/a.txt?q=%B2%E8%C1%FC"}},
+    // The base as a browser finds it: any letter case, any attribute order,
+    // with or without a head, its value whole.
+    {"BaseInCapitals",
+     RowKind::Links,
+     R"(<HEAD><BASE HREF="/dir/real/"></HEAD><a href="t.html">x</a>)",
+     {"{site}/dir/real/", "{site}/dir/real/t.html"}},
+    {"BaseInAHeadWithAttributes",
+     RowKind::Links,
+     R"(<head lang="ja"><base href="/dir/real/"></head><a href="t.html">x</a>)",
+     {"{site}/dir/real/", "{site}/dir/real/t.html"}},
+    {"BaseTargetBeforeHref",
+     RowKind::Links,
+     R"(<head><base target="_top" href="/dir/real/"></head><a href="t.html">x</a>)",
+     {"{site}/dir/real/", "{site}/dir/real/t.html"}},
+    {"BaseWithoutHead",
+     RowKind::Links,
+     R"(<base href="/dir/real/"><a href="t.html">x</a>)",
+     {"{site}/dir/real/", "{site}/dir/real/t.html"}},
+    {"BaseHoldingEquals",
+     RowKind::Links,
+     R"(<head><base href="/x/v=2/"></head><a href="t.html">x</a>)",
+     {"{site}/x/v=2/", "{site}/x/v=2/t.html"}},
+    {"BaseInACommentIsNone",
+     RowKind::Links,
+     R"(<!-- <base href="/old/"> --><a href="t.html">x</a>)",
+     {"{site}/old/", "{site}/dir/t.html"}},
+    {"RefreshAgainstTheBase",
+     RowKind::Refresh,
+     R"(<HEAD><BASE TARGET=_top HREF="/dir/real/"><META HTTP-EQUIV=refresh CONTENT="0; URL=t.html"></HEAD>)",
+     {"{site}/dir/real/t.html"}},
+    {"FormAgainstTheBase",
+     RowKind::Form,
+     R"(<HEAD><BASE TARGET=_top HREF="/dir/real/"></HEAD><form action="send.cgi"><input name=n value=v></form>)",
+     {"{site}/dir/real/send.cgi"}},
+    {"FormBaseHoldingEquals",
+     RowKind::Form,
+     R"(<base href="/x/v=2/"><form method=post action="s.cgi"><input name=n></form>)",
+     {"{site}/x/v=2/s.cgi"}},
+    {"FormWithoutActionGoesToItsPage",
+     RowKind::Form,
+     R"(<base href="/dir/real/"><form><input name=n></form>)",
+     {"{site}/dir/page.html"}},
+    {"FormWithoutBase",
+     RowKind::Form,
+     R"(<form action="s.cgi"><input name=n></form>)",
+     {"{site}/dir/s.cgi"}},
+    // Frames are pages the page is made of: taken as links also when the
+    // page has other links.
+    {"FramesetWithAStylesheet",
+     RowKind::Links,
+     R"(<head><link rel="stylesheet" href="s.css"></head><frameset cols="20%,*"><frame src="left.html"><FRAME SRC="right.html"></frameset>)",
+     {"{site}/dir/s.css", "{site}/dir/left.html", "{site}/dir/right.html"}},
+    {"IframeBesideLinks",
+     RowKind::Links,
+     R"(<a href="a.html">x</a><iframe src="embed.html"></iframe><img src="pic.png"><iframe data-src="late.html"></iframe>)",
+     {"{site}/dir/a.html", "{site}/dir/embed.html", "{site}/dir/late.html"}},
+    {"FramesetWithoutLinks",
+     RowKind::Links,
+     R"(<frameset><frame src="only.html"></frameset>)",
+     {"{site}/dir/only.html"}},
+    // Raw-text elements never closed: the page is read on as markup.
+    {"UnclosedRawTextElements",
+     RowKind::Links,
+     R"(<title>T <script>var a = 1; <style>p {} <textarea>t <a href="after.html">x</a>)",
+     {"{site}/dir/after.html"}},
+    {"RefreshAfterClosedRawText",
+     RowKind::Refresh,
+     R"(<title>a</b></title><script>x = "</p>";</script><meta http-equiv="refresh" content="0; url=after.html">)",
+     {"{site}/dir/after.html"}},
     // Refresh pages.
     {"RefreshRelative",
      RowKind::Refresh,
@@ -321,7 +394,7 @@ protected:
 ScriptedServer* LinksAsBrowsersReadThem::server_ = nullptr;
 
 bool rowReadsLinks(const BrowserRow& row) {
-    return row.kind != RowKind::Refresh;
+    return row.kind == RowKind::Value || row.kind == RowKind::Links;
 }
 
 TEST_F(LinksAsBrowsersReadThem, TheLinkImportListsWhatABrowserLinksTo) {
@@ -384,6 +457,43 @@ TEST_F(LinksAsBrowsersReadThem, ACrawlFetchesWhatABrowserLinksTo) {
     }
 }
 
+// Frames are the next level of the crawl, on a page with other links too:
+// a crawl one level deeper reaches the links of the frames themselves.
+TEST_F(LinksAsBrowsersReadThem, ACrawlWalksIntoTheFramesOfAPageWithLinks) {
+    extract_test::SilentCrawlOwner owner;
+    Crawler crawler{owner, world.store};
+    world.pref->LinkChosa = 1;
+    world.pref->Kaisou = 1;
+    world.pref->SrcCheck = 1;
+    server_->clear();
+    ServerCase c;
+    c.name = "frames";
+    c.respond = [](const std::string& request) {
+        std::string body = "done";
+        if (request.starts_with("GET /dir/page.html "))
+            body = R"(<head><link rel="stylesheet" href="s.css"></head><frameset>)"
+                   R"(<frame src="left.html"><iframe src="in.html"></iframe></frameset>)";
+        else if (request.starts_with("GET /dir/left.html "))
+            body = R"(<a href="deep.html">d</a>)";
+        else if (request.starts_with("GET /dir/in.html "))
+            body = R"(<a href="deeper.html">d</a>)";
+        return std::vector<std::string>{
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body};
+    };
+    server_->setDefaultCase(c);
+    world.store.Initialize();
+    world.pref->URLsave = pageURL();
+    world.store.g_hajimeteget = true;
+    const int before = owner.ended;
+    crawler.Start(std::make_shared<URLALL::ExtractRun>());
+    ASSERT_TRUE(spinUntil([&] { return owner.ended > before; }, 20000));
+    const std::vector<std::string> got = targets();
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
+              (std::set<std::string>{"/dir/page.html", "/dir/s.css", "/dir/left.html",
+                                     "/dir/in.html", "/dir/deep.html", "/dir/deeper.html"}));
+}
+
 TEST_F(LinksAsBrowsersReadThem, AFormIsSentWhereABrowserSendsIt) {
     for (const BrowserRow& row : kBrowserRows) {
         if (row.kind != RowKind::Value)
@@ -397,9 +507,40 @@ TEST_F(LinksAsBrowsersReadThem, AFormIsSentWhereABrowserSendsIt) {
     }
 }
 
+// The form sender's way: the page fetched by the form client, its form read
+// and sent against the base the client found on the page.
+TEST_F(LinksAsBrowsersReadThem, AFetchedPagesFormIsSentWhereABrowserSendsIt) {
+    for (const BrowserRow& row : kBrowserRows) {
+        if (row.kind != RowKind::Form)
+            continue;
+        SCOPED_TRACE(row.name);
+        server_->clear();
+        serve(fill(row.html));
+        CookieSocket sock;
+        std::string forms;
+        std::string base;
+        bool ended = false;
+        sock.HTMLform = [&](const std::string& f) {
+            forms = f;
+            base = sock.PageBase;
+            ended = true;
+        };
+        sock.DownloadError = [&](int, const std::string&) {
+            ended = true;
+        };
+        sock.MP_DownloadStart(pageURL(), "", 0, "");
+        ASSERT_TRUE(spinUntil([&] { return ended; }, 20000));
+        const std::vector<forms::FormPart> parts = forms::SplitForms(forms);
+        ASSERT_EQ(parts.size(), 1u);
+        const std::optional<forms::ParsedForm> form = forms::ParseForm(parts.front().text);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(forms::FormTarget(pageURL(), base, form->action), expected(row).front());
+    }
+}
+
 TEST_F(LinksAsBrowsersReadThem, ThePageClientFollowsTheRefreshABrowserFollows) {
     for (const BrowserRow& row : kBrowserRows) {
-        if (row.kind == RowKind::Links)
+        if (row.kind != RowKind::Value && row.kind != RowKind::Refresh)
             continue;
         SCOPED_TRACE(row.name);
         server_->clear();

@@ -177,6 +177,21 @@ TEST_F(ExtractedLinksTest, StopEndsTheListingButNotTheMerge) {
     EXPECT_FALSE(window.visible);
 }
 
+// URLs in Japanese running text, as a person means them: a host in any
+// script taken whole, the text that resumes after it or after the path left
+// out, no sentence's final sign, no scheme without a host; through the
+// extractor's list-up and a page's plain-text links alike.
+TEST_F(ListUpTest, URLsInRunningTextAsAPersonMeansThem) {
+    const std::string text = "サイトはhttp://日本語.jp/a.zipです。http:// と http://example.comから"
+                             " (http://h/p). http://h/q,";
+    const List want{"http://日本語.jp/a.zip", "http://example.com", "http://h/p", "http://h/q"};
+    myglobal::mesog_URLlistup(text, window, run, counters);
+    EXPECT_EQ(window.rows, want) << "list-up";
+    List page;
+    URLALL::MG_URLlistup(text, page, run);
+    EXPECT_EQ(page, want) << "page";
+}
+
 class PagePlainTextTest : public ListUpTest {};
 
 TEST_F(PagePlainTextTest, ListsHttpURLsOfAPage) {
@@ -186,7 +201,7 @@ TEST_F(PagePlainTextTest, ListsHttpURLsOfAPage) {
                              "http://h/a.</p>";
     URLALL::MG_URLlistup(page, list, run);
     EXPECT_EQ(list, (List{"earlier", "http://h/Up", "http://h/b.html?q=http://i/#f", "http://h/q",
-                          "http://h/a."}));
+                          "http://h/a"}));
     // "http:" not followed by "//" still counts towards the maximum.
     EXPECT_EQ(maximum, 7);
     EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 3, 4}));

@@ -57,6 +57,10 @@ const FormCase kForms[] = {
      "<form method=post action=t><textarea name=t rows=3>\nline1\r\nline2 &amp; more"
      "</textarea><input name=after value=1>",
      false, "t", "t=line1%0D%0Aline2+%26+more&after=1"},
+    {"textarea and option text decoded as HTML decodes running text",
+     "<form method=post action=t><textarea name=t>&lt;b&gt; &amp x &copy2 &#0;</textarea>"
+     "<select name=s><option>&lt 5 &#38 up</select>",
+     false, "t", "t=%3Cb%3E+%26+x+%C2%A92+%EF%BF%BD&s=%3C+5+%26+up"},
     {"select without a selected option sends its first",
      "<form method=post action=s><select name=s><option value=1>One<option value=2>Two"
      "</select><select name=s2><option>  Alpha \n Beta </option><option selected>Gamma"

@@ -30,7 +30,7 @@ const ScanCase kScan[] = {
     {"KeptBytes", "http://a/x;y#z&q?r's", {"http://a/x;y#z&q?r's"}},
     {"HttpsAndCapitalsNotFound", "https://a/ HTTP://b/", {}},
     {"NoStopBetween", "http://a/http://b/", {"http://a/http://b/"}},
-    {"BareScheme", "http:// x", {"http://"}},
+    {"BareSchemeIsNoURL", "http:// x", {}},
     {"NoURL", "hello", {}},
 };
 

@@ -56,6 +56,7 @@ AppWindowFactory::AppWindowFactory() {
                                         const std::string& address, const std::string& forms) {
         forms::ui::FormOwner owner;
         owner.PageCharset = link.PageCharset();
+        owner.PageBase = link.PageBase();
         owner.Send = [link](const std::string& url, const std::string& body, bool isGet) {
             link.SendNow(url, body, isGet);
         };

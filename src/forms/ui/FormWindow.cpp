@@ -5,6 +5,7 @@
 #include "common/ui/allEditfield.h"
 #include "forms/FormParser.h"
 #include "forms/FormSubmission.h"
+#include "forms/FormTarget.h"
 #include "runtime/Text.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/Dialogs.h"
@@ -379,7 +380,7 @@ bool FormWindow::ListBox1_CellTextPaint(rt::Graphics& g, int row, int column, in
 
 bool FormWindow::request(std::string& address, std::string& body) const {
     const std::string action =
-        FormSubmission::ResolveAction(p_SendAddress, p_Action, owner_.PageCharset);
+        FormTarget(p_SendAddress, owner_.PageBase, p_Action, owner_.PageCharset);
     if (action.empty())
         return false;
     const std::vector<FormField> rows = Rows();

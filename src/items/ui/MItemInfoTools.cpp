@@ -306,7 +306,9 @@ items::FormSenderLink MItemInfoWindow::MakeFormSenderLink(const std::string& add
     link.sheet_ = self_;
     link.redirectForm_ = redirectForm;
     link.sendAddress_ = address;
-    link.pageCharset_ = (redirectForm ? cookieSocket2_ : cookieSocket1_).PageCharset;
+    const CookieSocket& socket = redirectForm ? cookieSocket2_ : cookieSocket1_;
+    link.pageCharset_ = socket.PageCharset;
+    link.pageBase_ = socket.PageBase;
     return link;
 }
 

@@ -52,6 +52,8 @@ public:
     const std::string& SendAddress() const { return sendAddress_; }
     // The charset the page declared, in which the form data is encoded.
     const std::string& PageCharset() const { return pageCharset_; }
+    // The href of the page's first base element, "" without one.
+    const std::string& PageBase() const { return pageBase_; }
 
     // "今すぐ送信": the form goes through the tool that found it (the form
     // tool's MP_GetForm or the cookie tool's MP_GetCookie). A GET form's data
@@ -67,6 +69,7 @@ private:
     bool redirectForm_ = false;
     std::string sendAddress_;
     std::string pageCharset_;
+    std::string pageBase_;
 };
 
 } // namespace items

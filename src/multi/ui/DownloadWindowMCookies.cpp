@@ -119,6 +119,7 @@ void DownloadWindowM::CookieSocket1_HTMLform(const std::string& forms) {
 void DownloadWindowM::MP_OpenFormWindow(const std::string& address, const std::string& forms) {
     forms::FormOwner owner;
     owner.PageCharset = CookieSocket1().PageCharset;
+    owner.PageBase = CookieSocket1().PageBase;
     // The form sender calls this only while the window is open.
     owner.Send = [this](const std::string& url, const std::string& body, bool isGet) {
         MP_GetCookie(url, body, isGet);

@@ -153,6 +153,23 @@ TEST_F(FormSendTest, PostAndGetFormsGoOutByteForByte) {
     EXPECT_EQ(lastRequestAfter(m), head("GET /find?k=%93%FA%96%7B HTTP/1.1") + "\r\n");
 }
 
+// A relative action goes against the page's base, found as a browser finds
+// it (upper case, another attribute first, an "=" in the value).
+TEST_F(FormSendTest, ARelativeActionGoesAgainstThePagesBase) {
+    server_->setRoute("/dir/page.html",
+                      page("page",
+                           "<HEAD><BASE TARGET=_top HREF=\"/dir/v=2/\"></HEAD>"
+                           "<form action=\"send.cgi\" method=post><input name=n value=v></form>",
+                           "utf-8"));
+    server_->setRoute("/dir/v=2/send.cgi", page("answer", "done", "utf-8"));
+    FormWindow* f = fetchForms("/dir/page.html");
+    ASSERT_NE(f, nullptr);
+    const std::size_t n = server_->requests().size();
+    f->PushButton1().Push();
+    const std::string request = lastRequestAfter(n);
+    EXPECT_TRUE(request.starts_with("POST /dir/v=2/send.cgi HTTP/1.1\r\n")) << request;
+}
+
 TEST_F(FormSendTest, OnlyThePressedSubmitButtonIsSent) {
     server_->setRoute("/p.html", page("page",
                                       "<form action=/act method=post><input name=t value=1>"

@@ -1,4 +1,4 @@
-#include "extract/PlainURLScanner.h"
+#include "common/PlainURLScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,25 @@ struct ScanRow {
 const ScanRow kScans[] = {
     {"NoScheme", "nothing here", "http://", {}},
     {"RunsToTheEnd", "go http://h/a.jpg", "http://", {"http://h/a.jpg"}},
-    {"SchemeAlone", "http://", "http://", {"http://"}},
-    {"SchemeThenTerminator", "x http:// y", "http://", {"http://"}},
+    {"SchemeAloneIsNoURL", "http://", "http://", {}},
+    {"SchemeThenTerminatorIsNoURL", "x http:// y", "http://", {}},
+    {"PathWithoutHostIsNoURL", "x http:///a.zip y", "http://", {}},
+    {"PortWithoutHostIsNoURL", "x http://:80/a.zip y", "http://", {}},
+    {"JapaneseSentenceWithAnIDNHost",
+     "サイトはhttp://日本語.jp/a.zipです",
+     "http://",
+     {"http://日本語.jp/a.zip"}},
+    {"TextRunOnIntoAHost", "http://example.comからどうぞ", "http://", {"http://example.com"}},
+    {"TextRunOnIntoAnIDNHost", "http://日本語.jpです。", "http://", {"http://日本語.jp"}},
+    {"TextRunOnIntoAPort", "http://h:8080です", "http://", {"http://h:8080"}},
+    {"MixedScriptHost", "see http://bücher.de/x ok", "http://", {"http://bücher.de/x"}},
+    {"IDNTopLevelDomain", "see http://例え.テスト/x ok", "http://", {"http://例え.テスト/x"}},
+    {"SentenceFullStop", "Get http://h/a.zip.", "http://", {"http://h/a.zip"}},
+    {"SentenceFullStopAfterHost", "Visit http://example.com.", "http://", {"http://example.com"}},
+    {"SentenceParenthesis", "(see http://h/a).", "http://", {"http://h/a"}},
+    {"MatchedParenthesisKept", "http://h/wiki/A_(b)", "http://", {"http://h/wiki/A_(b)"}},
+    {"FullStopInsideKept", "http://h/a.b/c", "http://", {"http://h/a.b/c"}},
+    {"UserInformationKept", "http://u@h/x", "http://", {"http://u@h/x"}},
     {"CapitalsNotFound", "HTTP://h/a Http://h/b", "http://", {}},
     {"HttpsNotFound", "https://h/a", "http://", {}},
     {"LettersInFront", "abchttp://h/a", "http://", {"http://h/a"}},
