@@ -386,7 +386,7 @@ void CookieSocket::MP_Header401(const std::string&) {
     if (HeaderActionCheck)
         return;
     HeaderActionCheck = true;
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed);
         return;
     }

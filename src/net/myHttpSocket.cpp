@@ -343,7 +343,7 @@ void myHttpSocket::MP_Header30X(const std::string& header) {
 
 void myHttpSocket::MP_Header401(const std::string&) {
     AuthorizationCheck = true;
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, "401 Unauthorized");
         return;
     }
