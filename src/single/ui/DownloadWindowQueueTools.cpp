@@ -19,6 +19,7 @@
 #include "common/RandomProxy.h"
 #include "common/URIed.h"
 #include "common/URLCheckTexts.h"
+#include "common/URLPassword.h"
 #include "common/ui/ProxyListBox.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -416,8 +417,11 @@ void DownloadWindow::MP_MemURL(const std::string& url) {
         history.RemoveRow(0);
         --n;
     }
-    if (n == 0 || !rt::EqualsCI(history.List(n - 1), url))
-        history.AddRow(url);
+    // A row shows its URL's password masked and keeps the URL in its tag.
+    if (n == 0 || !rt::EqualsCI(history.RowTag(n - 1), url)) {
+        history.AddRow(URLPassword::Masked(url));
+        history.SetRowTag(history.ListCount() - 1, url);
+    }
     history.SetEnabled(history.ListCount() > 0);
 }
 
@@ -428,7 +432,7 @@ void DownloadWindow::PopupMenu1_Change(rt::PopupMenu& history) {
     if (rt::Keyboard::AsyncShiftKey()) {
         history.RemoveRow(row);
     } else {
-        EditField1().SetText(history.List(row));
+        EditField1().SetText(history.RowTag(row));
         EditField1().SetSelStart(static_cast<int>(rt::Len(EditField1().Text())));
     }
     history.SetListIndex(-1);
