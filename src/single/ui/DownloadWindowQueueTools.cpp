@@ -242,7 +242,7 @@ void DownloadWindow::MP_Info(const std::string& url, int code, const std::string
     info->p_Window = this;
     info->p_WindowLife = Life();
     info->p_ItemID = p_CheckedItem;
-    info->EditField1().SetText(url);
+    info->ShowURL(url);
     info->StaticText2().SetText(fileName);
     info->StaticText4().SetText(sizeText);
     info->EditField2().SetText(headerText);

@@ -9,12 +9,15 @@
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
+#include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/PopupMenu.h"
+#include "runtime/ui/PushButton.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/InfoWindow.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -164,6 +167,20 @@ TEST_F(URLPasswordShown, TheURLHistoryMasksItAndGivesItBackAsTyped) {
     EXPECT_EQ(history.List(0), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
     history.SetListIndex(0);
     EXPECT_EQ(w->EditField1().Text(), typedURL());
+}
+
+// The single-download window's URL check: its answer shows the URL masked,
+// and its copy button gives the URL as typed.
+TEST_F(URLPasswordShown, TheURLCheckShowsItMaskedAndCopiesItAsTyped) {
+    DownloadWindow* w = DownloadWindow::New();
+    w->MP_Info(typedURL(), 200, "1 KB", "file.bin", "HTTP/1.1 200 OK");
+    InfoWindow* info = w->p_InfoWindow();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->EditField1().Text(),
+              "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
+    rt::Clipboard().SetText("");
+    info->PushButton3().Push();
+    EXPECT_EQ(rt::Clipboard().Text(), typedURL());
 }
 
 // The history line of an item that ended (here refused by its server), as
