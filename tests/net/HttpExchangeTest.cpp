@@ -73,6 +73,32 @@ TEST(HttpExchange, AChallengeIsAnsweredOnceAndOnlyWithAPassword) {
     EXPECT_FALSE(exchange.AnswerChallenge(count, ""));
 }
 
+// Each realm's challenge is answered once in a fetch: a redirect into
+// another realm gets its answer, the same realm again means a refusal.
+TEST(HttpExchange, EachRealmsChallengeIsAnsweredOnce) {
+    rt::SSLSocket socket;
+    HttpExchange exchange(socket);
+    const auto challenge = [&](const std::string& realm) {
+        exchange.NewAnswer();
+        EXPECT_EQ(
+            exchange.ReadHead("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"" +
+                              realm + "\"\r\nContent-Length: 0\r\n\r\n"),
+            HttpExchange::Read::Head);
+    };
+    int count = 0;
+    challenge("A");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret"));
+    challenge("B");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret"));
+    challenge("A");
+    EXPECT_FALSE(exchange.AnswerChallenge(count, "secret"));
+    challenge("B");
+    EXPECT_FALSE(exchange.AnswerChallenge(count, "secret"));
+    exchange.Reset();
+    challenge("A");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret")) << "a new fetch answers anew";
+}
+
 // The realm a 401 names, as the engines tell one challenge from another.
 TEST(HttpExchange, TheRealmOfAChallenge) {
     struct Row {
