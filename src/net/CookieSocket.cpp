@@ -67,6 +67,7 @@ void CookieSocket::MP_Initialize() {
     SetCookie.clear();
     AuthorizationCount = TruePort = ProxyPort = RedirectKinsi = RedirectCount = 0;
     AuthorizationOption = 0;
+    SavedAccounts = false;
     CLength = 0;
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);

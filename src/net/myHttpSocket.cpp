@@ -126,7 +126,7 @@ void myHttpSocket::takeCredentials(const std::string& url) {
     // refresh to another scheme, host or port leaves them behind.
     const DownloadTarget::Split s = DownloadTarget::Parse(url, "", 0, SSLcheck);
     exchange_.ScopeCredentials(s.credentials, s.id, s.pass, origin(), AuthorizationID,
-                               AuthorizationPass, AuthorizationOption);
+                               AuthorizationPass, AuthorizationOption, SavedAccounts, url);
 }
 
 bool myHttpSocket::setOrigin(const std::string& url) {
@@ -368,6 +368,7 @@ void myHttpSocket::MP_Initialize() {
     p_ShiyouCheck = ProxyCheck = HeaderCheck = NonLengthCheck = PageCut = false;
     AuthorizationCheck = CustomHeaderCheck = SSLcheck = false;
     TotalFileSize = GetProxyPort = AuthorizationOption = RedirectCount = 0;
+    SavedAccounts = false;
     // The one repeat after a 401 belongs to one fetch.
     AuthorizationCount = 0;
     TimeOutTicks = 0;
