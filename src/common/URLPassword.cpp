@@ -53,6 +53,19 @@ std::string PutBack(std::string_view url, std::string_view password) {
            std::string(url.substr(at));
 }
 
+std::string Masked(std::string_view url) {
+    const Parts parts = Take(url);
+    return parts.password.empty() ? std::string(url) : PutBack(parts.url, kMask);
+}
+
+std::string Unmasked(std::string_view shown, std::string_view original) {
+    const Parts parts = Take(shown);
+    const std::string password = Take(original).password;
+    if (parts.password != kMask || password.empty())
+        return std::string(shown);
+    return PutBack(parts.url, password);
+}
+
 std::string SecretText(const Named& passwords) {
     std::string secret;
     for (const auto& [name, password] : passwords)

@@ -39,6 +39,18 @@ bool AwaitsPassword(std::string_view url);
 // awaits one; any other is returned as it is.
 std::string PutBack(std::string_view url, std::string_view password);
 
+// What stands for a password wherever a URL is shown.
+inline constexpr std::string_view kMask = "********";
+
+// The URL as the program shows it: a password written in it replaced by
+// kMask (the user name stays); any other URL as it is.
+std::string Masked(std::string_view url);
+
+// The URL `shown` (a Masked one, perhaps edited since) with the password of
+// `original` back in place of kMask: what the user means when the password
+// they were shown stays a mask. Any other text is returned as it is.
+std::string Unmasked(std::string_view shown, std::string_view original);
+
 // The passwords of a file as one secret of the credential store: a line per
 // password, its name (no TAB, CR or LF in it), TAB, and the password in
 // Base64.

@@ -212,6 +212,7 @@ void Crawler::setUp(myHttpSocket& s, const std::string& url, const std::string& 
             s.AuthorizationPass = pass;
         }
         s.AuthorizationOption = p.AuthorizationOption;
+        s.SavedAccounts = true;
     }
     s.RedirectKinsi = p.RedirectCheck;
     s.CustomHeaderCheck = p.CustomHeaderCheck == 1;

@@ -141,6 +141,7 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
             r.AuthorizationPass = pass;
         }
         r.AuthorizationOption = pref->AuthorizationOption;
+        r.SavedAccounts = true;
     }
 
     if (item.Has(Field::SaveName))
@@ -191,6 +192,7 @@ template <typename Engine> void applyShared(const MItemRequest& r, Engine& s) {
         s.AuthorizationPass = *r.AuthorizationPass;
     if (r.AuthorizationOption)
         s.AuthorizationOption = *r.AuthorizationOption;
+    s.SavedAccounts = r.SavedAccounts;
     if (r.KakuchoshiCheck)
         s.KakuchoshiCheck = true;
     if (r.KakuchoshiHogo)

@@ -61,6 +61,9 @@ struct MItemRequest {
     std::optional<std::string> AuthorizationID;
     std::optional<std::string> AuthorizationPass;
     std::optional<int> AuthorizationOption;
+    // The account comes from the saved accounts (the item has none of its
+    // own): a redirect's target takes the one kept for it.
+    bool SavedAccounts = false;
     std::optional<std::string> SaveName;
     bool KakuchoshiCheck = false;
     bool KakuchoshiHogo = false;

@@ -68,6 +68,7 @@ void CookieSocket::MP_Initialize() {
     SetCookie.clear();
     AuthorizationCount = TruePort = ProxyPort = RedirectKinsi = RedirectCount = 0;
     AuthorizationOption = 0;
+    SavedAccounts = false;
     CLength = 0;
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);
@@ -388,7 +389,7 @@ void CookieSocket::MP_Header401(const std::string&) {
     if (HeaderActionCheck)
         return;
     HeaderActionCheck = true;
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed);
         return;
     }

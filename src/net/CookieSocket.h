@@ -88,6 +88,9 @@ public:
     int RedirectKinsi = 0;
     // Input: 0 credentials only after a 401, 1 always, other values never.
     int AuthorizationOption = 0;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     std::string Buffer;
     double CLength = 0;
     bool HeaderCheck = false;

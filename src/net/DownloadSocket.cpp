@@ -121,6 +121,7 @@ void DownloadSocket::MP_Initialize() {
     SameFileName = ReTryCount = 0;
     AuthorizationOption = -1;
     FileBufferSize = 65536;
+    SavedAccounts = false;
     CustomHeaderCheck = false;
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);
@@ -435,7 +436,7 @@ void DownloadSocket::MP_Header206(const std::string& head) {
 }
 
 void DownloadSocket::MP_Header401(const std::string&) {
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }

@@ -142,6 +142,9 @@ public:
     // Input: when credentials are sent: 0 after a 401 only, 1 always, other
     // values never; -1 after MP_Initialize.
     int AuthorizationOption = -1;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     // Input: 1 writes the URL (without credentials) as the file's comment.
     int CommentCheck = 0;
     std::string FileBuffer;

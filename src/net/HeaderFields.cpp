@@ -246,3 +246,42 @@ std::vector<std::string> HeaderFields::SetCookieValues(std::string_view head) {
     }
     return out;
 }
+
+std::string HeaderFields::ChallengeRealm(std::string_view value) {
+    constexpr std::string_view kRealm = "realm=";
+    for (std::size_t i = 0; i + kRealm.size() <= value.size(); ++i) {
+        // A parameter's name begins the value or follows a blank or a comma.
+        if (!equalsAt(value, i, kRealm) || (i > 0 && !isBlank(value[i - 1]) && value[i - 1] != ','))
+            continue;
+        const std::string_view rest = value.substr(i + kRealm.size());
+        std::string realm;
+        if (!rest.empty() && rest.front() == '"') {
+            for (std::size_t k = 1; k < rest.size() && rest[k] != '"'; ++k) {
+                if (rest[k] == '\\' && k + 1 < rest.size())
+                    ++k;
+                realm.push_back(rest[k]);
+            }
+        } else {
+            realm = std::string(trimBlanks(rest.substr(0, rest.find(','))));
+        }
+        return realm;
+    }
+    return {};
+}
+
+std::string HeaderFields::Realm(std::string_view head) {
+    constexpr std::string_view kName = "www-authenticate:";
+    std::size_t at = head.find(kCRLF);
+    while (at != std::string_view::npos) {
+        const std::size_t start = at + kCRLF.size();
+        const std::size_t end = head.find(kCRLF, start);
+        const std::string_view line = head.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        at = end;
+        if (!equalsAt(line, 0, kName))
+            continue;
+        if (std::string realm = ChallengeRealm(line.substr(kName.size())); !realm.empty())
+            return realm;
+    }
+    return {};
+}

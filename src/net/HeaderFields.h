@@ -86,4 +86,11 @@ public:
     // the folded head that begins with "set-cookie:", from its 13th byte on
     // (the name and the space after it skipped), up to its CR LF.
     static std::vector<std::string> SetCookieValues(std::string_view head);
+
+    // The realm a WWW-Authenticate value names: its realm parameter's quoted
+    // string (backslash escapes undone) or token; "" for none.
+    static std::string ChallengeRealm(std::string_view value);
+    // The realm of the first WWW-Authenticate line (name in any letter case,
+    // at the start of a header line) that names one; "" when none does.
+    static std::string Realm(std::string_view head);
 };

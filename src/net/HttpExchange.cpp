@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include "common/Authorization.h"
 #include "common/URIed.h"
 #include "net/DownloadErrors.h"
 #include "net/HeaderFields.h"
@@ -48,7 +49,8 @@ int HttpExchange::Start(std::string_view url, std::string_view proxy, int proxyP
     // another scheme, host or port (https to http among them) leaves the
     // credentials behind, and the owner's cookies stay with their site.
     ScopeCredentials(s.credentials, s.id, s.pass, Origin(s.secure, s.trueHost, s.truePort),
-                     credentials.id, credentials.pass, credentials.option);
+                     credentials.id, credentials.pass, credentials.option,
+                     credentials.savedAccounts, url);
     return 0;
 }
 
@@ -149,13 +151,25 @@ HttpExchange::Framing HttpExchange::BodyFraming(std::string_view head) {
 
 void HttpExchange::ScopeCredentials(bool fromURL, const std::string& urlId,
                                     const std::string& urlPass, const std::string& origin,
-                                    std::string& id, std::string& pass, int& option) {
+                                    std::string& id, std::string& pass, int& option,
+                                    bool savedAccounts, std::string_view url) {
+    bool belongHere = fromURL;
     if (fromURL) {
         id = urlId;
         pass = urlPass;
         option = 1;
+    } else if (savedAccounts) {
+        // A redirect may lead to another origin, or to another part of the
+        // same one, with an account of its own.
+        std::string savedId;
+        std::string savedPass;
+        if (myglobal::MG_Authorization(std::string(url), savedId, savedPass)) {
+            id = std::move(savedId);
+            pass = std::move(savedPass);
+            belongHere = true;
+        }
     }
-    if (!scope_.CredentialsStay(origin, fromURL)) {
+    if (!scope_.CredentialsStay(origin, belongHere)) {
         id.clear();
         pass.clear();
     }
@@ -223,7 +237,7 @@ HttpExchange::Redirect HttpExchange::RedirectTarget(std::string_view head, int r
 
 bool HttpExchange::AnswerChallenge(int& authorizationCount, const std::string& pass) {
     ++authorizationCount;
-    return !pass.empty() && authorizationCount <= 1;
+    return !pass.empty() && realms_.FirstAt(scope_.Current(), HeaderFields::Realm(head_.Head()));
 }
 
 int HttpExchange::TimeOutPeriod(double timeOut) {
@@ -257,4 +271,5 @@ void HttpExchange::Reset() {
     head_.Reset();
     tunnel_.Reset();
     scope_.Reset();
+    realms_.Reset();
 }

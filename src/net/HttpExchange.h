@@ -1,4 +1,5 @@
 #pragma once
+#include "net/ChallengeRealms.h"
 #include "net/DownloadTarget.h"
 #include "net/OriginScope.h"
 #include "net/ProxyTunnel.h"
@@ -47,6 +48,9 @@ public:
         std::string& id;
         std::string& pass;
         int& option;
+        // The account comes from the saved accounts: each start takes the
+        // one kept for its URL (myglobal::MG_Authorization).
+        bool savedAccounts = false;
     };
     // Takes a start's URL into the client's fields: where to connect, the
     // credentials the URL carries, and drops the held ones that do not
@@ -59,13 +63,16 @@ public:
               Credentials credentials, bool httpOnly, DownloadTarget::Split& s);
     // The same into the client's fields of those names (SSLcheck, ProxyCheck,
     // Host, TrueHost, TruePort, AuthorizationID, AuthorizationPass,
-    // AuthorizationOption).
+    // AuthorizationOption, and SavedAccounts where the client has it).
     template <typename Client>
     int Start(Client& c, std::string_view url, std::string_view proxy, int proxyPort, bool httpOnly,
               DownloadTarget::Split& s) {
-        return Start(url, proxy, proxyPort,
-                     {c.SSLcheck, c.ProxyCheck, c.Host, c.TrueHost, c.TruePort},
-                     {c.AuthorizationID, c.AuthorizationPass, c.AuthorizationOption}, httpOnly, s);
+        bool saved = false;
+        if constexpr (requires { c.SavedAccounts; })
+            saved = c.SavedAccounts;
+        return Start(
+            url, proxy, proxyPort, {c.SSLcheck, c.ProxyCheck, c.Host, c.TrueHost, c.TruePort},
+            {c.AuthorizationID, c.AuthorizationPass, c.AuthorizationOption, saved}, httpOnly, s);
     }
 
     // --- Where the request goes.
@@ -169,11 +176,13 @@ public:
     // --- Credentials and cookies of the fetch.
 
     // At every start of the fetch: takes the credentials the URL carries
-    // (credentials, id, pass) and drops the ones held that do not belong to
-    // `origin`. Option 1 (always send) comes with credentials from a URL.
+    // (credentials, id, pass), else, where `savedAccounts`, the account kept
+    // for `url` (which belongs to its origin), and drops the ones held that
+    // do not belong to `origin`. Option 1 (always send) comes with
+    // credentials from a URL.
     void ScopeCredentials(bool fromURL, const std::string& urlId, const std::string& urlPass,
                           const std::string& origin, std::string& id, std::string& pass,
-                          int& option);
+                          int& option, bool savedAccounts = false, std::string_view url = {});
     // How a cookie entry is sent: whole, or, when it holds "; " (a whole
     // Set-Cookie text), up to its first ";".
     enum class CookieForm { Whole, Pair };
@@ -206,9 +215,11 @@ public:
     static Redirect RedirectTarget(std::string_view head, int redirectKinsi, int redirectCount,
                                    const std::string& baseURL, bool secure, bool emptyIsNone,
                                    int limit = kRedirectLimit);
-    // A 401: true when the fetch is asked once more with credentials; false
-    // (error 14) when there is no password or they were sent already.
-    static bool AnswerChallenge(int& authorizationCount, const std::string& pass);
+    // A 401 (the answer read last): true when the fetch is asked once more
+    // with credentials; false (error 14) when there is no password, or when
+    // this realm of the origin under way was answered already in the fetch.
+    // Counts the challenge in `authorizationCount`.
+    bool AnswerChallenge(int& authorizationCount, const std::string& pass);
 
     // --- The time-out.
 
@@ -221,7 +232,7 @@ public:
     // The timer, off, ends the fetch with `fire` when it runs out armed.
     static void OnTimeOut(rt::Timer& timer, bool& armed, std::function<void()> fire);
 
-    // Back to no fetch: answer, tunnel and scope.
+    // Back to no fetch: answer, tunnel, scope and the challenges answered.
     void Reset();
 
 private:
@@ -229,6 +240,7 @@ private:
     ResponseHead head_;
     ProxyTunnel tunnel_;
     OriginScope scope_;
+    ChallengeRealms realms_;
     // Where the requests of the connection go (Open).
     RequestBuilder::Via path_ = RequestBuilder::Via::Origin;
 };

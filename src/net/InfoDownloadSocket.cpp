@@ -77,6 +77,7 @@ void InfoDownloadSocket::MP_Initialize() {
         s->clear();
     ResumeFileSize = TotalFileSize = DownloadRestriction = ChunkSize = 0;
     ProxyPort = TruePort = AuthorizationCount = RedirectKinsi = AuthorizationOption = 0;
+    SavedAccounts = false;
     RedirectCount = 0;
     CustomHeader.fill({});
     CustomHeaderUse.fill(false);
@@ -425,7 +426,7 @@ void InfoDownloadSocket::MP_Header30X(const std::string& block) {
 }
 
 void InfoDownloadSocket::MP_Header401(const std::string&) {
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }

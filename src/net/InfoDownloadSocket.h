@@ -115,6 +115,9 @@ public:
     // Input: credentials 0 after a 401 only, 1 with every request, other
     // values never.
     int AuthorizationOption = 0;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     int RedirectCount = 0;
     // The read that began the current answer: its head and the body bytes
     // that came with it.

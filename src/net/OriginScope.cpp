@@ -30,11 +30,11 @@ void OriginScope::Reset() {
     setBy_.clear();
 }
 
-bool OriginScope::CredentialsStay(const std::string& origin, bool fromURL) {
+bool OriginScope::CredentialsStay(const std::string& origin, bool given) {
     current_ = origin;
     if (cookieOrigin_.empty())
         cookieOrigin_ = origin;
-    if (fromURL || credentialOrigin_.empty()) {
+    if (given || credentialOrigin_.empty()) {
         credentialOrigin_ = origin;
         return true;
     }

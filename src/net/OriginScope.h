@@ -8,9 +8,10 @@
 // same socket. An origin is scheme, host and port ("https://host:443").
 //
 //   - The owner's credentials belong to the origin of the first start; a URL
-//     that carries "user:pass@" gives credentials of the origin it names. A
-//     start at any other origin drops them, so a redirect to another host,
-//     port or scheme (https to http among them) never carries them.
+//     that carries "user:pass@", or the account saved for a URL, gives
+//     credentials of the origin it names. A start at any other origin drops
+//     them, so a redirect to another host, port or scheme (https to http
+//     among them) never carries them.
 //   - The owner's cookies, and the lines of the user's header set that carry
 //     credentials (Authorization, Proxy-Authorization, Cookie), go only to
 //     the origin of the first start.
@@ -27,13 +28,16 @@ public:
     void Reset();
 
     // Called at every start of the fetch with the origin started. False when
-    // the credentials the socket holds must be dropped now. `fromURL`: the URL
-    // itself carries the credentials, which then belong to `origin`.
-    bool CredentialsStay(const std::string& origin, bool fromURL);
+    // the credentials the socket holds must be dropped now. `given`: the start
+    // brings credentials of its own (the URL carries them, or an account is
+    // saved for it), which then belong to `origin`.
+    bool CredentialsStay(const std::string& origin, bool given);
 
     // Whether the start under way (the last CredentialsStay) is at the
     // origin of the first start.
     bool AtFirstOrigin() const { return current_ == cookieOrigin_; }
+    // The origin of the start under way.
+    const std::string& Current() const { return current_; }
 
     // A response of the fetch at `pageURL` set this cookie.
     void NoteSetBy(std::string_view cookieName, const std::string& pageURL,

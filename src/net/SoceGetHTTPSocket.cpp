@@ -31,6 +31,7 @@ void SoceGetHTTPSocket::StartPageSource(std::shared_ptr<SoceGetThread> thread,
     AuthorizationID = request.AuthorizationID;
     AuthorizationPass = request.AuthorizationPass;
     AuthorizationOption = request.AuthorizationOption;
+    SavedAccounts = request.SavedAccounts;
     CustomHeaderCheck = request.CustomHeaderCheck;
     CustomHeaderUse = request.CustomHeaderUse;
     CustomHeader = request.CustomHeader;

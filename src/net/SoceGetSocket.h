@@ -46,6 +46,8 @@ public:
         std::string AuthorizationID;
         std::string AuthorizationPass;
         int AuthorizationOption = -1;
+        // The account comes from the saved accounts (myHttpSocket's field).
+        bool SavedAccounts = false;
         bool CustomHeaderCheck = false;
         std::array<bool, 8> CustomHeaderUse{};
         std::array<std::string, 8> CustomHeader{};

@@ -143,6 +143,7 @@ void SoceGetThread::MP_SoceGet() {
                 r.AuthorizationPass = pass;
             }
             r.AuthorizationOption = pref->AuthorizationOption;
+            r.SavedAccounts = true;
         }
         r.CustomHeaderCheck = pref->CustomHeaderCheck == 1;
         for (std::size_t i = 0; i < 8; ++i) {

@@ -79,6 +79,7 @@ void SpeedDownloadSocket::MP_Initialize() {
     ResumeFileSize = TotalFileSize = SegmentSize = TotalSaveSize = 0;
     ProxyPort = DirectorySave = TruePort = AuthorizationCount = RedirectKinsi = 0;
     AuthorizationOption = CommentCheck = SameFileName = RedirectCount = 0;
+    SavedAccounts = false;
     AnsweredOtherBytes = false;
     FileBufferSize = 65536;
     CustomHeader.fill({});
@@ -515,7 +516,7 @@ void SpeedDownloadSocket::MP_Header30X(const std::string&) {
 }
 
 void SpeedDownloadSocket::MP_Header401(const std::string&) {
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, 0);
         return;
     }

@@ -147,6 +147,9 @@ public:
     int RedirectKinsi = 0;
     // Input: credentials 0 after a 401 only, 1 with every request.
     int AuthorizationOption = 0;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     // Input: 1 gives the segment file the URL (without credentials) as its
     // comment.
     int CommentCheck = 0;

@@ -109,7 +109,7 @@ void myHttpSocket::takeCredentials(const std::string& url) {
     // refresh to another scheme, host or port leaves them behind.
     const DownloadTarget::Split s = DownloadTarget::Parse(url, "", 0, SSLcheck);
     exchange_.ScopeCredentials(s.credentials, s.id, s.pass, origin(), AuthorizationID,
-                               AuthorizationPass, AuthorizationOption);
+                               AuthorizationPass, AuthorizationOption, SavedAccounts, url);
 }
 
 bool myHttpSocket::setOrigin(const std::string& url) {
@@ -326,7 +326,7 @@ void myHttpSocket::MP_Header30X(const std::string& header) {
 
 void myHttpSocket::MP_Header401(const std::string&) {
     AuthorizationCheck = true;
-    if (!HttpExchange::AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
+    if (!exchange_.AnswerChallenge(AuthorizationCount, AuthorizationPass)) {
         MP_Error(DownloadErrors::AuthorizationFailed, "401 Unauthorized");
         return;
     }
@@ -351,6 +351,7 @@ void myHttpSocket::MP_Initialize() {
     p_ShiyouCheck = ProxyCheck = HeaderCheck = NonLengthCheck = PageCut = false;
     AuthorizationCheck = CustomHeaderCheck = SSLcheck = false;
     TotalFileSize = GetProxyPort = AuthorizationOption = RedirectCount = 0;
+    SavedAccounts = false;
     // The one repeat after a 401 belongs to one fetch.
     AuthorizationCount = 0;
     TimeOutTicks = 0;

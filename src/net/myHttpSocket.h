@@ -102,6 +102,9 @@ public:
     // 0: credentials only in the repeat after a 401; 1: with every request;
     // other values: never.
     int AuthorizationOption = 0;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     // 401 answers met; kept by the reset.
     int AuthorizationCount = 0;
     // Direct: the URL's host without port; proxy: the proxy's name.

@@ -86,6 +86,7 @@ public:
                 e.AuthorizationPass = pass;
             }
             e.AuthorizationOption = pref_.AuthorizationOption;
+            e.SavedAccounts = true;
         }
         if (Has(15) && !Field(15).empty()) {
             const std::string cookies = Field(15);

@@ -150,6 +150,8 @@ std::vector<std::string> CurlArguments::setLines(const Request& r) {
 }
 
 bool CurlArguments::StopsAtRedirects(const Request& r) {
+    if (r.sendCredentials)
+        return true;
     const std::vector<std::string> lines = HeaderLines(r);
     return std::any_of(lines.begin(), lines.end(),
                        [](const std::string& line) { return myglobal::CarriesCredentials(line); });

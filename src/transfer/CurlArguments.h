@@ -116,7 +116,9 @@ public:
     static std::vector<std::string> ProxyHeaderLines(const Request& r);
     // Whether curl must not follow a redirect itself: the header lines carry
     // credentials (Authorization, Cookie), which curl would hand on to
-    // another origin. The commands then stop at the first redirect ("-L
+    // another origin, or the account goes (curl would hand it on to every
+    // path of its host, while each hop takes the account kept for it). The
+    // commands then stop at the first redirect ("-L
     // --max-redirs 0": curl ends with exit 47, writing nothing of the
     // answer's body) and the engine follows it, building the next request for
     // the origin it leads to.

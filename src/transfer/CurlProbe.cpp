@@ -2,6 +2,7 @@
 
 #include "net/ContentDisposition.h"
 #include "net/FtpVersion.h"
+#include "net/HeaderFields.h"
 #include "runtime/Text.h"
 #include "transfer/CurlHeaders.h"
 
@@ -33,6 +34,7 @@ CurlProbe::Answer CurlProbe::Read(std::string_view output, bool tunnel) {
         a.hasLocation = true;
         a.location = r.Value("Location");
     }
+    a.realm = HeaderFields::ChallengeRealm(r.Value("WWW-Authenticate"));
     return a;
 }
 

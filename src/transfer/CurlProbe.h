@@ -29,6 +29,8 @@ public:
         // them).
         bool hasLocation = false;
         std::string location;
+        // The realm its WWW-Authenticate names (HeaderFields::ChallengeRealm).
+        std::string realm;
     };
 
     static Answer Read(std::string_view output, bool tunnel);

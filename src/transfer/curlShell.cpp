@@ -1,6 +1,7 @@
 #include "transfer/curlShell.h"
 
 #include "base/myglobal.h"
+#include "common/Authorization.h"
 #include "common/HttpDate.h"
 #include "common/LogModule.h"
 #include "common/MimeTypes.h"
@@ -155,6 +156,7 @@ void curlShell::MP_Initialize() {
     AuthorizationID.clear();
     AuthorizationPass.clear();
     AuthorizationOption = 0;
+    SavedAccounts = false;
     SetCookie.clear();
     TimeOut = 0;
     CommentCheck = 0;
@@ -182,6 +184,7 @@ void curlShell::MP_Initialize() {
     myCurlDirectoryCreateThread.reset();
     root_ = {};
     credentialOrigin_.clear();
+    realms_.Reset();
     cookieOrigin_.clear();
     firstOrigin_.clear();
     stopsAtRedirects_ = false;
@@ -295,10 +298,18 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Owner.Default(url, this);
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
+    std::string savedId;
+    std::string savedPass;
     if (credentials.found) {
         AuthorizationID = credentials.id;
         AuthorizationPass = credentials.pass;
         AuthorizationOption = 1;
+        credentialOrigin_ = CurlURL::Origin(GetURL);
+    } else if (SavedAccounts && myglobal::MG_Authorization(GetURL, savedId, savedPass)) {
+        // A redirect may lead to another origin, or to another part of the
+        // same one, with an account of its own.
+        AuthorizationID = std::move(savedId);
+        AuthorizationPass = std::move(savedPass);
         credentialOrigin_ = CurlURL::Origin(GetURL);
     } else if (credentialOrigin_.empty()) {
         credentialOrigin_ = CurlURL::Origin(GetURL);
@@ -440,12 +451,17 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     } else if (status == 400 || status == 403 || status == 404) {
         goOnAfterProbe(DirectorySave >= 1);
     } else if (status == 401) {
-        if (AuthorizationPass.empty()) {
+        // Each realm of each origin is answered once, as the socket engines
+        // answer it. The probe asks again with the account: what the answer
+        // then says (a redirect into another realm or to another origin
+        // among them) is followed here, each hop with the account kept for
+        // it, rather than by curl with this one.
+        if (AuthorizationPass.empty() || !realms_.FirstAt(CurlURL::Origin(GetURL), answer.realm)) {
             MP_Error(DownloadErrors::AuthorizationFailed, 0);
             return;
         }
         AuthorizationOption = 1;
-        goOnAfterProbe(DirectorySave >= 1);
+        MP_cURLstart(GetURL);
     } else if (status == 416) {
         MP_Error(DownloadErrors::SameNameOrRange, 416);
     } else if (status == 0) {

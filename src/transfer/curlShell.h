@@ -1,4 +1,5 @@
 #pragma once
+#include "net/ChallengeRealms.h"
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
 #include "net/OwnFile.h"
@@ -135,6 +136,9 @@ public:
     std::string AuthorizationID;
     std::string AuthorizationPass;
     int AuthorizationOption = 0;
+    // Input: the account comes from the saved accounts; every start of the
+    // fetch, a redirect's among them, takes the one kept for its URL.
+    bool SavedAccounts = false;
     // Cookies, each "name=value"; the probe's Set-Cookie values are added
     // when it is empty. Sent only to the server they were given for.
     std::vector<std::string> SetCookie;
@@ -328,6 +332,8 @@ private:
     rt::FolderItem root_;
     // Scheme, host and port the credentials and the cookies were given for.
     std::string credentialOrigin_;
+    // The 401 challenges the item's probes have answered.
+    ChallengeRealms realms_;
     std::string cookieOrigin_;
     // The origin the item began at: the header set's lines that carry
     // credentials go only there.

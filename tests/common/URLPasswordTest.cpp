@@ -44,6 +44,29 @@ TEST_P(URLPasswordTable, IsTakenAndPutBackExactly) {
     }
 }
 
+TEST_P(URLPasswordTable, IsShownMaskedAndComesBackFromTheMask) {
+    const PasswordCase& c = GetParam();
+    const std::string shown = URLPassword::Masked(c.url);
+    if (c.password.empty()) {
+        EXPECT_EQ(shown, c.url);
+    } else {
+        EXPECT_EQ(shown, URLPassword::PutBack(c.kept, URLPassword::kMask));
+        EXPECT_EQ(shown.find(c.password), std::string::npos) << shown;
+    }
+    EXPECT_EQ(URLPassword::Unmasked(shown, c.url), c.url);
+}
+
+TEST(URLPassword, AnEditOfTheShownURLKeepsThePasswordOnlyBehindTheMask) {
+    const std::string typed = "http://u:pw@h/a";
+    const std::string mask(URLPassword::kMask);
+    EXPECT_EQ(URLPassword::Unmasked("http://u:" + mask + "@h/b", typed), "http://u:pw@h/b");
+    EXPECT_EQ(URLPassword::Unmasked("http://u:new@h/a", typed), "http://u:new@h/a");
+    EXPECT_EQ(URLPassword::Unmasked("http://h/a", typed), "http://h/a");
+    EXPECT_EQ(URLPassword::Unmasked("http://u:" + mask + "@h/a", "http://h/a"),
+              "http://u:" + mask + "@h/a")
+        << "no password to put back";
+}
+
 TEST(URLPassword, GoesOnlyWhereAUserAwaitsIt) {
     EXPECT_EQ(URLPassword::PutBack("http://u@h/", "pw"), "http://u:pw@h/");
     EXPECT_EQ(URLPassword::PutBack("http://h/", "pw"), "http://h/");

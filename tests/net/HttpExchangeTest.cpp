@@ -2,8 +2,10 @@
 #include "net/CookieSocket.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SpeedDownloadSocket.h"
+#include "runtime/SSLSocket.h"
 #include "support/PeerProcess.h"
 
 #include <QtCore/QTemporaryDir>
@@ -60,11 +62,68 @@ TEST(HttpExchange, RedirectDecisions) {
 }
 
 TEST(HttpExchange, AChallengeIsAnsweredOnceAndOnlyWithAPassword) {
+    rt::SSLSocket socket;
+    HttpExchange exchange(socket);
     int count = 0;
-    EXPECT_TRUE(HttpExchange::AnswerChallenge(count, "secret"));
-    EXPECT_FALSE(HttpExchange::AnswerChallenge(count, "secret"));
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret"));
+    EXPECT_FALSE(exchange.AnswerChallenge(count, "secret"));
+    EXPECT_EQ(count, 2);
+    exchange.Reset();
     count = 0;
-    EXPECT_FALSE(HttpExchange::AnswerChallenge(count, ""));
+    EXPECT_FALSE(exchange.AnswerChallenge(count, ""));
+}
+
+// Each realm's challenge is answered once in a fetch: a redirect into
+// another realm gets its answer, the same realm again means a refusal.
+TEST(HttpExchange, EachRealmsChallengeIsAnsweredOnce) {
+    rt::SSLSocket socket;
+    HttpExchange exchange(socket);
+    const auto challenge = [&](const std::string& realm) {
+        exchange.NewAnswer();
+        EXPECT_EQ(
+            exchange.ReadHead("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"" +
+                              realm + "\"\r\nContent-Length: 0\r\n\r\n"),
+            HttpExchange::Read::Head);
+    };
+    int count = 0;
+    challenge("A");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret"));
+    challenge("B");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret"));
+    challenge("A");
+    EXPECT_FALSE(exchange.AnswerChallenge(count, "secret"));
+    challenge("B");
+    EXPECT_FALSE(exchange.AnswerChallenge(count, "secret"));
+    exchange.Reset();
+    challenge("A");
+    EXPECT_TRUE(exchange.AnswerChallenge(count, "secret")) << "a new fetch answers anew";
+}
+
+// The realm a 401 names, as the engines tell one challenge from another.
+TEST(HttpExchange, TheRealmOfAChallenge) {
+    struct Row {
+        const char* name;
+        std::string head;
+        std::string realm;
+    };
+    const Row rows[] = {
+        {"Quoted", "HTTP/1.1 401 X\r\nWWW-Authenticate: Basic realm=\"Files A\"\r\n\r\n",
+         "Files A"},
+        {"AToken", "HTTP/1.1 401 X\r\nwww-authenticate: Basic realm=b, charset=\"UTF-8\"\r\n\r\n",
+         "b"},
+        {"AfterAnotherParameter",
+         "HTTP/1.1 401 X\r\nWWW-Authenticate: Basic charset=\"UTF-8\", realm=\"c\"\r\n\r\n", "c"},
+        {"AnEscapedQuote", "HTTP/1.1 401 X\r\nWWW-Authenticate: Basic realm=\"a\\\"b\"\r\n\r\n",
+         "a\"b"},
+        {"NotAPartOfAnotherName",
+         "HTTP/1.1 401 X\r\nWWW-Authenticate: Basic xrealm=\"no\", realm=\"yes\"\r\n\r\n", "yes"},
+        {"OnlyInItsOwnHeader", "HTTP/1.1 401 X\r\nX-Note: realm=\"no\"\r\n\r\n", ""},
+        {"NoChallenge", "HTTP/1.1 401 X\r\n\r\n", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HeaderFields::Realm(row.head), row.realm);
+    }
 }
 
 TEST(HttpExchange, BodyFramingOfTheHead) {

@@ -215,7 +215,9 @@ const DownloadRow kDownloads[] = {
          r.id = "bob";
          r.pass = "p\"a:s\\s\nx";
      },
-     join({"-q", "-o", "f.zip", "-L", "-K", "-"}, tail()),
+     // The account goes: each redirect is followed by the engine, with the
+     // account kept for where it leads.
+     join({"-q", "-o", "f.zip", "-L", "--max-redirs", "0", "-K", "-"}, tail()),
      kLanguage +
          "header = \"Cookie: a=1; b=\\\"2\\\"; c=3; \"\nuser = \"bob:p\\\"a:s\\\\s\\nx\"\n"},
     {"CredentialsNotToBeSentAreNot",

@@ -61,7 +61,7 @@ myglobal::ProxyTarget MItemInfoWindow::toolProxy() {
 // The probe never creates the download folder: it saves nothing, and the
 // folder may be "---" or a place that is gone.
 void MItemInfoWindow::BevelButton1_Action() {
-    const std::string url = EditField1().Text();
+    const std::string url = URL();
     if (rt::StartsWithCI(url, "ftp://") || url.empty() || url == kMixed) {
         rt::DesktopServices::Beep();
         return;
@@ -101,13 +101,13 @@ void MItemInfoWindow::InfoDownloadSocket2_DownloadInfo(double size, const std::s
 }
 
 void MItemInfoWindow::InfoDownloadSocket2_DownloadError(int code) {
-    MP_Info(EditField1().Text(), code, "None", "None");
+    MP_Info(URL(), code, "None", "None");
     finishProbe();
 }
 
 void MItemInfoWindow::PushButton6_Action() {
     if (!p_URL.empty())
-        EditField1().SetText(p_URL);
+        ShowURL(p_URL);
 }
 
 // ---------------------------------------------------------- cookie tool
@@ -149,7 +149,7 @@ std::vector<std::string> MItemInfoWindow::cookiesFor(const std::string& url) con
     for (int row = 0; row < ListBox2().ListCount(); ++row) {
         if (ListBox2().Cell(row, 0) == kMixed)
             continue;
-        std::string pair = myglobal::OwnCookiePair(url, cookieRow(row), EditField1().Text());
+        std::string pair = myglobal::OwnCookiePair(url, cookieRow(row), URL());
         if (!pair.empty())
             pairs.push_back(std::move(pair));
     }
@@ -164,8 +164,7 @@ bool MItemInfoWindow::account(const std::string& url, std::string& id, std::stri
     // The items' own password, which the sheet never shows, belongs to the
     // items' origin: a cookie or form page elsewhere does not get it. A
     // password typed into the sheet goes wherever its tools fetch.
-    if (pass.empty() && id != kMixed &&
-        CurlURL::Origin(url) == CurlURL::Origin(EditField1().Text()))
+    if (pass.empty() && id != kMixed && CurlURL::Origin(url) == CurlURL::Origin(URL()))
         pass = authPassHeld_;
     return !pass.empty() && pass != kMixed;
 }
@@ -339,7 +338,7 @@ void MItemInfoWindow::PushButton8_Action() {
     const int row = ListBox1().ListIndex();
     if (row < 0)
         return;
-    EditField1().SetText(ListBox1().Cell(row, 0));
+    ShowURL(ListBox1().Cell(row, 0));
     rt::Dialogs::MsgBox("URLを置き換えました", content());
 }
 

@@ -3,6 +3,7 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "base/myglobal.h"
+#include "common/URLPassword.h"
 #include "common/ui/MG_EditMenu.h"
 #include "items/SheetChoices.h"
 #include "items/SheetTexts.h"
@@ -70,7 +71,7 @@ void FormSenderLink::SendAtDownload(const std::string& actionURL, const std::str
     if (!Alive())
         return;
     MItemInfoWindow& sheet = **sheet_;
-    sheet.EditField1().SetText(actionURL);
+    sheet.ShowURL(actionURL);
     sheet.allEditfield9().SetText(data);
 }
 
@@ -326,7 +327,7 @@ void MItemInfoWindow::showFolder(const std::string& path) {
 
 void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     withRetries_ = withRetries;
-    EditField1().SetText(f.url);
+    ShowURL(f.url);
     MP_ProxyRead();
     EditField2().SetText(f.proxy);
     allEditfield3().SetText(f.retryLimit);
@@ -367,9 +368,18 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
     EditField1().SetSelStart(static_cast<int>(rt::Len(EditField1().Text())));
 }
 
+void MItemInfoWindow::ShowURL(const std::string& url) {
+    urlFilled_ = url;
+    EditField1().SetText(URLPassword::Masked(url));
+}
+
+std::string MItemInfoWindow::URL() const {
+    return URLPassword::Unmasked(EditField1().Text(), urlFilled_);
+}
+
 items::SheetValues MItemInfoWindow::Values() const {
     items::SheetValues v;
-    v.url = EditField1().Text();
+    v.url = URL();
     v.referer = EditField6().Text();
     v.userAgent = EditField3().Text();
     v.authId = allEditfield1().Text();

@@ -177,6 +177,10 @@ public:
     void Fill(const items::SheetFill& fill, bool withRetries);
     // The controls' values as the write-back reads them.
     items::SheetValues Values() const;
+    // The URL field: shows `url` with its password masked; URL gives it back
+    // as the user typed it, the password in place while the mask stays.
+    void ShowURL(const std::string& url);
+    std::string URL() const;
 
     // --- Sheet methods.
     std::string MP_RefererSet(const std::string& url) const;
@@ -256,6 +260,9 @@ private:
     // send mode shown, which tell an edit of either.
     std::string authPassHeld_;
     std::string authIdShown_;
+    // The URL the sheet was filled with: its password, shown masked, goes
+    // back into the URL while the field still shows the mask.
+    std::string urlFilled_;
     int authSendModeShown_ = 0;
     CookieSocket cookieSocket1_;
     CookieSocket cookieSocket2_;

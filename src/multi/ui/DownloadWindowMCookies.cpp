@@ -65,6 +65,7 @@ void DownloadWindowM::MP_GetCookie(const std::string& url, const std::string& bo
             socket.AuthorizationPass = pass;
         }
         socket.AuthorizationOption = pref->AuthorizationOption;
+        socket.SavedAccounts = true;
     }
     const std::string rule = p_RefererCheck == 0 ? p_Referer : std::string();
     socket.RedirectKinsi = p_RedirectCheck;

@@ -9,6 +9,7 @@
 #include "common/MultiCookies.h"
 #include "common/PlatformServices.h"
 #include "common/TextCharset.h"
+#include "common/URLPassword.h"
 #include "common/ui/ChecksumListChooser.h"
 #include "common/ui/MG_EditMenu.h"
 #include "extract/ListSave.h"
@@ -152,6 +153,9 @@ void DownloadWindowM::ListBox1_DropObject(rt::DragItem& item, int) {
 // A file manager's drag offers the file's path as text too, so the list
 // takes it whenever it takes text: it must then read the file, not drop it.
 void DownloadWindowM::ListBox1_Open() {
+    // A password written in a URL is never shown; a drag or a saved list
+    // still gives the URL as it was typed.
+    ListBox1().SetColumnShown(0, URLPassword::Masked);
     ListBox1().AcceptTextDrop();
     ListBox1().AcceptURLDrop();
     for (const char* type : kDroppedFileTypes)

@@ -58,6 +58,7 @@ struct ColumnData {
     int alignment = Listbox::AlignDefault;
     int offset = 0;
     int sortDirection = Listbox::SortAscending;
+    std::function<std::string(const std::string&)> shown;
 };
 
 Qt::Alignment qtAlignment(int alignment) {
@@ -260,6 +261,9 @@ public:
         const CellData* d = cell(r, c);
         switch (role) {
         case Qt::DisplayRole:
+            if (d && column(c).shown)
+                return QString::fromStdString(column(c).shown(d->text));
+            return d ? QString::fromStdString(d->text) : QString();
         case Qt::EditRole:
             return d ? QString::fromStdString(d->text) : QString();
         case Qt::CheckStateRole:
@@ -874,6 +878,13 @@ void Listbox::SetCellAlignment(int row, int column, int alignment) {
 
 int Listbox::ColumnAlignment(int column) const {
     return model_->column(column).alignment;
+}
+
+void Listbox::SetColumnShown(int column, std::function<std::string(const std::string&)> shown) {
+    if (ColumnData* d = model_->writableColumn(column)) {
+        d->shown = std::move(shown);
+        Refresh();
+    }
 }
 
 void Listbox::SetColumnAlignment(int column, int alignment) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/ui/Control.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -143,6 +144,9 @@ public:
     void SetCellAlignment(int row, int column, int alignment);
     int ColumnAlignment(int column) const;
     void SetColumnAlignment(int column, int alignment);
+    // How the column's cells are shown: `shown` of each cell's text, while
+    // Cell, drags and edits keep the text itself; empty shows the text.
+    void SetColumnShown(int column, std::function<std::string(const std::string&)> shown);
     // Moves the column's text right (positive) or left (negative) by pixels.
     int ColumnAlignmentOffset(int column) const;
     void SetColumnAlignmentOffset(int column, int offset);

@@ -9,6 +9,7 @@
 #include "common/ChecksumList.h"
 #include "common/InterfaceTexts.h"
 #include "common/TextCharset.h"
+#include "common/URLPassword.h"
 #include "common/ui/ChecksumListChooser.h"
 #include "common/ui/MG_EditMenu.h"
 #include "common/ui/SelListBox.h"
@@ -215,6 +216,9 @@ void DownloadWindow::EditField2_Open(allEditfield&) {}
 // A file manager's drag offers the file's path as text too, so the list
 // takes it whenever it takes text: it must then read the file, not drop it.
 void DownloadWindow::ListBox1_Open(SelListBox& list) {
+    // A password written in a URL is never shown; a drag, a copy or a saved
+    // list still gives the URL as it was typed.
+    list.SetColumnShown(0, URLPassword::Masked);
     list.AcceptTextDrop();
     list.AcceptURLDrop();
     for (const char* type : kDroppedFileTypes)

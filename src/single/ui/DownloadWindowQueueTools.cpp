@@ -19,6 +19,7 @@
 #include "common/RandomProxy.h"
 #include "common/URIed.h"
 #include "common/URLCheckTexts.h"
+#include "common/URLPassword.h"
 #include "common/ui/ProxyListBox.h"
 #include "common/ui/SelListBox.h"
 #include "common/ui/allEditfield.h"
@@ -241,7 +242,7 @@ void DownloadWindow::MP_Info(const std::string& url, int code, const std::string
     info->p_Window = this;
     info->p_WindowLife = Life();
     info->p_ItemID = p_CheckedItem;
-    info->EditField1().SetText(url);
+    info->ShowURL(url);
     info->StaticText2().SetText(fileName);
     info->StaticText4().SetText(sizeText);
     info->EditField2().SetText(headerText);
@@ -416,8 +417,11 @@ void DownloadWindow::MP_MemURL(const std::string& url) {
         history.RemoveRow(0);
         --n;
     }
-    if (n == 0 || !rt::EqualsCI(history.List(n - 1), url))
-        history.AddRow(url);
+    // A row shows its URL's password masked and keeps the URL in its tag.
+    if (n == 0 || !rt::EqualsCI(history.RowTag(n - 1), url)) {
+        history.AddRow(URLPassword::Masked(url));
+        history.SetRowTag(history.ListCount() - 1, url);
+    }
     history.SetEnabled(history.ListCount() > 0);
 }
 
@@ -428,7 +432,7 @@ void DownloadWindow::PopupMenu1_Change(rt::PopupMenu& history) {
     if (rt::Keyboard::AsyncShiftKey()) {
         history.RemoveRow(row);
     } else {
-        EditField1().SetText(history.List(row));
+        EditField1().SetText(history.RowTag(row));
         EditField1().SetSelStart(static_cast<int>(rt::Len(EditField1().Text())));
     }
     history.SetListIndex(-1);

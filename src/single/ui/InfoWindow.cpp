@@ -1,6 +1,7 @@
 #include "single/ui/InfoWindow.h"
 
 #include "base/myglobal.h"
+#include "common/URLPassword.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/MG_EditMenu.h"
 #include "common/ui/allEditfield.h"
@@ -87,13 +88,22 @@ void InfoWindow::PushButton1_Action() {
 void InfoWindow::PushButton2_Action() {
     if (!windowThere())
         return;
-    if (p_Window->MP_ReplaceItemURL(p_ItemID, EditField1_->Text()))
+    if (p_Window->MP_ReplaceItemURL(p_ItemID, URL()))
         rt::Dialogs::MsgBox("URLを置き換えました", content());
 }
 
 void InfoWindow::PushButton3_Action() {
     if (windowThere())
-        rt::Clipboard().SetText(EditField1_->Text());
+        rt::Clipboard().SetText(URL());
+}
+
+void InfoWindow::ShowURL(const std::string& url) {
+    url_ = url;
+    EditField1_->SetText(URLPassword::Masked(url));
+}
+
+std::string InfoWindow::URL() const {
+    return URLPassword::Unmasked(EditField1_->Text(), url_);
 }
 
 void InfoWindow::DisclosureTriangle1_Action() {

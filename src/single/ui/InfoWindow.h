@@ -52,6 +52,11 @@ public:
     rt::DisclosureTriangle& DisclosureTriangle1() const { return *DisclosureTriangle1_; }
     rt::PushButton& PushButton3() const { return *PushButton3_; }
 
+    // The URL field: shows `url` with its password masked; URL gives it back
+    // as it was given, which the replace and copy buttons take.
+    void ShowURL(const std::string& url);
+    std::string URL() const;
+
     void PushButton1_Action();
     void PushButton2_Action();
     void PushButton3_Action();
@@ -63,6 +68,7 @@ private:
     bool windowThere() const { return p_Window && !p_WindowLife.expired(); }
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::string url_;
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::unique_ptr<EditCMenu> EditCMenu1_;
     rt::PushButton* PushButton1_ = nullptr;
