@@ -62,12 +62,10 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// Whether every Content-Length line of the head names one and the same
-// length in decimal digits (see HeaderFields::Number::invalid).
-bool lengthsAgree(std::string_view head) {
-    constexpr std::string_view kName = "content-length:";
-    std::string seen;
-    bool any = false;
+// Calls each(value) with what follows "name:" on every line of the head
+// after its status line that names the field (name given in lower case,
+// with its colon), until each returns false.
+template <typename F> void forEachFieldLine(std::string_view head, std::string_view name, F each) {
     std::size_t at = head.find(kCRLF);
     while (at != std::string_view::npos) {
         const std::size_t start = at + kCRLF.size();
@@ -75,27 +73,36 @@ bool lengthsAgree(std::string_view head) {
         const std::string_view line = head.substr(
             start, end == std::string_view::npos ? std::string_view::npos : end - start);
         at = end;
-        if (!equalsAt(line, 0, kName))
-            continue;
-        std::string_view values = line.substr(kName.size());
+        if (equalsAt(line, 0, name) && !each(line.substr(name.size())))
+            return;
+    }
+}
+
+// Whether every Content-Length line of the head names one and the same
+// length in decimal digits (see HeaderFields::Number::invalid).
+bool lengthsAgree(std::string_view head) {
+    std::string seen;
+    bool any = false;
+    bool agree = true;
+    forEachFieldLine(head, "content-length:", [&](std::string_view values) {
         while (true) {
             const std::size_t comma = values.find(',');
             std::string_view v = trimBlanks(values.substr(0, comma));
             if (v.empty() ||
                 !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return false;
+                return agree = false;
             while (v.size() > 1 && v.front() == '0')
                 v.remove_prefix(1);
             if (any && v != seen)
-                return false;
+                return agree = false;
             seen = std::string(v);
             any = true;
             if (comma == std::string_view::npos)
-                break;
+                return true;
             values.remove_prefix(comma + 1);
         }
-    }
-    return true;
+    });
+    return agree;
 }
 
 } // namespace
@@ -270,18 +277,10 @@ std::string HeaderFields::ChallengeRealm(std::string_view value) {
 }
 
 std::string HeaderFields::Realm(std::string_view head) {
-    constexpr std::string_view kName = "www-authenticate:";
-    std::size_t at = head.find(kCRLF);
-    while (at != std::string_view::npos) {
-        const std::size_t start = at + kCRLF.size();
-        const std::size_t end = head.find(kCRLF, start);
-        const std::string_view line = head.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        at = end;
-        if (!equalsAt(line, 0, kName))
-            continue;
-        if (std::string realm = ChallengeRealm(line.substr(kName.size())); !realm.empty())
-            return realm;
-    }
-    return {};
+    std::string realm;
+    forEachFieldLine(head, "www-authenticate:", [&](std::string_view value) {
+        realm = ChallengeRealm(value);
+        return realm.empty();
+    });
+    return realm;
 }
