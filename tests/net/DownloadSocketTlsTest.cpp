@@ -7,6 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/OwnFile.h"
+#include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -83,13 +84,16 @@ protected:
 std::unique_ptr<TestCertificates> DownloadSocketTls::certs_;
 std::unique_ptr<NginxServer> DownloadSocketTls::nginx_;
 
-// How the scripted TLS server ends its answer, and what the engine makes of
-// it.
+// How the scripted TLS server ends its answer, directly or through a proxy's
+// tunnel that may cut it, and what the engine makes of it.
 struct EndCase {
     const char* name;
     bool length;        // Content-Length announced
-    long long cutAfter; // body bytes sent before the end; -1: all
+    long long cutAfter; // body bytes the server sends before its end; -1: all
     bool closeNotify;   // the TLS session closed by the server (else only TCP)
+    // Through a proxy that cuts the tunnel after this many bytes of the TLS
+    // stream (-1: direct; 0: passes all).
+    long long tunnelCut;
     bool complete;
 };
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -97,12 +101,15 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 }
 
 const EndCase kEnds[] = {
-    {"WithoutLengthClosedInOrder", false, -1, true, true},
-    {"WithoutLengthCutWithoutTheClose", false, kCut, false, false},
-    {"WithoutLengthWholeButNoClose", false, -1, false, false},
-    {"WithLengthCutWithoutTheClose", true, kCut, false, false},
-    {"WithLengthCutWithTheClose", true, kCut, true, false},
-    {"WithLengthWholeButNoClose", true, -1, false, true},
+    {"WithoutLengthClosedInOrder", false, -1, true, -1, true},
+    {"WithoutLengthCutWithoutTheClose", false, kCut, false, -1, false},
+    {"WithoutLengthWholeButNoClose", false, -1, false, -1, false},
+    {"WithLengthCutWithoutTheClose", true, kCut, false, -1, false},
+    {"WithLengthCutWithTheClose", true, kCut, true, -1, false},
+    {"WithLengthWholeButNoClose", true, -1, false, -1, true},
+    {"TunnelWithoutLengthClosedInOrder", false, -1, true, 0, true},
+    {"TunnelCutWithoutLength", false, -1, true, kCut, false},
+    {"TunnelCutWithLength", true, -1, true, kCut, false},
 };
 
 class DownloadSocketTlsEnd : public DownloadSocketTls,
@@ -122,8 +129,20 @@ TEST_P(DownloadSocketTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     sc.cutBodyAfter = c.cutAfter;
     sc.endWithoutTlsClose = !c.closeNotify;
     server.enqueue(sc);
-    start(https(server, "/tls.bin"));
+    std::unique_ptr<CuttingTunnel> tunnel;
+    if (c.tunnelCut >= 0) {
+        tunnel = std::make_unique<CuttingTunnel>(c.tunnelCut > 0 ? c.tunnelCut : 1LL << 40);
+        ASSERT_NE(tunnel->port(), 0);
+        sock.MP_DownloadStart(https(server, "/tls.bin"), rt::FolderItem(folder_), "127.0.0.1",
+                              tunnel->port(), "");
+    } else {
+        start(https(server, "/tls.bin"));
+    }
     ASSERT_TRUE(rec.waitEnd(60000));
+    if (tunnel) {
+        EXPECT_EQ(tunnel->request(),
+                  "CONNECT 127.0.0.1:" + std::to_string(server.port()) + " HTTP/1.1");
+    }
     const std::string kept = readFileBytes(path("tls.bin"));
     if (c.complete) {
         EXPECT_TRUE(rec.complete) << rec.code;
@@ -134,7 +153,14 @@ TEST_P(DownloadSocketTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     EXPECT_FALSE(rec.complete);
     EXPECT_EQ(rec.code, DownloadErrors::SocketError);
     EXPECT_EQ(rec.errorFile, "tls.bin");
-    // What came stays on disk for a resume.
+    // What came stays on disk for a resume: all the server sent, or through
+    // the tunnel what came whole before its cut.
+    if (tunnel) {
+        EXPECT_GT(kept.size(), 0u);
+        EXPECT_LT(kept.size(), static_cast<std::size_t>(kCut));
+        EXPECT_TRUE(kept == whole.substr(0, kept.size()));
+        return;
+    }
     const std::size_t came = c.cutAfter < 0 ? kBodySize : static_cast<std::size_t>(c.cutAfter);
     EXPECT_TRUE(kept == whole.substr(0, came)) << kept.size();
 }
