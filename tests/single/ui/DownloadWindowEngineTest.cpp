@@ -10,6 +10,7 @@
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
+#include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -17,7 +18,6 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
-#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -28,11 +28,13 @@
 #include "support/NginxServer.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
+#include "support/OwnPolicyCases.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
@@ -43,18 +45,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1057,8 +1060,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
 // here by a claim as a slot of the multi-download window holds it). The item
 // fails with one history line that names the cause, split or not, in either
 // engine, and every file stays as it was.
-using bm::test::NoFreeNameRow;
 using bm::test::kNoFreeNameRows;
+using bm::test::NoFreeNameRow;
 
 class NoFreeNumberedName : public DownloadWindowEngine,
                            public ::testing::WithParamInterface<
@@ -1727,8 +1730,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bo
 // the window: the probe that decides on a split download, the segments, the
 // join and the connection alone. A file big enough to be split, with a file
 // of the same name already there.
-using bm::test::OwnPolicyCase;
 using bm::test::kOwnPolicies;
+using bm::test::OwnPolicyCase;
 
 class ItemOwnPolicy : public DownloadWindowEngine,
                       public ::testing::WithParamInterface<OwnPolicyCase> {};
@@ -2252,8 +2255,8 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         },
         20000))
         << "a continued segment's progress left out its begun bytes: "
-        << ::testing::PrintToString(std::vector<double>(w->p_DownloadSize.begin(),
-                                                        w->p_DownloadSize.end()));
+        << ::testing::PrintToString(
+               std::vector<double>(w->p_DownloadSize.begin(), w->p_DownloadSize.end()));
     *hold = false;
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
     EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
@@ -2284,8 +2287,9 @@ std::vector<std::string> openDescriptorsOf(const std::string& path) {
 // holds it open once it is gone, no claim keeps its name, and the next split
 // of that name has it again, in either engine and whether or not the folder
 // keeps extended attributes.
-class FinishedSplit : public DownloadWindowEngine,
-                      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
+class FinishedSplit
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
 
 TEST_P(FinishedSplit, HoldsNothingOfItsSegmentFolder) {
     const bm::test::NoAttributes noAttributes(std::get<1>(GetParam()));
@@ -2514,9 +2518,9 @@ const SingleOtherRow kSingleOtherRows[] = {
      true},
 };
 
-class SingleOtherItemsFile
-    : public DownloadWindowEngine,
-      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
+class SingleOtherItemsFile : public DownloadWindowEngine,
+                             public ::testing::WithParamInterface<
+                                 std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
 protected:
     void configure() {
         w->CheckBox2().SetValue(std::get<0>(GetParam()));
@@ -2603,8 +2607,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
                     most = std::max(most, e.file_size(ec));
             return most;
         };
-        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000))
-            << w->StaticText4().Text();
+        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000)) << w->StaticText4().Text();
         w->PushButton1().Push();
         reopen();
         if (row.event == SingleOtherEvent::RestartVolumeAway)
@@ -2623,10 +2626,9 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     }
     }
 
-    bm::test::ExpectItemsEnding(folder(), history(),
-                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
-                                {{'a', a}, {'b', b}},
-                                split && row.splitEnd ? *row.splitEnd : row.end);
+    bm::test::ExpectItemsEnding(
+        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+        {{'a', a}, {'b', b}}, split && row.splitEnd ? *row.splitEnd : row.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
@@ -2678,9 +2680,9 @@ TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
     second->Close();
     ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
 
-    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
-                                {{'a', a}, {'b', b}},
-                                {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
+    bm::test::ExpectItemsEnding(
+        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}}, {{'a', a}, {'b', b}},
+        {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),
@@ -2773,5 +2775,59 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto
                                     (std::get<1>(info.param) ? "UserFileInTheScriptsFolder"
                                                              : "UserFileInTheFolderAbove");
                          });
+
+// Over TLS a body without a length is whole only when the server's
+// close_notify ends it; a TCP end without it is a cut: the item fails with
+// Socket Error and keeps what came, as a reset does over plain HTTP.
+struct TlsEndCase {
+    const char* name;
+    bool closeNotify;
+    const char* history; // the history line's status
+    std::size_t kept;
+};
+void PrintTo(const TlsEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TlsEndCase kTlsEnds[] = {
+    {"ClosedInOrder", true, "OK", 200000},
+    {"CutWithoutTheClose", false, "Error Socket Error", 60000},
+};
+
+class DownloadWindowTlsEnd : public DownloadWindowEngine,
+                             public ::testing::WithParamInterface<TlsEndCase> {};
+
+TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
+    const TlsEndCase& c = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
+    struct TrustedOnlyHere {
+        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
+    } trusted;
+    const std::string body = bm::test::testBytes(200000, 44);
+    ScriptedServer server(certs.serverPem(), certs.serverKey());
+    ASSERT_NE(server.port(), 0);
+    // The probe and the download get the same answer.
+    ServerCase sc;
+    sc.name = c.name;
+    sc.reply = {"HTTP/1.0 200 OK\r\n\r\n", body};
+    if (!c.closeNotify) {
+        sc.cutBodyAfter = 60000;
+        sc.endWithoutTlsClose = true;
+    }
+    server.setDefaultCase(sc);
+    pref->Retry = 0;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/tls.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")),
+              history().substr(0, history().find('\t')) + "\t" + c.history)
+        << history();
+    EXPECT_TRUE(readFileBytes(folder() + "/tls.bin") == body.substr(0, c.kept))
+        << readFileBytes(folder() + "/tls.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
