@@ -31,9 +31,9 @@
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 
-#include <QtCore/QDateTime>
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QAbstractButton>
+#include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>

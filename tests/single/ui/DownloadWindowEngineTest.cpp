@@ -18,6 +18,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -28,7 +29,6 @@
 #include "support/NginxServer.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
-#include "support/OwnPolicyCases.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
@@ -45,19 +45,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -1060,8 +1060,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
 // here by a claim as a slot of the multi-download window holds it). The item
 // fails with one history line that names the cause, split or not, in either
 // engine, and every file stays as it was.
-using bm::test::kNoFreeNameRows;
 using bm::test::NoFreeNameRow;
+using bm::test::kNoFreeNameRows;
 
 class NoFreeNumberedName : public DownloadWindowEngine,
                            public ::testing::WithParamInterface<
@@ -1730,8 +1730,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bo
 // the window: the probe that decides on a split download, the segments, the
 // join and the connection alone. A file big enough to be split, with a file
 // of the same name already there.
-using bm::test::kOwnPolicies;
 using bm::test::OwnPolicyCase;
+using bm::test::kOwnPolicies;
 
 class ItemOwnPolicy : public DownloadWindowEngine,
                       public ::testing::WithParamInterface<OwnPolicyCase> {};
@@ -2255,8 +2255,8 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         },
         20000))
         << "a continued segment's progress left out its begun bytes: "
-        << ::testing::PrintToString(
-               std::vector<double>(w->p_DownloadSize.begin(), w->p_DownloadSize.end()));
+        << ::testing::PrintToString(std::vector<double>(w->p_DownloadSize.begin(),
+                                                        w->p_DownloadSize.end()));
     *hold = false;
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
     EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
@@ -2287,9 +2287,8 @@ std::vector<std::string> openDescriptorsOf(const std::string& path) {
 // holds it open once it is gone, no claim keeps its name, and the next split
 // of that name has it again, in either engine and whether or not the folder
 // keeps extended attributes.
-class FinishedSplit
-    : public DownloadWindowEngine,
-      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
+class FinishedSplit : public DownloadWindowEngine,
+                      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
 
 TEST_P(FinishedSplit, HoldsNothingOfItsSegmentFolder) {
     const bm::test::NoAttributes noAttributes(std::get<1>(GetParam()));
@@ -2518,9 +2517,9 @@ const SingleOtherRow kSingleOtherRows[] = {
      true},
 };
 
-class SingleOtherItemsFile : public DownloadWindowEngine,
-                             public ::testing::WithParamInterface<
-                                 std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
+class SingleOtherItemsFile
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
 protected:
     void configure() {
         w->CheckBox2().SetValue(std::get<0>(GetParam()));
@@ -2607,7 +2606,8 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
                     most = std::max(most, e.file_size(ec));
             return most;
         };
-        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000)) << w->StaticText4().Text();
+        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000))
+            << w->StaticText4().Text();
         w->PushButton1().Push();
         reopen();
         if (row.event == SingleOtherEvent::RestartVolumeAway)
@@ -2626,9 +2626,10 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     }
     }
 
-    bm::test::ExpectItemsEnding(
-        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
-        {{'a', a}, {'b', b}}, split && row.splitEnd ? *row.splitEnd : row.end);
+    bm::test::ExpectItemsEnding(folder(), history(),
+                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+                                {{'a', a}, {'b', b}},
+                                split && row.splitEnd ? *row.splitEnd : row.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
@@ -2680,9 +2681,9 @@ TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
     second->Close();
     ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
 
-    bm::test::ExpectItemsEnding(
-        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}}, {{'a', a}, {'b', b}},
-        {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
+    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
+                                {{'a', a}, {'b', b}},
+                                {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),
@@ -2775,7 +2776,6 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto
                                     (std::get<1>(info.param) ? "UserFileInTheScriptsFolder"
                                                              : "UserFileInTheFolderAbove");
                          });
-
 // Over TLS a body without a length is whole only when the server's
 // close_notify ends it; a TCP end without it is a cut: the item fails with
 // Socket Error and keeps what came, as a reset does over plain HTTP.
@@ -2829,5 +2829,6 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
 
 } // namespace
