@@ -4,11 +4,13 @@
 // files are made there at run time and removed afterwards). Run by hand;
 // needs nginx, curl and aria2c.
 //
-//   window_bench [--big MiB] [--small N] [--rounds R] [--throttled R]
+//   window_bench [--big MiB] [--small N] [--rounds R] [--throttled R] [--https]
 //                                      default: 1024 MiB, 1000 files, 3 rounds,
 //                                      3 throttled rounds (--small 0 leaves the
 //                                      small files out, --throttled 0 the
-//                                      throttled rounds)
+//                                      throttled rounds; --https serves
+//                                      everything over TLS with a test CA that
+//                                      our downloads, curl and aria2c trust)
 //
 // Prints, in one run:
 //   - one file of --big MiB, in R rounds of one download each, by the median:
@@ -34,12 +36,14 @@
 #include "common/ui/allEditfield.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "net/DownloadSocket.h"
+#include "runtime/SSLSocket.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/NginxServer.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 
 #include <QtCore/QElapsedTimer>
@@ -245,6 +249,8 @@ int child(int argc, char** argv) {
     pref.DownloadInterval = 0;
     pref.bunkatuDL = 1;
     myglobal::Pref = &pref;
+    if (const char* ca = std::getenv("BENCH_CA"))
+        rt::SSLSocket::AddTrustedCA(ca);
     int code = 1;
     if (kind == "engine")
         code = childEngine(arg, folder);
@@ -276,6 +282,18 @@ void settle() {
 // The big file as nginx serves it (the children measure against its size).
 std::string servedPath;
 
+// The test CA's certificate when the run is over TLS; empty otherwise.
+std::string caPath;
+
+// What curl and aria2c need to trust it.
+QStringList curlTrust() {
+    return caPath.empty() ? QStringList{} : QStringList{"--cacert", QString::fromStdString(caPath)};
+}
+QStringList ariaTrust() {
+    return caPath.empty() ? QStringList{}
+                          : QStringList{QString::fromStdString("--ca-certificate=" + caPath)};
+}
+
 Result runChild(const QStringList& args, const std::string& home) {
     settle();
     QProcess p;
@@ -284,6 +302,8 @@ Result runChild(const QStringList& args, const std::string& home) {
     env.insert("HOME", QString::fromStdString(home));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
     env.insert("BENCH_SERVED", QString::fromStdString(servedPath));
+    if (!caPath.empty())
+        env.insert("BENCH_CA", QString::fromStdString(caPath));
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
     Result r;
@@ -385,6 +405,9 @@ int main(int argc, char** argv) {
     int small = 1000;
     int rounds = 3;
     int throttledRounds = 3;
+    bool https = false;
+    for (int i = 1; i < argc; ++i)
+        https = https || std::string(argv[i]) == "--https";
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--big")
@@ -401,7 +424,19 @@ int main(int argc, char** argv) {
 
     // Every connection to /slow/ is held to 20 MiB/s (limit_rate 20m), as a
     // server on the internet holds each connection.
-    bm::test::NginxServer nginx(bm::test::NginxOptions().slow("/slow/", 20 << 20));
+    bm::test::TestCertificates certs;
+    bm::test::NginxOptions options;
+    options.slow("/slow/", 20 << 20);
+    if (https) {
+        if (!certs.ok()) {
+            std::fprintf(stderr, "no test certificates: %s\n", certs.error().c_str());
+            return 1;
+        }
+        options.certPem = certs.serverPem();
+        options.keyPem = certs.serverKey();
+        caPath = certs.caPem();
+    }
+    bm::test::NginxServer nginx(options);
     if (!bench::serveBigFile(nginx, mib << 20))
         return 1;
     const std::string served = nginx.root() + "/big.bin";
@@ -424,8 +459,8 @@ int main(int argc, char** argv) {
         return ok;
     };
 
-    std::printf("window_bench: %zu MiB and %d x 10 KB from nginx on 127.0.0.1; load %s\n", mib,
-                small, loadText().c_str());
+    std::printf("window_bench: %zu MiB and %d x 10 KB from nginx on 127.0.0.1%s; load %s\n", mib,
+                small, https ? " over TLS" : "", loadText().c_str());
 
     // The big file's downloads in rounds, one of each per round, so that all
     // meet the same conditions; each is reported by its median over the rounds.
@@ -447,8 +482,10 @@ int main(int argc, char** argv) {
 
         const std::string curlDir = fresh(home + "/curl");
         Result curl;
-        curl.seconds = runTool("curl", {"-s", "-o", QString::fromStdString(curlDir + "/big.bin"),
-                                        QString::fromStdString(url)});
+        curl.seconds =
+            runTool("curl", curlTrust() + QStringList{"-s", "-o",
+                                                      QString::fromStdString(curlDir + "/big.bin"),
+                                                      QString::fromStdString(url)});
         curl.ok = curl.seconds >= 0 && same(curlDir + "/big.bin");
         curls.push_back(curl);
         std::filesystem::remove_all(curlDir);
@@ -474,10 +511,11 @@ int main(int argc, char** argv) {
 
         const std::string ariaDir = fresh(home + "/aria2");
         Result aria;
-        aria.seconds =
-            runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
-                               "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
-                               "big.bin", QString::fromStdString(url)});
+        aria.seconds = runTool(
+            "aria2c", ariaTrust() + QStringList{"-x5", "-s5", "--allow-overwrite=true",
+                                                "--console-log-level=warn", "--summary-interval=0",
+                                                "-d", QString::fromStdString(ariaDir), "-o",
+                                                "big.bin", QString::fromStdString(url)});
         aria.ok = aria.seconds >= 0 && same(ariaDir + "/big.bin");
         arias.push_back(aria);
         std::filesystem::remove_all(ariaDir);
@@ -493,10 +531,11 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(singleDir);
         const std::string ariaDir = fresh(home + "/aria2");
         Result aria;
-        aria.seconds =
-            runTool("aria2c", {"-x5", "-s5", "--allow-overwrite=true", "--console-log-level=warn",
-                               "--summary-interval=0", "-d", QString::fromStdString(ariaDir), "-o",
-                               "big.bin", QString::fromStdString(slowUrl)});
+        aria.seconds = runTool(
+            "aria2c", ariaTrust() + QStringList{"-x5", "-s5", "--allow-overwrite=true",
+                                                "--console-log-level=warn", "--summary-interval=0",
+                                                "-d", QString::fromStdString(ariaDir), "-o",
+                                                "big.bin", QString::fromStdString(slowUrl)});
         aria.ok = aria.seconds >= 0 && same(ariaDir + "/big.bin");
         slowArias.push_back(aria);
         std::filesystem::remove_all(ariaDir);

@@ -1,7 +1,5 @@
 #include "app/CommandLine.h"
 
-#include "app/SecondStartCodec.h"
-
 #include <array>
 #include <filesystem>
 
@@ -104,17 +102,15 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args,
         if (isVerb(a)) {
             const std::string verb = a.substr(2);
             // The URLs of one window option go to one new window as one text,
-            // a line each, as a drop of several lines does: one window per URL
-            // would give each its own slots and the server more connections
-            // than the slot setting. A text past the record limit goes on in
-            // a further window.
+            // a line each, as a drop of several lines does, however many
+            // they are: a window per URL, or per part of the text, would give
+            // each its own slots and the server more connections than the
+            // slot setting.
             const bool oneText = verb == "uamw" || verb == "uasw";
-            const std::size_t room = SecondStartCodec::kMaxRecord - verb.size() - 1;
             std::size_t taken = 0;
             while (i + 1 < args.size() && !isOption(args[i + 1])) {
                 const std::string& url = args[++i];
-                if (oneText && taken > 0 &&
-                    r.messages.back().argument.size() + 1 + url.size() <= room)
+                if (oneText && taken > 0)
                     r.messages.back().argument += "\r" + url;
                 else
                     r.messages.push_back({verb, url});

@@ -22,13 +22,15 @@ namespace app {
 // is not looked at.
 class SecondStartCodec {
 public:
-    static constexpr std::size_t kMaxRecord = 64 * 1024;
     // A batch is at most this many records, and at most this many bytes of
     // records (length prefixes included, the end record not): more than a
     // command line can hold, and a bound on what one connection costs the
     // running copy.
     static constexpr std::size_t kMaxMessages = 1024;
     static constexpr std::size_t kMaxBatch = 4 * 1024 * 1024;
+    // One record may fill its batch: a window's text holds every URL that
+    // followed one window option, however many, and goes to one window.
+    static constexpr std::size_t kMaxRecord = kMaxBatch - 4;
 
     static std::string Encode(const SecondStartMessage& message);
     static std::string EncodeEnd();

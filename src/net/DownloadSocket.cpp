@@ -505,10 +505,11 @@ void DownloadSocket::connectionEnded(int code) {
     }
     // A body of known length or in chunks that is still open has been cut
     // short: never a complete file, and neither is one without a length that
-    // a reset cut (only the server's orderly close ends it). What came is
-    // kept on disk, so a resume can go on from it.
-    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost || PeerReset() ||
-        pumpReset_) {
+    // a reset, or over TLS a close without the server's close_notify, cut
+    // (only the server's orderly end ends it). What came is kept on disk, so
+    // a resume can go on from it.
+    if (ChunkCheck || TotalFileSize > 0 || code != rt::TCPSocket::ErrorLost ||
+        !PeerEndedInOrder() || pumpReset_) {
         if (!ChunkCheck)
             written_.Write(DownloadStream.get(), take(FileBuffer));
         if (!gone(w))
@@ -838,16 +839,18 @@ void DownloadSocket::saveIdentity(std::string data) {
         FileBuffer += data;
     TotalSaveSize = written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size());
     if (static_cast<double>(FileBuffer.size()) >= FileBufferSize) {
-        const Watch w = watch();
-        I_FileSize(TotalFileSize, TotalSaveSize);
-        if (gone(w))
-            return;
+        // Written before it is reported: an owner that stops the download
+        // from the report finds the file holding what it was told.
         if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
             // A full disk or a lost file: the item ends with its error and
             // the slot is free again.
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
+        const Watch w = watch();
+        I_FileSize(TotalFileSize, TotalSaveSize);
+        if (gone(w))
+            return;
     }
     if (body_.Done() && (TotalFileSize <= 0 || TotalSaveSize >= TotalFileSize))
         bodyComplete();
@@ -861,14 +864,14 @@ void DownloadSocket::saveChunked(const std::string& data) {
     std::string decoded;
     body_.Feed(data, decoded);
     TotalSaveSize = written_.Of(DownloadStream.get()) + static_cast<double>(decoded.size());
-    const Watch w = watch();
-    I_FileSize(TotalFileSize, TotalSaveSize);
-    if (gone(w))
-        return;
     if (!written_.Write(DownloadStream.get(), std::move(decoded))) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    const Watch w = watch();
+    I_FileSize(TotalFileSize, TotalSaveSize);
+    if (gone(w))
+        return;
     if (body_.Malformed()) {
         MP_Error(DownloadErrors::SocketError, 0);
         return;

@@ -75,7 +75,17 @@ QTcpSocket* SSLSocket::newSocket() {
             config.setCaCertificates(t.combined);
     }
     s->setSslConfiguration(config);
-    QObject::connect(s, &QSslSocket::encrypted, context(), [this] { markConnected(); });
+    QObject::connect(s, &QSslSocket::encrypted, context(), [this] {
+        encrypted_ = true;
+        markConnected();
+    });
+    // Reported from inside the read that takes the alert in, before that
+    // read reports the end it brings.
+    QObject::connect(s, &QSslSocket::alertReceived, context(),
+                     [this](QSsl::AlertLevel, QSsl::AlertType type, const QString&) {
+                         if (type == QSsl::AlertType::CloseNotify)
+                             closeNotified_ = true;
+                     });
     QObject::connect(s, &QSslSocket::encryptedBytesWritten, context(),
                      [this](qint64) { checkSent(); });
     // Qt reports a failed check as SslHandshakeFailedError with the first
@@ -89,8 +99,14 @@ QTcpSocket* SSLSocket::newSocket() {
     return s;
 }
 
+bool SSLSocket::PeerEndedInOrder() const {
+    return TCPSocket::PeerEndedInOrder() && (!encrypted_ || closeNotified_);
+}
+
 void SSLSocket::open(QTcpSocket* socket) {
     auto* s = static_cast<QSslSocket*>(socket);
+    encrypted_ = false;
+    closeNotified_ = false;
     const QString host = QString::fromStdString(Address);
     const auto port = static_cast<quint16>(Port);
     if (secure_)
@@ -116,6 +132,8 @@ bool SSLSocket::allSent() const {
 void SSLSocket::startHandshake() {
     auto* s = static_cast<QSslSocket*>(socket());
     markNotReady();
+    encrypted_ = false;
+    closeNotified_ = false;
     s->setPeerVerifyName(QString::fromStdString(peerName()));
     s->startClientEncryption();
 }

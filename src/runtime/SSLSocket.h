@@ -41,6 +41,9 @@ public:
     // Back to the system's CAs alone.
     static void ResetTrustedCAs();
 
+    // Over TLS, only a close after the peer's close_notify is in order.
+    bool PeerEndedInOrder() const override;
+
 protected:
     QTcpSocket* newSocket() override;
     void open(QTcpSocket* socket) override;
@@ -52,6 +55,10 @@ private:
     std::string peerName() const { return VerifyHost.empty() ? Address : VerifyHost; }
 
     bool secure_ = false;
+    // The connection's TLS session stands (or stood), and the peer has sent
+    // its close_notify in it.
+    bool encrypted_ = false;
+    bool closeNotified_ = false;
 };
 
 } // namespace rt

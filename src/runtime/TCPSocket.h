@@ -118,6 +118,11 @@ public:
     // ends a body that runs until the close; a reset cuts it. Cleared by
     // Connect.
     bool PeerReset() const { return peerReset_; }
+    // After an Error with code 102: whether the peer ended the stream in
+    // order, so that a body running until the close is whole: a close
+    // rather than a reset, and over TLS the peer's close_notify before it
+    // (a TCP end without it may be anyone's cut). Cleared by Connect.
+    virtual bool PeerEndedInOrder() const { return !peerReset_; }
     const std::string& LastErrorText() const { return lastErrorText_; }
 
     Event<void()> Connected;

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/SecondStartCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,31 @@ TEST_P(CommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(App, CommandLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// However many URLs follow one window option, they make one text for one
+// window, which the running copy takes as it is: a window per part of the
+// text would give each part its own slots.
+TEST(CommandLineWindowText, EveryURLOfOneWindowOptionGoesToOneWindow) {
+    for (const char* verb : {"uamw", "uasw"}) {
+        SCOPED_TRACE(verb);
+        std::vector<std::string> args = {std::string("--") + verb};
+        std::string text;
+        for (int i = 1; i <= 5000; ++i) {
+            args.push_back("http://127.0.0.1:8080/downloads/file-" + std::to_string(i) + ".bin");
+            text += (i > 1 ? "\r" : "") + args.back();
+        }
+        args.push_back("--extu");
+        args.push_back("http://h/e");
+        const CommandLine::Result r = CommandLine::Parse(args, "/work/dir");
+        ASSERT_EQ(r.error, "");
+        std::string verbs;
+        for (const SecondStartMessage& m : r.messages)
+            verbs += m.verb + " ";
+        ASSERT_EQ(verbs, std::string(verb) + " extu ");
+        EXPECT_TRUE(r.messages[0].argument == text) << "the text is not the URLs, a line each";
+        EXPECT_EQ(app::SecondStartCodec::CheckBatch(r.messages), "");
+    }
+}
 
 TEST(CommandLineQtOptions, TheOptionsOfTheWindowLayerAreLeftOut) {
     const std::vector<std::string> args = {

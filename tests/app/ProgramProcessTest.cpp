@@ -218,6 +218,58 @@ TEST_F(ProgramProcessTest, EveryURLAfterAVerbIsHandedOver) {
         << traced();
 }
 
+// One --uamw with thousands of URLs, more than one record of the hand-over
+// used to hold, opens one window whose ten slots are all the connections the
+// server sees. The server answers none, so no slot moves on to another item:
+// every request it ever gets is one slot's first, of whichever window.
+TEST_F(ProgramProcessTest, ThousandsOfURLsAfterOneUamwMakeOneWindowAndItsTenConnections) {
+    constexpr int kURLs = 5000;
+    constexpr int kSlots = 10;
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    bm::test::ServerCase silent;
+    silent.name = "no answer";
+    silent.idle = true;
+    server.setDefaultCase(silent);
+
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    auto shownWindows = [&](std::size_t asked) {
+        const Run r = run({});
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_TRUE(spinUntil([&] { return count(traced(), "forward\t") == asked; }, 30000));
+        const std::string t = traced();
+        return std::atoi(t.c_str() + t.rfind("forward\t") + 8);
+    };
+
+    writeSettings(home.root + "/downloads",
+                  "Retry=0\nMaxDownload=" + std::to_string(kSlots - 1) + "\nMDLwindowListSave=0\n");
+    startFirst();
+    const int shownBefore = shownWindows(1);
+
+    QStringList args = {"--uamw"};
+    const QString site =
+        QStringLiteral("http://127.0.0.1:%1/a-longer-folder-name/").arg(server.port());
+    for (int i = 1; i <= kURLs; ++i)
+        args << site + QStringLiteral("file-%1.bin").arg(i);
+    const Run second = run(args);
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    ASSERT_TRUE(server.waitForRequests(kSlots, 120000)) << server.requests().size() << " requests\n"
+                                                        << firstErrors.toStdString();
+
+    EXPECT_EQ(count(traced(), "uamw\t"), 1u)
+        << "the URLs reached the running copy as that many window texts";
+    EXPECT_EQ(count(traced(), "\r"), std::size_t{kURLs - 1}) << "URLs went missing";
+    EXPECT_EQ(shownWindows(2) - shownBefore, 1) << "new windows";
+    EXPECT_EQ(server.connectionCount(), kSlots) << "connections";
+    EXPECT_EQ(server.requests().size(), std::size_t{kSlots});
+}
+
 TEST_F(ProgramProcessTest, ASecondStartWithoutArgumentsBringsTheRunningCopyForward) {
     startFirst();
     const Run second = run({});

@@ -144,7 +144,11 @@ TEST_F(SecondStartTest, ARefusedMessageFailsTheHandOffAndTheNextStartIsServed) {
     EXPECT_EQ(received, Messages{}) << "a partly refused batch applies nothing";
     EXPECT_EQ(refusals, (std::vector<std::string>{"control character in argument"}));
     EXPECT_EQ(reason, "the running copy refused the arguments: control character in argument");
-    EXPECT_EQ(rawHandOff(std::string("\x00\x10\x00\x01", 4)), 'R') << "oversized";
+    const std::size_t oversized = SecondStartCodec::kMaxRecord + 1;
+    std::string lengthOnly;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        lengthOnly += static_cast<char>((oversized >> shift) & 0xFF);
+    EXPECT_EQ(rawHandOff(lengthOnly), 'R') << "oversized";
     EXPECT_EQ(rawHandOff(SecondStartCodec::Encode({"uasw", "http://h/4"}) +
                          SecondStartCodec::EncodeEnd()),
               'A');

@@ -252,23 +252,23 @@ TEST_F(FolderGuard, AFolderThatCannotBeMadeIsStillEntered) {
     EXPECT_FALSE(NameSafety::FileInFolder(root, at, "f.zip").Exists());
 }
 
-struct FileRow {
+struct SafeNameRow {
     const char* label;
     std::string name;
     std::string expected; // relative to the download folder; "" = refused
 };
 
-const FileRow kFileRows[] = {
+const SafeNameRow kFileRows[] = {
     {"Plain", "f.zip", "f.zip"}, {"ParentParent", "../../x", "x"},
     {"Absolute", "/tmp/x", "x"}, {"Empty", "", ""},
     {"DotDot", "..", ""},        {"Nul", std::string("f\0.zip", 6), "f.zip"},
     {"TheFoldersNotes", ".brackenmoore-notes", "_.brackenmoore-notes"},
 };
 
-class FileInFolder : public FolderGuard, public testing::WithParamInterface<FileRow> {};
+class FileInFolder : public FolderGuard, public testing::WithParamInterface<SafeNameRow> {};
 
 TEST_P(FileInFolder, NamesOneItemInsideTheFolder) {
-    const FileRow& row = GetParam();
+    const SafeNameRow& row = GetParam();
     const rt::FolderItem item = NameSafety::FileInFolder(root, root, row.name);
     if (row.expected.empty()) {
         EXPECT_FALSE(item.IsValid());

@@ -251,9 +251,34 @@ private:
             resetOnceAcknowledged();
             return;
         }
+        if (case_.endWithoutTlsClose) {
+            endOnceAcknowledged();
+            return;
+        }
         // Sends what is still buffered before it closes.
         if (cut_ || !case_.keepOpen)
             sock_->disconnectFromHost();
+    }
+
+    // Whether every byte written has left the Qt socket and been
+    // acknowledged by the peer's system.
+    bool allAcknowledged() {
+        sock_->flush();
+        int unacknowledged = 0;
+        const int fd = static_cast<int>(sock_->socketDescriptor());
+        auto* ssl = qobject_cast<QSslSocket*>(sock_);
+        return sock_->bytesToWrite() == 0 && (!ssl || ssl->encryptedBytesToWrite() == 0) &&
+               !(fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0);
+    }
+
+    void endOnceAcknowledged() {
+        if (!allAcknowledged()) {
+            QTimer::singleShot(2, this, [this] { endOnceAcknowledged(); });
+            return;
+        }
+        // The FIN goes out under the TLS layer, which sends nothing more; the
+        // session ends when the client closes.
+        ::shutdown(static_cast<int>(sock_->socketDescriptor()), SHUT_WR);
     }
 
     void resetOnceAcknowledged() {

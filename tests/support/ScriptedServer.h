@@ -37,6 +37,11 @@ struct ServerCase {
     // the client's system has acknowledged every byte sent, so the client
     // has all of them before the reset.
     bool resetAfterCut = false;
+    // Over TLS: after the reply (or the cut), end the TCP stream in order
+    // (FIN) without the TLS close_notify, once the client's system has
+    // acknowledged every byte sent: a proxy or a middlebox that drops the
+    // tunnel under the server's feet.
+    bool endWithoutTlsClose = false;
     // Leave the connection open after the whole reply (default: close it).
     bool keepOpen = false;
     // When not empty, the request must equal this, or with expectPrefix begin

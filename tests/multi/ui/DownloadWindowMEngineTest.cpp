@@ -10,6 +10,7 @@
 #include "net/NameSafety.h"
 #include "net/SoceGetThread.h"
 #include "runtime/BodyPump.h"
+#include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 #include "support/CrashLeftovers.h"
@@ -25,6 +26,7 @@
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
@@ -2238,6 +2240,55 @@ TEST_F(DownloadWindowMEngineTest, AnFtpServersRefusalsReadAsTheProgramsOwnErrors
         EXPECT_EQ(history(),
                   "01:02:03\tError " + std::string(c.text) + "\tnosuch.bin\t" + shown + "\t\n");
         EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{}) << "a file was left behind";
+    }
+}
+
+// ------------------------------------------------------------- TLS ends
+
+// Over TLS a body without a length is whole only when the server's
+// close_notify ends it; a TCP end without it is a cut: the item fails with
+// Socket Error and keeps what came, as a reset does over plain HTTP.
+TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALength) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
+    struct TrustedOnlyHere {
+        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
+    } trusted;
+    const std::string body = bm::test::testBytes(200000, 43);
+    struct Case {
+        const char* name;
+        bool closeNotify;
+        const char* history; // the history line's status
+        std::size_t kept;
+    };
+    for (const Case& c : {Case{"ClosedInOrder", true, "OK", 200000},
+                          Case{"CutWithoutTheClose", false, "Error Socket Error", 60000}}) {
+        SCOPED_TRACE(c.name);
+        w->ListBox1().DeleteAllRows();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        rt::FolderItem(folder + "/tls.bin").Delete();
+        bm::test::ScriptedServer server(certs.serverPem(), certs.serverKey());
+        ASSERT_NE(server.port(), 0);
+        bm::test::ServerCase sc;
+        sc.name = c.name;
+        sc.reply = {"HTTP/1.0 200 OK\r\n\r\n", body};
+        if (!c.closeNotify) {
+            sc.cutBodyAfter = 60000;
+            sc.endWithoutTlsClose = true;
+        }
+        server.enqueue(sc);
+        configure({.retry = 0});
+        const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/tls.bin";
+        add(url);
+
+        ASSERT_TRUE(runToEnd());
+
+        EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")),
+                  "01:02:03\t" + std::string(c.history))
+            << history();
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/tls.bin") == body.substr(0, c.kept))
+            << bm::test::readFileBytes(folder + "/tls.bin").size();
     }
 }
 

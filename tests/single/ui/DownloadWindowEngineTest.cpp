@@ -10,6 +10,7 @@
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
+#include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
 #include "runtime/ui/CheckBox.h"
@@ -33,6 +34,7 @@
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
@@ -52,6 +54,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -2773,5 +2776,59 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto
                                     (std::get<1>(info.param) ? "UserFileInTheScriptsFolder"
                                                              : "UserFileInTheFolderAbove");
                          });
+// Over TLS a body without a length is whole only when the server's
+// close_notify ends it; a TCP end without it is a cut: the item fails with
+// Socket Error and keeps what came, as a reset does over plain HTTP.
+struct TlsEndCase {
+    const char* name;
+    bool closeNotify;
+    const char* history; // the history line's status
+    std::size_t kept;
+};
+void PrintTo(const TlsEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TlsEndCase kTlsEnds[] = {
+    {"ClosedInOrder", true, "OK", 200000},
+    {"CutWithoutTheClose", false, "Error Socket Error", 60000},
+};
+
+class DownloadWindowTlsEnd : public DownloadWindowEngine,
+                             public ::testing::WithParamInterface<TlsEndCase> {};
+
+TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
+    const TlsEndCase& c = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
+    struct TrustedOnlyHere {
+        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
+    } trusted;
+    const std::string body = bm::test::testBytes(200000, 44);
+    ScriptedServer server(certs.serverPem(), certs.serverKey());
+    ASSERT_NE(server.port(), 0);
+    // The probe and the download get the same answer.
+    ServerCase sc;
+    sc.name = c.name;
+    sc.reply = {"HTTP/1.0 200 OK\r\n\r\n", body};
+    if (!c.closeNotify) {
+        sc.cutBodyAfter = 60000;
+        sc.endWithoutTlsClose = true;
+    }
+    server.setDefaultCase(sc);
+    pref->Retry = 0;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/tls.bin";
+    ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+    EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")),
+              history().substr(0, history().find('\t')) + "\t" + c.history)
+        << history();
+    EXPECT_TRUE(readFileBytes(folder() + "/tls.bin") == body.substr(0, c.kept))
+        << readFileBytes(folder() + "/tls.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 } // namespace

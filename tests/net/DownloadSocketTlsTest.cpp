@@ -1,0 +1,234 @@
+// The single-stream download engine, which both windows use for a file they
+// do not split, over TLS: how a TLS stream ends decides whether a body is
+// whole. Only the server's close_notify ends a body without a length, as
+// only an orderly close does over plain HTTP; a TCP end without it is a cut,
+// whoever made it. Against the scripted TLS server, and against nginx for a
+// stop and a resume.
+#include "net/DownloadErrors.h"
+#include "net/DownloadSocket.h"
+#include "net/OwnFile.h"
+#include "support/CuttingTunnel.h"
+#include "support/NginxServer.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
+#include "support/TestFiles.h"
+
+#include "DownloadRecorder.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace bm::test;
+
+constexpr std::size_t kBodySize = 200000;
+constexpr long long kCut = 60000;
+
+std::string body() {
+    return testBytes(kBodySize, 41);
+}
+
+class DownloadSocketTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certs_ = std::make_unique<TestCertificates>();
+        if (!certs_->ok())
+            return;
+        rt::SSLSocket::AddTrustedCA(certs_->caPem());
+        NginxOptions o;
+        o.certPem = certs_->serverPem();
+        o.keyPem = certs_->serverKey();
+        o.slow("/slow/", 2 << 20);
+        nginx_ = std::make_unique<NginxServer>(o);
+        writeTestFile(nginx_->root(), "resume.bin", kResumeSize, 42);
+    }
+    static void TearDownTestSuite() {
+        nginx_.reset();
+        certs_.reset();
+        rt::SSLSocket::ResetTrustedCAs();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(certs_->ok()) << certs_->error();
+        ASSERT_TRUE(dir_.isValid());
+        folder_ = dir_.path().toStdString();
+        sock.MP_Initialize();
+    }
+
+    void start(const std::string& url) {
+        sock.MP_DownloadStart(url, rt::FolderItem(folder_), "", 0, "");
+    }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    static std::string https(const ScriptedServer& s, const std::string& target) {
+        return "https://127.0.0.1:" + std::to_string(s.port()) + target;
+    }
+
+    static constexpr std::size_t kResumeSize = 6u << 20;
+    static std::unique_ptr<TestCertificates> certs_;
+    static std::unique_ptr<NginxServer> nginx_;
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string folder_;
+    DownloadSocket sock;
+    DownloadRecorder rec{sock};
+};
+
+std::unique_ptr<TestCertificates> DownloadSocketTls::certs_;
+std::unique_ptr<NginxServer> DownloadSocketTls::nginx_;
+
+// How the scripted TLS server ends its answer, directly or through a proxy's
+// tunnel that may cut it, and what the engine makes of it.
+struct EndCase {
+    const char* name;
+    bool length;        // Content-Length announced
+    long long cutAfter; // body bytes the server sends before its end; -1: all
+    bool closeNotify;   // the TLS session closed by the server (else only TCP)
+    // Through a proxy that cuts the tunnel after this many bytes of the TLS
+    // stream (-1: direct; 0: passes all).
+    long long tunnelCut;
+    bool complete;
+};
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const EndCase kEnds[] = {
+    {"WithoutLengthClosedInOrder", false, -1, true, -1, true},
+    {"WithoutLengthCutWithoutTheClose", false, kCut, false, -1, false},
+    {"WithoutLengthWholeButNoClose", false, -1, false, -1, false},
+    {"WithLengthCutWithoutTheClose", true, kCut, false, -1, false},
+    {"WithLengthCutWithTheClose", true, kCut, true, -1, false},
+    {"WithLengthWholeButNoClose", true, -1, false, -1, true},
+    {"TunnelWithoutLengthClosedInOrder", false, -1, true, 0, true},
+    {"TunnelCutWithoutLength", false, -1, true, kCut, false},
+    {"TunnelCutWithLength", true, -1, true, kCut, false},
+};
+
+class DownloadSocketTlsEnd : public DownloadSocketTls,
+                             public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(DownloadSocketTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
+    const EndCase& c = GetParam();
+    ScriptedServer server(certs_->serverPem(), certs_->serverKey());
+    ASSERT_NE(server.port(), 0);
+    ServerCase sc;
+    sc.name = c.name;
+    const std::string whole = body();
+    sc.reply = {c.length
+                    ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n"
+                    : "HTTP/1.0 200 OK\r\n\r\n",
+                whole};
+    sc.cutBodyAfter = c.cutAfter;
+    sc.endWithoutTlsClose = !c.closeNotify;
+    server.enqueue(sc);
+    std::unique_ptr<CuttingTunnel> tunnel;
+    if (c.tunnelCut >= 0) {
+        tunnel = std::make_unique<CuttingTunnel>(c.tunnelCut > 0 ? c.tunnelCut : 1LL << 40);
+        ASSERT_NE(tunnel->port(), 0);
+        sock.MP_DownloadStart(https(server, "/tls.bin"), rt::FolderItem(folder_), "127.0.0.1",
+                              tunnel->port(), "");
+    } else {
+        start(https(server, "/tls.bin"));
+    }
+    ASSERT_TRUE(rec.waitEnd(60000));
+    if (tunnel) {
+        EXPECT_EQ(tunnel->request(),
+                  "CONNECT 127.0.0.1:" + std::to_string(server.port()) + " HTTP/1.1");
+    }
+    const std::string kept = readFileBytes(path("tls.bin"));
+    if (c.complete) {
+        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(rec.saved, static_cast<double>(kBodySize));
+        EXPECT_TRUE(kept == whole) << kept.size();
+        return;
+    }
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::SocketError);
+    EXPECT_EQ(rec.errorFile, "tls.bin");
+    // What came stays on disk for a resume: all the server sent, or through
+    // the tunnel what came whole before its cut.
+    if (tunnel) {
+        EXPECT_GT(kept.size(), 0u);
+        EXPECT_LT(kept.size(), static_cast<std::size_t>(kCut));
+        EXPECT_TRUE(kept == whole.substr(0, kept.size()));
+        return;
+    }
+    const std::size_t came = c.cutAfter < 0 ? kBodySize : static_cast<std::size_t>(c.cutAfter);
+    EXPECT_TRUE(kept == whole.substr(0, came)) << kept.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DownloadSocketTlsEnd, ::testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate signs itself is refused before any request,
+// as every certificate that chains to no trusted CA is.
+TEST_F(DownloadSocketTls, ASelfSignedServerIsRefusedBeforeTheRequest) {
+    TestCertificates own;
+    ASSERT_TRUE(own.ok()) << own.error();
+    ScriptedServer server(own.caPem(), own.path("ca.key"));
+    ASSERT_NE(server.port(), 0);
+    ServerCase sc;
+    sc.name = "self-signed";
+    sc.reply = {"HTTP/1.0 200 OK\r\n\r\nsecret"};
+    server.enqueue(sc);
+    start(https(server, "/self.bin"));
+    ASSERT_TRUE(rec.waitEnd(60000));
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::SocketError);
+    EXPECT_NE(sock.LastErrorText().find("TLS certificate check failed"), std::string::npos)
+        << sock.LastErrorText();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(path("self.bin")));
+}
+
+// Stopped part way over TLS, the file holds exactly what the last progress
+// reported; started again, it resumes from there and ends byte-identical.
+TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) {
+    ASSERT_TRUE(nginx_ && nginx_->ok()) << (nginx_ ? nginx_->error() : "no nginx");
+    nginx_->clearAccessLog();
+    double reported = -1;
+    bool stopped = false;
+    sock.I_FileSize = [&](double, double saved) {
+        reported = saved;
+        if (saved >= kResumeSize / 3.0) {
+            sock.MP_Initialize();
+            stopped = true;
+        }
+    };
+    start(nginx_->url("/slow/resume.bin"));
+    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    EXPECT_FALSE(rec.ended) << "no event after a stop";
+    const auto kept = static_cast<double>(std::filesystem::file_size(path("resume.bin")));
+    EXPECT_EQ(kept, reported);
+    ASSERT_LT(kept, static_cast<double>(kResumeSize));
+
+    sock.MP_Initialize();
+    DownloadRecorder again(sock);
+    sock.SameFileName = 0;
+    sock.Owner.key = OwnFile::KeyOf(nginx_->url("/slow/resume.bin"));
+    start(nginx_->url("/resume.bin"));
+    ASSERT_TRUE(again.waitEnd(60000));
+    ASSERT_TRUE(again.complete) << again.code;
+    EXPECT_EQ(again.startResumedFrom, kept);
+    EXPECT_EQ(firstDifference(nginx_->root() + "/resume.bin", path("resume.bin")), -1);
+    ASSERT_TRUE(nginx_->waitForAccessLogLines(3));
+    int ranged = 0;
+    for (const NginxAccessEntry& e : nginx_->accessLog())
+        if (e.has("range")) {
+            ++ranged;
+            EXPECT_EQ(e.header("range"),
+                      "bytes=" + std::to_string(static_cast<long long>(kept)) + "-");
+            EXPECT_EQ(e.status, 206);
+        }
+    EXPECT_EQ(ranged, 1);
+}
+
+} // namespace
