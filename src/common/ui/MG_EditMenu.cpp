@@ -84,8 +84,12 @@ template <typename Field> bool fieldMenu(Field& field) {
 // otherwise show the toolkit's own menu shows this one, so that the program
 // has one field menu wherever the user clicks.
 const bool kFieldMenuInstalled = [] {
-    rt::TextField::FieldMenu() = [](rt::TextField& field) { return fieldMenu(field); };
-    rt::TextArea::FieldMenu() = [](rt::TextArea& area) { return fieldMenu(area); };
+    rt::TextField::FieldMenu() = [](rt::TextField& field) {
+        return fieldMenu(field);
+    };
+    rt::TextArea::FieldMenu() = [](rt::TextArea& area) {
+        return fieldMenu(area);
+    };
     return true;
 }();
 

@@ -73,8 +73,7 @@ public:
             }
             // Where the control leaves the menu to the widget, Qt would
             // show its own: the program's takes its place.
-            if (owner_->widget_ &&
-                owner_->widget_->contextMenuPolicy() == Qt::DefaultContextMenu)
+            if (owner_->widget_ && owner_->widget_->contextMenuPolicy() == Qt::DefaultContextMenu)
                 return owner_->showFieldMenu();
             return false;
         case QEvent::KeyPress: {

@@ -366,8 +366,8 @@ void Window::SetHeight(int height) {
 
 void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
     const bool shown = frame_qt_->isVisible();
-    const QSize s = shown ? fittingSize(requested.expandedTo(QSize(0, 0)))
-                          : requested.expandedTo(QSize(0, 0));
+    const QSize s =
+        shown ? fittingSize(requested.expandedTo(QSize(0, 0))) : requested.expandedTo(QSize(0, 0));
     const bool changed = s != size_;
     if (shown) {
         // A place given goes as given, and growing starts afresh from it.
@@ -1003,9 +1003,8 @@ void Window::placeAttached(bool opening) {
             if (!area.isEmpty() && !fitsAcross(asked, area, attachEdge_)) {
                 if (fitsAcross(QRect(placeAt(other), own), area, other)) {
                     placedEdge_ = other;
-                } else if (const QRect both = outer.united(asked);
-                           fitsAcross(QRect(movedInto(both, area), both.size()), area,
-                                      attachEdge_)) {
+                } else if (const QRect both = outer.united(asked); fitsAcross(
+                               QRect(movedInto(both, area), both.size()), area, attachEdge_)) {
                     // No room on either side, but the screen holds the
                     // parent and the drawer side by side: the parent moves
                     // across as far as it must, so that the drawer stands

@@ -267,8 +267,8 @@ private:
         if (verb == "shown")
             return answer(true, c->isVisible() ? "1" : "0");
         if (verb == "focused")
-            return answer(true, c == QApplication::focusWidget() && window->isActiveWindow() ? "1"
-                                                                                           : "0");
+            return answer(true,
+                          c == QApplication::focusWidget() && window->isActiveWindow() ? "1" : "0");
         if (verb == "where") {
             // The control's centre on the screen, for the window system's
             // own pointer.
