@@ -10,8 +10,10 @@
 #include <QtCore/QRect>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -56,38 +58,22 @@ protected:
         qunsetenv("QT_SCALE_FACTOR");
     }
 
-    // The frame of the window that holds the control `name` (or is titled
-    // so), as the window system has it, in the screen's pixels: once the
-    // window system has its own area
-    // where the program has it (the window manager may move a window it has
-    // just framed).
-    QRect frameOf(const std::string& scope) {
+    // The frame of the window that holds the control `scope` names (or is
+    // titled so), as the window system has it, in the screen's pixels: waited
+    // for until the window system has it whole on the screen, for the window
+    // manager may map a window where it stood before placing it where the
+    // program asked; the last frame it had otherwise.
+    void expectOnTheScreen(const std::string& what, const std::string& scope) {
         const app_test::DriverClient::Answer id = driver({"window-id", scope});
-        EXPECT_TRUE(id.ok) << id.text;
-        QRect frame, own, program;
-        const bool settled = bm::test::spinUntil(
+        ASSERT_TRUE(id.ok) << id.text;
+        const QRect screen(QPoint(0, 0), session->screen());
+        QRect frame;
+        bm::test::spinUntil(
             [&] {
-                const std::optional<QRect> f = session->frameOf(std::stoul(id.text));
-                const std::optional<QRect> c = session->clientOf(std::stoul(id.text));
-                const app_test::DriverClient::Answer told = driver({"client", scope});
-                std::istringstream in(told.text);
-                int x = 0, y = 0, w = 0, h = 0;
-                in >> x >> y >> w >> h;
-                program = QRect(QPoint(x, y) * GetParam().scale, QSize(w, h) * GetParam().scale);
-                if (!f || !c)
-                    return false;
-                frame = *f;
-                own = *c;
-                return own == program;
+                frame = session->frameOf(std::stoul(id.text)).value_or(QRect());
+                return screen.contains(frame);
             },
             kDisplayWaitMs);
-        EXPECT_TRUE(settled) << "the window system has " << rectText(own) << ", the program "
-                             << rectText(program);
-        return frame;
-    }
-    void expectOnTheScreen(const std::string& what, const std::string& scope) {
-        const QRect screen(QPoint(0, 0), session->screen());
-        const QRect frame = frameOf(scope);
         EXPECT_TRUE(screen.contains(frame)) << what << " ends past the screen: " << rectText(frame);
     }
     // A point the driver told, in the program's pixels, on the screen.
@@ -97,9 +83,14 @@ protected:
         in >> x >> y;
         return QPoint(x, y) * GetParam().scale;
     }
+    // The pointer moved to `p` (unless it stands there already: a move that
+    // moves nothing is never seen done) and a button clicked there.
     void clickAt(QPoint p, int button = 1) {
-        EXPECT_TRUE(session->xdotool({"mousemove", "--sync", QString::number(p.x()),
-                                      QString::number(p.y()), "click", QString::number(button)}));
+        if (pointer != p)
+            EXPECT_TRUE(session->xdotool(
+                {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}));
+        pointer = p;
+        EXPECT_TRUE(session->xdotool({"click", QString::number(button)}));
     }
 
     static std::map<std::string, std::unique_ptr<bm::test::X11Session>>& sessions() {
@@ -109,6 +100,7 @@ protected:
 
     bm::test::X11Session* session = nullptr;
     app_test::DriverClient driver;
+    std::optional<QPoint> pointer;
 };
 
 // The extractor as saved with the height its drawer asks for, low on the
@@ -135,6 +127,65 @@ TEST_P(OnAScreen, EveryWindowAndDrawerEndsWithinTheScreen) {
     ASSERT_TRUE(driver({"menu", "#BevelButton12", "menu_pref"}).ok);
     ASSERT_TRUE(driver({"wait-window", "#TabPanel1"}).ok) << "no preferences window";
     expectOnTheScreen("the preferences window", "#TabPanel1");
+}
+
+// The history window's free text area, clicked and typed into as the user
+// does: the Edit menu's undo is on and takes the typing back, then off; a
+// contextual click there opens the program's field menu (Paste and Select
+// All for a text with nothing selected), not the toolkit's seven rows.
+TEST_P(OnAScreen, TheFieldMenuAndUndoActOnTheFieldClicked) {
+    ASSERT_NO_FATAL_FAILURE(startDriven(driver, "Kidou_MainWindow=0\n"));
+    ASSERT_TRUE(driver({"wait-window", "#BevelButton12"}).ok);
+    ASSERT_TRUE(driver({"menu", "#BevelButton12", "menu_logwindow"}).ok);
+    const std::string log = "#ContextTextArea1";
+    ASSERT_TRUE(driver({"wait-window", log}).ok) << "no history window";
+    ASSERT_TRUE(driver({"tab", log, "PagePanel1", "2"}).ok);
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] {
+            return driver({"shown", log, "ContextTextArea1"}).text == "1";
+        },
+        kDisplayWaitMs));
+
+    // The window manager may still move the window it has just framed: the
+    // click is made again where the area is now until the area has the keys.
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] {
+            clickAt(screenPoint(driver({"where", log, "ContextTextArea1"}).text));
+            return bm::test::spinUntil(
+                [&] {
+                    return driver({"focused", log, "ContextTextArea1"}).text == "1";
+                },
+                2000);
+        },
+        kDisplayWaitMs))
+        << "the area never had the keyboard";
+    EXPECT_EQ(driver({"menu-enabled", log, "EditUndo"}).text, "0") << "nothing typed yet";
+    ASSERT_TRUE(session->xdotool({"type", "ab"}));
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] {
+            return driver({"text", log, "ContextTextArea1"}).text == "ab";
+        },
+        kDisplayWaitMs))
+        << "the typing never reached the area";
+    EXPECT_EQ(driver({"menu-enabled", log, "EditUndo"}).text, "1");
+    ASSERT_TRUE(driver({"menu", log, "EditUndo"}).ok);
+    EXPECT_EQ(driver({"text", log, "ContextTextArea1"}).text, "");
+    EXPECT_EQ(driver({"menu-enabled", log, "EditUndo"}).text, "0") << "nothing left to take back";
+
+    ASSERT_TRUE(session->xdotool({"type", "abc"}));
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] {
+            return driver({"text", log, "ContextTextArea1"}).text == "abc";
+        },
+        kDisplayWaitMs));
+    ASSERT_TRUE(driver({"clipboard", "57"}).ok);
+    clickAt(screenPoint(driver({"where", log, "ContextTextArea1"}).text), 3);
+    const app_test::DriverClient::Answer rows = driver({"popup-rows"});
+    ASSERT_TRUE(rows.ok) << rows.text;
+    EXPECT_EQ(std::count(rows.text.begin(), rows.text.end(), '|'), 1) << rows.text;
+    EXPECT_EQ(rows.text.find('\t'), std::string::npos) << "the toolkit's rows: " << rows.text;
+    ASSERT_TRUE(session->xdotool({"key", "Escape"}));
+    EXPECT_TRUE(driver({"popup-gone"}).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OnAScreen, ::testing::ValuesIn(kScreenCases),

@@ -31,8 +31,6 @@
 //   menu         SCOPE ITEM         choose a menu item that is on
 //   menu-enabled SCOPE ITEM         "1" or "0" as the item's menu opens
 //   window-id    SCOPE              the window system's id of the window
-//   client       SCOPE              the window's own area on the screen as the
-//                                   program has it, "X Y W H"
 //   popup-rows                       until a pop-up menu is shown: its rows'
 //                                   texts, separators left out, joined by |
 //   popup-gone                       until no pop-up menu is shown
@@ -231,13 +229,6 @@ private:
             return answer(false, "no window " + f.value(1));
         if (verb == "window-id")
             return answer(true, QString::number(window->winId()));
-        if (verb == "client") {
-            // The window's own area (menu bar and content) where the program
-            // has it, on the screen.
-            const QRect g = window->geometry();
-            return answer(
-                true, QString("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-        }
         if (verb == "activate") {
             window->activateWindow();
             until([window](QString&) { return QApplication::activeWindow() == window; },
