@@ -103,9 +103,9 @@ protected:
     std::optional<QPoint> pointer;
 };
 
-// The extractor as saved with the height its drawer asks for, low on the
-// screen; its quick-settings drawer opened with a click on the toolbar's
-// item, and shut again; the preferences window from the menu.
+// The extractor as saved, a little under the height its drawer asks for;
+// its quick-settings drawer opened with a click on the toolbar's item, and
+// shut again; then the program's other windows.
 TEST_P(OnAScreen, EveryWindowAndDrawerEndsWithinTheScreen) {
     ASSERT_NO_FATAL_FAILURE(startDriven(driver, "Kidou_MainWindow=0\nMainWindowLeft=20\n"
                                                 "MainWindowTop=60\nMainWindowWidth=560\n"
@@ -124,9 +124,31 @@ TEST_P(OnAScreen, EveryWindowAndDrawerEndsWithinTheScreen) {
     ASSERT_TRUE(driver({"wait-gone", "#allEditfield1"}).ok) << "the drawer never shut";
     expectOnTheScreen("the extractor after its drawer shut", "#BevelButton12");
 
-    ASSERT_TRUE(driver({"menu", "#BevelButton12", "menu_pref"}).ok);
-    ASSERT_TRUE(driver({"wait-window", "#TabPanel1"}).ok) << "no preferences window";
-    expectOnTheScreen("the preferences window", "#TabPanel1");
+    // The other windows as the user opens them: from the menu, or by a URL
+    // handed to the program.
+    struct Opening {
+        const char* name;
+        const char* menuItem;
+        const char* secondStart;
+        const char* scope;
+    };
+    const Opening openings[] = {
+        {"the preferences window", "menu_pref", nullptr, "#TabPanel1"},
+        {"the scrap pad", "menu_Scrap", nullptr, "ScrapWindow"},
+        {"the history window", "menu_logwindow", nullptr, "#ContextTextArea1"},
+        {"the multi-download window", nullptr, "--uamw", "RevevUzovavuduz"},
+        {"the single-download window", nullptr, "--uasw", "Downloader"},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        if (o.menuItem) {
+            ASSERT_TRUE(driver({"menu", "#BevelButton12", o.menuItem}).ok);
+        } else {
+            EXPECT_EQ(run({o.secondStart, "http://127.0.0.1:9/file.bin"}).exitCode, 0);
+        }
+        ASSERT_TRUE(driver({"wait-window", o.scope}).ok) << "never shown";
+        expectOnTheScreen(o.name, o.scope);
+    }
 }
 
 // The history window's free text area, clicked and typed into as the user
