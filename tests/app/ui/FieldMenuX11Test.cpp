@@ -11,6 +11,7 @@
 #include "common/ui/allEditfield.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/urlEditfield_A.h"
+#include "forms/ui/HeaderWindow.h"
 #include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -77,6 +78,7 @@ protected:
     void TearDown() override {
         while (rt::WindowCount() > 0)
             rt::WindowAt(0)->Close();
+        forms::ui::HeaderWindow::Release();
         multi_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -170,6 +172,13 @@ const MenuFieldCase kMenuFields[] = {
          w->Show();
          w->PagePanel1().SetValue(2);
          return &w->allEditfield2();
+     }},
+    // A plain text area of the class library, which no window wires.
+    {"HeaderEditorTextArea",
+     [](FieldMenuOnADisplay&) -> rt::Control* {
+         forms::ui::HeaderWindow& w = forms::ui::HeaderWindow::Instance();
+         w.Show();
+         return &w.EditField1();
      }},
     {"HistoryFreeTextArea",
      [](FieldMenuOnADisplay&) -> rt::Control* {
