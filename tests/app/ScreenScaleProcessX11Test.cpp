@@ -93,6 +93,26 @@ protected:
         EXPECT_TRUE(session->xdotool({"click", QString::number(button)}));
     }
 
+    // Clicks the extractor's quick-settings item until the drawer holding
+    // `drawerControl` is shown ("1") or gone ("0"). The window manager may
+    // still move the window it has just framed: a click that missed is made
+    // again where the item is now.
+    bool clickToolbarItemUntil(const std::string& drawerControl, const std::string& shown) {
+        const auto reached = [&] {
+            return driver({"window-id", drawerControl}).ok == (shown == "1");
+        };
+        return bm::test::spinUntil(
+            [&] {
+                const app_test::DriverClient::Answer item =
+                    driver({"where", "#BevelButton12", "ToolQS"});
+                if (!item.ok)
+                    return false;
+                clickAt(screenPoint(item.text));
+                return bm::test::spinUntil(reached, 5000);
+            },
+            kDisplayWaitMs);
+    }
+
     static std::map<std::string, std::unique_ptr<bm::test::X11Session>>& sessions() {
         static std::map<std::string, std::unique_ptr<bm::test::X11Session>> s;
         return s;
@@ -113,15 +133,11 @@ TEST_P(OnAScreen, EveryWindowAndDrawerEndsWithinTheScreen) {
     ASSERT_TRUE(driver({"wait-window", "#BevelButton12"}).ok);
     expectOnTheScreen("the extractor", "#BevelButton12");
 
-    const app_test::DriverClient::Answer item = driver({"where", "#BevelButton12", "ToolQS"});
-    ASSERT_TRUE(item.ok) << item.text;
-    clickAt(screenPoint(item.text));
-    ASSERT_TRUE(driver({"wait-window", "#allEditfield1"}).ok) << "the drawer never opened";
+    ASSERT_TRUE(clickToolbarItemUntil("#allEditfield1", "1")) << "the drawer never opened";
     expectOnTheScreen("the extractor beside its drawer", "#BevelButton12");
     expectOnTheScreen("the quick-settings drawer", "#allEditfield1");
 
-    clickAt(screenPoint(driver({"where", "#BevelButton12", "ToolQS"}).text));
-    ASSERT_TRUE(driver({"wait-gone", "#allEditfield1"}).ok) << "the drawer never shut";
+    ASSERT_TRUE(clickToolbarItemUntil("#allEditfield1", "0")) << "the drawer never shut";
     expectOnTheScreen("the extractor after its drawer shut", "#BevelButton12");
 
     // The other windows as the user opens them: from the menu, or by a URL
