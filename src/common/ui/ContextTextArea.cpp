@@ -2,6 +2,7 @@
 
 #include "common/InterfaceTexts.h"
 #include "common/URIed.h"
+#include "common/ui/MG_EditMenu.h"
 #include "runtime/ui/Clipboard.h"
 
 #include <QtWidgets/QAbstractScrollArea>
@@ -33,27 +34,7 @@ std::string ContextTextArea::URLdecode(const std::string& s) {
 
 bool ContextTextArea::BuildContextualMenu(rt::ContextualMenu& base, int x, int y) {
     const bool selection = SelLength() > 0;
-    const bool editable = !ReadOnly();
-    bool editRows = false;
-    if (selection && editable)
-        base.AddRow(S_Menu::Cut());
-    if (selection) {
-        base.AddRow(S_Menu::Copy());
-        editRows = true;
-    }
-    if (editable && rt::Clipboard().TextAvailable()) {
-        base.AddRow(S_Menu::Paste());
-        editRows = true;
-    }
-    if (editable && selection) {
-        base.AddRow(S_Menu::Delete());
-        editRows = true;
-    }
-    const bool hasText = !Text().empty();
-    if (hasText && editRows)
-        base.AddSeparator();
-    if (hasText)
-        base.AddRow(S_Menu::SelAll());
+    myglobal::MG_EditRows(base, {selection, ReadOnly(), false, !Text().empty()});
     if (selection && (URLencodeCheck || URLdecodeCheck))
         base.AddSeparator();
     if (selection && URLencodeCheck)

@@ -20,30 +20,13 @@ bool IsContextualClick() {
     return buttons.testFlag(Qt::LeftButton) && rt::Keyboard::AsyncControlKey();
 }
 
-namespace {
-
-void target(EditCMenu& menu, rt::TextField& field) {
-    menu.CMEditfield = &field;
-    menu.CMEditArea = nullptr;
-}
-
-void target(EditCMenu& menu, rt::TextArea& area) {
-    menu.CMEditfield = nullptr;
-    menu.CMEditArea = &area;
-}
-
-template <typename Field> bool editMenu(Field& field, EditCMenu& menu) {
-    if (!IsContextualClick())
-        return false;
-    menu.DeleteAllRows();
-    const bool selection = field.SelLength() > 0;
-    const bool editable = !field.ReadOnly();
-    // A masked field's text never reaches the clipboard.
-    const bool secret = EditCMenu::Masked(field);
+void MG_EditRows(rt::ContextualMenu& menu, const EditRowsState& state) {
+    const bool selection = state.selection;
+    const bool editable = !state.readOnly;
     bool editRows = false;
-    if (selection && editable && !secret)
+    if (selection && editable && !state.masked)
         menu.AddRow(S_Menu::Cut());
-    if (selection && !secret) {
+    if (selection && !state.masked) {
         menu.AddRow(S_Menu::Copy());
         editRows = true;
     }
@@ -55,15 +38,60 @@ template <typename Field> bool editMenu(Field& field, EditCMenu& menu) {
         menu.AddRow(S_Menu::Delete());
         editRows = true;
     }
-    const bool hasText = !field.Text().empty();
-    if (hasText && editRows)
+    if (state.hasText && editRows)
         menu.AddSeparator();
-    if (hasText)
+    if (state.hasText)
         menu.AddRow(S_Menu::SelAll());
-    target(menu, field);
+}
+
+namespace {
+
+void target(EditCMenu& menu, rt::TextField* field) {
+    menu.CMEditfield = field;
+    menu.CMEditArea = nullptr;
+}
+
+void target(EditCMenu& menu, rt::TextArea* area) {
+    menu.CMEditfield = nullptr;
+    menu.CMEditArea = area;
+}
+
+template <typename Field> void openFor(Field& field, EditCMenu& menu) {
+    menu.DeleteAllRows();
+    // A masked field's text never reaches the clipboard.
+    MG_EditRows(menu, {field.SelLength() > 0, field.ReadOnly(), EditCMenu::Masked(field),
+                       !field.Text().empty()});
+    target(menu, &field);
     menu.Open();
+}
+
+template <typename Field> bool editMenu(Field& field, EditCMenu& menu) {
+    if (!IsContextualClick())
+        return false;
+    openFor(field, menu);
     return true;
 }
+
+// The menu of a field whose window wires none: a menu of its own for the
+// one click, shown modally, gone with the click.
+template <typename Field> bool fieldMenu(Field& field) {
+    EditCMenu menu;
+    openFor(field, menu);
+    return true;
+}
+
+// Installed as the program starts: every text field and area that would
+// otherwise show the toolkit's own menu shows this one, so that the program
+// has one field menu wherever the user clicks.
+const bool kFieldMenuInstalled = [] {
+    rt::TextField::FieldMenu() = [](rt::TextField& field) {
+        return fieldMenu(field);
+    };
+    rt::TextArea::FieldMenu() = [](rt::TextArea& area) {
+        return fieldMenu(area);
+    };
+    return true;
+}();
 
 } // namespace
 

@@ -50,6 +50,14 @@ private:
 
 urlEditfield_A::urlEditfield_A(rt::Container& parent, int left, int top, int width, int height)
     : ContextTextArea(parent, left, top, width, height) {
+    // The area shows the menu it inherits, unchanged, with no window's say:
+    // its window adds no rows, and without an answer the menu never showed.
+    ConstructContextualMenu = [](rt::ContextualMenu&, int, int) {
+        return true;
+    };
+    ContextualMenuAction = [](rt::MenuItem&) {
+        return true;
+    };
     filter_ = std::make_unique<ClickFilter>(*this);
     if (auto* view = qobject_cast<QAbstractScrollArea*>(widget())) {
         view->viewport()->installEventFilter(filter_.get());

@@ -12,7 +12,8 @@ class QObject;
 // https or ftp URL selects that URL and opens it (ClickableURL::Find). Only a
 // click of the mouse does: arrow keys, typing and selections made by the
 // program never open anything, so typing inside a URL neither replaces it
-// nor opens the browser again and again.
+// nor opens the browser again and again. A contextual click shows the edit
+// menu of ContextTextArea as it is.
 class urlEditfield_A : public ContextTextArea {
 public:
     urlEditfield_A(rt::Container& parent, int left, int top, int width, int height);

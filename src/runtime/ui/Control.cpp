@@ -71,6 +71,10 @@ public:
                 swallowContextMenu_ = false;
                 return true;
             }
+            // Where the control leaves the menu to the widget, Qt would
+            // show its own: the program's takes its place.
+            if (owner_->widget_ && owner_->widget_->contextMenuPolicy() == Qt::DefaultContextMenu)
+                return owner_->showFieldMenu();
             return false;
         case QEvent::KeyPress: {
             const std::string key = KeyText(*static_cast<QKeyEvent*>(event));

@@ -171,6 +171,10 @@ protected:
     // Called when the window has opened, after Open; for subclasses that
     // finish their set-up then.
     virtual void opened() {}
+    // A contextual click (or the menu key) on a control that left its
+    // widget's menu to Qt: a text control shows the program's field menu
+    // instead and answers true (see TextField::FieldMenu).
+    virtual bool showFieldMenu() { return false; }
 
     void raiseEnableMenuItems() override { EnableMenuItems(); }
 

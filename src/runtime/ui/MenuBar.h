@@ -20,7 +20,7 @@ namespace rt {
 // to an item shows in all of them at once.
 //
 // Commands travel along a chain of MenuTargets: the text control with the
-// keyboard focus (TextEditCommands: its cut, copy, paste, clear and
+// keyboard focus (TextEditCommands: its undo, cut, copy, paste, clear and
 // select-all), the front targets (the window layer supplies them, focused
 // control first, then the front window), then the application; the first
 // HandleMenu that returns true ends the trip.
@@ -29,7 +29,7 @@ namespace rt {
 // shortcut is dispatched, every command item is disabled (auto-enabled ones
 // enabled), then EnableMenuItems runs on the chain in the same order, the
 // application's last (so it can still disable what a window enabled); a
-// focused text control then has the last word on its five edit items, which
+// focused text control then has the last word on its six edit items, which
 // its state alone decides. Menus and the titles of submenus are never
 // disabled by this pass.
 //

@@ -178,4 +178,13 @@ void TextArea::SetScrollPosition(int line) {
     edit()->verticalScrollBar()->setValue(static_cast<int>(r.top()));
 }
 
+TextArea::FieldMenuHandler& TextArea::FieldMenu() {
+    static FieldMenuHandler handler;
+    return handler;
+}
+
+bool TextArea::showFieldMenu() {
+    return FieldMenu() && FieldMenu()(*this);
+}
+
 } // namespace rt

@@ -2,6 +2,7 @@
 #include "runtime/ui/Control.h"
 
 #include <cstdint>
+#include <functional>
 
 class QTextEdit;
 
@@ -46,6 +47,16 @@ public:
 
     Event<void()> TextChange;
     Event<void()> SelChange;
+
+    // The one field menu of the program for a text control whose window
+    // opens none of its own on a contextual click: set once by the program
+    // (the menu's rows and texts are its business), it shows the menu for
+    // the control and answers true. Unset, the widget's own menu stays.
+    using FieldMenuHandler = std::function<bool(TextArea&)>;
+    static FieldMenuHandler& FieldMenu();
+
+protected:
+    bool showFieldMenu() override;
 
 private:
     QTextEdit* edit() const;

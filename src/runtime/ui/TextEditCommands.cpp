@@ -26,10 +26,10 @@ namespace rt {
 
 namespace {
 
-enum Command { Cut, Copy, Paste, Clear, SelectAll, kCommands };
+enum Command { Undo, Cut, Copy, Paste, Clear, SelectAll, kCommands };
 
-constexpr std::array<const char*, kCommands> kNames{"EditCut", "EditCopy", "EditPaste", "EditClear",
-                                                    "menu_All"};
+constexpr std::array<const char*, kCommands> kNames{"EditUndo",  "EditCut",   "EditCopy",
+                                                    "EditPaste", "EditClear", "menu_All"};
 
 int commandOf(const std::string& name) {
     for (int c = 0; c < kCommands; ++c)
@@ -69,6 +69,15 @@ struct EditWidget {
                : rich ? !rich->document()->isEmpty()
                       : !plain->document()->isEmpty();
     }
+    // What Ctrl+Z would take back: the widget's own undo history, which
+    // changes made in code (setText) clear.
+    bool canUndo() const {
+        if (readOnly())
+            return false;
+        return line   ? line->isUndoAvailable()
+               : rich ? rich->document()->isUndoAvailable()
+                      : plain->document()->isUndoAvailable();
+    }
     bool canPaste() const {
         if (readOnly())
             return false;
@@ -79,6 +88,8 @@ struct EditWidget {
 
     bool allows(int command) const {
         switch (command) {
+        case Undo:
+            return canUndo();
         case Cut:
             return hasSelection() && !readOnly() && !masked();
         case Copy:
@@ -109,6 +120,9 @@ struct EditWidget {
 
     void run(int command) const {
         switch (command) {
+        case Undo:
+            line ? line->undo() : rich ? rich->undo() : plain->undo();
+            break;
         case Cut:
             line ? line->cut() : rich ? rich->cut() : plain->cut();
             break;

@@ -104,4 +104,13 @@ void TextField::SetAlignment(int alignment) {
     edit()->setAlignment(a | Qt::AlignVCenter);
 }
 
+TextField::FieldMenuHandler& TextField::FieldMenu() {
+    static FieldMenuHandler handler;
+    return handler;
+}
+
+bool TextField::showFieldMenu() {
+    return FieldMenu() && FieldMenu()(*this);
+}
+
 } // namespace rt

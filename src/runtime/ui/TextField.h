@@ -1,6 +1,8 @@
 #pragma once
 #include "runtime/ui/Control.h"
 
+#include <functional>
+
 class QLineEdit;
 
 namespace rt {
@@ -40,6 +42,16 @@ public:
     bool MultiLine() const { return false; }
 
     Event<void()> TextChange;
+
+    // The one field menu of the program for a text control whose window
+    // opens none of its own on a contextual click: set once by the program
+    // (the menu's rows and texts are its business), it shows the menu for
+    // the control and answers true. Unset, the widget's own menu stays.
+    using FieldMenuHandler = std::function<bool(TextField&)>;
+    static FieldMenuHandler& FieldMenu();
+
+protected:
+    bool showFieldMenu() override;
 
 private:
     QLineEdit* edit() const;

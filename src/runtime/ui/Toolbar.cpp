@@ -39,6 +39,8 @@ ToolButton& Toolbar::Append(std::unique_ptr<ToolButton> item) {
     button->setFont(bar()->font());
     b.button_ = button;
     const std::string name = b.Name();
+    // Named as the program's controls are, for whoever finds widgets by name.
+    button->setObjectName(QString::fromStdString(name));
     QObject::connect(button, &QToolButton::clicked, eventContext(), [this, name] { Action(name); });
     if (b.Style() == ToolButton::StyleDropDown) {
         auto* menu = new QMenu(button);

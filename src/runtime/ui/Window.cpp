@@ -365,9 +365,10 @@ void Window::SetHeight(int height) {
 }
 
 void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
-    const QSize s = requested.expandedTo(QSize(0, 0));
-    const bool changed = s != size_;
     const bool shown = frame_qt_->isVisible();
+    const QSize s =
+        shown ? fittingSize(requested.expandedTo(QSize(0, 0))) : requested.expandedTo(QSize(0, 0));
+    const bool changed = s != size_;
     if (shown) {
         // A place given goes as given, and growing starts afresh from it.
         const Grown g = at ? Grown{*at, QPoint()} : grown(QPoint(Left(), Top()), s);
@@ -758,7 +759,22 @@ bool Window::keptBesideParent() const {
     return attachedTo_ && (frame_ == FrameDrawer || isSheetLike(frame_));
 }
 
+QSize Window::fittingSize(QSize size) const {
+    const QRect area = ownerScreenArea();
+    if (area.isEmpty())
+        return size;
+    const QSize outer = outerAt(QPoint(), size).size();
+    return QSize(size.width() - std::max(0, outer.width() - area.width()),
+                 size.height() - std::max(0, outer.height() - area.height()))
+        .expandedTo(QSize(0, 0));
+}
+
 void Window::placeOnOpening() {
+    // Taller or wider than the screen (a large layout on a small or scaled
+    // screen, a frame learned only now): cut to the screen first, so that
+    // placing it within the screen can succeed.
+    if (const QSize fit = fittingSize(size_); fit != size_)
+        resizeContent(fit);
     openedFrom_ = QPoint(Left(), Top());
     placedWith_ = frameMargins();
     if (keptBesideParent())
@@ -987,9 +1003,8 @@ void Window::placeAttached(bool opening) {
             if (!area.isEmpty() && !fitsAcross(asked, area, attachEdge_)) {
                 if (fitsAcross(QRect(placeAt(other), own), area, other)) {
                     placedEdge_ = other;
-                } else if (const QRect both = outer.united(asked);
-                           fitsAcross(QRect(movedInto(both, area), both.size()), area,
-                                      attachEdge_)) {
+                } else if (const QRect both = outer.united(asked); fitsAcross(
+                               QRect(movedInto(both, area), both.size()), area, attachEdge_)) {
                     // No room on either side, but the screen holds the
                     // parent and the drawer side by side: the parent moves
                     // across as far as it must, so that the drawer stands

@@ -266,6 +266,10 @@ private:
     void placeAgainWithOwnFrame();
     void keepOnScreen();
     QRect ownerScreenArea() const;
+    // `size` for the content, less what would take the whole frame past the
+    // height or width of the screen's area: a window never ends past its
+    // screen, whatever its layout or its minimum size asks for.
+    QSize fittingSize(QSize size) const;
     // The frame around the window as it is taken to be (see above).
     QMargins frameMargins() const;
     int frameKindKey() const;

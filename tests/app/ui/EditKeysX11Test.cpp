@@ -271,7 +271,7 @@ const FieldCase kFields[] = {
 // Each column starts from a text and selection set in code, after a click
 // has given the field the keyboard; the paste texts are digits, which every
 // one of the fields takes.
-TEST_P(EditKeysOnADisplay, CopyPasteCutAndSelectAllActOnTheFocusedField) {
+TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     {
         SCOPED_TRACE("Ctrl+V");
         ASSERT_NO_FATAL_FAILURE(focusByClick());
@@ -324,6 +324,17 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutAndSelectAllActOnTheFocusedField) {
         setClipboard("57");
         if (chooseFromEditMenu("EditPaste")) {
             EXPECT_EQ(field().Text(), "57");
+        }
+    }
+    {
+        // Undo is on once the user has typed, as Ctrl+Z is, and takes the
+        // typing back.
+        SCOPED_TRACE("typed, then 編集 > 取り消し");
+        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        field().SetText("");
+        ASSERT_NO_FATAL_FAILURE(typeMarker("9", '9'));
+        if (chooseFromEditMenu("EditUndo")) {
+            EXPECT_EQ(field().Text(), "");
         }
     }
     {

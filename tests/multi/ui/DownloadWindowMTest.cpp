@@ -197,19 +197,20 @@ TEST_F(DownloadWindowMTest, PageSizesFollowTheRememberedListSize) {
         int width, height;
     };
     const Case cases[] = {
-        {"list, settings, list", {multi::SettingsPage, multi::ListPage}, 900, 400},
-        {"list, progress, list", {multi::ProgressPage, multi::ListPage}, 900, 400},
+        {"list, settings, list", {multi::SettingsPage, multi::ListPage}, 760, 400},
+        {"list, progress, list", {multi::ProgressPage, multi::ListPage}, 760, 400},
         {"list, settings, progress, list",
          {multi::SettingsPage, multi::ProgressPage, multi::ListPage},
          680,
          400},
-        {"list button again", {multi::ListPage}, 900, 400},
+        {"list button again", {multi::ListPage}, 760, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = open();
         w->Show();
-        w->SetWidth(900);
+        // Within the test screen's 800 x 600, which no window passes.
+        w->SetWidth(760);
         w->SetHeight(400);
         for (int page : c.pages)
             w->ShowPage(page);
@@ -225,7 +226,7 @@ TEST_F(DownloadWindowMTest, PageSizesFollowTheRememberedListSize) {
 TEST_F(DownloadWindowMTest, ProgressPageHeightBySlotCount) {
     auto w = open();
     w->Show();
-    w->SetWidth(900);
+    w->SetWidth(760);
     const std::pair<int, int> rows[] = {{0, 220}, {3, 220}, {4, 263}, {8, 435}, {9, 500}};
     for (const auto& [maxDownload, height] : rows) {
         w->p_MaxDownload = maxDownload;
@@ -233,7 +234,7 @@ TEST_F(DownloadWindowMTest, ProgressPageHeightBySlotCount) {
         EXPECT_EQ(w->Height(), height) << maxDownload;
         EXPECT_EQ(w->MinHeight(), height);
         EXPECT_EQ(w->MaxHeight(), height);
-        EXPECT_EQ(w->Width(), 900);
+        EXPECT_EQ(w->Width(), 760);
     }
     // Past ten slots the height and its limits stay.
     w->p_MaxDownload = 12;

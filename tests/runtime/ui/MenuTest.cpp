@@ -430,6 +430,47 @@ TEST_F(MenuTest, AFocusedTextFieldsStateEnablesItsEditItems) {
     }
 }
 
+// Undo follows the focused field's own history, as its Ctrl+Z does: on once
+// the user has typed there, off where nothing is left to take back or the
+// field is read-only, whatever the window enables; chosen, it takes the
+// typing back in the field, and the window never sees it.
+TEST_F(MenuTest, UndoFollowsTheFocusedFieldsOwnHistory) {
+    bar.Item("EditMenu")->Insert(0, std::make_unique<rt::MenuItem>("EditUndo", "取り消し"));
+    windowTarget.enables = {"EditUndo"};
+    windowTarget.handles = {"EditUndo"};
+    text->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == text; }));
+    struct Row {
+        const char* name;
+        const char* typed;
+        bool readOnly;
+        bool on;
+    };
+    const Row rows[] = {
+        {"text set in code, nothing typed", "", false, false},
+        {"typed", "x", false, true},
+        {"typed, then made read-only", "x", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        text->setReadOnly(false);
+        text->setText(QStringLiteral("ab"));
+        for (const char* c = row.typed; *c; ++c)
+            press(Qt::Key_X, Qt::NoModifier, QString(QChar::fromLatin1(*c)));
+        text->setReadOnly(row.readOnly);
+        bar.UpdateEnabledItems();
+        EXPECT_EQ(bar.Item("EditUndo")->Enabled(), row.on);
+        if (!row.on)
+            continue;
+        log.clear();
+        EXPECT_TRUE(bar.Dispatch("EditUndo"));
+        EXPECT_EQ(text->text(), QStringLiteral("ab"));
+        EXPECT_EQ(log, std::vector<std::string>{});
+        bar.UpdateEnabledItems();
+        EXPECT_FALSE(bar.Item("EditUndo")->Enabled()) << "nothing left to take back";
+    }
+}
+
 // The field acts on the commands before the window's handlers see them (its
 // select-all the window sees too); with a control that edits no text in
 // front, the window has them.

@@ -482,6 +482,24 @@ const OnScreenCase kOnScreen[] = {
      QPoint(150, 120),
      OnScreenCase::Kept,
      true},
+    // Larger than the screen (a layout on a small or scaled screen): cut to
+    // the screen rather than left hanging past it.
+    {"WindowTallerThanTheScreenIsCutToIt",
+     {0, 0},
+     {0, 0},
+     rt::Window::FrameDocument,
+     rt::Window::EdgeDefault,
+     {300, 2000},
+     QPoint(100, 100),
+     OnScreenCase::Anywhere},
+    {"DrawerTallerThanTheScreenIsCutToIt",
+     {100, 100},
+     {300, 200},
+     rt::Window::FrameDrawer,
+     rt::Window::EdgeRight,
+     {120, 2000},
+     std::nullopt,
+     OnScreenCase::Right},
     {"FloatingWindowOfAnOwnerKeepsOnScreen",
      {100, 100},
      {300, 200},
@@ -534,8 +552,8 @@ TEST_P(WindowOnScreen, OpensWhollyOnTheScreenOfItsOwner) {
                                         << frame.width() << "x" << frame.height() << ")";
     if (owner) {
         const QRect o = owner->qtWindow()->frameGeometry();
-        EXPECT_TRUE(screen.contains(o)) << "owner (" << o.x() << "," << o.y() << " "
-                                        << o.width() << "x" << o.height() << ")";
+        EXPECT_TRUE(screen.contains(o))
+            << "owner (" << o.x() << "," << o.y() << " " << o.width() << "x" << o.height() << ")";
         if (c.frame == rt::Window::FrameDrawer && c.expected != OnScreenCase::Anywhere)
             EXPECT_FALSE(o.intersects(frame)) << "the drawer over its owner";
         switch (c.expected) {
@@ -731,6 +749,25 @@ INSTANTIATE_TEST_SUITE_P(Changes, WindowShownChange, ::testing::ValuesIn(kShownC
 // Showing a window places it; that placement is reported as a move of a
 // visible window, so a drawer that takes a move while hidden for "slid shut"
 // is not shut by its own opening, the first time or a later one.
+// A shown window grown by code past the screen's height (a drawer's opening
+// asks its window for a height a scaled screen lacks) grows as far as the
+// screen holds its frame, and no further.
+TEST(WindowSize, GrowingPastTheScreensHeightStopsWithTheFrameOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    rt::Window w(300, 200);
+    w.SetLeft(screen.left() + 100);
+    w.SetTop(screen.top() + 150);
+    w.Show();
+    ASSERT_TRUE(spinUntil([&] { return w.Visible(); }));
+    w.SetMinHeight(screen.height() + 200);
+    w.SetHeight(screen.height() + 200);
+    QCoreApplication::sendPostedEvents();
+    const QRect frame = w.qtWindow()->frameGeometry();
+    EXPECT_EQ(frame.top(), screen.top());
+    EXPECT_EQ(frame.bottom(), screen.bottom());
+    EXPECT_EQ(w.Width(), 300);
+}
+
 TEST(WindowAttach, TheMoveOfBeingShownComesWhenTheWindowIsVisible) {
     rt::Window parent(300, 200);
     parent.Show();

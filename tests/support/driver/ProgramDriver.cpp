@@ -30,6 +30,10 @@
 //   clipboard    TEXT               the clipboard's text
 //   menu         SCOPE ITEM         choose a menu item that is on
 //   menu-enabled SCOPE ITEM         "1" or "0" as the item's menu opens
+//   window-id    SCOPE              the window system's id of the window
+//   popup-rows                       until a pop-up menu is shown: its rows'
+//                                   texts, separators left out, joined by |
+//   popup-gone                       until no pop-up menu is shown
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
@@ -199,9 +203,32 @@ private:
             until([scope](QString&) { return windowOf(scope) == nullptr; }, "still shown");
             return;
         }
+        if (verb == "popup-rows") {
+            until(
+                [](QString& rows) {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu || !menu->isVisible())
+                        return false;
+                    QStringList texts;
+                    for (QAction* a : menu->actions())
+                        if (!a->isSeparator() && a->isVisible())
+                            texts << a->text();
+                    rows = texts.join('|');
+                    return true;
+                },
+                "no pop-up menu");
+            return;
+        }
+        if (verb == "popup-gone") {
+            until([](QString&) { return QApplication::activePopupWidget() == nullptr; },
+                  "a pop-up menu stays");
+            return;
+        }
         QWidget* window = windowOf(f.value(1));
         if (!window)
             return answer(false, "no window " + f.value(1));
+        if (verb == "window-id")
+            return answer(true, QString::number(window->winId()));
         if (verb == "activate") {
             window->activateWindow();
             until([window](QString&) { return QApplication::activeWindow() == window; },
@@ -231,8 +258,8 @@ private:
         if (verb == "shown")
             return answer(true, c->isVisible() ? "1" : "0");
         if (verb == "focused")
-            return answer(true, c == QApplication::focusWidget() && window->isActiveWindow() ? "1"
-                                                                                           : "0");
+            return answer(true,
+                          c == QApplication::focusWidget() && window->isActiveWindow() ? "1" : "0");
         if (verb == "where") {
             // The control's centre on the screen, for the window system's
             // own pointer.
