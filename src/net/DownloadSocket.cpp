@@ -14,11 +14,11 @@
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
+#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
-#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -417,16 +417,24 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     }
     // The part must begin where it was asked to: at the resume offset (or,
     // from a server that sends the whole file anyway, at 0, which is then
-    // written anew); a part from anywhere else is never appended.
-    const bool usable = ResumeCheck
+    // written anew); a part from anywhere else is never appended. Every
+    // request asks for the rest of the file, so the part must also end at
+    // the file's last byte.
+    const bool begins = ResumeCheck
                             ? range.found && (range.first == ResumeFileSize || range.first == 0)
                             : !range.found || range.first == 0;
-    if (!usable) {
+    const bool ends = !range.found || (range.total > 0 && range.first <= range.last &&
+                                       range.last == range.total - 1);
+    if (!begins || !ends) {
         MP_Error(DownloadErrors::BadStatus, 206);
         return;
     }
     range_ = range;
-    body_.Start(BodyReader::Framing::Length, framing.length);
+    // The body is the range: bytes a longer Content-Length announces past
+    // its last byte are no part of the file.
+    const double length =
+        range.found ? std::min(framing.length, range.last - range.first + 1) : framing.length;
+    body_.Start(BodyReader::Framing::Length, length);
     TotalFileSize = range.total;
     if (!TrueDownloadCheck) {
         TrueDownloadCheck = true;
@@ -741,8 +749,9 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice = OwnFile::ChooseOnce(
-        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice =
+        OwnFile::ChooseOnce(Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key,
+                            Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -884,6 +893,12 @@ void DownloadSocket::bodyComplete() {
     stopTimer();
     if (!MP_LastFileSave()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    // A file of a known total is whole only at exactly that length.
+    if (TotalFileSize > 0 && static_cast<double>(DownloadItem.Length()) != TotalFileSize) {
+        LogModule::MG_ErrorLogPrint("DownloadSocket Error<length not the total> " + FileName);
+        MP_Error(DownloadErrors::BadStatus, status_);
         return;
     }
     const Watch w = watch();

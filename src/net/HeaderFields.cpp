@@ -148,6 +148,7 @@ HeaderFields::Range HeaderFields::ContentRange(std::string_view head) {
     const std::string_view rangeText = field(field(window(head, p, 50), " ", 3), kCRLF, 1);
     r.total = rt::Val(field(rangeText, "/", 2));
     r.first = rt::Val(field(rangeText, "-", 1));
+    r.last = rt::Val(field(field(rangeText, "/", 1), "-", 2));
     return r;
 }
 

@@ -759,6 +759,22 @@ const ResumeCase kResumes[] = {
     {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole},
     {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole},
     {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole},
+    // A length past the range announces bytes that are no part of the file.
+    {"PartLongerThanItsRangeEndsAtTheRange",
+     "HTTP/1.1 206 Partial Content\r\nContent-Length: 3200\r\nContent-Range: bytes "
+     "100-299/300\r\n\r\n" +
+         kWhole.substr(100) + std::string(3000, 'J'),
+     -1, kWhole},
+    {"PartEndingBeforeTheLastByteIsRefused",
+     "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\nContent-Range: bytes "
+     "100-199/300\r\n\r\n" +
+         kWhole.substr(100, 100),
+     DownloadErrors::BadStatus, kWhole.substr(0, 100)},
+    {"PartEndingPastTheTotalIsRefused",
+     "HTTP/1.1 206 Partial Content\r\nContent-Length: 300\r\nContent-Range: bytes "
+     "100-399/300\r\n\r\n" +
+         kWhole.substr(100) + std::string(100, 'J'),
+     DownloadErrors::BadStatus, kWhole.substr(0, 100)},
 };
 
 class DownloadSocketResume : public DownloadSocketScripted,

@@ -68,11 +68,12 @@ TEST(HeaderFields, ContentLengthIsReadFromThirtyBytesAfterTheName) {
     EXPECT_EQ(noSpace.value, 0);
 }
 
-TEST(HeaderFields, ContentRangeGivesTheFirstByteAndTheWholeSize) {
+TEST(HeaderFields, ContentRangeGivesTheFirstAndLastByteAndTheWholeSize) {
     const auto r = HeaderFields::ContentRange(
         "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 500-999/1000\r\n\r\n");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.first, 500);
+    EXPECT_EQ(r.last, 999);
     EXPECT_EQ(r.total, 1000);
     const auto none = HeaderFields::ContentRange("HTTP/1.1 206 Partial Content\r\n\r\n");
     EXPECT_FALSE(none.found);
