@@ -14,11 +14,11 @@
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
-#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
+#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -749,9 +749,8 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice =
-        OwnFile::ChooseOnce(Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key,
-                            Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(
+        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
