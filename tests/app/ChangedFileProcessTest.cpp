@@ -4,6 +4,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
+#include "support/HistoryLines.h"
 #include "support/ItemEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,96 @@ TEST_P(ChangedFileProcessTest, AFileContinuedWhileTheServerSwitchesVersionsIsNev
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ChangedFileProcessTest, ::testing::ValuesIn(kChangedFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AgainRow {
+    const char* name;
+    const char* window;
+    bool curl;
+    // The program quits and starts again between the two items.
+    bool restart;
+};
+void PrintTo(const AgainRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const AgainRow kAgainRows[] = {
+    {"MultiWindowSocket", "--uamw", false, false},
+    {"MultiWindowCurl", "--uamw", true, false},
+    {"SingleWindowSocket", "--uasw", false, false},
+    {"SingleWindowCurl", "--uasw", true, false},
+    {"MultiWindowSocketAfterARestart", "--uamw", false, true},
+    {"MultiWindowCurlAfterARestart", "--uamw", true, true},
+    {"SingleWindowSocketAfterARestart", "--uasw", false, true},
+    {"SingleWindowCurlAfterARestart", "--uasw", true, true},
+};
+
+class SameURLAgainProcessTest : public app_test::ProgramProcessTest,
+                                public ::testing::WithParamInterface<AgainRow> {};
+
+// f.bin downloaded whole, then handed over again, to the same running program
+// or after a restart over the same settings (its file whole on disk, the
+// server's unchanged), then another file: each item that ends has its
+// history line, the second f.bin too, and f.bin stays whole.
+TEST_P(SameURLAgainProcessTest, EveryItemThatEndsHasItsHistoryLine) {
+    const AgainRow& row = GetParam();
+    const std::string downloads = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    bm::test::ScriptedServer server;
+    for (const auto& [path, version, size] :
+         {std::tuple{"/f.bin", 1, kChangedSize}, std::tuple{"/next.bin", 5, std::size_t{3000}}}) {
+        bm::test::ServerCase c;
+        c.respond = [version, size](const std::string& request) -> std::vector<std::string> {
+            const bm::test::VersionedAnswer a =
+                bm::test::versionedFileAnswer(request, version, size);
+            return {a.head + a.body};
+        };
+        server.setRoute(path, c);
+    }
+    // The daily history files, which outlast a quit (the backup file does
+    // not).
+    writeSettings(downloads, "Log_hozon=1\nLog_kiroku=0\nRetry=0\nMaxDownload=0\nSameFileName=0\n"
+                             "cURLengine=" +
+                                 std::string(row.curl ? "1" : "0") + "\n");
+    const std::string logs = home.root + "/home/Documents/Brackenmoore/logs";
+    auto history = [&] {
+        std::string all;
+        if (std::filesystem::is_directory(logs))
+            for (const auto& e : std::filesystem::directory_iterator(logs))
+                if (e.path().string().ends_with("_log.txt"))
+                    all += bm::test::readFileBytes(e.path().string());
+        return all;
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string f = base + "/f.bin";
+    auto logged = [&](const std::string& url) { return bm::test::LinesFor(history(), url).size(); };
+
+    startFirst();
+    const Run once = run({row.window, QString::fromStdString(f)});
+    EXPECT_EQ(once.exitCode, 0) << once.errors;
+    ASSERT_TRUE(spinUntil([&] { return logged(f) >= 1; }, 60000))
+        << history() << firstErrors.toStdString();
+    if (row.restart) {
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(30000));
+        QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
+        startFirst();
+    }
+    const Run again =
+        run({row.window, QString::fromStdString(f), QString::fromStdString(base + "/next.bin")});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    ASSERT_TRUE(spinUntil([&] { return logged(base + "/next.bin") >= 1; }, 60000))
+        << history() << firstErrors.toStdString();
+
+    const std::vector<std::string> lines = bm::test::LinesFor(history(), f);
+    ASSERT_EQ(lines.size(), 2u) << history();
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("\tOK\tf.bin\t"), std::string::npos) << line;
+    EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f.bin") ==
+                bm::test::versionBytes(1, kChangedSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SameURLAgainProcessTest, ::testing::ValuesIn(kAgainRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ChangedFtpFileProcessTest : public app_test::ProgramProcessTest {};
