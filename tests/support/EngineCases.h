@@ -418,12 +418,14 @@ inline ServerCase EngineCaseSwitchingFile(bool honoursIfRange) {
     return s;
 }
 
-// Every range request that continues the part on disk names the version the
-// part was begun for.
+// Every range request that continues the part on disk (from its end, or
+// from its first byte to compare it whole with the server's) names the
+// version the part was begun for.
 inline std::string EngineCaseRangeNamesTheVersion(const std::vector<std::string>& requests) {
     int ranges = 0;
     for (const std::string& r : requests) {
-        if (EngineCaseHeader(r, "Range") != "bytes=" + std::to_string(kEngineCasePart) + "-")
+        const std::string range = EngineCaseHeader(r, "Range");
+        if (range != "bytes=" + std::to_string(kEngineCasePart) + "-" && range != "bytes=0-")
             continue;
         ++ranges;
         if (EngineCaseHeader(r, "If-Range") != "\"v1\"")
