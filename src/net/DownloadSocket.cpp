@@ -138,6 +138,7 @@ void DownloadSocket::MP_Initialize() {
     pendingBody_.clear();
     written_.Reset();
     askFrom_ = 0;
+    ifRange_.clear();
     ownedBefore_ = anew_ = false;
     overlap_.Reset();
     saveRoot_ = {};
@@ -243,7 +244,7 @@ void DownloadSocket::MP_GET(bool afterChallenge) {
         afterChallenge);
     b.Resume = ResumeCheck;
     b.ResumeFrom = askFrom_;
-    b.IfRange = continuedFor_;
+    b.IfRange = ifRange_;
     b.Http11 = HTTP11Check;
     b.ZeroRange = HTTP11ZeroResume;
     b.Referer = Referer;
@@ -801,6 +802,11 @@ bool DownloadSocket::MP_FileCheck() {
     if (!version || anew_)
         return false;
     continuedFor_ = *version;
+    // If-Range names only a version the file is known to hold: the server's
+    // answer now says nothing of the bytes on disk.
+    ifRange_ = IfRange.empty() && BegunVersion::NotedOn(DownloadItem).version.empty()
+                   ? std::string()
+                   : continuedFor_;
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
     ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
     askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_)
@@ -949,6 +955,7 @@ void DownloadSocket::overlapDiffers() {
     ResumeCheck = false;
     ResumeFileSize = askFrom_ = 0;
     continuedFor_.clear();
+    ifRange_.clear();
     overlap_.Reset();
     DownloadCheck = TrueDownloadCheck = false;
     FirstBuffer.clear();

@@ -346,6 +346,8 @@ private:
     // proves to be of another version is begun anew in its place; another's
     // file stays as it is, and the download takes a numbered name.
     double askFrom_ = 0;
+    // What the range request names in If-Range.
+    std::string ifRange_;
     bool ownedBefore_ = false;
     bool anew_ = false;
     OverlapProof overlap_;

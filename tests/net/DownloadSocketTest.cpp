@@ -849,9 +849,9 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     if (c.itemsOwn)
         ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
                                    "r.bin"));
-    server().enqueue(reply("first", {ok(kWhole)}));
+    server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     server().enqueue(reply("overlap", {part(100)}));
-    server().enqueue(reply("anew", {ok(kWhole)}));
+    server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     sock.SameFileName = 0;
     start(url("/r.bin"));
     ASSERT_TRUE(rec.waitEnd());
@@ -859,6 +859,9 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     const auto requests = server().requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_NE(requests[1].find("\r\nRange: bytes=100-\r\n"), std::string::npos) << requests[1];
+    // Nothing names the version the bytes on disk are of: the server's
+    // answer now is no If-Range for them.
+    EXPECT_EQ(requests[1].find("If-Range"), std::string::npos) << requests[1];
     EXPECT_EQ(requests.size(), c.same ? 2u : 3u);
     EXPECT_TRUE(saved(c.resultName) == kWhole) << saved(c.resultName).size() << " bytes";
     if (c.keptAsItWas) {
