@@ -271,7 +271,7 @@ void DownloadSocket::Event_DataAvailable() {
         armTimer();
         if (!SecondBuffer.empty())
             data.insert(0, take(SecondBuffer));
-        const bool proving = overlap_.Comparing();
+        const bool proving = overlap_.Holding();
         const Watch w = watch();
         MP_FileSave(std::move(data));
         // The overlap proven, the pump takes the rest of the body.
@@ -538,7 +538,7 @@ void DownloadSocket::connectionEnded(int code) {
 
 bool DownloadSocket::startPump() {
     if (!DownloadCheck || !DownloadStream || ChunkCheck || body_pump_.pump.Running() ||
-        body_.framing() == BodyReader::Framing::Chunked || body_.Done() || overlap_.Comparing())
+        body_.framing() == BodyReader::Framing::Chunked || body_.Done() || overlap_.Holding())
         return false;
     // A length that falls short of the announced total ends in the silence
     // or the close that follows it, as the socket's own reads see them.
@@ -704,7 +704,7 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
                        static_cast<std::int64_t>(ResumeFileSize));
     // The file is noted as the item's only once its bytes prove to be of
     // this version.
-    if (!overlap_.Comparing() && !startWriting(!ResumeCheck))
+    if (!overlap_.Holding() && !startWriting(!ResumeCheck))
         return;
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
@@ -864,7 +864,7 @@ void DownloadSocket::saveBytes(std::string data) {
 void DownloadSocket::saveIdentity(std::string data) {
     // Bytes past the announced length are no part of the file.
     body_.Take(data);
-    if (overlap_.Comparing()) {
+    if (overlap_.Holding()) {
         overlap_.Take(data);
         if (overlap_.Comparing() && body_.Done())
             overlap_.Reset();

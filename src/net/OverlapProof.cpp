@@ -35,6 +35,8 @@ void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int
 }
 
 void OverlapProof::Take(std::string& data) {
+    if (state_ == State::Different)
+        data.clear();
     if (state_ != State::Comparing)
         return;
     const auto n = static_cast<std::size_t>(

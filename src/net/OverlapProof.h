@@ -41,6 +41,8 @@ public:
 
     State state() const { return state_; }
     bool Comparing() const { return state_ == State::Comparing; }
+    // Nothing of the answer may go on the file yet, or ever.
+    bool Holding() const { return state_ == State::Comparing || state_ == State::Different; }
     // The bytes of the overlap still to come.
     std::int64_t Remaining() const { return state_ == State::Comparing ? end_ - at_ : 0; }
 
