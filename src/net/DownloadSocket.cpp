@@ -809,7 +809,7 @@ bool DownloadSocket::MP_FileCheck() {
                    : continuedFor_;
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
     ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
-    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_)
+    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
                    ? ResumeFileSize
                    : static_cast<double>(
                          OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));

@@ -7,11 +7,15 @@
 #include <algorithm>
 
 bool OverlapProof::Proven(const rt::FolderItem& file, const std::string& key,
-                          const std::string& version) {
-    if (version.empty() || FtpVersion::Is(version))
+                          const std::string& version, const std::string& answered) {
+    if (FtpVersion::Is(version))
         return false;
     const BegunVersion::Noted noted = BegunVersion::NotedOn(file);
     if (!noted.proven || noted.version != version)
+        return false;
+    // A server that names no version leaves nothing to compare the note
+    // with; the item's own bytes, which its notes vouch for, go on.
+    if (version.empty() && !answered.empty())
         return false;
     return !key.empty() && OwnFile::Read(file).owner == key;
 }

@@ -103,18 +103,20 @@ TEST(OverlapProof, ProvenOnlyByTheItemsOwnNoteOfThatVersion) {
     rt::FolderItem file(dir.filePath("f.bin").toStdString());
     ASSERT_TRUE(bm::test::writeFileBytes(file.Path(), "part"));
     const std::string key = OwnFile::KeyOf("http://127.0.0.1/f.bin");
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"")) << "a file without notes";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a file without notes";
     if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"")) << "a version, but no item's note";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a version, but no item's note";
     ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf("http://127.0.0.1/other.bin"), "f.bin"));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"")) << "another item's file";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "another item's file";
     ASSERT_TRUE(OwnFile::Begin(file, key, "f.bin"));
-    EXPECT_TRUE(OverlapProof::Proven(file, key, "\"v1\""));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v2\"")) << "another version";
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "")) << "no version";
+    EXPECT_TRUE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\""));
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v2\"", "\"v2\"")) << "another version";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "", "\"v1\"")) << "no version, the server one";
+    ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, ""));
+    EXPECT_TRUE(OverlapProof::Proven(file, key, "", "")) << "neither names a version";
     ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, "ftp:20240101000000:4"));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "ftp:20240101000000:4")) << "an ftp version";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "ftp:20240101000000:4", "ftp:20240101000000:4")) << "an ftp version";
 }
 
 } // namespace
