@@ -138,6 +138,10 @@ void DownloadSocket::MP_Initialize() {
     saving_ = false;
     pendingBody_.clear();
     written_.Reset();
+    askFrom_ = 0;
+    ifRange_.clear();
+    ownedBefore_ = anew_ = false;
+    overlap_.Reset();
     saveRoot_ = {};
     claim_.Release();
     replacedClaim_.Release();
@@ -240,8 +244,8 @@ void DownloadSocket::MP_GET(bool afterChallenge) {
         exchange_.CookiesFor(SetCookie, origin(), OriginalURL, HttpExchange::CookieForm::Whole),
         afterChallenge);
     b.Resume = ResumeCheck;
-    b.ResumeFrom = ResumeFileSize;
-    b.IfRange = continuedFor_;
+    b.ResumeFrom = askFrom_;
+    b.IfRange = ifRange_;
     b.Http11 = HTTP11Check;
     b.ZeroRange = HTTP11ZeroResume;
     b.Referer = Referer;
@@ -268,7 +272,12 @@ void DownloadSocket::Event_DataAvailable() {
         armTimer();
         if (!SecondBuffer.empty())
             data.insert(0, take(SecondBuffer));
+        const bool proving = overlap_.Holding();
+        const Watch w = watch();
         MP_FileSave(std::move(data));
+        // The overlap proven, the pump takes the rest of the body.
+        if (proving && !gone(w) && DownloadCheck && overlap_.state() == OverlapProof::State::Equal)
+            startPump();
         return;
     }
     if (TrueDownloadCheck) {
@@ -418,16 +427,24 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     }
     // The part must begin where it was asked to: at the resume offset (or,
     // from a server that sends the whole file anyway, at 0, which is then
-    // written anew); a part from anywhere else is never appended.
-    const bool usable = ResumeCheck
-                            ? range.found && (range.first == ResumeFileSize || range.first == 0)
+    // written anew); a part from anywhere else is never appended. Every
+    // request asks for the rest of the file, so the part must also end at
+    // the file's last byte.
+    const bool begins = ResumeCheck
+                            ? range.found && (range.first == askFrom_ || range.first == 0)
                             : !range.found || range.first == 0;
-    if (!usable) {
+    const bool ends = !range.found || (range.total > 0 && range.first <= range.last &&
+                                       range.last == range.total - 1);
+    if (!begins || !ends) {
         MP_Error(DownloadErrors::BadStatus, 206);
         return;
     }
     range_ = range;
-    body_.Start(BodyReader::Framing::Length, framing.length);
+    // The body is the range: bytes a longer Content-Length announces past
+    // its last byte are no part of the file.
+    const double length =
+        range.found ? std::min(framing.length, range.last - range.first + 1) : framing.length;
+    body_.Start(BodyReader::Framing::Length, length);
     TotalFileSize = range.total;
     if (!TrueDownloadCheck) {
         TrueDownloadCheck = true;
@@ -523,7 +540,7 @@ void DownloadSocket::connectionEnded(int code) {
 
 bool DownloadSocket::startPump() {
     if (!DownloadCheck || !DownloadStream || ChunkCheck || body_pump_.pump.Running() ||
-        body_.framing() == BodyReader::Framing::Chunked || body_.Done())
+        body_.framing() == BodyReader::Framing::Chunked || body_.Done() || overlap_.Holding())
         return false;
     // A length that falls short of the announced total ends in the silence
     // or the close that follows it, as the socket's own reads see them.
@@ -683,7 +700,13 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    if (!startWriting(!ResumeCheck))
+    overlap_.Reset();
+    if (ResumeCheck)
+        overlap_.Begin(DownloadItem, static_cast<std::int64_t>(askFrom_),
+                       static_cast<std::int64_t>(ResumeFileSize));
+    // The file is noted as the item's only once its bytes prove to be of
+    // this version.
+    if (!overlap_.Holding() && !startWriting(!ResumeCheck))
         return;
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
@@ -736,7 +759,7 @@ bool DownloadSocket::MP_FileCheck() {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
         }
-        if (status_ == 206 && range_.found && range_.first == ResumeFileSize)
+        if (status_ == 206 && range_.found && range_.first == askFrom_)
             return true;
         ResumeFileSize = 0;
         return false;
@@ -778,10 +801,20 @@ bool DownloadSocket::MP_FileCheck() {
     // from it.
     const std::optional<std::string> version =
         BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
-    if (!version)
+    if (!version || anew_)
         return false;
     continuedFor_ = *version;
+    // If-Range names only a version the file is known to hold: the server's
+    // answer now says nothing of the bytes on disk.
+    ifRange_ = IfRange.empty() && BegunVersion::NotedOn(DownloadItem).version.empty()
+                   ? std::string()
+                   : continuedFor_;
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
+    ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
+    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
+                   ? ResumeFileSize
+                   : static_cast<double>(
+                         OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
     return ResumeFileSize > 0;
 }
 
@@ -833,6 +866,18 @@ void DownloadSocket::saveBytes(std::string data) {
 void DownloadSocket::saveIdentity(std::string data) {
     // Bytes past the announced length are no part of the file.
     body_.Take(data);
+    if (overlap_.Holding()) {
+        overlap_.Take(data);
+        if (overlap_.Comparing() && body_.Done())
+            overlap_.Reset();
+        if (overlap_.state() != OverlapProof::State::Equal) {
+            if (!overlap_.Comparing())
+                overlapDiffers();
+            return;
+        }
+        if (!startWriting(false))
+            return;
+    }
     if (FileBuffer.empty())
         FileBuffer = std::move(data);
     else
@@ -882,12 +927,58 @@ void DownloadSocket::saveChunked(const std::string& data) {
     }
 }
 
+void DownloadSocket::overlapDiffers() {
+    // Nothing of the answer was appended: the file is as it was.
+    LogModule::MG_ErrorLogPrint("DownloadSocket overlap differs<" + FileName + ">");
+    pendingBody_.clear();
+    FileBuffer.clear();
+    if (DownloadStream) {
+        DownloadStream->Close();
+        DownloadStream.reset();
+    }
+    written_.Forget();
+    if (!ownedBefore_) {
+        // Another's file (the user's, or one this program cannot tie to the
+        // item) is never written over here: the download goes to a numbered
+        // name, and both files stay whole.
+        if (SameFileName == 2) {
+            MP_Error(DownloadErrors::BadStatus, 206);
+            return;
+        }
+        SameFileName = 3;
+        Chosen.reset();
+        claim_.Release();
+    }
+    // The item's own part is of another version: it is begun anew in its
+    // place, from the whole answer. Whoever called in here is done with this
+    // answer.
+    life_.Bump();
+    saving_ = false;
+    anew_ = true;
+    Close();
+    ResumeCheck = false;
+    ResumeFileSize = askFrom_ = 0;
+    continuedFor_.clear();
+    ifRange_.clear();
+    overlap_.Reset();
+    DownloadCheck = TrueDownloadCheck = false;
+    FirstBuffer.clear();
+    SecondBuffer.clear();
+    MP_DownloadStart2(DownloadFolder);
+}
+
 void DownloadSocket::bodyComplete() {
     // The connection has done its part; a long checksum check must not run
     // into the time-out.
     stopTimer();
     if (!MP_LastFileSave()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    // A file of a known total is whole only at exactly that length.
+    if (TotalFileSize > 0 && static_cast<double>(DownloadItem.Length()) != TotalFileSize) {
+        LogModule::MG_ErrorLogPrint("DownloadSocket Error<length not the total> " + FileName);
+        MP_Error(DownloadErrors::BadStatus, status_);
         return;
     }
     const Watch w = watch();

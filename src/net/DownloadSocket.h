@@ -4,6 +4,7 @@
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
 #include "net/OwnFile.h"
+#include "net/OverlapProof.h"
 #include "net/HeaderFields.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
@@ -341,6 +342,19 @@ private:
     // (WriteAside), and its writes go behind.
     bool startWriting(bool begun);
     void placeFile();
+    // A continue the file's notes cannot vouch for asks from before the
+    // file's end (askFrom_, OverlapProof::From) and appends nothing until
+    // the answer's first bytes prove equal to the file's last ones. The
+    // file was the item's own before this start (ownedBefore_): one that
+    // proves to be of another version is begun anew in its place; another's
+    // file stays as it is, and the download takes a numbered name.
+    double askFrom_ = 0;
+    // What the range request names in If-Range.
+    std::string ifRange_;
+    bool ownedBefore_ = false;
+    bool anew_ = false;
+    OverlapProof overlap_;
+    void overlapDiffers();
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

@@ -152,9 +152,13 @@ HeaderFields::Range HeaderFields::ContentRange(std::string_view head) {
     if (p == 0)
         return r;
     r.found = true;
-    const std::string_view rangeText = field(field(window(head, p, 50), " ", 3), kCRLF, 1);
+    // The whole line: the numbers of a file past 1 GB need more than the
+    // 50 bytes after the name that a shorter one fits in.
+    const std::string_view rangeText =
+        field(field(field(window(head, p, head.size()), kCRLF, 1), " ", 3), kCRLF, 1);
     r.total = rt::Val(field(rangeText, "/", 2));
     r.first = rt::Val(field(rangeText, "-", 1));
+    r.last = rt::Val(field(field(rangeText, "/", 1), "-", 2));
     return r;
 }
 

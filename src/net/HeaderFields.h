@@ -43,13 +43,15 @@ public:
     // Whether the head holds "Transfer-Encoding: chunked" (letter case free).
     static bool Chunked(std::string_view head);
 
-    // Content-Range of a 206 answer: of the 50 bytes of the head from the name
-    // on, the third space-separated word cut at CR LF ("500-999/1000"); total
-    // is its number after "/" (1000), first its number before "-" (500). Both
-    // 0 when the head has no Content-Range.
+    // Content-Range of a 206 answer: of its line from the name on, the third
+    // space-separated word ("500-999/1000"); total
+    // is its number after "/" (1000), first its number before "-" (500), last
+    // its number between "-" and "/" (999). All 0 when the head has no
+    // Content-Range.
     struct Range {
         bool found = false;
         double first = 0;
+        double last = 0;
         double total = 0;
     };
     static Range ContentRange(std::string_view head);

@@ -444,7 +444,7 @@ void SpeedDownloadSocket::MP_Header206(const std::string& block) {
     // of another version beside its siblings' bytes.
     const std::string& head = exchange_.Answer().Head();
     const HeaderFields::Range range = HeaderFields::ContentRange(head);
-    if ((range.found && range.first != requestedStart()) ||
+    if ((range.found && (range.first != requestedStart() || range.last != requestedLast(range))) ||
         BegunVersion::OtherVersion(HeaderFields::RangeValidator(head), IfRange)) {
         fail(DownloadErrors::BadStatus, 206, true);
         return;
@@ -458,6 +458,12 @@ void SpeedDownloadSocket::MP_Header206(const std::string& block) {
 
 double SpeedDownloadSocket::requestedStart() const {
     return (ID == 0 ? 0 : StartFileSize) + (ResumeCheck ? ResumeFileSize : 0);
+}
+
+double SpeedDownloadSocket::requestedLast(const HeaderFields::Range& range) const {
+    // The last segment asks for the rest of the file, every other one for
+    // its own end.
+    return ID != 0 && FinalSegmentCheck ? range.total - 1 : StartFileSize + SegmentSize - 1;
 }
 
 bool SpeedDownloadSocket::takeFirstCookie() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/BodyReader.h"
 #include "net/FileClaims.h"
+#include "net/HeaderFields.h"
 #include "net/OwnFile.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
@@ -268,6 +269,7 @@ private:
     void completeOnDisk();
     void complete();
     double requestedStart() const;
+    double requestedLast(const HeaderFields::Range& range) const;
     void armTimer();
     void stopTimer();
     std::string origin() const;

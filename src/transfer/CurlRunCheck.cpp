@@ -227,9 +227,26 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
         const ContentRange range = contentRange(last->Value("Content-Range"));
         if (range.found && !run.resumed && range.first != 0)
             return fail(BadStatus, status, status);
+        // Every request asks for the rest of the file: a part that ends
+        // elsewhere is a span of the server's choosing, and what curl
+        // appended of it no part of the file.
+        if (range.found && (range.first > range.last || range.last != range.total - 1)) {
+            Verdict v = fail(BadStatus, status, status);
+            v.otherSpan = run.resumed;
+            return v;
+        }
         expected = range.found                   ? range.total
                    : last->Has("Content-Length") ? rt::Val(last->Value("Content-Length"))
                                                  : -1;
+        // curl writes as many bytes as the Content-Length announces; those
+        // past the part's last byte are no part of the file.
+        if (range.found && run.fileLength > expected) {
+            Verdict v;
+            v.ok = true;
+            v.lastStatus = status;
+            v.cutTo = expected;
+            return v;
+        }
     } else if (run.http && last->Has("Content-Length")) {
         expected = rt::Val(last->Value("Content-Length"));
     } else if (run.probedLength > 0) {

@@ -88,6 +88,12 @@ public:
         // Not ok: the server answered a resume with the whole file, which
         // curl refused; the file is to be fetched again, written anew.
         bool anew = false;
+        // Not ok: a resume was answered with a part that does not end at
+        // the file's last byte; what curl appended is to be taken off.
+        bool otherSpan = false;
+        // Ok once the file is cut to this length (curl wrote bytes past the
+        // part's last byte, as its Content-Length announced); -1: as it is.
+        double cutTo = -1;
     };
 
     static Verdict Judge(const Run& run);

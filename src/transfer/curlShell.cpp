@@ -870,6 +870,19 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         return;
     }
     const CurlRunCheck::Verdict v = CurlRunCheck::Judge(run);
+    if (v.otherSpan) {
+        dropForeignPart();
+        return;
+    }
+    if (v.cutTo >= 0) {
+        std::error_code ec;
+        std::filesystem::resize_file(DownloadItem.Path(), static_cast<std::uintmax_t>(v.cutTo), ec);
+        if (ec) {
+            claim_.Release();
+            fail(DownloadErrors::FileUnusable, 0, false);
+            return;
+        }
+    }
     if (v.anew) {
         // The server sent the whole file instead of the rest, and curl would
         // not add it to the part: it is fetched again, written anew.

@@ -4,6 +4,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
+#include "support/HistoryLines.h"
 #include "support/ItemEndings.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,177 @@ TEST_P(ChangedFileProcessTest, AFileContinuedWhileTheServerSwitchesVersionsIsNev
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ChangedFileProcessTest, ::testing::ValuesIn(kChangedFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AgainRow {
+    const char* name;
+    const char* window;
+    bool curl;
+    // The program quits and starts again between the two items.
+    bool restart;
+};
+void PrintTo(const AgainRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const AgainRow kAgainRows[] = {
+    {"MultiWindowSocket", "--uamw", false, false},
+    {"MultiWindowCurl", "--uamw", true, false},
+    {"SingleWindowSocket", "--uasw", false, false},
+    {"SingleWindowCurl", "--uasw", true, false},
+    {"MultiWindowSocketAfterARestart", "--uamw", false, true},
+    {"MultiWindowCurlAfterARestart", "--uamw", true, true},
+    {"SingleWindowSocketAfterARestart", "--uasw", false, true},
+    {"SingleWindowCurlAfterARestart", "--uasw", true, true},
+};
+
+class SameURLAgainProcessTest : public app_test::ProgramProcessTest,
+                                public ::testing::WithParamInterface<AgainRow> {};
+
+// f.bin downloaded whole, then handed over again, to the same running program
+// or after a restart over the same settings (its file whole on disk, the
+// server's unchanged), then another file: each item that ends has its
+// history line, the second f.bin too, and f.bin stays whole.
+TEST_P(SameURLAgainProcessTest, EveryItemThatEndsHasItsHistoryLine) {
+    const AgainRow& row = GetParam();
+    const std::string downloads = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    bm::test::ScriptedServer server;
+    for (const auto& [path, version, size] :
+         {std::tuple{"/f.bin", 1, kChangedSize}, std::tuple{"/next.bin", 5, std::size_t{3000}}}) {
+        bm::test::ServerCase c;
+        c.respond = [version, size](const std::string& request) -> std::vector<std::string> {
+            const bm::test::VersionedAnswer a =
+                bm::test::versionedFileAnswer(request, version, size);
+            return {a.head + a.body};
+        };
+        server.setRoute(path, c);
+    }
+    // The daily history files, which outlast a quit (the backup file does
+    // not).
+    writeSettings(downloads, "Log_hozon=1\nLog_kiroku=0\nRetry=0\nMaxDownload=0\nSameFileName=0\n"
+                             "cURLengine=" +
+                                 std::string(row.curl ? "1" : "0") + "\n");
+    const std::string logs = home.root + "/home/Documents/Brackenmoore/logs";
+    auto history = [&] {
+        std::string all;
+        if (std::filesystem::is_directory(logs))
+            for (const auto& e : std::filesystem::directory_iterator(logs))
+                if (e.path().string().ends_with("_log.txt"))
+                    all += bm::test::readFileBytes(e.path().string());
+        return all;
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string f = base + "/f.bin";
+    auto logged = [&](const std::string& url) { return bm::test::LinesFor(history(), url).size(); };
+
+    startFirst();
+    const Run once = run({row.window, QString::fromStdString(f)});
+    EXPECT_EQ(once.exitCode, 0) << once.errors;
+    ASSERT_TRUE(spinUntil([&] { return logged(f) >= 1; }, 60000))
+        << history() << firstErrors.toStdString();
+    if (row.restart) {
+        first->terminate();
+        ASSERT_TRUE(first->waitForFinished(30000));
+        QFile::remove(QString::fromStdString(app::SecondStart::SocketPath()));
+        startFirst();
+    }
+    const Run again =
+        run({row.window, QString::fromStdString(f), QString::fromStdString(base + "/next.bin")});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    ASSERT_TRUE(spinUntil([&] { return logged(base + "/next.bin") >= 1; }, 60000))
+        << history() << firstErrors.toStdString();
+
+    const std::vector<std::string> lines = bm::test::LinesFor(history(), f);
+    ASSERT_EQ(lines.size(), 2u) << history();
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("\tOK\tf.bin\t"), std::string::npos) << line;
+    EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f.bin") ==
+                bm::test::versionBytes(1, kChangedSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SameURLAgainProcessTest, ::testing::ValuesIn(kAgainRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnprovenPartRow {
+    const char* name;
+    const char* window;
+    // The size the server's file has changed to.
+    std::size_t size;
+};
+void PrintTo(const UnprovenPartRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr std::size_t kPartSize = 150000;
+constexpr std::size_t kFirstSize = 200000;
+
+const UnprovenPartRow kUnprovenPartRows[] = {
+    {"MultiWindowSameSize", "--uamw", kFirstSize},
+    {"MultiWindowAnotherSize", "--uamw", kFirstSize + 70000},
+    {"SingleWindowSameSize", "--uasw", kFirstSize},
+    {"SingleWindowAnotherSize", "--uasw", kFirstSize + 70000},
+};
+
+class UnprovenPartProcessTest : public app_test::ProgramProcessTest,
+                                public ::testing::WithParamInterface<UnprovenPartRow> {};
+
+// A stopped part of f.bin's first version lies in the download folder with
+// no notes that tie it to a version (they were lost, or the folder keeps
+// none), while the server's file has changed to a second version. The
+// program is handed the URL under the resuming policy: no file ever holds
+// the first version's bytes followed by the second's, and an "OK" names a
+// file that is the second version whole.
+TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
+    const UnprovenPartRow& row = GetParam();
+    const std::string downloads = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    const std::string part = bm::test::versionBytes(1, kFirstSize).substr(0, kPartSize);
+    ASSERT_TRUE(bm::test::writeFileBytes(downloads + "/f.bin", part));
+
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase second;
+    second.respond = [size = row.size](const std::string& request) -> std::vector<std::string> {
+        const bm::test::VersionedAnswer a = bm::test::versionedFileAnswer(request, 2, size);
+        return {a.head + a.body};
+    };
+    server.setRoute("/f.bin", second);
+    writeSettings(downloads, "Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=0\n");
+
+    startFirst();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const Run handOver = run({row.window, QString::fromStdString(url)});
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    ASSERT_TRUE(spinUntil(
+        [&] { return !bm::test::LinesFor(bm::test::readFileBytes(history), url).empty(); }, 60000))
+        << bm::test::readFileBytes(history) << firstErrors.toStdString();
+
+    const std::string v2 = bm::test::versionBytes(2, row.size);
+    for (const char* name : {"f.bin", "f1.bin"}) {
+        const std::string saved = bm::test::readFileBytes(downloads + "/" + name);
+        EXPECT_FALSE(saved.size() > kPartSize && saved.compare(0, kPartSize, part) == 0)
+            << name << " begins with the first version's part and goes on (" << saved.size()
+            << " bytes)";
+    }
+    const std::vector<std::string> lines =
+        bm::test::LinesFor(bm::test::readFileBytes(history), url);
+    ASSERT_EQ(lines.size(), 1u);
+    const bool ok = lines.back().find("\tOK\t") != std::string::npos;
+    EXPECT_TRUE(ok) << lines.back();
+    if (ok) {
+        const std::string name = lines.back().find("\tOK\tf1.bin\t") != std::string::npos
+                                     ? "f1.bin"
+                                     : "f.bin";
+        EXPECT_TRUE(bm::test::readFileBytes(downloads + "/" + name) == v2)
+            << "logged OK, but " << name << " is not the second version whole";
+        // The user's part, which nothing ties to the item, stays as it was.
+        EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f.bin") == part ||
+                    name == std::string("f.bin"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UnprovenPartProcessTest, ::testing::ValuesIn(kUnprovenPartRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ChangedFtpFileProcessTest : public app_test::ProgramProcessTest {};

@@ -1,6 +1,7 @@
 // The single-stream download engine against the scripted server: malformed,
 // cut, chunked, redirected and refused answers, played as data.
 #include "net/DownloadSocket.h"
+#include "net/OwnFile.h"
 #include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
@@ -745,20 +746,44 @@ void PrintTo(const ResumeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kWhole = bm::test::testBytes(300, 11);
+// The file on disk is kHeld bytes long, one overlap and 100 bytes more: a
+// continue that its notes cannot vouch for asks from byte 100, and compares
+// the overlap before it appends.
+constexpr std::size_t kHeld = 64 * 1024 + 100;
+const std::string kWhole = bm::test::testBytes(kHeld + 200, 11);
+const std::string kWholeTotal = std::to_string(kWhole.size());
 
 std::string part(std::size_t first) {
-    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(300 - first) +
-           "\r\nContent-Range: bytes " + std::to_string(first) + "-299/300\r\n\r\n" +
-           kWhole.substr(first);
+    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " +
+           std::to_string(kWhole.size() - first) + "\r\nContent-Range: bytes " +
+           std::to_string(first) + "-" + std::to_string(kWhole.size() - 1) + "/" + kWholeTotal +
+           "\r\n\r\n" + kWhole.substr(first);
+}
+
+// A part from byte 100 whose head says `range` and `length`, with `body`.
+std::string partOf(const std::string& range, std::size_t length, const std::string& body) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(length) +
+           "\r\nContent-Range: bytes " + range + "\r\n\r\n" + body;
 }
 
 const ResumeCase kResumes[] = {
     {"PartAtTheOffsetIsAppended", part(100), -1, kWhole},
-    {"PartFromElsewhereIsRefused", part(50), DownloadErrors::BadStatus, kWhole.substr(0, 100)},
+    {"PartFromElsewhereIsRefused", part(50), DownloadErrors::BadStatus, kWhole.substr(0, kHeld)},
     {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole},
     {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole},
     {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole},
+    // A length past the range announces bytes that are no part of the file.
+    {"PartLongerThanItsRangeEndsAtTheRange",
+     partOf("100-" + std::to_string(kWhole.size() - 1) + "/" + kWholeTotal,
+            kWhole.size() - 100 + 3000, kWhole.substr(100) + std::string(3000, 'J')),
+     -1, kWhole},
+    {"PartEndingBeforeTheLastByteIsRefused",
+     partOf("100-199/" + kWholeTotal, 100, kWhole.substr(100, 100)), DownloadErrors::BadStatus,
+     kWhole.substr(0, kHeld)},
+    {"PartEndingPastTheTotalIsRefused",
+     partOf("100-" + std::to_string(kWhole.size() + 99) + "/" + kWholeTotal, kWhole.size(),
+            kWhole.substr(100) + std::string(100, 'J')),
+     DownloadErrors::BadStatus, kWhole.substr(0, kHeld)},
 };
 
 class DownloadSocketResume : public DownloadSocketScripted,
@@ -766,7 +791,7 @@ class DownloadSocketResume : public DownloadSocketScripted,
 
 TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     const ResumeCase& c = GetParam();
-    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, 100)));
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, kHeld)));
     server().enqueue(reply("first", {ok(kWhole)}));
     server().enqueue(reply(c.name, {c.second}));
     sock.SameFileName = 0;
@@ -777,14 +802,74 @@ TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     EXPECT_NE(requests[1].find("\r\nRange: bytes=100-\r\n"), std::string::npos) << requests[1];
     if (c.code < 0) {
         EXPECT_TRUE(rec.complete);
-        EXPECT_EQ(rec.saved, 300);
+        EXPECT_EQ(rec.saved, static_cast<double>(kWhole.size()));
     } else {
         EXPECT_EQ(rec.code, c.code);
     }
-    EXPECT_EQ(saved("r.bin"), c.result);
+    const std::string now = saved("r.bin");
+    EXPECT_TRUE(now == c.result) << now.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketResume, ::testing::ValuesIn(kResumes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file on disk of another version than the server's, of the very length
+// the first look suggests a continue of: its last bytes are compared with
+// the server's before anything is appended, so the two versions are never
+// spliced. The item's own part is begun anew in its place; a file the item
+// did not begin stays as it is, and the download takes a numbered name.
+struct OverlapCase {
+    const char* name;
+    // The file on disk is the item's own part (its note names the item).
+    bool itemsOwn;
+    // Its bytes are the server's (else other bytes of the same length).
+    bool same;
+    // Where the whole file ends up; the file on disk afterwards.
+    const char* resultName;
+    bool keptAsItWas;
+};
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const OverlapCase kOverlaps[] = {
+    {"AnotherOneOfTheSameLengthTakesANumberedName", false, false, "r1.bin", true},
+    {"TheItemsOwnPartOfAnotherVersionIsBegunAnew", true, false, "r.bin", false},
+    {"AnEqualOverlapIsContinued", false, true, "r.bin", false},
+    {"TheItemsOwnEqualPartIsContinued", true, true, "r.bin", false},
+};
+
+class DownloadSocketOverlap : public DownloadSocketScripted,
+                              public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const OverlapCase& c = GetParam();
+    const std::string before = c.same ? kWhole.substr(0, kHeld) : bm::test::testBytes(kHeld, 77);
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", before));
+    if (c.itemsOwn)
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
+                                   "r.bin"));
+    server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
+    server().enqueue(reply("overlap", {part(100)}));
+    server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
+    sock.SameFileName = 0;
+    start(url("/r.bin"));
+    ASSERT_TRUE(rec.waitEnd());
+    ASSERT_TRUE(rec.complete) << rec.code;
+    const auto requests = server().requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_NE(requests[1].find("\r\nRange: bytes=100-\r\n"), std::string::npos) << requests[1];
+    // Nothing names the version the bytes on disk are of: the server's
+    // answer now is no If-Range for them.
+    EXPECT_EQ(requests[1].find("If-Range"), std::string::npos) << requests[1];
+    EXPECT_EQ(requests.size(), c.same ? 2u : 3u);
+    EXPECT_TRUE(saved(c.resultName) == kWhole) << saved(c.resultName).size() << " bytes";
+    if (c.keptAsItWas) {
+        EXPECT_TRUE(saved("r.bin") == before) << "the other file was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketOverlap, ::testing::ValuesIn(kOverlaps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that an earlier start left is continued only when it was begun for
@@ -813,7 +898,7 @@ TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
     const BegunCase& c = GetParam();
     const std::string older = bm::test::testBytes(100, 99);
     ASSERT_TRUE(
-        bm::test::writeFileBytes(root_ + "/r.bin", c.continued ? kWhole.substr(0, 100) : older));
+        bm::test::writeFileBytes(root_ + "/r.bin", c.continued ? kWhole.substr(0, kHeld) : older));
     rt::FolderItem file(root_ + "/r.bin");
     if (!file.SetAttribute(BegunVersion::kAttribute, c.begunFor))
         GTEST_SKIP() << "this file system keeps no extended attributes";
@@ -825,7 +910,7 @@ TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_TRUE(rec.complete) << rec.code;
     EXPECT_EQ(server().requests().size(), c.continued ? 2u : 1u);
-    EXPECT_EQ(saved("r.bin"), kWhole);
+    EXPECT_TRUE(saved("r.bin") == kWhole);
     EXPECT_EQ(file.Attribute(BegunVersion::kAttribute), c.continued ? c.begunFor : "\"v1\"");
 }
 
@@ -868,15 +953,16 @@ TEST_F(DownloadSocketScripted, AFileAnotherProcessWritesIsLeftAlone) {
 TEST_F(DownloadSocketScripted, AResumeAfterAChunkedAnswerReadsThePartAsItComes) {
     // The first answer's chunked coding must not carry over to the next
     // connection's part.
-    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, 100)));
-    server().enqueue(
-        reply("chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" + kWhole +
-                          "\r\n0\r\n\r\n"}));
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, kHeld)));
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", kWhole.size());
+    server().enqueue(reply("chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                       std::string(size) + "\r\n" + kWhole + "\r\n0\r\n\r\n"}));
     server().enqueue(reply("part", {part(100)}));
     start(url("/r.bin"));
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_TRUE(rec.complete) << rec.code;
-    EXPECT_EQ(saved("r.bin"), kWhole);
+    EXPECT_TRUE(saved("r.bin") == kWhole);
 }
 
 TEST_F(DownloadSocketScripted, AChecksumCheckLongerThanTheTimeOutIsNoTimeOut) {

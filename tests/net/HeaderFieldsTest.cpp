@@ -68,12 +68,20 @@ TEST(HeaderFields, ContentLengthIsReadFromThirtyBytesAfterTheName) {
     EXPECT_EQ(noSpace.value, 0);
 }
 
-TEST(HeaderFields, ContentRangeGivesTheFirstByteAndTheWholeSize) {
+TEST(HeaderFields, ContentRangeGivesTheFirstAndLastByteAndTheWholeSize) {
     const auto r = HeaderFields::ContentRange(
         "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 500-999/1000\r\n\r\n");
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.first, 500);
+    EXPECT_EQ(r.last, 999);
     EXPECT_EQ(r.total, 1000);
+    // A file past 1 GB: the line is longer than 50 bytes.
+    const auto large = HeaderFields::ContentRange(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 536870912-1073741823/1073741824"
+        "\r\nContent-Length: 536870912\r\n\r\n");
+    EXPECT_EQ(large.first, 536870912);
+    EXPECT_EQ(large.last, 1073741823);
+    EXPECT_EQ(large.total, 1073741824);
     const auto none = HeaderFields::ContentRange("HTTP/1.1 206 Partial Content\r\n\r\n");
     EXPECT_FALSE(none.found);
     EXPECT_EQ(none.total, 0);

@@ -497,6 +497,10 @@ const SpeedStatusCase kSpeedStatuses[] = {
     {"PartWithoutLength", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\n\r\nx",
      DownloadErrors::NoPartialLength, ""},
     {"PartFromElsewhere", part(300, 499), DownloadErrors::BadStatus, "206", {}, true},
+    // A part must also end where the segment ends: one that runs on is a
+    // span of the server's choosing, one that stops short leaves a hole.
+    {"PartEndingPastTheSegment", part(400, 799), DownloadErrors::BadStatus, "206", {}, true},
+    {"PartEndingBeforeTheSegmentEnds", part(400, 499), DownloadErrors::BadStatus, "206", {}, true},
     {"PartOfAnotherVersion",
      part(400, 599, "ETag: \"v2\"\r\n"),
      DownloadErrors::BadStatus,

@@ -418,12 +418,14 @@ inline ServerCase EngineCaseSwitchingFile(bool honoursIfRange) {
     return s;
 }
 
-// Every range request that continues the part on disk names the version the
-// part was begun for.
+// Every range request that continues the part on disk (from its end, or
+// from its first byte to compare it whole with the server's) names the
+// version the part was begun for.
 inline std::string EngineCaseRangeNamesTheVersion(const std::vector<std::string>& requests) {
     int ranges = 0;
     for (const std::string& r : requests) {
-        if (EngineCaseHeader(r, "Range") != "bytes=" + std::to_string(kEngineCasePart) + "-")
+        const std::string range = EngineCaseHeader(r, "Range");
+        if (range != "bytes=" + std::to_string(kEngineCasePart) + "-" && range != "bytes=0-")
             continue;
         ++ranges;
         if (EngineCaseHeader(r, "If-Range") != "\"v1\"")
@@ -689,6 +691,26 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .keptBytes = 5000,
                    .scriptedSize = 20000},
                   5, "206"));
+        // A part whose Content-Length runs 3000 bytes past its range: the
+        // file ends at the range's last byte, never longer than the total.
+        add({.name = "ResumeAnsweredWithALengthPastTheRange",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/past.bin",
+             .existing = Existing::Truncated,
+             .resultName = "past.bin",
+             .scripted = EngineCaseRanges("206 with a length past its range", 20000,
+                                          [](const std::string& body, long long from) {
+                                              const auto first = static_cast<std::size_t>(from);
+                                              return "HTTP/1.1 206 Partial Content\r\n"
+                                                     "Content-Range: bytes " +
+                                                     std::to_string(first) +
+                                                     "-19999/20000\r\nContent-Length: " +
+                                                     std::to_string(20000 - first + 3000) +
+                                                     "\r\n\r\n" + body.substr(first) +
+                                                     std::string(3000, 'J');
+                                          }),
+             .scriptedSize = 20000});
         // A resume that the server finds past the end of its file: the file
         // on disk is not the server's, neither complete nor continued.
         add(fails({.name = "ResumeOfALongerFileNotSatisfiable",

@@ -139,8 +139,10 @@ inline const RefusedResume kRefusedResumes[] = {
                 body.substr(1000);
      },
      [] { return testBytes(5000, kEngineCaseSeed); }, false},
+    // Longer by more than the 64 KiB a continue that nothing vouches for
+    // asks for again: even that range lies past the server's end.
     {"PastTheEndOfALongerFile", RangeOrPastTheEnd,
-     [] { return testBytes(30000, kEngineCaseSeed + 1); }, false},
+     [] { return testBytes(30000 + 64 * 1024, kEngineCaseSeed + 1); }, false},
     // The file is already whole: the resume is answered 416 with its own
     // length, and the item is complete without a transfer.
     {"AlreadyWhole", RangeOrPastTheEnd, RefusedResumeBody, true},

@@ -56,6 +56,10 @@ struct Row {
     bool anew = false;
     // What a segment's run wrote cannot be believed.
     bool untrusted = false;
+    // What a resume appended is to be taken off.
+    bool otherSpan = false;
+    // The length the file is cut to; -1: none.
+    double cutTo = -1;
 };
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -125,6 +129,34 @@ const Row kRows[] = {
          return r;
      },
      true, 0, 0},
+    // A part must run to the file's last byte; bytes curl wrote past it
+    // (a Content-Length longer than the part) are cut off.
+    {"ResumedWithAPartEndingBeforeTheLastByte",
+     [] {
+         Run r =
+             whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-79/100\r\n\r\n", 80);
+         r.resumed = true;
+         return r;
+     },
+     false, 5, 206, false, false, false, true},
+    {"ResumedWithAPartEndingPastTheTotal",
+     [] {
+         Run r = whole(0, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-129/100\r\n\r\n",
+                       130);
+         r.resumed = true;
+         return r;
+     },
+     false, 5, 206, false, false, false, true},
+    {"ResumedWithALengthPastThePart",
+     [] {
+         Run r = whole(0,
+                       "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 40-99/100\r\n"
+                       "Content-Length: 3060\r\n\r\n",
+                       3100);
+         r.resumed = true;
+         return r;
+     },
+     true, 0, 0, false, false, false, false, 100},
     {"ResumedButCutShort",
      [] {
          Run r =
@@ -335,6 +367,8 @@ TEST_P(CurlRunCheckTable, OnlyAWholeAnswerIsComplete) {
     }
     EXPECT_EQ(v.otherBytes, row.otherBytes);
     EXPECT_EQ(v.untrusted, row.untrusted);
+    EXPECT_EQ(v.otherSpan, row.otherSpan);
+    EXPECT_EQ(v.cutTo, row.cutTo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CurlRunCheckTable, ::testing::ValuesIn(kRows),

@@ -1,0 +1,60 @@
+#include "net/OverlapProof.h"
+
+#include "net/BegunVersion.h"
+#include "net/FtpVersion.h"
+#include "net/OwnFile.h"
+
+#include <algorithm>
+
+bool OverlapProof::Proven(const rt::FolderItem& file, const std::string& key,
+                          const std::string& version, const std::string& answered) {
+    if (FtpVersion::Is(version))
+        return false;
+    const BegunVersion::Noted noted = BegunVersion::NotedOn(file);
+    if (!noted.proven || noted.version != version)
+        return false;
+    // A server that names no version leaves nothing to compare the note
+    // with; the item's own bytes, which its notes vouch for, go on.
+    if (version.empty() && !answered.empty())
+        return false;
+    return !key.empty() && OwnFile::Read(file).owner == key;
+}
+
+void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held) {
+    Reset();
+    if (from >= held)
+        return;
+    from_ = from;
+    at_ = from;
+    end_ = held;
+    state_ = State::Comparing;
+    auto in = file.OpenAsBinaryFile(false);
+    if (!in || !in->SetPosition(from)) {
+        state_ = State::Different;
+        return;
+    }
+    expected_ = in->Read(held - from);
+    if (static_cast<std::int64_t>(expected_.size()) != held - from)
+        state_ = State::Different;
+}
+
+void OverlapProof::Take(std::string& data) {
+    if (state_ == State::Different)
+        data.clear();
+    if (state_ != State::Comparing)
+        return;
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(end_ - at_, static_cast<std::int64_t>(data.size())));
+    const std::size_t offset = static_cast<std::size_t>(at_ - from_);
+    if (std::string_view(data).substr(0, n) != std::string_view(expected_).substr(offset, n)) {
+        state_ = State::Different;
+        data.clear();
+        return;
+    }
+    data.erase(0, n);
+    at_ += static_cast<std::int64_t>(n);
+    if (at_ == end_) {
+        state_ = State::Equal;
+        expected_.clear();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "runtime/FolderItem.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The check that the bytes on disk are of the version a server sends now,
+// before a download appends to them: a continue that the file's own notes
+// cannot vouch for (the item's own note naming the very version, a strong
+// validator) asks from kBytes before the file's end (from its first byte when
+// it is shorter), and the first bytes of the answer are compared with the
+// file's last ones. Only when they are equal does the rest go on the file;
+// otherwise the file holds another version than the server's, and nothing of
+// the answer is appended. The one owner of that decision for every engine.
+class OverlapProof {
+public:
+    static constexpr std::int64_t kBytes = 64 * 1024;
+
+    // Whether a continue of `file` for `version` by the item `key` is proven
+    // without the overlap: the item began the file, its notes vouch for its
+    // bytes, and they name that version with a strong validator, or neither
+    // they nor the server (`answered`, its validator now) name any.
+    static bool Proven(const rt::FolderItem& file, const std::string& key,
+                       const std::string& version, const std::string& answered);
+
+    // Where a continue of a file `held` bytes long asks from.
+    static std::int64_t From(std::int64_t held) { return held > kBytes ? held - kBytes : 0; }
+
+    enum class State { Off, Comparing, Equal, Different };
+
+    // Begins comparing the answer to a request from `from` with `file`,
+    // `held` bytes long; Off (nothing to compare) when from is not below held.
+    void Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held);
+    void Reset() { *this = OverlapProof(); }
+
+    // Takes the overlap's bytes from the front of `data` (which then holds
+    // only what follows them) and compares them; the state tells the verdict
+    // once all are in (Different at once when one differs, or when the file
+    // cannot be read).
+    void Take(std::string& data);
+
+    State state() const { return state_; }
+    bool Comparing() const { return state_ == State::Comparing; }
+    // Nothing of the answer may go on the file yet, or ever.
+    bool Holding() const { return state_ == State::Comparing || state_ == State::Different; }
+    // The bytes of the overlap still to come.
+    std::int64_t Remaining() const { return state_ == State::Comparing ? end_ - at_ : 0; }
+
+private:
+    State state_ = State::Off;
+    std::string expected_;
+    std::int64_t at_ = 0;
+    std::int64_t end_ = 0;
+    std::int64_t from_ = 0;
+};

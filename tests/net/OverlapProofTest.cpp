@@ -1,0 +1,122 @@
+#include "net/BegunVersion.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
+#include "runtime/FolderItem.h"
+#include "support/TestFiles.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = OverlapProof::State;
+
+TEST(OverlapProof, AsksFromKBytesBeforeTheEndOrFromTheFirstByte) {
+    EXPECT_EQ(OverlapProof::From(0), 0);
+    EXPECT_EQ(OverlapProof::From(100), 0);
+    EXPECT_EQ(OverlapProof::From(OverlapProof::kBytes), 0);
+    EXPECT_EQ(OverlapProof::From(OverlapProof::kBytes + 1), 1);
+    EXPECT_EQ(OverlapProof::From(std::int64_t{1} << 30), (std::int64_t{1} << 30) - 64 * 1024);
+}
+
+struct CompareRow {
+    const char* name;
+    // The file on disk is `held` bytes of the stream; the answer from
+    // OverlapProof::From(held) on is the stream's, with the byte at
+    // `changedAt` of the answer altered (-1: none), in reads of `read` bytes.
+    std::size_t held;
+    long changedAt;
+    std::size_t read;
+    bool fileMissing;
+    State verdict;
+};
+void PrintTo(const CompareRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+constexpr std::size_t kK = OverlapProof::kBytes;
+
+const CompareRow kCompareRows[] = {
+    {"AShortFileEqualInOneRead", 100, -1, 1 << 20, false, State::Equal},
+    {"AShortFileEqualAcrossReads", 100, -1, 7, false, State::Equal},
+    {"ALongFileEqualAcrossReads", kK + 500, -1, 4096, false, State::Equal},
+    {"TheLastByteDiffers", kK + 500, static_cast<long>(kK - 1), 4096, false, State::Different},
+    {"TheFirstByteDiffers", kK + 500, 0, 4096, false, State::Different},
+    {"TheByteAfterTheOverlapIsNoPartOfIt", kK + 500, static_cast<long>(kK), 4096, false,
+     State::Equal},
+    {"AFileThatCannotBeReadIsNeverEqual", 100, -1, 4096, true, State::Different},
+};
+
+class OverlapProofCompare : public ::testing::TestWithParam<CompareRow> {};
+
+TEST_P(OverlapProofCompare, AppendsNothingUntilTheOverlapIsEqual) {
+    const CompareRow& r = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("f.bin").toStdString();
+    const std::string stream = bm::test::testBytes(r.held + 2000, 5);
+    if (!r.fileMissing)
+        ASSERT_TRUE(bm::test::writeFileBytes(path, stream.substr(0, r.held)));
+    const auto held = static_cast<std::int64_t>(r.held);
+    const std::int64_t from = OverlapProof::From(held);
+    std::string answer = stream.substr(static_cast<std::size_t>(from));
+    if (r.changedAt >= 0)
+        answer[static_cast<std::size_t>(r.changedAt)] ^= 0x55;
+
+    OverlapProof proof;
+    proof.Begin(rt::FolderItem(path), from, held);
+    std::string after;
+    for (std::size_t at = 0; at < answer.size(); at += r.read) {
+        std::string data = answer.substr(at, r.read);
+        proof.Take(data);
+        if (proof.state() == State::Different) {
+            EXPECT_TRUE(data.empty()) << "bytes of a differing answer were handed on";
+            break;
+        }
+        if (proof.Comparing())
+            EXPECT_TRUE(data.empty()) << "bytes handed on before the overlap was whole";
+        after += data;
+    }
+    EXPECT_EQ(proof.state(), r.verdict);
+    if (r.verdict == State::Equal)
+        EXPECT_TRUE(after == answer.substr(static_cast<std::size_t>(held - from)))
+            << "what follows the overlap is not the rest of the answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlapProofCompare, ::testing::ValuesIn(kCompareRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OverlapProof, NothingToCompareWhenTheAnswerBeginsAtTheEnd) {
+    OverlapProof proof;
+    proof.Begin(rt::FolderItem("/nonexistent/f.bin"), 100, 100);
+    EXPECT_EQ(proof.state(), State::Off);
+}
+
+// Only the item's own note naming that very version, a validator of HTTP,
+// makes the overlap unnecessary.
+TEST(OverlapProof, ProvenOnlyByTheItemsOwnNoteOfThatVersion) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    rt::FolderItem file(dir.filePath("f.bin").toStdString());
+    ASSERT_TRUE(bm::test::writeFileBytes(file.Path(), "part"));
+    const std::string key = OwnFile::KeyOf("http://127.0.0.1/f.bin");
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a file without notes";
+    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a version, but no item's note";
+    ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf("http://127.0.0.1/other.bin"), "f.bin"));
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "another item's file";
+    ASSERT_TRUE(OwnFile::Begin(file, key, "f.bin"));
+    EXPECT_TRUE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\""));
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v2\"", "\"v2\"")) << "another version";
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "", "\"v1\"")) << "no version, the server one";
+    ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, ""));
+    EXPECT_TRUE(OverlapProof::Proven(file, key, "", "")) << "neither names a version";
+    ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, "ftp:20240101000000:4"));
+    EXPECT_FALSE(OverlapProof::Proven(file, key, "ftp:20240101000000:4", "ftp:20240101000000:4")) << "an ftp version";
+}
+
+} // namespace
