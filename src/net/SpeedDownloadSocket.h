@@ -301,8 +301,6 @@ private:
     bool writeBuffer();
     // The segment's first byte in the whole file.
     double wholeFirst() const;
-    void pumpProgress();
-    void pumpEnded();
     bool held_ = false;
     std::string heldBody_;
     double heldFrom_ = 0;
