@@ -106,7 +106,6 @@ void SpeedDownloadSocket::MP_Initialize() {
     heldBody_.clear();
     heldFrom_ = 0;
     heldEnd_ = 0;
-    Whole.reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -229,8 +228,6 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
-    if (Whole && segmentFolder.IsValid())
-        Whole->OpenIn(segmentFolder);
     if (!DownloadItem.IsValid()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -593,14 +590,6 @@ bool SpeedDownloadSocket::startPump() {
     double limit = std::max(0.0, SegmentSize - base);
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
-    body_pump_.pump.AlsoWrite = nullptr;
-    if (Whole) {
-        body_pump_.pump.AlsoWrite =
-            [whole = Whole, id = ID, first = wholeFirst(),
-             at0 = static_cast<std::int64_t>(base)](std::int64_t at, std::string_view bytes) {
-                whole->Write(id, first, at0 + at, bytes);
-            };
-    }
     if (!body_pump_.Start(base, connection, std::move(received), *DownloadStream,
                           static_cast<std::int64_t>(limit))) {
         MP_Error(DownloadErrors::SocketError, 0);
@@ -643,14 +632,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
 }
 
 bool SpeedDownloadSocket::writeBuffer() {
-    if (Whole && DownloadStream && !FileBuffer.empty())
-        Whole->Write(ID, wholeFirst(), static_cast<std::int64_t>(written_.Of(DownloadStream.get())),
-                     FileBuffer);
     return written_.Write(DownloadStream.get(), std::move(FileBuffer));
-}
-
-double SpeedDownloadSocket::wholeFirst() const {
-    return ID == 0 ? 0 : StartFileSize;
 }
 
 bool SpeedDownloadSocket::MP_LastFileSave() {
