@@ -23,9 +23,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <sys/xattr.h>
 #include <vector>
 #include <zlib.h>
 
