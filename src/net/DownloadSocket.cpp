@@ -58,12 +58,23 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    body_pump_.pump.Progress = [this] {
-        pumpProgress();
-    };
-    body_pump_.pump.Ended = [this] {
-        pumpEnded();
-    };
+    body_pump_.Bind(body_, written_,
+                    {.saved =
+                         [this](double saved, bool running) {
+                             if (running)
+                                 armTimer();
+                             TotalSaveSize = saved;
+                             const Watch w = watch();
+                             I_FileSize(TotalFileSize, TotalSaveSize);
+                             return !gone(w);
+                         },
+                     .done = [this] { bodyComplete(); },
+                     .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+                     .lost =
+                         [this](int code, bool reset) {
+                             pumpReset_ = reset;
+                             connectionEnded(code);
+                         }});
 }
 
 DownloadSocket::~DownloadSocket() {
@@ -568,40 +579,6 @@ bool DownloadSocket::startPump() {
         return false;
     }
     return true;
-}
-
-void DownloadSocket::pumpProgress() {
-    const std::optional<double> saved = body_pump_.Grown();
-    if (!saved)
-        return;
-    // Bytes came: the silence the time-out measures starts again.
-    armTimer();
-    TotalSaveSize = *saved;
-    I_FileSize(TotalFileSize, TotalSaveSize);
-}
-
-void DownloadSocket::pumpEnded() {
-    const auto [end, saved, unshown] = body_pump_.End(body_, written_);
-    TotalSaveSize = saved;
-    switch (end) {
-    case rt::BodyPump::End::Done:
-        bodyComplete();
-        return;
-    case rt::BodyPump::End::WriteFailed:
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return;
-    case rt::BodyPump::End::Reset:
-        pumpReset_ = true;
-        connectionEnded(rt::TCPSocket::ErrorLost);
-        return;
-    case rt::BodyPump::End::Closed:
-        connectionEnded(rt::TCPSocket::ErrorLost);
-        return;
-    case rt::BodyPump::End::ReadFailed:
-    case rt::BodyPump::End::None:
-        connectionEnded(rt::TCPSocket::ErrorOther);
-        return;
-    }
 }
 
 void DownloadSocket::MP_GMT(const std::string& head) {

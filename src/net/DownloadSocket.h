@@ -386,8 +386,6 @@ private:
     // false when it stays with the socket's events (or after the error
     // raised).
     bool startPump();
-    void pumpProgress();
-    void pumpEnded();
 
     bool inDirectoryReady_ = false;
     // Threads released while their body was inside MP_DirectoryReady; they

@@ -2,8 +2,10 @@
 #include "net/BodyReader.h"
 #include "net/StreamLength.h"
 #include "runtime/BodyPump.h"
+#include "runtime/TCPSocket.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,10 +14,42 @@
 // into its file off the GUI thread, as both engines keep it: the file's
 // length when the pump took over, what the window was last told of it, and,
 // at the end, the body's count and the file's length taken back from the
-// pump.
+// pump. It alone turns what the pump tells into what the engine does, so
+// that both engines read a pumped body alike.
 class PumpedBody {
 public:
     rt::BodyPump pump;
+
+    // What the engine does with the pump's news, on the GUI thread.
+    struct Handlers {
+        // The file's length is now `saved`; the window is told of it.
+        // `running`: bytes came while the pump goes on (the silence the
+        // time-out measures starts again). False when the owner ended or
+        // started the engine anew from inside its handler: nothing of this
+        // body is done after that.
+        std::function<bool(double saved, bool running)> saved;
+        // The body is whole in the file.
+        std::function<void()> done;
+        // A write to the file failed.
+        std::function<void()> unwritable;
+        // The connection ended before the body did, as the socket would
+        // report it (rt::TCPSocket::ErrorLost for a close or, `reset`, a
+        // reset; ErrorOther for a failed read).
+        std::function<void(int code, bool reset)> lost;
+    };
+    // Set once, before the first Start: the engine's body and its stream's
+    // count, which the end settles, and its handlers.
+    void Bind(BodyReader& body, StreamLength& written, Handlers handlers) {
+        body_ = &body;
+        written_ = &written;
+        handlers_ = std::move(handlers);
+        pump.Progress = [this] {
+            progressed();
+        };
+        pump.Ended = [this] {
+            ended();
+        };
+    }
 
     // The pump takes over the connection (it owns it from now on) at the
     // file's length `base`, writing at most `limit` bytes (-1: until the
@@ -36,6 +70,7 @@ public:
         base_ = shown_ = 0;
     }
 
+private:
     // The file's length, when it grew since the window was last told of it
     // (and the window is told now).
     std::optional<double> Grown() {
@@ -46,12 +81,41 @@ public:
         return saved;
     }
 
+    void progressed() {
+        if (const std::optional<double> saved = Grown())
+            handlers_.saved(*saved, true);
+    }
+
+    // The window hears of the file's last length first, also when the body
+    // ends in an error: what it shows is what the file holds.
+    void ended() {
+        const auto [end, saved] = End(*body_, *written_);
+        if (!handlers_.saved(saved, false))
+            return;
+        switch (end) {
+        case rt::BodyPump::End::Done:
+            handlers_.done();
+            return;
+        case rt::BodyPump::End::WriteFailed:
+            handlers_.unwritable();
+            return;
+        case rt::BodyPump::End::Reset:
+            handlers_.lost(rt::TCPSocket::ErrorLost, true);
+            return;
+        case rt::BodyPump::End::Closed:
+            handlers_.lost(rt::TCPSocket::ErrorLost, false);
+            return;
+        case rt::BodyPump::End::ReadFailed:
+        case rt::BodyPump::End::None:
+            handlers_.lost(rt::TCPSocket::ErrorOther, false);
+            return;
+        }
+    }
+
     struct Ending {
         rt::BodyPump::End end;
         // The file's length.
         double saved;
-        // The window was not told of that length yet.
-        bool unshown;
     };
     // The pump's end, taken once: the pump stopped, its bytes counted into
     // the body, the stream's length asked of the file again.
@@ -62,12 +126,13 @@ public:
         written.Forget();
         body.Count(got);
         const double saved = base_ + got;
-        const bool unshown = saved != shown_;
         shown_ = saved;
-        return {end, saved, unshown};
+        return {end, saved};
     }
 
-private:
+    BodyReader* body_ = nullptr;
+    StreamLength* written_ = nullptr;
+    Handlers handlers_;
     double base_ = 0;
     double shown_ = 0;
 };

@@ -34,12 +34,21 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    body_pump_.pump.Progress = [this] {
-        pumpProgress();
-    };
-    body_pump_.pump.Ended = [this] {
-        pumpEnded();
-    };
+    body_pump_.Bind(body_, written_,
+                    {.saved =
+                         [this](double saved, bool running) {
+                             if (running)
+                                 armTimer();
+                             TotalSaveSize = saved;
+                             const Watch w = watch();
+                             I_FileSize(TotalFileSize, TotalSaveSize);
+                             return !gone(w);
+                         },
+                     .done = [this] { complete(); },
+                     .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+                     // As the socket would report it: the owner resumes the
+                     // segment.
+                     .lost = [this](int code, bool) { connectionEnded(code); }});
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
@@ -98,7 +107,6 @@ void SpeedDownloadSocket::MP_Initialize() {
     heldBody_.clear();
     heldFrom_ = 0;
     heldEnd_ = 0;
-    Whole.reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -221,8 +229,6 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
-    if (Whole && segmentFolder.IsValid())
-        Whole->OpenIn(segmentFolder);
     if (!DownloadItem.IsValid()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
@@ -591,57 +597,12 @@ bool SpeedDownloadSocket::startPump() {
     double limit = std::max(0.0, SegmentSize - base);
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
-    body_pump_.pump.AlsoWrite = nullptr;
-    if (Whole) {
-        body_pump_.pump.AlsoWrite = [whole = Whole, id = ID, first = wholeFirst(),
-                                     at0 = static_cast<std::int64_t>(base)](
-                                        std::int64_t at, std::string_view bytes) {
-            whole->Write(id, first, at0 + at, bytes);
-        };
-    }
     if (!body_pump_.Start(base, connection, std::move(received), *DownloadStream,
                           static_cast<std::int64_t>(limit))) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }
     return true;
-}
-
-void SpeedDownloadSocket::pumpProgress() {
-    const std::optional<double> saved = body_pump_.Grown();
-    if (!saved)
-        return;
-    armTimer();
-    TotalSaveSize = *saved;
-    I_FileSize(TotalFileSize, TotalSaveSize);
-}
-
-void SpeedDownloadSocket::pumpEnded() {
-    const auto [end, saved, unshown] = body_pump_.End(body_, written_);
-    TotalSaveSize = saved;
-    const Watch w = watch();
-    if (unshown) {
-        I_FileSize(TotalFileSize, TotalSaveSize);
-        if (gone(w))
-            return;
-    }
-    switch (end) {
-    case rt::BodyPump::End::Done:
-        complete();
-        return;
-    case rt::BodyPump::End::WriteFailed:
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return;
-    case rt::BodyPump::End::Closed:
-    case rt::BodyPump::End::Reset:
-        // As a close reported by the socket: the owner resumes the segment.
-        connectionEnded(rt::TCPSocket::ErrorLost);
-        return;
-    case rt::BodyPump::End::ReadFailed:
-    case rt::BodyPump::End::None:
-        connectionEnded(rt::TCPSocket::ErrorOther);
-        return;
-    }
 }
 
 void SpeedDownloadSocket::MP_FileSave(std::string data) {
@@ -678,14 +639,7 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
 }
 
 bool SpeedDownloadSocket::writeBuffer() {
-    if (Whole && DownloadStream && !FileBuffer.empty())
-        Whole->Write(ID, wholeFirst(), static_cast<std::int64_t>(written_.Of(DownloadStream.get())),
-                     FileBuffer);
     return written_.Write(DownloadStream.get(), std::move(FileBuffer));
-}
-
-double SpeedDownloadSocket::wholeFirst() const {
-    return ID == 0 ? 0 : StartFileSize;
 }
 
 bool SpeedDownloadSocket::MP_LastFileSave() {

@@ -7,7 +7,6 @@
 #include "net/LifeWatch.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
-#include "net/WholeShadow.h"
 #include "runtime/BinaryStream.h"
 #include "net/PumpedBody.h"
 #include "runtime/Event.h"
@@ -180,10 +179,6 @@ public:
     // may then be of a version the server no longer sends; any other failure
     // says nothing about them. Cleared by the reset.
     bool AnsweredOtherBytes = false;
-    // Input: the whole file's unnamed copy beside the segments (WholeShadow),
-    // into which every byte of the segment also goes at its place; none
-    // writes the segment file alone.
-    std::shared_ptr<WholeShadow> Whole;
     // Input: the custom header set (RequestBuilder).
     std::array<std::string, 8> CustomHeader{};
     bool CustomHeaderCheck = false;
@@ -302,12 +297,8 @@ private:
     // when the reads stay with the socket's events (or after the error
     // raised).
     bool startPump();
-    // Writes FileBuffer to the segment file, and into Whole at its place.
+    // Writes FileBuffer to the segment file.
     bool writeBuffer();
-    // The segment's first byte in the whole file.
-    double wholeFirst() const;
-    void pumpProgress();
-    void pumpEnded();
     bool held_ = false;
     std::string heldBody_;
     double heldFrom_ = 0;

@@ -113,11 +113,8 @@ std::size_t BodyPump::put(std::size_t size) {
             break;
         done += static_cast<std::size_t>(n);
     }
-    if (done > 0) {
-        if (AlsoWrite)
-            AlsoWrite(written_.load(), std::string_view(block_.data(), done));
+    if (done > 0)
         written_.fetch_add(static_cast<std::int64_t>(done));
-    }
     return done;
 }
 
@@ -154,15 +151,12 @@ void BodyPump::run(std::string received) {
         if (left >= 0)
             left -= static_cast<std::int64_t>(size);
     }
-    // Without a second copy to make, the bytes go from the connection to the
-    // file through a pipe and never into this process: one copy (into the
-    // file's pages) instead of two.
-    if (!AlsoWrite) {
-        const std::optional<End> end = spliceBody(left);
-        if (end && *end != End::None)
+    // The bytes go from the connection to the file through a pipe and never
+    // into this process: one copy (into the file's pages) instead of two.
+    if (const std::optional<End> end = spliceBody(left)) {
+        if (*end != End::None)
             finish(*end);
-        if (end)
-            return;
+        return;
     }
     std::size_t filled = 0;
     for (;;) {

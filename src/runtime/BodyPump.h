@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 
 namespace rt {
@@ -16,9 +15,9 @@ namespace rt {
 // own, so that the bytes of a download never pass the GUI thread: it moves
 // them at the file descriptor's position, up to a limit of bytes or until the
 // connection ends, through a pipe of up to kBlockBytes by splice, so that
-// they are copied once (into the file's pages); when AlsoWrite is set or the
-// file takes no splice, it reads them into one reused block of kBlockBytes
-// and writes the block.
+// they are copied once (into the file's pages); when the file takes no
+// splice, it reads them into one reused block of kBlockBytes and writes the
+// block.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
 // limit is read from the connection. Written() counts the bytes in the file,
@@ -69,10 +68,6 @@ public:
 
     std::function<void()> Progress;
     std::function<void()> Ended;
-    // Set before Start, when wanted: called on the pump's thread with each
-    // block once it is in the file, and its place counted from where the
-    // pump began (a second copy of the bytes kept elsewhere).
-    std::function<void(std::int64_t at, std::string_view bytes)> AlsoWrite;
 
     // Called on the pump's thread after each block is written and counted,
     // with the bytes counted so far and the flag Stop raises before it waits

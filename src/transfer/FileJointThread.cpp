@@ -11,6 +11,7 @@
 #include "transfer/FileCheck.h"
 #include "transfer/JointModule.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -131,23 +132,10 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         !segmentsReady())
         return Outcome::Failed;
     SegmentZeroGuard guard(p_outF);
-    // The whole file taken instead of the appends goes again unless it is
-    // put in place; the segments stay as they were either way.
-    const rt::FolderItem segmentZero = p_outF;
-    const bool whole = takeWhole();
-    struct DropWhole {
-        rt::FolderItem file;
-        bool done = false;
-        ~DropWhole() {
-            if (!done && file.IsValid())
-                file.Delete();
-        }
-    } drop{whole ? p_outF : rt::FolderItem()};
     // Segment 0 grows into the joined file under its notes (its item, its
     // version): where a store keeps them, it is noted as being written.
-    if (!whole)
-        FileNotes::Writing(p_outF);
-    if (!whole && !appendSegments())
+    FileNotes::Writing(p_outF);
+    if (!appendSegments())
         return Outcome::Failed;
     passing(Point::Appended);
     // The joined file is finished where the segments lie; only the move
@@ -160,18 +148,13 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
         outcome = checkSum(p_outF);
         if (outcome == Outcome::ChecksumMismatch) {
             guard.done = true;
-            drop.done = true;
             rt::FolderItem(p_outF).Delete();
             return outcome;
         }
     }
-    if (!moveIntoDownloadFolder(downloadFolder).IsValid()) {
-        if (whole)
-            p_outF = segmentZero;
+    if (!moveIntoDownloadFolder(downloadFolder).IsValid())
         return Outcome::Failed;
-    }
     guard.done = true;
-    drop.done = true;
     return outcome;
 }
 
@@ -193,8 +176,8 @@ void FileJointThread::removeSegments(const rt::FolderItem& folder) {
         FileNotes::Dropped(p_inF[i]);
     }
     if (folder.IsValid()) {
-        // Segment 0 is left there when the joined file was taken whole: its
-        // blocks are freed off this thread too.
+        // Whatever else is left there has its blocks freed off this thread
+        // too.
         if (!hides)
             for (int i = folder.Count(); i >= 1; --i) {
                 const rt::FolderItem item = folder.Item(i);
@@ -246,28 +229,53 @@ bool FileJointThread::segmentsReady() const {
     return true;
 }
 
-bool FileJointThread::takeWhole() {
-    if (!p_Whole || !p_Whole->Whole(p_SegmentLength))
-        return false;
-    const rt::FolderItem named = p_outF.Parent().Child(p_outF.Name() + ".whole");
-    if (named.Exists())
-        rt::FolderItem(named).Delete();
-    // Named beside segment 0, never over it: ext4 writes out a file renamed
-    // over another at once (so that a replacement survives a crash), which
-    // for the whole file would block as long as its bytes take. The move
-    // into the download folder replaces nothing either.
-    if (!p_Whole->LinkAs(named, p_outF))
-        return false;
-    p_outF = named;
-    return true;
-}
-
 bool FileJointThread::appendSegments() {
     SegmentZeroGuard guard(p_outF);
-    for (int i = 1; i <= 4; ++i) {
-        if (!JointModule::MG_Joint(p_inF[i], p_outF))
-            return false;
-        rt::yieldToLoop();
+    // The bytes are copied on a thread of the join's own, so that the
+    // window's thread only waits for the end of the copy, its event loop
+    // turning on however long the volume takes to write them. A kill (a
+    // stop, the program's end) stops the copy at its next step and waits
+    // for it; the guards put segment 0 back as it was.
+    struct Copier {
+        rt::Wakeup ended;
+        std::atomic<bool> stop{false};
+        bool ok = false;
+        std::thread thread;
+        ~Copier() {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } copier;
+    try {
+        copier.thread = std::thread([&copier, in = p_inF, out = p_outF] {
+            bool ok = true;
+            for (int i = 1; i <= 4 && ok; ++i)
+                ok = JointModule::Append(in[static_cast<std::size_t>(i)], out,
+                                         JointModule::Copy::Kernel, [&copier] {
+                                             passing(Point::Copying);
+                                             return !copier.stop.load();
+                                         });
+            copier.ok = ok;
+            copier.ended.Raise();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the copy goes step by step on this one.
+        for (int i = 1; i <= 4; ++i) {
+            if (!JointModule::MG_Joint(p_inF[static_cast<std::size_t>(i)], p_outF))
+                return false;
+            rt::yieldToLoop();
+        }
+        guard.done = true;
+        return true;
+    }
+    const bool waited = copier.ended.Wait();
+    copier.stop = !waited;
+    copier.thread.join();
+    if (!waited || !copier.ok) {
+        if (waited)
+            LogModule::MG_ErrorLogPrint("Error<MG_Joint>");
+        return false;
     }
     guard.done = true;
     return true;

@@ -1,6 +1,5 @@
 #pragma once
 #include "net/OwnFile.h"
-#include "net/WholeShadow.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 
@@ -22,11 +21,8 @@
 //      that those that name the version of the file they were begun for
 //      (BegunVersion) name one. A missing, short or foreign segment, or one
 //      of another version, fails the join before anything is changed.
-//   2. Appends segments 1 to 4, in order, to segment 0 (JointModule::MG_Joint);
-//      or, where p_Whole holds every segment whole (all five written from
-//      their first byte in this run), names that unnamed file beside
-//      segment 0 with segment 0's notes and goes on with it instead, without
-//      a copy (the segments stay as they are until step 7).
+//   2. Appends segments 1 to 4, in order, to segment 0 (JointModule), on a
+//      thread of its own while the window's thread goes on.
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.
 //   4. With a non-empty p_CRC, checks the joined file (FileCheck) and waits
@@ -115,14 +111,14 @@ public:
     // The item whose segments these are (OwnFile): only segments it began
     // are joined, and the joined file is its own, whole.
     OwnFile::Owner Owner;
-    // The whole file the segments also wrote their bytes into, when there
-    // is one (WholeShadow).
-    std::shared_ptr<WholeShadow> p_Whole;
 
     // The points a join passes, in order.
     enum class Point {
         // Nothing has been changed yet.
         Begin,
+        // Between two steps of the appends' copy, on the copy's own thread
+        // (the join's thread waits meanwhile).
+        Copying,
         // Segments 1 to 4 are appended to segment 0.
         Appended,
         // Before each try of the move into the download folder.
@@ -131,7 +127,8 @@ public:
         // removed.
         Moved,
     };
-    // Called on the join's thread at each point it passes; a test may wait
+    // Called on the join's thread at each point it passes (Copying on the
+    // copy's); a test may wait
     // there, as a stop, the program's end or a failing disk may come upon the
     // join at that point. Empty (the default): nothing.
     using PointHook = std::function<void(Point)>;
@@ -154,9 +151,6 @@ private:
     // segments as they were (or ChecksumMismatch with the joined file gone).
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
-    // Names p_Whole beside segment 0 when it holds every segment whole, and
-    // makes it p_outF; false (nothing changed) otherwise.
-    bool takeWhole();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
     // Deletes segments 1 to 4 (appended to segment 0 by now) and, when
     // given, `folder` with anything left in it; without giving way to the

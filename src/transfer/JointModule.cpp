@@ -69,8 +69,9 @@ bool refused(int error) {
            error == EBADF || error == ETXTBSY;
 }
 
-// Copies from `in` at `from` to `out` at `to` until the end of `in`.
-bool append(int in, int out, off_t from, off_t to, Copy copy) {
+// Copies from `in` at `from` to `out` at `to` until the end of `in`, or
+// until `more` says no.
+bool append(int in, int out, off_t from, off_t to, Copy copy, const std::function<bool()>& more) {
     std::string buffer;
     for (;;) {
         if (copy == Copy::Kernel) {
@@ -109,34 +110,53 @@ bool append(int in, int out, off_t from, off_t to, Copy copy) {
             if (!rt::WriteAll(out, buffer.data(), static_cast<std::size_t>(n), &to))
                 return false;
         }
-        rt::yieldToLoop();
+        if (!more())
+            return false;
     }
+}
+
+// How an append ended: done, refused before anything was written (an item
+// invalid or not to be opened), or failed on the way.
+enum class Appended { Done, NotOpened, Failed };
+
+Appended appendItem(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy,
+                    const std::function<bool()>& more) {
+    if (!source.IsValid() || !dest.IsValid())
+        return Appended::NotOpened;
+    Fd in(::open(source.Path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.ok())
+        return Appended::NotOpened;
+    const bool existed = dest.Exists();
+    Fd out(::open(dest.Path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!out.ok())
+        return Appended::NotOpened;
+    struct stat st {};
+    const bool sized = ::fstat(out.get(), &st) == 0;
+    const std::int64_t before = sized ? static_cast<std::int64_t>(st.st_size) : 0;
+    Restore restore(dest, existed, before);
+    bool ok = sized && append(in.get(), out.get(), 0, static_cast<off_t>(before), copy, more);
+    ok = out.close() && ok;
+    if (!ok)
+        return Appended::Failed;
+    restore.done = true;
+    return Appended::Done;
 }
 
 } // namespace
 
 bool MG_Joint(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy) {
-    if (!source.IsValid() || !dest.IsValid())
-        return false;
-    Fd in(::open(source.Path().c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.ok())
-        return false;
-    const bool existed = dest.Exists();
-    Fd out(::open(dest.Path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!out.ok())
-        return false;
-    struct stat st {};
-    const bool sized = ::fstat(out.get(), &st) == 0;
-    const std::int64_t before = sized ? static_cast<std::int64_t>(st.st_size) : 0;
-    Restore restore(dest, existed, before);
-    bool ok = sized && append(in.get(), out.get(), 0, static_cast<off_t>(before), copy);
-    ok = out.close() && ok;
-    if (!ok) {
+    const Appended end = appendItem(source, dest, copy, [] {
+        rt::yieldToLoop();
+        return true;
+    });
+    if (end == Appended::Failed)
         LogModule::MG_ErrorLogPrint("Error<MG_Joint>");
-        return false;
-    }
-    restore.done = true;
-    return true;
+    return end == Appended::Done;
+}
+
+bool Append(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy,
+            const std::function<bool()>& more) {
+    return appendItem(source, dest, copy, more) == Appended::Done;
 }
 
 } // namespace JointModule

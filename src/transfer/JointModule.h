@@ -2,6 +2,7 @@
 #include "runtime/FolderItem.h"
 
 #include <cstdint>
+#include <functional>
 
 // The byte copying of the segment joiner.
 namespace JointModule {
@@ -25,5 +26,11 @@ enum class Copy { Kernel, Plain };
 // by the call is removed), so that a failed append leaves both files as they
 // were.
 bool MG_Joint(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy = Copy::Kernel);
+
+// The append of MG_Joint for a thread of its own: it neither yields nor logs,
+// and asks `more` after each step of kChunkBytes whether to go on; an append
+// that `more` stops fails as a failed write does (`dest` as it was).
+bool Append(const rt::FolderItem& source, const rt::FolderItem& dest, Copy copy,
+            const std::function<bool()>& more);
 
 } // namespace JointModule

@@ -636,6 +636,12 @@ TEST_F(DownloadSocketScripted, AFullDiskEndsTheItemWithError4AndFreesTheSocket) 
     EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
     EXPECT_FALSE(sock.ConnectionCheck);
     EXPECT_FALSE(sock.DownloadStream);
+    // The window last heard of what the file holds, the bytes of the write
+    // that failed half-way included.
+    const std::string kept = saved("full.bin");
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_EQ(rec.progressSaved, static_cast<double>(kept.size()));
+    EXPECT_EQ(kept, body.substr(0, kept.size()));
 
     // The slot is free: the next item starts at once.
     rec.reset();

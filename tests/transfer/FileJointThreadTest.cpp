@@ -4,7 +4,6 @@
 #include "net/FileClaims.h"
 #include "net/FileNotes.h"
 #include "net/OwnFile.h"
-#include "net/WholeShadow.h"
 #include "runtime/FolderItem.h"
 #include "runtime/Thread.h"
 #include "support/JoinPointHold.h"
@@ -16,6 +15,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +23,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/xattr.h>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -462,144 +461,70 @@ TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
     }
 }
 
-// Segments that were all written in this run wrote their bytes into the
-// whole file's unnamed copy as well: that file becomes the joined file, with
-// no copy (the joined file is not segment 0's file grown). Any other join
-// copies. A join cut after the unnamed file took segment 0's place leaves the
-// five segments; after a crash there (the files as a killed program leaves
-// them) the next start joins them and leaves nothing.
-TEST_F(FileJointTest, SegmentsWrittenInThisRunAreJoinedWithoutACopy) {
+// The appends' bytes are copied on a thread of the join's own: held between
+// two steps of the copy, the window's event loop turns on and the join waits
+// for the copy; let go, it joins the file whole; killed there (a stop, the
+// program's end), the copy stops and the five segments stay as they were.
+TEST_F(FileJointTest, TheCopyRunsOffTheWindowThread) {
     using Point = FileJointThread::Point;
-    enum class Then { Joined, Killed, Crashed };
     const struct {
         const char* name;
-        // Segment 2 came from an earlier run: only its rest is in the copy.
-        bool resumed;
-        bool noUnnamedFiles;
-        Then then;
-        bool copied;
+        bool killed;
     } rows[] = {
-        {"fresh split", false, false, Then::Joined, false},
-        {"resumed segment", true, false, Then::Joined, true},
-        {"no unnamed files", false, true, Then::Joined, true},
-        {"killed after the link", false, false, Then::Killed, false},
-        {"crashed after the link", false, false, Then::Crashed, false},
+        {"let go", false},
+        {"killed", true},
     };
-    auto attributeNames = [](const std::string& path) {
-        std::vector<std::string> names;
-        std::string list(4096, '\0');
-        const ssize_t size = ::listxattr(path.c_str(), list.data(), list.size());
-        for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
-            names.emplace_back(list.c_str() + at);
-            at += names.back().size() + 1;
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    std::vector<std::string> freshNotes;
     int n = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        prepare("whole" + std::to_string(++n));
-        WholeShadow::SetUnavailableForTests(r.noUnnamedFiles);
-        auto shadow = std::make_shared<WholeShadow>();
-        EXPECT_EQ(shadow->OpenIn(rt::FolderItem(segmentFolder())), !r.noUnnamedFiles);
-        for (int i = 0; i <= 4; ++i) {
-            const std::int64_t from = r.resumed && i == 2 ? 40 : 0;
-            shadow->Write(i, 100.0 * i, from, segments[i]->substr(static_cast<std::size_t>(from)));
-        }
-        WholeShadow::SetUnavailableForTests(false);
-        struct stat before {};
-        ASSERT_EQ(::stat(segmentPath(0).c_str(), &before), 0);
-
+        prepare("offthread" + std::to_string(++n));
+        // The first step of the copy waits until the test lets it go (a
+        // bound, so that a copy on the window's own thread cannot hang the
+        // test: the loop below then never turns).
+        std::atomic<bool> held{false}, letGo{false};
+        std::atomic<int> onLoopThread{-1};
+        const auto loopThread = std::this_thread::get_id();
+        FileJointThread::SetPointHook([&](Point point) {
+            if (point != Point::Copying || held.exchange(true))
+                return;
+            onLoopThread = std::this_thread::get_id() == loopThread ? 1 : 0;
+            for (int i = 0; i < 20000 && !letGo; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
         auto joiner = std::make_unique<FileJointThread>();
         fill(*joiner);
         joiner->p_SegmentLength = {100, 100, 100, 100, 97};
-        joiner->p_Whole = shadow;
-        if (r.then == Then::Joined) {
-            EXPECT_EQ(join(*joiner), Outcome::Joined);
-            EXPECT_TRUE(readFile(inDownload(kName)) == whole) << readFile(inDownload(kName)).size();
-            EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
-            struct stat after {};
-            ASSERT_EQ(::stat(inDownload(kName).c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino == before.st_ino, r.copied)
-                << "the joined file is segment 0's file grown by a copy";
-            // The notes the joined file carries are the same either way.
-            const std::vector<std::string> notes = attributeNames(inDownload(kName));
-            if (r.copied)
-                EXPECT_EQ(notes, freshNotes);
-            else
-                freshNotes = notes;
-            continue;
-        }
-        // After the link, what is on disk is what a killed program leaves.
-        std::string crashed;
-        std::function<void()> there;
-        if (r.then == Then::Crashed)
-            there = [&] {
-                crashed = dir_.path().toStdString() + "/crashed" + std::to_string(n);
-                const std::string into = crashed + "/~" + std::string(kName);
-                std::filesystem::create_directories(into);
-                // Bytes and notes (extended attributes), as they lie.
-                for (const auto& e : std::filesystem::directory_iterator(segmentFolder())) {
-                    const std::string to = into + "/" + e.path().filename().string();
-                    std::filesystem::copy_file(e.path(), to);
-                    for (const std::string& name : attributeNames(e.path().string())) {
-                        std::string value(4096, '\0');
-                        const ssize_t got =
-                            ::getxattr(e.path().c_str(), name.c_str(), value.data(), value.size());
-                        ASSERT_GE(got, 0);
-                        ASSERT_EQ(::setxattr(to.c_str(), name.c_str(), value.data(),
-                                             static_cast<std::size_t>(got), 0),
-                                  0);
-                    }
-                }
-            };
-        {
-            bm::test::JoinPointHold hold(Point::Appended, there);
-            joiner->Run();
-            ASSERT_TRUE(spinUntil([&] { return hold.reached(); }));
-            if (r.then == Then::Killed)
-                joiner->Kill();
+        joiner->Run();
+        ASSERT_TRUE(spinUntil([&] { return held.load(); }));
+        // The loop turns while the copy is held.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        EXPECT_TRUE(spinUntil([&] { return turned || letGo; }));
+        EXPECT_TRUE(turned) << "the window's loop stood still during the copy";
+        EXPECT_EQ(onLoopThread, 0) << "the copy ran on the window's thread";
+        EXPECT_TRUE(window.outcomes.empty());
+        if (r.killed) {
+            // Let go as the kill comes: the copy stops at its next step, or
+            // has ended, and the join is killed before it put anything in
+            // place either way.
+            letGo = true;
+            joiner->Kill();
             ASSERT_TRUE(
                 spinUntil([&] { return joiner->State() == rt::Thread::NotRunning; }, 20000));
-        }
-        drainJointLoop();
-        joiner.reset();
-        shadow.reset();
-        if (r.then == Then::Killed) {
+            drainJointLoop();
             EXPECT_TRUE(window.outcomes.empty());
             for (int i = 0; i <= 4; ++i)
                 EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i]) << "segment" << i;
-            std::vector<std::string> left;
-            for (const auto& e : std::filesystem::directory_iterator(segmentFolder()))
-                left.push_back(e.path().filename().string());
-            std::sort(left.begin(), left.end());
-            EXPECT_EQ(left, (std::vector<std::string>{"segment0", "segment1", "segment2",
-                                                      "segment3", "segment4"}));
-            continue;
+            EXPECT_FALSE(std::filesystem::exists(inDownload(kName)));
+        } else {
+            letGo = true;
+            ASSERT_TRUE(spinUntil([&] { return !window.outcomes.empty(); }));
+            EXPECT_EQ(window.outcomes.front(), Outcome::Joined);
+            EXPECT_TRUE(readFile(inDownload(kName)) == whole);
+            EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
         }
-        // The crashed program's segment folder holds the five segments as
-        // they were and the whole file named beside them; the next start
-        // joins them, and nothing is left.
-        ASSERT_FALSE(crashed.empty());
-        download = crashed;
-        window = FakeWindow();
-        window.folder = rt::FolderItem(download);
-        std::vector<std::string> left;
-        for (const auto& e : std::filesystem::directory_iterator(segmentFolder()))
-            left.push_back(e.path().filename().string());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"segment0", "segment0.whole", "segment1",
-                                                  "segment2", "segment3", "segment4"}));
-        for (int i = 0; i <= 4; ++i)
-            EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i]) << "segment" << i;
-        FileJointThread again;
-        fill(again);
-        again.p_SegmentLength = {100, 100, 100, 100, 97};
-        EXPECT_EQ(join(again), Outcome::Joined);
-        EXPECT_TRUE(readFile(inDownload(kName)) == whole);
-        EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
+        FileJointThread::SetPointHook(nullptr);
+        joiner.reset();
     }
 }
 

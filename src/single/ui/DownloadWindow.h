@@ -19,7 +19,6 @@
 class allEditfield;
 class curlShell;
 class FileJointThread;
-class WholeShadow;
 class DownloadSocket;
 class EditCMenu;
 class ExtractorThread;
@@ -403,10 +402,6 @@ public:
     rt::FolderItem p_TargetFolder;
     std::optional<rt::FolderItem::Date> p_ModifiedDate;
     std::shared_ptr<FileJointThread> p_FileJointThread;
-    // The item's whole file, which its socket segments also write into
-    // (WholeShadow), so that a join of segments all written in this run
-    // needs no copy.
-    std::shared_ptr<WholeShadow> whole_;
     // Items of the run (since the last start) that failed: the end status
     // says how many.
     int p_FailedItemCount = 0;

@@ -87,7 +87,6 @@ void DownloadWindow::MP_Stop() {
         ProgressBar2(i)->SetVisible(false);
         ProgressBar2(i)->SetMaximum(0);
     }
-    whole_.reset();
     // A stop ends the join: one that has not moved its file leaves the five
     // segments as they were for the next start; one that has, has put the
     // file in place and is logged, but ends no next item. The objects are

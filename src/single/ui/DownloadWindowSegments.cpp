@@ -277,7 +277,6 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.SaveFileName = p_FileName;
         socket.TrueFileName = p_FileName;
         socket.IfRange = ifRange_;
-        socket.Whole = whole_;
         socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer,
                                 segmentFile);
     }
@@ -471,7 +470,6 @@ void DownloadWindow::MP_SegmentAllDLcomplete() {
     thread->p_FileName = p_FileName;
     thread->p_OriginalURL = p_OriginalURL;
     thread->Owner = itemOwner();
-    thread->p_Whole = whole_;
     const rt::FolderItem segments = segmentsFolder();
     const SegmentPlan plan = SegmentPlan::For(p_FileSize);
     thread->p_outF = segments.Child("segment0");

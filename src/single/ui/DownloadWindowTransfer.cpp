@@ -478,7 +478,6 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     for (int i = 0; i < 5; ++i)
         p_Segment[i] = plan.planned[i];
     const unsigned serial = itemSerial_;
-    whole_ = std::make_shared<WholeShadow>();
     for (int i = 0; i < 5; ++i) {
         MP_SegmentDownloadStart(i, plan.start[i]);
         // A segment that failed at once may have ended the item.

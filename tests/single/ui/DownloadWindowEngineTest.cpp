@@ -33,6 +33,7 @@
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
+#include "support/SmallVolume.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
@@ -50,13 +51,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -202,10 +206,10 @@ TEST_P(SplitDownload, FiveSegmentsJoinIntoTheFileOfTheRulesFolder) {
     EXPECT_TRUE(myglobal::g_ErrorLog.empty()) << myglobal::g_ErrorLog;
 }
 
-// Segments the socket engine wrote in this run are read off the window
-// thread and joined without a copy: the joined file is not segment 0's file
-// grown. curl's segments are joined by a copy, as before.
-TEST_P(SplitDownload, SegmentsOfThisRunAreJoinedWithoutACopy) {
+// The socket engine's segments are read off the window thread, and the
+// segments of either engine are joined by a copy into segment 0: no second
+// copy of the file is written beside them.
+TEST_P(SplitDownload, SegmentsAreJoinedIntoSegmentZero) {
     const bool curl = GetParam();
     w->CheckBox2().SetValue(curl);
     std::atomic<std::int64_t> pumped{0};
@@ -228,14 +232,113 @@ TEST_P(SplitDownload, SegmentsOfThisRunAreJoinedWithoutACopy) {
     struct stat joined {};
     ASSERT_EQ(::stat((folder() + "/big.bin").c_str(), &joined), 0);
     ASSERT_NE(segmentZero, 0u);
-    EXPECT_EQ(joined.st_ino == segmentZero, curl) << "joined by a copy into segment 0";
+    EXPECT_EQ(joined.st_ino, segmentZero) << "not segment 0 grown by a copy";
     EXPECT_EQ(pumped > 0, !curl);
     EXPECT_NE(history().find("\tOK\tbig.bin\t" + nginx_->url("/big.bin")), std::string::npos)
         << history();
 }
 
+// A split needs room for the file and, while it is joined, for the four
+// segments copied onto the first: one that has that room on its volume
+// finishes, byte for byte.
+TEST_P(SplitDownload, FinishesOnAVolumeWithRoomForTheFileAndItsLastFourSegments) {
+    const bool curl = GetParam();
+    w->CheckBox2().SetValue(curl);
+    bm::test::SmallVolume volume(home.root + "/stick", 48);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.why();
+    bm::test::writeTestFile(nginx_->root(), "quarter.bin", 25u << 20, 21);
+    pref->DLFolder = volume.path();
+    ASSERT_TRUE(run(nginx_->url("/quarter.bin"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/quarter.bin",
+                                        volume.path() + "/quarter.bin"),
+              -1);
+    EXPECT_NE(history().find("\tOK\tquarter.bin\t"), std::string::npos) << history();
+    EXPECT_FALSE(rt::FolderItem(volume.path() + "/~quarter.bin").Exists());
+}
+
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitDownload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Every split gives its volume back, however it ends: once the user has
+// removed what it left there, the program holds no descriptor on the volume
+// and the volume's room is what it was. While the segments are pumped, each
+// pump writes its own segment file and no other.
+TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
+    bm::test::SmallVolume volume(home.root + "/stick", 64);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.why();
+    pref->DLFolder = volume.path();
+    pref->Retry = 0;
+    constexpr std::size_t kSize = 3000000;
+    auto refuse = std::make_shared<std::atomic<bool>>(false);
+    ScriptedServer server;
+    server.setDefaultCase(bm::test::RefusedLastSegment(
+        kSize, volume.path() + "/~split.bin",
+        "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n", refuse));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
+    // What is open on the volume while a pump writes; a stopped row holds
+    // the pumps there until the stop reaches them.
+    std::mutex seenMutex;
+    std::set<std::string> seen;
+    std::atomic<bool> pumped{false}, holdPumps{false};
+    rt::BodyPump::SetBlockHook([&](std::int64_t, const std::atomic<bool>& stopping) {
+        const std::vector<std::string> open = volume.OpenHere(true);
+        {
+            std::lock_guard lock(seenMutex);
+            seen.insert(open.begin(), open.end());
+        }
+        pumped = true;
+        while (holdPumps && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::int64_t before = volume.Used();
+    enum class End { Whole, Failed, Stopped };
+    const struct {
+        const char* name;
+        End end;
+    } rows[] = {{"whole", End::Whole}, {"failed", End::Failed}, {"stopped", End::Stopped}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        *refuse = r.end == End::Failed;
+        holdPumps = r.end == End::Stopped;
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(round);
+            pumped = false;
+            if (r.end == End::Stopped) {
+                w->MP_ReadDownloadList(url, "", false);
+                w->PushButton1().Push();
+                ASSERT_TRUE(spinUntil([&] { return pumped.load(); }));
+                w->PushButton1().Push();
+                ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }));
+            } else {
+                ASSERT_TRUE(run(url)) << w->StaticText4().Text();
+                EXPECT_TRUE(pumped);
+                EXPECT_EQ(rt::FolderItem(volume.path() + "/split.bin").Exists(),
+                          r.end == End::Whole);
+            }
+            volume.Clear();
+            std::vector<std::string> held;
+            std::int64_t used = 0;
+            EXPECT_TRUE(spinUntil([&] {
+                held = volume.OpenHere();
+                used = volume.Used();
+                return held.empty() && used == before;
+            })) << "still open: "
+                << (held.empty() ? std::string("nothing") : held.front()) << ", "
+                << (used - before) << " bytes still taken";
+        }
+    }
+    rt::BodyPump::SetBlockHook({});
+    holdPumps = false;
+    EXPECT_FALSE(seen.empty());
+    for (const std::string& file : seen) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        EXPECT_TRUE(name.size() == 8 && name.starts_with("segment") && name[7] >= '0' &&
+                    name[7] <= '4')
+            << file << " is written beside the segments";
+    }
+}
 
 TEST_F(DownloadWindowEngine, AServerThatIgnoresRangeIsFetchedOverOneConnection) {
     ScriptedServer server;
