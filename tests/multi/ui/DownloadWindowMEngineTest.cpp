@@ -5,6 +5,7 @@
 #include "common/LogModule.h"
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
+#include "net/OverlapProof.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
@@ -1211,8 +1212,13 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         }
         const bool cutThis = cut && !head && (*downloads)++ == cutAnswer;
         // A stopped row's answers send the body's first bytes, then hold the
-        // rest until the item has been stopped.
-        return bm::test::CutOrHeld(file.respond(request), cutThis, stop ? kHeldAfter : 0);
+        // rest until the item has been stopped. The socket engine continues
+        // the user's file only after comparing up to 64 KiB of the answer
+        // with the file's end, and appends what follows them.
+        const std::size_t overlap =
+            !curl && row.userFile && row.policy == 0 ? OverlapProof::kBytes : 0;
+        return bm::test::CutOrHeld(file.respond(request), cutThis,
+                                   stop ? kHeldAfter + overlap : 0);
     };
     start.holdRestWhile = [held] {
         return held->load();
@@ -1260,8 +1266,15 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
     }
     if (stop) {
-        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
-            << "not continued from " << begun << ": "
+        // The user's file, which no note of the item ties to the server's
+        // version, is continued again only after the overlap.
+        const std::uintmax_t from =
+            !curl && row.userFile && row.policy == 0
+                ? static_cast<std::uintmax_t>(
+                      OverlapProof::From(static_cast<std::int64_t>(begun)))
+                : begun;
+        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
+            << "not continued from " << from << ": "
             << ::testing::PrintToString(server.requests());
     }
     EXPECT_EQ(column(2), Strings{"完了"});
