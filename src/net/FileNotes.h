@@ -2,6 +2,7 @@
 #include "net/NotesStoreName.h"
 #include "runtime/FolderItem.h"
 
+#include <functional>
 #include <string>
 
 // The notes the program keeps on the files and folders its downloads write:
@@ -69,5 +70,9 @@ rt::FolderItem StoreFileOf(const rt::FolderItem& item);
 // keeps none).
 void SetStoreForTests(const rt::FolderItem& file);
 void SetAttributesKeptForTests(bool kept);
+// Runs just before a store's records are appended, its lock held: what a
+// writer on another machine, whom the lock does not reach, does meanwhile.
+// It must not call into the notes. An empty function removes it.
+void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook);
 
 } // namespace FileNotes
