@@ -1002,8 +1002,9 @@ void DownloadSocket::finishFile(bool ok) {
             (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
             const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
             const rt::FolderItem before = DownloadItem;
+            const FileNotes::Carried notes = FileNotes::Take(DownloadItem);
             if (!renamed.empty() && DownloadItem.SetName(renamed)) {
-                FileNotes::Moved(before, DownloadItem);
+                FileNotes::Moved(before, DownloadItem, notes);
                 FileName = renamed;
                 SavedItem = DownloadItem;
             }

@@ -46,6 +46,9 @@ constexpr std::string_view kIdentityPair = "=file";
 // A torn last record longer than this is no record the program wrote.
 constexpr std::size_t kTornLimit = 64 * 1024;
 
+// The names of the notes: extended attributes of the program's own.
+constexpr std::string_view kNotePrefix = "user.brackenmoore.";
+
 std::atomic<bool> attributesKept{true};
 std::function<void(const std::string&)> beforeAppend;
 
@@ -1054,6 +1057,8 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     });
 }
 
+void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to);
+
 } // namespace
 
 std::string Get(const rt::FolderItem& item, const std::string& name) {
@@ -1137,9 +1142,46 @@ void LetGo(const rt::FolderItem& item) {
     markWriting(item, false);
 }
 
-void Moved(const rt::FolderItem& from, const rt::FolderItem& to) {
+Carried Take(const rt::FolderItem& item) {
+    Carried carried;
+    if (!attributesKept || !item.IsValid())
+        return carried;
+    const std::string path = item.Path().string();
+    std::string names(4096, '\0');
+    ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+    if (size < 0 && errno == ERANGE) {
+        const ssize_t needed = ::listxattr(path.c_str(), nullptr, 0);
+        if (needed > 0) {
+            names.resize(static_cast<std::size_t>(needed));
+            size = ::listxattr(path.c_str(), names.data(), names.size());
+        }
+    }
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        if (!name.starts_with(kNotePrefix))
+            continue;
+        if (const std::optional<std::string> value = attribute(item, name);
+            value && !value->empty())
+            carried.notes.emplace(name, *value);
+    }
+    return carried;
+}
+
+void Moved(const rt::FolderItem& from, const rt::FolderItem& to, const Carried& carried) {
     if (!from.IsValid() || !to.IsValid())
         return;
+    movedInStore(from, to);
+    // What the move dropped is written again: a file whose notes went on the
+    // way would be taken for the user's own, or for no known version.
+    for (const auto& [name, value] : carried.notes)
+        if (Get(to, name) != value)
+            Set(to, name, value);
+}
+
+namespace {
+
+void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to) {
     const Place fromPlace = placeOf(from);
     const Place toPlace = placeOf(to);
     Stores& s = stores();
@@ -1175,6 +1217,8 @@ void Moved(const rt::FolderItem& from, const rt::FolderItem& to) {
         return true;
     });
 }
+
+} // namespace
 
 void Dropped(const rt::FolderItem& item) {
     if (!item.IsValid())

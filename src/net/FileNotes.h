@@ -3,6 +3,7 @@
 #include "runtime/FolderItem.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 // The notes the program keeps on the files and folders its downloads write:
@@ -54,9 +55,19 @@ void Writing(const rt::FolderItem& item);
 // the item as it stands now.
 void LetGo(const rt::FolderItem& item);
 
-// The program renamed or moved `from` to `to`, or deleted `item`: notes kept
-// in the store go with it (extended attributes do on their own).
-void Moved(const rt::FolderItem& from, const rt::FolderItem& to);
+// The notes an item has in its extended attributes, taken just before the
+// program renames or moves it.
+struct Carried {
+    std::map<std::string, std::string> notes;
+};
+Carried Take(const rt::FolderItem& item);
+
+// The program renamed or moved `from` to `to` (with `carried`, taken before
+// the move), or deleted `item`: notes kept in the store go with it, and the
+// attributes the move lost on the way (a FUSE file system that drops user.*
+// attributes on a rename, a copy to another volume) are written again on
+// the moved item.
+void Moved(const rt::FolderItem& from, const rt::FolderItem& to, const Carried& carried);
 void Dropped(const rt::FolderItem& item);
 
 // The store that keeps the notes of `item` where its file system keeps no

@@ -949,8 +949,9 @@ void curlShell::correctName() {
     if (!renamed.IsValid() || FileClaims::Claimed(renamed))
         return;
     const rt::FolderItem before = DownloadItem;
+    const FileNotes::Carried notes = FileNotes::Take(DownloadItem);
     if (DownloadItem.SetName(target)) {
-        FileNotes::Moved(before, DownloadItem);
+        FileNotes::Moved(before, DownloadItem, notes);
         FileName = DownloadItem.Name();
     }
 }
