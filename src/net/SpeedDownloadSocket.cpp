@@ -159,7 +159,8 @@ void SpeedDownloadSocket::peekResume() {
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false);
+        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false,
+                               SegmentFolderDecided);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
@@ -216,7 +217,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     // written into.
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true);
+        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true,
+                               SegmentFolderDecided);
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();

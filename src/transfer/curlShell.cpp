@@ -592,7 +592,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         // never written into.
         const rt::FolderItem segments = OwnFile::SegmentFolder(
             root_, DownloadFolder, SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
-            Owner.holder, true);
+            Owner.holder, true, SegmentFolderDecided);
         if (!segments.IsValid()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
