@@ -53,7 +53,11 @@ protected:
     }
     // What a new run of the program finds: nothing but what is on disk.
     void restart() { FileNotes::SetStoreForTests(rt::FolderItem(root + "/settings/FileNotes")); }
-    rt::FolderItem file(const std::string& name) const { return folder.Child(name); }
+    // An item of the stick's download folder, or one inside a folder of it
+    // ("~f.bin/segment0").
+    rt::FolderItem file(const std::string& name) const {
+        return rt::FolderItem(folder.Path() / name);
+    }
     // The store that keeps the notes of the stick's download folder.
     std::string storeOfFolder() const {
         return FileNotes::StoreFileOf(file("f.bin")).Path().string();
@@ -132,31 +136,64 @@ TEST_F(NotesStore, ForgetsAFileKnownGone) {
 // still there keeps its notes.
 TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
     place("kept.bin", kItemA, true);
+    std::uintmax_t largest = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::string name = "f" + std::to_string(i) + ".bin";
-        place(name, kItemB, i % 2 == 0);
-        if (i % 3 == 0) {
-            rt::FolderItem(file(name)).Delete();
-            FileNotes::Dropped(file(name));
+        if (i % 4 == 3) {
+            // A split item's segment folder: the user empties it, and the
+            // program then removes the folder it finds empty.
+            const std::string segments = "~" + name;
+            fs::create_directories(root + "/stick/dl/" + segments);
+            ASSERT_TRUE(OwnFile::Begin(file(segments), kItemB, segments));
+            for (int k = 0; k <= 4; ++k)
+                place(segments + "/segment" + std::to_string(k), kItemB, false);
+            for (int k = 0; k <= 4; ++k)
+                fs::remove(root + "/stick/dl/" + segments + "/segment" + std::to_string(k));
+            OwnFile::RemoveFolder(file(segments));
         } else {
-            fs::remove(root + "/stick/dl/" + name);
+            place(name, kItemB, i % 2 == 0);
+            if (i % 3 == 0) {
+                rt::FolderItem(file(name)).Delete();
+                FileNotes::Dropped(file(name));
+            } else {
+                fs::remove(root + "/stick/dl/" + name);
+            }
         }
+        if (fs::exists(storeOfFolder()))
+            largest = std::max(largest, fs::file_size(storeOfFolder()));
     }
-    EXPECT_LT(fs::file_size(storeOfFolder()), 64u * 1024);
+    // The folder never holds the notes of more than seven items at once
+    // (kept.bin, a segment folder and its five segments); a store is written
+    // anew once its records outnumber twice its entries by 256: some 270
+    // records of under 150 bytes. What the folder no longer holds, kept on,
+    // pushes it past that.
+    EXPECT_LT(largest, 48u * 1024);
     restart();
     EXPECT_EQ(OwnFile::Read(file("kept.bin")).owner, kItemA);
     EXPECT_TRUE(OwnFile::Read(file("kept.bin")).whole);
     EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"kept.bin"});
 }
 
-// A folder whose notes are all gone keeps no store; one with attributes
-// never gets one.
+// A folder whose notes are all gone keeps no store: its files removed, or a
+// split item's segment folder emptied by the user and then removed. One
+// whose file system keeps attributes never gets one, not even where the
+// program moves a file onto a name an older version's store noted.
 TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     place("f.bin", kItemA, false);
     ASSERT_TRUE(fs::exists(storeOfFolder()));
     rt::FolderItem(file("f.bin")).Delete();
     FileNotes::Dropped(file("f.bin"));
-    EXPECT_FALSE(fs::exists(storeOfFolder()));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "the files removed";
+
+    fs::create_directories(root + "/stick/dl/~s.bin");
+    ASSERT_TRUE(OwnFile::Begin(file("~s.bin"), kItemA, "~s.bin"));
+    for (int k = 0; k <= 4; ++k)
+        place("~s.bin/segment" + std::to_string(k), kItemA, false);
+    ASSERT_TRUE(fs::exists(storeOfFolder()));
+    for (int k = 0; k <= 4; ++k)
+        fs::remove(root + "/stick/dl/~s.bin/segment" + std::to_string(k));
+    OwnFile::RemoveFolder(file("~s.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "the segment folder emptied, then removed";
 
     FileNotes::SetAttributesKeptForTests(true);
     ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
@@ -164,7 +201,23 @@ TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     FileNotes::LetGo(file("g.bin"));
     rt::FolderItem(file("g.bin")).Delete();
     FileNotes::Dropped(file("g.bin"));
-    EXPECT_FALSE(fs::exists(storeOfFolder()));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "attributes kept";
+
+    // The older version noted h.bin; the program's own f.bin takes its name.
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/h.bin", "h"));
+    const std::string key = NameSafety::FileKey(file("h.bin"));
+    ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", key + '\t' + key + "\t1\t1\t0\t" +
+                                                                 OwnFile::kItemNote + '\t' +
+                                                                 kItemB + " whole\n"));
+    restart();
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
+    FileNotes::LetGo(file("f.bin"));
+    const FileNotes::Carried notes = FileNotes::Take(file("f.bin"));
+    fs::rename(root + "/stick/dl/f.bin", root + "/stick/dl/h.bin");
+    FileNotes::Moved(file("f.bin"), file("h.bin"), notes);
+    EXPECT_EQ(OwnFile::Read(file("h.bin")).owner, kItemA);
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "a move onto a name the older version noted";
 }
 
 // The notes an older version kept in its store in the settings folder are
