@@ -80,7 +80,7 @@ DownloadSocket::~DownloadSocket() {
 void DownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    body_pump_.Reset(written_);
+    body_pump_.Reset();
     pumpReset_ = false;
     TimeOutCheck = false;
     TimeOutTimer.SetMode(rt::Timer::ModeOff);

@@ -53,7 +53,7 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    body_pump_.Reset(written_);
+    body_pump_.Reset();
     stopTimer();
     DownloadItem = {};
     DownloadFolder = {};
