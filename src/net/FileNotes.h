@@ -16,18 +16,21 @@
 // file's in the folder of its segment folder), readable by its owner only,
 // so that the notes travel with the volume and nothing that happens to
 // another volume touches them. An item's entry there is keyed by its name
-// as its file system sees it (NameSafety::FileKey) along with its length and
-// modification time when its writer last let go of it: a file changed since
-// then no longer matches, and its notes are gone. An entry goes only once
-// its file is known gone (its folder there, the file not). The store of an
-// older version of the program, "FileNotes" in the settings folder, is still
-// read for the entries it kept, never written.
+// as its file system sees it (NameSafety::FileKey) along with the file's
+// number there (so that it follows a file renamed), its length and its
+// modification time (as precise as the coarser of the view that noted it and
+// the one that sees it) when its writer last let go of it: a file changed
+// since then no longer matches, and its notes are gone. An entry goes only
+// once its file is known gone (its folder there, the file not). The store of
+// an older version of the program, "FileNotes" in the settings folder, is
+// still read for the entries it kept, never written.
 //
 // A note that no place could keep is reported (Set answers false): the
-// caller never begins a file it could not prove its own later. A store that
-// cannot be read whole (damaged, unreadable, not a regular file) is logged,
-// never written over, and keeps no note: no file is begun in its folder as if
-// the files there had no notes.
+// caller never begins a file it could not prove its own later. A store with
+// damage in it is moved aside and begun anew with what still reads; one that
+// cannot be read at all (unreadable, not a regular file, another version's)
+// is logged, never written over, and keeps no note: no file is begun in its
+// folder as if the files there had no notes.
 namespace FileNotes {
 
 // The note `name` (an extended attribute's name, "user.brackenmoore.…") of
