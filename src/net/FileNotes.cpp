@@ -430,8 +430,8 @@ public:
     // The name whose entry speaks of the file `now` at `name`, renamed since
     // (by the user: the program's own moves carry their entries): the same
     // file as its file system numbers it, with its length and time, and no
-    // longer at its old name. Where the entry does not number its file, the
-    // one entry of such a length and time. nullopt for none.
+    // longer at its old name; else the one entry of such a length and time
+    // whose file is gone. nullopt for none.
     std::optional<std::string> Renamed(const std::string& name, const Stat& now) const {
         // A folder is never followed: a new one may have the number of one
         // removed.
@@ -444,13 +444,14 @@ public:
             // ended left is nobody's to follow.
             if (other == name || e.notes.empty() || matchOf(e, now) != Match::Exact)
                 continue;
-            const bool numbered = e.inode != 0 && now.inode != 0;
-            if (numbered && (e.device != now.device || e.inode != now.inode))
-                continue;
             const Stat there = statOf(folder_ + "/" + other);
             if (there.exists || there.unknown)
                 continue;
-            if (numbered)
+            // A driver that numbers a volume's files anew at every mount (a
+            // FUSE one for exFAT) gives the same file another number: the
+            // number decides where it is the same, else the one entry of
+            // that length and time does.
+            if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
                 same = other;
             else
                 alike.push_back(other);

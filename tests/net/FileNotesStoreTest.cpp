@@ -4,6 +4,7 @@
 #include "net/ItemFiles.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
+#include "support/FatImage.h"
 #include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
 
@@ -522,8 +523,9 @@ TEST_F(NotesStore, AStoreLostWhileAPartIsWrittenIsWrittenAgain) {
         EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
         EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
         EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
-        if (c.next == Next::AnotherFileNoted)
+        if (c.next == Next::AnotherFileNoted) {
             EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemB);
+        }
     }
 }
 
@@ -631,6 +633,79 @@ TEST_F(NotesStore, ADamagedStoreIsMovedAsideWithWhatStillReads) {
         EXPECT_EQ(OwnFile::Read(file("h.bin")).owner, kItemB);
         EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, c.recordsAround ? kItemA : "");
         EXPECT_FALSE(fs::exists(store + ".damaged-2")) << "moved aside once";
+    }
+}
+
+// The same on an exFAT memory stick, which keeps no attributes, times to
+// 10 ms and finds a file by any case of its name: a part stopped there and
+// renamed by the user, in this run or after the stick was plugged in again
+// (its driver numbering its files anew); the store deleted while a part is
+// written; a download named as the store in capitals. The part's notes are
+// its own after each, and another item of its new name never continues it.
+TEST_F(NotesStore, OnAnExFatStickTheNotesFollowTheirFiles) {
+    enum class Event { Rename, RenameWhileAway, StoreDeleted, DownloadNamedAsTheStore };
+    struct Case {
+        const char* name;
+        Event event;
+    };
+    const Case cases[] = {
+        {"RenamedInThisRun", Event::Rename},
+        {"RenamedWhileTheStickWasAway", Event::RenameWhileAway},
+        {"StoreDeletedWhileThePartIsWritten", Event::StoreDeleted},
+        {"ADownloadNamedAsTheStoreInCapitals", Event::DownloadNamedAsTheStore},
+    };
+    bm::test::FatImage stick(root + "/fat");
+    if (!stick.ok())
+        GTEST_SKIP() << "no exFAT stick: " << stick.why();
+    const std::string dl = stick.mountPoint() + "/dl";
+    const rt::FolderItem there(dl);
+    const auto on = [&](const std::string& name) {
+        return rt::FolderItem(dl + "/" + name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "bytes of f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(on("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(on("f.bin"), "\"v1\""));
+        std::string name = "f.bin";
+        switch (c.event) {
+        case Event::Rename:
+            FileNotes::LetGo(on("f.bin"));
+            fs::rename(dl + "/f.bin", dl + "/g.bin");
+            name = "g.bin";
+            break;
+        case Event::RenameWhileAway:
+            FileNotes::LetGo(on("f.bin"));
+            ASSERT_TRUE(stick.Unmount());
+            ASSERT_TRUE(stick.Mount());
+            fs::rename(dl + "/f.bin", dl + "/g.bin");
+            ASSERT_TRUE(stick.Unmount());
+            ASSERT_TRUE(stick.Mount());
+            name = "g.bin";
+            break;
+        case Event::StoreDeleted:
+            fs::remove(FileNotes::StoreFileOf(on("f.bin")).Path());
+            std::ofstream(dl + "/f.bin", std::ios::app) << "more bytes";
+            FileNotes::LetGo(on("f.bin"));
+            break;
+        case Event::DownloadNamedAsTheStore: {
+            FileNotes::LetGo(on("f.bin"));
+            const rt::FolderItem download =
+                NameSafety::FileInFolder(there, there, ".BRACKENMOORE-NOTES");
+            ASSERT_TRUE(download.IsValid());
+            ASSERT_TRUE(writeFileBytes(download.Path().string(), "the server's bytes"));
+            break;
+        }
+        }
+        restart();
+        EXPECT_EQ(OwnFile::Read(on(name)).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(on(name)).version, "\"v1\"");
+        const OwnFile::Choice other = OwnFile::Choose(there, there, name, kItemB, "b", 0);
+        EXPECT_EQ(other.kind, Kind::New);
+        EXPECT_NE(other.file.Name(), name);
     }
 }
 
