@@ -158,9 +158,8 @@ void SpeedDownloadSocket::peekResume() {
     if (DirectorySave >= 1)
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false,
-                               SegmentFolderDecided);
+    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
+        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false, SegmentFolderDecided);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
@@ -216,9 +215,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     // The item's own segment folder: one that another item began is never
     // written into.
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true,
-                               SegmentFolderDecided);
+    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
+        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true, SegmentFolderDecided);
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();
