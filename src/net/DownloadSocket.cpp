@@ -91,7 +91,7 @@ DownloadSocket::~DownloadSocket() {
 void DownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    body_pump_.Reset(written_);
+    body_pump_.Reset();
     pumpReset_ = false;
     TimeOutCheck = false;
     TimeOutTimer.SetMode(rt::Timer::ModeOff);
@@ -1074,8 +1074,9 @@ void DownloadSocket::finishFile(bool ok) {
             (name.find('.') == std::string::npos || !KakuchoshiHogo)) {
             const std::string renamed = NameSafety::CleanName(name + "." + kakuchoshi);
             const rt::FolderItem before = DownloadItem;
+            const FileNotes::Carried notes = FileNotes::Take(DownloadItem);
             if (!renamed.empty() && DownloadItem.SetName(renamed)) {
-                FileNotes::Moved(before, DownloadItem);
+                FileNotes::Moved(before, DownloadItem, notes);
                 FileName = renamed;
                 SavedItem = DownloadItem;
             }

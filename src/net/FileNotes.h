@@ -2,6 +2,8 @@
 #include "net/NotesStoreName.h"
 #include "runtime/FolderItem.h"
 
+#include <functional>
+#include <map>
 #include <string>
 
 // The notes the program keeps on the files and folders its downloads write:
@@ -14,18 +16,21 @@
 // file's in the folder of its segment folder), readable by its owner only,
 // so that the notes travel with the volume and nothing that happens to
 // another volume touches them. An item's entry there is keyed by its name
-// as its file system sees it (NameSafety::FileKey) along with its length and
-// modification time when its writer last let go of it: a file changed since
-// then no longer matches, and its notes are gone. An entry goes only once
-// its file is known gone (its folder there, the file not). The store of an
-// older version of the program, "FileNotes" in the settings folder, is still
-// read for the entries it kept, never written.
+// as its file system sees it (NameSafety::FileKey) along with the file's
+// number there (so that it follows a file renamed), its length and its
+// modification time (as precise as the coarser of the view that noted it and
+// the one that sees it) when its writer last let go of it: a file changed
+// since then no longer matches, and its notes are gone. An entry goes only
+// once its file is known gone (its folder there, the file not). The store of
+// an older version of the program, "FileNotes" in the settings folder, is
+// still read for the entries it kept, never written.
 //
 // A note that no place could keep is reported (Set answers false): the
-// caller never begins a file it could not prove its own later. A store that
-// cannot be read whole (damaged, unreadable, not a regular file) is logged,
-// never written over, and keeps no note: no file is begun in its folder as if
-// the files there had no notes.
+// caller never begins a file it could not prove its own later. A store with
+// damage in it is moved aside and begun anew with what still reads; one that
+// cannot be read at all (unreadable, not a regular file, another version's)
+// is logged, never written over, and keeps no note: no file is begun in its
+// folder as if the files there had no notes.
 namespace FileNotes {
 
 // The note `name` (an extended attribute's name, "user.brackenmoore.…") of
@@ -53,9 +58,19 @@ void Writing(const rt::FolderItem& item);
 // the item as it stands now.
 void LetGo(const rt::FolderItem& item);
 
-// The program renamed or moved `from` to `to`, or deleted `item`: notes kept
-// in the store go with it (extended attributes do on their own).
-void Moved(const rt::FolderItem& from, const rt::FolderItem& to);
+// The notes an item has in its extended attributes, taken just before the
+// program renames or moves it.
+struct Carried {
+    std::map<std::string, std::string> notes;
+};
+Carried Take(const rt::FolderItem& item);
+
+// The program renamed or moved `from` to `to` (with `carried`, taken before
+// the move), or deleted `item`: notes kept in the store go with it, and the
+// attributes the move lost on the way (a FUSE file system that drops user.*
+// attributes on a rename, a copy to another volume) are written again on
+// the moved item.
+void Moved(const rt::FolderItem& from, const rt::FolderItem& to, const Carried& carried);
 void Dropped(const rt::FolderItem& item);
 
 // The store that keeps the notes of `item` where its file system keeps no
@@ -69,5 +84,9 @@ rt::FolderItem StoreFileOf(const rt::FolderItem& item);
 // keeps none).
 void SetStoreForTests(const rt::FolderItem& file);
 void SetAttributesKeptForTests(bool kept);
+// Runs just before a store's records are appended, its lock held: what a
+// writer on another machine, whom the lock does not reach, does meanwhile.
+// It must not call into the notes. An empty function removes it.
+void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook);
 
 } // namespace FileNotes

@@ -75,6 +75,31 @@ std::string_view cutAtCharacter(std::string_view s, std::size_t limit) {
     return s.substr(0, end);
 }
 
+// Whether a case-blind volume (FAT, exFAT, a case-folding folder) finds the
+// folder's notes under `name`: the name's letters compared as such a volume
+// folds them, the long s and the Kelvin sign among them.
+bool namesTheStore(std::string_view name) {
+    const std::string_view store = FileNotes::kStoreFileName;
+    std::size_t at = 0;
+    while (!name.empty()) {
+        char32_t cp = 0;
+        const std::size_t len = decodeOne(name, cp);
+        if (len == 0 || at >= store.size())
+            return false;
+        if (cp == 0x017F)
+            cp = 's';
+        else if (cp == 0x212A)
+            cp = 'k';
+        else if (cp >= 'A' && cp <= 'Z')
+            cp = cp - 'A' + 'a';
+        if (cp != static_cast<unsigned char>(store[at]))
+            return false;
+        ++at;
+        name.remove_prefix(len);
+    }
+    return at == store.size();
+}
+
 } // namespace
 
 std::string CleanName(std::string_view name) {
@@ -97,8 +122,9 @@ std::string CleanName(std::string_view name) {
     if (clean == "." || clean == "..")
         return {};
     // The folder's own notes of whose its files are: a server naming its file
-    // so must not write over them.
-    if (clean == FileNotes::kStoreFileName)
+    // so must not write over them, in any case a case-blind volume takes for
+    // the same name.
+    if (namesTheStore(clean))
         clean.insert(0, "_");
     if (clean.size() <= kMaxNameBytes)
         return clean;

@@ -275,10 +275,16 @@ Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
 
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
-                             const std::string& holder, bool make) {
+                             const std::string& holder, bool make, const rt::FolderItem& decided) {
     // The folders are told apart by the name their segments are joined
     // into, as the first folder's name gives it.
     const std::string forName = NameSafety::SegmentFolderName(name);
+    if (decided.IsValid()) {
+        if (decided.Parent() == folder && decided.Directory() && Pending(decided, key, holder) &&
+            Read(decided).forName == forName)
+            return decided;
+        return {};
+    }
     for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
         const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
         rt::FolderItem candidate =

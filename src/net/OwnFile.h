@@ -129,10 +129,14 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 // "~" + name (NameSafety::SegmentFolderName) when that is free or the
 // item's own, else the first of the numbered names' segment folders that is;
 // with `make` it is created and noted as the item's. Invalid when none can
-// be had.
+// be had. Once the item's segments have begun, their folder is `decided`
+// (handed on by the window to every later start and to the join): that
+// folder while it is still the item's, never another one, for the names
+// before it may have come free meanwhile.
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
-                             const std::string& holder, bool make);
+                             const std::string& holder, bool make,
+                             const rt::FolderItem& decided = {});
 
 // The item `key` completed its file in `folder` as `kept`, begun for the
 // name `forName`: whatever else of its own it began there for that name and

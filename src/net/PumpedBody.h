@@ -61,11 +61,9 @@ public:
         return pump.Start(connection, std::move(received), stream.LendDescriptor(), limit);
     }
 
-    // The pump stopped: the file holds what it counted, and the length the
-    // engine counted on from before the pump is asked of the file again.
-    void Reset(StreamLength& written) {
-        if (pump.Running())
-            written.Forget();
+    // The pump stopped: the file holds what it counted. (The engine that
+    // resets it forgets its own count of the file's length as it resets.)
+    void Reset() {
         pump.Stop();
         base_ = shown_ = 0;
     }

@@ -62,7 +62,7 @@ SpeedDownloadSocket::~SpeedDownloadSocket() {
 void SpeedDownloadSocket::MP_Initialize() {
     Close();
     // The file holds what the pump counted; nothing is written after this.
-    body_pump_.Reset(written_);
+    body_pump_.Reset();
     stopTimer();
     DownloadItem = {};
     DownloadFolder = {};
@@ -167,8 +167,8 @@ void SpeedDownloadSocket::peekResume() {
     if (DirectorySave >= 1)
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false);
+    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
+        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false, SegmentFolderDecided);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
@@ -224,8 +224,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     // The item's own segment folder: one that another item began is never
     // written into.
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder =
-        OwnFile::SegmentFolder(saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true);
+    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
+        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true, SegmentFolderDecided);
     DownloadItem = segmentFolder.IsValid()
                        ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
                        : rt::FolderItem();

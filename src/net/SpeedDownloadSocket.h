@@ -92,6 +92,9 @@ public:
     std::unique_ptr<rt::BinaryStream> DownloadStream;
     // The segment file.
     rt::FolderItem DownloadItem;
+    // The folder the item's segments began in, once they have (handed on
+    // by the window): every later start of a segment goes there.
+    rt::FolderItem SegmentFolderDecided;
     std::string GETurl;
     std::string Host;
     // The segment file's name (the sixth argument of MP_DownloadStart).

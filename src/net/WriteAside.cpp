@@ -28,6 +28,7 @@ rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
     if (FileClaims::Claimed(old) && !(callersClaim && callersClaim->Holds(old)))
         return file;
     const std::string now = file.Name();
+    const FileNotes::Carried notes = FileNotes::Take(file);
     if (!writtenAs.empty() && now != writtenAs) {
         // The engine renamed the file as it finished it: the numbered name
         // with a tail gives old's name with that tail; a name made from the
@@ -40,7 +41,7 @@ rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
         const rt::FolderItem named = old.Parent().Child(name);
         if (name == now || (named.IsValid() && !named.Exists() && moved.SetName(name))) {
             if (!(moved == file))
-                FileNotes::Moved(file, moved);
+                FileNotes::Moved(file, moved, notes);
             if (!(moved == old)) {
                 rt::FolderItem gone = old;
                 if (gone.Exists() && !gone.Directory() && gone.Delete())
@@ -55,7 +56,7 @@ rt::FolderItem replaced(const rt::FolderItem& old, const rt::FolderItem& file,
     std::filesystem::rename(file.Path(), old.Path(), ec);
     if (ec)
         return file;
-    FileNotes::Moved(file, old);
+    FileNotes::Moved(file, old, notes);
     return old;
 }
 
@@ -79,7 +80,8 @@ void DropPart(const rt::FolderItem& folder, const std::string& name) {
 }
 
 bool Note(const rt::FolderItem& part, const std::string& replaces) {
-    return !part.IsValid() || replaces.empty() || FileNotes::Set(part, kReplacesAttribute, replaces);
+    return !part.IsValid() || replaces.empty() ||
+           FileNotes::Set(part, kReplacesAttribute, replaces);
 }
 
 } // namespace WriteAside

@@ -36,9 +36,20 @@ FolderItem::Date toDate(std::int64_t seconds, std::int64_t nanoseconds) {
 // rename(2) replaces an existing target; renameat2's RENAME_NOREPLACE refuses
 // atomically. File systems that lack the flag (some network and FUSE ones)
 // answer EINVAL, and there a check before the rename has to do.
+FolderItem::RenameHook& renameHook() {
+    static FolderItem::RenameHook hook;
+    return hook;
+}
+
+bool renamed(const fs::path& to) {
+    if (renameHook())
+        renameHook()(to);
+    return true;
+}
+
 bool renameNoReplace(const fs::path& from, const fs::path& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return renamed(to);
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     struct stat st {};
@@ -46,7 +57,7 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
         errno = EEXIST;
         return false;
     }
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return std::rename(from.c_str(), to.c_str()) == 0 && renamed(to);
 }
 
 std::vector<std::string> sortedNames(const fs::path& folder) {
@@ -367,6 +378,10 @@ FolderItem::CreateHook& createHook() {
     return hook;
 }
 } // namespace
+
+void FolderItem::SetRenameHook(RenameHook hook) {
+    renameHook() = std::move(hook);
+}
 
 void FolderItem::SetCreateHook(CreateHook hook) {
     createHook() = std::move(hook);

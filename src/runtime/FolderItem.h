@@ -43,6 +43,11 @@ public:
     // Renames the item in place and makes this value name the renamed item.
     // Never replaces an existing item; renaming to the same name succeeds.
     bool SetName(const std::string& newName);
+    // Called after every rename SetName and MoveFileTo make, with the item's
+    // new path: a test makes a file system that changes a file as it renames
+    // it (one that drops the file's extended attributes). Empty: none.
+    using RenameHook = std::function<void(const std::filesystem::path& to)>;
+    static void SetRenameHook(RenameHook hook);
     FolderItem Parent() const;
     FolderItem Child(const std::string& name) const;
 

@@ -294,9 +294,12 @@ rt::FolderItem FileJointThread::moveIntoDownloadFolder(const rt::FolderItem& fol
         // own file to complete, and the segments to clear away.
         const rt::FolderItem joined = p_outF;
         if (target.IsValid() && NameSafety::IsInside(folder, target) &&
-            OwnFile::Begin(p_outF, Owner.key, name) && p_outF.MoveFileTo(target)) {
-            FileNotes::Moved(joined, p_outF);
-            return p_outF;
+            OwnFile::Begin(p_outF, Owner.key, name)) {
+            const FileNotes::Carried notes = FileNotes::Take(p_outF);
+            if (p_outF.MoveFileTo(target)) {
+                FileNotes::Moved(joined, p_outF, notes);
+                return p_outF;
+            }
         }
         if (Clock::now() - start >= kRetryLimit)
             return {};

@@ -610,7 +610,7 @@ void curlShell::MP_DownloadStart2(const std::string&) {
         // never written into.
         const rt::FolderItem segments = OwnFile::SegmentFolder(
             root_, DownloadFolder, SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
-            Owner.holder, true);
+            Owner.holder, true, SegmentFolderDecided);
         if (!segments.IsValid()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
@@ -980,8 +980,9 @@ void curlShell::correctName() {
     if (!renamed.IsValid() || FileClaims::Claimed(renamed))
         return;
     const rt::FolderItem before = DownloadItem;
+    const FileNotes::Carried notes = FileNotes::Take(DownloadItem);
     if (DownloadItem.SetName(target)) {
-        FileNotes::Moved(before, DownloadItem);
+        FileNotes::Moved(before, DownloadItem, notes);
         FileName = DownloadItem.Name();
     }
 }

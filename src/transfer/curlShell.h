@@ -159,6 +159,9 @@ public:
     double StartFileSize = 0;
     bool FinalSegmentCheck = false;
     bool BunkatuCheck = false;
+    // The folder the item's segments began in, once they have (handed on
+    // by the window): every later start of a segment goes there.
+    rt::FolderItem SegmentFolderDecided;
     // The validator of the version a segment's file must continue (the
     // file's first answer's), sent as If-Range; for a whole file, the version
     // the owner knows the file on disk holds. A whole file is continued for

@@ -4,6 +4,7 @@
 #include "net/ItemFiles.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
+#include "support/FatImage.h"
 #include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
 
@@ -53,7 +54,11 @@ protected:
     }
     // What a new run of the program finds: nothing but what is on disk.
     void restart() { FileNotes::SetStoreForTests(rt::FolderItem(root + "/settings/FileNotes")); }
-    rt::FolderItem file(const std::string& name) const { return folder.Child(name); }
+    // An item of the stick's download folder, or one inside a folder of it
+    // ("~f.bin/segment0").
+    rt::FolderItem file(const std::string& name) const {
+        return rt::FolderItem(folder.Path() / name);
+    }
     // The store that keeps the notes of the stick's download folder.
     std::string storeOfFolder() const {
         return FileNotes::StoreFileOf(file("f.bin")).Path().string();
@@ -132,31 +137,64 @@ TEST_F(NotesStore, ForgetsAFileKnownGone) {
 // still there keeps its notes.
 TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
     place("kept.bin", kItemA, true);
+    std::uintmax_t largest = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::string name = "f" + std::to_string(i) + ".bin";
-        place(name, kItemB, i % 2 == 0);
-        if (i % 3 == 0) {
-            rt::FolderItem(file(name)).Delete();
-            FileNotes::Dropped(file(name));
+        if (i % 4 == 3) {
+            // A split item's segment folder: the user empties it, and the
+            // program then removes the folder it finds empty.
+            const std::string segments = "~" + name;
+            fs::create_directories(root + "/stick/dl/" + segments);
+            ASSERT_TRUE(OwnFile::Begin(file(segments), kItemB, segments));
+            for (int k = 0; k <= 4; ++k)
+                place(segments + "/segment" + std::to_string(k), kItemB, false);
+            for (int k = 0; k <= 4; ++k)
+                fs::remove(root + "/stick/dl/" + segments + "/segment" + std::to_string(k));
+            OwnFile::RemoveFolder(file(segments));
         } else {
-            fs::remove(root + "/stick/dl/" + name);
+            place(name, kItemB, i % 2 == 0);
+            if (i % 3 == 0) {
+                rt::FolderItem(file(name)).Delete();
+                FileNotes::Dropped(file(name));
+            } else {
+                fs::remove(root + "/stick/dl/" + name);
+            }
         }
+        if (fs::exists(storeOfFolder()))
+            largest = std::max(largest, fs::file_size(storeOfFolder()));
     }
-    EXPECT_LT(fs::file_size(storeOfFolder()), 64u * 1024);
+    // The folder never holds the notes of more than seven items at once
+    // (kept.bin, a segment folder and its five segments); a store is written
+    // anew once its records outnumber twice its entries by 256: some 270
+    // records of under 150 bytes. What the folder no longer holds, kept on,
+    // pushes it past that.
+    EXPECT_LT(largest, 48u * 1024);
     restart();
     EXPECT_EQ(OwnFile::Read(file("kept.bin")).owner, kItemA);
     EXPECT_TRUE(OwnFile::Read(file("kept.bin")).whole);
     EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"kept.bin"});
 }
 
-// A folder whose notes are all gone keeps no store; one with attributes
-// never gets one.
+// A folder whose notes are all gone keeps no store: its files removed, or a
+// split item's segment folder emptied by the user and then removed. One
+// whose file system keeps attributes never gets one, not even where the
+// program moves a file onto a name an older version's store noted.
 TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     place("f.bin", kItemA, false);
     ASSERT_TRUE(fs::exists(storeOfFolder()));
     rt::FolderItem(file("f.bin")).Delete();
     FileNotes::Dropped(file("f.bin"));
-    EXPECT_FALSE(fs::exists(storeOfFolder()));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "the files removed";
+
+    fs::create_directories(root + "/stick/dl/~s.bin");
+    ASSERT_TRUE(OwnFile::Begin(file("~s.bin"), kItemA, "~s.bin"));
+    for (int k = 0; k <= 4; ++k)
+        place("~s.bin/segment" + std::to_string(k), kItemA, false);
+    ASSERT_TRUE(fs::exists(storeOfFolder()));
+    for (int k = 0; k <= 4; ++k)
+        fs::remove(root + "/stick/dl/~s.bin/segment" + std::to_string(k));
+    OwnFile::RemoveFolder(file("~s.bin"));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "the segment folder emptied, then removed";
 
     FileNotes::SetAttributesKeptForTests(true);
     ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
@@ -164,7 +202,23 @@ TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     FileNotes::LetGo(file("g.bin"));
     rt::FolderItem(file("g.bin")).Delete();
     FileNotes::Dropped(file("g.bin"));
-    EXPECT_FALSE(fs::exists(storeOfFolder()));
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "attributes kept";
+
+    // The older version noted h.bin; the program's own f.bin takes its name.
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/h.bin", "h"));
+    const std::string key = NameSafety::FileKey(file("h.bin"));
+    ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", key + '\t' + key + "\t1\t1\t0\t" +
+                                                                 OwnFile::kItemNote + '\t' +
+                                                                 kItemB + " whole\n"));
+    restart();
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
+    FileNotes::LetGo(file("f.bin"));
+    const FileNotes::Carried notes = FileNotes::Take(file("f.bin"));
+    fs::rename(root + "/stick/dl/f.bin", root + "/stick/dl/h.bin");
+    FileNotes::Moved(file("f.bin"), file("h.bin"), notes);
+    EXPECT_EQ(OwnFile::Read(file("h.bin")).owner, kItemA);
+    EXPECT_FALSE(fs::exists(storeOfFolder())) << "a move onto a name the older version noted";
 }
 
 // The notes an older version kept in its store in the settings folder are
@@ -230,19 +284,21 @@ TEST_F(NotesStore, ARetryInTheSameRunProvesItsOwnWriting) {
     files.StoppedAll();
 }
 
-// The store damaged before a start: it is neither taken for empty nor
-// written over, and nothing is begun as if the folder's files had no notes;
-// what is not a file is never opened as one (a FIFO would hold the program
-// for good).
+// The store that cannot be read, or is no file: it is neither taken for
+// empty nor written over, and nothing is begun as if the folder's files had
+// no notes; what is not a file is never opened as one (a FIFO would hold the
+// program for good). (A store that reads but holds damage is moved aside:
+// ADamagedStoreIsMovedAsideWithWhatStillReads.)
 TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
-    enum class Damage { Unopenable, NoRight, RandomBytes, Fifo, Folder };
+    enum class Damage { Unopenable, NoRight, Fifo, Folder };
     struct Case {
         const char* name;
         Damage damage;
     };
     const Case cases[] = {
-        {"Unopenable", Damage::Unopenable},   {"NoRight", Damage::NoRight},
-        {"RandomBytes", Damage::RandomBytes}, {"Fifo", Damage::Fifo},
+        {"Unopenable", Damage::Unopenable},
+        {"NoRight", Damage::NoRight},
+        {"Fifo", Damage::Fifo},
         {"Folder", Damage::Folder},
     };
     for (const Case& c : cases) {
@@ -262,11 +318,6 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
         case Damage::NoRight:
             fs::permissions(store, fs::perms::none);
             break;
-        case Damage::RandomBytes: {
-            std::string noise = bm::test::testBytes(4096, 7);
-            ASSERT_TRUE(writeFileBytes(store, noise));
-            break;
-        }
         case Damage::Fifo:
             fs::remove(store);
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
@@ -277,7 +328,6 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
             break;
         }
         const auto kind = fs::symlink_status(store).type();
-        const std::string before = c.damage == Damage::RandomBytes ? readFileBytes(store) : "";
         restart();
 
         // Asked off this thread, so that a FIFO opened for reading cannot
@@ -300,9 +350,6 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
         }
         EXPECT_FALSE(asked.get()) << "a file was begun as if the store were empty";
         EXPECT_EQ(fs::symlink_status(store).type(), kind) << "the store was written over";
-        if (c.damage == Damage::RandomBytes) {
-            EXPECT_TRUE(readFileBytes(store) == before) << "the store was written over";
-        }
         EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"f.bin"});
         if (c.damage == Damage::NoRight)
             fs::permissions(store, fs::perms::owner_all);
@@ -334,6 +381,331 @@ TEST_F(NotesStore, AStoreCutInsideANoteKeepsNoCutNote) {
         EXPECT_TRUE(noted == version || noted.empty()) << noted;
         if (HasFailure())
             break;
+    }
+}
+
+// The time a file was noted at, as another view of its folder shows it:
+// written through one (SMB, to 100 ns; a local disk, to the nanosecond) and
+// seen through another (sshfs, to the second; a FAT stick, to 2 s, cut or
+// rounded up; exFAT, to 10 ms). The file is the same file to the coarser of
+// the two views, and another one once its time moved further.
+TEST_F(NotesStore, ATimeSeenThroughACoarserViewIsTheSameTime) {
+    // Odd: a view of 2 s shows it a second early or late.
+    constexpr time_t kSecond = 1700000001;
+    struct Case {
+        const char* name;
+        timespec noted;
+        timespec seen;
+        bool same;
+    };
+    const Case cases[] = {
+        {"NanosecondsSeenAsWholeSeconds", {kSecond, 123456789}, {kSecond, 0}, true},
+        {"HundredNanosecondsSeenAsWholeSeconds", {kSecond, 123456700}, {kSecond, 0}, true},
+        {"NanosecondsSeenAsHundredNanoseconds", {kSecond, 123456789}, {kSecond, 123456700}, true},
+        {"NanosecondsSeenOnExFat", {kSecond, 123456789}, {kSecond, 120000000}, true},
+        {"NanosecondsSeenOnFatCut", {kSecond, 123456789}, {kSecond - 1, 0}, true},
+        {"NanosecondsSeenOnFatRoundedUp", {kSecond, 123456789}, {kSecond + 1, 0}, true},
+        {"WholeSecondsSeenAsTheyWere", {kSecond, 0}, {kSecond, 0}, true},
+        {"ANanosecondLaterIsAnotherTime", {kSecond, 123456789}, {kSecond, 123456790}, false},
+        {"TwoWholeSecondsLaterIsAnotherTime", {kSecond, 0}, {kSecond + 2, 0}, false},
+        {"ASecondAndMoreLaterIsAnotherTime", {kSecond, 123456789}, {kSecond + 2, 0}, false},
+        {"ThreeSecondsLaterOnFatIsAnotherTime", {kSecond, 123456789}, {kSecond + 3, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        const std::string path = root + "/stick/dl/f.bin";
+        ASSERT_TRUE(writeFileBytes(path, "bytes of f.bin"));
+        const timespec noted[2] = {c.noted, c.noted};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), noted, 0), 0);
+        ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), "\"v1\""));
+        OwnFile::Finished(file("f.bin"), kItemA);
+        FileNotes::LetGo(file("f.bin"));
+        const timespec seen[2] = {c.seen, c.seen};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), seen, 0), 0);
+        restart();
+
+        const OwnFile::Note note = OwnFile::Read(file("f.bin"));
+        EXPECT_EQ(note.owner, c.same ? kItemA : "");
+        EXPECT_EQ(note.whole, c.same);
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, c.same ? "\"v1\"" : "");
+    }
+}
+
+// The user renames a stopped part, or a finished file, where the folder
+// keeps no attributes: its notes go with it, in this run and the next, as
+// attributes would. Another item of the new name never continues it, and a
+// new file at the old name is nobody's.
+TEST_F(NotesStore, ARenamedFileKeepsItsNotes) {
+    struct Case {
+        const char* name;
+        bool whole;
+        bool newRun;
+    };
+    const Case cases[] = {
+        {"StoppedPartInThisRun", false, false},
+        {"StoppedPartInANewRun", false, true},
+        {"FinishedFileInANewRun", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        place("f.bin", kItemA, c.whole);
+        fs::rename(root + "/stick/dl/f.bin", root + "/stick/dl/g.bin");
+        if (c.newRun)
+            restart();
+
+        const OwnFile::Note note = OwnFile::Read(file("g.bin"));
+        EXPECT_EQ(note.owner, kItemA);
+        EXPECT_EQ(note.whole, c.whole);
+        EXPECT_EQ(BegunVersion::NotedOn(file("g.bin")).version, "\"v1\"");
+        const OwnFile::Choice other = OwnFile::Choose(folder, folder, "g.bin", kItemB, "b", 0);
+        EXPECT_EQ(other.kind, Kind::New);
+        EXPECT_EQ(other.file.Name(), "g1.bin");
+
+        ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, "");
+        restart();
+        EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, "");
+    }
+}
+
+// The store goes while a part is written (the user, a cleaner, another
+// machine removes the hidden file, or leaves an empty one): the program
+// still holds the facts, and writes them again, at the latest when the
+// writer lets go as the program quits, so that the next run knows the part
+// for the version it was begun for.
+TEST_F(NotesStore, AStoreLostWhileAPartIsWrittenIsWrittenAgain) {
+    enum class Loss { Deleted, LeftEmpty };
+    enum class Next { WriterLetsGo, AnotherFileNoted };
+    struct Case {
+        const char* name;
+        Loss loss;
+        Next next;
+    };
+    const Case cases[] = {
+        {"DeletedThenTheProgramQuits", Loss::Deleted, Next::WriterLetsGo},
+        {"DeletedThenAnotherFileBegun", Loss::Deleted, Next::AnotherFileNoted},
+        {"LeftEmptyThenTheProgramQuits", Loss::LeftEmpty, Next::WriterLetsGo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        const std::string path = root + "/stick/dl/f.bin";
+        ASSERT_TRUE(writeFileBytes(path, "bytes of f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), "\"v1\""));
+        std::ofstream(path, std::ios::app) << std::string(1000, 'x');
+        const std::string store = storeOfFolder();
+        ASSERT_TRUE(fs::exists(store));
+        if (c.loss == Loss::Deleted)
+            fs::remove(store);
+        else
+            ASSERT_TRUE(writeFileBytes(store, ""));
+        std::ofstream(path, std::ios::app) << std::string(1000, 'y');
+        if (c.next == Next::WriterLetsGo) {
+            FileNotes::LetGo(file("f.bin"));
+        } else {
+            ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
+            ASSERT_TRUE(OwnFile::Begin(file("g.bin"), kItemB, "g.bin"));
+            FileNotes::LetGo(file("g.bin"));
+            FileNotes::LetGo(file("f.bin"));
+        }
+        restart();
+
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
+        EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
+        if (c.next == Next::AnotherFileNoted) {
+            EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemB);
+        }
+    }
+}
+
+// The last line of the store of `folder`: a record as the program writes it.
+std::string lastRecordOf(const std::string& store) {
+    const std::string text = readFileBytes(store);
+    const std::size_t from = text.rfind('\n', text.size() - 2) + 1;
+    return text.substr(from);
+}
+
+// A second machine saves into the same shared folder, which no lock of
+// either reaches: what it appends while this one writes stays whole, and
+// both keep their notes.
+TEST_F(NotesStore, AnotherMachinesRecordsAreNeverCut) {
+    // The other machine's record, as it writes one, for its own file.
+    fs::create_directories(root + "/machine2");
+    const rt::FolderItem theirs(root + "/machine2/h.bin");
+    ASSERT_TRUE(writeFileBytes(theirs.Path().string(), "h"));
+    ASSERT_TRUE(OwnFile::Begin(theirs, kItemB, "h.bin"));
+    FileNotes::LetGo(theirs);
+    const std::string record = lastRecordOf(FileNotes::StoreFileOf(theirs).Path().string());
+    ASSERT_FALSE(record.empty());
+
+    place("f.bin", kItemA, false);
+    const std::string store = storeOfFolder();
+    int appended = 0;
+    FileNotes::SetBeforeAppendForTests([&](const std::string& path) {
+        if (path != store || appended++ > 0)
+            return;
+        std::ofstream(path, std::ios::app | std::ios::binary) << record;
+    });
+    place("g.bin", kItemA, true);
+    FileNotes::SetBeforeAppendForTests({});
+    ASSERT_GT(appended, 0) << "the other machine wrote meanwhile";
+
+    const std::string text = readFileBytes(store);
+    EXPECT_NE(text.find(record), std::string::npos) << "its record was cut:\n" << text;
+    restart();
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("g.bin")).whole);
+    EXPECT_FALSE(fs::exists(store + ".damaged"));
+}
+
+// A record cut by a writer that ended (the program, the machine, the other
+// machine's link) is followed by the next writer's on a line of its own:
+// the store reads on, nothing is taken for damage.
+TEST_F(NotesStore, AWriterAfterACutRecordBeginsALineOfItsOwn) {
+    place("f.bin", kItemA, false);
+    const std::string store = storeOfFolder();
+    const std::string whole = readFileBytes(store);
+    const std::string record = lastRecordOf(store);
+    for (const std::size_t keep : {std::size_t{1}, std::size_t{9}, record.size() - 2}) {
+        SCOPED_TRACE(keep);
+        ASSERT_TRUE(writeFileBytes(store, whole + record.substr(0, keep)));
+        restart();
+        ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "g"));
+        ASSERT_TRUE(OwnFile::Begin(file("g.bin"), kItemB, "g.bin"));
+        FileNotes::LetGo(file("g.bin"));
+        restart();
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemB);
+        EXPECT_FALSE(fs::exists(store + ".damaged"));
+        fs::remove(root + "/stick/dl/g.bin");
+        FileNotes::Dropped(file("g.bin"));
+    }
+}
+
+// A store damaged otherwise (cut and written over by two writers, noise) is
+// moved aside under a name that says so, and a new one begun with every
+// record that still reads: the folder's later downloads are noted again
+// rather than failing for good, and what could be kept is kept.
+TEST_F(NotesStore, ADamagedStoreIsMovedAsideWithWhatStillReads) {
+    struct Case {
+        const char* name;
+        // What the damage leaves: noise alone, or the records around it.
+        bool recordsAround;
+    };
+    for (const Case c : {Case{"Noise", false}, Case{"NoiseAmongTheRecords", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        place("f.bin", kItemA, true);
+        const std::string store = storeOfFolder();
+        const std::string header =
+            readFileBytes(store).substr(0, readFileBytes(store).find('\n') + 1);
+        const std::string records = readFileBytes(store).substr(header.size());
+        place("g.bin", kItemA, false);
+        const std::string noise = "this is no record of the notes\n";
+        const std::string damaged =
+            c.recordsAround ? header + records + noise +
+                                  readFileBytes(store).substr(header.size() + records.size())
+                            : bm::test::testBytes(4096, 7);
+        ASSERT_TRUE(writeFileBytes(store, damaged));
+        restart();
+
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, c.recordsAround ? kItemA : "");
+        EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, c.recordsAround ? kItemA : "");
+        EXPECT_TRUE(readFileBytes(store + ".damaged") == damaged) << "kept aside as it was";
+        ASSERT_TRUE(writeFileBytes(root + "/stick/dl/h.bin", "h"));
+        EXPECT_TRUE(OwnFile::Begin(file("h.bin"), kItemB, "h.bin")) << "the folder notes again";
+        FileNotes::LetGo(file("h.bin"));
+        restart();
+        EXPECT_EQ(OwnFile::Read(file("h.bin")).owner, kItemB);
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, c.recordsAround ? kItemA : "");
+        EXPECT_FALSE(fs::exists(store + ".damaged-2")) << "moved aside once";
+    }
+}
+
+// The same on an exFAT memory stick, which keeps no attributes, times to
+// 10 ms and finds a file by any case of its name: a part stopped there and
+// renamed by the user, in this run or after the stick was plugged in again
+// (its driver numbering its files anew); the store deleted while a part is
+// written; a download named as the store in capitals. The part's notes are
+// its own after each, and another item of its new name never continues it.
+TEST_F(NotesStore, OnAnExFatStickTheNotesFollowTheirFiles) {
+    enum class Event { Rename, RenameWhileAway, StoreDeleted, DownloadNamedAsTheStore };
+    struct Case {
+        const char* name;
+        Event event;
+    };
+    const Case cases[] = {
+        {"RenamedInThisRun", Event::Rename},
+        {"RenamedWhileTheStickWasAway", Event::RenameWhileAway},
+        {"StoreDeletedWhileThePartIsWritten", Event::StoreDeleted},
+        {"ADownloadNamedAsTheStoreInCapitals", Event::DownloadNamedAsTheStore},
+    };
+    bm::test::FatImage stick(root + "/fat");
+    if (!stick.ok())
+        GTEST_SKIP() << "no exFAT stick: " << stick.why();
+    const std::string dl = stick.mountPoint() + "/dl";
+    const rt::FolderItem there(dl);
+    const auto on = [&](const std::string& name) {
+        return rt::FolderItem(dl + "/" + name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "bytes of f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(on("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(on("f.bin"), "\"v1\""));
+        std::string name = "f.bin";
+        switch (c.event) {
+        case Event::Rename:
+            FileNotes::LetGo(on("f.bin"));
+            fs::rename(dl + "/f.bin", dl + "/g.bin");
+            name = "g.bin";
+            break;
+        case Event::RenameWhileAway:
+            FileNotes::LetGo(on("f.bin"));
+            ASSERT_TRUE(stick.Unmount());
+            ASSERT_TRUE(stick.Mount());
+            fs::rename(dl + "/f.bin", dl + "/g.bin");
+            ASSERT_TRUE(stick.Unmount());
+            ASSERT_TRUE(stick.Mount());
+            name = "g.bin";
+            break;
+        case Event::StoreDeleted:
+            fs::remove(FileNotes::StoreFileOf(on("f.bin")).Path());
+            std::ofstream(dl + "/f.bin", std::ios::app) << "more bytes";
+            FileNotes::LetGo(on("f.bin"));
+            break;
+        case Event::DownloadNamedAsTheStore: {
+            FileNotes::LetGo(on("f.bin"));
+            const rt::FolderItem download =
+                NameSafety::FileInFolder(there, there, ".BRACKENMOORE-NOTES");
+            ASSERT_TRUE(download.IsValid());
+            ASSERT_TRUE(writeFileBytes(download.Path().string(), "the server's bytes"));
+            break;
+        }
+        }
+        restart();
+        EXPECT_EQ(OwnFile::Read(on(name)).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(on(name)).version, "\"v1\"");
+        const OwnFile::Choice other = OwnFile::Choose(there, there, name, kItemB, "b", 0);
+        EXPECT_EQ(other.kind, Kind::New);
+        EXPECT_NE(other.file.Name(), name);
     }
 }
 

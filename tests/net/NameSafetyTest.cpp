@@ -51,6 +51,12 @@ const CleanRow kCleanRows[] = {
     {"ThreeDotsIsAName", "...", "..."},
     {"TheFoldersNotesAreNoDownload", "dir/.brackenmoore-notes", "_.brackenmoore-notes"},
     {"ANameLikeTheNotesIsAName", ".brackenmoore-notes.txt", ".brackenmoore-notes.txt"},
+    // A volume that finds a file by any case of its name (FAT, exFAT, a
+    // case-folding folder) takes these for the notes too.
+    {"TheFoldersNotesInCapitals", ".BRACKENMOORE-NOTES", "_.BRACKENMOORE-NOTES"},
+    {"TheFoldersNotesInMixedCase", ".Brackenmoore-Notes", "_.Brackenmoore-Notes"},
+    {"TheFoldersNotesWithALongS", ".brackenmoore-note\u017f", "_.brackenmoore-note\u017f"},
+    {"TheFoldersNotesWithAKelvinSign", ".brac\u212aenmoore-notes", "_.brac\u212aenmoore-notes"},
     {"ParentParentName", "../../x", "x"},
     {"AbsolutePath", "/tmp/x", "x"},
     {"Slashes", "a/b/c.zip", "c.zip"},
@@ -259,10 +265,14 @@ struct SafeNameRow {
 };
 
 const SafeNameRow kFileRows[] = {
-    {"Plain", "f.zip", "f.zip"}, {"ParentParent", "../../x", "x"},
-    {"Absolute", "/tmp/x", "x"}, {"Empty", "", ""},
-    {"DotDot", "..", ""},        {"Nul", std::string("f\0.zip", 6), "f.zip"},
+    {"Plain", "f.zip", "f.zip"},
+    {"ParentParent", "../../x", "x"},
+    {"Absolute", "/tmp/x", "x"},
+    {"Empty", "", ""},
+    {"DotDot", "..", ""},
+    {"Nul", std::string("f\0.zip", 6), "f.zip"},
     {"TheFoldersNotes", ".brackenmoore-notes", "_.brackenmoore-notes"},
+    {"TheFoldersNotesInCapitals", ".BRACKENMOORE-NOTES", "_.BRACKENMOORE-NOTES"},
 };
 
 class FileInFolder : public FolderGuard, public testing::WithParamInterface<SafeNameRow> {};

@@ -304,8 +304,9 @@ TEST_P(FileNotesPlace, NotesStayWithTheFileAsItWasLeft) {
     EXPECT_EQ(file("f.bin").Attribute(OwnFile::kItemNote).empty(), GetParam());
     EXPECT_EQ(FileNotes::StoreFileOf(file("f.bin")).Exists(), GetParam());
 
+    const FileNotes::Carried notes = FileNotes::Take(file("f.bin"));
     std::filesystem::rename(root + "/dl/f.bin", root + "/dl/g.bin");
-    FileNotes::Moved(file("f.bin"), file("g.bin"));
+    FileNotes::Moved(file("f.bin"), file("g.bin"), notes);
     EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kMe);
 
     std::ofstream(root + "/dl/g.bin", std::ios::app) << "the user's own edit";

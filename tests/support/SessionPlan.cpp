@@ -220,15 +220,24 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
         p.savedQueue = r.Chance(60);
         return p;
     };
-    plan.windows.push_back(window(kind == SessionKind::Single));
-    if (kind == SessionKind::Both)
+    const bool twoSingle = kind == SessionKind::TwoSingle;
+    plan.windows.push_back(window(kind == SessionKind::Single || twoSingle));
+    if (kind == SessionKind::Both) {
         plan.windows.push_back(window(true));
-    else if (kind == SessionKind::Multi && r.Chance(20))
+    } else if (twoSingle) {
+        // The single windows share the program's settings: one set for both.
+        plan.windows.front().split = true;
+        plan.windows.push_back(plan.windows.front());
+    } else if (kind == SessionKind::Multi && r.Chance(20)) {
         plan.windows.push_back(window(false));
-    const int n = kind == SessionKind::Multi    ? r.Between(10, 60)
-                  : kind == SessionKind::Single ? r.Between(10, 30)
-                                                : r.Between(12, 40);
-    const int families = std::clamp(r.Between(2, n / 5), 2, 12);
+    }
+    const int n = kind == SessionKind::Multi                 ? r.Between(10, 60)
+                  : kind == SessionKind::Single || twoSingle ? r.Between(10, 30)
+                                                             : r.Between(12, 40);
+    int families = std::clamp(r.Between(2, n / 5), 2, 12);
+    // The two single windows split files of one name at once.
+    if (twoSingle)
+        families = 2;
     for (int i = 1; i <= n; ++i) {
         SessionItem item;
         item.id = i;
@@ -244,7 +253,7 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
         item.policy = r.Chance(25) ? r.Between(0, 3) : -1;
         item.window = plan.windows.size() > 1 && r.Chance(35) ? 1 : 0;
         const SessionWindowPlan& w = plan.windows[static_cast<std::size_t>(item.window)];
-        const bool big = w.single && w.split && r.Chance(20);
+        const bool big = w.single && w.split && r.Chance(twoSingle ? 45 : 20);
         // A slow item is long enough to be held part way.
         item.size = static_cast<std::size_t>(
             big ? r.Between(520000, 700000)
@@ -285,6 +294,8 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
                  : atEnd < 3 ? AfterRun::StartAgain
                              : AfterRun::Restart;
     plan.secondWindowAfter = r.Between(0, std::max(0, n / 3));
+    if (twoSingle)
+        plan.secondWindowAfter = 0;
     return plan;
 }
 

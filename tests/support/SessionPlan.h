@@ -162,7 +162,10 @@ struct SessionPlan {
 // The length of the first bytes that every file of a family shares.
 inline constexpr std::size_t kFamilyHead = 1024;
 
-enum class SessionKind { Multi, Single, Both };
+// Multi: multi-download windows; Single: one single-download window; Both:
+// one of each; TwoSingle: two single-download windows, both splitting big
+// files, their items' names colliding across the two.
+enum class SessionKind { Multi, Single, Both, TwoSingle };
 SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind);
 
 } // namespace bm::test

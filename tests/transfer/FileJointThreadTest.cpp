@@ -326,6 +326,37 @@ TEST_F(FileJointTest, AnExistingItemOfTheNameIsNeverTouched) {
     }
 }
 
+// Where the file system drops a file's extended attributes as it renames it
+// (FUSE that loses user.* attributes on a rename), the joined file has its
+// notes again once moved: the item's whole file, of the version its
+// segments were begun for, never a file of no known version.
+TEST_F(FileJointTest, TheJoinedFileKeepsItsNotesThroughAMoveThatDropsThem) {
+    ASSERT_TRUE(BegunVersion::Mark(rt::FolderItem(segmentPath(0)), "\"v1\""));
+    int dropped = 0;
+    rt::FolderItem::SetRenameHook([&](const std::filesystem::path& to) {
+        std::string list(4096, '\0');
+        const ssize_t size = ::listxattr(to.c_str(), list.data(), list.size());
+        for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+            const std::string name(list.c_str() + at);
+            at += name.size() + 1;
+            if (name.starts_with("user.") && ::removexattr(to.c_str(), name.c_str()) == 0)
+                ++dropped;
+        }
+    });
+    auto joiner = std::make_unique<FileJointThread>();
+    fill(*joiner);
+    const Outcome outcome = join(*joiner);
+    rt::FolderItem::SetRenameHook({});
+    ASSERT_EQ(outcome, Outcome::Joined);
+    ASSERT_GT(dropped, 0) << "the move dropped nothing";
+
+    const rt::FolderItem joined(inDownload(kName));
+    const OwnFile::Note note = OwnFile::Read(joined);
+    EXPECT_EQ(note.owner, kItem);
+    EXPECT_TRUE(note.whole);
+    EXPECT_EQ(BegunVersion::NotedOn(joined).version, "\"v1\"");
+}
+
 TEST_F(FileJointTest, TheJoinedFileIsCheckedAgainstTheItemsChecksum) {
     const struct {
         const char* name;

@@ -491,6 +491,11 @@ private:
     // p_SegmentDownloadFolder, and the window's hold on it until the item
     // ends, across its restarts and its join.
     rt::FolderItem segmentsFolder() const;
+    // The item's segments have begun in `segments`: that is their folder
+    // from now on, for every later start of a segment and for the join,
+    // whatever names come free meanwhile.
+    void decideSegments(const rt::FolderItem& segments);
+    rt::FolderItem segmentsDecided_;
     void holdSegments();
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own

@@ -102,6 +102,7 @@ void DownloadWindow::MP_Stop() {
     }
     p_DownloadFolder = rt::FolderItem();
     p_SegmentDownloadFolder = rt::FolderItem();
+    segmentsDecided_ = rt::FolderItem();
     p_TargetFolder = rt::FolderItem();
     p_DownloadStartCheck = false;
     p_DownloadComplete = false;

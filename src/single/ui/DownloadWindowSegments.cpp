@@ -43,9 +43,8 @@ public:
         : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
           fileName_(w.p_FileName),
           forName_(w.chosen_.forName.empty() ? w.p_FileName : w.chosen_.forName),
-          fileSize_(w.p_FileSize),
-          replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex),
-          owner_(w.itemOwner()) {}
+          fileSize_(w.p_FileSize), replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)),
+          stageIndex_(w.p_StageIndex), owner_(w.itemOwner()) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
     std::string EditField1Text() const override { return url_; }
@@ -258,6 +257,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         shell.BunkatuCheck = true;
         shell.IfRange = ifRange_;
         shell.FileName = segmentFile;
+        shell.SegmentFolderDecided = segmentsDecided_;
         shell.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer);
     } else {
         SpeedDownloadSocket& socket = *SpeedDownloadSocket1(i);
@@ -277,8 +277,8 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.SaveFileName = p_FileName;
         socket.TrueFileName = p_FileName;
         socket.IfRange = ifRange_;
-        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer,
-                                segmentFile);
+        socket.SegmentFolderDecided = segmentsDecided_;
+        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer, segmentFile);
     }
     if (!p_DownloadFolder.IsValid())
         return;
@@ -298,7 +298,7 @@ void DownloadWindow::SpeedDownloadSocket1_I_DownloadStart(int i, double resumedF
                                                           const rt::FolderItem& folder) {
     ProgressBar2(i)->SetVisible(true);
     p_SegmentDownloadFolder = folder;
-    holdSegments();
+    decideSegments(SpeedDownloadSocket1(i)->DownloadItem.Parent());
     p_SpeedResumeSize[i] = resumedFrom;
     p_AllSpeedResumeSize = 0;
     for (double resumed : p_SpeedResumeSize)
@@ -309,9 +309,10 @@ void DownloadWindow::SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& f
     ProgressBar2(i)->SetVisible(true);
     ProgressBar1().SetVisible(true);
     // Both engines record where the segment folder lies, so a curl split
-    // download is joined like a socket one.
+    // download is joined like a socket one. The shell makes its segment
+    // folder right after this: the one the item's would be now.
     p_SegmentDownloadFolder = folder;
-    holdSegments();
+    decideSegments(segmentsFolder());
     // A segment continued from its file counts the bytes it held, as the
     // segment socket's do.
     p_SpeedResumeSize[i] = SpeedcurlShell(i)->SegmentHeld();
@@ -417,11 +418,19 @@ void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
 }
 
 rt::FolderItem DownloadWindow::segmentsFolder() const {
+    if (segmentsDecided_.IsValid())
+        return segmentsDecided_;
     if (!p_SegmentDownloadFolder.IsValid())
         return {};
     const OwnFile::Owner owner = itemOwner();
     return OwnFile::SegmentFolder(p_SegmentDownloadFolder, p_SegmentDownloadFolder, p_FileName,
                                   owner.key, owner.holder, false);
+}
+
+void DownloadWindow::decideSegments(const rt::FolderItem& segments) {
+    if (!segmentsDecided_.IsValid() && segments.IsValid())
+        segmentsDecided_ = segments;
+    holdSegments();
 }
 
 void DownloadWindow::holdSegments() {

@@ -2084,16 +2084,21 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     ASSERT_TRUE(runToEnd());
 
     if (row.event == OtherItemEvent::RestartDamagedStore) {
-        // Reported, and kept: neither taken for empty nor written over.
-        EXPECT_NE(column(2), Strings{"完了"});
-        EXPECT_NE(myglobal::g_ErrorLog.find("Notes store not read"), std::string::npos)
+        // Reported and moved aside as it was, and a new store begun: the
+        // folder's downloads go on. Nothing in the damaged store still read,
+        // so the part no note names is taken for a file of no item's, never
+        // continued nor written over: the item's file is whole under the
+        // next name of its policy.
+        EXPECT_EQ(column(2), Strings{"完了"});
+        EXPECT_NE(myglobal::g_ErrorLog.find("Notes store damaged"), std::string::npos)
             << myglobal::g_ErrorLog;
-        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin"}));
+        EXPECT_EQ(bm::test::FileNamesIn(folder),
+                  (Strings{".brackenmoore-notes.damaged", "f.bin", "f1.bin", "f2.bin"}));
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == part) << "the part was touched";
-        EXPECT_TRUE(bm::test::readFileBytes(store) == bm::test::testBytes(4096, 9))
-            << "the store was written over";
+        EXPECT_TRUE(bm::test::readFileBytes(store + ".damaged") == bm::test::testBytes(4096, 9))
+            << "the damaged store was not kept aside as it was";
         EXPECT_EQ(bm::test::readFileBytes(folder + "/f.bin"), userBytes);
-        EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
+        bm::test::ExpectOkFileHolds(folder, history(), a, pair.Body('a'));
         return;
     }
     if (row.event == OtherItemEvent::RetryHalfWay) {

@@ -8,6 +8,7 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
@@ -18,7 +19,6 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
-#include "support/OwnPolicyCases.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -29,6 +29,7 @@
 #include "support/NginxServer.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
+#include "support/OwnPolicyCases.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
@@ -46,13 +47,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,8 +58,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -888,6 +889,111 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitIntoItsOwnFolder,
                              return inEngine(info, std::get<1>(info.param).name);
                          });
 
+// Another item of the same name (another window's) splits its own file into
+// "~split.bin" while this one's segments go into the next folder; that item
+// joins its file as "split.bin" and removes its folder while this one's
+// segments are written. This item's join, and a segment started again
+// after a cut, take the folder its segments began in, not the name that
+// came free, and the file is joined under a name of its own, which its
+// history line names; the other item's file is never touched. In either
+// engine, with and without a validator.
+struct BesideSplitCase {
+    const char* name;
+    bool etag;
+    // The third segment's first answer is cut half way: it starts again.
+    bool cut;
+};
+
+const BesideSplitCase kBesideSplitCases[] = {
+    {"WithoutValidators", false, false},
+    {"WithAValidator", true, false},
+    {"ASegmentCutAndStartedAgain", true, true},
+};
+
+void PrintTo(const BesideSplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitBesideAnotherItemsSplit
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool, BesideSplitCase>> {};
+
+TEST_P(SplitBesideAnotherItemsSplit, JoinsFromTheFolderItsSegmentsBeganIn) {
+    const bool curl = std::get<0>(GetParam());
+    const BesideSplitCase& row = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = row.cut ? 2 : 0;
+    const std::string other = OwnFile::KeyOf("http://elsewhere.test/split.bin");
+    const rt::FolderItem othersSegments(folder() + "/~split.bin");
+    ASSERT_TRUE(std::filesystem::create_directories(othersSegments.Path()));
+    ASSERT_TRUE(OwnFile::Begin(othersSegments, other, NameSafety::SegmentFolderName("split.bin")));
+    const std::string othersFile = bm::test::testBytes(1000, 77);
+
+    const std::size_t size = kOwnFolderSize;
+    const std::string file = bm::test::testBytes(size, 9);
+    const std::string cutRange =
+        "bytes=" + std::to_string(static_cast<long long>(SegmentPlan::For(size).first[2])) + "-";
+    ScriptedServer server;
+    const ServerCase ranged = bm::test::RangedFile(size, 9);
+    ServerCase c = ranged;
+    auto cut = std::make_shared<std::atomic<bool>>(!row.cut);
+    c.respond = [ranged, row, cut, cutRange](const std::string& request) {
+        std::vector<std::string> reply = ranged.respond(request);
+        std::string& answer = reply.front();
+        if (row.etag)
+            answer.insert(answer.find("\r\n") + 2, "ETag: \"v1\"\r\n");
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        if (range.starts_with(cutRange) && !cut->exchange(true))
+            answer.resize(answer.size() - 50000);
+        // A segment's answer: its head and first bytes, then the rest.
+        if (request.starts_with("GET ") && range.starts_with("bytes=") && range != "bytes=0-" &&
+            range != "bytes=10240-") {
+            const std::size_t split = answer.find("\r\n\r\n") + 4 + 1000;
+            reply = {answer.substr(0, split), answer.substr(split)};
+        }
+        return reply;
+    };
+    // The rest of every segment's answer waits until all five segments have
+    // their files, that is until each has chosen its folder; then the other
+    // item's join is done.
+    auto joined = std::make_shared<std::atomic<bool>>(false);
+    const std::string base = folder();
+    c.holdRestWhile = [joined, base, other, othersFile] {
+        if (!*joined) {
+            for (int i = 0; i <= 4; ++i)
+                if (!std::filesystem::exists(base + "/~split1.bin/segment" + std::to_string(i)))
+                    return true;
+            const rt::FolderItem joinedFile(base + "/split.bin");
+            bm::test::writeFileBytes(joinedFile.Path().string(), othersFile);
+            OwnFile::Begin(joinedFile, other, "split.bin");
+            OwnFile::Finished(joinedFile, other);
+            OwnFile::RemoveFolder(rt::FolderItem(base + "/~split.bin"));
+            *joined = true;
+        }
+        return false;
+    };
+    server.setRoute("/split.bin", c);
+    ASSERT_TRUE(run("http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin"))
+        << w->StaticText4().Text();
+
+    ASSERT_TRUE(*joined) << "not split";
+    ASSERT_TRUE(*cut) << "the segment was not cut";
+    EXPECT_EQ(bm::test::FileNamesIn(folder()),
+              (std::vector<std::string>{"split.bin", "split1.bin"}));
+    EXPECT_TRUE(readFileBytes(folder() + "/split.bin") == othersFile) << "the other's file";
+    EXPECT_TRUE(readFileBytes(folder() + "/split1.bin") == file) << "not the file whole";
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\tsplit1.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitBesideAnotherItemsSplit,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kBesideSplitCases)),
+                         [](const auto& info) {
+                             return inEngine(info, std::get<1>(info.param).name);
+                         });
+
 // One item's file through the single-download window, in either engine,
 // split or over one connection, under each same-name policy, with the user's
 // file already there (the file's first bytes, as a download begun earlier
@@ -1163,8 +1269,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ReplacingAFileBeingWritten,
 // here by a claim as a slot of the multi-download window holds it). The item
 // fails with one history line that names the cause, split or not, in either
 // engine, and every file stays as it was.
-using bm::test::NoFreeNameRow;
 using bm::test::kNoFreeNameRows;
+using bm::test::NoFreeNameRow;
 
 class NoFreeNumberedName : public DownloadWindowEngine,
                            public ::testing::WithParamInterface<
@@ -1833,8 +1939,8 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, StoppedReplacement, ::testing::Bo
 // the window: the probe that decides on a split download, the segments, the
 // join and the connection alone. A file big enough to be split, with a file
 // of the same name already there.
-using bm::test::OwnPolicyCase;
 using bm::test::kOwnPolicies;
+using bm::test::OwnPolicyCase;
 
 class ItemOwnPolicy : public DownloadWindowEngine,
                       public ::testing::WithParamInterface<OwnPolicyCase> {};
@@ -2358,8 +2464,8 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
         },
         20000))
         << "a continued segment's progress left out its begun bytes: "
-        << ::testing::PrintToString(std::vector<double>(w->p_DownloadSize.begin(),
-                                                        w->p_DownloadSize.end()));
+        << ::testing::PrintToString(
+               std::vector<double>(w->p_DownloadSize.begin(), w->p_DownloadSize.end()));
     *hold = false;
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
     EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
@@ -2390,8 +2496,9 @@ std::vector<std::string> openDescriptorsOf(const std::string& path) {
 // holds it open once it is gone, no claim keeps its name, and the next split
 // of that name has it again, in either engine and whether or not the folder
 // keeps extended attributes.
-class FinishedSplit : public DownloadWindowEngine,
-                      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
+class FinishedSplit
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*store*/>> {};
 
 TEST_P(FinishedSplit, HoldsNothingOfItsSegmentFolder) {
     const bm::test::NoAttributes noAttributes(std::get<1>(GetParam()));
@@ -2620,9 +2727,9 @@ const SingleOtherRow kSingleOtherRows[] = {
      true},
 };
 
-class SingleOtherItemsFile
-    : public DownloadWindowEngine,
-      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
+class SingleOtherItemsFile : public DownloadWindowEngine,
+                             public ::testing::WithParamInterface<
+                                 std::tuple<bool /*curl*/, bool /*split*/, SingleOtherRow>> {
 protected:
     void configure() {
         w->CheckBox2().SetValue(std::get<0>(GetParam()));
@@ -2709,8 +2816,7 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
                     most = std::max(most, e.file_size(ec));
             return most;
         };
-        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000))
-            << w->StaticText4().Text();
+        ASSERT_TRUE(spinUntil([&] { return written() >= 8192; }, 30000)) << w->StaticText4().Text();
         w->PushButton1().Push();
         reopen();
         if (row.event == SingleOtherEvent::RestartVolumeAway)
@@ -2729,10 +2835,9 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     }
     }
 
-    bm::test::ExpectItemsEnding(folder(), history(),
-                                {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
-                                {{'a', a}, {'b', b}},
-                                split && row.splitEnd ? *row.splitEnd : row.end);
+    bm::test::ExpectItemsEnding(
+        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}, {'u', userBytes}},
+        {{'a', a}, {'b', b}}, split && row.splitEnd ? *row.splitEnd : row.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOtherItemsFile,
@@ -2784,9 +2889,9 @@ TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
     second->Close();
     ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
 
-    bm::test::ExpectItemsEnding(folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
-                                {{'a', a}, {'b', b}},
-                                {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
+    bm::test::ExpectItemsEnding(
+        folder(), history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}}, {{'a', a}, {'b', b}},
+        {{{"f.bin", 'b'}, {"f1.bin", 'a'}}, {{"f.bin", 'b'}, {"f1.bin", 'a'}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),

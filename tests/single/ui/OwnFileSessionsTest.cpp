@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessions,
 // a file elsewhere.
 const std::vector<std::uint64_t> kStoreSeeds = {4, 54, 48, 13, 22};
 
-class SingleOwnFileSessionsInTheStore
-    : public ::testing::TestWithParam<bm::test::StoreSession> {};
+class SingleOwnFileSessionsInTheStore : public ::testing::TestWithParam<bm::test::StoreSession> {};
 
 TEST_P(SingleOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
     bm::test::RunSessionTest(std::get<0>(GetParam()), bm::test::SessionKind::Single,
@@ -50,7 +49,25 @@ TEST_P(SingleOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
                              std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessionsInTheStore, bm::test::StoreSessions(kStoreSeeds),
-                         bm::test::StoreSessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessionsInTheStore,
+                         bm::test::StoreSessions(kStoreSeeds), bm::test::StoreSessionName);
+
+// Two single-download windows on one folder from the start, both splitting
+// big files of two names between them, so that one window's split item may
+// join and remove its segment folder while the other's segments of that
+// name are written beside it. BM_SESSION_RUNS and BM_SESSION_SEED as above.
+const std::vector<std::uint64_t> kTwoWindowSeeds = {1, 2, 3, 4, 5};
+
+class TwoSingleOwnFileSessions : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(TwoSingleOwnFileSessions, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::TwoSingle,
+                             "ctest --test-dir build -R single.ui.OwnFileSessionsTest "
+                             "--output-on-failure");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, TwoSingleOwnFileSessions,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kTwoWindowSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 } // namespace
