@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/xattr.h>
 #include <thread>
 #include <vector>
 #include <zlib.h>
