@@ -125,6 +125,16 @@ public:
     // (HtmlTags::BaseHref), "" without one: the base a form sender takes the
     // page's form actions against. Set with each 200 page, before its events.
     std::string PageBase;
+    // The URL the 200 page came from: the URL of the last start, after
+    // redirects the last target (credentials as written), "" before any
+    // page. Set with each 200 page, before its events.
+    std::string PageURL;
+    // The address a form sender takes that page's forms against, as a
+    // browser takes them against the page it shows: PageURL; `asked` (the
+    // address the owner asked for) while no page has come.
+    const std::string& PageAddress(const std::string& asked) const {
+        return PageURL.empty() ? asked : PageURL;
+    }
 
     rt::Event<void()> Error;
     rt::Event<void()> Connected;
