@@ -63,7 +63,7 @@ void CookieSocket::MP_Initialize() {
     VerifyHost.clear();
     for (std::string* s :
          {&Proxy, &GETurl, &Host, &Referer, &TrueHost, &UserAgent, &AuthorizationID,
-          &AuthorizationPass, &Buffer, &FormSendText, &PageCharset})
+          &AuthorizationPass, &Buffer, &FormSendText})
         s->clear();
     SetCookie.clear();
     AuthorizationCount = TruePort = ProxyPort = RedirectKinsi = RedirectCount = 0;

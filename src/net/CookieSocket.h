@@ -119,7 +119,8 @@ public:
     double TimeOut = 0;
     rt::Timer TimeOutTimer;
     // The charset the 200 page was read in (its declared one, else the one
-    // guessed for it); readable in the handlers of that page's events.
+    // guessed for it); readable in the handlers of that page's events, also
+    // after the reset that comes between them. Set with each 200 page.
     std::string PageCharset;
     // The href of the 200 page's first base element, as a browser reads it
     // (HtmlTags::BaseHref), "" without one: the base a form sender takes the
@@ -144,7 +145,8 @@ public:
     rt::Event<void(const std::string& text, bool redirected)> FormRedirect;
 
     // Back to idle: closes the connection silently and clears every input and
-    // state except ORiginalURL and TimeOut.
+    // state except ORiginalURL, TimeOut and what the last page left for its
+    // handlers (PageCharset, PageBase, PageURL).
     void MP_Initialize();
     // Reset, then DownloadError(code, "").
     void MP_Error(int code);
