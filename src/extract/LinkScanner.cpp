@@ -1,6 +1,7 @@
 #include "extract/LinkScanner.h"
 
 #include "common/HtmlTags.h"
+#include "common/TextCharset.h"
 #include "extract/ExtractRun.h"
 #include "extract/MarkupNormaliser.h"
 #include "extract/URLPath.h"
@@ -67,10 +68,11 @@ bool LinkScanner::HasSrc() const {
 std::string LinkScanner::BaseURL(const std::string& pageURL) const {
     const std::optional<std::string> value = HtmlTags::BaseHref(source_);
     // An empty or unusable base leaves the page URL as the base; a relative
-    // one is taken relative to the page, as browsers do.
+    // one is taken relative to the page, as browsers do, and in the page's
+    // encoding as its links are.
     if (!value || value->empty())
         return pageURL;
-    std::string base = MP_URLPath(pageURL, *value);
+    std::string base = MP_URLPath(pageURL, *value, myglobal::MG_PageCharset(source_));
     if (base.find("://") == std::string::npos)
         return pageURL;
     return base;

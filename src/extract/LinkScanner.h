@@ -30,7 +30,8 @@ public:
     explicit LinkScanner(std::string&&) = delete;
 
     // The base URL of the page: the href of its first base element
-    // (HtmlTags::BaseHref), resolved against pageURL; pageURL when there is
+    // (HtmlTags::BaseHref), resolved against pageURL in the page's encoding
+    // (its path asked for in UTF-8, as the links are); pageURL when there is
     // none, or when it is empty or names nothing absolute.
     std::string BaseURL(const std::string& pageURL) const;
 

@@ -63,7 +63,7 @@ void CookieSocket::MP_Initialize() {
     VerifyHost.clear();
     for (std::string* s :
          {&Proxy, &GETurl, &Host, &Referer, &TrueHost, &UserAgent, &AuthorizationID,
-          &AuthorizationPass, &Buffer, &FormSendText, &PageCharset})
+          &AuthorizationPass, &Buffer, &FormSendText})
         s->clear();
     SetCookie.clear();
     AuthorizationCount = TruePort = ProxyPort = RedirectKinsi = RedirectCount = 0;
@@ -298,6 +298,7 @@ void CookieSocket::MP_Header200(const std::string& data) {
     PageCharset = cs.empty() ? rt::GuessEncoding(body) : rt::CanonicalCharset(cs);
     std::string page = myglobal::MG_textconInternet(response, cs);
     PageBase = HtmlTags::BaseHref(page).value_or(std::string());
+    PageURL = ORiginalURL;
     if (!cs.empty())
         page = MP_RegEX_form(page);
 

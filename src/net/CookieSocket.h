@@ -119,12 +119,23 @@ public:
     double TimeOut = 0;
     rt::Timer TimeOutTimer;
     // The charset the 200 page was read in (its declared one, else the one
-    // guessed for it); readable in the handlers of that page's events.
+    // guessed for it); readable in the handlers of that page's events, also
+    // after the reset that comes between them. Set with each 200 page.
     std::string PageCharset;
     // The href of the 200 page's first base element, as a browser reads it
     // (HtmlTags::BaseHref), "" without one: the base a form sender takes the
     // page's form actions against. Set with each 200 page, before its events.
     std::string PageBase;
+    // The URL the 200 page came from: the URL of the last start, after
+    // redirects the last target (credentials as written), "" before any
+    // page. Set with each 200 page, before its events.
+    std::string PageURL;
+    // The address a form sender takes that page's forms against, as a
+    // browser takes them against the page it shows: PageURL; `asked` (the
+    // address the owner asked for) while no page has come.
+    const std::string& PageAddress(const std::string& asked) const {
+        return PageURL.empty() ? asked : PageURL;
+    }
 
     rt::Event<void()> Error;
     rt::Event<void()> Connected;
@@ -134,7 +145,8 @@ public:
     rt::Event<void(const std::string& text, bool redirected)> FormRedirect;
 
     // Back to idle: closes the connection silently and clears every input and
-    // state except ORiginalURL and TimeOut.
+    // state except ORiginalURL, TimeOut and what the last page left for its
+    // handlers (PageCharset, PageBase, PageURL).
     void MP_Initialize();
     // Reset, then DownloadError(code, "").
     void MP_Error(int code);

@@ -64,12 +64,14 @@ std::optional<std::string> contentTarget(std::string_view c) {
 }
 
 // The page's base address: the href of its first base element with one,
-// taken against the page's own URL; the page's URL without one.
-std::string baseOf(std::string_view page, std::string_view pageURL, bool secure) {
+// taken against the page's own URL in the page's encoding (charset); the
+// page's URL without one.
+std::string baseOf(std::string_view page, std::string_view pageURL, bool secure,
+                   std::string_view charset) {
     const std::optional<std::string> href = HtmlTags::BaseHref(page);
     if (!href || href->empty())
         return std::string(pageURL);
-    const std::string base = RedirectResolver::Resolve(*href, pageURL, secure);
+    const std::string base = RedirectResolver::Resolve(*href, pageURL, secure, charset);
     return base.empty() ? std::string(pageURL) : base;
 }
 
@@ -98,6 +100,7 @@ std::string MetaRefresh::Resolved(std::string_view page, std::string_view pageUR
         return std::string(pageURL);
     // The target stands in the page's bytes: its path is asked for in UTF-8,
     // its query in the page's own encoding, as a browser asks.
-    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure), secure,
-                                     myglobal::MG_PageCharset(page));
+    const std::string charset = myglobal::MG_PageCharset(page);
+    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure, charset), secure,
+                                     charset);
 }

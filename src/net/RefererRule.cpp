@@ -3,6 +3,7 @@
 #include "base/myglobal.h"
 #include "common/URIed.h"
 #include "net/HttpExchange.h"
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/SimpleScriptRunners.h"
@@ -15,8 +16,10 @@ std::string RefererRule::Folder(std::string_view address) {
 }
 
 std::string RefererRule::FolderOfURL(const std::string& url) {
-    // The URL as it is asked for: no password, no fragment.
-    const std::string plain(URIed::WithoutFragment(HttpExchange::WithoutCredentials(url)));
+    // The URL as it is asked for (an http or https URL as the fetch reads
+    // it): no password, no fragment.
+    const std::string plain(
+        URIed::WithoutFragment(HttpExchange::WithoutCredentials(WebURL::AsAsked(url))));
     const URIed::URLParts parts = URIed::SplitURL(plain);
     if (parts.valid && parts.path.empty())
         return plain.substr(0, parts.authorityEnd) + "/";

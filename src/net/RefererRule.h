@@ -22,7 +22,8 @@ public:
     static std::string Apply(const std::string& url) { return Apply(url, url); }
     // What a keyword rule gives for url; nullopt when the rule is none.
     static std::optional<std::string> Keyword(std::string_view rule, const std::string& url);
-    // The folder of a URL, as a referer: the URL without a user name and
+    // The folder of a URL, as a referer: the URL as it is fetched (an http
+    // or https URL read as WebURL::AsAsked reads it) without a user name and
     // password, up to and including the last "/" of its path ("/" alone for
     // a URL that ends with its host).
     static std::string FolderOfURL(const std::string& url);

@@ -5,6 +5,7 @@
 #include "common/myNTFCF.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 
@@ -36,9 +37,14 @@ std::string MP_zeroset(int n) {
 }
 
 std::string URLText(std::string_view inURL) {
-    const URIed::URLParts parts = URIed::SplitURL(inURL);
+    // An http or https URL names the host it is fetched from: a backslash
+    // ends the host as it does for the fetch, so "http://evil\\@good/" is a
+    // file of host evil. Its levels stay as written, for Walk to skip "."
+    // and "..".
+    const std::string read = WebURL::ReadKeepingLevels(inURL);
+    const URIed::URLParts parts = URIed::SplitURL(read);
     if (!parts.valid)
-        return rt::ReplaceAllB(myNTFCF::MG_nthField(inURL, "//", 2), ":", "_");
+        return rt::ReplaceAllB(myNTFCF::MG_nthField(read, "//", 2), ":", "_");
     // The URL as it is asked for, read as every client reads it: no user
     // name or password in a folder's name, the path "/" before a query, and
     // no fragment.

@@ -19,7 +19,9 @@
 //   any other number    the download-folder script chosen by name
 //
 // The URL text U is what lies between the first and the second "//" of the
-// URL as it is asked for (URIed::SplitURL: without user name and password,
+// URL as it is asked for (an http or https URL read as it is fetched,
+// WebURL::ReadKeepingLevels: a backslash is a "/" and ends the host, the
+// levels as written; then URIed::SplitURL: without user name and password,
 // "/" for an empty path before a query, without fragment; to its end when
 // there is no second "//"), with every ":" made "_", so
 // "http://h:8080/a/b/f.zip" gives "h_8080/a/b/f.zip" and

@@ -97,14 +97,17 @@ bool isDoubleDot(std::string_view s) {
            rt::EqualsCI(s, "%2e%2e");
 }
 
+// How a path's "." and ".." segments are read.
+enum class Levels { Removed, Kept };
+
 // A path beginning with "/" or a backslash: backslashes as "/", then its dot
-// segments removed.
-std::string finishedPath(std::string_view path) {
+// segments removed (the empty path is "/"), or kept as written.
+std::string finishedPath(std::string_view path, Levels levels = Levels::Removed) {
     std::string slashes(path);
     for (char& c : slashes)
         if (c == '\\')
             c = '/';
-    return RemoveDotSegments(slashes);
+    return levels == Levels::Kept ? slashes : RemoveDotSegments(slashes);
 }
 
 // The parts of a URL as read.
@@ -174,7 +177,7 @@ bool usableAuthority(std::string_view scheme, std::string_view authority) {
 // What follows "scheme://" (or its backslash spellings): the authority up to
 // the first "/", "\", "?" or "#", then the path, query and fragment.
 bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_view charset,
-                  Reading& out) {
+                  Reading& out, Levels levels = Levels::Removed) {
     const std::size_t end = rest.find_first_of("/\\?#");
     const std::string_view authority = rest.substr(0, end);
     if (!usableAuthority(scheme, authority))
@@ -182,7 +185,7 @@ bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_vi
     const Tail t = splitTail(end == std::string_view::npos ? std::string_view() : rest.substr(end));
     out.scheme = std::string(scheme);
     out.authority = std::string(authority);
-    out.path = finishedPath(pathInUTF8(t.path, charset));
+    out.path = finishedPath(pathInUTF8(t.path, charset), levels);
     out.hasQuery = t.hasQuery;
     out.query = queryOf(t.query, charset);
     out.hasFragment = t.hasFragment;
@@ -190,7 +193,8 @@ bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_vi
     return true;
 }
 
-bool readURL(std::string_view text, std::string_view charset, Reading& out) {
+bool readURL(std::string_view text, std::string_view charset, Reading& out,
+             Levels levels = Levels::Removed) {
     const std::string url = cleaned(text);
     const std::string_view scheme = SchemeOf(url);
     if (!IsWebScheme(scheme))
@@ -198,7 +202,7 @@ bool readURL(std::string_view text, std::string_view charset, Reading& out) {
     const std::string_view rest = std::string_view(url).substr(scheme.size() + 1);
     if (!startsWithTwoSlashes(rest))
         return false;
-    return readAbsolute(scheme, rest.substr(2), charset, out);
+    return readAbsolute(scheme, rest.substr(2), charset, out, levels);
 }
 
 } // namespace
@@ -255,6 +259,11 @@ std::string RemoveDotSegments(std::string_view path) {
 std::string Read(std::string_view url) {
     Reading r;
     return readURL(url, {}, r) ? r.Text() : std::string();
+}
+
+std::string ReadKeepingLevels(std::string_view url) {
+    Reading r;
+    return readURL(url, {}, r, Levels::Kept) ? r.Text() : std::string(url);
 }
 
 std::string AsAsked(std::string_view url) {

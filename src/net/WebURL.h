@@ -50,6 +50,13 @@ std::string RemoveDotSegments(std::string_view path);
 // An absolute http or https URL read on its own: Resolve without a base.
 std::string Read(std::string_view url);
 
+// A URL as the save-folder rules and the names of a download read it: an
+// http or https URL with its host where Read finds it and its backslashes
+// made "/", but its path's levels as written ("." and ".." segments stay for
+// the rules to skip, an empty path stays empty); any other URL, and one Read
+// refuses, as written.
+std::string ReadKeepingLevels(std::string_view url);
+
 // A URL as an engine that hands it on (curl) asks for it: an http or https
 // URL with anything behind its host as Read gives it; any other, one with
 // nothing behind its host, and one Read refuses, as written, for the

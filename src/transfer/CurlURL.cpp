@@ -2,6 +2,7 @@
 
 #include "common/URIed.h"
 #include "net/DownloadTarget.h"
+#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include <array>
@@ -25,7 +26,10 @@ CurlURL::Credentials CurlURL::TakeCredentials(std::string_view url) {
     const std::string_view prefix = prefixOf(url);
     if (prefix.empty())
         return c;
-    const URIed::URLParts parts = URIed::SplitURL(url);
+    // The user information stands before the host the fetch goes to: a
+    // backslash ends the authority of an http or https URL.
+    const std::string read = WebURL::ReadKeepingLevels(url);
+    const URIed::URLParts parts = URIed::SplitURL(read);
     if (!parts.hasUserInfo || parts.userInfo.empty())
         return c;
     const std::string_view info = parts.userInfo;
@@ -34,12 +38,13 @@ CurlURL::Credentials CurlURL::TakeCredentials(std::string_view url) {
     c.id = URIed::MG_URLDecode(info.substr(0, colon));
     c.pass = colon == std::string_view::npos ? std::string()
                                              : URIed::MG_URLDecode(info.substr(colon + 1));
-    c.url = std::string(prefix) + std::string(url.substr(parts.hostBegin));
+    c.url = std::string(prefix) + read.substr(parts.hostBegin);
     return c;
 }
 
 std::string CurlURL::LastPart(std::string_view url) {
-    const std::string_view asked = URIed::WithoutFragment(url);
+    const std::string read = WebURL::ReadKeepingLevels(url);
+    const std::string_view asked = URIed::WithoutFragment(read);
     const URIed::URLParts parts = URIed::SplitURL(asked);
     if (parts.valid && (!parts.path.empty() || !parts.query.empty())) {
         const std::string target = URIed::PathAndQuery(parts);
@@ -55,5 +60,5 @@ bool CurlURL::PortUsable(std::string_view url) {
 }
 
 std::string CurlURL::Origin(std::string_view url) {
-    return URIed::Origin(url);
+    return URIed::Origin(WebURL::ReadKeepingLevels(url));
 }

@@ -17,7 +17,9 @@ public:
     };
 
     // The user information of an "http://", "ftp://" or "https://" URL
-    // (scheme letter case ignored), as URIed::SplitURL reads it. The host
+    // (scheme letter case ignored), as URIed::SplitURL reads it; an http or
+    // https URL is first read as it is fetched (WebURL::ReadKeepingLevels),
+    // so a backslash ends its host part as a "/" does. The host
     // part runs to the first "/", "?" or "#", so an "@" in the path, query or fragment
     // ("http://site?r=a@evil/x") never moves the host; within it the user
     // information runs to its last "@". The user name is the text before the
@@ -26,7 +28,8 @@ public:
     // the URL as it is.
     static Credentials TakeCredentials(std::string_view url);
 
-    // The text after the last "/" of the URL's path and query (the query
+    // The text after the last "/" of the URL's path and query, an http or
+    // https URL read as it is fetched (a backslash is a "/") (the query
     // included, the fragment never: "http://h/a.cgi?n=x.zip#top" gives
     // "a.cgi?n=x.zip"); for a URL with neither, the text after its last "/",
     // all of it when it holds no "/".
@@ -40,7 +43,8 @@ public:
     static bool PortUsable(std::string_view url);
 
     // "scheme://host:port" in lower case, the port written out (80, 443 or
-    // 21 when none is given), for telling whether two URLs are answered by
+    // 21 when none is given), of the host the URL is fetched from (as
+    // TakeCredentials reads it), for telling whether two URLs are answered by
     // the same server; "" for a URL without "://".
     static std::string Origin(std::string_view url);
 };

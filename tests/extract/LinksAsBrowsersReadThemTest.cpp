@@ -197,6 +197,22 @@ const BrowserRow kBrowserRows[] = {
      RowKind::Links,
      R"(<head><base href="/x/v=2/"></head><a href="t.html">x</a>)",
      {"{site}/x/v=2/", "{site}/x/v=2/t.html"}},
+    // A base written in the page's legacy encoding is read in it, as the
+    // links are: the links beneath it are asked for in UTF-8.
+    {"ShiftJisBase",
+     RowKind::Links,
+     "<meta charset=\"Shift_JIS\"><base href=\"/\x89\xE6\x91\x9C/\"><a href=\"t.html\">x</a>",
+     {"{site}/\xE7\x94\xBB\xE5\x83\x8F/", "{site}/\xE7\x94\xBB\xE5\x83\x8F/t.html"}},
+    {"EucJpBaseOfARefresh",
+     RowKind::Refresh,
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
+     "<base href=\"/\xB2\xE8\xC1\xFC/\"><meta http-equiv=\"refresh\" content=\"0; url=t.html\">",
+     {"{site}/\xE7\x94\xBB\xE5\x83\x8F/t.html"}},
+    {"ShiftJisBaseOfAForm",
+     RowKind::Form,
+     "<meta charset=\"Shift_JIS\"><base href=\"/\x89\xE6\x91\x9C/\"><form action=\"s.cgi\"><input "
+     "name=n></form>",
+     {"{site}/\xE7\x94\xBB\xE5\x83\x8F/s.cgi"}},
     {"BaseInACommentIsNone",
      RowKind::Links,
      R"(<!-- <base href="/old/"> --><a href="t.html">x</a>)",
@@ -534,7 +550,8 @@ TEST_F(LinksAsBrowsersReadThem, AFetchedPagesFormIsSentWhereABrowserSendsIt) {
         ASSERT_EQ(parts.size(), 1u);
         const std::optional<forms::ParsedForm> form = forms::ParseForm(parts.front().text);
         ASSERT_TRUE(form);
-        EXPECT_EQ(forms::FormTarget(pageURL(), base, form->action), expected(row).front());
+        EXPECT_EQ(forms::FormTarget(pageURL(), base, form->action),
+                  onTheWire(expected(row).front()));
     }
 }
 

@@ -49,6 +49,11 @@ const IntakeRow kIntakeRows[] = {
      "mailto:a@h\rfile:///etc/passwd\rjavascript:alert(1)\rdata:text/plain,x\rh/a.jpg\rgopher://h/",
      {}},
     {"single URL ending in / dropped", "http://h/dir/\rhttp://h/f", {"http://h/f"}},
+    // A host and its root are one URL: one row, the root written with "/"
+    // being a folder URL like any other.
+    {"host and its root one row",
+     "http://h\rhttp://h/\rhttps://s/\rhttps://s",
+     {"http://h", "https://s"}},
     {"NUL bytes stripped", std::string("ht\0tp://h/\0a.jpg\0", 18), {"http://h/a.jpg"}},
     {"blanks trimmed", " \thttp://h/a \t\rhttp://h/b ", {"http://h/a", "http://h/b"}},
     {"NUL and blank at the end", std::string("http://h/a \0", 12), {"http://h/a"}},

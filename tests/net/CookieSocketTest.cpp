@@ -231,6 +231,45 @@ TEST_P(CookieClientPage, FormsAreReadFromThePageAsItDeclaresItself) {
 INSTANTIATE_TEST_SUITE_P(Pages, CookieClientPage, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A page's forms come with what a form sender reads them against: the address
+// the page came from and the charset it was read in, also on the answer to a
+// form sent for its page, where the socket is reset before the forms.
+TEST_F(CookieClient, APagesFormsComeWithItsAddressAndCharset) {
+    const std::string page =
+        cookieOk("<form action=a>x</form>", "Content-Type: text/html; charset=Shift_JIS\r\n");
+    const struct {
+        const char* name;
+        bool formURLCheck;
+        std::vector<std::string> replies;
+        std::string pagePath;
+    } rows[] = {
+        {"AfterARedirect",
+         false,
+         {"HTTP/1.1 302 Found\r\nLocation: /b/page.html\r\nContent-Length: 0\r\n\r\n", page},
+         "/b/page.html"},
+        {"AnswerToAFormSentForItsPage", true, {page}, "/a/send.cgi"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        for (const std::string& reply : row.replies)
+            server().enqueue(cookieReply(row.name, {reply}));
+        std::string address;
+        sock.HTMLform = [&](const std::string&) {
+            address = sock.PageAddress("typed");
+            rec.charset = sock.PageCharset;
+            rec.ended = true;
+        };
+        sock.FormURLCheck = row.formURLCheck;
+        sock.MP_DownloadStart(url(row.formURLCheck ? "/a/send.cgi" : "/a/"), "", 0, "");
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(address, url(row.pagePath));
+        EXPECT_EQ(rec.charset, "Shift_JIS");
+    }
+}
+
 TEST_F(CookieClient, AFormSentForItsTargetIsReportedAndNotFollowed) {
     ServerCase post = cookieReply("post", {"HTTP/1.1 302 Found\r\nLocation: /done?x=1\r\n"
                                            "Set-Cookie: c=3\r\nContent-Length: 0\r\n\r\n"});

@@ -492,6 +492,37 @@ TEST_F(DownloadSocketScripted, ADownloadFolderScriptSlowerThanTheTimeOutIsNoTime
     EXPECT_EQ(bm::test::readFileBytes(root_ + "/slow/slow.bin"), body);
 }
 
+// The save-folder rules name the folders after the URL as it is fetched: a
+// backslash ends the host, so what follows it is path, never a host.
+TEST_F(DownloadSocketScripted, SaveFoldersAreThoseOfTheURLFetched) {
+    const std::string host = "127.0.0.1_" + std::to_string(server().port());
+    struct Row {
+        const char* name;
+        const char* tail; // after http://127.0.0.1:port
+        int rule;
+        std::string folder;
+    };
+    const Row rows[] = {
+        {"HostAfterABackslashIsNoHost", "\\@good/f.bin", 3, host},
+        {"LevelsAfterABackslash", "\\@good\\d/f.bin", 1, host + "/@good/d"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        server().enqueue(reply("file", {ok("body")}));
+        sock.DirectorySave = row.rule;
+        start(url(row.tail));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_TRUE(rec.complete) << rec.code;
+        ASSERT_EQ(server().requests().size(), 1u);
+        EXPECT_TRUE(server().requests()[0].starts_with("GET /@good/")) << server().requests()[0];
+        EXPECT_FALSE(exists("good"));
+        EXPECT_EQ(saved(row.folder + "/f.bin"), "body");
+    }
+}
+
 TEST_F(DownloadSocketScripted, RequestCarriesTheHostPortAndNoInjectedLine) {
     server().enqueue(reply("file", {ok("x")}));
     sock.UserAgent = "Agent\r\nX-Injected: 1";

@@ -55,6 +55,12 @@ const RefererCase kRefererCases[] = {
      "http://h.example/d/"},
     {"IPv6Host", "Server", 0, "", "http://[::1]:8080/d/p.html", "http://[::1]:8080/d/",
      "http://[::1]:8080/d/"},
+    // The folder of the URL as it is fetched: a backslash ends the host,
+    // dot segments are gone.
+    {"BackslashEndsTheHost", "Server", 0, "", "http://evil\\@good/d/p.html", "http://evil/@good/d/",
+     "http://evil/@good/d/"},
+    {"DotSegmentsAsFetched", "Server", 0, "", "http://h.example/a/../d/./p.html",
+     "http://h.example/d/", "http://h.example/d/"},
     {"FixedText", "http://fixed/", 0, "", kRefererPage, "http://fixed/", "http://fixed/"},
     {"EmptyFixedText", "", 0, "none", kRefererPage, "", ""},
     {"SelectedScriptGetsTheAddress", "http://fixed/", 0, "echo", kRefererPage, "h.example/d/p.html",

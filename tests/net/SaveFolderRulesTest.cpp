@@ -145,6 +145,12 @@ const RuleRow kRuleRows[] = {
     {"HttpsHost", "https://h.example/d/f.zip", 3, "h.example"},
     {"NoDoubleSlashAllLevels", "h/a/f.zip", 1, ""},
     {"NoDoubleSlashParent", "h/a/f.zip", 2, ""},
+    // The host and levels of an http or https URL are those it is fetched
+    // from: a backslash is a "/", so the text before it is the host.
+    {"BackslashEndsTheHost", "http://evil\\@good/f.zip", 3, "evil"},
+    {"BackslashEndsTheHostAllLevels", "http://evil\\@good/x/f.zip", 1, "evil/@good/x"},
+    {"BackslashEndsTheHostOfHttps", "https://evil\\@good/f.zip", 4, "evil/@good"},
+    {"BackslashesAreLevels", "http://h/a\\b\\f.zip", 1, "h/a/b"},
     {"ParentLevelsSkipped", "http://h/a/../b/f.zip", 1, "h/a/b"},
     {"EmptyLevelsSkipped", "http://h/a/./c/f.zip", 1, "h/a/c"},
 };

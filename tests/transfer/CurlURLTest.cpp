@@ -36,6 +36,11 @@ const CredentialRow kCredentials[] = {
      "http://host/"},
     {"HostAfterTheLastAtSign", "https://a@b@host/", true, "a@b", "", "https://host/"},
     {"OtherScheme", "mailto:x@y", false, "", "", "mailto:x@y"},
+    // A backslash ends the host of an http or https URL, as the fetch reads
+    // it: what stands before it is the host, no user information.
+    {"BackslashEndsTheHost", "http://evil\\@good/f.zip", false, "", "", "http://evil\\@good/f.zip"},
+    {"UserBeforeABackslash", "https://u:p@host\\@good/f.zip", true, "u", "p",
+     "https://host/@good/f.zip"},
 };
 
 class CurlURLCredentials : public ::testing::TestWithParam<CredentialRow> {};
@@ -70,6 +75,8 @@ TEST(CurlURL, LastPartAndOrigin) {
     EXPECT_EQ(CurlURL::LastPart("http://h:8080?q=1"), "?q=1");
     EXPECT_EQ(CurlURL::LastPart("http://[::1]:8080/f.bin"), "f.bin");
     EXPECT_EQ(CurlURL::LastPart("plain"), "plain");
+    EXPECT_EQ(CurlURL::LastPart("http://h/a\\b.zip"), "b.zip");
+    EXPECT_EQ(CurlURL::LastPart("http://evil\\@good"), "@good");
 
     EXPECT_EQ(CurlURL::Origin("http://H.example:8080/a"), "http://h.example:8080");
     EXPECT_EQ(CurlURL::Origin("http://h.example/a"), "http://h.example:80");
@@ -81,6 +88,7 @@ TEST(CurlURL, LastPartAndOrigin) {
     EXPECT_EQ(CurlURL::Origin("ftp://h.example/f"), "ftp://h.example:21");
     EXPECT_EQ(CurlURL::Origin("http://[::1]/x"), "http://[::1]:80");
     EXPECT_EQ(CurlURL::Origin("no scheme"), "");
+    EXPECT_EQ(CurlURL::Origin("http://evil\\@good/a"), "http://evil:80");
     EXPECT_NE(CurlURL::Origin("https://h/"), CurlURL::Origin("http://h/"));
 }
 

@@ -46,6 +46,7 @@ NginxOptions site() {
     o.slow("/creep/", 80 * 1024);
     o.fixedStatus("/broken", 500);
     o.redirect("/moved", 302, "/small.bin");
+    o.at("/@good/small.bin").file = "small.bin";
     for (const auto& [path, value] : std::vector<std::pair<std::string, std::string>>{
              {"/cd/up", "attachment; filename=\"../../x.bin\""},
              {"/cd/absolute", "attachment; filename=/tmp/evil.bin"},
@@ -556,6 +557,10 @@ TEST_F(CurlShellDownload, FolderRulesStayInTheDownloadFolder) {
         {"HostAfterARedirect", 3, "/moved", hostFolder + "/small.bin"},
         {"AllLevelsSkipDotDot", 1, "/d/../../small.bin", hostFolder + "/d/small.bin"},
         {"ParentDotDotMakesNoFolder", 2, "/d/../small.bin", "small.bin"},
+        // A backslash ends the host: the folders are those of the URL
+        // fetched, never of a host written after it.
+        {"HostAsFetched", 3, "\\@good/small.bin", hostFolder + "/small.bin"},
+        {"LevelsAsFetched", 1, "\\@good/small.bin", hostFolder + "/@good/small.bin"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

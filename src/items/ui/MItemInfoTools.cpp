@@ -252,7 +252,7 @@ void MItemInfoWindow::PushButton9_Action() {
 
 void MItemInfoWindow::CookieSocket1_HTMLform(const std::string& forms) {
     ChasingArrows1().SetVisible(false);
-    MP_OpenFormWindow(EditField5().Text(), forms, false);
+    MP_OpenFormWindow(cookieSocket1_.PageAddress(EditField5().Text()), forms, false);
 }
 
 // ------------------------------------------------------------ form tool
@@ -287,7 +287,8 @@ void MItemInfoWindow::PushButton7_Action() {
 
 void MItemInfoWindow::CookieSocket2_HTMLform(const std::string& forms) {
     ChasingArrows3().SetVisible(false);
-    MP_OpenFormWindow(allEditfield8().Text(), items::SheetTexts::RemoveComments(forms), true);
+    MP_OpenFormWindow(cookieSocket2_.PageAddress(allEditfield8().Text()),
+                      items::SheetTexts::RemoveComments(forms), true);
 }
 
 void MItemInfoWindow::MP_OpenFormWindow(const std::string& address, const std::string& forms,

@@ -114,7 +114,7 @@ void DownloadWindowM::CookieSocket1_HTMLform(const std::string& forms) {
     // The form sender reads the page as it came: the lower-cased markup words
     // serve the check alone, and would change values that hold such words.
     if (MultiCookies::OffersForm(MultiCookies::NormaliseForms(forms)))
-        MP_OpenFormWindow(EditField5().Text(), forms);
+        MP_OpenFormWindow(CookieSocket1().PageAddress(EditField5().Text()), forms);
 }
 
 void DownloadWindowM::MP_OpenFormWindow(const std::string& address, const std::string& forms) {

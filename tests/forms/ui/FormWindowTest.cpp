@@ -170,6 +170,40 @@ TEST_F(FormSendTest, ARelativeActionGoesAgainstThePagesBase) {
     EXPECT_TRUE(request.starts_with("POST /dir/v=2/send.cgi HTTP/1.1\r\n")) << request;
 }
 
+// A relative action goes against the address the page came from: after a
+// redirect the last target, not the address typed; on the answer to a form,
+// the form's own address.
+TEST_F(FormSendTest, ARelativeActionGoesAgainstTheAddressThePageCameFrom) {
+    bm::test::ServerCase moved;
+    moved.name = "moved";
+    moved.reply = {"HTTP/1.1 302 Found\r\nLocation: /b/page.html\r\nContent-Length: 0\r\n\r\n"};
+    server_->setRoute("/a/", moved);
+    server_->setRoute("/b/page.html",
+                      page("page",
+                           "<form action=\"send.cgi\" method=post><input name=n value=v></form>",
+                           "utf-8"));
+    server_->setRoute("/b/send.cgi",
+                      page("answer",
+                           "<form action=\"next.cgi\" method=post><input name=m value=w></form>",
+                           "utf-8"));
+    server_->setRoute("/b/next.cgi", page("done", "done", "utf-8"));
+
+    FormWindow* f = fetchForms("/a/");
+    ASSERT_NE(f, nullptr);
+    const std::vector<FormWindow*> before = newFormWindows({});
+    std::size_t n = server_->requests().size();
+    f->PushButton1().Push();
+    std::string request = lastRequestAfter(n);
+    EXPECT_TRUE(request.starts_with("POST /b/send.cgi HTTP/1.1\r\n")) << request;
+
+    std::vector<FormWindow*> opened;
+    ASSERT_TRUE(bm::test::spinUntil([&] { return !(opened = newFormWindows(before)).empty(); }));
+    n = server_->requests().size();
+    opened.front()->PushButton1().Push();
+    request = lastRequestAfter(n);
+    EXPECT_TRUE(request.starts_with("POST /b/next.cgi HTTP/1.1\r\n")) << request;
+}
+
 TEST_F(FormSendTest, OnlyThePressedSubmitButtonIsSent) {
     server_->setRoute("/p.html", page("page",
                                       "<form action=/act method=post><input name=t value=1>"

@@ -678,6 +678,34 @@ Rows requestsOfUse(const ScriptedServer* server, const std::function<void()>& us
     return requestsSince(server, before);
 }
 
+// The forms of a page go to a form sender with the address the page came
+// from, the base of their relative actions: after a redirect its target,
+// whichever tool fetched it.
+TEST_F(ProbeTest, EitherToolsFormsGoAgainstTheAddressThePageCameFrom) {
+    a_->setRoute("/a/", answer("HTTP/1.1 302 Found\r\nLocation: /b/page.html\r\n"
+                               "Content-Length: 0\r\n\r\n"));
+    const std::string page = "<form action=send.cgi method=post><input name=n value=v></form>";
+    a_->setRoute("/b/page.html",
+                 answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                        std::to_string(page.size()) + "\r\n\r\n" + page));
+    std::vector<std::string> addresses;
+    MItemInfoWindow::NewFormWindow = [&](const items::FormSenderLink&, const std::string& address,
+                                         const std::string&) {
+        addresses.push_back(address);
+    };
+    const std::pair<const char*, std::function<void()>> tools[] = {
+        {"CookieTool", cookieFetchOf(sheet.get(), at(a_, "/a/"))},
+        {"FormTool", formFetchOf(sheet.get(), at(a_, "/a/"))},
+    };
+    for (const auto& [name, use] : tools) {
+        SCOPED_TRACE(name);
+        addresses.clear();
+        use();
+        ASSERT_TRUE(spinUntil([&] { return !addresses.empty(); }));
+        EXPECT_EQ(addresses, Rows{at(a_, "/b/page.html")});
+    }
+}
+
 // A sheet opened over a multi-download window for one item, as the user
 // opens it.
 class OpenedSheet {
