@@ -43,9 +43,8 @@ public:
         : w_(w), serial_(serial), folder_(std::move(folder)), url_(w.p_OriginalURL),
           fileName_(w.p_FileName),
           forName_(w.chosen_.forName.empty() ? w.p_FileName : w.chosen_.forName),
-          fileSize_(w.p_FileSize),
-          replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)), stageIndex_(w.p_StageIndex),
-          owner_(w.itemOwner()) {}
+          fileSize_(w.p_FileSize), replaceTarget_(w.files_.JoinReplaces(w.p_StageIndex)),
+          stageIndex_(w.p_StageIndex), owner_(w.itemOwner()) {}
     rt::FolderItem DownloadFolder() const override { return folder_; }
     std::optional<rt::FolderItem::Date> ModifiedDate() const override { return w_.p_ModifiedDate; }
     std::string EditField1Text() const override { return url_; }
@@ -86,7 +85,7 @@ public:
                 // takes the next one rather than fetching it again.
                 if (w.p_StageIndex == stageIndex_) {
                     w.EditField1().SetReadOnly(false);
-                    w.EditField1().SetText("");
+                    w.EditField1().SetURL("");
                 }
                 return;
             }
@@ -218,7 +217,7 @@ void DownloadWindow::bindEngineEvents() {
 // ------------------------------------------------------------ segment start
 
 void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     if (!p_DownloadFolder.IsValid() || url.empty() || i < 0 || i > 4)
         return;
     p_SegmentStart[i] = start;
@@ -278,8 +277,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
         socket.TrueFileName = p_FileName;
         socket.IfRange = ifRange_;
         socket.Whole = whole_;
-        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer,
-                                segmentFile);
+        socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer, segmentFile);
     }
     if (!p_DownloadFolder.IsValid())
         return;
@@ -382,7 +380,7 @@ void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
     }
     // A lost connection of an unfinished segment: fetched again, resuming its
     // own file, within the retry limit.
-    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().Text(), "", false);
+    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().URL(), "", false);
 }
 
 void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
@@ -520,6 +518,6 @@ bool DownloadWindow::joinIfSegmentsWhole() {
 void DownloadWindow::MP_SegmentJointAllComplete() {
     MP_Stop();
     EditField1().SetReadOnly(false);
-    EditField1().SetText("");
+    EditField1().SetURL("");
     MP_DownloadSelect(false);
 }

@@ -166,8 +166,72 @@ TEST_F(URLPasswordShown, TheURLHistoryMasksItAndGivesItBackAsTyped) {
     ASSERT_EQ(history.ListCount(), 1);
     EXPECT_EQ(history.List(0), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
     history.SetListIndex(0);
-    EXPECT_EQ(w->EditField1().Text(), typedURL());
+    EXPECT_EQ(w->EditField1().Text(), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
+    EXPECT_EQ(w->EditField1().URL(), typedURL());
 }
+
+// How the URL comes into the single-download window's current-URL field.
+struct CurrentCase {
+    const char* name;
+    void (*put)(DownloadWindow& w, const std::string& url);
+};
+
+const CurrentCase kCurrent[] = {
+    // The window takes it from its queue.
+    {"Queued",
+     [](DownloadWindow& w, const std::string& url) {
+         w.MP_ReadDownloadList(url, "", false);
+     }},
+    // The user types it into the field, where it shows as typed until the
+    // window takes it up.
+    {"TypedIntoTheField",
+     [](DownloadWindow& w, const std::string& url) {
+         w.EditField1().SetText(url);
+         EXPECT_EQ(w.EditField1().Text(), url);
+     }},
+};
+
+void PrintTo(const CurrentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class URLPasswordCurrentField : public URLPasswordShown,
+                                public ::testing::WithParamInterface<CurrentCase> {};
+
+// The single-download window's current-URL field shows the item's URL with
+// its password masked, while the download asks with the password typed.
+TEST_P(URLPasswordCurrentField, ShowsItMaskedAndDownloadsWithThePasswordTyped) {
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    bm::test::ServerCase gone;
+    gone.name = "not found";
+    gone.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    server.setDefaultCase(gone);
+    const std::string folder = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    pref->DLFolder = folder;
+    pref->DownloadRirekiFolder = home.root;
+    pref->Retry = 0;
+    pref->bunkatuDL = 1;
+
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    const std::string url = typedURL(server.port());
+    const std::string masked = "http://bob:" + kShownPassword +
+                               "@127.0.0.1:" + std::to_string(server.port()) + "/dir/file.bin";
+    GetParam().put(*w, url);
+    w->PushButton1().Push();
+    const std::string shownAtStart = w->EditField1().Text();
+    ASSERT_TRUE(spinUntil([&] { return !server.requests().empty(); }, 30000));
+    EXPECT_EQ(shownAtStart, masked);
+    // "bob:hunter2" in Base64.
+    EXPECT_NE(server.requests().front().find("Authorization: Basic Ym9iOmh1bnRlcjI="),
+              std::string::npos)
+        << server.requests().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Single, URLPasswordCurrentField, ::testing::ValuesIn(kCurrent),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The single-download window's URL check: its answer shows the URL masked,
 // and its copy button gives the URL as typed.
