@@ -6,6 +6,8 @@
 #include "app/IsolatedHome.h"
 #include "common/InterfaceTexts.h"
 #include "common/URLPassword.h"
+#include "extract/ui/MainWindow.h"
+#include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -231,6 +233,47 @@ TEST_P(URLPasswordCurrentField, ShowsItMaskedAndDownloadsWithThePasswordTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Single, URLPasswordCurrentField, ::testing::ValuesIn(kCurrent),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The other lists of URLs: the row shows the mask, the row itself keeps the
+// URL as it was found.
+struct ListCase {
+    const char* name;
+    rt::Listbox* (*open)(const std::string& url);
+};
+
+const ListCase kLists[] = {
+    {"Extractor",
+     [](const std::string& url) -> rt::Listbox* {
+         MainWindow& w = MainWindow::Instance();
+         w.Show();
+         w.AddRow(url);
+         return &w.ListBox1();
+     }},
+    {"ScrapPad",
+     [](const std::string& url) -> rt::Listbox* {
+         ScrapWindow* w = ScrapWindow::New();
+         w->Show();
+         w->MP_AddDownloadItem(url);
+         return &w->ListBox1();
+     }},
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class URLPasswordList : public URLPasswordShown, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(URLPasswordList, ShowsItMaskedAndKeepsItAsFound) {
+    rt::Listbox* list = GetParam().open(typedURL());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ListCount(), 1);
+    EXPECT_EQ(shownCell(*list, 0, 0), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
+    EXPECT_EQ(list->Cell(0, 0), typedURL());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, URLPasswordList, ::testing::ValuesIn(kLists),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The single-download window's URL check: its answer shows the URL masked,
