@@ -2,6 +2,8 @@
 
 #include <QtCore/QByteArray>
 
+#include <algorithm>
+
 namespace URLPassword {
 
 namespace {
@@ -20,6 +22,21 @@ bool userInfo(std::string_view url, std::size_t& begin, std::size_t& at) {
     if (last == std::string_view::npos)
         return false;
     at = begin + last;
+    return true;
+}
+
+// Where the password of url lies: [begin, begin + length); false when the
+// URL has user information without ":" or none at all.
+bool passwordAt(std::string_view url, std::size_t& begin, std::size_t& length) {
+    std::size_t info = 0;
+    std::size_t at = 0;
+    if (!userInfo(url, info, at))
+        return false;
+    const std::size_t colon = url.substr(info, at - info).find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    begin = info + colon + 1;
+    length = at - begin;
     return true;
 }
 
@@ -64,6 +81,21 @@ std::string Unmasked(std::string_view shown, std::string_view original) {
     if (parts.password != kMask || password.empty())
         return std::string(shown);
     return PutBack(parts.url, password);
+}
+
+std::string Copied(std::string_view shown, std::string_view original, std::size_t from,
+                   std::size_t to) {
+    to = std::min(to, shown.size());
+    from = std::min(from, to);
+    const std::string_view selected = shown.substr(from, to - from);
+    const std::string password = Take(original).password;
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    if (password.empty() || !passwordAt(shown, begin, length) ||
+        shown.substr(begin, length) != kMask || from > begin || to < begin + length)
+        return std::string(selected);
+    return std::string(shown.substr(from, begin - from)) + password +
+           std::string(shown.substr(begin + length, to - begin - length));
 }
 
 std::string SecretText(const Named& passwords) {

@@ -51,6 +51,13 @@ std::string Masked(std::string_view url);
 // they were shown stays a mask. Any other text is returned as it is.
 std::string Unmasked(std::string_view shown, std::string_view original);
 
+// What a copy of the bytes [from, to) of `shown` gives: those bytes, with the
+// password of `original` in place of kMask when they hold the whole mask and
+// Unmasked would put it back there. A copy of part of the mask is of the
+// mask as shown.
+std::string Copied(std::string_view shown, std::string_view original, std::size_t from,
+                   std::size_t to);
+
 // The passwords of a file as one secret of the credential store: a line per
 // password, its name (no TAB, CR or LF in it), TAB, and the password in
 // Base64.

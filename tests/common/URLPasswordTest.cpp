@@ -73,6 +73,54 @@ TEST(URLPassword, GoesOnlyWhereAUserAwaitsIt) {
     EXPECT_EQ(URLPassword::PutBack("http://u@h/", ""), "http://u@h/");
 }
 
+// A copy of part of the shown URL "http://u:********@h/a": which bytes, and
+// what the clipboard gets for them.
+struct CopyCase {
+    const char* name;
+    std::size_t from;
+    std::size_t to;
+    std::string copied;
+};
+
+// "http://u:" is 9 bytes, the mask 8, "@h/a" 4.
+const CopyCase kCopies[] = {
+    {"TheWholeURL", 0, 21, "http://u:pw@h/a"},
+    {"JustTheMask", 9, 17, "pw"},
+    {"FromTheUserName", 7, 18, "u:pw@"},
+    {"FromTheMaskOn", 9, 21, "pw@h/a"},
+    {"PartOfTheMask", 10, 14, "****"},
+    {"AllButTheMasksLastStar", 0, 16, "http://u:*******"},
+    {"BeforeTheMask", 0, 9, "http://u:"},
+    {"AfterTheMask", 17, 21, "@h/a"},
+    {"NothingSelected", 12, 12, ""},
+    {"PastTheEnd", 17, 99, "@h/a"},
+};
+
+class URLPasswordCopy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(URLPasswordCopy, GivesThePasswordWhereTheWholeMaskIsCopied) {
+    const CopyCase& c = GetParam();
+    const std::string shown = "http://u:" + std::string(URLPassword::kMask) + "@h/a";
+    ASSERT_EQ(shown.size(), 21u);
+    EXPECT_EQ(URLPassword::Copied(shown, "http://u:pw@h/a", c.from, c.to), c.copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, URLPasswordCopy, ::testing::ValuesIn(kCopies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(URLPassword, ACopyGivesWhatTheFieldStandsFor) {
+    const std::string mask(URLPassword::kMask);
+    // A password typed over the mask is copied as it is shown.
+    EXPECT_EQ(URLPassword::Copied("http://u:new@h/a", "http://u:pw@h/a", 0, 16),
+              "http://u:new@h/a");
+    // No password behind the mask: the stars are what the user wrote.
+    EXPECT_EQ(URLPassword::Copied("http://u:" + mask + "@h/a", "http://h/a", 0, 21),
+              "http://u:" + mask + "@h/a");
+    // The mask moved by an edit before it still stands for the password.
+    EXPECT_EQ(URLPassword::Copied("https://u:" + mask + "@h/a", "http://u:pw@h/a", 0, 22),
+              "https://u:pw@h/a");
+}
+
 INSTANTIATE_TEST_SUITE_P(Common, URLPasswordTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,16 +19,25 @@ std::string withProgramBreaks(const std::string& text) {
     return out;
 }
 
+// What a copy of the selection gives: a field may stand for other text than
+// it shows; an area never does.
+std::string copied(const rt::TextField& field) {
+    return field.CopiedText();
+}
+std::string copied(const rt::TextArea& area) {
+    return area.SelText();
+}
+
 template <typename Field> void carryOut(Field& field, const std::string& row) {
     if ((row == S_Menu::Copy() || row == S_Menu::Cut()) && EditCMenu::Masked(field))
         return;
     if (row == S_Menu::Copy()) {
         rt::Clipboard c;
-        c.SetText(field.SelText());
+        c.SetText(copied(field));
         c.Close();
     } else if (row == S_Menu::Cut()) {
         rt::Clipboard c;
-        c.SetText(field.SelText());
+        c.SetText(copied(field));
         field.SetSelText("");
         c.Close();
     } else if (row == S_Menu::Paste()) {

@@ -3,6 +3,7 @@
 
 #include "extract/ui/MainWindow.h"
 
+#include "common/URLPassword.h"
 #include "common/ui/MG_EditMenu.h"
 #include "extract/FilterModule.h"
 #include "extract/Renban.h"
@@ -227,6 +228,9 @@ void MainWindow::Event_Open() {
     myglobal::g_MainWindowCheck = true;
     BevelButton1().SetValue(true);
     ListBox1().SetHeading(0, "URLソート");
+    // A password written in a URL is never shown; a copy or a saved list
+    // still gives the URL as it was found.
+    ListBox1().SetColumnShown(0, URLPassword::Masked);
     p_Search.kensakubyte = 100;
     for (const char* type : {"text/plain", "text/ttro", "www/msie", "rtf"})
         AcceptFileDrop(type);

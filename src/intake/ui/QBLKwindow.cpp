@@ -5,6 +5,7 @@
 #include "app/ui/AppMenuItems.h"
 #include "app/ui/DownloadWindowLinks.h"
 #include "base/myglobal.h"
+#include "common/URLPassword.h"
 #include "extract/ExtractionOptions.h"
 #include "extract/FilterModule.h"
 #include "runtime/ui/DesktopServices.h"
@@ -63,6 +64,8 @@ QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
     ListBox1_->SetName("ListBox1");
     ListBox1_->SetLocks(true, true, true, true);
     ListBox1_->SetColumnWidths("200,*,0,0");
+    // The links' column never shows a password written in a URL.
+    ListBox1_->SetColumnShown(1, URLPassword::Masked);
     ListBox1_->SetHasHeading(true);
     ListBox1_->SetHeading(0, "発言");
     ListBox1_->SetHeading(1, "URL");

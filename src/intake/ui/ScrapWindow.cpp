@@ -4,6 +4,7 @@
 #include "intake/ui/ScrapWindow.h"
 
 #include "base/myglobal.h"
+#include "common/URLPassword.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "runtime/ui/DragItem.h"
@@ -99,6 +100,9 @@ void ScrapWindow::wire() {
     // The URL List page.
     SelListBox& list = ListBox1();
     list.Open = [this] {
+        // A password written in a URL is never shown; a copy or a drag
+        // still gives the URL as it was taken.
+        ListBox1().SetColumnShown(0, URLPassword::Masked);
         // Text, links and files (any file; plain text files): the list's
         // drop handler reads them all.
         ListBox1().AcceptTextDrop();

@@ -3,6 +3,7 @@
 #include "items/ui/MItemInfoLayout.h"
 
 #include "common/ui/SelListBox.h"
+#include "common/ui/URLField.h"
 #include "common/ui/allEditfield.h"
 #include "runtime/ui/BevelButton.h"
 #include "runtime/ui/ProjectPictures.h"
@@ -105,8 +106,11 @@ const Spec kControls[] = {
 };
 
 // The sheet's own classes: its text fields take the program's edit menu and
-// its lists the program's selection rules.
+// its lists the program's selection rules. The URL field shows a password
+// written in the URL masked.
 std::unique_ptr<rt::Control> makeOwn(const Spec& s, rt::Container& parent) {
+    if (s.kind == Kind::Edit && std::string_view(s.name) == "EditField1")
+        return std::make_unique<URLField>(parent, s.left, s.top, s.width, s.height);
     if (s.kind == Kind::Edit)
         return std::make_unique<allEditfield>(parent, s.left, s.top, s.width, s.height);
     if (s.kind == Kind::List)

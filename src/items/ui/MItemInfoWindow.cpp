@@ -3,7 +3,6 @@
 #include "items/ui/MItemInfoWindow.h"
 
 #include "base/myglobal.h"
-#include "common/URLPassword.h"
 #include "common/ui/MG_EditMenu.h"
 #include "items/SheetChoices.h"
 #include "items/SheetTexts.h"
@@ -119,9 +118,10 @@ void MItemInfoWindow::wire() {
         return rt::EqualsCI(name, "EditCopy") && _EditCopy_Action();
     };
     for (allEditfield* field :
-         {&EditField1(), &EditField2(), &EditField3(), &EditField4(), &EditField5(), &EditField6(),
-          &EditField7(), &allEditfield1(), &allEditfield2(), &allEditfield3(), &allEditfield4(),
-          &allEditfield5(), &allEditfield6(), &allEditfield7(), &allEditfield8()})
+         {static_cast<allEditfield*>(&EditField1()), &EditField2(), &EditField3(), &EditField4(),
+          &EditField5(), &EditField6(), &EditField7(), &allEditfield1(), &allEditfield2(),
+          &allEditfield3(), &allEditfield4(), &allEditfield5(), &allEditfield6(), &allEditfield7(),
+          &allEditfield8()})
         field->MouseDown = [this, field](int, int) {
             return myglobal::MG_EditMenu(*field, editCMenu1_);
         };
@@ -244,7 +244,7 @@ void MItemInfoWindow::wire() {
     }
 BM_SHEET_ACCESSOR(rt::TabPanel, TabPanel1)
 BM_SHEET_ACCESSOR(rt::BevelButton, BevelButton1)
-BM_SHEET_ACCESSOR(allEditfield, EditField1)
+BM_SHEET_ACCESSOR(URLField, EditField1)
 BM_SHEET_ACCESSOR(rt::ProgressWheel, ChasingArrows2)
 BM_SHEET_ACCESSOR(rt::StaticText, StaticText3)
 BM_SHEET_ACCESSOR(rt::PushButton, PushButton6)
@@ -369,12 +369,11 @@ void MItemInfoWindow::Fill(const items::SheetFill& f, bool withRetries) {
 }
 
 void MItemInfoWindow::ShowURL(const std::string& url) {
-    urlFilled_ = url;
-    EditField1().SetText(URLPassword::Masked(url));
+    EditField1().SetURL(url);
 }
 
 std::string MItemInfoWindow::URL() const {
-    return URLPassword::Unmasked(EditField1().Text(), urlFilled_);
+    return EditField1().URL();
 }
 
 items::SheetValues MItemInfoWindow::Values() const {

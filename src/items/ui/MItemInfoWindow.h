@@ -2,6 +2,7 @@
 #include "common/RandomProxy.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/SelListBox.h"
+#include "common/ui/URLField.h"
 #include "common/ui/allEditfield.h"
 #include "items/SheetFill.h"
 #include "items/SheetOwner.h"
@@ -114,7 +115,7 @@ public:
     // --- Accessors: "設定1".
     rt::TabPanel& TabPanel1() const;
     rt::BevelButton& BevelButton1() const;
-    allEditfield& EditField1() const;
+    URLField& EditField1() const;
     rt::ProgressWheel& ChasingArrows2() const;
     rt::StaticText& StaticText3() const;
     rt::PushButton& PushButton6() const;
@@ -260,9 +261,6 @@ private:
     // send mode shown, which tell an edit of either.
     std::string authPassHeld_;
     std::string authIdShown_;
-    // The URL the sheet was filled with: its password, shown masked, goes
-    // back into the URL while the field still shows the mask.
-    std::string urlFilled_;
     int authSendModeShown_ = 0;
     CookieSocket cookieSocket1_;
     CookieSocket cookieSocket2_;

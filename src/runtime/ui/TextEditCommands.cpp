@@ -4,6 +4,7 @@
 #include "runtime/ui/Control.h"
 #include "runtime/ui/MenuBar.h"
 #include "runtime/ui/MenuItem.h"
+#include "runtime/ui/TextField.h"
 #include "runtime/ui/Window.h"
 
 #include <QtGui/QClipboard>
@@ -36,6 +37,19 @@ int commandOf(const std::string& name) {
         if (EqualsCI(name, kNames[static_cast<std::size_t>(c)]))
             return c;
     return -1;
+}
+
+// Copies or cuts a line's selection: the program's own field may stand for
+// other text than it shows.
+void copyLine(QLineEdit* line, bool cut) {
+    const auto* field = dynamic_cast<const TextField*>(Control::ForWidget(line));
+    if (!field) {
+        cut ? line->cut() : line->copy();
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(field->CopiedText()));
+    if (cut)
+        line->del();
 }
 
 // One of Qt's edit widgets, seen through what the commands need of it.
@@ -124,10 +138,10 @@ struct EditWidget {
             line ? line->undo() : rich ? rich->undo() : plain->undo();
             break;
         case Cut:
-            line ? line->cut() : rich ? rich->cut() : plain->cut();
+            line ? copyLine(line, true) : rich ? rich->cut() : plain->cut();
             break;
         case Copy:
-            line ? line->copy() : rich ? rich->copy() : plain->copy();
+            line ? copyLine(line, false) : rich ? rich->copy() : plain->copy();
             break;
         case Paste:
             line ? line->paste() : rich ? rich->paste() : plain->paste();

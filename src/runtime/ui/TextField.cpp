@@ -56,6 +56,10 @@ std::string TextField::SelText() const {
     return edit()->selectedText().toStdString();
 }
 
+std::string TextField::CopiedText() const {
+    return SelText();
+}
+
 void TextField::SetSelText(const std::string& text) {
     // QLineEdit::insert() does nothing on a read-only field; the class
     // library's SelText replaced the selection there too.

@@ -26,6 +26,9 @@ public:
     // Selects `length` characters from SelStart.
     void SetSelLength(int length);
     std::string SelText() const;
+    // What a copy or cut of the selection hands to the clipboard: the
+    // selected text, unless the field stands for other text than it shows.
+    virtual std::string CopiedText() const;
     // Replaces the selection (inserts at the insertion point).
     void SetSelText(const std::string& text);
     void SelectAll();

@@ -100,7 +100,7 @@ void DownloadWindow::bindEvents() {
         return handleMenu(name);
     };
 
-    allEditfield& e1 = EditField1();
+    URLField& e1 = EditField1();
     e1.MouseDown = [this, &e1](int x, int y) {
         return EditField1_MouseDown(e1, x, y);
     };
@@ -214,8 +214,8 @@ template <typename C> C& DownloadWindow::control(const char* name, int index) co
     return static_cast<C&>(*FindControl(name, index));
 }
 
-allEditfield& DownloadWindow::EditField1() const {
-    return control<allEditfield>("EditField1");
+URLField& DownloadWindow::EditField1() const {
+    return control<URLField>("EditField1");
 }
 rt::PushButton& DownloadWindow::PushButton1() const {
     return control<rt::PushButton>("PushButton1");

@@ -2,6 +2,7 @@
 #include "app/DownloadWindowPort.h"
 #include "app/ui/PortWindow.h"
 #include "common/ProgressPace.h"
+#include "common/ui/URLField.h"
 #include "net/ItemFiles.h"
 #include "net/SoceGetWindowS.h"
 #include "runtime/Dictionary.h"
@@ -74,7 +75,7 @@ public:
     void MP_ListRead(const std::string& number) override;
 
     // --- Controls, by the names of the layout.
-    allEditfield& EditField1() const;
+    URLField& EditField1() const;
     rt::PushButton& PushButton1() const;
     rt::ProgressBar& ProgressBar1() const;
     rt::StaticText& StaticText1() const;

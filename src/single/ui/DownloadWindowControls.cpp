@@ -1,6 +1,7 @@
 #include "single/ui/DownloadWindowControls.h"
 
 #include "common/ui/SelListBox.h"
+#include "common/ui/URLField.h"
 #include "common/ui/allEditfield.h"
 #include "runtime/ui/ControlTable.h"
 #include "single/ui/DownloadWindow.h"
@@ -101,6 +102,10 @@ std::vector<std::unique_ptr<rt::Control>> DownloadWindowControls::Build(Download
     rt::ControlTableHooks hooks;
     hooks.make = [](const rt::ControlRow& r,
                     rt::Container& parent) -> std::unique_ptr<rt::Control> {
+        // The current item's field shows a password written in its URL
+        // masked.
+        if (r.kind == rt::ControlKind::Edit && std::string_view(r.name) == "EditField1")
+            return std::make_unique<URLField>(parent, r.left, r.top, r.width, r.height);
         if (r.kind == rt::ControlKind::Edit)
             return std::make_unique<allEditfield>(parent, r.left, r.top, r.width, r.height);
         if (r.kind == rt::ControlKind::List)

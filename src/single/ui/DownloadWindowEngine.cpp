@@ -149,7 +149,7 @@ void DownloadWindow::MP_StartPush() {
 
 void DownloadWindow::PushButton1_Action(rt::PushButton&) {
     if (rt::Keyboard::AsyncOptionKey()) {
-        const std::string url = EditField1().Text();
+        const std::string url = EditField1().URL();
         // Only what a browser should open goes to the desktop.
         if (rt::StartsWithCI(url, "http://") || rt::StartsWithCI(url, "https://") ||
             rt::StartsWithCI(url, "ftp://"))
@@ -166,7 +166,7 @@ void DownloadWindow::MP_DownloadSelect(bool startNow) {
             const prefa& pref = *myglobal::Pref;
             p_itijiBunkatsuDLStop = false;
             StaticText4().SetText(DownloadMessages::EndOfQueue(p_FailedItemCount));
-            EditField1().SetText("");
+            EditField1().SetURL("");
             for (int n = 0; n <= 23; ++n) {
                 p_ListInfo->Remove(p_StageIndex + "#" + std::to_string(n));
                 rt::yieldToLoop();
@@ -210,7 +210,7 @@ void DownloadWindow::MP_DownloadSelect(bool startNow) {
 }
 
 bool DownloadWindow::MP_URLhokan() {
-    if (EditField1().Text().empty()) {
+    if (EditField1().URL().empty()) {
         for (int n = 0; n <= 23; ++n) {
             p_ListInfo->Remove(p_StageIndex + "#" + std::to_string(n));
             rt::yieldToLoop();
@@ -221,14 +221,14 @@ bool DownloadWindow::MP_URLhokan() {
         // An item left unfinished (stopped, its URL cleared) leaves no part
         // written aside.
         files_.Ended(p_StageIndex, true);
-        EditField1().SetText(list.Cell(0, 0));
+        EditField1().SetURL(list.Cell(0, 0));
         p_StageIndex = list.Cell(0, 1);
         closeRetries_ = 0;
         list.RemoveRow(0);
     }
     // A URL typed into the field ends where typed text ends one (an
     // ideographic space after it, blanks at its ends).
-    EditField1().SetText(SchemeRepair::Repair(URLIntake::TypedURL(EditField1().Text())));
+    EditField1().SetURL(SchemeRepair::Repair(URLIntake::TypedURL(EditField1().URL())));
     return true;
 }
 
@@ -238,7 +238,7 @@ void DownloadWindow::MP_DownloadSelect2(bool startNow) {
         return;
     }
     if (!p_AddresshenkanStartCheck)
-        p_OriginalURL = EditField1().Text();
+        p_OriginalURL = EditField1().URL();
     if (myglobal::Pref->URLTranslation == 1 && myglobal::Pref->URLTranslationTiming == 1 &&
         !translateAtDispatch())
         return;
@@ -247,7 +247,7 @@ void DownloadWindow::MP_DownloadSelect2(bool startNow) {
     MP_DownloadFolder();
     if (!p_DownloadFolder.IsValid())
         return;
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     if (rt::StartsWithCI(url, "ftp://")) {
         MP_SigleDownloadStart(startNow, true);
         return;
@@ -280,7 +280,7 @@ bool DownloadWindow::translateAtDispatch() {
     std::string saveName = p_ListInfo->HasKey(twenty) ? p_ListInfo->Value(twenty) : "";
     std::string referer;
     const auto life = Life();
-    const std::string answer = MP_URLhenkan(EditField1().Text(), saveName, referer);
+    const std::string answer = MP_URLhenkan(EditField1().URL(), saveName, referer);
     if (life.expired())
         return false;
     p_AddresshenkanStartCheck = !p_AddresshenkanStartCheck;
@@ -298,7 +298,7 @@ bool DownloadWindow::translateAtDispatch() {
     const std::vector<std::string> lines = rt::SplitFieldsB(answer, "\r");
     const std::vector<std::string> names = rt::SplitFieldsB(saveName, "\r");
     std::string first = rt::ReplaceAllB(rt::ReplaceAllB(lines.front(), "\n", ""), "\r", "");
-    EditField1().SetText(first);
+    EditField1().SetURL(first);
     p_ListInfo->SetValue(p_StageIndex + "#0", first);
     if (!referer.empty())
         p_ListInfo->SetValue(p_StageIndex + "#7", rt::SplitFieldsB(referer, "\r").front());
@@ -329,7 +329,7 @@ void DownloadWindow::abandonItem(const std::string& message, const std::string& 
     LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, text));
     LogModule::MG_Log(result.empty() ? DownloadMessages::HistoryResult(text) : result, url, name,
                       bytes);
-    EditField1().SetText("");
+    EditField1().SetURL("");
     MP_DownloadSelect(false);
 }
 
@@ -375,7 +375,7 @@ void DownloadWindow::MP_DownloadFolder() {
             LogModule::MG_Log("Error 保存キャンセル", url, "", "");
             MP_Stop();
             itemFailed();
-            EditField1().SetText("");
+            EditField1().SetURL("");
             MP_DownloadSelect(false);
             return;
         }

@@ -76,8 +76,8 @@ bool DownloadWindow::Event_CancelClose(bool) {
         pref.DownloadWindowWidth = Width();
         pref.DownloadWindowHeight = Height();
     }
-    if (!CurrentURLRule::KeptOnClose(EditField1().Text()))
-        EditField1().SetText("");
+    if (!CurrentURLRule::KeptOnClose(EditField1().URL()))
+        EditField1().SetURL("");
     if (!rt::Keyboard::AsyncShiftKey())
         MP_ListSave();
     return false;

@@ -109,8 +109,8 @@ void DownloadWindow::MP_AddDownloadItem(const std::string& url, const std::strin
         if (!u.empty()) {
             LabelCount += 1;
             const std::string id = std::to_string(static_cast<long long>(LabelCount));
-            if (EditField1().Text().empty()) {
-                EditField1().SetText(u);
+            if (EditField1().URL().empty()) {
+                EditField1().SetURL(u);
                 p_StageIndex = id;
             } else {
                 ListBox1().AddRow({u, id});
@@ -130,7 +130,7 @@ void DownloadWindow::MP_AddDownloadItem(const std::string& url, const std::strin
         if (p_BackgroundMode && !u.empty()) {
             ShowWebURL(u);
             p_BackgroundMode = false;
-            EditField1().SetText("");
+            EditField1().SetURL("");
             ListBox1().DeleteAllRows();
             BackgroundTimer().SetMode(rt::Timer::ModeOff);
             Close();
@@ -186,7 +186,7 @@ void DownloadWindow::MP_ReadDownloadList(const std::string& text, const std::str
 
 void DownloadWindow::MP_TotalCountInfo(bool recount) {
     StaticText6().SetText(QueueCounter::TotalCountInfo(p_DownloadStartCheck, recount,
-                                                       ListBox1().ListCount(), EditField1().Text(),
+                                                       ListBox1().ListCount(), EditField1().URL(),
                                                        p_TotalItemCount));
 }
 
@@ -517,7 +517,7 @@ void DownloadWindow::MP_ListSave() {
     rt::FolderItem file = folder.Child(fileName);
     SelListBox& list = ListBox1();
     rt::CredentialStore& credentials = rt::CredentialStore::ForFolder(folder);
-    if (list.ListCount() == 0 && EditField1().Text().empty()) {
+    if (list.ListCount() == 0 && EditField1().URL().empty()) {
         if (file.Exists())
             file.Delete();
         credentials.Apply(forgetFile(credentials, fileName));
@@ -525,10 +525,10 @@ void DownloadWindow::MP_ListSave() {
     }
     rt::Dictionary& records = *p_ListInfo;
     if (!records.HasKey(key(p_StageIndex, 0))) {
-        const std::string typed = EditField1().Text();
-        EditField1().SetText("");
+        const std::string typed = EditField1().URL();
+        EditField1().SetURL("");
         MP_AddDownloadItem(typed, "", "", "");
-        records.SetValue(key(p_StageIndex, 0), EditField1().Text());
+        records.SetValue(key(p_StageIndex, 0), EditField1().URL());
     }
     SavedQueueFile::Content c;
     c.top = Top();
@@ -597,7 +597,7 @@ void DownloadWindow::MP_ListRead(const std::string& number) {
             if (!SavedQueueFile::IsEmpty(c.current)) {
                 store(records, c.current);
                 if (records.HasKey(key(c.current[3], 0)))
-                    EditField1().SetText(records.Value(key(c.current[3], 0)));
+                    EditField1().SetURL(records.Value(key(c.current[3], 0)));
                 p_StageIndex = c.current[3];
                 raise(c.current[3]);
             }

@@ -173,7 +173,7 @@ void DownloadWindow::BevelButton1_Action(rt::BevelButton&) {
     }
     if (!MP_URLhokan())
         return;
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     const std::string id = p_StageIndex;
     if (rt::StartsWithCI(url, "ftp://")) {
         rt::DesktopServices::Beep();
@@ -228,7 +228,7 @@ void DownloadWindow::InfoDownloadSocket2_DownloadInfo(double size, const std::st
 
 void DownloadWindow::InfoDownloadSocket2_DownloadError(int code, const std::string& url,
                                                        const std::string& headers) {
-    MP_Info(EditField1().Text(), code, "None", url, headers);
+    MP_Info(EditField1().URL(), code, "None", url, headers);
     ChasingArrows1().SetVisible(false);
 }
 
@@ -252,8 +252,8 @@ void DownloadWindow::MP_Info(const std::string& url, int code, const std::string
 bool DownloadWindow::MP_ReplaceItemURL(const std::string& id, const std::string& url) {
     if (id.empty())
         return false;
-    if (id == p_StageIndex && !EditField1().Text().empty()) {
-        EditField1().SetText(url);
+    if (id == p_StageIndex && !EditField1().URL().empty()) {
+        EditField1().SetURL(url);
         p_ListInfo->SetValue(key(id, 0), url);
         return true;
     }
@@ -293,7 +293,7 @@ void DownloadWindow::BevelButton7_Action(rt::BevelButton& button) {
         if (shift)
             MP_ReadDownloadList(url, "", false);
         else
-            EditField1().SetText(url);
+            EditField1().SetURL(url);
         break;
     }
     case 1: {
@@ -303,26 +303,26 @@ void DownloadWindow::BevelButton7_Action(rt::BevelButton& button) {
         break;
     }
     case 2: {
-        const std::string text = EditField1().Text();
+        const std::string text = EditField1().URL();
         // The item being downloaded keeps its place: taken out of the field,
         // its transfer would end by emptying the field and drop what the
         // translation put there. Its translation is queued behind it.
         if (!p_DownloadStartCheck)
-            EditField1().SetText("");
+            EditField1().SetURL("");
         MP_ReadDownloadList(text, "", true);
         break;
     }
     case 3:
-        EditField1().SetText(URIed::MG_URLencode_UTF8(EditField1().Text()));
+        EditField1().SetURL(URIed::MG_URLencode_UTF8(EditField1().URL()));
         break;
     case 4:
-        EditField1().SetText(URIed::MG_URLDecode(EditField1().Text()));
+        EditField1().SetURL(URIed::MG_URLDecode(EditField1().URL()));
         break;
     case 5:
         MP_WindowCookieClear();
         break;
     case 6:
-        ShowWebURL(EditField1().Text());
+        ShowWebURL(EditField1().URL());
         break;
     default:
         break;
@@ -403,7 +403,7 @@ void DownloadWindow::MP_BackgrowndMode(const std::string& url) {
 
 void DownloadWindow::BackgroundTimer_Action(rt::Timer&) {
     p_BackgroundMode = false;
-    EditField1().SetText("");
+    EditField1().SetURL("");
     ListBox1().DeleteAllRows();
     Close();
 }
@@ -432,7 +432,7 @@ void DownloadWindow::PopupMenu1_Change(rt::PopupMenu& history) {
     if (rt::Keyboard::AsyncShiftKey()) {
         history.RemoveRow(row);
     } else {
-        EditField1().SetText(history.RowTag(row));
+        EditField1().SetURL(history.RowTag(row));
         EditField1().SetSelStart(static_cast<int>(rt::Len(EditField1().Text())));
     }
     history.SetListIndex(-1);
@@ -489,16 +489,16 @@ void DownloadWindow::BevelButton2_Open(rt::BevelButton& button) {
 void DownloadWindow::BevelButton2_Action(rt::BevelButton& button) {
     if (button.MenuValue() == 0)
         app::windows::ShowPreferences();
-    else if (button.MenuValue() == 1 && !EditField1().Text().empty()) {
+    else if (button.MenuValue() == 1 && !EditField1().URL().empty()) {
         if (!p_ListInfo->HasKey(key(p_StageIndex, 0))) {
-            const std::string text = EditField1().Text();
-            EditField1().SetText("");
+            const std::string text = EditField1().URL();
+            EditField1().SetURL("");
             MP_AddDownloadItem(text, "", "", "");
         }
         // A target the probe's redirect put into the URL field is not the
         // item's URL: its account, cookie rows and header set lines belong
         // to the URL before it, which the item keeps.
-        p_ListInfo->SetValue(key(p_StageIndex, 0), settingsURL(EditField1().Text()));
+        p_ListInfo->SetValue(key(p_StageIndex, 0), settingsURL(EditField1().URL()));
         std::map<int, std::string> common;
         if (p_ListInfo->Value(key(p_StageIndex, 4)) != "1")
             for (int field : kEditedFields)

@@ -85,7 +85,7 @@ public:
                 // takes the next one rather than fetching it again.
                 if (w.p_StageIndex == stageIndex_) {
                     w.EditField1().SetReadOnly(false);
-                    w.EditField1().SetText("");
+                    w.EditField1().SetURL("");
                 }
                 return;
             }
@@ -217,7 +217,7 @@ void DownloadWindow::bindEngineEvents() {
 // ------------------------------------------------------------ segment start
 
 void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     if (!p_DownloadFolder.IsValid() || url.empty() || i < 0 || i > 4)
         return;
     p_SegmentStart[i] = start;
@@ -382,7 +382,7 @@ void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
     }
     // A lost connection of an unfinished segment: fetched again, resuming its
     // own file, within the retry limit.
-    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().Text(), "", false);
+    MP_SegmentError(i, DownloadErrors::SocketError, EditField1().URL(), "", false);
 }
 
 void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
@@ -527,6 +527,6 @@ bool DownloadWindow::joinIfSegmentsWhole() {
 void DownloadWindow::MP_SegmentJointAllComplete() {
     MP_Stop();
     EditField1().SetReadOnly(false);
-    EditField1().SetText("");
+    EditField1().SetURL("");
     MP_DownloadSelect(false);
 }

@@ -55,7 +55,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
     p_OriginalURL = originalURL;
     p_DownloadFolder = folder;
     p_TargetFolder = target;
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     if (!folder.IsValid() || url.empty())
         return;
     // The probe's decision on the folder it chose, handed on once: a retry
@@ -135,7 +135,7 @@ void DownloadWindow::MP_SigleDownloadStart(bool, bool useCurl) {
         socket.MP_DownloadStart(url, saveIn, proxy.host, proxy.port, referer);
     }
     // A start refused at once has already ended the item.
-    if (EditField1().Text() != url || !p_DownloadFolder.IsValid())
+    if (EditField1().URL() != url || !p_DownloadFolder.IsValid())
         return;
     p_DownloadStartCheck = true;
     PushButton1().SetCaption("中止");
@@ -178,7 +178,7 @@ void DownloadWindow::DownloadSocket1_DownloadComplete(double saved, bool hashChe
     const std::string name = DownloadSocket1().FileName;
     // A file found already whole began no transfer that would have named it.
     StaticText5().SetText(name);
-    EditField1().SetText("");
+    EditField1().SetURL("");
     if (hashChecked)
         StaticText1().SetText(kVerifiedText);
     LogModule::MG_Log(hashChecked ? "OK 検証済" : "OK", p_OriginalURL, name,
@@ -285,13 +285,13 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
     p_RetryCount = 0;
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
-        myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().Text()));
+        myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().URL()));
     files_.Ended(p_StageIndex, false);
     // A file written aside has taken the place of the one it replaces, under
     // the name the engine finally gave it.
     const std::string name = curlShell1().FileName;
     StaticText5().SetText(name);
-    EditField1().SetText("");
+    EditField1().SetURL("");
     if (hashChecked)
         StaticText1().SetText(kVerifiedText);
     LogModule::MG_Log(hashChecked ? "OK 検証済" : "OK", p_OriginalURL, name,
@@ -314,7 +314,7 @@ std::string DownloadWindow::settingsURL(const std::string& url) const {
 }
 
 void DownloadWindow::MP_DownloadStart(bool first) {
-    const std::string url = EditField1().Text();
+    const std::string url = EditField1().URL();
     if (!p_DownloadFolder.IsValid() || url.empty())
         return;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
@@ -346,7 +346,7 @@ void DownloadWindow::MP_DownloadStart(bool first) {
     probe.HTTP11Check = true;
     probe.HTTP11ZeroResume = true;
     probe.MP_DownloadStart(url, p_DownloadFolder, proxy.host, proxy.port, referer);
-    if (EditField1().Text() != url || !p_DownloadFolder.IsValid())
+    if (EditField1().URL() != url || !p_DownloadFolder.IsValid())
         return;
     p_DownloadStartCheck = true;
     PushButton1().SetCaption("中止");
@@ -397,8 +397,8 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     // The same-name decision is the engines' own (OwnFile), made on the
     // folder they save into: the one decided here.
     const OwnFile::Owner owner = itemOwner();
-    chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
-                              item.SameFileName());
+    chosen_ =
+        OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
     const OwnFile::Choice& choice = chosen_;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
@@ -448,8 +448,8 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             replaces = folder.Child(choice.replaces);
         break;
     }
-    redirected_ = {p_StageIndex, settingsURL(EditField1().Text()), url};
-    EditField1().SetText(url);
+    redirected_ = {p_StageIndex, settingsURL(EditField1().URL()), url};
+    EditField1().SetURL(url);
     probe.MP_Initialize();
 
     if (oneConnection || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {

@@ -81,7 +81,7 @@ std::string DownloadWindowPageSource::StageIndex() const {
 }
 
 void DownloadWindowPageSource::SetCurrentURL(const std::string& url) {
-    window_.EditField1().SetText(url);
+    window_.EditField1().SetURL(url);
 }
 
 void DownloadWindowPageSource::SetBusyIndicator(bool visible) {
@@ -148,7 +148,7 @@ std::string DownloadWindow::currentStepID() const {
 SoceGetWindowS::StepTarget DownloadWindow::PageStepTarget(const std::string& stepID) const {
     if (stepID.empty() || stepID.front() == '@')
         return SoceGetWindowS::StepTarget::NewItems;
-    if (p_DownloadStartCheck && !EditField1().Text().empty() && stepID == currentStepID())
+    if (p_DownloadStartCheck && !EditField1().URL().empty() && stepID == currentStepID())
         return SoceGetWindowS::StepTarget::CurrentItem;
     return SoceGetWindowS::StepTarget::Nobody;
 }
@@ -187,7 +187,7 @@ void DownloadWindow::MP_SourceGetThread(const std::string& url, int splitNo,
     // the item's own rule (else the settings') makes of the current URL, as
     // the item's download does. A referer script may let other events in.
     const auto life = Life();
-    thread->p_Referer = MP_RefererSet(EditField1().Text());
+    thread->p_Referer = MP_RefererSet(EditField1().URL());
     if (life.expired())
         return;
     // A fragment names a place in the page: it is never sent, nor used to
@@ -229,7 +229,7 @@ void DownloadWindow::MP_TranslationFailed(const std::string& untranslatedURL,
     LogModule::MG_ErrorLogPrint("Download Error -  " + url + "    アドレス変換失敗");
     LogModule::MG_Log("Error アドレス変換失敗", url, name, "");
     itemFailed();
-    EditField1().SetText("");
+    EditField1().SetURL("");
     p_ListInfo->SetValue(p_StageIndex + "#0", "");
     // The next item starts with a first pass of its own.
     p_AddresshenkanStartCheck = false;

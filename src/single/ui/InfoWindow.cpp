@@ -1,10 +1,8 @@
 #include "single/ui/InfoWindow.h"
 
 #include "base/myglobal.h"
-#include "common/URLPassword.h"
 #include "common/ui/EditCMenu.h"
 #include "common/ui/MG_EditMenu.h"
-#include "common/ui/allEditfield.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/Dialogs.h"
 #include "runtime/ui/DisclosureTriangle.h"
@@ -35,7 +33,7 @@ InfoWindow::InfoWindow() : Window(401, kShutHeight, FrameSheet) {
     PushButton1_ =
         add(std::make_unique<rt::PushButton>(*this, 312, 110, 69, 20, "OK"), "PushButton1", 12);
     PushButton1_->SetDefault(true);
-    EditField1_ = add(std::make_unique<allEditfield>(*this, 20, 10, 361, 22), "EditField1");
+    EditField1_ = add(std::make_unique<URLField>(*this, 20, 10, 361, 22), "EditField1");
     EditField1_->SetReadOnly(true);
     add(std::make_unique<rt::StaticText>(*this, 20, 57, 78, 20, "ファイル名:"), "StaticText1");
     StaticText2_ = add(std::make_unique<rt::StaticText>(*this, 110, 57, 271, 20), "StaticText2");
@@ -98,12 +96,11 @@ void InfoWindow::PushButton3_Action() {
 }
 
 void InfoWindow::ShowURL(const std::string& url) {
-    url_ = url;
-    EditField1_->SetText(URLPassword::Masked(url));
+    EditField1_->SetURL(url);
 }
 
 std::string InfoWindow::URL() const {
-    return URLPassword::Unmasked(EditField1_->Text(), url_);
+    return EditField1_->URL();
 }
 
 void InfoWindow::DisclosureTriangle1_Action() {

@@ -1,11 +1,11 @@
 #pragma once
+#include "common/ui/URLField.h"
 #include "runtime/ui/Window.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class allEditfield;
 class DownloadWindow;
 class EditCMenu;
 namespace rt {
@@ -43,7 +43,7 @@ public:
     std::weak_ptr<int> Life() const { return alive_; }
 
     rt::PushButton& PushButton1() const { return *PushButton1_; }
-    allEditfield& EditField1() const { return *EditField1_; }
+    URLField& EditField1() const { return *EditField1_; }
     rt::StaticText& StaticText2() const { return *StaticText2_; }
     rt::StaticText& StaticText4() const { return *StaticText4_; }
     rt::StaticText& StaticText6() const { return *StaticText6_; }
@@ -68,11 +68,10 @@ private:
     bool windowThere() const { return p_Window && !p_WindowLife.expired(); }
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::string url_;
     std::vector<std::unique_ptr<rt::Control>> controls_;
     std::unique_ptr<EditCMenu> EditCMenu1_;
     rt::PushButton* PushButton1_ = nullptr;
-    allEditfield* EditField1_ = nullptr;
+    URLField* EditField1_ = nullptr;
     rt::StaticText* StaticText2_ = nullptr;
     rt::StaticText* StaticText4_ = nullptr;
     rt::StaticText* StaticText6_ = nullptr;

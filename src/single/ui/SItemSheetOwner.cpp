@@ -17,9 +17,9 @@ public:
     explicit SingleTarget(DownloadWindow& w) : ListTarget(*w.p_ListInfo, w.ListBox1()), w_(w) {}
 
     std::string CurrentKey() const override {
-        return w_.EditField1().Text().empty() ? std::string() : w_.p_StageIndex;
+        return w_.EditField1().URL().empty() ? std::string() : w_.p_StageIndex;
     }
-    void SetCurrentURL(const std::string& url) override { w_.EditField1().SetText(url); }
+    void SetCurrentURL(const std::string& url) override { w_.EditField1().SetURL(url); }
 
 private:
     DownloadWindow& w_;

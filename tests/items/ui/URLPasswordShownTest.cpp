@@ -6,6 +6,8 @@
 #include "app/IsolatedHome.h"
 #include "common/InterfaceTexts.h"
 #include "common/URLPassword.h"
+#include "extract/ui/MainWindow.h"
+#include "intake/ui/ScrapWindow.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/ui/DownloadWindowM.h"
@@ -166,8 +168,113 @@ TEST_F(URLPasswordShown, TheURLHistoryMasksItAndGivesItBackAsTyped) {
     ASSERT_EQ(history.ListCount(), 1);
     EXPECT_EQ(history.List(0), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
     history.SetListIndex(0);
-    EXPECT_EQ(w->EditField1().Text(), typedURL());
+    EXPECT_EQ(w->EditField1().Text(), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
+    EXPECT_EQ(w->EditField1().URL(), typedURL());
 }
+
+// How the URL comes into the single-download window's current-URL field.
+struct CurrentCase {
+    const char* name;
+    void (*put)(DownloadWindow& w, const std::string& url);
+};
+
+const CurrentCase kCurrent[] = {
+    // The window takes it from its queue.
+    {"Queued",
+     [](DownloadWindow& w, const std::string& url) {
+         w.MP_ReadDownloadList(url, "", false);
+     }},
+    // The user types it into the field, where it shows as typed until the
+    // window takes it up.
+    {"TypedIntoTheField",
+     [](DownloadWindow& w, const std::string& url) {
+         w.EditField1().SetText(url);
+         EXPECT_EQ(w.EditField1().Text(), url);
+     }},
+};
+
+void PrintTo(const CurrentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class URLPasswordCurrentField : public URLPasswordShown,
+                                public ::testing::WithParamInterface<CurrentCase> {};
+
+// The single-download window's current-URL field shows the item's URL with
+// its password masked, while the download asks with the password typed.
+TEST_P(URLPasswordCurrentField, ShowsItMaskedAndDownloadsWithThePasswordTyped) {
+    bm::test::ScriptedServer server;
+    ASSERT_NE(server.port(), 0);
+    bm::test::ServerCase gone;
+    gone.name = "not found";
+    gone.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+    server.setDefaultCase(gone);
+    const std::string folder = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    pref->DLFolder = folder;
+    pref->DownloadRirekiFolder = home.root;
+    pref->Retry = 0;
+    pref->bunkatuDL = 1;
+
+    DownloadWindow* w = DownloadWindow::New();
+    w->Show();
+    const std::string url = typedURL(server.port());
+    const std::string masked = "http://bob:" + kShownPassword +
+                               "@127.0.0.1:" + std::to_string(server.port()) + "/dir/file.bin";
+    GetParam().put(*w, url);
+    w->PushButton1().Push();
+    const std::string shownAtStart = w->EditField1().Text();
+    ASSERT_TRUE(spinUntil([&] { return !server.requests().empty(); }, 30000));
+    EXPECT_EQ(shownAtStart, masked);
+    // "bob:hunter2" in Base64.
+    EXPECT_NE(server.requests().front().find("Authorization: Basic Ym9iOmh1bnRlcjI="),
+              std::string::npos)
+        << server.requests().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Single, URLPasswordCurrentField, ::testing::ValuesIn(kCurrent),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The other lists of URLs: the row shows the mask, the row itself keeps the
+// URL as it was found.
+struct ListCase {
+    const char* name;
+    rt::Listbox* (*open)(const std::string& url);
+};
+
+const ListCase kLists[] = {
+    {"Extractor",
+     [](const std::string& url) -> rt::Listbox* {
+         MainWindow& w = MainWindow::Instance();
+         w.Show();
+         w.AddRow(url);
+         return &w.ListBox1();
+     }},
+    {"ScrapPad",
+     [](const std::string& url) -> rt::Listbox* {
+         ScrapWindow* w = ScrapWindow::New();
+         w->Show();
+         w->MP_AddDownloadItem(url);
+         return &w->ListBox1();
+     }},
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class URLPasswordList : public URLPasswordShown, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(URLPasswordList, ShowsItMaskedAndKeepsItAsFound) {
+    rt::Listbox* list = GetParam().open(typedURL());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ListCount(), 1);
+    EXPECT_EQ(shownCell(*list, 0, 0), "http://bob:" + kShownPassword + "@127.0.0.1/dir/file.bin");
+    EXPECT_EQ(list->Cell(0, 0), typedURL());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, URLPasswordList, ::testing::ValuesIn(kLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The single-download window's URL check: its answer shows the URL masked,
 // and its copy button gives the URL as typed.
