@@ -51,11 +51,12 @@ namespace {
 using bm::test::spinUntil;
 using URLs = std::vector<std::string>;
 
-// The current item first, then the rows, as the window holds them.
+// The current item first, then the rows, as the window holds them (the
+// field shows a password masked; its URL is the item's).
 URLs queueOf(const DownloadWindow& w) {
     URLs urls;
-    if (!w.EditField1().Text().empty())
-        urls.push_back(w.EditField1().Text());
+    if (!w.EditField1().URL().empty())
+        urls.push_back(w.EditField1().URL());
     for (int row = 0; row < w.ListBox1().ListCount(); ++row)
         urls.push_back(w.ListBox1().Cell(row, 0));
     return urls;
@@ -168,7 +169,7 @@ TEST_F(DownloadWindowQueueTest, ATypedURLIsTakenUpAsTypedTextGivesIt) {
     for (const auto& row : rows) {
         w->EditField1().SetText(row.typed);
         ASSERT_TRUE(w->MP_URLhokan());
-        EXPECT_EQ(w->EditField1().Text(), row.taken) << row.typed;
+        EXPECT_EQ(w->EditField1().URL(), row.taken) << row.typed;
     }
     w->Close();
 }
