@@ -140,8 +140,8 @@ protected:
 
     // Clicks the extractor's quick-settings item until the drawer holding
     // `drawerControl` is shown ("1") or gone ("0"). The window manager may
-    // still move the window it has just framed: a click that missed is made
-    // again where the item is now.
+    // still move the window it has just framed: the click is made again where
+    // the item is now, once the extractor is under the pointer there.
     bool clickToolbarItemUntil(const std::string& drawerControl, const std::string& shown) {
         const auto reached = [&] {
             return driver({"window-id", drawerControl}).ok == (shown == "1");
