@@ -7,7 +7,9 @@
 #include "support/Spin.h"
 #include "support/X11Session.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QRect>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,20 +85,63 @@ protected:
         in >> x >> y;
         return QPoint(x, y) * GetParam().scale;
     }
-    // The pointer moved to `p` (unless it stands there already: a move that
-    // moves nothing is never seen done) and a button clicked there.
-    void clickAt(QPoint p, int button = 1) {
+    // The pointer moved to `p`, unless it stands there already: a move that
+    // moves nothing is never seen done.
+    void movePointer(QPoint p) {
         if (pointer != p)
             EXPECT_TRUE(session->xdotool(
                 {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}));
         pointer = p;
+    }
+    // The window the window system has under the pointer, among those on the
+    // root (the window manager's frames), 0 for none.
+    unsigned long windowUnderPointer() const {
+        const std::string shell =
+            session->xdotool({"getmouselocation", "--shell"}).value_or(std::string());
+        const std::size_t at = shell.find("WINDOW=");
+        return at == std::string::npos ? 0 : std::stoul(shell.substr(at + 7));
+    }
+    // The window on the root that holds `window`: its frame, where the window
+    // manager framed it; 0 when the window system does not know it.
+    unsigned long onTheRoot(unsigned long window) const {
+        const QRegularExpression root("Root window id: (0x[0-9a-f]+)");
+        const QRegularExpression parent("Parent window id: (0x[0-9a-f]+)");
+        for (int depth = 0; window != 0 && depth < 8; ++depth) {
+            QProcess p;
+            p.setProcessEnvironment(session->environment(QProcessEnvironment::systemEnvironment()));
+            p.start("xwininfo", {"-children", "-id", QString::number(window)});
+            if (!p.waitForFinished(30000) || p.exitCode() != 0)
+                return 0;
+            const QString info = QString::fromLocal8Bit(p.readAllStandardOutput());
+            const unsigned long up = parent.match(info).captured(1).toULong(nullptr, 16);
+            if (up == root.match(info).captured(1).toULong(nullptr, 16))
+                return window;
+            window = up;
+        }
+        return 0;
+    }
+    // A button clicked at `p` when the window system has the window `scope`
+    // names under the pointer there; else no click, and false. A click that
+    // missed would land on whatever stands there, and the window manager
+    // raises the window clicked: one that overlaps the target would then
+    // cover it for every later try. The program may also tell where a
+    // control is before it has heard where the window manager placed its
+    // window.
+    bool clickOn(const std::string& scope, QPoint p, int button = 1) {
+        const app_test::DriverClient::Answer id = driver({"window-id", scope});
+        if (!id.ok)
+            return false;
+        movePointer(p);
+        if (windowUnderPointer() != onTheRoot(std::stoul(id.text)))
+            return false;
         EXPECT_TRUE(session->xdotool({"click", QString::number(button)}));
+        return true;
     }
 
     // Clicks the extractor's quick-settings item until the drawer holding
     // `drawerControl` is shown ("1") or gone ("0"). The window manager may
-    // still move the window it has just framed: a click that missed is made
-    // again where the item is now.
+    // still move the window it has just framed: the click is made again where
+    // the item is now, once the extractor is under the pointer there.
     bool clickToolbarItemUntil(const std::string& drawerControl, const std::string& shown) {
         const auto reached = [&] {
             return driver({"window-id", drawerControl}).ok == (shown == "1");
@@ -107,8 +152,8 @@ protected:
                     driver({"where", "#BevelButton12", "ToolQS"});
                 if (!item.ok)
                     return false;
-                clickAt(screenPoint(item.text));
-                return bm::test::spinUntil(reached, 5000);
+                return clickOn("#BevelButton12", screenPoint(item.text)) &&
+                       bm::test::spinUntil(reached, 5000);
             },
             kDisplayWaitMs);
     }
@@ -184,19 +229,23 @@ TEST_P(OnAScreen, TheFieldMenuAndUndoActOnTheFieldClicked) {
         },
         kDisplayWaitMs));
 
-    // The window manager may still move the window it has just framed: the
-    // click is made again where the area is now until the area has the keys.
+    // The window manager may still move the window it has just framed, and
+    // the extractor overlaps it on the scaled screen: the click is made where
+    // the area is now, once the history window is the one under the pointer
+    // there, until the area has the keys.
     ASSERT_TRUE(bm::test::spinUntil(
         [&] {
-            clickAt(screenPoint(driver({"where", log, "ContextTextArea1"}).text));
-            return bm::test::spinUntil(
-                [&] {
-                    return driver({"focused", log, "ContextTextArea1"}).text == "1";
-                },
-                2000);
+            return clickOn(log, screenPoint(driver({"where", log, "ContextTextArea1"}).text)) &&
+                   bm::test::spinUntil(
+                       [&] {
+                           return driver({"focused", log, "ContextTextArea1"}).text == "1";
+                       },
+                       2000);
         },
         kDisplayWaitMs))
-        << "the area never had the keyboard";
+        << "the area never had the keyboard; under the pointer: " << windowUnderPointer()
+        << ", the history window's frame: "
+        << onTheRoot(std::stoul(driver({"window-id", log}).text));
     EXPECT_EQ(driver({"menu-enabled", log, "EditUndo"}).text, "0") << "nothing typed yet";
     ASSERT_TRUE(session->xdotool({"type", "ab"}));
     ASSERT_TRUE(bm::test::spinUntil(
@@ -217,7 +266,7 @@ TEST_P(OnAScreen, TheFieldMenuAndUndoActOnTheFieldClicked) {
         },
         kDisplayWaitMs));
     ASSERT_TRUE(driver({"clipboard", "57"}).ok);
-    clickAt(screenPoint(driver({"where", log, "ContextTextArea1"}).text), 3);
+    ASSERT_TRUE(clickOn(log, screenPoint(driver({"where", log, "ContextTextArea1"}).text), 3));
     const app_test::DriverClient::Answer rows = driver({"popup-rows"});
     ASSERT_TRUE(rows.ok) << rows.text;
     EXPECT_EQ(std::count(rows.text.begin(), rows.text.end(), '|'), 1) << rows.text;
