@@ -18,9 +18,7 @@
 #include "support/Spin.h"
 #include "support/ui/X11Input.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -48,27 +46,6 @@ struct Opened {
     URLField* field = nullptr;
     bool editable = false;
     std::function<void()> putURL;
-};
-
-// Whether a widget has had a button release since this was made.
-class ReleaseSeen : public QObject {
-public:
-    explicit ReleaseSeen(QWidget* w) : w_(w) { w_->installEventFilter(this); }
-    ~ReleaseSeen() override {
-        if (w_)
-            w_->removeEventFilter(this);
-    }
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            seen = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> w_;
 };
 
 class URLFieldCopy;
@@ -115,29 +92,6 @@ protected:
     URLField& field() const { return *opened.field; }
     static std::string clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
 
-    void moveTo(QPoint global) const {
-        if (QCursor::pos() != global)
-            pointerTo(global);
-    }
-    // The field given the keyboard by a click on it, taken whole (the
-    // release seen) before the selection is set; a click that missed a
-    // window the window manager still moved is made again.
-    void focusByClick() {
-        QWidget* w = field().widget();
-        ReleaseSeen released(w);
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                moveTo(w->mapToGlobal(w->rect().center()));
-                click();
-                return spinUntil(
-                    [&] {
-                        return released.seen && field().HasFocus() && w->window()->isActiveWindow();
-                    },
-                    2000);
-            },
-            kDisplayWaitMs))
-            << "the field never had the keyboard";
-    }
     // The URL put in by the window, the characters [start, start + length)
     // selected, and the clipboard holding something else.
     void select(int start, int length) {
@@ -235,28 +189,28 @@ const FieldCase kFields[] = {
 TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
     {
         SCOPED_TRACE("Ctrl+C of the whole URL");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         key("ctrl+c");
         EXPECT_EQ(copied(), kTyped);
     }
     {
         SCOPED_TRACE("Ctrl+C from the user name to the host");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(select(7, 4 + kMaskLength + 1));
         key("ctrl+c");
         EXPECT_EQ(copied(), "bob:hunter2@");
     }
     {
         SCOPED_TRACE("Ctrl+C of part of the mask");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(select(kMaskStart + 1, 3));
         key("ctrl+c");
         EXPECT_EQ(copied(), "***");
     }
     {
         SCOPED_TRACE("the field's menu, コピー");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         ASSERT_NO_FATAL_FAILURE(chooseFromFieldMenu(S_Menu::Copy()));
         EXPECT_EQ(copied(), kTyped);
@@ -265,7 +219,7 @@ TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
         return;
     {
         SCOPED_TRACE("Ctrl+X of the whole URL");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         key("ctrl+x");
         EXPECT_EQ(copied(), kTyped);
