@@ -11,11 +11,11 @@
 #include "common/ui/URLField.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
-#include "runtime/ui/Keyboard.h"
 #include "single/ui/DownloadWindow.h"
 #include "single/ui/InfoWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/CloseWindows.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QClipboard>
@@ -80,10 +80,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.field->Window()));
     }
     void TearDown() override {
-        while (rt::WindowCount() > 0) {
-            rt::Keyboard::Hold shift(rt::Keyboard::Shift);
-            rt::WindowAt(0)->Close();
-        }
+        bm::test::CloseEveryWindow();
         multi_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         InterfaceTexts::Reset();
