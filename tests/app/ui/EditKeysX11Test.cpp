@@ -21,6 +21,7 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/ShownOnDemand.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QAction>
@@ -60,13 +61,7 @@ struct FieldCase {
 class EditKeysOnADisplay : public bm::test::X11WindowTest,
                            public ::testing::WithParamInterface<FieldCase> {
 public:
-    DownloadWindowM& multi() {
-        if (!multi_) {
-            multi_ = std::make_unique<DownloadWindowM>();
-            multi_->Show();
-        }
-        return *multi_;
-    }
+    DownloadWindowM& multi() { return multi_.get(); }
 
 protected:
     void SetUp() override {
@@ -76,10 +71,8 @@ protected:
         myglobal::g_stop = myglobal::g_webget = false;
         opened = GetParam().open(*this);
         ASSERT_NE(opened.field, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return opened.field->widget()->isVisible(); }, kDisplayWaitMs))
-            << "the field is not shown";
+        ASSERT_NO_FATAL_FAILURE(waitShown(*opened.field));
         ASSERT_TRUE(opened.field->Enabled() && !opened.field->ReadOnly());
-        ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.field->Window()));
         if (opened.menuWindow) {
             ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.menuWindow));
         }
@@ -168,7 +161,7 @@ protected:
     app::AppMenuBar menus;
 
 private:
-    std::unique_ptr<DownloadWindowM> multi_;
+    bm::test::ShownOnDemand<DownloadWindowM> multi_;
 };
 
 const FieldCase kFields[] = {

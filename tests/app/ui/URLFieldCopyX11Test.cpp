@@ -16,6 +16,7 @@
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 #include "support/ui/CloseWindows.h"
+#include "support/ui/ShownOnDemand.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QClipboard>
@@ -58,13 +59,7 @@ struct FieldCase {
 class URLFieldCopy : public bm::test::X11WindowTest,
                      public ::testing::WithParamInterface<FieldCase> {
 public:
-    DownloadWindowM& multi() {
-        if (!multi_) {
-            multi_ = std::make_unique<DownloadWindowM>();
-            multi_->Show();
-        }
-        return *multi_;
-    }
+    DownloadWindowM& multi() { return multi_.get(); }
 
 protected:
     void SetUp() override {
@@ -75,9 +70,7 @@ protected:
         myglobal::g_stop = myglobal::g_webget = false;
         opened = GetParam().open(*this);
         ASSERT_NE(opened.field, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return opened.field->widget()->isVisible(); }, kDisplayWaitMs))
-            << "the field is not shown";
-        ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.field->Window()));
+        ASSERT_NO_FATAL_FAILURE(waitShown(*opened.field));
     }
     void TearDown() override {
         bm::test::CloseEveryWindow();
@@ -138,7 +131,7 @@ protected:
     app::AppMenuBar menus;
 
 private:
-    std::unique_ptr<DownloadWindowM> multi_;
+    bm::test::ShownOnDemand<DownloadWindowM> multi_;
 };
 
 const FieldCase kFields[] = {

@@ -133,6 +133,12 @@ void X11WindowTest::moveTo(QPoint global) const {
         pointerTo(global);
 }
 
+void X11WindowTest::waitShown(const rt::Control& field) const {
+    ASSERT_TRUE(spinUntil([&] { return field.widget()->isVisible(); }, kDisplayWaitMs))
+        << "the field is not shown";
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*field.Window()));
+}
+
 void X11WindowTest::focusByClick(const rt::Control& field) const {
     QWidget* w = field.widget();
     ReleaseSeen released(w);

@@ -66,6 +66,8 @@ protected:
     // may still move a window it has just framed (or give the keyboard
     // late): a click that missed is made again where the field is now.
     void focusByClick(const rt::Control& field) const;
+    // The field shown and its window settled where it says it stands.
+    void waitShown(const rt::Control& field) const;
 };
 
 // Steps of input that go on while the code under test runs an event loop
