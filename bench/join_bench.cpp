@@ -19,6 +19,9 @@
 // without turning its loop while the join ran. A disk volume is an ext4
 // image on a loop device that bypasses the host's page cache, so that its
 // writes reach a disk.
+#include "runtime/FolderItem.h"
+#include "transfer/JointModule.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -34,6 +37,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -44,7 +48,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBlock = 1 << 20;
-constexpr std::int64_t kStep = 16 << 20;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -116,21 +119,6 @@ struct Result {
     double longestWait = 0;
 };
 
-bool appendFile(int in, int out, std::int64_t at, std::atomic<bool>* stepDone) {
-    off_t from = 0, to = at;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, &from, out, &to, kStep, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (stepDone)
-            *stepDone = true;
-    }
-}
-
 Result oneRound(const Volume& v, Join join, const std::string& bytes) {
     Result r;
     const auto size = static_cast<std::int64_t>(bytes.size());
@@ -201,24 +189,23 @@ Result oneRound(const Volume& v, Join join, const std::string& bytes) {
                           AT_SYMLINK_FOLLOW) == 0;
         turn();
     } else if (joined) {
-        const int out = ::open(zero.c_str(), O_WRONLY | O_CLOEXEC);
-        auto appendAll = [&](std::atomic<bool>* step) {
-            std::int64_t at = chunk;
+        // Segments 1 to 4 appended to segment 0 by the program's own append,
+        // which asks `more` after each step of its.
+        auto appendAll = [&](const std::function<bool()>& more) {
+            const rt::FolderItem dest(zero);
             for (int i = 1; i <= 4 && joined; ++i) {
                 const std::string seg = folder + "/segment" + std::to_string(i);
-                const int in = ::open(seg.c_str(), O_RDONLY | O_CLOEXEC);
                 struct stat st {};
-                ::fstat(in, &st);
-                joined = appendFile(in, out, at, step);
+                ::stat(seg.c_str(), &st);
+                joined =
+                    JointModule::Append(rt::FolderItem(seg), dest, JointModule::Copy::Kernel, more);
                 logical += st.st_size;
-                at += st.st_size;
-                ::close(in);
             }
         };
         if (join == Join::WorkerCopy) {
             std::atomic<bool> done{false};
             std::thread worker([&] {
-                appendAll(nullptr);
+                appendAll([] { return true; });
                 done = true;
             });
             lastTurn = Clock::now();
@@ -230,29 +217,12 @@ Result oneRound(const Volume& v, Join join, const std::string& bytes) {
         } else {
             // One step per turn of the loop: the appends' own steps are as
             // long as the window waits.
-            std::atomic<bool> step{false};
             lastTurn = Clock::now();
-            std::int64_t at = chunk;
-            for (int i = 1; i <= 4 && joined; ++i) {
-                const int in =
-                    ::open((folder + "/segment" + std::to_string(i)).c_str(), O_RDONLY | O_CLOEXEC);
-                off_t from = 0, to = at;
-                for (;;) {
-                    const ssize_t n = ::copy_file_range(in, &from, out, &to, kStep, 0);
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0)
-                        joined = false;
-                    if (n <= 0)
-                        break;
-                    logical += n;
-                    turn();
-                }
-                at = to;
-                ::close(in);
-            }
+            appendAll([&] {
+                turn();
+                return true;
+            });
         }
-        ::close(out);
         joined = joined && ::rename(zero.c_str(), (v.mountPoint + "/file.bin").c_str()) == 0;
     }
     if (shadow >= 0)

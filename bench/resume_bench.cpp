@@ -12,6 +12,7 @@
 // overlap adds no request, at most 64 KiB on the wire and as much read from
 // the disk.
 #include "BenchSupport.h"
+#include "LocalServing.h"
 #include "net/BegunVersion.h"
 #include "net/HeaderFields.h"
 #include "net/OverlapProof.h"
@@ -37,40 +38,10 @@
 
 namespace {
 
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-bool waitForPort(int port, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < limitMs) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        if (s.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-bool makeFile(const std::string& path, int mib) {
-    std::ofstream out(path, std::ios::binary);
-    std::string block(1 << 20, '\0');
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (int m = 0; m < mib; ++m) {
-        for (std::size_t i = 0; i < block.size(); i += 8) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            std::memcpy(&block[i], &x, 8);
-        }
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-    return static_cast<bool>(out);
-}
+using bench::freePort;
+using bench::makeFile;
+using bench::sameFiles;
+using bench::waitForPort;
 
 bool copyFront(const std::string& from, const std::string& to, std::uintmax_t bytes) {
     std::ifstream in(from, std::ios::binary);
@@ -83,19 +54,6 @@ bool copyFront(const std::string& from, const std::string& to, std::uintmax_t by
         bytes -= static_cast<std::uintmax_t>(in.gcount());
     }
     return static_cast<bool>(out) && bytes == 0;
-}
-
-bool sameFiles(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    while (fa && fb) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        if (fa.gcount() != fb.gcount() ||
-            !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
-            return false;
-    }
-    return fa.eof() && fb.eof();
 }
 
 // The head nginx answers a HEAD of `path` with.
@@ -157,12 +115,12 @@ int main(int argc, char** argv) {
           << "  fastcgi_temp_path " << d << "/fastcgi;\n"
           << "  uwsgi_temp_path " << d << "/uwsgi;\n"
           << "  scgi_temp_path " << d << "/scgi;\n"
-          << "  server { listen 127.0.0.1:" << port << "; root " << root
-          << "; limit_rate " << rate << "m; }\n}\n";
+          << "  server { listen 127.0.0.1:" << port << "; root " << root << "; limit_rate " << rate
+          << "m; }\n}\n";
     }
     QProcess nginx;
-    nginx.start("/usr/sbin/nginx", {"-c", QString::fromStdString(d + "/nginx.conf"), "-p",
-                                    QString::fromStdString(d)});
+    nginx.start("/usr/sbin/nginx",
+                {"-c", QString::fromStdString(d + "/nginx.conf"), "-p", QString::fromStdString(d)});
     if (!nginx.waitForStarted(5000) || !waitForPort(port, 10000)) {
         std::fprintf(stderr, "nginx did not start\n");
         return 1;
@@ -192,13 +150,17 @@ int main(int argc, char** argv) {
             }
             DownloadSocket sock;
             bool ended = false, complete = false;
-            sock.DownloadComplete = [&](double, bool) { complete = true; };
+            sock.DownloadComplete = [&](double, bool) {
+                complete = true;
+            };
             sock.DownloadError = [&](int code, const std::string&, const std::string&,
                                      const std::string&) {
                 std::fprintf(stderr, "download error %d\n", code);
                 ended = true;
             };
-            sock.Error = [&] { ended = true; };
+            sock.Error = [&] {
+                ended = true;
+            };
             sock.MP_Initialize();
             sock.TimeOut = 60000;
             sock.SameFileName = 0;
@@ -217,8 +179,8 @@ int main(int argc, char** argv) {
     }
     nginx.terminate();
     nginx.waitForFinished(5000);
-    std::printf("resume of %d MiB with %d MiB on disk, served at %d MiB/s, %d runs\n", mib,
-                mib / 2, rate, runs);
+    std::printf("resume of %d MiB with %d MiB on disk, served at %d MiB/s, %d runs\n", mib, mib / 2,
+                rate, runs);
     for (const Way& w : ways)
         std::printf("  %-34s median %.3f s\n", w.name, median(w.seconds));
     const double added = median(ways[1].seconds) - median(ways[0].seconds);

@@ -1,10 +1,10 @@
 // The single-stream download engine against the scripted server: malformed,
 // cut, chunked, redirected and refused answers, played as data.
 #include "net/DownloadSocket.h"
-#include "net/OwnFile.h"
 #include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
+#include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
 #include "support/FileSizeLimit.h"
@@ -585,10 +585,8 @@ TEST_F(DownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndOwnersCookie
 TEST_F(DownloadSocketScripted, HttpsToHttpNeverCarriesCredentials) {
     bm::test::TestCertificates certs;
     ASSERT_TRUE(certs.ok()) << certs.error();
-    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
-    struct TrustedOnlyHere {
-        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
-    } trusted;
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
     {
         ScriptedServer secure(certs.serverPem(), certs.serverKey());
         ASSERT_NE(secure.port(), 0);

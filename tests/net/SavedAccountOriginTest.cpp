@@ -2,16 +2,12 @@
 // the account kept for where it leads: every socket client. Another origin
 // gets its own account, or none when none is kept for it; another folder of
 // the same origin gets its folder's.
-#include "net/CookieSocket.h"
-#include "net/DownloadSocket.h"
-#include "net/InfoDownloadSocket.h"
-#include "net/SpeedDownloadSocket.h"
-#include "net/myHttpSocket.h"
 #include "runtime/SSLSocket.h"
 #include "settings/prefa.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
+#include "support/SocketClients.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 
@@ -48,49 +44,9 @@ template <typename Socket> void useAccount(Socket& s) {
     s.SavedAccounts = true;
 }
 
-struct Client {
-    const char* name;
-    std::function<std::shared_ptr<void>(const std::string& url, const std::string& folder)> start;
-};
+using bm::test::SocketClient;
 
-const Client kClients[] = {
-    {"DownloadSocket",
-     [](const std::string& url, const std::string& folder) {
-         auto s = std::make_shared<DownloadSocket>();
-         useAccount(*s);
-         s->MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
-         return std::shared_ptr<void>(s);
-     }},
-    {"InfoDownloadSocket",
-     [](const std::string& url, const std::string&) {
-         auto s = std::make_shared<InfoDownloadSocket>();
-         useAccount(*s);
-         s->MP_DownloadStart(url, rt::FolderItem(), "", 0, "");
-         return std::shared_ptr<void>(s);
-     }},
-    {"SpeedDownloadSocket",
-     [](const std::string& url, const std::string& folder) {
-         auto s = std::make_shared<SpeedDownloadSocket>();
-         useAccount(*s);
-         s->SegmentSize = 1;
-         s->MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "", "segment0");
-         return std::shared_ptr<void>(s);
-     }},
-    {"myHttpSocket",
-     [](const std::string& url, const std::string&) {
-         auto s = std::make_shared<myHttpSocket>();
-         useAccount(*s);
-         s->meso_HttpGet(url, 0, "");
-         return std::shared_ptr<void>(s);
-     }},
-    {"CookieSocket",
-     [](const std::string& url, const std::string&) {
-         auto s = std::make_shared<CookieSocket>();
-         useAccount(*s);
-         s->MP_DownloadStart(url, "", 0, "");
-         return std::shared_ptr<void>(s);
-     }},
-};
+const std::vector<SocketClient> kClients = bm::test::SocketClients([](auto& s) { useAccount(s); });
 
 struct Layout {
     const char* name;
@@ -132,7 +88,7 @@ const Layout kLayouts[] = {
 };
 
 struct Row {
-    Client client;
+    SocketClient client;
     Layout layout;
 };
 
@@ -142,7 +98,7 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 std::vector<Row> rows() {
     std::vector<Row> out;
-    for (const Client& c : kClients)
+    for (const SocketClient& c : kClients)
         for (const Layout& l : kLayouts)
             out.push_back({c, l});
     return out;
@@ -165,19 +121,16 @@ TEST_P(SavedAccountOrigin, TheTargetGetsTheAccountKeptForIt) {
     ASSERT_TRUE(origins.ok());
     const bm::test::RedirectOrigins::Route route =
         origins.For(row.layout.hop, "/a/file.bin", "/b/file.bin");
-    route.a->enqueue(bm::test::RedirectTo(route.target));
-    bm::test::ServerCase file;
-    file.name = "file";
-    file.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx"};
-    route.b->enqueue(file);
     pref_->AuthorizationList = row.layout.accounts(route.start, route.target);
 
-    const std::shared_ptr<void> client = row.client.start(route.start, dir_.path().toStdString());
-    const std::size_t bIndex = route.a == route.b ? 1 : 0;
-    ASSERT_TRUE(bm::test::spinUntil([&] { return route.b->requests().size() > bIndex; }, 20000))
+    bm::test::RedirectOrigins::Followed followed;
+    ASSERT_TRUE(bm::test::RedirectOrigins::Follow(
+        route,
+        [&](const std::string& url) { return row.client.start(url, dir_.path().toStdString()); },
+        followed))
         << "the redirect was not followed";
-    const std::string first = route.a->requests()[0];
-    const std::string second = route.b->requests()[bIndex];
+    const std::string& first = followed.first;
+    const std::string& second = followed.second;
     EXPECT_EQ(bm::test::HeaderOf(first, "Authorization"), basic(kFirst)) << first;
     EXPECT_EQ(bm::test::HeaderOf(second, "Authorization"),
               row.layout.targetGetsOther ? basic(kOther) : std::string())

@@ -1,5 +1,6 @@
 #include "support/RedirectOrigins.h"
 
+#include "support/Spin.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -65,6 +66,23 @@ RedirectOrigins::Route RedirectOrigins::For(Hop hop, const std::string& from,
         break;
     }
     return r;
+}
+
+bool RedirectOrigins::Follow(
+    const Route& route, const std::function<std::shared_ptr<void>(const std::string& url)>& start,
+    Followed& out) {
+    route.a->enqueue(RedirectTo(route.target));
+    ServerCase file;
+    file.name = "file";
+    file.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx"};
+    route.b->enqueue(file);
+    out.client = start(route.start);
+    const std::size_t bIndex = route.a == route.b ? 1 : 0;
+    if (!spinUntil([&] { return route.b->requests().size() > bIndex; }, 20000))
+        return false;
+    out.first = route.a->requests()[0];
+    out.second = route.b->requests()[bIndex];
+    return true;
 }
 
 } // namespace bm::test

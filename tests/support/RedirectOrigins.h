@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace bm::test {
@@ -56,6 +58,20 @@ public:
         std::string target;
     };
     Route For(Hop hop, const std::string& from, const std::string& to);
+
+    // One redirect followed: the client, the request A was sent and the one
+    // B was sent after the redirect.
+    struct Followed {
+        std::shared_ptr<void> client;
+        std::string first;
+        std::string second;
+    };
+    // A answers the route's start with a redirect to its target and B with a
+    // one-byte file; `start` starts the client at the start URL. False when
+    // B is not asked within the bound.
+    static bool Follow(const Route& route,
+                       const std::function<std::shared_ptr<void>(const std::string& url)>& start,
+                       Followed& out);
 
     ScriptedServer plain;
     ScriptedServer other;

@@ -1,5 +1,7 @@
 #include "support/TestCertificates.h"
 
+#include "runtime/SSLSocket.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
@@ -92,6 +94,13 @@ bool TestCertificates::writeFile(const std::string& file, const std::string& tex
         return false;
     }
     return true;
+}
+
+TrustedTestCA::TrustedTestCA(const TestCertificates& certs)
+    : ok_(rt::SSLSocket::AddTrustedCA(certs.caPem())) {}
+
+TrustedTestCA::~TrustedTestCA() {
+    rt::SSLSocket::ResetTrustedCAs();
 }
 
 } // namespace bm::test

@@ -41,4 +41,20 @@ private:
     int serial_ = 1;
 };
 
+// The TLS sockets trust the test CA while this lives, and only the system's
+// CAs again after.
+class TrustedTestCA {
+public:
+    explicit TrustedTestCA(const TestCertificates& certs);
+    ~TrustedTestCA();
+    TrustedTestCA(const TrustedTestCA&) = delete;
+    TrustedTestCA& operator=(const TrustedTestCA&) = delete;
+
+    // Whether the sockets took the CA.
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
 } // namespace bm::test

@@ -21,12 +21,11 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/ShownOnDemand.h"
 #include "support/ui/X11Input.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -54,27 +53,6 @@ struct Opened {
 
 class EditKeysOnADisplay;
 
-// Whether a widget has had a button release since this was made.
-class ReleaseSeen : public QObject {
-public:
-    explicit ReleaseSeen(QWidget* w) : w_(w) { w_->installEventFilter(this); }
-    ~ReleaseSeen() override {
-        if (w_)
-            w_->removeEventFilter(this);
-    }
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            seen = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> w_;
-};
-
 struct FieldCase {
     const char* name;
     Opened (*open)(EditKeysOnADisplay& t);
@@ -83,13 +61,7 @@ struct FieldCase {
 class EditKeysOnADisplay : public bm::test::X11WindowTest,
                            public ::testing::WithParamInterface<FieldCase> {
 public:
-    DownloadWindowM& multi() {
-        if (!multi_) {
-            multi_ = std::make_unique<DownloadWindowM>();
-            multi_->Show();
-        }
-        return *multi_;
-    }
+    DownloadWindowM& multi() { return multi_.get(); }
 
 protected:
     void SetUp() override {
@@ -99,10 +71,8 @@ protected:
         myglobal::g_stop = myglobal::g_webget = false;
         opened = GetParam().open(*this);
         ASSERT_NE(opened.field, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return opened.field->widget()->isVisible(); }, kDisplayWaitMs))
-            << "the field is not shown";
+        ASSERT_NO_FATAL_FAILURE(waitShown(*opened.field));
         ASSERT_TRUE(opened.field->Enabled() && !opened.field->ReadOnly());
-        ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.field->Window()));
         if (opened.menuWindow) {
             ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.menuWindow));
         }
@@ -120,32 +90,6 @@ protected:
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     }
 
-    // The pointer moved to `global`, unless it stands there already (a move
-    // that moves nothing is never seen done).
-    void moveTo(QPoint global) const {
-        if (QCursor::pos() != global)
-            pointerTo(global);
-    }
-    // The field given the keyboard as a user gives it: a click on it, taken
-    // whole (the release seen) before the column sets the text it works on.
-    // The window manager may still move a window it has just framed (or
-    // give the keyboard late): a click that missed is made again where the
-    // field is now.
-    void focusByClick() {
-        QWidget* w = field().widget();
-        ReleaseSeen released(w);
-        const auto given = [&] {
-            return released.seen && field().HasFocus() && w->window()->isActiveWindow();
-        };
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                moveTo(w->mapToGlobal(w->rect().center()));
-                click();
-                return spinUntil(given, 2000);
-            },
-            kDisplayWaitMs))
-            << "the field never had the keyboard";
-    }
     // Types the marker key and waits until the field shows it: every key
     // given before it has been through the program by then.
     void typeMarker(const char* keyName, char shown) {
@@ -217,7 +161,7 @@ protected:
     app::AppMenuBar menus;
 
 private:
-    std::unique_ptr<DownloadWindowM> multi_;
+    bm::test::ShownOnDemand<DownloadWindowM> multi_;
 };
 
 const FieldCase kFields[] = {
@@ -274,7 +218,7 @@ const FieldCase kFields[] = {
 TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     {
         SCOPED_TRACE("Ctrl+V");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("");
         setClipboard("57");
         key("ctrl+v");
@@ -283,7 +227,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     }
     {
         SCOPED_TRACE("Ctrl+C");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("38");
         field().SelectAll();
         setClipboard("old");
@@ -295,7 +239,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     }
     {
         SCOPED_TRACE("Ctrl+X");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("46");
         field().SelectAll();
         setClipboard("old");
@@ -306,7 +250,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     }
     {
         SCOPED_TRACE("Ctrl+A then 1");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("10");
         field().SetSelStart(2);
         key("ctrl+a");
@@ -319,7 +263,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
         return;
     {
         SCOPED_TRACE("編集 > ペースト");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("");
         setClipboard("57");
         if (chooseFromEditMenu("EditPaste")) {
@@ -330,7 +274,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
         // Undo is on once the user has typed, as Ctrl+Z is, and takes the
         // typing back.
         SCOPED_TRACE("typed, then 編集 > 取り消し");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("");
         ASSERT_NO_FATAL_FAILURE(typeMarker("9", '9'));
         if (chooseFromEditMenu("EditUndo")) {
@@ -339,7 +283,7 @@ TEST_P(EditKeysOnADisplay, CopyPasteCutSelectAllAndUndoActOnTheFocusedField) {
     }
     {
         SCOPED_TRACE("編集 > コピー");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         field().SetText("38");
         field().SelectAll();
         setClipboard("old");

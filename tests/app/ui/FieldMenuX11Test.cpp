@@ -19,6 +19,7 @@
 #include "runtime/ui/TabPanel.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/ShownOnDemand.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QClipboard>
@@ -52,13 +53,7 @@ struct MenuFieldCase {
 class FieldMenuOnADisplay : public bm::test::X11WindowTest,
                             public ::testing::WithParamInterface<MenuFieldCase> {
 public:
-    DownloadWindowM& multi() {
-        if (!multi_) {
-            multi_ = std::make_unique<DownloadWindowM>();
-            multi_->Show();
-        }
-        return *multi_;
-    }
+    DownloadWindowM& multi() { return multi_.get(); }
 
 protected:
     void SetUp() override {
@@ -71,9 +66,7 @@ protected:
         pref->SDLwindowListSave = 0;
         control = GetParam().open(*this);
         ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return control->widget()->isVisible(); }, kDisplayWaitMs))
-            << "the field is not shown";
-        ASSERT_NO_FATAL_FAILURE(WaitSettled(*control->Window()));
+        ASSERT_NO_FATAL_FAILURE(waitShown(*control));
     }
     void TearDown() override {
         while (rt::WindowCount() > 0)
@@ -104,7 +97,7 @@ protected:
     app::AppMenuBar menus;
 
 private:
-    std::unique_ptr<DownloadWindowM> multi_;
+    bm::test::ShownOnDemand<DownloadWindowM> multi_;
 };
 
 // A text, nothing selected, the clipboard with text: the program's menu has

@@ -11,16 +11,15 @@
 #include "common/ui/URLField.h"
 #include "items/ui/MItemInfoWindow.h"
 #include "multi/ui/DownloadWindowM.h"
-#include "runtime/ui/Keyboard.h"
 #include "single/ui/DownloadWindow.h"
 #include "single/ui/InfoWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/CloseWindows.h"
+#include "support/ui/ShownOnDemand.h"
 #include "support/ui/X11Input.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
-#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -50,27 +49,6 @@ struct Opened {
     std::function<void()> putURL;
 };
 
-// Whether a widget has had a button release since this was made.
-class ReleaseSeen : public QObject {
-public:
-    explicit ReleaseSeen(QWidget* w) : w_(w) { w_->installEventFilter(this); }
-    ~ReleaseSeen() override {
-        if (w_)
-            w_->removeEventFilter(this);
-    }
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            seen = true;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> w_;
-};
-
 class URLFieldCopy;
 
 struct FieldCase {
@@ -81,13 +59,7 @@ struct FieldCase {
 class URLFieldCopy : public bm::test::X11WindowTest,
                      public ::testing::WithParamInterface<FieldCase> {
 public:
-    DownloadWindowM& multi() {
-        if (!multi_) {
-            multi_ = std::make_unique<DownloadWindowM>();
-            multi_->Show();
-        }
-        return *multi_;
-    }
+    DownloadWindowM& multi() { return multi_.get(); }
 
 protected:
     void SetUp() override {
@@ -98,15 +70,10 @@ protected:
         myglobal::g_stop = myglobal::g_webget = false;
         opened = GetParam().open(*this);
         ASSERT_NE(opened.field, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return opened.field->widget()->isVisible(); }, kDisplayWaitMs))
-            << "the field is not shown";
-        ASSERT_NO_FATAL_FAILURE(WaitSettled(*opened.field->Window()));
+        ASSERT_NO_FATAL_FAILURE(waitShown(*opened.field));
     }
     void TearDown() override {
-        while (rt::WindowCount() > 0) {
-            rt::Keyboard::Hold shift(rt::Keyboard::Shift);
-            rt::WindowAt(0)->Close();
-        }
+        bm::test::CloseEveryWindow();
         multi_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         InterfaceTexts::Reset();
@@ -115,29 +82,6 @@ protected:
     URLField& field() const { return *opened.field; }
     static std::string clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
 
-    void moveTo(QPoint global) const {
-        if (QCursor::pos() != global)
-            pointerTo(global);
-    }
-    // The field given the keyboard by a click on it, taken whole (the
-    // release seen) before the selection is set; a click that missed a
-    // window the window manager still moved is made again.
-    void focusByClick() {
-        QWidget* w = field().widget();
-        ReleaseSeen released(w);
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                moveTo(w->mapToGlobal(w->rect().center()));
-                click();
-                return spinUntil(
-                    [&] {
-                        return released.seen && field().HasFocus() && w->window()->isActiveWindow();
-                    },
-                    2000);
-            },
-            kDisplayWaitMs))
-            << "the field never had the keyboard";
-    }
     // The URL put in by the window, the characters [start, start + length)
     // selected, and the clipboard holding something else.
     void select(int start, int length) {
@@ -187,7 +131,7 @@ protected:
     app::AppMenuBar menus;
 
 private:
-    std::unique_ptr<DownloadWindowM> multi_;
+    bm::test::ShownOnDemand<DownloadWindowM> multi_;
 };
 
 const FieldCase kFields[] = {
@@ -235,28 +179,28 @@ const FieldCase kFields[] = {
 TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
     {
         SCOPED_TRACE("Ctrl+C of the whole URL");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         key("ctrl+c");
         EXPECT_EQ(copied(), kTyped);
     }
     {
         SCOPED_TRACE("Ctrl+C from the user name to the host");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(select(7, 4 + kMaskLength + 1));
         key("ctrl+c");
         EXPECT_EQ(copied(), "bob:hunter2@");
     }
     {
         SCOPED_TRACE("Ctrl+C of part of the mask");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(select(kMaskStart + 1, 3));
         key("ctrl+c");
         EXPECT_EQ(copied(), "***");
     }
     {
         SCOPED_TRACE("the field's menu, コピー");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         ASSERT_NO_FATAL_FAILURE(chooseFromFieldMenu(S_Menu::Copy()));
         EXPECT_EQ(copied(), kTyped);
@@ -265,7 +209,7 @@ TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
         return;
     {
         SCOPED_TRACE("Ctrl+X of the whole URL");
-        ASSERT_NO_FATAL_FAILURE(focusByClick());
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
         ASSERT_NO_FATAL_FAILURE(selectAll());
         key("ctrl+x");
         EXPECT_EQ(copied(), kTyped);

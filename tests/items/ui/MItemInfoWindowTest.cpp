@@ -8,7 +8,6 @@
 #include "multi/MItemRequest.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "multi/ui/MItemSheetOwner.h"
-#include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Screenshot.h"
 #include "runtime/ui/TestDialogs.h"
 #include "settings/prefa.h"
@@ -19,6 +18,7 @@
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
+#include "support/ui/CloseWindows.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>
@@ -83,10 +83,7 @@ class MItemInfoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { InterfaceTexts::SetTable("", {}); }
     void TearDown() override {
-        while (rt::WindowCount() > 0) {
-            rt::Keyboard::Hold shift(rt::Keyboard::Shift);
-            rt::WindowAt(0)->Close();
-        }
+        bm::test::CloseEveryWindow();
         spinUntil([] { return false; }, 30);
         MItemInfoWindow::NewFormWindow = nullptr;
         InterfaceTexts::Reset();

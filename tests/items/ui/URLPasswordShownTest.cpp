@@ -13,7 +13,6 @@
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/ui/Clipboard.h"
 #include "runtime/ui/DragItem.h"
-#include "runtime/ui/Keyboard.h"
 #include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/TestDialogs.h"
@@ -24,6 +23,7 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/ui/CloseWindows.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
@@ -60,12 +60,23 @@ class URLPasswordShown : public ::testing::Test {
 protected:
     void SetUp() override { InterfaceTexts::SetTable("", {}); }
     void TearDown() override {
-        while (rt::WindowCount() > 0) {
-            rt::Keyboard::Hold shift(rt::Keyboard::Shift);
-            rt::WindowAt(0)->Close();
-        }
+        bm::test::CloseEveryWindow();
         spinUntil([] { return false; }, 30);
         InterfaceTexts::Reset();
+    }
+
+    // The server refuses every file; the downloads go to a folder of the
+    // home (`folder`), the history beside them.
+    void refuseEveryFile(bm::test::ScriptedServer& server, std::string& folder) {
+        ASSERT_NE(server.port(), 0);
+        bm::test::ServerCase gone;
+        gone.name = "not found";
+        gone.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+        server.setDefaultCase(gone);
+        folder = home.root + "/downloads";
+        ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+        pref->DLFolder = folder;
+        pref->DownloadRirekiFolder = home.root;
     }
 
     app_test::IsolatedHome home;
@@ -204,15 +215,8 @@ class URLPasswordCurrentField : public URLPasswordShown,
 // its password masked, while the download asks with the password typed.
 TEST_P(URLPasswordCurrentField, ShowsItMaskedAndDownloadsWithThePasswordTyped) {
     bm::test::ScriptedServer server;
-    ASSERT_NE(server.port(), 0);
-    bm::test::ServerCase gone;
-    gone.name = "not found";
-    gone.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
-    server.setDefaultCase(gone);
-    const std::string folder = home.root + "/downloads";
-    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    pref->DLFolder = folder;
-    pref->DownloadRirekiFolder = home.root;
+    std::string folder;
+    ASSERT_NO_FATAL_FAILURE(refuseEveryFile(server, folder));
     pref->Retry = 0;
     pref->bunkatuDL = 1;
 
@@ -294,15 +298,8 @@ TEST_F(URLPasswordShown, TheURLCheckShowsItMaskedAndCopiesItAsTyped) {
 // the log window and the log files show it: no password, in either form.
 TEST_F(URLPasswordShown, TheHistoryLineOfTheItemHoldsNoPassword) {
     bm::test::ScriptedServer server;
-    ASSERT_NE(server.port(), 0);
-    bm::test::ServerCase gone;
-    gone.name = "not found";
-    gone.reply = {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
-    server.setDefaultCase(gone);
-    const std::string folder = home.root + "/downloads";
-    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    pref->DLFolder = folder;
-    pref->DownloadRirekiFolder = home.root;
+    std::string folder;
+    ASSERT_NO_FATAL_FAILURE(refuseEveryFile(server, folder));
     pref->Log_kiroku = 1;
     pref->Retry = 0;
     pref->DownloadWindowMWidth = 680;

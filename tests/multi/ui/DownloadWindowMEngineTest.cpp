@@ -5,10 +5,10 @@
 #include "common/LogModule.h"
 #include "common/RandomProxy.h"
 #include "multi/ListInfoRecord.h"
-#include "net/OverlapProof.h"
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "net/OverlapProof.h"
 #include "net/SoceGetThread.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
@@ -32,9 +32,9 @@
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 
+#include <QtCore/QDateTime>
 #include <QtNetwork/QTcpServer>
 #include <QtWidgets/QAbstractButton>
-#include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1217,8 +1217,7 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         // with the file's end, and appends what follows them.
         const std::size_t overlap =
             !curl && row.userFile && row.policy == 0 ? OverlapProof::kBytes : 0;
-        return bm::test::CutOrHeld(file.respond(request), cutThis,
-                                   stop ? kHeldAfter + overlap : 0);
+        return bm::test::CutOrHeld(file.respond(request), cutThis, stop ? kHeldAfter + overlap : 0);
     };
     start.holdRestWhile = [held] {
         return held->load();
@@ -1270,12 +1269,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         // version, is continued again only after the overlap.
         const std::uintmax_t from =
             !curl && row.userFile && row.policy == 0
-                ? static_cast<std::uintmax_t>(
-                      OverlapProof::From(static_cast<std::int64_t>(begun)))
+                ? static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)))
                 : begun;
         EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
-            << "not continued from " << from << ": "
-            << ::testing::PrintToString(server.requests());
+            << "not continued from " << from << ": " << ::testing::PrintToString(server.requests());
     }
     EXPECT_EQ(column(2), Strings{"完了"});
     bm::test::ExpectOwnFileEnding(
@@ -2269,10 +2266,8 @@ TEST_F(DownloadWindowMEngineTest, AnFtpServersRefusalsReadAsTheProgramsOwnErrors
 TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALength) {
     bm::test::TestCertificates certs;
     ASSERT_TRUE(certs.ok()) << certs.error();
-    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
-    struct TrustedOnlyHere {
-        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
-    } trusted;
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
     const std::string body = bm::test::testBytes(200000, 43);
     struct Case {
         const char* name;

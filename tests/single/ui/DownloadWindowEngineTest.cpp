@@ -251,9 +251,9 @@ TEST_P(SplitDownload, FinishesOnAVolumeWithRoomForTheFileAndItsLastFourSegments)
     bm::test::writeTestFile(nginx_->root(), "quarter.bin", 25u << 20, 21);
     pref->DLFolder = volume.path();
     ASSERT_TRUE(run(nginx_->url("/quarter.bin"))) << w->StaticText4().Text();
-    EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/quarter.bin",
-                                        volume.path() + "/quarter.bin"),
-              -1);
+    EXPECT_EQ(
+        bm::test::firstDifference(nginx_->root() + "/quarter.bin", volume.path() + "/quarter.bin"),
+        -1);
     EXPECT_NE(history().find("\tOK\tquarter.bin\t"), std::string::npos) << history();
     EXPECT_FALSE(rt::FolderItem(volume.path() + "/~quarter.bin").Exists());
 }
@@ -326,8 +326,8 @@ TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
                 used = volume.Used();
                 return held.empty() && used == before;
             })) << "still open: "
-                << (held.empty() ? std::string("nothing") : held.front()) << ", "
-                << (used - before) << " bytes still taken";
+                << (held.empty() ? std::string("nothing") : held.front()) << ", " << (used - before)
+                << " bytes still taken";
         }
     }
     rt::BodyPump::SetBlockHook({});
@@ -3009,10 +3009,8 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     const TlsEndCase& c = GetParam();
     bm::test::TestCertificates certs;
     ASSERT_TRUE(certs.ok()) << certs.error();
-    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs.caPem()));
-    struct TrustedOnlyHere {
-        ~TrustedOnlyHere() { rt::SSLSocket::ResetTrustedCAs(); }
-    } trusted;
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
     const std::string body = bm::test::testBytes(200000, 44);
     ScriptedServer server(certs.serverPem(), certs.serverKey());
     ASSERT_NE(server.port(), 0);
@@ -3037,6 +3035,5 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 } // namespace

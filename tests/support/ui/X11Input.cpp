@@ -1,10 +1,13 @@
 #include "support/ui/X11Input.h"
 
+#include "runtime/ui/Control.h"
 #include "runtime/ui/Window.h"
 #include "support/Spin.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QCursor>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -17,6 +20,27 @@ namespace {
 QString number(int n) {
     return QString::number(n);
 }
+
+// Whether a widget has had a button release since this was made.
+class ReleaseSeen : public QObject {
+public:
+    explicit ReleaseSeen(QWidget* w) : w_(w) { w_->installEventFilter(this); }
+    ~ReleaseSeen() override {
+        if (w_)
+            w_->removeEventFilter(this);
+    }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            seen = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> w_;
+};
 
 } // namespace
 
@@ -102,6 +126,33 @@ void X11WindowTest::click(int button) const {
 
 void X11WindowTest::key(const char* name) const {
     EXPECT_TRUE(x11().xdotool({"key", QString::fromLatin1(name)}));
+}
+
+void X11WindowTest::moveTo(QPoint global) const {
+    if (QCursor::pos() != global)
+        pointerTo(global);
+}
+
+void X11WindowTest::waitShown(const rt::Control& field) const {
+    ASSERT_TRUE(spinUntil([&] { return field.widget()->isVisible(); }, kDisplayWaitMs))
+        << "the field is not shown";
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*field.Window()));
+}
+
+void X11WindowTest::focusByClick(const rt::Control& field) const {
+    QWidget* w = field.widget();
+    ReleaseSeen released(w);
+    const auto given = [&] {
+        return released.seen && field.HasFocus() && w->window()->isActiveWindow();
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            moveTo(w->mapToGlobal(w->rect().center()));
+            click();
+            return spinUntil(given, 2000);
+        },
+        kDisplayWaitMs))
+        << "the field never had the keyboard";
 }
 
 InputScript::InputScript() {

@@ -17,8 +17,9 @@
 class QWidget;
 
 namespace rt {
+class Control;
 class Window;
-}
+} // namespace rt
 
 namespace bm::test {
 
@@ -56,6 +57,17 @@ protected:
     void release(int button = 1) const;
     void click(int button = 1) const;
     void key(const char* name) const;
+
+    // The pointer moved to `global`, unless it stands there already (a move
+    // that moves nothing is never seen done).
+    void moveTo(QPoint global) const;
+    // The field given the keyboard as a user gives it: a click on it, taken
+    // whole (the release seen) before the test goes on. The window manager
+    // may still move a window it has just framed (or give the keyboard
+    // late): a click that missed is made again where the field is now.
+    void focusByClick(const rt::Control& field) const;
+    // The field shown and its window settled where it says it stands.
+    void waitShown(const rt::Control& field) const;
 };
 
 // Steps of input that go on while the code under test runs an event loop
