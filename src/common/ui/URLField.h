@@ -11,7 +11,8 @@
 //
 // A copy or cut of a selection that holds the whole mask hands the password
 // to the clipboard in its place, whether by the field's menu, the Edit
-// menu's commands or the field's own keys.
+// menu's commands or the field's own keys; a selection made with the mouse
+// or the shift keys gives the window system's primary selection the same.
 class URLField : public allEditfield {
 public:
     URLField(rt::Container& parent, int left, int top, int width, int height);

@@ -2,14 +2,59 @@
 
 #include "runtime/ui/CodePoints.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 
 namespace rt {
 
+// Qt's line edit hands the text it shows to the window system's primary
+// selection as the user selects, with the mouse or the shift keys; a field
+// that stands for other text than it shows puts what a copy of the same
+// selection gives there instead, once Qt has handed its own.
+class TextField::Line : public QLineEdit {
+public:
+    explicit Line(const TextField& field) : field_(field) {}
+
+protected:
+    bool event(QEvent* e) override {
+        const bool handled = QLineEdit::event(e);
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            handPrimary();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+private:
+    void handPrimary() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection() || !hasSelectedText() || !clipboard->ownsSelection())
+            return;
+        const QString shown = selectedText();
+        // Only what Qt has just handed: a selection the field put there
+        // already, or someone else's, stays.
+        if (clipboard->text(QClipboard::Selection) != shown)
+            return;
+        const QString copied = QString::fromStdString(field_.CopiedText());
+        if (copied != shown)
+            clipboard->setText(copied, QClipboard::Selection);
+    }
+
+    const TextField& field_;
+};
+
 TextField::TextField(Container& parent, int left, int top, int width, int height)
-    : Control(parent, new QLineEdit, left, top, width, height) {
+    : Control(parent, new Line(*this), left, top, width, height) {
     QObject::connect(edit(), &QLineEdit::textChanged, eventContext(),
                      [this](const QString&) { TextChange(); });
 }

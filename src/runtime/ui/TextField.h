@@ -26,7 +26,8 @@ public:
     // Selects `length` characters from SelStart.
     void SetSelLength(int length);
     std::string SelText() const;
-    // What a copy or cut of the selection hands to the clipboard: the
+    // What a copy or cut of the selection hands to the clipboard, and what
+    // a selection made by the user hands to the primary selection: the
     // selected text, unless the field stands for other text than it shows.
     virtual std::string CopiedText() const;
     // Replaces the selection (inserts at the insertion point).
@@ -57,6 +58,7 @@ protected:
     bool showFieldMenu() override;
 
 private:
+    class Line;
     QLineEdit* edit() const;
     int limit_ = 0;
     int alignment_ = 0;

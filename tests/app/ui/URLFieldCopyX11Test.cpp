@@ -2,7 +2,8 @@
 // masked in the URL fields of the item sheet, of the single-download
 // window's current item and of its URL check; what a user copies or cuts
 // from them, with the keys or the field's menu, through the window system on
-// a display of its own, is the URL as it was typed.
+// a display of its own, is the URL as it was typed; so is what another
+// program pastes from the primary selection once the user selected it.
 #include "app/IsolatedHome.h"
 #include "app/ui/AppMenuBar.h"
 #include "base/myglobal.h"
@@ -125,6 +126,18 @@ protected:
             << "waiting for " << script.Waiting();
     }
 
+    // Button 1 pressed at the left end of the field, the pointer moved to
+    // its right end and released there.
+    void drag() {
+        QWidget* w = field().widget();
+        const int y = w->height() / 2;
+        moveTo(w->mapToGlobal(QPoint(2, y)));
+        press();
+        pointerTo(w->mapToGlobal(QPoint(w->width() / 2, y)));
+        pointerTo(w->mapToGlobal(QPoint(w->width() - 2, y)));
+        release();
+    }
+
     Opened opened;
     app_test::IsolatedHome home;
     bm::test::ScopedPref pref;
@@ -214,6 +227,58 @@ TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
         key("ctrl+x");
         EXPECT_EQ(copied(), kTyped);
         EXPECT_EQ(field().Text(), "");
+    }
+}
+
+// A selection made with the mouse or the shift keys goes to the window
+// system's primary selection, which a middle click pastes elsewhere: it holds
+// what a copy of that selection gives, not the stars shown.
+struct Selecting {
+    const char* name;
+    enum How { Drag, ShiftEnd, ShiftRight } how;
+    // Where the insertion point stands before the keys, and how many
+    // characters shift+Right takes.
+    int from;
+    int count;
+    std::string primary;
+};
+
+TEST_P(URLFieldCopy, ASelectionGivesThePrimarySelectionWhatACopyGives) {
+    static const Selecting kSelections[] = {
+        {"a drag over the whole URL", Selecting::Drag, 0, 0, kTyped},
+        {"shift+End from the start", Selecting::ShiftEnd, 0, 0, kTyped},
+        {"shift+Right from the user name to the host", Selecting::ShiftRight, 7,
+         4 + kMaskLength + 1, "bob:hunter2@"},
+        {"shift+Right over part of the mask", Selecting::ShiftRight, kMaskStart + 1, 3, "***"},
+    };
+    for (const Selecting& row : kSelections) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(focusByClick(field()));
+        opened.putURL();
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"), QClipboard::Selection);
+        ASSERT_EQ(primarySelection(), "old");
+        switch (row.how) {
+        case Selecting::Drag:
+            drag();
+            break;
+        case Selecting::ShiftEnd:
+            field().SetSelStart(row.from);
+            key("shift+End");
+            break;
+        case Selecting::ShiftRight:
+            field().SetSelStart(row.from);
+            for (int i = 0; i < row.count; ++i)
+                key("shift+Right");
+            break;
+        }
+        std::optional<std::string> primary;
+        spinUntil(
+            [&] {
+                primary = primarySelection();
+                return primary != "old";
+            },
+            kDisplayWaitMs);
+        EXPECT_EQ(primary, row.primary);
     }
 }
 

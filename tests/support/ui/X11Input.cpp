@@ -13,6 +13,11 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace bm::test {
 
 namespace {
@@ -153,6 +158,66 @@ void X11WindowTest::focusByClick(const rt::Control& field) const {
         },
         kDisplayWaitMs))
         << "the field never had the keyboard";
+}
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+}
+
+} // namespace
+
+std::optional<std::string> X11WindowTest::primarySelection() const {
+    const QByteArray display = x11().display().toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        ADD_FAILURE() << "no second connection to " << display.constData();
+        return std::nullopt;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t property = atom(c, "BM_PRIMARY_READ");
+    xcb_convert_selection(c, window, XCB_ATOM_PRIMARY, utf8, property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+
+    // The owner may be this very program: its loop runs while the answer
+    // is awaited.
+    std::optional<std::string> text;
+    bool answered = false;
+    spinUntil(
+        [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                    answered = true;
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+                    if (notify->property != XCB_ATOM_NONE) {
+                        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                            c, xcb_get_property(c, 1, window, property, XCB_ATOM_ANY, 0, 1 << 20),
+                            nullptr);
+                        if (reply)
+                            text = std::string(
+                                static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+                        std::free(reply);
+                    }
+                }
+                std::free(e);
+            }
+            return answered;
+        },
+        kDisplayWaitMs);
+    xcb_destroy_window(c, window);
+    xcb_disconnect(c);
+    return text;
 }
 
 InputScript::InputScript() {

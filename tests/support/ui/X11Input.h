@@ -68,6 +68,12 @@ protected:
     void focusByClick(const rt::Control& field) const;
     // The field shown and its window settled where it says it stands.
     void waitShown(const rt::Control& field) const;
+
+    // What another program on the display gets when it asks for the primary
+    // selection (what a middle click pastes) as UTF-8 text, asked through a
+    // connection of its own while this program's event loop runs to answer;
+    // nothing when no one holds it or no answer came.
+    std::optional<std::string> primarySelection() const;
 };
 
 // Steps of input that go on while the code under test runs an event loop
