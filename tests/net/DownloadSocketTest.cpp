@@ -16,6 +16,7 @@
 #include "DownloadRecorder.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
@@ -490,6 +491,63 @@ TEST_F(DownloadSocketScripted, ADownloadFolderScriptSlowerThanTheTimeOutIsNoTime
     ScriptHooks::SetFolderScriptRunner(nullptr);
     EXPECT_TRUE(rec.complete) << rec.code;
     EXPECT_EQ(bm::test::readFileBytes(root_ + "/slow/slow.bin"), body);
+}
+
+// A body without a length whose connection ends while the folder is chosen,
+// before the engine hands the connection to its pump: the socket itself
+// reads that end, and only an orderly close finishes the body; a reset cuts
+// it, and what came stays on disk for a resume.
+struct HeldEndCase {
+    const char* name;
+    bool reset;
+    bool complete;
+};
+
+TEST_F(DownloadSocketScripted, AnEndWhileTheFolderIsChosenIsReadByTheSocketItself) {
+    static const HeldEndCase kEnds[] = {
+        {"AResetCutsTheBody", true, false},
+        {"AnOrderlyCloseEndsTheBody", false, true},
+    };
+    const std::string body = bm::test::testBytes(400000, 6);
+    constexpr long long kCame = 150000;
+    for (const HeldEndCase& row : kEnds) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        rec.reset();
+        sock.MP_Initialize();
+        std::filesystem::remove_all(root_ + "/held");
+        // The folder step waits until the socket has told the end of its
+        // connection.
+        bool heldTillTheEnd = false;
+        ScriptHooks::SetFolderScriptRunner([&](const std::string&, const std::string&) {
+            QElapsedTimer waited;
+            waited.start();
+            while (sock.LastErrorCode() != rt::TCPSocket::ErrorLost && waited.elapsed() < 30000)
+                rt::sleepCurrent(1);
+            heldTillTheEnd = sock.LastErrorCode() == rt::TCPSocket::ErrorLost;
+            return std::string("held/");
+        });
+        pref_->ScriptDLFolder = {"'Held;script"};
+        ServerCase sc = reply(row.name, {"HTTP/1.0 200 OK\r\n\r\n" + body});
+        sc.cutBodyAfter = kCame;
+        sc.resetAfterCut = row.reset;
+        server().enqueue(sc);
+        sock.DirectorySave = 10;
+        sock.ScriptSelDLFolder = "Held";
+        start(url("/held.bin"));
+        ASSERT_TRUE(rec.waitEnd());
+        ScriptHooks::SetFolderScriptRunner(nullptr);
+        EXPECT_TRUE(heldTillTheEnd);
+        EXPECT_EQ(rec.complete, row.complete);
+        if (row.complete) {
+            EXPECT_EQ(rec.saved, kCame);
+        } else {
+            EXPECT_EQ(rec.code, DownloadErrors::SocketError);
+            EXPECT_EQ(rec.errorFile, "held.bin");
+        }
+        EXPECT_TRUE(bm::test::readFileBytes(root_ + "/held/held.bin") == body.substr(0, kCame))
+            << bm::test::readFileBytes(root_ + "/held/held.bin").size();
+    }
 }
 
 // The save-folder rules name the folders after the URL as it is fetched: a
