@@ -149,15 +149,32 @@ URLParts SplitURL(std::string_view url) {
     p.hostBegin = start + hostStart;
     p.hostEnd = start + hostEnd;
     const std::string_view tail = url.substr(p.authorityEnd);
-    const std::size_t hash = tail.find('#');
-    const std::string_view beforeHash = tail.substr(0, hash);
-    if (hash != std::string_view::npos)
-        p.fragment = tail.substr(hash);
-    const std::size_t q = beforeHash.find('?');
-    p.path = beforeHash.substr(0, q);
-    if (q != std::string_view::npos)
-        p.query = beforeHash.substr(q);
+    const URLTail t = SplitTail(tail);
+    p.path = t.path;
+    // The query and the fragment with their marks.
+    if (t.hasQuery)
+        p.query = tail.substr(t.path.size(), t.query.size() + 1);
+    if (t.hasFragment)
+        p.fragment = tail.substr(tail.size() - t.fragment.size() - 1);
     return p;
+}
+
+URLTail SplitTail(std::string_view tail) {
+    URLTail t;
+    const std::size_t hash = tail.find('#');
+    if (hash != std::string_view::npos) {
+        t.hasFragment = true;
+        t.fragment = tail.substr(hash + 1);
+        tail = tail.substr(0, hash);
+    }
+    const std::size_t question = tail.find('?');
+    if (question != std::string_view::npos) {
+        t.hasQuery = true;
+        t.query = tail.substr(question + 1);
+        tail = tail.substr(0, question);
+    }
+    t.path = tail;
+    return t;
 }
 
 std::string_view WithoutFragment(std::string_view url) {

@@ -50,6 +50,19 @@ struct URLParts {
 };
 URLParts SplitURL(std::string_view url);
 
+// What follows a URL's authority, or a relative reference, split as every
+// reader of a URL splits it: the fragment from the first "#", the query from
+// the first "?" before it, the path before both. Each part is a view into
+// the text given, as written; an empty query ("?") is there and empty.
+struct URLTail {
+    std::string_view path;
+    bool hasQuery = false;
+    std::string_view query; // without its "?"
+    bool hasFragment = false;
+    std::string_view fragment; // without its "#"
+};
+URLTail SplitTail(std::string_view tail);
+
 // The URL as it is asked for: without its fragment, which names a place in
 // the answer and is never sent (RFC 9110 7.1) nor part of a saved name.
 std::string_view WithoutFragment(std::string_view url);

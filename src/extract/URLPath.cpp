@@ -16,21 +16,16 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The parts of a URL or reference, each as written; a part that is absent is
-// not "present" (an empty query "?" is present and empty).
-struct Parts {
+// The parts of a URL or reference, each as written: the authority, when
+// there is one, then the path, query and fragment as every reader of a URL
+// splits them (URIed::SplitTail).
+struct Parts : URIed::URLTail {
     bool hasAuthority = false;
     std::string_view authority;
-    std::string_view path;
-    bool hasQuery = false;
-    std::string_view query; // without "?"
-    bool hasFragment = false;
-    std::string_view fragment; // without "#"
 };
 
-// Splits what follows the scheme (and, for a URL, its "//") into path, query
-// and fragment; the authority, when present, runs to the first "/", "?" or
-// "#".
+// Splits what follows the scheme (and, for a URL, its "//"); the authority,
+// when present, runs to the first "/", "?" or "#".
 Parts split(std::string_view s, bool withAuthority) {
     Parts p;
     if (withAuthority) {
@@ -39,19 +34,7 @@ Parts split(std::string_view s, bool withAuthority) {
         p.authority = s.substr(0, end);
         s = end == std::string_view::npos ? std::string_view() : s.substr(end);
     }
-    const std::size_t hash = s.find('#');
-    if (hash != std::string_view::npos) {
-        p.hasFragment = true;
-        p.fragment = s.substr(hash + 1);
-        s = s.substr(0, hash);
-    }
-    const std::size_t question = s.find('?');
-    if (question != std::string_view::npos) {
-        p.hasQuery = true;
-        p.query = s.substr(question + 1);
-        s = s.substr(0, question);
-    }
-    p.path = s;
+    static_cast<URIed::URLTail&>(p) = URIed::SplitTail(s);
     return p;
 }
 

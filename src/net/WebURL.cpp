@@ -137,33 +137,6 @@ struct Reading {
     }
 };
 
-// The path, query and fragment of a reference, each as written.
-struct Tail {
-    std::string_view path;
-    bool hasQuery = false;
-    std::string_view query;
-    bool hasFragment = false;
-    std::string_view fragment;
-};
-
-Tail splitTail(std::string_view s) {
-    Tail t;
-    const std::size_t hash = s.find('#');
-    if (hash != std::string_view::npos) {
-        t.hasFragment = true;
-        t.fragment = s.substr(hash + 1);
-        s = s.substr(0, hash);
-    }
-    const std::size_t question = s.find('?');
-    if (question != std::string_view::npos) {
-        t.hasQuery = true;
-        t.query = s.substr(question + 1);
-        s = s.substr(0, question);
-    }
-    t.path = s;
-    return t;
-}
-
 // The authority of a web URL is usable: a host, and a port that is none, the
 // empty text or 1 to 65535.
 bool usableAuthority(std::string_view scheme, std::string_view authority) {
@@ -182,7 +155,8 @@ bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_vi
     const std::string_view authority = rest.substr(0, end);
     if (!usableAuthority(scheme, authority))
         return false;
-    const Tail t = splitTail(end == std::string_view::npos ? std::string_view() : rest.substr(end));
+    const URIed::URLTail t =
+        URIed::SplitTail(end == std::string_view::npos ? std::string_view() : rest.substr(end));
     out.scheme = std::string(scheme);
     out.authority = std::string(authority);
     out.path = finishedPath(pathInUTF8(t.path, charset), levels);
@@ -309,7 +283,7 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
         Reading r;
         return readAbsolute(b.scheme, reference.substr(2), charset, r) ? r.Text() : std::string();
     }
-    const Tail t = splitTail(reference);
+    const URIed::URLTail t = URIed::SplitTail(reference);
     Reading r;
     r.scheme = b.scheme;
     r.authority = b.authority;
