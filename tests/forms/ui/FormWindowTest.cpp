@@ -16,7 +16,9 @@
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -33,14 +35,25 @@ using Strings = std::vector<std::string>;
 
 const std::string kSep("\0\x01", 2);
 
+// Windows seen open, held by pointers that their deletion clears: a window
+// made later where a closed one stood in memory is not taken for it.
+using Seen = std::vector<QPointer<QMainWindow>>;
+
 // The form windows open now that are not in `seen`.
-std::vector<FormWindow*> newFormWindows(const std::vector<FormWindow*>& seen) {
+std::vector<FormWindow*> newFormWindows(const Seen& seen) {
     std::vector<FormWindow*> out;
     for (int i = 0; i < rt::WindowCount(); ++i)
         if (auto* f = dynamic_cast<FormWindow*>(rt::WindowAt(i)))
-            if (!f->IsClosed() && std::find(seen.begin(), seen.end(), f) == seen.end())
+            if (!f->IsClosed() && std::find(seen.begin(), seen.end(), f->qtWindow()) == seen.end())
                 out.push_back(f);
     return out;
+}
+
+Seen formWindowsNow() {
+    Seen seen;
+    for (FormWindow* f : newFormWindows({}))
+        seen.emplace_back(f->qtWindow());
+    return seen;
 }
 
 bm::test::ServerCase page(const std::string& name, const std::string& body,
@@ -82,7 +95,7 @@ protected:
     }
     // Fetches the page through the cookie tool and returns its form sender.
     FormWindow* fetchForms(const std::string& path) {
-        const std::vector<FormWindow*> before = newFormWindows({});
+        const Seen before = formWindowsNow();
         w->EditField5().SetText(url(path));
         static_cast<QAbstractButton*>(w->PushButton4().widget())->click();
         std::vector<FormWindow*> opened;
@@ -190,7 +203,7 @@ TEST_F(FormSendTest, ARelativeActionGoesAgainstTheAddressThePageCameFrom) {
 
     FormWindow* f = fetchForms("/a/");
     ASSERT_NE(f, nullptr);
-    const std::vector<FormWindow*> before = newFormWindows({});
+    const Seen before = formWindowsNow();
     std::size_t n = server_->requests().size();
     f->PushButton1().Push();
     std::string request = lastRequestAfter(n);
