@@ -235,7 +235,7 @@ TEST_P(URLFieldCopy, ACopyOrCutGivesTheURLAsTyped) {
 // what a copy of that selection gives, not the stars shown.
 struct Selecting {
     const char* name;
-    enum How { Drag, ShiftEnd, ShiftRight } how;
+    enum How { Drag, DoubleClick, ShiftEnd, ShiftRight } how;
     // Where the insertion point stands before the keys, and how many
     // characters shift+Right takes.
     int from;
@@ -246,6 +246,8 @@ struct Selecting {
 TEST_P(URLFieldCopy, ASelectionGivesThePrimarySelectionWhatACopyGives) {
     static const Selecting kSelections[] = {
         {"a drag over the whole URL", Selecting::Drag, 0, 0, kTyped},
+        // A word of the shown text: the mask with the marks around it.
+        {"a double click on the mask", Selecting::DoubleClick, 0, 0, ":hunter2@"},
         {"shift+End from the start", Selecting::ShiftEnd, 0, 0, kTyped},
         {"shift+Right from the user name to the host", Selecting::ShiftRight, 7,
          4 + kMaskLength + 1, "bob:hunter2@"},
@@ -261,6 +263,17 @@ TEST_P(URLFieldCopy, ASelectionGivesThePrimarySelectionWhatACopyGives) {
         case Selecting::Drag:
             drag();
             break;
+        case Selecting::DoubleClick: {
+            QWidget* w = field().widget();
+            const QString shown = QString::fromStdString(field().Text());
+            const int x =
+                w->contentsRect().left() + 2 +
+                w->fontMetrics().horizontalAdvance(shown.left(kMaskStart + kMaskLength / 2));
+            moveTo(w->mapToGlobal(QPoint(x, w->height() / 2)));
+            // Both clicks in one go, well within any double-click time.
+            EXPECT_TRUE(x11().xdotool({"click", "--repeat", "2", "--delay", "0", "1"}));
+            break;
+        }
         case Selecting::ShiftEnd:
             field().SetSelStart(row.from);
             key("shift+End");
