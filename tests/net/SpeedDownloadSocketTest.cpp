@@ -13,6 +13,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
+#include "support/PumpedBytes.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -1033,6 +1034,108 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     EXPECT_EQ(ranges, (std::vector<std::string>{
                           "bytes=" + std::to_string(8'000'000 + static_cast<long long>(held)) +
                           "-11999999"}));
+}
+
+// --- Against nginx over TLS -------------------------------------------------
+
+// The same segments from nginx over TLS, with a test CA trusted for them.
+class SpeedDownloadSocketTls : public SpeedDownloadSocketNginx {
+protected:
+    static void SetUpTestSuite() {
+        certs_ = std::make_unique<bm::test::TestCertificates>();
+        if (!certs_->ok())
+            return;
+        rt::SSLSocket::AddTrustedCA(certs_->caPem());
+        bm::test::NginxOptions o;
+        o.certPem = certs_->serverPem();
+        o.keyPem = certs_->serverKey();
+        server_ = std::make_unique<bm::test::NginxServer>(o);
+        bm::test::writeTestFile(server_->root(), "big.bin", kSize, kSeed);
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        certs_.reset();
+        rt::SSLSocket::ResetTrustedCAs();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(certs_->ok()) << certs_->error();
+        SpeedDownloadSocketNginx::SetUp();
+    }
+    bool allEnded() const {
+        for (const auto& r : recorders_)
+            if (!r->ended)
+                return false;
+        return true;
+    }
+
+    static inline std::unique_ptr<bm::test::TestCertificates> certs_;
+};
+
+// Each segment's reader takes its connection's TLS session after the head
+// and decrypts the rest on its own thread; the segments join byte for byte.
+TEST_F(SpeedDownloadSocketTls, EachSegmentIsDecryptedOffTheWindowThread) {
+    const bm::test::PumpedBytes pumped;
+    for (int id = 0; id < 5; ++id)
+        startSegment(id, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(spinUntil([&] { return allEnded(); }, 60000));
+    std::string joined;
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(recorders_[static_cast<std::size_t>(id)]->complete)
+            << recorders_[static_cast<std::size_t>(id)]->code;
+        joined += bm::test::readFileBytes(segmentPath("big.bin", id));
+    }
+    EXPECT_EQ(bm::test::sha1Of(joined), bm::test::sha1OfFile(server_->root() + "/big.bin"));
+    EXPECT_FALSE(pumped.onMadeThread());
+    EXPECT_GE(pumped.threads(), 2u);
+    // Before each hand-over at most what a socket holds unread (twice
+    // kMaxUnread) passed the window's thread.
+    EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 5 * 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// Stopped while its reader is held half-way over TLS, a segment's file holds
+// what the owner was told of; started again, it resumes from there and ends
+// byte for byte.
+TEST_F(SpeedDownloadSocketTls, ASegmentStoppedHalfWayResumesByteForByte) {
+    SpeedDownloadSocket& s = *sockets_[2];
+    SegmentRecorder& r = *recorders_[2];
+    const double size = segmentSize(2);
+    bool stopped = false;
+    std::atomic<std::int64_t> heldAt{-1};
+    double told = -1;
+    s.I_FileSize = [&](double, double saved) {
+        told = saved;
+    };
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0 || written < size / 2)
+            return;
+        heldAt = written;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stopped = true;
+                s.MP_Initialize();
+            },
+            Qt::QueuedConnection);
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    rt::BodyPump::SetBlockHook({});
+    const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
+    EXPECT_EQ(held, told) << "the file holds the bytes the owner was told of";
+    EXPECT_FALSE(r.ended);
+    ASSERT_GE(held, size / 2);
+    ASSERT_LT(held, size);
+
+    s.I_FileSize = nullptr;
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(r.waitEnd(60000));
+    EXPECT_TRUE(r.complete) << r.code;
+    EXPECT_EQ(r.startResumedFrom, held);
+    EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
+              bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
 }
 
 } // namespace

@@ -675,15 +675,21 @@ struct TlsCase {
     bool otherHostName;
     bool trustTestCA;
     bool accepted;
+    // The reason the log is given for a refusal, in Qt's words.
+    const char* refusal;
 };
 void PrintTo(const TlsCase& row, std::ostream* os) {
     *os << row.name;
 }
 
 const TlsCase kTlsCases[] = {
-    {"TestCATrusted", false, true, true},
-    {"TestCANotTrusted", false, false, false},
-    {"CertificateForAnotherHostName", true, true, false},
+    {"TestCATrusted", false, true, true, ""},
+    {"TestCANotTrusted", false, false, false,
+     "TLS certificate check failed: The issuer certificate of a locally looked up certificate "
+     "could not be found. No certificates could be verified."},
+    {"CertificateForAnotherHostName", true, true, false,
+     "TLS certificate check failed: The host name did not match any of the valid hosts for this "
+     "certificate."},
 };
 
 class SSLSocketCheckTest : public SSLSocketTest, public ::testing::WithParamInterface<TlsCase> {};
@@ -715,7 +721,7 @@ TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
     } else {
         EXPECT_EQ(log.connected, 0);
         EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorOther);
-        EXPECT_FALSE(log.errorText.empty());
+        EXPECT_EQ(log.errorText, row.refusal);
         EXPECT_EQ(log.data, "");
         EXPECT_TRUE(peer->requests().empty());
     }
