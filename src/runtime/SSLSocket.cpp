@@ -2,6 +2,7 @@
 
 #include "runtime/TlsSession.h"
 
+#include <QtCore/QUrl>
 #include <QtNetwork/QSslError>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 // Ciphertext is fed to the session in steps of this much, so that what
 // waits decrypted stays near what the reader has room for.
-constexpr std::size_t kFeedBytes = 256 * 1024;
+constexpr std::size_t kFeedBytes = 64 * 1024;
 
 // The reasons a certificate is refused, told in Qt's words, as the log has
 // always told them.
@@ -63,6 +64,17 @@ QSslError::SslError qtReason(int reason) {
     default:
         return QSslError::UnspecifiedError;
     }
+}
+
+// The name as SNI and the certificate carry it: an international domain name
+// in its ASCII form.
+std::string asciiName(const std::string& name) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return name;
+    const QByteArray ace = QUrl::toAce(QString::fromStdString(name));
+    return ace.isEmpty() ? name : ace.toStdString();
 }
 
 } // namespace
@@ -116,7 +128,7 @@ void SSLSocket::startHandshake() {
     markNotReady();
     encrypted_ = false;
     closeNotified_ = false;
-    session_ = TlsSession::Client(peerName());
+    session_ = TlsSession::Client(asciiName(peerName()));
     if (!session_) {
         fail(ErrorOther, "TLS is not available");
         return;
