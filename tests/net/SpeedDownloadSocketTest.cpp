@@ -10,6 +10,7 @@
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
+#include "support/CuttingTunnel.h"
 #include "support/FileSizeLimit.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
@@ -1137,5 +1138,87 @@ TEST_F(SpeedDownloadSocketTls, ASegmentStoppedHalfWayResumesByteForByte) {
     EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
               bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
 }
+
+// How a TLS stream that carries a segment is cut part way, by the server or
+// by a proxy's tunnel, and that the segment then ends in error with what
+// came kept for its restart, however the cut falls.
+struct TlsCutCase {
+    const char* name;
+    bool closeNotify;    // the server ends its session in order after its cut
+    long long tunnelCut; // the tunnel's cut after this many bytes; -1: direct
+};
+void PrintTo(const TlsCutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TlsCutCase kTlsCuts[] = {
+    {"ServerCutWithoutTheClose", false, -1},
+    {"ServerCutWithTheClose", true, -1},
+    {"TunnelCutInsideTheStream", true, 300000},
+};
+
+class SpeedDownloadSocketTlsCut : public ::testing::TestWithParam<TlsCutCase> {
+protected:
+    static constexpr std::size_t kSegment = 1'000'000;
+    static constexpr std::size_t kSent = 300'000;
+
+    void SetUp() override {
+        ASSERT_TRUE(certs_.ok()) << certs_.error();
+        ASSERT_TRUE(trusted_.ok());
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+    }
+
+    bm::test::TestCertificates certs_;
+    bm::test::TrustedTestCA trusted_{certs_};
+    bm::test::ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string root_;
+    SpeedDownloadSocket sock;
+    SegmentRecorder rec{sock};
+};
+
+TEST_P(SpeedDownloadSocketTlsCut, ASegmentCutPartWayEndsInErrorAndKeepsWhatCame) {
+    const TlsCutCase& c = GetParam();
+    const std::string body = testBytes(kSegment, 47, kSegment);
+    ScriptedServer server(certs_.serverPem(), certs_.serverKey());
+    ASSERT_NE(server.port(), 0);
+    ServerCase sc;
+    sc.name = c.name;
+    sc.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(kSegment) +
+                    "-" + std::to_string(2 * kSegment - 1) + "/" + std::to_string(5 * kSegment) +
+                    "\r\nContent-Length: " + std::to_string(kSegment) + "\r\n\r\n",
+                body};
+    if (c.tunnelCut < 0)
+        sc.cutBodyAfter = static_cast<long long>(kSent);
+    sc.endWithoutTlsClose = !c.closeNotify;
+    server.enqueue(sc);
+    std::unique_ptr<bm::test::CuttingTunnel> tunnel;
+    if (c.tunnelCut >= 0) {
+        tunnel = std::make_unique<bm::test::CuttingTunnel>(c.tunnelCut);
+        ASSERT_NE(tunnel->port(), 0);
+    }
+    sock.MP_Initialize();
+    sock.ID = 1;
+    sock.StartFileSize = static_cast<double>(kSegment);
+    sock.SegmentSize = static_cast<double>(kSegment);
+    sock.TrueFileName = "file.bin";
+    sock.MP_DownloadStart("https://127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                          rt::FolderItem(root_), tunnel ? "127.0.0.1" : "",
+                          tunnel ? tunnel->port() : 0, "", "segment1");
+    ASSERT_TRUE(rec.waitEnd(60000));
+    EXPECT_EQ(rec.events.back(), "Error");
+    EXPECT_FALSE(rec.complete);
+    const std::string kept = bm::test::readFileBytes(root_ + "/~file.bin/segment1");
+    if (tunnel) {
+        EXPECT_LT(kept.size(), static_cast<std::size_t>(c.tunnelCut));
+    } else {
+        EXPECT_EQ(kept.size(), kSent);
+    }
+    EXPECT_TRUE(kept == body.substr(0, kept.size())) << kept.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, SpeedDownloadSocketTlsCut, ::testing::ValuesIn(kTlsCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
