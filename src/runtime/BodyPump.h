@@ -24,9 +24,10 @@ namespace rt {
 // passes the GUI thread either.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
-// limit is read from the connection. Written() counts the bytes in the file,
-// never a byte that is not there: a stop leaves the file holding exactly
-// what was counted.
+// limit is read from the connection (over TLS none is written: its records
+// come whole, and a record may reach past the limit). Written() counts the
+// bytes in the file, never a byte that is not there: a stop leaves the file
+// holding exactly what was counted.
 class BodyPump {
 public:
     enum class End {
