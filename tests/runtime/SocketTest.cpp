@@ -674,6 +674,8 @@ struct TlsCase {
     const char* name;
     bool otherHostName;
     bool trustTestCA;
+    // The test CA is the system's store (SSL_CERT_FILE names it).
+    bool systemStore;
     bool accepted;
     // The reason the log is given for a refusal, in Qt's words.
     const char* refusal;
@@ -683,11 +685,12 @@ void PrintTo(const TlsCase& row, std::ostream* os) {
 }
 
 const TlsCase kTlsCases[] = {
-    {"TestCATrusted", false, true, true, ""},
-    {"TestCANotTrusted", false, false, false,
+    {"TestCATrusted", false, true, false, true, ""},
+    {"TestCAInTheSystemsStore", false, false, true, true, ""},
+    {"TestCANotTrusted", false, false, false, false,
      "TLS certificate check failed: The issuer certificate of a locally looked up certificate "
      "could not be found. No certificates could be verified."},
-    {"CertificateForAnotherHostName", true, true, false,
+    {"CertificateForAnotherHostName", true, true, false, false,
      "TLS certificate check failed: The host name did not match any of the valid hosts for this "
      "certificate."},
 };
@@ -696,6 +699,18 @@ class SSLSocketCheckTest : public SSLSocketTest, public ::testing::WithParamInte
 
 TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
     const TlsCase& row = GetParam();
+    struct SystemStore {
+        explicit SystemStore(const std::string& pem) {
+            if (!pem.empty())
+                ::setenv("SSL_CERT_FILE", pem.c_str(), 1);
+            // The store is read anew for the next connection.
+            rt::SSLSocket::ResetTrustedCAs();
+        }
+        ~SystemStore() {
+            ::unsetenv("SSL_CERT_FILE");
+            rt::SSLSocket::ResetTrustedCAs();
+        }
+    } store(row.systemStore ? certs->caPem() : "");
     if (row.trustTestCA) {
         ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
     }
