@@ -566,7 +566,8 @@ bool DownloadSocket::startPump() {
         return false;
     }
     std::string received;
-    const int connection = HandOver(received);
+    std::unique_ptr<rt::TlsSession> tls;
+    const int connection = HandOver(received, tls);
     if (connection < 0)
         return false;
     pumpReset_ = false;
@@ -574,7 +575,7 @@ bool DownloadSocket::startPump() {
                                    ? static_cast<std::int64_t>(body_.Remaining())
                                    : -1;
     if (!body_pump_.Start(written_.Of(DownloadStream.get()), connection, std::move(received),
-                          *DownloadStream, limit)) {
+                          *DownloadStream, limit, std::move(tls))) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }

@@ -378,8 +378,9 @@ private:
     // the error it raised when another writer has the file.
     bool claimFile();
 
-    // The rest of a plain body read into the file off the GUI thread;
-    // pumpReset_ once it ended with the server's reset.
+    // The rest of a body read into the file off the GUI thread;
+    // pumpReset_ once it ended out of order (a reset; over TLS, a TCP end
+    // without the close_notify).
     PumpedBody body_pump_;
     bool pumpReset_ = false;
     // Hands the connection to the pump when the body is plain and not chunked;

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-// The rest of a plain body that an engine's pump carries from the connection
+// The rest of a body (plain or over TLS) that an engine's pump carries from the connection
 // into its file off the GUI thread, as both engines keep it: the file's
 // length when the pump took over, what the window was last told of it, and,
 // at the end, the body's count and the file's length taken back from the
@@ -33,8 +33,9 @@ public:
         // A write to the file failed.
         std::function<void()> unwritable;
         // The connection ended before the body did, as the socket would
-        // report it (rt::TCPSocket::ErrorLost for a close or, `reset`, a
-        // reset; ErrorOther for a failed read).
+        // report it (rt::TCPSocket::ErrorLost for a close or, `reset`, an
+        // end out of order: a reset, or over TLS a TCP end without the
+        // close_notify; ErrorOther for a failed read).
         std::function<void(int code, bool reset)> lost;
     };
     // Set once, before the first Start: the engine's body and its stream's
@@ -53,12 +54,14 @@ public:
 
     // The pump takes over the connection (it owns it from now on) at the
     // file's length `base`, writing at most `limit` bytes (-1: until the
-    // connection ends) through the stream's descriptor; false when it could
-    // not start (the connection is closed then).
+    // connection ends) through the stream's descriptor, and reading through
+    // the connection's TLS session when it has one; false when it could not
+    // start (the connection is closed then).
     bool Start(double base, int connection, std::string received, rt::BinaryStream& stream,
-               std::int64_t limit) {
+               std::int64_t limit, std::unique_ptr<rt::TlsSession> tls) {
         base_ = shown_ = base;
-        return pump.Start(connection, std::move(received), stream.LendDescriptor(), limit);
+        return pump.Start(connection, std::move(received), stream.LendDescriptor(), limit,
+                          std::move(tls));
     }
 
     // The pump stopped: the file holds what it counted. (The engine that
@@ -98,6 +101,7 @@ private:
             handlers_.unwritable();
             return;
         case rt::BodyPump::End::Reset:
+        case rt::BodyPump::End::Cut:
             handlers_.lost(rt::TCPSocket::ErrorLost, true);
             return;
         case rt::BodyPump::End::Closed:

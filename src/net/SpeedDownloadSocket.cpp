@@ -583,7 +583,8 @@ bool SpeedDownloadSocket::startPump() {
     if (body_.framing() == BodyReader::Framing::Length && body_.Remaining() < rest)
         return false;
     std::string received;
-    const int connection = HandOver(received);
+    std::unique_ptr<rt::TlsSession> tls;
+    const int connection = HandOver(received, tls);
     if (connection < 0)
         return false;
     // What waits in the buffer goes to the file first, where the pump goes on.
@@ -598,7 +599,7 @@ bool SpeedDownloadSocket::startPump() {
     if (body_.framing() == BodyReader::Framing::Length)
         limit = std::min(limit, std::max(0.0, body_.Remaining()));
     if (!body_pump_.Start(base, connection, std::move(received), *DownloadStream,
-                          static_cast<std::int64_t>(limit))) {
+                          static_cast<std::int64_t>(limit), std::move(tls))) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }

@@ -39,9 +39,13 @@ BodyPump::~BodyPump() {
     Stop();
 }
 
-bool BodyPump::Start(int socket, std::string received, int file, std::int64_t limit) {
+bool BodyPump::Start(int socket, std::string received, int file, std::int64_t limit,
+                     std::unique_ptr<TlsSession> tls) {
     Stop();
     socket_ = socket;
+    tls_ = std::move(tls);
+    if (tls_)
+        tls_->UseDescriptor(socket_);
     file_ = file;
     limit_ = limit;
     stop_ = false;
@@ -78,6 +82,7 @@ void BodyPump::Stop() {
         thread_.join();
     }
     ++gen_;
+    tls_.reset();
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;
@@ -150,6 +155,11 @@ void BodyPump::run(std::string received) {
         }
         if (left >= 0)
             left -= static_cast<std::int64_t>(size);
+    }
+    if (tls_) {
+        if (const End end = tlsBody(left); end != End::None)
+            finish(end);
+        return;
     }
     // The bytes go from the connection to the file through a pipe and never
     // into this process: one copy (into the file's pages) instead of two.
@@ -319,6 +329,59 @@ std::optional<BodyPump::End> BodyPump::spliceBody(std::int64_t& left) {
     }
 }
 
+BodyPump::End BodyPump::tlsBody(std::int64_t& left) {
+    std::size_t filled = 0;
+    for (;;) {
+        if (stop_)
+            return End::None;
+        if (left == 0)
+            return flush(filled) ? End::Done : End::WriteFailed;
+        std::size_t room = block_.size() - filled;
+        if (left > 0)
+            room = std::min(room, static_cast<std::size_t>(left));
+        std::size_t got = 0;
+        const TlsSession::Status status = tls_->Read(block_.data() + filled, room, got);
+        if (status == TlsSession::Status::Ok) {
+            filled += got;
+            if (left > 0)
+                left -= static_cast<std::int64_t>(got);
+            if (filled == block_.size() || left == 0) {
+                if (!flush(filled))
+                    return End::WriteFailed;
+                filled = 0;
+            }
+            continue;
+        }
+        if (status == TlsSession::Status::Again) {
+            // What came is written before the wait for more.
+            if (filled > 0) {
+                if (!flush(filled))
+                    return End::WriteFailed;
+                filled = 0;
+                continue;
+            }
+            const short events = tls_->WantsWrite() ? POLLOUT : POLLIN;
+            pollfd fds[2] = {{socket_, events, 0}, {wake_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return End::ReadFailed;
+            continue;
+        }
+        // The end of the stream: what came before it is the file's.
+        if (!flush(filled))
+            return End::WriteFailed;
+        switch (status) {
+        case TlsSession::Status::Closed:
+            return End::Closed;
+        case TlsSession::Status::Cut:
+            return End::Cut;
+        case TlsSession::Status::Reset:
+            return End::Reset;
+        default:
+            return End::ReadFailed;
+        }
+    }
+}
+
 void BodyPump::post(bool end) {
     if (!end) {
         progressPending_ = true;
@@ -342,6 +405,7 @@ void BodyPump::deliver(unsigned gen, bool end) {
     }
     thread_.join();
     shownEnd_ = static_cast<End>(end_.load());
+    tls_.reset();
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;

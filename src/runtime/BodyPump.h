@@ -1,4 +1,6 @@
 #pragma once
+#include "runtime/TlsSession.h"
+
 #include <QtCore/QObject>
 
 #include <atomic>
@@ -17,12 +19,15 @@ namespace rt {
 // connection ends, through a pipe of up to kBlockBytes by splice, so that
 // they are copied once (into the file's pages); when the file takes no
 // splice, it reads them into one reused block of kBlockBytes and writes the
-// block.
+// block. Over TLS the connection's session comes along, and the thread
+// decrypts the body into its block and writes the block: no byte of it
+// passes the GUI thread either.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
-// limit is read from the connection. Written() counts the bytes in the file,
-// never a byte that is not there: a stop leaves the file holding exactly
-// what was counted.
+// limit is read from the connection (over TLS none is written: its records
+// come whole, and a record may reach past the limit). Written() counts the
+// bytes in the file, never a byte that is not there: a stop leaves the file
+// holding exactly what was counted.
 class BodyPump {
 public:
     enum class End {
@@ -30,8 +35,12 @@ public:
         None,
         // The limit is reached.
         Done,
-        // The peer closed the connection in order (FIN) before the limit.
+        // The peer closed the connection in order (FIN; over TLS its
+        // close_notify) before the limit.
         Closed,
+        // Over TLS: the connection ended without the peer's close_notify,
+        // before the limit. Anyone on the way may have cut the stream.
+        Cut,
         // The peer reset the connection.
         Reset,
         // The connection failed otherwise.
@@ -54,9 +63,12 @@ public:
     // from it already, written first; `file` a descriptor open for writing
     // at the place the body goes, which the owner keeps open and leaves
     // alone until the pump has ended or stopped; `limit` the bytes to write
-    // at most (received included), or -1 for all until the connection ends.
-    // False when no thread could be had (the socket is closed then).
-    bool Start(int socket, std::string received, int file, std::int64_t limit);
+    // at most (received included), or -1 for all until the connection ends;
+    // `tls` the connection's TLS session when it has one (the pump reads
+    // through it, and `received` is what it decrypted already). False when
+    // no thread could be had (the socket is closed then).
+    bool Start(int socket, std::string received, int file, std::int64_t limit,
+               std::unique_ptr<TlsSession> tls = nullptr);
     // Ends the thread and closes the socket; no Progress or Ended follows.
     // The file holds Written() bytes from the place the pump began.
     void Stop();
@@ -90,10 +102,13 @@ private:
     // stopped, nothing when splice is not to be had (nothing was taken from
     // the connection then, and the plain reads go on).
     std::optional<End> spliceBody(std::int64_t& left);
+    // The body through the connection's TLS session; None when stopped.
+    End tlsBody(std::int64_t& left);
     void post(bool end);
     void deliver(unsigned gen, bool end);
 
     int socket_ = -1;
+    std::unique_ptr<TlsSession> tls_;
     int file_ = -1;
     // Wakes the thread out of its wait for the connection when stopped.
     int wake_ = -1;

@@ -1,29 +1,80 @@
 #include "runtime/SSLSocket.h"
 
-#include <QtNetwork/QSslCertificate>
-#include <QtNetwork/QSslConfiguration>
+#include "runtime/TlsSession.h"
+
+#include <QtCore/QUrl>
 #include <QtNetwork/QSslError>
-#include <QtNetwork/QSslSocket>
-#include <mutex>
+#include <QtNetwork/QTcpSocket>
+#include <algorithm>
+#include <openssl/x509_vfy.h>
 
 namespace rt {
 
 namespace {
 
-// CAs added for the whole process. Setting a CA list on a configuration turns
-// off Qt's loading of the system's CAs on demand, so the list handed to a
-// socket is the system's and the added ones together.
-struct TrustedCAs {
-    std::mutex mutex;
-    // Read once: loading them takes a good part of a second.
-    QList<QSslCertificate> system;
-    QList<QSslCertificate> added;
-    QList<QSslCertificate> combined;
-};
+// Ciphertext is fed to the session in steps of this much, so that what
+// waits decrypted stays near what the reader has room for.
+constexpr std::size_t kFeedBytes = 64 * 1024;
 
-TrustedCAs& trusted() {
-    static TrustedCAs t;
-    return t;
+// The reasons a certificate is refused, told in Qt's words, as the log has
+// always told them.
+QSslError::SslError qtReason(int reason) {
+    switch (reason) {
+    case TlsSession::kNoPeerCertificate:
+        return QSslError::NoPeerCertificate;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        return QSslError::UnableToGetIssuerCertificate;
+    case X509_V_ERR_UNABLE_TO_DECRYPT_CERT_SIGNATURE:
+        return QSslError::UnableToDecryptCertificateSignature;
+    case X509_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY:
+        return QSslError::UnableToDecodeIssuerPublicKey;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return QSslError::CertificateSignatureFailed;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QSslError::CertificateNotYetValid;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QSslError::CertificateExpired;
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+        return QSslError::InvalidNotBeforeField;
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return QSslError::InvalidNotAfterField;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return QSslError::SelfSignedCertificate;
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QSslError::SelfSignedCertificateInChain;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        return QSslError::UnableToGetLocalIssuerCertificate;
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QSslError::UnableToVerifyFirstCertificate;
+    case X509_V_ERR_CERT_REVOKED:
+        return QSslError::CertificateRevoked;
+    case X509_V_ERR_INVALID_CA:
+        return QSslError::InvalidCaCertificate;
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
+        return QSslError::PathLengthExceeded;
+    case X509_V_ERR_INVALID_PURPOSE:
+        return QSslError::InvalidPurpose;
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return QSslError::CertificateUntrusted;
+    case X509_V_ERR_CERT_REJECTED:
+        return QSslError::CertificateRejected;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QSslError::HostNameMismatch;
+    default:
+        return QSslError::UnspecifiedError;
+    }
+}
+
+// The name as SNI and the certificate carry it: an international domain name
+// in its ASCII form.
+std::string asciiName(const std::string& name) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return name;
+    const QByteArray ace = QUrl::toAce(QString::fromStdString(name));
+    return ace.isEmpty() ? name : ace.toStdString();
 }
 
 } // namespace
@@ -33,70 +84,20 @@ SSLSocket::SSLSocket() = default;
 SSLSocket::~SSLSocket() = default;
 
 bool SSLSocket::AddTrustedCA(const std::string& pemPath) {
-    const QList<QSslCertificate> certs =
-        QSslCertificate::fromPath(QString::fromStdString(pemPath), QSsl::Pem);
-    if (certs.isEmpty())
-        return false;
-    TrustedCAs& t = trusted();
-    std::lock_guard lock(t.mutex);
-    if (t.system.isEmpty())
-        t.system = QSslConfiguration::systemCaCertificates();
-    t.added += certs;
-    t.combined = t.system + t.added;
-    return true;
+    return TlsSession::AddTrustedCA(pemPath);
 }
 
 void SSLSocket::ResetTrustedCAs() {
-    TrustedCAs& t = trusted();
-    std::lock_guard lock(t.mutex);
-    t.added.clear();
-    t.combined.clear();
+    TlsSession::ResetTrustedCAs();
 }
 
 void SSLSocket::SetSecure(bool on) {
     if (on == secure_)
         return;
     secure_ = on;
-    auto* s = static_cast<QSslSocket*>(socket());
-    if (on && s && s->state() == QAbstractSocket::ConnectedState &&
-        s->mode() == QSslSocket::UnencryptedMode)
+    QTcpSocket* s = socket();
+    if (on && s && s->state() == QAbstractSocket::ConnectedState && !session_)
         startHandshake();
-}
-
-QTcpSocket* SSLSocket::newSocket() {
-    auto* s = new QSslSocket;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    {
-        TrustedCAs& t = trusted();
-        std::lock_guard lock(t.mutex);
-        if (!t.added.isEmpty())
-            config.setCaCertificates(t.combined);
-    }
-    s->setSslConfiguration(config);
-    QObject::connect(s, &QSslSocket::encrypted, context(), [this] {
-        encrypted_ = true;
-        markConnected();
-    });
-    // Reported from inside the read that takes the alert in, before that
-    // read reports the end it brings.
-    QObject::connect(s, &QSslSocket::alertReceived, context(),
-                     [this](QSsl::AlertLevel, QSsl::AlertType type, const QString&) {
-                         if (type == QSsl::AlertType::CloseNotify)
-                             closeNotified_ = true;
-                     });
-    QObject::connect(s, &QSslSocket::encryptedBytesWritten, context(),
-                     [this](qint64) { checkSent(); });
-    // Qt reports a failed check as SslHandshakeFailedError with the first
-    // reason only; the log gets them all.
-    QObject::connect(s, &QSslSocket::sslErrors, context(), [this](const QList<QSslError>& errors) {
-        std::string text = "TLS certificate check failed:";
-        for (const QSslError& e : errors)
-            text += " " + e.errorString().toStdString() + ".";
-        setFailureText(text);
-    });
-    return s;
 }
 
 bool SSLSocket::PeerEndedInOrder() const {
@@ -104,38 +105,163 @@ bool SSLSocket::PeerEndedInOrder() const {
 }
 
 void SSLSocket::open(QTcpSocket* socket) {
-    auto* s = static_cast<QSslSocket*>(socket);
+    session_.reset();
+    held_.clear();
     encrypted_ = false;
     closeNotified_ = false;
-    const QString host = QString::fromStdString(Address);
-    const auto port = static_cast<quint16>(Port);
-    if (secure_)
-        s->connectToHostEncrypted(host, port, QString::fromStdString(peerName()));
-    else
-        s->connectToHost(host, port);
+    socket->connectToHost(QString::fromStdString(Address), static_cast<quint16>(Port));
 }
 
 void SSLSocket::tcpConnected() {
-    auto* s = static_cast<QSslSocket*>(socket());
     if (!secure_)
         markConnected();
-    else if (s->mode() == QSslSocket::UnencryptedMode)
-        startHandshake(); // Secure was switched on while connecting plainly
-    // Otherwise `encrypted` marks the connection ready.
+    else if (!session_)
+        startHandshake();
 }
 
 bool SSLSocket::allSent() const {
-    auto* s = static_cast<QSslSocket*>(socket());
-    return s->bytesToWrite() == 0 && s->encryptedBytesToWrite() == 0;
+    return socket()->bytesToWrite() == 0 && held_.empty() &&
+           (!session_ || !session_->HasOutgoing());
 }
 
 void SSLSocket::startHandshake() {
-    auto* s = static_cast<QSslSocket*>(socket());
     markNotReady();
     encrypted_ = false;
     closeNotified_ = false;
-    s->setPeerVerifyName(QString::fromStdString(peerName()));
-    s->startClientEncryption();
+    session_ = TlsSession::Client(asciiName(peerName()));
+    if (!session_) {
+        fail(ErrorOther, "TLS is not available");
+        return;
+    }
+    handshake();
+}
+
+void SSLSocket::handshake() {
+    const TlsSession::Status status = session_->Handshake();
+    send();
+    if (status == TlsSession::Status::Again)
+        return;
+    if (status != TlsSession::Status::Ok) {
+        sessionFailed();
+        return;
+    }
+    encrypted_ = true;
+    markConnected();
+    if (!held_.empty()) {
+        std::string held;
+        held.swap(held_);
+        writeStream(held.data(), held.size());
+    }
+}
+
+void SSLSocket::sessionFailed() {
+    const std::vector<int>& reasons = session_->PeerErrors();
+    if (reasons.empty()) {
+        fail(ErrorOther, session_->ErrorText());
+        return;
+    }
+    // The log gets every reason.
+    std::string text = "TLS certificate check failed:";
+    for (const int reason : reasons)
+        text += " " + QSslError(qtReason(reason)).errorString().toStdString() + ".";
+    fail(ErrorOther, text);
+}
+
+void SSLSocket::send() {
+    if (session_ && session_->HasOutgoing()) {
+        const std::string bytes = session_->TakeOutgoing();
+        TCPSocket::writeStream(bytes.data(), bytes.size());
+    }
+}
+
+bool SSLSocket::feed(std::size_t most) {
+    QTcpSocket* s = socket();
+    const qint64 n = std::min(s->bytesAvailable(), static_cast<qint64>(most));
+    if (n <= 0)
+        return false;
+    wire_.resize(static_cast<std::size_t>(n));
+    const qint64 got = s->read(wire_.data(), n);
+    if (got <= 0)
+        return false;
+    session_->Feed(wire_.data(), static_cast<std::size_t>(got));
+    return true;
+}
+
+void SSLSocket::rawArrived() {
+    if (!session_ || session_->Established() || session_->HasFailed())
+        return;
+    while (feed(kFeedBytes)) {
+    }
+    handshake();
+}
+
+std::size_t SSLSocket::streamWaiting() const {
+    if (!session_)
+        return TCPSocket::streamWaiting();
+    if (!session_->Established())
+        return 0;
+    return session_->Waiting() + TCPSocket::streamWaiting();
+}
+
+std::size_t SSLSocket::readStream(char* out, std::size_t room) {
+    if (!session_)
+        return TCPSocket::readStream(out, room);
+    if (!session_->Established())
+        return 0;
+    std::size_t total = 0;
+    while (total < room) {
+        std::size_t got = 0;
+        const TlsSession::Status status = session_->Read(out + total, room - total, got);
+        if (status == TlsSession::Status::Ok) {
+            total += got;
+            continue;
+        }
+        if (status == TlsSession::Status::Again) {
+            if (feed(kFeedBytes))
+                continue;
+            break;
+        }
+        if (status == TlsSession::Status::Closed) {
+            // The peer's close_notify ends the stream in order.
+            closeNotified_ = true;
+            fail(ErrorLost, "the peer closed the connection");
+        } else {
+            sessionFailed();
+        }
+        break;
+    }
+    // Reading may have made the session answer the peer.
+    send();
+    return total;
+}
+
+void SSLSocket::writeStream(const char* data, std::size_t size) {
+    if (!session_) {
+        TCPSocket::writeStream(data, size);
+        return;
+    }
+    if (!session_->Established()) {
+        held_.append(data, size);
+        return;
+    }
+    if (session_->Write(data, size) != TlsSession::Status::Ok) {
+        sessionFailed();
+        return;
+    }
+    send();
+}
+
+bool SSLSocket::giveSession(std::unique_ptr<TlsSession>& session) {
+    session.reset();
+    if (!session_)
+        return true;
+    if (!session_->Established() || session_->HasOutgoing() || !held_.empty())
+        return false;
+    session = std::move(session_);
+    // The stream's end is the reader's to tell from now on.
+    encrypted_ = false;
+    closeNotified_ = false;
+    return true;
 }
 
 } // namespace rt

@@ -1,6 +1,7 @@
 #pragma once
 #include "runtime/TCPSocket.h"
 
+#include <memory>
 #include <string>
 
 namespace rt {
@@ -10,6 +11,10 @@ namespace rt {
 // CA (the system's, plus any added with AddTrustedCA) and name the host. A
 // failed check ends the connection with Error 100, the reason in
 // LastErrorText; Connected is raised only once the handshake has succeeded.
+// The Qt socket carries the TCP connection (and a proxy's tunnel, plain
+// until the handshake); the TLS session is this object's own (TlsSession),
+// so that HandOver can give it, with the connection, to a reader on another
+// thread.
 class SSLSocket : public TCPSocket {
 public:
     // ConnectionType's value for TLS. The class library's older values named
@@ -45,18 +50,35 @@ public:
     bool PeerEndedInOrder() const override;
 
 protected:
-    QTcpSocket* newSocket() override;
     void open(QTcpSocket* socket) override;
     void tcpConnected() override;
     bool allSent() const override;
+    std::size_t streamWaiting() const override;
+    std::size_t readStream(char* out, std::size_t room) override;
+    void writeStream(const char* data, std::size_t size) override;
+    void rawArrived() override;
+    bool giveSession(std::unique_ptr<TlsSession>& session) override;
 
 private:
     void startHandshake();
+    // Moves what the session has to send into the Qt socket.
+    void send();
+    // Feeds the session what the Qt socket holds, at most `most` bytes;
+    // false when it held nothing.
+    bool feed(std::size_t most);
+    void handshake();
+    // The session failed: the connection ends with its reason.
+    void sessionFailed();
     std::string peerName() const { return VerifyHost.empty() ? Address : VerifyHost; }
 
+    std::unique_ptr<TlsSession> session_;
+    // Written while the handshake runs; sent once it has succeeded.
+    std::string held_;
+    // Ciphertext on its way from the Qt socket into the session.
+    std::string wire_;
     bool secure_ = false;
     // The connection's TLS session stands (or stood), and the peer has sent
-    // its close_notify in it.
+    // its close_notify in it. A session given away takes both along.
     bool encrypted_ = false;
     bool closeNotified_ = false;
 };

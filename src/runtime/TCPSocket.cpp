@@ -2,10 +2,10 @@
 
 #include "runtime/ByteBlocks.h"
 #include "runtime/PeerOwner.h"
+#include "runtime/TlsSession.h"
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
-#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
 #include <cstdint>
@@ -66,6 +66,25 @@ bool TCPSocket::allSent() const {
     return sock_->bytesToWrite() == 0;
 }
 
+std::size_t TCPSocket::streamWaiting() const {
+    const qint64 n = sock_ ? sock_->bytesAvailable() : 0;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t TCPSocket::readStream(char* out, std::size_t room) {
+    const qint64 got = sock_->read(out, static_cast<qint64>(room));
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void TCPSocket::writeStream(const char* data, std::size_t size) {
+    sock_->write(data, static_cast<qint64>(size));
+}
+
+bool TCPSocket::giveSession(std::unique_ptr<TlsSession>& session) {
+    session.reset();
+    return true;
+}
+
 void TCPSocket::attach(QTcpSocket* s) {
     sock_ = s;
     // Proxies are the engines' business (an https request through a proxy
@@ -82,6 +101,7 @@ void TCPSocket::attach(QTcpSocket* s) {
         tcpConnected();
     });
     QObject::connect(s, &QIODevice::readyRead, &notifier_, [this] {
+        rawArrived();
         pull(ending_);
         scheduleNotify();
     });
@@ -117,8 +137,8 @@ void TCPSocket::Write(const std::string& bytes) {
     }
     if (bytes.empty())
         return;
-    sock_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     sending_ = true;
+    writeStream(bytes.data(), bytes.size());
 }
 
 void TCPSocket::checkSent() {
@@ -176,15 +196,18 @@ void TCPSocket::Poll() {
     deliver(true);
 }
 
-int TCPSocket::HandOver(std::string& received) {
+int TCPSocket::HandOver(std::string& received, std::unique_ptr<TlsSession>& session) {
     if (!sock_ || !ready_ || ending_ || kept_ < 0 ||
-        sock_->state() != QAbstractSocket::ConnectedState || sock_->bytesToWrite() > 0)
-        return -1;
-    if (const auto* ssl = qobject_cast<QSslSocket*>(sock_);
-        ssl && ssl->mode() != QSslSocket::UnencryptedMode)
+        sock_->state() != QAbstractSocket::ConnectedState || !allSent())
         return -1;
     // Everything Qt holds comes out first; the rest waits in the system.
+    // (Over TLS a record cut by the end of what came stays in the session.)
     takeIn(true);
+    // What came may have ended the stream (a close_notify, a TLS failure):
+    // that end is reported as any other.
+    if (ending_ || !giveSession(session))
+        return -1;
+    peerReset_ = false;
     received = ReadAll();
     const int fd = kept_;
     kept_ = -1;
@@ -212,7 +235,7 @@ std::string TCPSocket::Read(std::size_t n) {
 void TCPSocket::madeRoom() {
     // Bytes that waited in the Qt socket raise no new readyRead: announce
     // them from the loop, where deliver takes them in.
-    if (sock_ && sock_->bytesAvailable() > 0 && buf_.size() < kMaxUnread)
+    if (sock_ && streamWaiting() > 0 && buf_.size() < kMaxUnread)
         scheduleNotify();
 }
 
@@ -303,24 +326,28 @@ void TCPSocket::pullAll() {
 }
 
 void TCPSocket::takeIn(bool everything) {
-    if (!sock_ || sock_->bytesAvailable() <= 0)
+    if (!sock_)
         return;
-    const std::size_t room =
-        everything ? SIZE_MAX : (buf_.size() < kMaxUnread ? kMaxUnread - buf_.size() : 0);
-    if (room == 0)
-        return;
-    // Straight into our buffer: a readAll() copy first would cost a second
-    // pass over every byte of a download.
-    const auto available = std::min(static_cast<std::size_t>(sock_->bytesAvailable()), room);
-    const std::size_t old = buf_.size();
-    // ReadAll hands the buffer on whole; the next one is a kept block.
-    if (old == 0 && buf_.capacity() < available)
-        buf_ = ByteBlocks::Take(available);
-    ByteBlocks::Extend(buf_, available);
-    const qint64 got = sock_->read(buf_.data() + old, static_cast<qint64>(available));
-    buf_.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
-    if (got > 0)
+    // Over TLS one read may give less than waits (a record not whole yet).
+    for (std::size_t waiting = streamWaiting(); waiting > 0; waiting = streamWaiting()) {
+        const std::size_t room =
+            everything ? SIZE_MAX : (buf_.size() < kMaxUnread ? kMaxUnread - buf_.size() : 0);
+        if (room == 0)
+            return;
+        // Straight into our buffer: a readAll() copy first would cost a
+        // second pass over every byte of a download.
+        const std::size_t available = std::min(waiting, room);
+        const std::size_t old = buf_.size();
+        // ReadAll hands the buffer on whole; the next one is a kept block.
+        if (old == 0 && buf_.capacity() < available)
+            buf_ = ByteBlocks::Take(available);
+        ByteBlocks::Extend(buf_, available);
+        const std::size_t got = readStream(buf_.data() + old, available);
+        buf_.resize(old + got);
+        if (got == 0)
+            return;
         newBytes_ = true;
+    }
 }
 
 void TCPSocket::scheduleNotify() {

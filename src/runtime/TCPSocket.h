@@ -10,6 +10,8 @@ class QTcpSocket;
 
 namespace rt {
 
+class TlsSession;
+
 // The class library's TCP socket, over QTcpSocket.
 //
 // Every event is raised from the event loop, never inside a Qt signal and never
@@ -89,13 +91,17 @@ public:
     void SetReadPaused(bool paused);
     bool ReadPaused() const { return readPaused_; }
 
-    // Gives the connection away: the descriptor of a plain (not TLS) TCP
-    // connection that stands with everything written sent, for a reader of
-    // the caller's own, and in `received` the bytes that came and were not
-    // read yet. The socket is then idle, as after Close, and raises no event
-    // of this connection. -1 (and nothing changed) when the connection is
-    // not such a one.
-    int HandOver(std::string& received);
+    // Gives the connection away: the descriptor of a TCP connection that
+    // stands with everything written sent, for a reader of the caller's own,
+    // and in `received` the bytes that came and were not read yet. Over TLS,
+    // `session` takes the connection's TLS session, through which the reader
+    // reads on (TlsSession::UseDescriptor); it stays empty over a plain
+    // connection. The socket is then idle, as after Close, and raises no
+    // event of this connection; how the stream ends (PeerEndedInOrder) is
+    // the reader's to tell. -1 (and nothing changed) when the connection is
+    // not such a one: not connected, still sending, in its TLS handshake,
+    // or ending.
+    int HandOver(std::string& received, std::unique_ptr<TlsSession>& session);
 
     // All bytes received and not yet read (raw bytes), removed from the buffer.
     std::string ReadAll();
@@ -132,7 +138,7 @@ public:
     Event<void()> Error;
 
 protected:
-    // The Qt socket for a new connection; SSLSocket makes a QSslSocket.
+    // The Qt socket for a new connection.
     virtual QTcpSocket* newSocket();
     // Starts the connection of a socket made by newSocket.
     virtual void open(QTcpSocket* socket);
@@ -140,6 +146,18 @@ protected:
     virtual void tcpConnected();
     // Whether everything written has been handed to the system.
     virtual bool allSent() const;
+    // The stream's bytes, as the owner reads them: the Qt socket's own, or
+    // what a TLS session makes of them. How many wait (over TLS at most
+    // this many; never 0 while one waits), reading at most `room` of them
+    // into `out` (how many were read), and sending bytes to the peer.
+    virtual std::size_t streamWaiting() const;
+    virtual std::size_t readStream(char* out, std::size_t room);
+    virtual void writeStream(const char* data, std::size_t size);
+    // The Qt socket has received bytes, before they are taken in.
+    virtual void rawArrived() {}
+    // For HandOver: gives away the connection's TLS session, if it has
+    // one; false when the connection cannot be given away now.
+    virtual bool giveSession(std::unique_ptr<TlsSession>& session);
 
     QTcpSocket* socket() const { return sock_; }
     // Receiver of the Qt socket's signals; they are cut when it is replaced.

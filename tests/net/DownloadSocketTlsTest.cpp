@@ -9,6 +9,7 @@
 #include "net/OwnFile.h"
 #include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
+#include "support/PumpedBytes.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
@@ -229,6 +230,23 @@ TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) 
             EXPECT_EQ(e.status, 206);
         }
     EXPECT_EQ(ranged, 1);
+}
+
+// Once the head is read, the body's reader on its own thread takes the TLS
+// session with the connection and decrypts the body into the file: the GUI
+// thread reads no more than what came with the head.
+TEST_F(DownloadSocketTls, TheBodyIsDecryptedOffTheWindowThread) {
+    ASSERT_TRUE(nginx_ && nginx_->ok()) << (nginx_ ? nginx_->error() : "no nginx");
+    const PumpedBytes pumped;
+    start(nginx_->url("/resume.bin"));
+    ASSERT_TRUE(rec.waitEnd(60000));
+    ASSERT_TRUE(rec.complete) << rec.code;
+    EXPECT_EQ(firstDifference(nginx_->root() + "/resume.bin", path("resume.bin")), -1);
+    EXPECT_EQ(pumped.threads(), 1u);
+    EXPECT_FALSE(pumped.onMadeThread());
+    // At most what the socket holds unread (twice kMaxUnread) came before.
+    EXPECT_GE(pumped.total(),
+              static_cast<std::int64_t>(kResumeSize - 2 * rt::TCPSocket::kMaxUnread));
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
+#include "support/CuttingTunnel.h"
 #include "support/FileSizeLimit.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
+#include "support/PumpedBytes.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -1034,5 +1036,189 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
                           "bytes=" + std::to_string(8'000'000 + static_cast<long long>(held)) +
                           "-11999999"}));
 }
+
+// --- Against nginx over TLS -------------------------------------------------
+
+// The same segments from nginx over TLS, with a test CA trusted for them.
+class SpeedDownloadSocketTls : public SpeedDownloadSocketNginx {
+protected:
+    static void SetUpTestSuite() {
+        certs_ = std::make_unique<bm::test::TestCertificates>();
+        if (!certs_->ok())
+            return;
+        rt::SSLSocket::AddTrustedCA(certs_->caPem());
+        bm::test::NginxOptions o;
+        o.certPem = certs_->serverPem();
+        o.keyPem = certs_->serverKey();
+        server_ = std::make_unique<bm::test::NginxServer>(o);
+        bm::test::writeTestFile(server_->root(), "big.bin", kSize, kSeed);
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        certs_.reset();
+        rt::SSLSocket::ResetTrustedCAs();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(certs_->ok()) << certs_->error();
+        SpeedDownloadSocketNginx::SetUp();
+    }
+    bool allEnded() const {
+        for (const auto& r : recorders_)
+            if (!r->ended)
+                return false;
+        return true;
+    }
+
+    static inline std::unique_ptr<bm::test::TestCertificates> certs_;
+};
+
+// Each segment's reader takes its connection's TLS session after the head
+// and decrypts the rest on its own thread; the segments join byte for byte.
+TEST_F(SpeedDownloadSocketTls, EachSegmentIsDecryptedOffTheWindowThread) {
+    const bm::test::PumpedBytes pumped;
+    for (int id = 0; id < 5; ++id)
+        startSegment(id, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(spinUntil([&] { return allEnded(); }, 60000));
+    std::string joined;
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(recorders_[static_cast<std::size_t>(id)]->complete)
+            << recorders_[static_cast<std::size_t>(id)]->code;
+        joined += bm::test::readFileBytes(segmentPath("big.bin", id));
+    }
+    EXPECT_EQ(bm::test::sha1Of(joined), bm::test::sha1OfFile(server_->root() + "/big.bin"));
+    EXPECT_FALSE(pumped.onMadeThread());
+    EXPECT_GE(pumped.threads(), 2u);
+    // Before each hand-over at most what a socket holds unread (twice
+    // kMaxUnread) passed the window's thread.
+    EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 5 * 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// Stopped while its reader is held half-way over TLS, a segment's file holds
+// what the owner was told of; started again, it resumes from there and ends
+// byte for byte.
+TEST_F(SpeedDownloadSocketTls, ASegmentStoppedHalfWayResumesByteForByte) {
+    SpeedDownloadSocket& s = *sockets_[2];
+    SegmentRecorder& r = *recorders_[2];
+    const double size = segmentSize(2);
+    bool stopped = false;
+    std::atomic<std::int64_t> heldAt{-1};
+    double told = -1;
+    s.I_FileSize = [&](double, double saved) {
+        told = saved;
+    };
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0 || written < size / 2)
+            return;
+        heldAt = written;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stopped = true;
+                s.MP_Initialize();
+            },
+            Qt::QueuedConnection);
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
+    rt::BodyPump::SetBlockHook({});
+    const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
+    EXPECT_EQ(held, told) << "the file holds the bytes the owner was told of";
+    EXPECT_FALSE(r.ended);
+    ASSERT_GE(held, size / 2);
+    ASSERT_LT(held, size);
+
+    s.I_FileSize = nullptr;
+    startSegment(2, server_->url("/big.bin"), "big.bin");
+    ASSERT_TRUE(r.waitEnd(60000));
+    EXPECT_TRUE(r.complete) << r.code;
+    EXPECT_EQ(r.startResumedFrom, held);
+    EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
+              bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
+}
+
+// How a TLS stream that carries a segment is cut part way, by the server or
+// by a proxy's tunnel, and that the segment then ends in error with what
+// came kept for its restart, however the cut falls.
+struct TlsCutCase {
+    const char* name;
+    bool closeNotify;    // the server ends its session in order after its cut
+    long long tunnelCut; // the tunnel's cut after this many bytes; -1: direct
+};
+void PrintTo(const TlsCutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TlsCutCase kTlsCuts[] = {
+    {"ServerCutWithoutTheClose", false, -1},
+    {"ServerCutWithTheClose", true, -1},
+    {"TunnelCutInsideTheStream", true, 300000},
+};
+
+class SpeedDownloadSocketTlsCut : public ::testing::TestWithParam<TlsCutCase> {
+protected:
+    static constexpr std::size_t kSegment = 1'000'000;
+    static constexpr std::size_t kSent = 300'000;
+
+    void SetUp() override {
+        ASSERT_TRUE(certs_.ok()) << certs_.error();
+        ASSERT_TRUE(trusted_.ok());
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+    }
+
+    bm::test::TestCertificates certs_;
+    bm::test::TrustedTestCA trusted_{certs_};
+    bm::test::ScopedPref pref_;
+    QTemporaryDir dir_;
+    std::string root_;
+    SpeedDownloadSocket sock;
+    SegmentRecorder rec{sock};
+};
+
+TEST_P(SpeedDownloadSocketTlsCut, ASegmentCutPartWayEndsInErrorAndKeepsWhatCame) {
+    const TlsCutCase& c = GetParam();
+    const std::string body = testBytes(kSegment, 47, kSegment);
+    ScriptedServer server(certs_.serverPem(), certs_.serverKey());
+    ASSERT_NE(server.port(), 0);
+    ServerCase sc;
+    sc.name = c.name;
+    sc.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(kSegment) +
+                    "-" + std::to_string(2 * kSegment - 1) + "/" + std::to_string(5 * kSegment) +
+                    "\r\nContent-Length: " + std::to_string(kSegment) + "\r\n\r\n",
+                body};
+    if (c.tunnelCut < 0)
+        sc.cutBodyAfter = static_cast<long long>(kSent);
+    sc.endWithoutTlsClose = !c.closeNotify;
+    server.enqueue(sc);
+    std::unique_ptr<bm::test::CuttingTunnel> tunnel;
+    if (c.tunnelCut >= 0) {
+        tunnel = std::make_unique<bm::test::CuttingTunnel>(c.tunnelCut);
+        ASSERT_NE(tunnel->port(), 0);
+    }
+    sock.MP_Initialize();
+    sock.ID = 1;
+    sock.StartFileSize = static_cast<double>(kSegment);
+    sock.SegmentSize = static_cast<double>(kSegment);
+    sock.TrueFileName = "file.bin";
+    sock.MP_DownloadStart("https://127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                          rt::FolderItem(root_), tunnel ? "127.0.0.1" : "",
+                          tunnel ? tunnel->port() : 0, "", "segment1");
+    ASSERT_TRUE(rec.waitEnd(60000));
+    EXPECT_EQ(rec.events.back(), "Error");
+    EXPECT_FALSE(rec.complete);
+    const std::string kept = bm::test::readFileBytes(root_ + "/~file.bin/segment1");
+    if (tunnel) {
+        EXPECT_LT(kept.size(), static_cast<std::size_t>(c.tunnelCut));
+    } else {
+        EXPECT_EQ(kept.size(), kSent);
+    }
+    EXPECT_TRUE(kept == body.substr(0, kept.size())) << kept.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, SpeedDownloadSocketTlsCut, ::testing::ValuesIn(kTlsCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

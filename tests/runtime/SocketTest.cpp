@@ -674,22 +674,43 @@ struct TlsCase {
     const char* name;
     bool otherHostName;
     bool trustTestCA;
+    // The test CA is the system's store (SSL_CERT_FILE names it).
+    bool systemStore;
     bool accepted;
+    // The reason the log is given for a refusal, in Qt's words.
+    const char* refusal;
 };
 void PrintTo(const TlsCase& row, std::ostream* os) {
     *os << row.name;
 }
 
 const TlsCase kTlsCases[] = {
-    {"TestCATrusted", false, true, true},
-    {"TestCANotTrusted", false, false, false},
-    {"CertificateForAnotherHostName", true, true, false},
+    {"TestCATrusted", false, true, false, true, ""},
+    {"TestCAInTheSystemsStore", false, false, true, true, ""},
+    {"TestCANotTrusted", false, false, false, false,
+     "TLS certificate check failed: The issuer certificate of a locally looked up certificate "
+     "could not be found. No certificates could be verified."},
+    {"CertificateForAnotherHostName", true, true, false, false,
+     "TLS certificate check failed: The host name did not match any of the valid hosts for this "
+     "certificate."},
 };
 
 class SSLSocketCheckTest : public SSLSocketTest, public ::testing::WithParamInterface<TlsCase> {};
 
 TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
     const TlsCase& row = GetParam();
+    struct SystemStore {
+        explicit SystemStore(const std::string& pem) {
+            if (!pem.empty())
+                ::setenv("SSL_CERT_FILE", pem.c_str(), 1);
+            // The store is read anew for the next connection.
+            rt::SSLSocket::ResetTrustedCAs();
+        }
+        ~SystemStore() {
+            ::unsetenv("SSL_CERT_FILE");
+            rt::SSLSocket::ResetTrustedCAs();
+        }
+    } store(row.systemStore ? certs->caPem() : "");
     if (row.trustTestCA) {
         ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
     }
@@ -715,7 +736,7 @@ TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
     } else {
         EXPECT_EQ(log.connected, 0);
         EXPECT_EQ(log.lastError, rt::TCPSocket::ErrorOther);
-        EXPECT_FALSE(log.errorText.empty());
+        EXPECT_EQ(log.errorText, row.refusal);
         EXPECT_EQ(log.data, "");
         EXPECT_TRUE(peer->requests().empty());
     }

@@ -23,6 +23,7 @@
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
+#include "support/PumpedBytes.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -2303,6 +2304,34 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/tls.bin") == body.substr(0, c.kept))
             << bm::test::readFileBytes(folder + "/tls.bin").size();
     }
+}
+
+// Over TLS the item's body is decrypted into its file off the window's
+// thread, once the head is read, and lands byte for byte.
+TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    bm::test::NginxOptions o;
+    o.certPem = certs.serverPem();
+    o.keyPem = certs.serverKey();
+    bm::test::NginxServer tls(o);
+    ASSERT_TRUE(tls.ok()) << tls.error();
+    constexpr std::size_t kSize = 8u << 20;
+    bm::test::writeTestFile(tls.root(), "tls.bin", kSize, 46);
+    const bm::test::PumpedBytes pumped;
+    configure({.retry = 0});
+    add(tls.url("/tls.bin"));
+
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")), "01:02:03\tOK") << history();
+    EXPECT_EQ(bm::test::firstDifference(tls.root() + "/tls.bin", folder + "/tls.bin"), -1);
+    EXPECT_FALSE(pumped.onMadeThread());
+    EXPECT_EQ(pumped.threads(), 1u);
+    // At most what the socket holds unread (twice kMaxUnread) came before.
+    EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 2 * rt::TCPSocket::kMaxUnread));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
+#include "support/PumpedBytes.h"
 #include "support/RedirectOrigins.h"
 #include "support/RefusedLastSegment.h"
 #include "support/ScopedPref.h"
@@ -3035,5 +3036,30 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Over TLS too each segment of the socket engine's split is decrypted into
+// its file off the window's thread, and the joined file is byte for byte.
+TEST_F(DownloadWindowEngine, ASplitOverTlsIsDecryptedOffTheWindowThread) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    NginxOptions o;
+    o.certPem = certs.serverPem();
+    o.keyPem = certs.serverKey();
+    NginxServer tls(o);
+    ASSERT_TRUE(tls.ok()) << tls.error();
+    constexpr std::size_t kSize = 20u << 20;
+    bm::test::writeTestFile(tls.root(), "tls.bin", kSize, 45);
+    const bm::test::PumpedBytes pumped;
+    ASSERT_TRUE(run(tls.url("/tls.bin"))) << w->StaticText4().Text();
+    EXPECT_EQ(bm::test::firstDifference(tls.root() + "/tls.bin", folder() + "/tls.bin"), -1);
+    EXPECT_NE(history().find("\tOK\ttls.bin\t"), std::string::npos) << history();
+    EXPECT_FALSE(pumped.onMadeThread());
+    EXPECT_GE(pumped.threads(), 2u);
+    // Before each hand-over at most what a socket holds unread (twice
+    // kMaxUnread) passed the window's thread.
+    EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 5 * 2 * rt::TCPSocket::kMaxUnread));
+}
 
 } // namespace
