@@ -5,8 +5,12 @@
 // needs nginx, curl and aria2c.
 //
 //   window_bench [--big MiB] [--small N] [--rounds R] [--throttled R] [--https]
+//                [--workers W]
 //                                      default: 1024 MiB, 1000 files, 3 rounds,
-//                                      3 throttled rounds (--small 0 leaves the
+//                                      3 throttled rounds, 4 nginx workers
+//                                      (--workers 0: one nginx process, which
+//                                      over TLS encrypts every connection on
+//                                      one core); --small 0 leaves the
 //                                      small files out, --throttled 0 the
 //                                      throttled rounds; --https serves
 //                                      everything over TLS with a test CA that
@@ -406,6 +410,7 @@ int main(int argc, char** argv) {
     int rounds = 3;
     int throttledRounds = 3;
     bool https = false;
+    int workers = 4;
     for (int i = 1; i < argc; ++i)
         https = https || std::string(argv[i]) == "--https";
     for (int i = 1; i + 1 < argc; ++i) {
@@ -418,6 +423,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--throttled")
             throttledRounds = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--workers")
+            workers = std::max(0, std::atoi(argv[++i]));
     }
     QTemporaryDir work;
     const std::string home = work.path().toStdString();
@@ -427,6 +434,7 @@ int main(int argc, char** argv) {
     bm::test::TestCertificates certs;
     bm::test::NginxOptions options;
     options.slow("/slow/", 20 << 20);
+    options.workers = workers;
     if (https) {
         if (!certs.ok()) {
             std::fprintf(stderr, "no test certificates: %s\n", certs.error().c_str());
@@ -459,8 +467,9 @@ int main(int argc, char** argv) {
         return ok;
     };
 
-    std::printf("window_bench: %zu MiB and %d x 10 KB from nginx on 127.0.0.1%s; load %s\n", mib,
-                small, https ? " over TLS" : "", loadText().c_str());
+    std::printf("window_bench: %zu MiB and %d x 10 KB from nginx (%d workers) on 127.0.0.1%s; "
+                "load %s\n",
+                mib, small, workers, https ? " over TLS" : "", loadText().c_str());
 
     // The big file's downloads in rounds, one of each per round, so that all
     // meet the same conditions; each is reported by its median over the rounds.

@@ -16,8 +16,8 @@ namespace {
 // Logged for every request, before the headers; the names are the fields of
 // NginxAccessEntry.
 const std::pair<const char*, const char*> kFixedFields[] = {
-    {"request", "$request"},       {"status", "$status"},       {"bytes", "$body_bytes_sent"},
-    {"connection", "$connection"}, {"auth", "$bm_auth_scheme"}, {"user", "$remote_user"},
+    {"request", "$request"},           {"status", "$status"},       {"bytes", "$body_bytes_sent"},
+    {"connection", "$connection"},     {"auth", "$bm_auth_scheme"}, {"user", "$remote_user"},
     {"active", "$connections_active"},
 };
 
@@ -293,7 +293,10 @@ std::string NginxServer::config() const {
     // One process and no workers: its pid is the whole server, and the death
     // signal set when it was started reaches all of it (workers left behind by
     // a killed master would go on serving the port).
-    c += "master_process off;\n";
+    if (options_.workers > 0)
+        c += "worker_processes " + std::to_string(options_.workers) + ";\n";
+    else
+        c += "master_process off;\n";
     // As root (as in CI) nginx hands its temporary folders, and any process it
     // starts, to `user`, by default nobody, who cannot enter this owner-only
     // folder.
@@ -314,8 +317,8 @@ std::string NginxServer::config() const {
     c += "    access_log " + quotedPath(path("access.log")) + " bm;\n";
     c += "    server {\n";
     c += std::string("        listen ") + (options_.ipv6 ? "[::1]:" : "127.0.0.1:") +
-         std::to_string(port_) + (tls() ? " ssl" : "") +
-         (tls() && options_.http2 ? " http2" : "") + ";\n";
+         std::to_string(port_) + (tls() ? " ssl" : "") + (tls() && options_.http2 ? " http2" : "") +
+         ";\n";
     c += "        root " + quotedPath(root()) + ";\n";
     if (tls()) {
         c += "        ssl_certificate " + quotedPath(options_.certPem) + ";\n";

@@ -39,6 +39,10 @@ struct NginxOptions {
     bool http2 = false;
     // Listen on ::1 in place of 127.0.0.1 (url() then names "[::1]").
     bool ipv6 = false;
+    // Worker processes behind a master, as a server is run, so that TLS
+    // connections are encrypted on several cores; 0 is one process that
+    // serves alone (the tests' server: the death signal reaches all of it).
+    int workers = 0;
     std::vector<NginxLocation> locations;
     // Request headers logged besides the usual ones (see NginxAccessEntry).
     std::vector<std::string> loggedHeaders;
