@@ -22,6 +22,9 @@ struct FuseOptions {
     bool attributesLostOnRename = false;
     // 0: the times as the folder beneath has them.
     int timeGrain = 0;
+    // How long the kernel keeps a name it found: 0 where another view
+    // renames or removes files while this one reads them.
+    int nameCacheSeconds = 1;
 };
 
 class FuseFolder {
@@ -42,6 +45,7 @@ public:
             args << "--attributes-lost-on-rename";
         if (options.timeGrain > 0)
             args << QString("--time-grain=%1").arg(options.timeGrain);
+        args << "-o" << QString("entry_timeout=%1").arg(options.nameCacheSeconds);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(BM_FUSE_FOLDER_PROGRAM, args);
         if (!process_.waitForStarted(30000)) {

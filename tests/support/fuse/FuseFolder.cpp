@@ -13,14 +13,17 @@
 // --time-grain=N              the times a stat reports are whole multiples
 //                             of N seconds (1: sshfs, 2: FAT)
 //
-// The kernel keeps nothing of what it reads here (no attribute, name or page
-// cache across opens): two views of one folder see each other's writes. A
-// file removed while open is gone from the folder at once (hard_remove).
+// The kernel keeps no attributes or pages of a file across opens, and no
+// name it did not find: two views of one folder see each other's writes and
+// new files. It keeps a name it found for a second (-o entry_timeout=N
+// otherwise), which a view that renames or removes a file updates at once,
+// but another view of the folder only after that second.
 #define FUSE_USE_VERSION 29
 #include <fuse.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -276,6 +280,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     gFolder = resolved;
+    // A test that dies takes its mounts along: FUSE unmounts on SIGTERM.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::vector<char*> args{argv[0], argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -289,12 +295,14 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
     }
     static char foreground[] = "-f";
+    // One thread: no call here ever waits (locks are the kernel's), and a
+    // call handed to a pool's thread waits for that thread to wake.
+    static char oneThread[] = "-s";
     static char options[] = "-o";
-    static char fresh[] = "attr_timeout=0,entry_timeout=0,negative_timeout=0,use_ino,hard_remove,"
+    static char fresh[] = "attr_timeout=0,entry_timeout=1,negative_timeout=0,use_ino,hard_remove,"
                           "default_permissions,fsname=bm_fuse_folder";
-    args.push_back(foreground);
-    args.push_back(options);
-    args.push_back(fresh);
+    // The options given after these override them.
+    args.insert(args.begin() + 2, {foreground, oneThread, options, fresh});
 
     struct fuse_operations ops {};
     ops.getattr = GetAttr;
