@@ -364,6 +364,10 @@ void SessionDriver::renameStoppedPart() {
         return;
     }
     renamedParts_[to] = readFileBytes(folder_ + "/" + to);
+    // A file written at the old name from now on is a new one, whatever
+    // bytes it begins with.
+    for (auto& [id, hashes] : before_)
+        hashes.erase(part);
 }
 
 void SessionDriver::actOnSlow(const SessionItem& item) {
