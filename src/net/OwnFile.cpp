@@ -55,16 +55,39 @@ std::vector<rt::FolderItem> itemsOf(const rt::FolderItem& folder, bool folders) 
     return out;
 }
 
+// Whether another item's split download writes its segments for `name`
+// (another window's): its join will take the name, which no file holds yet.
+bool segmentsOfAnother(const rt::FolderItem& root, const rt::FolderItem& folder,
+                       const std::string& name, const std::string& key, const std::string& holder) {
+    const rt::FolderItem segments =
+        NameSafety::FileInFolder(root, folder, NameSafety::SegmentFolderName(name));
+    if (!segments.IsValid() || !segments.Directory())
+        return false;
+    if (FileClaims::ClaimedByOther(segments, holder))
+        return true;
+    const Note note = Read(segments);
+    return !note.owner.empty() && !note.whole && note.owner != key;
+}
+
+// The first numbered name of `name` that no file holds, no one claims and
+// no other item's segments are written for.
 rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder,
-                        const std::string& name, Choice& choice) {
-    const FileClaims::Free free = FileClaims::FirstFree(root, folder, name, false);
-    if (free.unusable)
-        choice.kind = Choice::Kind::Unusable;
-    else if (!free.item.IsValid())
-        choice.kind = Choice::Kind::NoFreeName;
-    else
+                        const std::string& name, const std::string& key, const std::string& holder,
+                        Choice& choice) {
+    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
+        const std::string base = NameSafety::NumberedName(name, n);
+        const rt::FolderItem candidate = NameSafety::FileInFolder(root, folder, base);
+        if (!candidate.IsValid()) {
+            choice.kind = Choice::Kind::Unusable;
+            return {};
+        }
+        if (FileClaims::Taken(candidate) || segmentsOfAnother(root, folder, base, key, holder))
+            continue;
         choice.kind = Choice::Kind::New;
-    return free.item;
+        return candidate;
+    }
+    choice.kind = Choice::Kind::NoFreeName;
+    return {};
 }
 
 // A run of this many free names ends the look at a name's numbered names.
@@ -203,19 +226,21 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         choice.replaces = FileNotes::Get(part, WriteAside::kReplacesAttribute);
         return choice;
     }
-    if (!FileClaims::Taken(target)) {
+    const bool joinedThereLater = segmentsOfAnother(root, folder, target.Name(), key, holder);
+    if (!FileClaims::Taken(target) && !joinedThereLater) {
         choice.kind = Choice::Kind::New;
         choice.file = target;
         return choice;
     }
-    // Written by another item or process now: neither continued nor
-    // replaced, whatever the policy but "don't download".
-    if (FileClaims::ClaimedByOther(target, holder)) {
+    // Written by another item or process now, or to be once another item's
+    // segments are joined: neither continued nor replaced, whatever the
+    // policy but "don't download".
+    if (joinedThereLater || FileClaims::ClaimedByOther(target, holder)) {
         if (policy == 1) {
             choice.kind = Choice::Kind::Skip;
             return choice;
         }
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
         return choice;
     }
     const Note note = Read(target);
@@ -234,13 +259,13 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         }
         [[fallthrough]];
     case 3:
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
         return choice;
     default:
         // Overwriting, as any value but the four the settings offer: written
         // aside, and put in the place of the old file once whole; a folder
         // of that name stays.
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
         if (!target.Directory())
             choice.replaces = target.Name();
         return choice;
