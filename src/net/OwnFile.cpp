@@ -149,6 +149,26 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
     return found;
 }
 
+// The name the item's own segment folder, begun for `name` or one of its
+// numbered names, is joined into; "" for none.
+std::string ownSegmentsName(const rt::FolderItem& root, const rt::FolderItem& folder,
+                            const std::string& name, const std::string& key,
+                            const std::string& holder) {
+    std::string found;
+    forNumbered(
+        name,
+        [&](const std::string& base) { return there(folder, NameSafety::SegmentFolderName(base)); },
+        [&](const std::string& base) {
+            const std::string segmentsName = NameSafety::SegmentFolderName(base);
+            const rt::FolderItem segments = NameSafety::FileInFolder(root, folder, segmentsName);
+            if (segments.IsValid() && segments.Directory() && Pending(segments, key, holder) &&
+                Read(segments).forName == segmentsName)
+                found = base;
+            return !found.empty();
+        });
+    return found;
+}
+
 } // namespace
 
 std::string KeyOf(const std::string& url) {
@@ -225,6 +245,20 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         choice.own = true;
         choice.replaces = FileNotes::Get(part, WriteAside::kReplacesAttribute);
         return choice;
+    }
+    // The same for a split download: its segments are joined into the name
+    // they were begun for, which a name before it that came free since
+    // (the user renamed the file there) does not change.
+    if (const std::string joined = ownSegmentsName(root, folder, target.Name(), key, holder);
+        !joined.empty() && joined != target.Name()) {
+        const rt::FolderItem file = NameSafety::FileInFolder(root, folder, joined);
+        if (file.IsValid() && !FileClaims::Taken(file)) {
+            choice.kind = Choice::Kind::New;
+            choice.file = file;
+            if (policy != 0 && policy != 1 && policy != 3 && target.Exists() && !target.Directory())
+                choice.replaces = target.Name();
+            return choice;
+        }
     }
     const bool joinedThereLater = segmentsOfAnother(root, folder, target.Name(), key, holder);
     if (!FileClaims::Taken(target) && !joinedThereLater) {

@@ -86,6 +86,7 @@ enum class Scene {
     AnothersSegments,
     MySegments,
     AnothersSegmentsOfTheNumberedName,
+    MySegmentsPastAGap,
 };
 
 struct Expect {
@@ -168,6 +169,14 @@ const ChoiceRow kChoices[] = {
     {"AnothersSegmentsOfTheNumberedName",
      Scene::AnothersSegmentsOfTheNumberedName,
      {kResume, kSkip, {Kind::New, "f2.bin", "f.bin", false}, {Kind::New, "f2.bin", "", false}}},
+    // The item's own segments, for a numbered name past one that came free
+    // since (the user renamed the file there): their name is the item's.
+    {"MySegmentsPastAGap",
+     Scene::MySegmentsPastAGap,
+     {{Kind::New, "f3.bin", "", false},
+      {Kind::New, "f3.bin", "", false},
+      {Kind::New, "f3.bin", "f.bin", false},
+      {Kind::New, "f3.bin", "", false}}},
 };
 
 class OwnFileChoice : public NotesPlace {};
@@ -234,6 +243,12 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
                                 folder, folder, "f.bin",
                                 row.scene == Scene::MySegments ? kMe : kOther,
                                 row.scene == Scene::MySegments ? kMyHolder : kOtherHolder, true)
+                                .IsValid());
+                break;
+            case Scene::MySegmentsPastAGap:
+                place("f.bin", "", false, "");
+                place("f2.bin", kOther, true, "f.bin");
+                ASSERT_TRUE(OwnFile::SegmentFolder(folder, folder, "f3.bin", kMe, kMyHolder, true)
                                 .IsValid());
                 break;
             case Scene::AnothersSegmentsOfTheNumberedName:
