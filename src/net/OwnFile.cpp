@@ -55,39 +55,16 @@ std::vector<rt::FolderItem> itemsOf(const rt::FolderItem& folder, bool folders) 
     return out;
 }
 
-// Whether another item's split download writes its segments for `name`
-// (another window's): its join will take the name, which no file holds yet.
-bool segmentsOfAnother(const rt::FolderItem& root, const rt::FolderItem& folder,
-                       const std::string& name, const std::string& key, const std::string& holder) {
-    const rt::FolderItem segments =
-        NameSafety::FileInFolder(root, folder, NameSafety::SegmentFolderName(name));
-    if (!segments.IsValid() || !segments.Directory())
-        return false;
-    if (FileClaims::ClaimedByOther(segments, holder))
-        return true;
-    const Note note = Read(segments);
-    return !note.owner.empty() && !note.whole && note.owner != key;
-}
-
-// The first numbered name of `name` that no file holds, no one claims and
-// no other item's segments are written for.
 rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder,
-                        const std::string& name, const std::string& key, const std::string& holder,
-                        Choice& choice) {
-    for (int n = 1; n <= NameSafety::NumberedNameLimit(); ++n) {
-        const std::string base = NameSafety::NumberedName(name, n);
-        const rt::FolderItem candidate = NameSafety::FileInFolder(root, folder, base);
-        if (!candidate.IsValid()) {
-            choice.kind = Choice::Kind::Unusable;
-            return {};
-        }
-        if (FileClaims::Taken(candidate) || segmentsOfAnother(root, folder, base, key, holder))
-            continue;
+                        const std::string& name, Choice& choice) {
+    const FileClaims::Free free = FileClaims::FirstFree(root, folder, name, false);
+    if (free.unusable)
+        choice.kind = Choice::Kind::Unusable;
+    else if (!free.item.IsValid())
+        choice.kind = Choice::Kind::NoFreeName;
+    else
         choice.kind = Choice::Kind::New;
-        return candidate;
-    }
-    choice.kind = Choice::Kind::NoFreeName;
-    return {};
+    return free.item;
 }
 
 // A run of this many free names ends the look at a name's numbered names.
@@ -145,26 +122,6 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
             if (file.IsValid() && !(file == target) && mine(file))
                 found = file;
             return found.IsValid();
-        });
-    return found;
-}
-
-// The name the item's own segment folder, begun for `name` or one of its
-// numbered names, is joined into; "" for none.
-std::string ownSegmentsName(const rt::FolderItem& root, const rt::FolderItem& folder,
-                            const std::string& name, const std::string& key,
-                            const std::string& holder) {
-    std::string found;
-    forNumbered(
-        name,
-        [&](const std::string& base) { return there(folder, NameSafety::SegmentFolderName(base)); },
-        [&](const std::string& base) {
-            const std::string segmentsName = NameSafety::SegmentFolderName(base);
-            const rt::FolderItem segments = NameSafety::FileInFolder(root, folder, segmentsName);
-            if (segments.IsValid() && segments.Directory() && Pending(segments, key, holder) &&
-                Read(segments).forName == segmentsName)
-                found = base;
-            return !found.empty();
         });
     return found;
 }
@@ -246,35 +203,19 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         choice.replaces = FileNotes::Get(part, WriteAside::kReplacesAttribute);
         return choice;
     }
-    // The same for a split download: its segments are joined into the name
-    // they were begun for, which a name before it that came free since
-    // (the user renamed the file there) does not change.
-    if (const std::string joined = ownSegmentsName(root, folder, target.Name(), key, holder);
-        !joined.empty() && joined != target.Name()) {
-        const rt::FolderItem file = NameSafety::FileInFolder(root, folder, joined);
-        if (file.IsValid() && !FileClaims::Taken(file)) {
-            choice.kind = Choice::Kind::New;
-            choice.file = file;
-            if (policy != 0 && policy != 1 && policy != 3 && target.Exists() && !target.Directory())
-                choice.replaces = target.Name();
-            return choice;
-        }
-    }
-    const bool joinedThereLater = segmentsOfAnother(root, folder, target.Name(), key, holder);
-    if (!FileClaims::Taken(target) && !joinedThereLater) {
+    if (!FileClaims::Taken(target)) {
         choice.kind = Choice::Kind::New;
         choice.file = target;
         return choice;
     }
-    // Written by another item or process now, or to be once another item's
-    // segments are joined: neither continued nor replaced, whatever the
-    // policy but "don't download".
-    if (joinedThereLater || FileClaims::ClaimedByOther(target, holder)) {
+    // Written by another item or process now: neither continued nor
+    // replaced, whatever the policy but "don't download".
+    if (FileClaims::ClaimedByOther(target, holder)) {
         if (policy == 1) {
             choice.kind = Choice::Kind::Skip;
             return choice;
         }
-        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
+        choice.file = numbered(root, folder, target.Name(), choice);
         return choice;
     }
     const Note note = Read(target);
@@ -293,13 +234,13 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         }
         [[fallthrough]];
     case 3:
-        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
+        choice.file = numbered(root, folder, target.Name(), choice);
         return choice;
     default:
         // Overwriting, as any value but the four the settings offer: written
         // aside, and put in the place of the old file once whole; a folder
         // of that name stays.
-        choice.file = numbered(root, folder, target.Name(), key, holder, choice);
+        choice.file = numbered(root, folder, target.Name(), choice);
         if (!target.Directory())
             choice.replaces = target.Name();
         return choice;

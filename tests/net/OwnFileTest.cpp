@@ -83,10 +83,6 @@ enum class Scene {
     MyNumberedPartPastAGap,
     MyPartClaimedByAnotherOfTheSameURL,
     PartOfAnOlderProgram,
-    AnothersSegments,
-    MySegments,
-    AnothersSegmentsOfTheNumberedName,
-    MySegmentsPastAGap,
 };
 
 struct Expect {
@@ -161,22 +157,6 @@ const ChoiceRow kChoices[] = {
     {"PartOfAnOlderProgram",
      Scene::PartOfAnOlderProgram,
      {kResume, kSkip, {Kind::New, "f2.bin", "f.bin", false}, {Kind::New, "f2.bin", "", false}}},
-    // Another item's split download writes its segments for the name (in
-    // another window): the name is the one its join will take.
-    {"AnothersSegments", Scene::AnothersSegments, {kNumbered, kSkip, kNumbered, kNumbered}},
-    // The item's own segments: the name stays its own.
-    {"MySegments", Scene::MySegments, {kNew, kNew, kNew, kNew}},
-    {"AnothersSegmentsOfTheNumberedName",
-     Scene::AnothersSegmentsOfTheNumberedName,
-     {kResume, kSkip, {Kind::New, "f2.bin", "f.bin", false}, {Kind::New, "f2.bin", "", false}}},
-    // The item's own segments, for a numbered name past one that came free
-    // since (the user renamed the file there): their name is the item's.
-    {"MySegmentsPastAGap",
-     Scene::MySegmentsPastAGap,
-     {{Kind::New, "f3.bin", "", false},
-      {Kind::New, "f3.bin", "", false},
-      {Kind::New, "f3.bin", "f.bin", false},
-      {Kind::New, "f3.bin", "", false}}},
 };
 
 class OwnFileChoice : public NotesPlace {};
@@ -236,26 +216,6 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
             case Scene::PartOfAnOlderProgram:
                 place("f.bin", "", false, "");
                 place("f1.bin", "", false, "", "f.bin");
-                break;
-            case Scene::AnothersSegments:
-            case Scene::MySegments:
-                ASSERT_TRUE(OwnFile::SegmentFolder(
-                                folder, folder, "f.bin",
-                                row.scene == Scene::MySegments ? kMe : kOther,
-                                row.scene == Scene::MySegments ? kMyHolder : kOtherHolder, true)
-                                .IsValid());
-                break;
-            case Scene::MySegmentsPastAGap:
-                place("f.bin", "", false, "");
-                place("f2.bin", kOther, true, "f.bin");
-                ASSERT_TRUE(OwnFile::SegmentFolder(folder, folder, "f3.bin", kMe, kMyHolder, true)
-                                .IsValid());
-                break;
-            case Scene::AnothersSegmentsOfTheNumberedName:
-                place("f.bin", "", false, "");
-                ASSERT_TRUE(
-                    OwnFile::SegmentFolder(folder, folder, "f1.bin", kOther, kOtherHolder, true)
-                        .IsValid());
                 break;
             }
             const Expect& want = row.byPolicy[policy >= 0 && policy <= 3 ? policy : 2];
