@@ -10,6 +10,8 @@
 # program reads the window manager's frames from the X server (libxcb1-dev).
 # The sockets do TLS themselves with OpenSSL (libssl-dev), the library Qt
 # loads as well, so that a body's reader on its own thread can decrypt it.
+# The tests mount a FUSE view of a folder of their own (libfuse-dev: libfuse 2,
+# the FUSE the installed fuse package and exfat-fuse use).
 set -euo pipefail
 
 packages=(
@@ -18,7 +20,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev libgl-dev qt6-translations-l10n
   libboost-context-dev zlib1g-dev qtkeychain-qt6-dev libssl-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
-  aria2 exfat-fuse exfatprogs
+  aria2 exfat-fuse exfatprogs libfuse-dev
   dbus-daemon gnome-keyring
   clang libclang-rt-14-dev
   xvfb openbox xdotool x11-utils qt6-qpa-plugins libxcb1-dev

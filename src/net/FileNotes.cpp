@@ -127,8 +127,14 @@ Match matchOf(const Entry& e, const Stat& now) {
     // by its place alone.
     if (now.folder || (now.length == e.length && sameTime(e.modified, now.modified)))
         return Match::Exact;
-    // A writer that never let go (the program ended) may have added bytes.
-    if (e.writing && now.length >= e.length && notBefore(e.modified, now.modified))
+    // A writer that never let go (the program ended) may have added bytes,
+    // to that file: another file the name has taken since (the user renamed
+    // one to it) is longer and later too. Where the volume numbers its files
+    // as it did then, the number tells; a volume mounted anew may number
+    // them anew, and its device with them.
+    const bool otherFile =
+        e.inode != 0 && now.inode != 0 && e.device == now.device && e.inode != now.inode;
+    if (e.writing && !otherFile && now.length >= e.length && notBefore(e.modified, now.modified))
         return Match::Grown;
     return Match::None;
 }

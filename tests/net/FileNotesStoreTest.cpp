@@ -475,6 +475,32 @@ TEST_F(NotesStore, ARenamedFileKeepsItsNotes) {
     }
 }
 
+// A name whose last writer ended without letting go (its try failed, the
+// program was killed) and whose file went without the notes hearing of it,
+// then takes another file: the user renames a stopped part of another item
+// to it. The renamed file keeps its own notes; the entry left at the name,
+// of another file, is never taken for them, though the new file is longer
+// and later than the one it spoke of, in this run and the next.
+TEST_F(NotesStore, ANameLeftByAWriterThatEndedIsNotTheRenamedFilesNotes) {
+    for (const bool newRun : {false, true}) {
+        SCOPED_TRACE(newRun ? "InANewRun" : "InThisRun");
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", ""));
+        ASSERT_TRUE(OwnFile::Begin(file("g.bin"), kItemB, "g.bin"));
+        place("f.bin", kItemA, false);
+        fs::remove(root + "/stick/dl/g.bin");
+        fs::rename(root + "/stick/dl/f.bin", root + "/stick/dl/g.bin");
+        if (newRun)
+            restart();
+
+        EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(file("g.bin")).version, "\"v1\"");
+        EXPECT_TRUE(FileNotes::Proven(file("g.bin")));
+    }
+}
+
 // The store goes while a part is written (the user, a cleaner, another
 // machine removes the hidden file, or leaves an empty one): the program
 // still holds the facts, and writes them again, at the latest when the

@@ -129,7 +129,7 @@ struct Checker {
         for (const int family : {i.family, i.answer == Answer::Redirect ? i.redirectFamily : -1}) {
             if (family < 0)
                 continue;
-            if (plan.userFiles.count(family))
+            if (plan.userFiles.count(family) || outcome.renamed.count(FamilyName(family)))
                 return true;
             for (const SessionItem& other : plan.items)
                 if (other.id != i.id &&
@@ -292,6 +292,9 @@ struct Checker {
             if (!std::filesystem::exists(path))
                 fail("the user's file " + name + " is gone");
         }
+        for (const auto& [name, bytes] : outcome.renamed)
+            if (!std::filesystem::exists(outcome.folder + "/" + name))
+                fail("the part the user renamed to " + name + " is gone");
         for (const auto& e : std::filesystem::directory_iterator(outcome.folder, ec)) {
             const std::string name = e.path().filename().string();
             // The program's own notes, where the folder keeps no attributes.
@@ -305,6 +308,22 @@ struct Checker {
                 continue;
             }
             const std::string bytes = readFileBytes(e.path().string());
+            if (const auto renamed = outcome.renamed.find(name); renamed != outcome.renamed.end()) {
+                // The user's now: as it was, or replaced whole under policy 2
+                // (the "OK" line's file is checked above).
+                if (bytes == renamed->second)
+                    continue;
+                if (named.count(name)) {
+                    const SessionItem& last = *oks[name].back().first;
+                    if (plan.PolicyOf(last) != 2)
+                        fail("the part the user renamed to " + name + " was written over by " +
+                             who(last) + " under policy " + std::to_string(plan.PolicyOf(last)));
+                } else {
+                    fail("the part the user renamed to " + name + " was changed: it holds " +
+                         DescribeBytes(plan, bytes));
+                }
+                continue;
+            }
             const int family = FamilyOfName(name);
             const bool userFile =
                 family >= 0 && plan.userFiles.count(family) && name == FamilyName(family);

@@ -58,6 +58,11 @@ struct SessionOutcome {
     std::string history;
     // By item id; an item never queued is absent.
     std::map<int, ItemEnd> ends;
+    // Parts the user renamed to a name of another family's during the
+    // session: by new name, the bytes they held then. They are the user's
+    // files from then on, kept as they are but where an item replaced one
+    // under policy 2.
+    std::map<std::string, std::string> renamed;
 };
 
 // Every property that does not hold, one text each; none when all hold.

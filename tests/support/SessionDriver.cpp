@@ -1,5 +1,6 @@
 #include "support/SessionDriver.h"
 
+#include "net/NotesStoreName.h"
 #include "single/SegmentPlan.h"
 #include "support/TestFiles.h"
 
@@ -287,6 +288,11 @@ void SessionDriver::afterRun(std::size_t w, AfterRun what) {
         windows_[w]->PressStart();
     } else if (what == AfterRun::Restart) {
         const bool saved = plan_.windows[w].savedQueue;
+        if (!Views.empty()) {
+            windows_[w]->SaveInto(Views[++viewTurn_ % Views.size()]);
+            note(name + " saves through view " + std::to_string(viewTurn_ % Views.size()) +
+                 " from now on");
+        }
         note(name + " is closed and opened again" +
              (saved ? " with its saved queue" : ", its unfinished items queued anew"));
         const auto before = windows_[w]->Queued();
@@ -297,8 +303,81 @@ void SessionDriver::afterRun(std::size_t w, AfterRun what) {
     }
 }
 
+void SessionDriver::renameStoppedPart() {
+    namespace fs = std::filesystem;
+    renamed_ = true;
+    const std::string history = history_();
+    std::set<int> families;
+    for (const SessionItem& item : plan_.items)
+        families.insert(item.family);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder_, ec))
+        if (e.is_regular_file())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> parts;
+    for (const std::string& name : names) {
+        const int family = FamilyOfName(name);
+        if (family < 0 || history.find("\tOK\t" + name + "\t") != std::string::npos ||
+            renamedParts_.count(name))
+            continue;
+        // The user's own file stays where the user put it, continued or not.
+        if (name == FamilyName(family) && plan_.userFiles.count(family))
+            continue;
+        if (readFileBytes(folder_ + "/" + name).empty())
+            continue;
+        parts.push_back(name);
+    }
+    if (parts.empty()) {
+        note("no stopped part to rename");
+        return;
+    }
+    const std::string part =
+        parts[static_cast<std::size_t>(random_.Between(0, static_cast<int>(parts.size()) - 1))];
+    // The name another family's next item saves under: its own, or the
+    // first numbered one free.
+    std::vector<std::string> free;
+    for (const int family : families) {
+        if (family == FamilyOfName(part))
+            continue;
+        for (int k = 0; k < 10; ++k) {
+            std::string name = FamilyName(family);
+            if (k > 0)
+                name.insert(1, std::to_string(k));
+            if (!fs::exists(folder_ + "/" + name) && !fs::exists(folder_ + "/~" + name)) {
+                free.push_back(name);
+                break;
+            }
+        }
+    }
+    if (free.empty()) {
+        note("no free name to rename " + part + " to");
+        return;
+    }
+    const std::string to =
+        free[static_cast<std::size_t>(random_.Between(0, static_cast<int>(free.size()) - 1))];
+    note("the user renames the stopped part " + part + " to " + to);
+    fs::rename(folder_ + "/" + part, folder_ + "/" + to, ec);
+    if (ec) {
+        failures_.push_back("the stopped part " + part + " could not be renamed: " + ec.message());
+        return;
+    }
+    renamedParts_[to] = readFileBytes(folder_ + "/" + to);
+    // A file written at the old name from now on is a new one, whatever
+    // bytes it begins with.
+    for (auto& [id, hashes] : before_)
+        hashes.erase(part);
+}
+
 void SessionDriver::actOnSlow(const SessionItem& item) {
     note("item " + std::to_string(item.id) + " held half way: " + SlowEndName(item.slowEnd));
+    if (FolderEvents && plan_.deleteStore && !storeDeleted_) {
+        storeDeleted_ = true;
+        std::error_code ec;
+        note("the folder's notes store is deleted");
+        std::filesystem::remove(folder_ + "/" + FileNotes::kStoreFileName, ec);
+    }
     const auto w = static_cast<std::size_t>(item.window);
     switch (item.slowEnd) {
     case SlowEnd::Release:
@@ -328,6 +407,7 @@ SessionOutcome SessionDriver::outcome() const {
     SessionOutcome out;
     out.folder = folder_;
     out.history = history_();
+    out.renamed = renamedParts_;
     for (const auto& w : windows_)
         for (const auto& [url, state] : w->Queued()) {
             const SessionItem* item = plan_.ItemOfURL(url);
@@ -379,6 +459,8 @@ std::vector<std::string> SessionDriver::Run() {
         }
         if (allIdle()) {
             if (pendingAfterStop_ != AfterRun::Nothing) {
+                if (FolderEvents && plan_.renameStoppedPart && !renamed_)
+                    renameStoppedPart();
                 const AfterRun what = pendingAfterStop_;
                 pendingAfterStop_ = AfterRun::Nothing;
                 for (std::size_t w = 0; w < windows_.size(); ++w)

@@ -44,6 +44,8 @@ public:
     // the queue the closed one saved, or empty; `between` runs while it is
     // closed.
     virtual void Reopen(bool savedQueue, const std::function<void()>& between) = 0;
+    // Where the window opened next saves (another view of its folder).
+    virtual void SaveInto(const std::string& folder) = 0;
     virtual bool Single() const = 0;
     virtual int Slots() const = 0;
     // Between two steps of its own that no one waits for: a slot's pause
@@ -87,6 +89,12 @@ public:
 
     // Runs while a window is closed for its restart, before it opens again.
     std::function<void()> BetweenRuns;
+    // The views of the folder a window saves into, each restart through the
+    // next (empty: the folder itself).
+    std::vector<std::string> Views;
+    // The plan's own events over its folder take place: a stopped part
+    // renamed, the notes store deleted.
+    bool FolderEvents = false;
 
 private:
     bool settled(std::string* why) const;
@@ -105,6 +113,7 @@ private:
     void queueUnfinished(std::size_t w, const std::map<std::string, QueueState>& before);
     void afterRun(std::size_t w, AfterRun what);
     void actOnSlow(const SessionItem& item);
+    void renameStoppedPart();
     bool allIdle() const;
     bool unfinished(std::size_t w) const;
     SessionOutcome outcome() const;
@@ -127,6 +136,11 @@ private:
     bool verbose_ = false;
     // What the user does once every window has come to a stop.
     AfterRun pendingAfterStop_ = AfterRun::Nothing;
+    bool renamed_ = false;
+    bool storeDeleted_ = false;
+    std::size_t viewTurn_ = 0;
+    // The parts the user renamed: their new names, and their bytes then.
+    std::map<std::string, std::string> renamedParts_;
     std::string trace_;
     std::vector<std::string> failures_;
 };

@@ -76,6 +76,20 @@ const char* AfterRunName(AfterRun a) {
     return "?";
 }
 
+const char* SessionFolderName(SessionFolder f) {
+    switch (f) {
+    case SessionFolder::Local:
+        return "the test's own";
+    case SessionFolder::NoAttributes:
+        return "a FUSE share without attributes";
+    case SessionFolder::LostOnRename:
+        return "a FUSE folder that loses attributes on a rename";
+    case SessionFolder::SecondView:
+        return "two views of a share without attributes, the second with whole seconds";
+    }
+    return "?";
+}
+
 std::string FamilyName(int family) {
     return std::string(1, static_cast<char>('a' + family)) + ".bin";
 }
@@ -201,6 +215,9 @@ std::string SessionPlan::Describe() const {
     if (windows.size() > 1)
         out << "; second window after " << secondWindowAfter;
     out << "\n";
+    out << "  folder (where drawn): " << SessionFolderName(folder)
+        << (renameStoppedPart ? "; a stopped part renamed" : "")
+        << (deleteStore ? "; the notes store deleted at the first slow item" : "") << "\n";
     return out.str();
 }
 
@@ -296,6 +313,10 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
     plan.secondWindowAfter = r.Between(0, std::max(0, n / 3));
     if (twoSingle)
         plan.secondWindowAfter = 0;
+    // Drawn last, so that every earlier draw of a seed stays as it was.
+    plan.folder = static_cast<SessionFolder>(r.Between(0, 3));
+    plan.renameStoppedPart = r.Chance(50);
+    plan.deleteStore = r.Chance(40);
     return plan;
 }
 

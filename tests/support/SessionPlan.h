@@ -127,6 +127,14 @@ struct SessionWindowPlan {
 enum class AfterRun { Nothing, StartAgain, Restart };
 const char* AfterRunName(AfterRun a);
 
+// The kind of folder the session saves into, where the session runs over a
+// folder drawn from its seed: the test's own (its file system keeps
+// attributes), a FUSE share that refuses them, one that loses them on a
+// rename, or two views of one share without them, the second with times of
+// whole seconds, each restart saving through the other view.
+enum class SessionFolder { Local, NoAttributes, LostOnRename, SecondView };
+const char* SessionFolderName(SessionFolder f);
+
 struct SessionPlan {
     std::uint64_t seed = 0;
     std::vector<SessionWindowPlan> windows;
@@ -143,6 +151,15 @@ struct SessionPlan {
     AfterRun atEnd = AfterRun::Nothing;
     // The second window starts after this many items of the first were let go.
     int secondWindowAfter = 0;
+    // Drawn from the seed, used where the session runs over such a folder.
+    SessionFolder folder = SessionFolder::Local;
+    // Once every window has come to a stop after its stop button, the user
+    // renames a part left there to the name another family's items save
+    // under (a file that is then the user's, not theirs).
+    bool renameStoppedPart = false;
+    // The folder's notes store is deleted as the first slow item is held
+    // half way.
+    bool deleteStore = false;
 
     // Every item's bytes as the server sends them, by version (1 or 2).
     std::string Body(const SessionItem& item, int version) const;

@@ -32,4 +32,28 @@ INSTANTIATE_TEST_SUITE_P(Sessions, TwoWindowOwnFileSessions,
                          ::testing::ValuesIn(bm::test::SessionSeeds(kSeeds)),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
+// The same over the kind of folder each seed draws (its own, a FUSE share without attributes, one
+// that loses them on a rename, or two views of one share, each restart saving through the other,
+// the second with whole seconds), with the user renaming a stopped part to another item's name and
+// the notes store deleted while a download is held, as the seed says. BM_SESSION_RUNS and
+// BM_SESSION_SEED as above. They were chosen for the paths they take: a part renamed over two
+// views of a share, both engines (5); the store deleted where a rename loses the attributes, both
+// engines (58); a restart through the other view after the store was deleted (46); a part renamed
+// to another item's own name and the store deleted on a share without attributes (19); a part
+// renamed where a rename loses the attributes (4).
+const std::vector<std::uint64_t> kDrawnFolderSeeds = {5, 58, 46, 19, 4};
+
+class TwoWindowOwnFileSessionsOnDrawnFolders : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(TwoWindowOwnFileSessionsOnDrawnFolders, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::Both,
+                             "ctest --test-dir build -R app.ui.TwoWindowSessionsTest "
+                             "--output-on-failure",
+                             bm::test::SessionNotes::FolderFromSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, TwoWindowOwnFileSessionsOnDrawnFolders,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kDrawnFolderSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
 } // namespace

@@ -56,4 +56,29 @@ TEST_P(MultiOwnFileSessionsInTheStore, LeaveEveryItemItsOwnWholeFile) {
 INSTANTIATE_TEST_SUITE_P(Sessions, MultiOwnFileSessionsInTheStore, bm::test::StoreSessions(kStoreSeeds),
                          bm::test::StoreSessionName);
 
+// The same over the kind of folder each seed draws (its own, a FUSE share without attributes, one
+// that loses them on a rename, or two views of one share, each restart saving through the other,
+// the second with whole seconds), with the user renaming a stopped part to another item's name and
+// the notes store deleted while a download is held, as the seed says. BM_SESSION_RUNS and
+// BM_SESSION_SEED as above. They were chosen for the paths they take: a part renamed to a numbered
+// name over two views of a share (66); a part renamed to another item's own name, with curl (170);
+// a restart that saves through the view with whole seconds after the store was deleted (166); a
+// part renamed and the store deleted on a share without attributes (155; 38 with both engines); a
+// part renamed where a rename loses the attributes (61); a part renamed to the numbered name a
+// failed item had begun there before (97).
+const std::vector<std::uint64_t> kDrawnFolderSeeds = {66, 170, 166, 155, 61, 38, 97};
+
+class MultiOwnFileSessionsOnDrawnFolders : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(MultiOwnFileSessionsOnDrawnFolders, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::Multi,
+                             "ctest --test-dir build -R multi.ui.OwnFileSessionsTest "
+                             "--output-on-failure",
+                             bm::test::SessionNotes::FolderFromSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MultiOwnFileSessionsOnDrawnFolders,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kDrawnFolderSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
 } // namespace

@@ -70,4 +70,51 @@ INSTANTIATE_TEST_SUITE_P(Sessions, TwoSingleOwnFileSessions,
                          ::testing::ValuesIn(bm::test::SessionSeeds(kTwoWindowSeeds)),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
+// The same over the kind of folder each seed draws (its own, a FUSE share without attributes, one
+// that loses them on a rename, or two views of one share, each restart saving through the other,
+// the second with whole seconds), with the user renaming a stopped part to another item's name and
+// the notes store deleted while a download is held, as the seed says. BM_SESSION_RUNS and
+// BM_SESSION_SEED as above. They were chosen for the paths they take: a part renamed to another
+// item's own name and the store deleted, restarted through the other view (15); the same on a
+// share without attributes, with curl (45) and with the socket (48); a part renamed where a rename
+// loses the attributes, with curl (191) and with the socket, the store deleted too (160); a
+// restart through the other view after the store was deleted (20).
+const std::vector<std::uint64_t> kDrawnFolderSeeds = {15, 45, 191, 160, 20, 48};
+
+class SingleOwnFileSessionsOnDrawnFolders : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SingleOwnFileSessionsOnDrawnFolders, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::Single,
+                             "ctest --test-dir build -R single.ui.OwnFileSessionsTest "
+                             "--output-on-failure",
+                             bm::test::SessionNotes::FolderFromSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessionsOnDrawnFolders,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kDrawnFolderSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+// The same over the kind of folder each seed draws (its own, a FUSE share without attributes, one
+// that loses them on a rename, or two views of one share, each restart saving through the other,
+// the second with whole seconds), with the user renaming a stopped part to another item's name and
+// the notes store deleted while a download is held, as the seed says. BM_SESSION_RUNS and
+// BM_SESSION_SEED as above. They were chosen for the paths they take: a part renamed to another
+// item's own name where a rename loses the attributes (105, 166); restarts through the other view
+// (51; 120 after the store was deleted); the store deleted on a share without attributes (114); a
+// part renamed to another item's own name there, with curl (116).
+const std::vector<std::uint64_t> kTwoWindowDrawnFolderSeeds = {105, 51, 166, 114, 116, 120};
+
+class TwoSingleOwnFileSessionsOnDrawnFolders : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(TwoSingleOwnFileSessionsOnDrawnFolders, LeaveEveryItemItsOwnWholeFile) {
+    bm::test::RunSessionTest(GetParam(), bm::test::SessionKind::TwoSingle,
+                             "ctest --test-dir build -R single.ui.OwnFileSessionsTest "
+                             "--output-on-failure",
+                             bm::test::SessionNotes::FolderFromSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, TwoSingleOwnFileSessionsOnDrawnFolders,
+                         ::testing::ValuesIn(bm::test::SessionSeeds(kTwoWindowDrawnFolderSeeds)),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
 } // namespace

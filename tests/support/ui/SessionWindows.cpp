@@ -18,6 +18,7 @@
 #include "settings/prefa.h"
 #include "single/TimerInterval.h"
 #include "single/ui/DownloadWindow.h"
+#include "support/FuseFolder.h"
 #include "support/OtherItemsFiles.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
@@ -26,6 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace bm::test {
@@ -103,6 +108,7 @@ public:
             between();
         open(savedQueue, number);
     }
+    void SaveInto(const std::string& folder) override { folder_ = folder; }
     bool Single() const override { return false; }
     int Slots() const override { return plan_.slotCount; }
     bool Pausing() const override {
@@ -227,6 +233,11 @@ public:
             between();
         open(savedQueue, number);
     }
+    void SaveInto(const std::string& folder) override {
+        // One download folder in the settings for every such window.
+        folder_ = folder;
+        myglobal::Pref->DLFolder = folder;
+    }
     bool Single() const override { return true; }
     int Slots() const override { return 1; }
     bool Pausing() const override {
@@ -294,7 +305,8 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
     // The program installs the checksum and file-type checks at start-up.
     transfer::InstallEngineHooks();
     app_test::IsolatedHome home;
-    const NoAttributes noAttributes(notes != SessionNotes::Attributes);
+    const NoAttributes noAttributes(notes == SessionNotes::Store ||
+                                    notes == SessionNotes::StoreAwayAndBack);
     ScopedPref pref;
     pref->ErrorLogCheck = 1;
     pref->Log_kiroku = 1;
@@ -302,11 +314,45 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
     pref->MDLwindowListSave = 1;
     pref->SDLwindowListSave = 1;
     LogModule::SetClock([] { return LogModule::LocalTime{2026, 12, 17, 1, 2, 3}; });
-    const std::string folder = home.root + "/downloads";
     const std::string historyFile = home.root + "/history/logs/backuplog.txt";
     rt::FolderItem(pref->DownloadRirekiFolder).CreateAsFolder();
 
     const SessionPlan plan = MakeSessionPlan(seed, kind);
+    // Over the kind of folder the seed drew: FUSE views of a folder in
+    // memory, mounted for the session.
+    std::unique_ptr<QTemporaryDir> beneath;
+    std::vector<std::unique_ptr<FuseFolder>> views;
+    std::vector<std::string> viewFolders;
+    std::string folder = home.root + "/downloads";
+    if (notes == SessionNotes::FolderFromSeed && plan.folder != SessionFolder::Local) {
+        beneath = std::make_unique<QTemporaryDir>("/dev/shm/bm-session-XXXXXX");
+        if (!beneath->isValid()) {
+            LogModule::SetClock({});
+            GTEST_SKIP() << "no tmpfs at /dev/shm";
+        }
+        const std::string under = beneath->path().toStdString();
+        FuseOptions o;
+        o.noAttributes = plan.folder != SessionFolder::LostOnRename;
+        o.attributesLostOnRename = plan.folder == SessionFolder::LostOnRename;
+        // Another view renames and removes files while the session reads
+        // them through the first.
+        o.nameCacheSeconds = plan.folder == SessionFolder::SecondView ? 0 : 1;
+        views.push_back(std::make_unique<FuseFolder>(under, home.root + "/view0", o));
+        if (plan.folder == SessionFolder::SecondView) {
+            o.timeGrain = 1;
+            views.push_back(std::make_unique<FuseFolder>(under, home.root + "/view1", o));
+        }
+        for (const auto& v : views) {
+            if (!v->ok()) {
+                LogModule::SetClock({});
+                GTEST_SKIP() << v->why();
+            }
+            viewFolders.push_back(v->mountPoint() + "/downloads");
+        }
+        folder = viewFolders.front();
+        if (viewFolders.size() < 2)
+            viewFolders.clear();
+    }
     SessionServer server(plan);
     std::vector<std::string> failures;
     std::string trace;
@@ -320,6 +366,10 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
             driver.BetweenRuns = [&] {
                 StoreAwayAndBack(folder, home.root + "/elsewhere");
             };
+        if (notes == SessionNotes::FolderFromSeed) {
+            driver.FolderEvents = true;
+            driver.Views = viewFolders;
+        }
         failures = driver.Run();
         trace = driver.Trace();
     }
@@ -340,6 +390,10 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
         requests += "  " + shown + "\n";
     }
     LogModule::SetClock({});
+    // BM_SESSION_SHOW: every session's plan and steps, passing or not (to
+    // see which paths a sweep of seeds took).
+    if (const char* show = std::getenv("BM_SESSION_SHOW"); show && *show && *show != '0')
+        std::printf("%s%s", plan.Describe().c_str(), trace.c_str());
     if (failures.empty())
         return;
     std::string text;

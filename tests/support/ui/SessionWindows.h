@@ -27,7 +27,9 @@ std::unique_ptr<SessionWindow> NewSingleSessionWindow(const SessionWindowPlan& p
 // Where the session's folder keeps the files' notes: in their extended
 // attributes; in the program's store, as where the file system keeps none;
 // or there, with the store taken away and brought back at every restart.
-enum class SessionNotes { Attributes, Store, StoreAwayAndBack };
+// Or the folder is of the kind the plan drew from its seed, and the plan's
+// events over it (a stopped part renamed, the store deleted) take place.
+enum class SessionNotes { Attributes, Store, StoreAwayAndBack, FolderFromSeed };
 
 // Runs the session of `seed`; `replay` names the ctest entry that runs it
 // again (BM_SESSION_SEED=<seed> before it).

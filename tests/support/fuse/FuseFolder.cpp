@@ -1,0 +1,344 @@
+// A FUSE view of a folder, for tests of what the program does on the file
+// systems people save to: every call passes through to the folder beneath,
+// with the differences a share or a stick has, as options:
+//
+//   bm_fuse_folder <folder> <mount point> [--no-attributes]
+//                  [--attributes-lost-on-rename] [--time-grain=<seconds>]
+//                  [fuse options...]
+//
+// --no-attributes             extended attributes are refused (ENOTSUP), as
+//                             on SMB and sshfs shares
+// --attributes-lost-on-rename the user.* attributes of a renamed file are
+//                             gone once the rename is done
+// --time-grain=N              the times a stat reports are whole multiples
+//                             of N seconds (1: sshfs, 2: FAT)
+//
+// The kernel keeps no attributes or pages of a file across opens, and no
+// name it did not find: two views of one folder see each other's writes and
+// new files. It keeps a name it found for a second (-o entry_timeout=N
+// otherwise), which a view that renames or removes a file updates at once,
+// but another view of the folder only after that second.
+#define FUSE_USE_VERSION 29
+#include <fuse.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string gFolder;
+bool gNoAttributes = false;
+bool gLostOnRename = false;
+long gGrain = 0;
+
+std::string Real(const char* path) {
+    return gFolder + path;
+}
+
+int Fail() {
+    return -errno;
+}
+
+void Coarsen(struct timespec& t) {
+    if (gGrain <= 0)
+        return;
+    t.tv_nsec = 0;
+    t.tv_sec -= t.tv_sec % gGrain;
+}
+
+void Coarsen(struct stat* st) {
+    Coarsen(st->st_atim);
+    Coarsen(st->st_mtim);
+    Coarsen(st->st_ctim);
+}
+
+int GetAttr(const char* path, struct stat* st) {
+    if (::lstat(Real(path).c_str(), st) != 0)
+        return Fail();
+    Coarsen(st);
+    return 0;
+}
+
+int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
+    if (::fstat(static_cast<int>(fi->fh), st) != 0)
+        return Fail();
+    Coarsen(st);
+    return 0;
+}
+
+int Access(const char* path, int mask) {
+    return ::access(Real(path).c_str(), mask) == 0 ? 0 : Fail();
+}
+
+int ReadLink(const char* path, char* buf, size_t size) {
+    const ssize_t n = ::readlink(Real(path).c_str(), buf, size - 1);
+    if (n < 0)
+        return Fail();
+    buf[n] = '\0';
+    return 0;
+}
+
+int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info*) {
+    DIR* d = ::opendir(Real(path).c_str());
+    if (!d)
+        return Fail();
+    while (struct dirent* e = ::readdir(d)) {
+        struct stat st {};
+        st.st_ino = e->d_ino;
+        st.st_mode = static_cast<mode_t>(e->d_type) << 12;
+        if (fill(buf, e->d_name, &st, 0))
+            break;
+    }
+    ::closedir(d);
+    return 0;
+}
+
+int MkNod(const char* path, mode_t mode, dev_t dev) {
+    const std::string real = Real(path);
+    const int r = S_ISREG(mode) ? ::open(real.c_str(), O_CREAT | O_EXCL | O_WRONLY, mode)
+                                : ::mknod(real.c_str(), mode, dev);
+    if (r < 0)
+        return Fail();
+    if (S_ISREG(mode))
+        ::close(r);
+    return 0;
+}
+
+int MkDir(const char* path, mode_t mode) {
+    return ::mkdir(Real(path).c_str(), mode) == 0 ? 0 : Fail();
+}
+
+int Unlink(const char* path) {
+    return ::unlink(Real(path).c_str()) == 0 ? 0 : Fail();
+}
+
+int RmDir(const char* path) {
+    return ::rmdir(Real(path).c_str()) == 0 ? 0 : Fail();
+}
+
+int SymLink(const char* to, const char* path) {
+    return ::symlink(to, Real(path).c_str()) == 0 ? 0 : Fail();
+}
+
+void DropUserAttributes(const std::string& real) {
+    const ssize_t size = ::llistxattr(real.c_str(), nullptr, 0);
+    if (size <= 0)
+        return;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got = ::llistxattr(real.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < got;) {
+        const std::string name(&names[static_cast<std::size_t>(at)]);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        if (name.rfind("user.", 0) == 0)
+            ::lremovexattr(real.c_str(), name.c_str());
+    }
+}
+
+int Rename(const char* from, const char* to) {
+    const std::string target = Real(to);
+    if (::rename(Real(from).c_str(), target.c_str()) != 0)
+        return Fail();
+    if (gLostOnRename)
+        DropUserAttributes(target);
+    return 0;
+}
+
+int Link(const char* from, const char* to) {
+    return ::link(Real(from).c_str(), Real(to).c_str()) == 0 ? 0 : Fail();
+}
+
+int ChMod(const char* path, mode_t mode) {
+    return ::chmod(Real(path).c_str(), mode) == 0 ? 0 : Fail();
+}
+
+int ChOwn(const char* path, uid_t uid, gid_t gid) {
+    return ::lchown(Real(path).c_str(), uid, gid) == 0 ? 0 : Fail();
+}
+
+int Truncate(const char* path, off_t size) {
+    return ::truncate(Real(path).c_str(), size) == 0 ? 0 : Fail();
+}
+
+int FTruncate(const char*, off_t size, struct fuse_file_info* fi) {
+    return ::ftruncate(static_cast<int>(fi->fh), size) == 0 ? 0 : Fail();
+}
+
+int UTimeNs(const char* path, const struct timespec ts[2]) {
+    return ::utimensat(AT_FDCWD, Real(path).c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Fail();
+}
+
+int Open(const char* path, struct fuse_file_info* fi) {
+    const int fd = ::open(Real(path).c_str(), fi->flags);
+    if (fd < 0)
+        return Fail();
+    fi->fh = static_cast<uint64_t>(fd);
+    return 0;
+}
+
+int Create(const char* path, mode_t mode, struct fuse_file_info* fi) {
+    const int fd = ::open(Real(path).c_str(), fi->flags | O_CREAT, mode);
+    if (fd < 0)
+        return Fail();
+    fi->fh = static_cast<uint64_t>(fd);
+    return 0;
+}
+
+int Read(const char*, char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
+    const ssize_t n = ::pread(static_cast<int>(fi->fh), buf, size, offset);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int Write(const char*, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
+    // A descriptor opened to append writes at the end whatever the offset.
+    const ssize_t n = ::pwrite(static_cast<int>(fi->fh), buf, size, offset);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int StatFs(const char* path, struct statvfs* st) {
+    return ::statvfs(Real(path).c_str(), st) == 0 ? 0 : Fail();
+}
+
+int Flush(const char*, struct fuse_file_info* fi) {
+    // What close() reports: a duplicate closed now.
+    const int fd = ::dup(static_cast<int>(fi->fh));
+    if (fd < 0)
+        return Fail();
+    return ::close(fd) == 0 ? 0 : Fail();
+}
+
+int Release(const char*, struct fuse_file_info* fi) {
+    ::close(static_cast<int>(fi->fh));
+    return 0;
+}
+
+int FSync(const char*, int dataOnly, struct fuse_file_info* fi) {
+    const int fd = static_cast<int>(fi->fh);
+    return (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : Fail();
+}
+
+int FAllocate(const char*, int mode, off_t offset, off_t length, struct fuse_file_info* fi) {
+    if (mode != 0)
+        return -EOPNOTSUPP;
+    return -::posix_fallocate(static_cast<int>(fi->fh), offset, length);
+}
+
+int SetXAttr(const char* path, const char* name, const char* value, size_t size, int flags) {
+    if (gNoAttributes)
+        return -ENOTSUP;
+    return ::lsetxattr(Real(path).c_str(), name, value, size, flags) == 0 ? 0 : Fail();
+}
+
+int GetXAttr(const char* path, const char* name, char* value, size_t size) {
+    if (gNoAttributes)
+        return -ENOTSUP;
+    const ssize_t n = ::lgetxattr(Real(path).c_str(), name, value, size);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int ListXAttr(const char* path, char* list, size_t size) {
+    if (gNoAttributes)
+        return -ENOTSUP;
+    const ssize_t n = ::llistxattr(Real(path).c_str(), list, size);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int RemoveXAttr(const char* path, const char* name) {
+    if (gNoAttributes)
+        return -ENOTSUP;
+    return ::lremovexattr(Real(path).c_str(), name) == 0 ? 0 : Fail();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s <folder> <mount point> [--no-attributes] "
+                     "[--attributes-lost-on-rename] [--time-grain=N] [fuse options]\n",
+                     argv[0]);
+        return 2;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(argv[1], resolved)) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    gFolder = resolved;
+    // A test that dies takes its mounts along: FUSE unmounts on SIGTERM.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    std::vector<char*> args{argv[0], argv[2]};
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-attributes")
+            gNoAttributes = true;
+        else if (a == "--attributes-lost-on-rename")
+            gLostOnRename = true;
+        else if (a.rfind("--time-grain=", 0) == 0)
+            gGrain = std::strtol(a.c_str() + 13, nullptr, 10);
+        else
+            args.push_back(argv[i]);
+    }
+    static char foreground[] = "-f";
+    // One thread: no call here ever waits (locks are the kernel's), and a
+    // call handed to a pool's thread waits for that thread to wake.
+    static char oneThread[] = "-s";
+    static char options[] = "-o";
+    static char fresh[] = "attr_timeout=0,entry_timeout=1,negative_timeout=0,use_ino,hard_remove,"
+                          "default_permissions,fsname=bm_fuse_folder";
+    // The options given after these override them.
+    args.insert(args.begin() + 2, {foreground, oneThread, options, fresh});
+
+    struct fuse_operations ops {};
+    ops.getattr = GetAttr;
+    ops.fgetattr = FGetAttr;
+    ops.access = Access;
+    ops.readlink = ReadLink;
+    ops.readdir = ReadDir;
+    ops.mknod = MkNod;
+    ops.mkdir = MkDir;
+    ops.unlink = Unlink;
+    ops.rmdir = RmDir;
+    ops.symlink = SymLink;
+    ops.rename = Rename;
+    ops.link = Link;
+    ops.chmod = ChMod;
+    ops.chown = ChOwn;
+    ops.truncate = Truncate;
+    ops.ftruncate = FTruncate;
+    ops.utimens = UTimeNs;
+    ops.open = Open;
+    ops.create = Create;
+    ops.read = Read;
+    ops.write = Write;
+    ops.statfs = StatFs;
+    ops.flush = Flush;
+    ops.release = Release;
+    ops.fsync = FSync;
+    ops.fallocate = FAllocate;
+    ops.setxattr = SetXAttr;
+    ops.getxattr = GetXAttr;
+    ops.listxattr = ListXAttr;
+    ops.removexattr = RemoveXAttr;
+    // Paths are handed to the calls as they are, with no lookup of their
+    // own; an open file is reached by its descriptor.
+    ops.flag_nullpath_ok = 1;
+    ops.flag_nopath = 0;
+    ops.flag_utime_omit_ok = 1;
+    return fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
+}
