@@ -911,6 +911,38 @@ protected:
     std::string segmentPath(const std::string& name, int id) const {
         return root_ + "/~" + name + "/segment" + std::to_string(id);
     }
+    // Starts segment `id` of /big.bin and stops it with half of it in the
+    // file: the body's reader is held there until the owner, told of those
+    // bytes, stops the segment (the owner hears of them before a call the
+    // reader posts once held, and stops the segment then). `told` is the
+    // size the owner was told last.
+    void stopHalfWay(int id, double& told) {
+        SpeedDownloadSocket& s = *sockets_[static_cast<std::size_t>(id)];
+        const double size = segmentSize(id);
+        bool stopped = false;
+        std::atomic<std::int64_t> heldAt{-1};
+        s.I_FileSize = [&told](double, double saved) {
+            told = saved;
+        };
+        rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+            if (heldAt >= 0 || written < size / 2)
+                return;
+            heldAt = written;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    stopped = true;
+                    s.MP_Initialize();
+                },
+                Qt::QueuedConnection);
+            while (!stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        startSegment(id, server_->url("/big.bin"), "big.bin");
+        const bool held = spinUntil([&] { return stopped; }, 60000);
+        rt::BodyPump::SetBlockHook({});
+        ASSERT_TRUE(held);
+    }
 
     static inline std::unique_ptr<bm::test::NginxServer> server_;
     static inline std::string chain_;
@@ -980,33 +1012,8 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     SpeedDownloadSocket& s = *sockets_[2];
     SegmentRecorder& r = *recorders_[2];
     const double size = segmentSize(2);
-    bool stopped = false;
-    // The body's reader is held once half the segment is in the file, until
-    // the owner, told of those bytes, stops the segment. The owner hears of
-    // them before a call the reader posts once held: it stops the segment
-    // then.
-    std::atomic<std::int64_t> heldAt{-1};
     double told = -1;
-    s.I_FileSize = [&](double, double saved) {
-        told = saved;
-    };
-    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
-        if (heldAt >= 0 || written < size / 2)
-            return;
-        heldAt = written;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&] {
-                stopped = true;
-                s.MP_Initialize();
-            },
-            Qt::QueuedConnection);
-        while (!stopping)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    startSegment(2, server_->url("/big.bin"), "big.bin");
-    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
-    rt::BodyPump::SetBlockHook({});
+    ASSERT_NO_FATAL_FAILURE(stopHalfWay(2, told));
     EXPECT_EQ(static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2))), told)
         << "the file holds the bytes the owner was told of";
     EXPECT_FALSE(r.ended);
@@ -1101,29 +1108,8 @@ TEST_F(SpeedDownloadSocketTls, ASegmentStoppedHalfWayResumesByteForByte) {
     SpeedDownloadSocket& s = *sockets_[2];
     SegmentRecorder& r = *recorders_[2];
     const double size = segmentSize(2);
-    bool stopped = false;
-    std::atomic<std::int64_t> heldAt{-1};
     double told = -1;
-    s.I_FileSize = [&](double, double saved) {
-        told = saved;
-    };
-    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
-        if (heldAt >= 0 || written < size / 2)
-            return;
-        heldAt = written;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&] {
-                stopped = true;
-                s.MP_Initialize();
-            },
-            Qt::QueuedConnection);
-        while (!stopping)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    startSegment(2, server_->url("/big.bin"), "big.bin");
-    ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
-    rt::BodyPump::SetBlockHook({});
+    ASSERT_NO_FATAL_FAILURE(stopHalfWay(2, told));
     const auto held = static_cast<double>(std::filesystem::file_size(segmentPath("big.bin", 2)));
     EXPECT_EQ(held, told) << "the file holds the bytes the owner was told of";
     EXPECT_FALSE(r.ended);
