@@ -48,13 +48,27 @@ inline bool ComparedFirst(Validator v) {
     return v != Validator::StrongTag;
 }
 
+// The version a range request names for `version` of the file, as the
+// program reads the server's answer (HeaderFields::RangeValidator): none for
+// no validator and for a weak tag.
+inline std::string RangeName(Validator kind, int version) {
+    switch (kind) {
+    case Validator::Date:
+        return "Thu, 17 Dec 2026 09:00:00 GMT";
+    case Validator::StrongTag:
+        return "\"v" + std::to_string(version) + "\"";
+    default:
+        return {};
+    }
+}
+
 // The answer to `request` of the server whose file is `version` of `size`
 // bytes, named by `kind`; a range whose If-Range does not name the file's
 // version is answered whole, as servers do.
 inline VersionedAnswer ValidatorAnswer(const std::string& request, Validator kind, int version,
                                        std::size_t size) {
+    const std::string name = RangeName(kind, version);
     std::string headers;
-    std::string name;
     switch (kind) {
     case Validator::None:
         break;
@@ -62,11 +76,9 @@ inline VersionedAnswer ValidatorAnswer(const std::string& request, Validator kin
         headers = "ETag: W/\"w\"\r\n";
         break;
     case Validator::Date:
-        name = "Thu, 17 Dec 2026 09:00:00 GMT";
         headers = "Last-Modified: " + name + "\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
         break;
     case Validator::StrongTag:
-        name = "\"v" + std::to_string(version) + "\"";
         headers = "ETag: " + name + "\r\n";
         break;
     }

@@ -39,6 +39,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 #include "transfer/FileJointThread.h"
@@ -1239,6 +1240,112 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole") +
                                     std::get<2>(info.param).name;
+                         });
+
+// A part the item's stop left, over one connection or as its five segments,
+// is continued at the next start only as far as it is proven: a strong tag
+// its notes name lets it go on from its end; with no version, a weak tag or
+// a date only, each continue asks from the overlap before its end and
+// compares it first, so a file changed under the same name (or none) is
+// begun anew rather than spliced. Its one history line is "OK" for a file
+// equal to the server's.
+class SingleValidatorResume
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*split*/, bm::test::ValidatorRow>> {};
+
+TEST_P(SingleValidatorResume, ContinuesOnlyWhatItHasProven) {
+    const auto& [split, row] = GetParam();
+    w->CheckBox2().SetValue(false);
+    pref->Retry = 0;
+    pref->ReTryTimerTicks = 0;
+    pref->SameFileName = 0;
+    // Small writes: a transfer held part way has its bytes on disk.
+    pref->DownloadBufferSize = 16;
+    w->MP_BunkatuCheck(split);
+    std::filesystem::create_directories(folder());
+    const std::size_t size = split ? 600000 : 200000;
+    // Each answer of the first run sends its first bytes, past the overlap,
+    // then holds the rest until the window has been stopped.
+    const std::size_t heldAfter = OverlapProof::kBytes + 20000;
+    auto version = std::make_shared<std::atomic<int>>(1);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [kind = row.validator, size, heldAfter, version,
+                    held](const std::string& request) {
+        const bm::test::VersionedAnswer a =
+            bm::test::ValidatorAnswer(request, kind, *version, size);
+        if (*held && a.body.size() > heldAfter)
+            return std::vector<std::string>{a.head + a.body.substr(0, heldAfter),
+                                            a.body.substr(heldAfter)};
+        return std::vector<std::string>{a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    ScriptedServer server;
+    server.setDefaultCase(file);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const auto parts = [&] {
+        std::vector<std::uintmax_t> sizes;
+        std::error_code ec;
+        for (int i = 0; i < (split ? 5 : 1); ++i) {
+            const std::string path =
+                split ? folder() + "/~f.bin/segment" + std::to_string(i) : folder() + "/f.bin";
+            const std::uintmax_t n = std::filesystem::file_size(path, ec);
+            if (ec)
+                return std::vector<std::uintmax_t>{};
+            sizes.push_back(n);
+        }
+        return sizes;
+    };
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::vector<std::uintmax_t> now = parts();
+            return !now.empty() && std::all_of(now.begin(), now.end(), [](std::uintmax_t n) {
+                return n >= OverlapProof::kBytes + 8192;
+            });
+        },
+        30000))
+        << w->StaticText4().Text();
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    // The first part: the file, or the first segment, which begins at byte 0.
+    const std::uintmax_t begun = parts().front();
+    const std::size_t firstRun = server.requests().size();
+    if (row.changed)
+        *version = 2;
+    *held = false;
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    const std::vector<std::string> all = server.requests();
+    const std::vector<std::string> again(all.begin() + static_cast<std::ptrdiff_t>(firstRun),
+                                         all.end());
+    const bool fromTheEnd = row.validator == bm::test::Validator::StrongTag && !row.changed;
+    EXPECT_EQ(bm::test::AskedFrom(again, begun), fromTheEnd)
+        << "stopped at " << begun << ": " << ::testing::PrintToString(again);
+    if (bm::test::ComparedFirst(row.validator)) {
+        const auto from =
+            static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)));
+        EXPECT_TRUE(bm::test::AskedFrom(again, from))
+            << "stopped at " << begun << ": " << ::testing::PrintToString(again);
+    }
+    bm::test::ExpectOwnFileEnding(folder(), history(),
+                                  {.userFileKept = false,
+                                   .userBytes = "",
+                                   .written = "f.bin",
+                                   .body = bm::test::versionBytes(*version, size)});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleValidatorResume,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(bm::test::kValidatorRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Split" : "Whole") +
+                                    std::get<1>(info.param).name;
                          });
 
 // A file another download of this program writes now (here held by a claim,
