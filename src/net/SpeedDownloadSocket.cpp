@@ -48,10 +48,7 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                      .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
                      // As the socket would report it: the owner resumes the
                      // segment.
-                     .lost =
-                         [this](int code, bool) {
-                             connectionEnded(code);
-                         }});
+                     .lost = [this](int code, bool) { connectionEnded(code); }});
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
