@@ -335,10 +335,14 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesOnlyAsFarAsItIsP
         bool otherBytes;
         double resumedFrom;
         std::vector<std::string> ranges;
+        // The answer is cut after this many bytes of its body (-1: whole):
+        // the segment is then not complete, its file as it was.
+        long long cutAfter = -1;
     } rows[] = {
         {"StrongTagNoted", "\"v1\"", false, 0, {"bytes=200-399"}},
         {"NoVersionSameBytes", "", false, 200, {"bytes=200-399"}},
         {"NoVersionOtherBytes", "", true, 0, {"bytes=200-399", "bytes=200-399"}},
+        {"NoVersionAnswerCutInTheOverlap", "", false, 200, {"bytes=200-399"}, 50},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -351,15 +355,21 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesOnlyAsFarAsItIsP
         if (!rt::FolderItem(segmentPath(1)).SetAttribute(BegunVersion::kAttribute, row.version))
             GTEST_SKIP() << "this file system keeps no extended attributes";
         const std::string tag = *row.version ? "ETag: " + std::string(row.version) + "\r\n" : "";
-        server().enqueue(speedReply("first", {part(200, 399, tag)}));
+        ServerCase first = speedReply("first", {part(200, 399, tag)});
+        first.cutBodyAfter = row.cutAfter;
+        server().enqueue(first);
         server().enqueue(speedReply("anew", {part(200, 399, tag)}));
         prepare(1);
         sock.IfRange = row.version;
         start(1);
         ASSERT_TRUE(rec.waitEnd());
-        EXPECT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(rec.complete, row.cutAfter < 0) << rec.code;
         EXPECT_EQ(rec.startResumedFrom, row.resumedFrom);
-        EXPECT_EQ(rec.lastSaved, 200);
+        if (row.cutAfter < 0) {
+            EXPECT_EQ(rec.lastSaved, 200);
+        } else {
+            EXPECT_EQ(rec.events.back(), "Error") << "the owner restarts it";
+        }
         std::vector<std::string> ranges;
         for (std::size_t i = 0; i < server().requests().size(); ++i)
             ranges.push_back(rangeOf(i));
