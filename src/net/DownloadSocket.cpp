@@ -917,13 +917,12 @@ void DownloadSocket::overlapDiffers() {
     written_.Forget();
     if (!ownedBefore_) {
         // Another's file (the user's, or one this program cannot tie to the
-        // item) is never written over here: the download goes to a numbered
-        // name, and both files stay whole.
-        if (SameFileName == 2) {
-            MP_Error(DownloadErrors::BadStatus, 206);
-            return;
-        }
-        SameFileName = 3;
+        // item) is never written over in place: under the resuming policy
+        // the download goes to a numbered name, and both files stay whole;
+        // under the overwriting one it is written aside and takes the old
+        // file's place once whole, as that policy does with any file there.
+        if (SameFileName == 0)
+            SameFileName = 3;
         Chosen.reset();
         claim_.Release();
     }

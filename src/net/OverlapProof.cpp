@@ -1,23 +1,25 @@
 #include "net/OverlapProof.h"
 
 #include "net/BegunVersion.h"
-#include "net/FtpVersion.h"
 #include "net/OwnFile.h"
 
 #include <algorithm>
 
 bool OverlapProof::Proven(const rt::FolderItem& file, const std::string& key,
                           const std::string& version, const std::string& answered) {
-    if (FtpVersion::Is(version))
+    // Only a strong entity tag names one version's bytes: a server that
+    // names none, a weak tag and a date (whole seconds, blind to a change
+    // within one) leave the bytes on disk to be compared.
+    if (!StrongTag(version) || answered != version)
         return false;
     const BegunVersion::Noted noted = BegunVersion::NotedOn(file);
     if (!noted.proven || noted.version != version)
         return false;
-    // A server that names no version leaves nothing to compare the note
-    // with; the item's own bytes, which its notes vouch for, go on.
-    if (version.empty() && !answered.empty())
-        return false;
     return !key.empty() && OwnFile::Read(file).owner == key;
+}
+
+bool OverlapProof::StrongTag(const std::string& version) {
+    return version.size() >= 2 && version.front() == '"' && version.back() == '"';
 }
 
 void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held) {

@@ -19,10 +19,13 @@ public:
 
     // Whether a continue of `file` for `version` by the item `key` is proven
     // without the overlap: the item began the file, its notes vouch for its
-    // bytes, and they name that version with a strong validator, or neither
-    // they nor the server (`answered`, its validator now) name any.
+    // bytes, and they name that version with a strong entity tag, the very
+    // one the server names now (`answered`, its validator).
     static bool Proven(const rt::FolderItem& file, const std::string& key,
                        const std::string& version, const std::string& answered);
+
+    // Whether `version` is a strong entity tag.
+    static bool StrongTag(const std::string& version);
 
     // Where a continue of a file `held` bytes long asks from.
     static std::int64_t From(std::int64_t held) { return held > kBytes ? held - kBytes : 0; }

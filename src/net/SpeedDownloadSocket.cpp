@@ -107,6 +107,8 @@ void SpeedDownloadSocket::MP_Initialize() {
     heldBody_.clear();
     heldFrom_ = 0;
     heldEnd_ = 0;
+    askFrom_ = 0;
+    overlap_.Reset();
 }
 
 void SpeedDownloadSocket::MP_Error(int code, int status) {
@@ -163,7 +165,7 @@ void SpeedDownloadSocket::peekResume() {
     // Where the folder rule cannot move the segment file, its length is known
     // before the request, which then asks for the missing bytes only.
     ResumeCheck = false;
-    ResumeFileSize = 0;
+    ResumeFileSize = askFrom_ = 0;
     if (DirectorySave >= 1)
         return;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
@@ -173,14 +175,28 @@ void SpeedDownloadSocket::peekResume() {
         return;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
     // Looked at only: the file is not this socket's to cut before it holds
-    // its claim. A whole segment asks for nothing at all; that is decided
-    // once the folder step has run, as for any other.
+    // its claim. A whole segment its notes vouch for asks for nothing at
+    // all; that is decided once the folder step has run, as for any other.
+    // One they cannot vouch for asks for its last bytes, to compare them.
     const std::optional<double> held =
         BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, 0);
-    if (held && *held > 0 && *held < SegmentSize) {
-        ResumeCheck = true;
-        ResumeFileSize = *held;
+    if (held && *held > 0 && *held <= SegmentSize) {
+        const double from = continueFrom(file, *held);
+        if (*held < SegmentSize || from < *held) {
+            ResumeCheck = true;
+            ResumeFileSize = *held;
+            askFrom_ = from;
+        }
     }
+}
+
+double SpeedDownloadSocket::continueFrom(const rt::FolderItem& file, double held) const {
+    // Only a strong version the segment's notes name (the one every segment
+    // asks for) vouches for its bytes; else the overlap before its end is
+    // compared, within the segment's own bytes.
+    return OverlapProof::Proven(file, Owner.key, IfRange, IfRange)
+               ? held
+               : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(held)));
 }
 
 void SpeedDownloadSocket::connect() {
@@ -244,8 +260,8 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
             return;
         }
     }
-    if (ResumeCheck && ResumeFileSize >= SegmentSize) {
-        // The whole segment is on disk already: nothing to ask for.
+    if (ResumeCheck && ResumeFileSize >= SegmentSize && askFrom_ >= ResumeFileSize) {
+        // The whole segment is on disk already, proven: nothing to ask for.
         completeOnDisk();
         return;
     }
@@ -292,6 +308,7 @@ bool SpeedDownloadSocket::MP_FileCheck() {
         return false;
     }
     ResumeFileSize = *held;
+    askFrom_ = ResumeFileSize > 0 ? continueFrom(DownloadItem, ResumeFileSize) : 0;
     return ResumeFileSize > 0;
 }
 
@@ -333,7 +350,7 @@ void SpeedDownloadSocket::MP_GET(bool sendAuthorization) {
         sendAuthorization);
     b.Referer = Referer;
     const std::string range = RequestLine::SegmentRange(ResumeCheck, ID, FinalSegmentCheck,
-                                                        StartFileSize, SegmentSize, ResumeFileSize);
+                                                        StartFileSize, SegmentSize, askFrom_);
     Write(RequestLine::Replace(b.Build(), RequestLine::Segment(target, range, IfRange)));
 }
 
@@ -353,7 +370,12 @@ void SpeedDownloadSocket::Event_DataAvailable() {
         return;
     }
     if (DownloadCheck) {
+        const bool proving = overlap_.Holding();
+        const Watch w = watch();
         MP_FileSave(std::move(data));
+        // The overlap proven, the pump takes the rest of the range.
+        if (proving && !gone(w) && DownloadCheck && overlap_.state() == OverlapProof::State::Equal)
+            startPump();
         return;
     }
     const HttpExchange::Read read = exchange_.ReadHead(data);
@@ -463,7 +485,7 @@ void SpeedDownloadSocket::MP_Header206(const std::string& block) {
 }
 
 double SpeedDownloadSocket::requestedStart() const {
-    return (ID == 0 ? 0 : StartFileSize) + (ResumeCheck ? ResumeFileSize : 0);
+    return (ID == 0 ? 0 : StartFileSize) + (ResumeCheck ? askFrom_ : 0);
 }
 
 double SpeedDownloadSocket::requestedLast(const HeaderFields::Range& range) const {
@@ -558,6 +580,10 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
     }
     DownloadStream->WriteBehind();
     DownloadCheck = true;
+    overlap_.Reset();
+    if (append)
+        overlap_.Begin(DownloadItem, static_cast<std::int64_t>(askFrom_),
+                       static_cast<std::int64_t>(ResumeFileSize));
     const Watch w = watch();
     I_DownloadStart(total, resumedFrom, FileName, DownloadFolder);
     if (gone(w))
@@ -574,7 +600,7 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
 }
 
 bool SpeedDownloadSocket::startPump() {
-    if (!DownloadCheck || !DownloadStream || body_pump_.pump.Running())
+    if (!DownloadCheck || !DownloadStream || body_pump_.pump.Running() || overlap_.Holding())
         return false;
     // An answer shorter than the segment's rest ends in the silence or the
     // close that follows it, as the socket's own reads see them.
@@ -615,6 +641,17 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     // the segment's end belong to the next segment (a server that sends more
     // than asked, or the whole file): neither is written here.
     body_.Take(data);
+    if (overlap_.Holding()) {
+        // The first bytes are the overlap: compared, never written.
+        overlap_.Take(data);
+        if (overlap_.Comparing() && body_.Done())
+            overlap_.Reset();
+        if (overlap_.state() != OverlapProof::State::Equal) {
+            if (!overlap_.Comparing())
+                overlapDiffers();
+            return;
+        }
+    }
     const double held = written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size());
     const double room = std::max(0.0, SegmentSize - held);
     if (static_cast<double>(data.size()) > room)
@@ -679,9 +716,33 @@ void SpeedDownloadSocket::Event_Error() {
     connectionEnded(code);
 }
 
+void SpeedDownloadSocket::overlapDiffers() {
+    // Nothing of the answer was appended: the segment file is as it was, and
+    // of another version than the server's. It is begun anew from the
+    // segment's first byte; whoever called in here is done with this answer.
+    LogModule::MG_ErrorLogPrint("SpeedDownloadSocket overlap differs<" + FileName + ">");
+    FileBuffer.clear();
+    if (DownloadStream) {
+        DownloadStream->Close();
+        DownloadStream.reset();
+    }
+    written_.Forget();
+    life_.Bump();
+    Close();
+    DownloadCheck = ResumeCheck = false;
+    ResumeFileSize = askFrom_ = 0;
+    overlap_.Reset();
+    held_ = false;
+    heldBody_.clear();
+    heldEnd_ = 0;
+    connect();
+}
+
 void SpeedDownloadSocket::connectionEnded(int code) {
     stopTimer();
-    if (DownloadCheck && DownloadStream) {
+    // While the overlap is still compared the file proves nothing: the
+    // owner's restart compares it again.
+    if (DownloadCheck && DownloadStream && !overlap_.Holding()) {
         // The bytes held back go to disk, so a restart resumes after them.
         if (!writeBuffer()) {
             MP_Error(DownloadErrors::FileUnusable, 0);

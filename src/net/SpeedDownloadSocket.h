@@ -5,6 +5,7 @@
 #include "net/OwnFile.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
+#include "net/OverlapProof.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
@@ -306,4 +307,16 @@ private:
     std::string heldBody_;
     double heldFrom_ = 0;
     int heldEnd_ = 0;
+    // A continue of a segment file that no strong version vouches for asks
+    // from kBytes before its end (askFrom_, bytes into the segment; never
+    // before the segment's first byte) and appends nothing until those
+    // bytes equal the file's; a whole segment of that kind asks for its last
+    // bytes before it counts as complete.
+    double askFrom_ = 0;
+    OverlapProof overlap_;
+    // Where a continue of `file`, `held` bytes of this segment, asks from.
+    double continueFrom(const rt::FolderItem& file, double held) const;
+    // The segment file is of another version than the server's: begun anew
+    // from the segment's first byte, on a new connection.
+    void overlapDiffers();
 };

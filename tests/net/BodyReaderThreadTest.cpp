@@ -5,6 +5,7 @@
 // server's bytes and sees that the body's reader carried them.
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
+#include "net/OverlapProof.h"
 #include "net/SpeedDownloadSocket.h"
 #include "runtime/BodyPump.h"
 #include "support/ScopedPref.h"
@@ -299,7 +300,8 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
         break;
     case Then::Resumed:
         // A cut: the single-stream engine ends in error, a segment in a
-        // close its owner restarts; either resumes from the file's length.
+        // close its owner restarts; either resumes its part, which the
+        // server names no version for, from the overlap before its end.
         EXPECT_FALSE(e.complete());
         EXPECT_EQ(e.code(), segmentEngine ? 0 : DownloadErrors::SocketError);
         EXPECT_TRUE(bm::test::readFileBytes(e.path(folder)) == e.whole().substr(0, half));
@@ -308,7 +310,10 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
         ASSERT_TRUE(spinUntil([&] { return e.ended(); }, 20000));
         EXPECT_TRUE(e.complete()) << e.code();
         EXPECT_NE(server.requests().back().find(
-                      "Range: bytes=" + std::to_string((segmentEngine ? 400 : 0) + half) + "-"),
+                      "Range: bytes=" +
+                      std::to_string((segmentEngine ? 400 : 0) +
+                                     OverlapProof::From(static_cast<std::int64_t>(half))) +
+                      "-"),
                   std::string::npos)
             << server.requests().back();
         break;

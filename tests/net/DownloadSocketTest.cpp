@@ -920,6 +920,9 @@ struct OverlapCase {
     // Where the whole file ends up; the file on disk afterwards.
     const char* resultName;
     bool keptAsItWas;
+    // The same-name policy; under the overwriting one the file is continued
+    // only as an owner (the single window's look at the file) decided it.
+    int policy = 0;
 };
 void PrintTo(const OverlapCase& c, std::ostream* os) {
     *os << c.name;
@@ -930,6 +933,7 @@ const OverlapCase kOverlaps[] = {
     {"TheItemsOwnPartOfAnotherVersionIsBegunAnew", true, false, "r.bin", false},
     {"AnEqualOverlapIsContinued", false, true, "r.bin", false},
     {"TheItemsOwnEqualPartIsContinued", true, true, "r.bin", false},
+    {"AnotherOneUnderTheOverwritingPolicyIsReplacedOnceWhole", false, false, "r.bin", false, 2},
 };
 
 class DownloadSocketOverlap : public DownloadSocketScripted,
@@ -945,7 +949,11 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     server().enqueue(reply("overlap", {part(100)}));
     server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
-    sock.SameFileName = 0;
+    sock.SameFileName = c.policy;
+    if (c.policy == 2)
+        sock.Chosen = OwnFile::Choice{.kind = OwnFile::Choice::Kind::GoOn,
+                                      .file = rt::FolderItem(root_ + "/r.bin"),
+                                      .forName = "r.bin"};
     start(url("/r.bin"));
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_TRUE(rec.complete) << rec.code;
@@ -960,6 +968,7 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     if (c.keptAsItWas) {
         EXPECT_TRUE(saved("r.bin") == before) << "the other file was written";
     }
+    EXPECT_EQ(exists("r1.bin"), std::string(c.resultName) == "r1.bin") << "a file left beside";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketOverlap, ::testing::ValuesIn(kOverlaps),

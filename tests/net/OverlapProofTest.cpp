@@ -1,5 +1,5 @@
-#include "net/BegunVersion.h"
 #include "net/OverlapProof.h"
+#include "net/BegunVersion.h"
 #include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "support/TestFiles.h"
@@ -7,6 +7,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,28 +96,61 @@ TEST(OverlapProof, NothingToCompareWhenTheAnswerBeginsAtTheEnd) {
     EXPECT_EQ(proof.state(), State::Off);
 }
 
-// Only the item's own note naming that very version, a validator of HTTP,
-// makes the overlap unnecessary.
-TEST(OverlapProof, ProvenOnlyByTheItemsOwnNoteOfThatVersion) {
+// Only the item's own note naming that very version with a strong entity
+// tag makes the overlap unnecessary: a server that names no version, a weak
+// tag (never a validator) and a date (whole seconds, blind to a change
+// within one) leave the bytes on disk unproven.
+struct ProvenRow {
+    const char* name;
+    // The item whose note the file carries: "" none, "own" or "other".
+    const char* noteOf;
+    // The version noted on the file (nullptr: no note of a version at all).
+    const char* noted;
+    // The version the file is continued for, and the server's answer now.
+    const char* version;
+    const char* answered;
+    bool proven;
+};
+void PrintTo(const ProvenRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr const char* kDate = "Tue, 15 Nov 1994 08:12:31 GMT";
+
+const ProvenRow kProvenRows[] = {
+    {"AFileWithoutNotes", "", nullptr, "\"v1\"", "\"v1\"", false},
+    {"AVersionButNoItemsNote", "", "\"v1\"", "\"v1\"", "\"v1\"", false},
+    {"AnotherItemsFile", "other", "\"v1\"", "\"v1\"", "\"v1\"", false},
+    {"TheItemsOwnNoteOfThatStrongTag", "own", "\"v1\"", "\"v1\"", "\"v1\"", true},
+    {"TheItemsOwnNoteOfAnotherTag", "own", "\"v1\"", "\"v2\"", "\"v2\"", false},
+    {"TheServerNoLongerNamesTheNotedTag", "own", "\"v1\"", "\"v1\"", "", false},
+    {"NoVersionContinuedTheServerNamesOne", "own", "\"v1\"", "", "\"v1\"", false},
+    {"NeitherTheNoteNorTheServerNamesAVersion", "own", "", "", "", false},
+    {"TheItemsOwnNoteOfADate", "own", kDate, kDate, kDate, false},
+    {"TheItemsOwnNoteOfAWeakTag", "own", "W/\"v1\"", "W/\"v1\"", "", false},
+    {"TheItemsOwnNoteOfAnFtpVersion", "own", "ftp:20240101000000:4", "ftp:20240101000000:4",
+     "ftp:20240101000000:4", false},
+};
+
+class OverlapProofProven : public ::testing::TestWithParam<ProvenRow> {};
+
+TEST_P(OverlapProofProven, OnlyByTheItemsOwnNoteOfThatStrongVersion) {
+    const ProvenRow& row = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     rt::FolderItem file(dir.filePath("f.bin").toStdString());
     ASSERT_TRUE(bm::test::writeFileBytes(file.Path(), "part"));
     const std::string key = OwnFile::KeyOf("http://127.0.0.1/f.bin");
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a file without notes";
-    if (!file.SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+    if (row.noted && !file.SetAttribute(BegunVersion::kAttribute, row.noted))
         GTEST_SKIP() << "this file system keeps no extended attributes";
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "a version, but no item's note";
-    ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf("http://127.0.0.1/other.bin"), "f.bin"));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\"")) << "another item's file";
-    ASSERT_TRUE(OwnFile::Begin(file, key, "f.bin"));
-    EXPECT_TRUE(OverlapProof::Proven(file, key, "\"v1\"", "\"v1\""));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "\"v2\"", "\"v2\"")) << "another version";
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "", "\"v1\"")) << "no version, the server one";
-    ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, ""));
-    EXPECT_TRUE(OverlapProof::Proven(file, key, "", "")) << "neither names a version";
-    ASSERT_TRUE(file.SetAttribute(BegunVersion::kAttribute, "ftp:20240101000000:4"));
-    EXPECT_FALSE(OverlapProof::Proven(file, key, "ftp:20240101000000:4", "ftp:20240101000000:4")) << "an ftp version";
+    if (std::string(row.noteOf) == "own")
+        ASSERT_TRUE(OwnFile::Begin(file, key, "f.bin"));
+    else if (std::string(row.noteOf) == "other")
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf("http://127.0.0.1/other.bin"), "f.bin"));
+    EXPECT_EQ(OverlapProof::Proven(file, key, row.version, row.answered), row.proven);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlapProofProven, ::testing::ValuesIn(kProvenRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

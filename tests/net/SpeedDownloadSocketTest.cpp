@@ -8,6 +8,7 @@
 #include "net/InfoDownloadSocket.h"
 #include "net/NameCleaning.h"
 #include "net/NameSafety.h"
+#include "net/OverlapProof.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
 #include "support/CuttingTunnel.h"
@@ -22,6 +23,7 @@
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/TinyproxyServer.h"
+#include "support/ValidatorKinds.h"
 
 #include "ProbeRecorder.h"
 
@@ -323,23 +325,120 @@ TEST_F(SpeedDownloadSocketScripted, APartOfAnotherVersionIsNeverWritten) {
     EXPECT_EQ(segment(4), kFile.substr(800, 50));
 }
 
-TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesWithoutARequest) {
-    std::filesystem::create_directories(root_ + "/~file.bin");
-    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(1), kFile.substr(200, 200)));
-    ownSegments();
-    const int connectionsBefore = server().connectionCount();
-    server().enqueue(speedReply("first", {part(200, 399)}));
-    prepare(1);
-    start(1);
-    ASSERT_TRUE(rec.waitEnd());
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"Connected", "I_DownloadStart",
-                                                    "DownloadComplete", "Error"}));
-    EXPECT_EQ(rec.startTotal, 200);
-    EXPECT_EQ(rec.startResumedFrom, 0);
-    EXPECT_EQ(rec.lastSaved, 200);
-    EXPECT_EQ(server().requests().size(), 1u);
-    EXPECT_EQ(server().connectionCount(), connectionsBefore + 1);
+// A whole segment on disk asks for none of its bytes again when its notes
+// name the strong version every segment asks for: its one answer is dropped
+// and the segment is complete. One that no strong version vouches for asks
+// for its last bytes (here the whole segment, shorter than the overlap) and
+// is complete only when they are equal; else it is begun anew.
+TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesOnlyAsFarAsItIsProven) {
+    const struct {
+        const char* name;
+        const char* version;
+        bool otherBytes;
+        double resumedFrom;
+        std::vector<std::string> ranges;
+        // The answer is cut after this many bytes of its body (-1: whole):
+        // the segment is then not complete, its file as it was.
+        long long cutAfter = -1;
+    } rows[] = {
+        {"StrongTagNoted", "\"v1\"", false, 0, {"bytes=200-399"}},
+        {"NoVersionSameBytes", "", false, 200, {"bytes=200-399"}},
+        {"NoVersionOtherBytes", "", true, 0, {"bytes=200-399", "bytes=200-399"}},
+        {"NoVersionAnswerCutInTheOverlap", "", false, 200, {"bytes=200-399"}, 50},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        std::filesystem::remove_all(root_ + "/~file.bin");
+        std::filesystem::create_directories(root_ + "/~file.bin");
+        ASSERT_TRUE(bm::test::writeFileBytes(
+            segmentPath(1), row.otherBytes ? testBytes(200, 99) : kFile.substr(200, 200)));
+        ownSegments();
+        if (!rt::FolderItem(segmentPath(1)).SetAttribute(BegunVersion::kAttribute, row.version))
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+        const std::string tag = *row.version ? "ETag: " + std::string(row.version) + "\r\n" : "";
+        ServerCase first = speedReply("first", {part(200, 399, tag)});
+        first.cutBodyAfter = row.cutAfter;
+        server().enqueue(first);
+        server().enqueue(speedReply("anew", {part(200, 399, tag)}));
+        prepare(1);
+        sock.IfRange = row.version;
+        start(1);
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.complete, row.cutAfter < 0) << rec.code;
+        EXPECT_EQ(rec.startResumedFrom, row.resumedFrom);
+        if (row.cutAfter < 0) {
+            EXPECT_EQ(rec.lastSaved, 200);
+        } else {
+            EXPECT_EQ(rec.events.back(), "Error") << "the owner restarts it";
+        }
+        std::vector<std::string> ranges;
+        for (std::size_t i = 0; i < server().requests().size(); ++i)
+            ranges.push_back(rangeOf(i));
+        EXPECT_EQ(ranges, row.ranges);
+        EXPECT_TRUE(segment(1) == kFile.substr(200, 200));
+    }
 }
+
+// A segment continued from its own bytes goes on from their end only when
+// its notes name the strong version every segment asks for; with no
+// version, a weak tag or a date only, it asks from the overlap before their
+// end (within the segment) and compares it first: a file changed under the
+// same name (or none) begins the segment anew, never spliced.
+class SpeedDownloadSocketValidators : public SpeedDownloadSocketScripted,
+                                      public ::testing::WithParamInterface<bm::test::ValidatorRow> {
+};
+
+TEST_P(SpeedDownloadSocketValidators, ASegmentGoesOnOnlyFromWhatItHasProven) {
+    const bm::test::ValidatorRow& row = GetParam();
+    constexpr std::size_t kSegment = OverlapProof::kBytes + 2000;
+    constexpr std::size_t kSize = 5 * kSegment;
+    constexpr std::size_t kStart = 2 * kSegment;
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const int version = row.changed ? 2 : 1;
+    std::filesystem::create_directories(root_ + "/~file.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(segmentPath(2),
+                                         bm::test::versionBytes(1, kSize).substr(kStart, kHeld)));
+    ownSegments();
+    if (!rt::FolderItem(segmentPath(2))
+             .SetAttribute(BegunVersion::kAttribute, bm::test::RangeName(row.validator, 1)))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ServerCase file;
+    file.respond = [&row, version](const std::string& request) {
+        const bm::test::VersionedAnswer a =
+            bm::test::ValidatorAnswer(request, row.validator, version, kSize);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server().setDefaultCase(file);
+    sock.MP_Initialize();
+    rec.reset();
+    sock.ID = 2;
+    sock.StartFileSize = kStart;
+    sock.SegmentSize = kSegment;
+    sock.TrueFileName = "file.bin";
+    // The version the first look at the file named now.
+    sock.IfRange = bm::test::RangeName(row.validator, version);
+    start(2);
+    ASSERT_TRUE(rec.waitEnd(20000));
+    EXPECT_TRUE(rec.complete) << rec.code;
+
+    const std::string last = "-" + std::to_string(kStart + kSegment - 1);
+    const std::string anew = std::to_string(kStart) + last;
+    std::vector<std::string> expected;
+    if (row.validator == bm::test::Validator::StrongTag)
+        expected = {row.changed ? anew : std::to_string(kStart + kHeld) + last};
+    else
+        expected = {std::to_string(kStart + OverlapProof::From(kHeld)) + last};
+    if (row.changed && bm::test::ComparedFirst(row.validator))
+        expected.push_back(anew);
+    EXPECT_EQ(bm::test::RangesAsked(server().requests()), expected);
+    EXPECT_TRUE(segment(2) == bm::test::versionBytes(version, kSize).substr(kStart, kSegment))
+        << segment(2).size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpeedDownloadSocketValidators,
+                         ::testing::ValuesIn(bm::test::kValidatorRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A segment file longer than its range holds bytes a join appended to it and
 // could not take back (the program ended in the middle of the join): the
@@ -719,14 +818,18 @@ TEST_F(SpeedDownloadSocketScripted, AServerCloseMidBodyLeavesTheBytesForTheResta
     EXPECT_FALSE(rec.complete);
     EXPECT_EQ(segment(2), kFile.substr(400, 120));
 
+    // The restart goes on from those bytes; the server names no version, so
+    // it asks from the overlap before their end (here the segment's first
+    // byte) and compares it first.
     server().clear();
-    server().enqueue(speedReply("rest", {part(520, 599)}));
+    server().enqueue(speedReply("rest", {part(400, 599)}));
     prepare(2);
     start(2);
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(rec.complete);
+    EXPECT_EQ(rec.startResumedFrom, 120);
     EXPECT_EQ(server().requests().size(), 1u);
-    EXPECT_EQ(rangeOf(0), "bytes=520-599");
+    EXPECT_EQ(rangeOf(0), "bytes=400-599");
     EXPECT_EQ(segment(2), kFile.substr(400, 200));
 }
 
@@ -1030,17 +1133,20 @@ TEST_F(SpeedDownloadSocketNginx, ASegmentStoppedHalfWayResumesFromItsFileLength)
     startSegment(2, server_->url("/big.bin"), "big.bin");
     ASSERT_TRUE(r.waitEnd(60000));
     EXPECT_TRUE(r.complete) << r.code;
+    // The segment names no strong version: the continue asks from the
+    // overlap before the part's end.
+    const auto from = static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(held)));
     EXPECT_EQ(r.startResumedFrom, held);
-    EXPECT_EQ(r.startTotal, size - held);
+    EXPECT_EQ(r.startTotal, size - from);
     EXPECT_EQ(bm::test::sha1OfFile(segmentPath("big.bin", 2)),
               bm::test::sha1Of(testBytes(static_cast<std::size_t>(size), kSeed, 8'000'000)));
-    // The second run asks for the missing bytes only.
+    // The second run asks for the missing bytes and the overlap only.
     ASSERT_TRUE(server_->waitForAccessLogLines(1));
     std::vector<std::string> ranges;
     for (const auto& e : server_->accessLog())
         ranges.push_back(e.header("range"));
     EXPECT_EQ(ranges, (std::vector<std::string>{
-                          "bytes=" + std::to_string(8'000'000 + static_cast<long long>(held)) +
+                          "bytes=" + std::to_string(8'000'000 + static_cast<long long>(from)) +
                           "-11999999"}));
 }
 

@@ -13,30 +13,33 @@
 #include <string>
 #include <vector>
 
-// The server of the same-name policy tests: a file of 100,000 bytes whose
-// answers stop after 50,000 (the connection closed, or left silent), and
-// what a folder holds afterwards.
+// The server of the same-name policy tests: a file of 200,000 bytes whose
+// answers stop after 100,000 (the connection closed, or left silent), and
+// what a folder holds afterwards. The part a stop leaves is longer than the
+// overlap a continue compares (64 KiB), so that a continue never asks from
+// the first byte again.
 namespace bm::test {
 
-inline constexpr std::size_t kHalfWaySize = 100000;
-inline constexpr long long kHalfWayCut = 50000;
+inline constexpr std::size_t kHalfWaySize = 200000;
+inline constexpr long long kHalfWayCut = 100000;
 
 inline std::string HalfWayBody() {
     return testBytes(kHalfWaySize, 23);
 }
 
 // Announces the whole file to every request, ranges or not, and closes after
-// 50,000 bytes of it: no attempt ever completes.
+// half of it: no attempt ever completes.
 inline ServerCase ClosesHalfWay() {
     ServerCase c;
     c.name = "closes half way";
-    c.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", HalfWayBody()};
+    c.reply = {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHalfWaySize) + "\r\n\r\n",
+               HalfWayBody()};
     c.cutBodyAfter = kHalfWayCut;
     return c;
 }
 
 // Serves `answer(request)`; while `*cut` holds, an answer from the file's
-// first byte (a whole one, or a range from byte 0) stops after 50,000 bytes
+// first byte (a whole one, or a range from byte 0) stops after half the file's bytes
 // of its body, and the connection stays open and silent: a download stopped
 // there leaves a part. Every answer is whole once `*cut` is cleared.
 inline ServerCase HalfWayWhile(std::shared_ptr<std::atomic<bool>> cut,
@@ -55,8 +58,8 @@ inline ServerCase HalfWayWhile(std::shared_ptr<std::atomic<bool>> cut,
     return c;
 }
 
-// Serves ranges; an answer from the file's first byte stops after 50,000
-// bytes (the connection closed, or left open and silent): the first attempt
+// Serves ranges; an answer from the file's first byte stops half way
+// (the connection closed, or left open and silent): the first attempt
 // leaves a part, and a resume of it gets the rest whole.
 inline ServerCase HalfWayThenTheRest(bool silent) {
     ServerCase c =

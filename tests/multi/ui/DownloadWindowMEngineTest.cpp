@@ -30,6 +30,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 
@@ -320,23 +321,32 @@ TEST_F(DownloadWindowMEngineTest, AConnectionCutMidBodyIsRetriedAndResumed) {
 
 void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
     bm::test::ScriptedServer server;
-    const std::string body = bm::test::testBytes(1000, 7);
+    // The server names no version: the retry compares the overlap before the
+    // part's end with the answer before it appends, and the part is longer
+    // than that overlap, so the retry still asks from before the part's end,
+    // not from 0.
+    constexpr std::size_t kSize = OverlapProof::kBytes + 1000;
+    constexpr std::size_t kCutAt = OverlapProof::kBytes + 400;
+    constexpr std::size_t kFrom = kCutAt - OverlapProof::kBytes;
+    const std::string body = bm::test::testBytes(kSize, 7);
+    const std::string length = std::to_string(kSize);
     bm::test::ServerCase cut;
-    cut.name = "cut after 400 bytes";
-    cut.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
-    cut.cutBodyAfter = 400;
+    cut.name = "cut after the overlap and 400 bytes";
+    cut.reply = {"HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + body};
+    cut.cutBodyAfter = kCutAt;
     server.enqueue(cut);
     // The retry finds the part on disk: it ends the plain answer at its head
     // and asks again for the rest.
     bm::test::ServerCase whole;
     whole.name = "the whole file again";
-    whole.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body};
+    whole.reply = {"HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + body};
     server.enqueue(whole);
     bm::test::ServerCase rest;
-    rest.name = "the rest";
-    rest.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 600\r\n"
-                  "Content-Range: bytes 400-999/1000\r\n\r\n" +
-                  body.substr(400)};
+    rest.name = "the overlap and the rest";
+    rest.reply = {
+        "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(kSize - kFrom) +
+        "\r\nContent-Range: bytes " + std::to_string(kFrom) + "-" + std::to_string(kSize - 1) +
+        "/" + length + "\r\n\r\n" + body.substr(kFrom)};
     server.enqueue(rest);
     configure({.retry = 1});
     w->PopupMenu2().SetListIndex(policy);
@@ -351,13 +361,15 @@ void DownloadWindowMEngineTest::cutMidBodyIsResumed(int policy) {
     EXPECT_EQ(column(2), Strings{"完了"});
     const Strings requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_NE(requests[2].find("Range: bytes=400-\r\n"), std::string::npos) << requests[2];
-    EXPECT_EQ(bm::test::readFileBytes(folder + "/cut.bin"), body);
+    EXPECT_NE(requests[2].find("Range: bytes=" + std::to_string(kFrom) + "-\r\n"),
+              std::string::npos)
+        << requests[2];
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/cut.bin") == body);
     EXPECT_FALSE(rt::FolderItem(folder + "/cut1.bin").Exists()) << "no second file";
     EXPECT_EQ(myglobal::g_ErrorLog,
               "17-01:02:03  Download Error(M) - " + url + "    Socket Error\r");
     EXPECT_EQ(history(), "01:02:03\tError Socket Error\tcut.bin\t" + url + "\t\n" +
-                             "01:02:03\tOK\tcut.bin\t" + url + "\t1 KB\n");
+                             "01:02:03\tOK\tcut.bin\t" + url + "\t65 KB\n");
 }
 
 // A file that changes between the cut and its retry, and says so with a new
@@ -1169,7 +1181,9 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     pref->CustomHeaderUse[7] = 1;
     pref->CustomHeader[7] = "Authorization: Bearer TOKEN7";
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
-    constexpr std::size_t kSize = 20000;
+    // Longer than the overlap the socket engine compares before it goes on
+    // with a part: a continue asks from before the part's end, never from 0.
+    constexpr std::size_t kSize = OverlapProof::kBytes + 20000;
     const bool otherVersion = row.event == FileEvent::OtherVersion;
     const bool whole = row.event == FileEvent::AlreadyWhole;
     const bool versioned = otherVersion || whole;
@@ -1201,6 +1215,11 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
     const int cutAnswer = !curl && row.userFile && row.policy == 0 ? 1 : 0;
     constexpr std::size_t kHeldAfter = 10000;
     auto held = std::make_shared<std::atomic<bool>>(stop);
+    // What a stopped row's first answer sends lies past the overlap, which
+    // the socket engine compares with the end of a part no strong version
+    // vouches for (the user's file, and the item's own part of a server that
+    // names none) before it appends what follows.
+    const std::size_t overlap = !curl ? OverlapProof::kBytes : 0;
     start.respond = [&, downloads](const std::string& request) -> std::vector<std::string> {
         const bool head = request.starts_with("HEAD ");
         if (row.event == FileEvent::ProbeRedirect ||
@@ -1213,11 +1232,7 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         }
         const bool cutThis = cut && !head && (*downloads)++ == cutAnswer;
         // A stopped row's answers send the body's first bytes, then hold the
-        // rest until the item has been stopped. The socket engine continues
-        // the user's file only after comparing up to 64 KiB of the answer
-        // with the file's end, and appends what follows them.
-        const std::size_t overlap =
-            !curl && row.userFile && row.policy == 0 ? OverlapProof::kBytes : 0;
+        // rest until the item has been stopped.
         return bm::test::CutOrHeld(file.respond(request), cutThis, stop ? kHeldAfter + overlap : 0);
     };
     start.holdRestWhile = [held] {
@@ -1247,7 +1262,8 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         const std::uintmax_t before = row.userFile && row.policy == 0 ? userFile.size() : 0;
         w->ShowPage(1);
         click(w->PushButton1());
-        ASSERT_TRUE(spinUntil([&] { return part().second >= before + 8192; }, 30000));
+        ASSERT_TRUE(
+            spinUntil([&] { return part().second >= std::max(before, overlap) + 8192; }, 30000));
         if (row.event == FileEvent::SlotStopAndStart) {
             ASSERT_TRUE(w->PushButton2(0).Visible());
             click(w->PushButton2(0));
@@ -1266,10 +1282,10 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
         EXPECT_GE(*downloads, cutAnswer + 2) << "the cut download was not tried again";
     }
     if (stop) {
-        // The user's file, which no note of the item ties to the server's
-        // version, is continued again only after the overlap.
+        // The part, which no strong version of the server's ties to its
+        // bytes, is continued again only after the overlap.
         const std::uintmax_t from =
-            !curl && row.userFile && row.policy == 0
+            !curl
                 ? static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)))
                 : begun;
         EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
@@ -1292,6 +1308,76 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     std::get<1>(info.param).name;
                          });
+
+// A part the item's stop left is continued at the next start only as far as
+// it is proven: a strong tag its notes name lets it go on from its end; with
+// no version, a weak tag or a date only, the continue asks from the overlap
+// before its end and compares it first, so a file changed under the same name
+// (or none) is begun anew rather than spliced. Its one history line is "OK"
+// for a file equal to the server's.
+class MValidatorResume : public DownloadWindowMEngineTest,
+                         public ::testing::WithParamInterface<bm::test::ValidatorRow> {};
+
+TEST_P(MValidatorResume, ContinuesOnlyWhatItHasProven) {
+    const bm::test::ValidatorRow& row = GetParam();
+    configure({.retry = 0});
+    w->PopupMenu2().SetListIndex(0);
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = OverlapProof::kBytes + 100000;
+    constexpr std::size_t kHeldAfter = OverlapProof::kBytes + 30000;
+    auto version = std::make_shared<std::atomic<int>>(1);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    bm::test::ServerCase file;
+    // The first run's answer sends its first bytes, then holds the rest
+    // until the item has been stopped.
+    file.respond = [row, version, held](const std::string& request) {
+        const bm::test::VersionedAnswer a =
+            bm::test::ValidatorAnswer(request, row.validator, *version, kSize);
+        if (*held && a.body.size() > kHeldAfter)
+            return std::vector<std::string>{a.head + a.body.substr(0, kHeldAfter),
+                                            a.body.substr(kHeldAfter)};
+        return std::vector<std::string>{a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    bm::test::ScriptedServer server;
+    server.setDefaultCase(file);
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+    // Small writes: the held transfer has its first bytes on disk.
+    item(0).Set(Field::BufferSize, "1");
+    const std::string path = folder + "/f.bin";
+    const auto size = [&] {
+        std::error_code ec;
+        const std::uintmax_t n = std::filesystem::file_size(path, ec);
+        return ec ? 0 : n;
+    };
+    click(w->PushButton1());
+    ASSERT_TRUE(spinUntil([&] { return size() >= OverlapProof::kBytes + 8192; }, 30000));
+    click(w->PushButton1());
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    const std::uintmax_t begun = size();
+    const std::size_t firstRun = server.requests().size();
+    if (row.changed)
+        *version = 2;
+    *held = false;
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(bm::test::RangesAsked(server.requests(), firstRun),
+              bm::test::RangesExpected(row, 0, begun))
+        << ::testing::PrintToString(server.requests());
+    EXPECT_EQ(column(2), Strings{"完了"});
+    bm::test::ExpectOwnFileEnding(folder, history(),
+                                  {.userFileKept = false,
+                                   .userBytes = "",
+                                   .written = "f.bin",
+                                   .body = bm::test::versionBytes(*version, kSize)});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MValidatorResume,
+                         ::testing::ValuesIn(bm::test::kValidatorRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An item stopped half way under the overwriting policy, its part written
 // aside, that the user then takes out of the queue (the selected rows, or
@@ -1664,7 +1750,13 @@ TEST_P(MStoppedReplacement, GoesOnWithThePartAtTheNextRun) {
     EXPECT_EQ(column(2), Strings{"完了"});
     EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == bm::test::HalfWayBody());
     EXPECT_EQ(bm::test::FileNamesIn(folder), Strings{"f.bin"});
-    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+    // The server names no version: the socket engine asks from the overlap
+    // before the part's end.
+    const std::uintmax_t from =
+        GetParam()
+            ? begun
+            : static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)));
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
         << "the part was not continued: " << ::testing::PrintToString(server.requests());
 }
 

@@ -8,6 +8,7 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
@@ -39,6 +40,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 #include "transfer/FileJointThread.h"
@@ -554,17 +556,25 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, BadAnswers,
 // and, under policy 0, resumes the file from where it broke off.
 TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
     ScriptedServer server;
-    const std::string body = bm::test::testBytes(100000, 5);
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    // The server names no version: the resume compares the overlap before
+    // the part's end first, and the part is longer than that overlap.
+    constexpr std::size_t kSize = OverlapProof::kBytes + 100000;
+    constexpr std::size_t kCutAt = OverlapProof::kBytes + 40000;
+    constexpr std::size_t kFrom = kCutAt - OverlapProof::kBytes;
+    const std::string body = bm::test::testBytes(kSize, 5);
+    const std::string total = std::to_string(kSize);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + total + "\r\n\r\n";
     ServerCase whole;
     whole.reply = {head + body};
     ServerCase cut;
     cut.reply = {head, body};
-    cut.cutBodyAfter = 40000;
+    cut.cutBodyAfter = kCutAt;
     ServerCase rest;
-    rest.reply = {"HTTP/1.1 206 Partial Content\r\nContent-Length: 60000\r\n"
-                  "Content-Range: bytes 40000-99999/100000\r\n\r\n",
-                  body.substr(40000)};
+    rest.reply = {
+        "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(kSize - kFrom) +
+            "\r\nContent-Range: bytes " + std::to_string(kFrom) + "-" + std::to_string(kSize - 1) +
+            "/" + total + "\r\n\r\n",
+        body.substr(kFrom)};
     // Probe, download cut short; probe, the answer that shows the file is
     // still there, and the range request for the rest.
     for (const ServerCase& c : {whole, cut, whole, whole, rest})
@@ -572,11 +582,12 @@ TEST_F(DownloadWindowEngine, AConnectionClosedMidBodyResumes) {
     pref->ReTryTimerTicks = 200;
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/cut.bin";
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
-    EXPECT_EQ(readFileBytes(folder() + "/cut.bin"), body);
+    EXPECT_TRUE(readFileBytes(folder() + "/cut.bin") == body);
     server.waitForRequests(5, 5000);
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_NE(requests[4].find("Range: bytes=40000-"), std::string::npos) << requests[4];
+    EXPECT_NE(requests[4].find("Range: bytes=" + std::to_string(kFrom) + "-"), std::string::npos)
+        << requests[4];
     EXPECT_TRUE(shown("Socket Error /リトライ1/2"));
     EXPECT_NE(history().find("\tOK\tcut.bin\t"), std::string::npos) << history();
 }
@@ -1102,7 +1113,7 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     // Small writes: a transfer held half way has its bytes on disk.
     if (stop)
         pref->DownloadBufferSize = 16;
-    const std::size_t size = split ? 600000 : 100000;
+    const std::size_t size = split ? 600000 : 200000;
     const std::string body =
         versioned ? bm::test::versionBytes(1, size) : bm::test::testBytes(size, 12);
     std::filesystem::create_directories(folder());
@@ -1129,8 +1140,12 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     // The first answer after the probe's is cut half way through its body.
     auto answered = std::make_shared<std::atomic<int>>(0);
     // Every answer of a stopped row sends its head and its body's first
-    // 50,000 bytes, then holds the rest until the window has been stopped.
-    constexpr std::size_t kHeldAfter = 50000;
+    // 50,000 bytes, then holds the rest until the window has been stopped;
+    // in the socket engine 50,000 bytes past the overlap it compares with
+    // the end of a part no strong version vouches for (the server names
+    // none), so that the part is longer than that overlap.
+    const std::size_t overlap = !curl ? static_cast<std::size_t>(OverlapProof::kBytes) : 0;
+    const std::size_t kHeldAfter = overlap + 50000;
     auto held = std::make_shared<std::atomic<bool>>(stop);
     start.respond = [&, answered](const std::string& request) -> std::vector<std::string> {
         if (event == SingleEvent::Redirect)
@@ -1182,7 +1197,7 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
                 std::error_code ec;
                 return parts.size() == (segments ? 5u : 1u) &&
                        std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
-                           return std::filesystem::file_size(p, ec) >= 40000 && !ec;
+                           return std::filesystem::file_size(p, ec) >= overlap + 40000 && !ec;
                        });
             },
             30000))
@@ -1204,8 +1219,11 @@ TEST_P(SingleOwnFile, EndsWithItsOwnWholeFileAndNothingElse) {
     }
     if (stop) {
         // What the server served after the start again: the first part goes
-        // on from its end.
-        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun.front()))
+        // on from its end, in the socket engine from the overlap before it.
+        const std::uintmax_t from = curl ? begun.front()
+                                         : static_cast<std::uintmax_t>(OverlapProof::From(
+                                               static_cast<std::int64_t>(begun.front())));
+        EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
             << "stopped at " << begun.front() << ": "
             << ::testing::PrintToString(server.requests());
     }
@@ -1223,6 +1241,112 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleOwnFile,
                              return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
                                     (std::get<1>(info.param) ? "Split" : "Whole") +
                                     std::get<2>(info.param).name;
+                         });
+
+// A part the item's stop left, over one connection or as its five segments,
+// is continued at the next start only as far as it is proven: a strong tag
+// its notes name lets it go on from its end; with no version, a weak tag or
+// a date only, each continue asks from the overlap before its end and
+// compares it first, so a file changed under the same name (or none) is
+// begun anew rather than spliced. Its one history line is "OK" for a file
+// equal to the server's.
+class SingleValidatorResume
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool /*split*/, bm::test::ValidatorRow>> {};
+
+TEST_P(SingleValidatorResume, ContinuesOnlyWhatItHasProven) {
+    const auto& [split, row] = GetParam();
+    w->CheckBox2().SetValue(false);
+    pref->Retry = 0;
+    pref->ReTryTimerTicks = 0;
+    pref->SameFileName = 0;
+    // Small writes: a transfer held part way has its bytes on disk.
+    pref->DownloadBufferSize = 16;
+    w->MP_BunkatuCheck(split);
+    std::filesystem::create_directories(folder());
+    const std::size_t size = split ? 600000 : 200000;
+    // Each answer of the first run sends its first bytes, past the overlap,
+    // then holds the rest until the window has been stopped.
+    const std::size_t heldAfter = OverlapProof::kBytes + 20000;
+    auto version = std::make_shared<std::atomic<int>>(1);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [kind = row.validator, size, heldAfter, version,
+                    held](const std::string& request) {
+        const bm::test::VersionedAnswer a =
+            bm::test::ValidatorAnswer(request, kind, *version, size);
+        if (*held && a.body.size() > heldAfter)
+            return std::vector<std::string>{a.head + a.body.substr(0, heldAfter),
+                                            a.body.substr(heldAfter)};
+        return std::vector<std::string>{a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    ScriptedServer server;
+    server.setDefaultCase(file);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const auto parts = [&] {
+        std::vector<std::uintmax_t> sizes;
+        std::error_code ec;
+        for (int i = 0; i < (split ? 5 : 1); ++i) {
+            const std::string path =
+                split ? folder() + "/~f.bin/segment" + std::to_string(i) : folder() + "/f.bin";
+            const std::uintmax_t n = std::filesystem::file_size(path, ec);
+            if (ec)
+                return std::vector<std::uintmax_t>{};
+            sizes.push_back(n);
+        }
+        return sizes;
+    };
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::vector<std::uintmax_t> now = parts();
+            return !now.empty() && std::all_of(now.begin(), now.end(), [](std::uintmax_t n) {
+                return n >= OverlapProof::kBytes + 8192;
+            });
+        },
+        30000))
+        << w->StaticText4().Text();
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    // The first part: the file, or the first segment, which begins at byte 0.
+    const std::uintmax_t begun = parts().front();
+    const std::size_t firstRun = server.requests().size();
+    if (row.changed)
+        *version = 2;
+    *held = false;
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    const std::vector<std::string> all = server.requests();
+    const std::vector<std::string> again(all.begin() + static_cast<std::ptrdiff_t>(firstRun),
+                                         all.end());
+    const bool fromTheEnd = row.validator == bm::test::Validator::StrongTag && !row.changed;
+    EXPECT_EQ(bm::test::AskedFrom(again, begun), fromTheEnd)
+        << "stopped at " << begun << ": " << ::testing::PrintToString(again);
+    if (bm::test::ComparedFirst(row.validator)) {
+        const auto from =
+            static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)));
+        EXPECT_TRUE(bm::test::AskedFrom(again, from))
+            << "stopped at " << begun << ": " << ::testing::PrintToString(again);
+    }
+    bm::test::ExpectOwnFileEnding(folder(), history(),
+                                  {.userFileKept = false,
+                                   .userBytes = "",
+                                   .written = "f.bin",
+                                   .body = bm::test::versionBytes(*version, size)});
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SingleValidatorResume,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(bm::test::kValidatorRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Split" : "Whole") +
+                                    std::get<1>(info.param).name;
                          });
 
 // A file another download of this program writes now (here held by a claim,
@@ -1888,11 +2012,13 @@ TEST_P(OwnFileRetried, GoesOnWithTheItemsOwnFile) {
         EXPECT_TRUE(readFileBytes(folder() + "/g1.bin") == body);
         EXPECT_EQ(bm::test::FileNamesIn(folder()), (std::vector<std::string>{"g.bin", "g1.bin"}));
     }
-    // The retry asked for the rest of its part.
-    const std::vector<std::string> requests = server.requests();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
-        return r.find("Range: bytes=50000-") != std::string::npos;
-    })) << ::testing::PrintToString(requests);
+    // The retry asked for the rest of its part, the socket engine from the
+    // overlap before its end: the server names no version.
+    const std::uintmax_t from =
+        curl ? bm::test::kHalfWayCut
+             : static_cast<std::uintmax_t>(OverlapProof::From(bm::test::kHalfWayCut));
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), from))
+        << ::testing::PrintToString(server.requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, OwnFileRetried,
@@ -2120,7 +2246,7 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     configure(c.split);
     ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
     ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/h.bin", "old file"));
-    const std::size_t size = c.split || c.splitAtRestart ? 600000 : 100000;
+    const std::size_t size = c.split || c.splitAtRestart ? 600000 : bm::test::kHalfWaySize;
     // Answers from the first byte stop half way and fall silent until the
     // program has "crashed"; every answer is whole after.
     auto cut = std::make_shared<std::atomic<bool>>(true);
@@ -2148,7 +2274,7 @@ TEST_P(ReplacementAfterRestart, GoesOnWithWhatTheCrashLeft) {
     left.Restore();
     const std::uintmax_t begun = part();
     ASSERT_GE(begun, 49152u);
-    ASSERT_LE(begun, 50000u);
+    ASSERT_LE(begun, static_cast<std::uintmax_t>(bm::test::kHalfWayCut));
     *cut = false;
     if (c.changed)
         *version = 2;
