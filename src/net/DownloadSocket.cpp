@@ -14,11 +14,11 @@
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
+#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
-#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -441,9 +441,8 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     // written anew); a part from anywhere else is never appended. Every
     // request asks for the rest of the file, so the part must also end at
     // the file's last byte.
-    const bool begins = ResumeCheck
-                            ? range.found && (range.first == askFrom_ || range.first == 0)
-                            : !range.found || range.first == 0;
+    const bool begins = ResumeCheck ? range.found && (range.first == askFrom_ || range.first == 0)
+                                    : !range.found || range.first == 0;
     const bool ends = !range.found || (range.total > 0 && range.first <= range.last &&
                                        range.last == range.total - 1);
     if (!begins || !ends) {
@@ -743,8 +742,9 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice = OwnFile::ChooseOnce(
-        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice =
+        OwnFile::ChooseOnce(Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key,
+                            Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -783,15 +783,13 @@ bool DownloadSocket::MP_FileCheck() {
     continuedFor_ = *version;
     // If-Range names only a version the file is known to hold: the server's
     // answer now says nothing of the bytes on disk.
-    ifRange_ = IfRange.empty() && BegunVersion::NotedOn(DownloadItem).version.empty()
-                   ? std::string()
-                   : continuedFor_;
+    ifRange_ = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
     ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
-    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
-                   ? ResumeFileSize
-                   : static_cast<double>(
-                         OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
+    askFrom_ =
+        OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
+            ? ResumeFileSize
+            : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
     return ResumeFileSize > 0;
 }
 
@@ -914,17 +912,20 @@ void DownloadSocket::overlapDiffers() {
         DownloadStream.reset();
     }
     written_.Forget();
-    if (!ownedBefore_) {
+    switch (OverlapProof::WhenDifferent(ownedBefore_, SameFileName)) {
+    case OverlapProof::Otherwise::Refuse:
+        MP_Error(DownloadErrors::BadStatus, 206);
+        return;
+    case OverlapProof::Otherwise::NumberedName:
         // Another's file (the user's, or one this program cannot tie to the
         // item) is never written over here: the download goes to a numbered
         // name, and both files stay whole.
-        if (SameFileName == 2) {
-            MP_Error(DownloadErrors::BadStatus, 206);
-            return;
-        }
         SameFileName = 3;
         Chosen.reset();
         claim_.Release();
+        break;
+    case OverlapProof::Otherwise::BeginAnew:
+        break;
     }
     // The item's own part is of another version: it is begun anew in its
     // place, from the whole answer. Whoever called in here is done with this

@@ -20,6 +20,28 @@ bool OverlapProof::Proven(const rt::FolderItem& file, const std::string& key,
     return !key.empty() && OwnFile::Read(file).owner == key;
 }
 
+std::string OverlapProof::IfRange(const rt::FolderItem& file, const std::string& known,
+                                  const std::string& continuedFor) {
+    return known.empty() && BegunVersion::NotedOn(file).version.empty() ? std::string()
+                                                                        : continuedFor;
+}
+
+OverlapProof::Otherwise OverlapProof::WhenDifferent(bool ownedBefore, int policy) {
+    if (ownedBefore)
+        return Otherwise::BeginAnew;
+    return policy == 2 ? Otherwise::Refuse : Otherwise::NumberedName;
+}
+
+OverlapProof::State OverlapProof::Compare(const rt::FolderItem& file, std::int64_t from,
+                                          std::int64_t held, std::string answer) {
+    if (from >= held)
+        return State::Equal;
+    OverlapProof proof;
+    proof.Begin(file, from, held);
+    proof.Take(answer);
+    return proof.state() == State::Equal ? State::Equal : State::Different;
+}
+
 void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held) {
     Reset();
     if (from >= held)

@@ -138,6 +138,53 @@ bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::str
            BegunVersion::OtherVersion(last->RangeValidator(), version);
 }
 
+CurlRunCheck::OverlapVerdict CurlRunCheck::JudgeOverlap(const OverlapRun& run) {
+    using Kind = OverlapVerdict::Kind;
+    auto failed = [](int code, int status) {
+        OverlapVerdict v;
+        v.code = code;
+        v.status = status;
+        return v;
+    };
+    auto different = [] {
+        OverlapVerdict v;
+        v.kind = Kind::Different;
+        return v;
+    };
+    // curl 63: the answer is longer than the range asked for; 36: an ftp
+    // server's file ends before the range begins.
+    if (run.exitCode == 63 || (!run.http && run.exitCode == 36))
+        return different();
+    const std::optional<CurlHeaders::Response> last = lastAnswer(run.heads);
+    const int status = last ? last->status : 0;
+    if (run.exitCode == 22) {
+        if (status == 416)
+            return different();
+        const int code = CodeOfStatus(status);
+        return failed(code, code == AuthorizationFailed ? 0 : status);
+    }
+    if (run.exitCode != 0) {
+        const ExitFailure f = OfExit(run.exitCode);
+        return failed(f.code, f.status);
+    }
+    OverlapVerdict v;
+    v.kind = Kind::Range;
+    if (!run.http)
+        return v;
+    if (!last)
+        return failed(BadURL, 0);
+    if (status >= 300 && status <= 399)
+        return failed(run.redirectsForbidden ? RedirectRefused : BadURL, 0);
+    if (status < 200 || status > 299)
+        return failed(BadStatus, status);
+    const ContentRange range = contentRange(last->Value("Content-Range"));
+    if (status != 206 || !range.found || range.first != run.from || range.last != run.held - 1)
+        return different();
+    v.validator = last->RangeValidator();
+    v.total = range.total;
+    return v;
+}
+
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     Verdict v = judged(run);
     if (!v.ok && run.segment && run.http) {

@@ -123,6 +123,36 @@ public:
     // file continued for `version`.
     static bool PartOfAnotherVersion(const std::string& heads, const std::string& version);
 
+    // The small range request that comes before a continue its file's notes
+    // cannot vouch for (OverlapProof): bytes [from, held) of the file asked
+    // for with -r. An error that says nothing of the file (no connection, a
+    // refusal, a time-out) fails the item as a download would; an answer of
+    // other bytes than the range (the whole file, a part from elsewhere or
+    // shorter, 416: the server's file is shorter than the one on disk, a
+    // body past the size asked for) says the file is not the server's; the
+    // range itself is to be compared with the file. An ftp server writes no
+    // head: what curl got of the range is compared.
+    struct OverlapRun {
+        int exitCode = 0;
+        std::string heads;
+        bool http = true;
+        bool redirectsForbidden = false;
+        double from = 0;
+        double held = 0;
+    };
+    struct OverlapVerdict {
+        enum class Kind { Failed, Different, Range };
+        Kind kind = Kind::Failed;
+        // Failed: the download error code and the status of its reason.
+        int code = 0;
+        int status = 0;
+        // Range: the answer's validator, and the length of the server's file
+        // (-1 when it names none).
+        std::string validator;
+        double total = -1;
+    };
+    static OverlapVerdict JudgeOverlap(const OverlapRun& run);
+
 private:
     // Judge, but for the trust in a segment's bytes.
     static Verdict judged(const Run& run);

@@ -297,6 +297,21 @@ private:
     bool tunnelled() const;
     // The download command, continuing the file on disk or writing it anew.
     void runDownload(bool resume);
+    // The command that ended: the probe, the overlap or the download.
+    void commandEnded(const std::string& output, int exitCode);
+    // A continue that the file's notes cannot vouch for (OverlapProof)
+    // first asks for the file's last bytes alone, with the options of the
+    // download itself, and compares them with the file's: curl appends
+    // nothing to a file until they are equal.
+    void startOverlap();
+    void overlapEnded(int exitCode);
+    // The file's last bytes are not the server's: nothing was written to it.
+    void overlapDiffers();
+    // The overlap reached the server's last byte: the file is its whole.
+    void provenWhole();
+    // curl stopped at a redirect it was kept from following (exit 47): the
+    // engine follows it from the heads curl wrote.
+    void followStoppedRedirect(const std::string& heads);
     // The watch for a command that receives nothing for the time-out.
     void watchQuiet();
     void stopQuietWatch();
@@ -354,6 +369,17 @@ private:
     // (BegunVersion::ContinuedFor), and the length it had before the run.
     std::string continuedFor_;
     double lengthBefore_ = 0;
+    // The overlap's command runs (its answer goes to overlapBytes_); it
+    // asked from askFrom_ to the file's end, lengthBefore_. ownedBefore_: the
+    // file named the item before this start. overlapProven_: the next
+    // continue is proven, of the version overlapVersion_ when the answer
+    // named one.
+    bool proving_ = false;
+    bool ownedBefore_ = false;
+    bool overlapProven_ = false;
+    double askFrom_ = 0;
+    std::string overlapVersion_;
+    std::unique_ptr<rt::MemoryFile> overlapBytes_;
     // The bytes of its file a segment's run goes on from: its range is asked
     // from after them, and curl appends to them.
     double segmentHeld_ = 0;

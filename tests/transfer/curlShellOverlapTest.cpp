@@ -1,0 +1,174 @@
+// The curl engine continues a file its notes cannot vouch for only once a
+// small range request for its last bytes (OverlapProof) has shown them to be
+// the server's: a user's file of another version is left whole and the
+// download takes a numbered name, the item's own part of another version is
+// begun anew, and a file as long as the server's is whole only when its last
+// bytes are the server's.
+#include "net/BegunVersion.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
+#include "support/RedirectOrigins.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/TestFiles.h"
+#include "support/VersionedFile.h"
+#include "transfer/CurlRecorder.h"
+#include "transfer/curlShell.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace curl_overlap_test {
+
+using namespace bm::test;
+
+constexpr std::size_t kSize = 200000;
+constexpr std::size_t kPart = 150000;
+
+enum class OnDisk {
+    // The first kPart bytes of version 1, the user's own (no note names the
+    // item).
+    UsersPart,
+    // The same bytes, noted as the item's own part of no version.
+    ItemsPart,
+    // Version 1 whole, the user's.
+    UsersWhole,
+    // Version 1 and 10000 bytes more, the user's.
+    UsersLonger,
+};
+
+enum class Server {
+    // Version `version` of `size` bytes, honouring ranges.
+    Ranged,
+    // Version `version`, every request answered whole (200).
+    Whole,
+};
+
+struct OverlapRow {
+    const char* name;
+    OnDisk onDisk;
+    int version;
+    std::size_t size;
+    Server server;
+    // Where the server's file ends up, and whether f.bin stays as it was.
+    const char* resultName;
+    bool keptAsItWas;
+    // The range the last request asked from (-1: none).
+    long long lastFrom;
+};
+void PrintTo(const OverlapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr long long kFrom = static_cast<long long>(kPart) - OverlapProof::kBytes;
+constexpr long long kWholeFrom = static_cast<long long>(kSize) - OverlapProof::kBytes;
+
+const OverlapRow kRows[] = {
+    {"TheUsersEqualPartIsContinued", OnDisk::UsersPart, 1, kSize, Server::Ranged, "f.bin", false,
+     static_cast<long long>(kPart)},
+    {"TheUsersPartChangedAtTheSameSizeTakesANumberedName", OnDisk::UsersPart, 2, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheUsersPartChangedAtAnotherSizeTakesANumberedName", OnDisk::UsersPart, 2, kSize + 70000,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheItemsOwnPartOfAnotherVersionIsBegunAnew", OnDisk::ItemsPart, 2, kSize, Server::Ranged,
+     "f.bin", false, -1},
+    {"TheItemsOwnEqualPartIsContinued", OnDisk::ItemsPart, 1, kSize, Server::Ranged, "f.bin", false,
+     static_cast<long long>(kPart)},
+    {"TheUsersEqualWholeFileIsWholeWithoutMore", OnDisk::UsersWhole, 1, kSize, Server::Ranged,
+     "f.bin", true, kWholeFrom},
+    {"TheUsersWholeFileChangedAtTheSameSizeTakesANumberedName", OnDisk::UsersWhole, 2, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheUsersFileLongerThanTheServersTakesANumberedName", OnDisk::UsersLonger, 1, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheUsersPartBeforeAServerWithoutRangesTakesANumberedName", OnDisk::UsersPart, 1, kSize,
+     Server::Whole, "f1.bin", true, -1},
+};
+
+class CurlShellOverlap : public ::testing::TestWithParam<OverlapRow> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string saved(const std::string& name) const {
+        return readFileBytes(folder() + "/" + name);
+    }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    ScriptedServer server_;
+};
+
+// The first byte a request's Range asks for, -1 without a Range.
+long long firstByteOf(const std::string& request) {
+    const std::string range = HeaderOf(request, "Range");
+    return range.starts_with("bytes=") ? std::stoll(range.substr(6)) : -1;
+}
+
+TEST_P(CurlShellOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const OverlapRow& row = GetParam();
+    const std::string v1 = versionBytes(1, kSize);
+    const std::string before = row.onDisk == OnDisk::UsersWhole    ? v1
+                               : row.onDisk == OnDisk::UsersLonger ? v1 + testBytes(10000, 9)
+                                                                   : v1.substr(0, kPart);
+    ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", before));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    if (row.onDisk == OnDisk::ItemsPart)
+        ASSERT_TRUE(
+            OwnFile::Begin(rt::FolderItem(folder() + "/f.bin"), OwnFile::KeyOf(url), "f.bin"));
+    ServerCase file;
+    file.respond = [&row](const std::string& request) -> std::vector<std::string> {
+        if (row.server == Server::Whole) {
+            const VersionedAnswer a = versionedFileAnswer(
+                request.substr(0, request.find("\r\n")) + "\r\n\r\n", row.version, row.size);
+            return {a.head + a.body};
+        }
+        const VersionedAnswer a = versionedFileAnswer(request, row.version, row.size);
+        return {a.head + a.body};
+    };
+    server_.setRoute("/f.bin", file);
+
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.SameFileName = 0;
+    e.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_EQ(ev.fileName, row.resultName);
+
+    const std::string server = versionBytes(row.version, row.size);
+    EXPECT_TRUE(saved(row.resultName) == server) << row.resultName << " is not the server's file ("
+                                                 << saved(row.resultName).size() << " bytes)";
+    if (row.keptAsItWas) {
+        EXPECT_TRUE(saved("f.bin") == before)
+            << "f.bin was written (" << saved("f.bin").size() << " bytes)";
+    }
+    const std::vector<std::string> requests = server_.requests();
+    std::vector<std::string> gets;
+    for (const std::string& r : requests)
+        if (r.starts_with("GET "))
+            gets.push_back(r);
+    ASSERT_FALSE(gets.empty());
+    // The first GET asks for the file's last bytes alone, and names no
+    // version: nothing on disk does.
+    const long long from = row.onDisk == OnDisk::UsersWhole ? kWholeFrom
+                           : row.onDisk == OnDisk::UsersLonger
+                               ? static_cast<long long>(before.size()) - OverlapProof::kBytes
+                               : kFrom;
+    EXPECT_EQ(HeaderOf(gets.front(), "Range"),
+              "bytes=" + std::to_string(from) + "-" + std::to_string(before.size() - 1))
+        << gets.front();
+    for (const std::string& r : gets)
+        EXPECT_EQ(HeaderOf(r, "If-Range"), "") << r;
+    EXPECT_EQ(firstByteOf(gets.back()), row.lastFrom) << gets.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CurlShellOverlap, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace curl_overlap_test
