@@ -140,49 +140,62 @@ bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::str
 
 CurlRunCheck::OverlapVerdict CurlRunCheck::JudgeOverlap(const OverlapRun& run) {
     using Kind = OverlapVerdict::Kind;
-    auto failed = [](int code, int status) {
+    auto verdict = [](Kind kind, int code = 0, int status = 0) {
         OverlapVerdict v;
+        v.kind = kind;
         v.code = code;
         v.status = status;
         return v;
     };
-    auto different = [] {
-        OverlapVerdict v;
-        v.kind = Kind::Different;
-        return v;
-    };
-    // curl 63: the answer is longer than the range asked for; 36: an ftp
-    // server's file ends before the range begins.
-    if (run.exitCode == 63 || (!run.http && run.exitCode == 36))
-        return different();
+    // An ftp server's file ends before the range begins.
+    if (!run.http && run.exitCode == 36)
+        return verdict(Kind::Different);
     const std::optional<CurlHeaders::Response> last = lastAnswer(run.heads);
     const int status = last ? last->status : 0;
     if (run.exitCode == 22) {
+        // Past the end of the server's file: the file on disk is not the
+        // server's, neither whole nor to be continued.
         if (status == 416)
-            return different();
+            return verdict(Kind::Failed, BadStatus, status);
         const int code = CodeOfStatus(status);
-        return failed(code, code == AuthorizationFailed ? 0 : status);
+        return verdict(Kind::Failed, code, code == AuthorizationFailed ? 0 : status);
     }
-    if (run.exitCode != 0) {
+    // curl 63: an answer announced longer than the range, refused unread.
+    if (run.exitCode != 0 && !(run.http && run.exitCode == 63 && last)) {
         const ExitFailure f = OfExit(run.exitCode);
-        return failed(f.code, f.status);
+        return verdict(Kind::Failed, f.code, f.status);
     }
-    OverlapVerdict v;
-    v.kind = Kind::Range;
     if (!run.http)
-        return v;
+        return verdict(Kind::Range);
     if (!last)
-        return failed(BadURL, 0);
+        return verdict(Kind::Failed, BadURL, 0);
     if (status >= 300 && status <= 399)
-        return failed(run.redirectsForbidden ? RedirectRefused : BadURL, 0);
+        return verdict(Kind::Failed, run.redirectsForbidden ? RedirectRefused : BadURL, 0);
     if (status < 200 || status > 299)
-        return failed(BadStatus, status);
+        return verdict(Kind::Failed, BadStatus, status);
     const ContentRange range = contentRange(last->Value("Content-Range"));
-    if (status != 206 || !range.found || range.first != run.from || range.last != run.held - 1)
-        return different();
-    v.validator = last->RangeValidator();
-    v.total = range.total;
-    return v;
+    if (status == 206 && BegunVersion::OtherVersion(last->RangeValidator(), run.version))
+        return verdict(Kind::Failed, BadStatus, status);
+    const bool asked = status == 206 && range.found && range.first == run.from;
+    if (asked && range.last == run.held - 1 && run.exitCode == 0) {
+        OverlapVerdict v = verdict(Kind::Range);
+        v.validator = last->RangeValidator();
+        v.total = range.total;
+        return v;
+    }
+    // A server that grants no range answers with its whole file (200, or a
+    // part from the first byte), which is written anew as for any resume it
+    // does not grant.
+    if (status == 200 ||
+        (status == 206 && range.found && range.first == 0 && range.last == range.total - 1))
+        return verdict(Kind::Whole);
+    // A part of the range that ends before the file does: the server's file
+    // is shorter than the one on disk.
+    if (asked && range.last < run.held - 1 && run.exitCode == 0)
+        return verdict(Kind::Different);
+    // A part that does not say where it begins, or begins or ends
+    // elsewhere, cannot be believed.
+    return verdict(Kind::Failed, BadStatus, status);
 }
 
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {

@@ -125,13 +125,16 @@ public:
 
     // The small range request that comes before a continue its file's notes
     // cannot vouch for (OverlapProof): bytes [from, held) of the file asked
-    // for with -r. An error that says nothing of the file (no connection, a
-    // refusal, a time-out) fails the item as a download would; an answer of
-    // other bytes than the range (the whole file, a part from elsewhere or
-    // shorter, 416: the server's file is shorter than the one on disk, a
-    // body past the size asked for) says the file is not the server's; the
-    // range itself is to be compared with the file. An ftp server writes no
-    // head: what curl got of the range is compared.
+    // for with -r, as the socket engine judges its one request from `from`.
+    // An error (no connection, a refusal, a time-out, 416: the server's file
+    // ends before the range, a part that does not say where it begins or
+    // begins elsewhere, a part of another version than the one the file is
+    // continued for) fails the item as a download would, the file as it
+    // was; a whole answer (200, a part from the first byte) is written anew;
+    // a part of the range that ends early says the server's file is shorter
+    // than the one on disk, not it; the range itself is to be compared with
+    // the file. An ftp server writes no head: what curl got of the range is
+    // compared.
     struct OverlapRun {
         int exitCode = 0;
         std::string heads;
@@ -139,9 +142,12 @@ public:
         bool redirectsForbidden = false;
         double from = 0;
         double held = 0;
+        // The version the file is continued for: a part of another is no
+        // part of it.
+        std::string version;
     };
     struct OverlapVerdict {
-        enum class Kind { Failed, Different, Range };
+        enum class Kind { Failed, Whole, Different, Range };
         Kind kind = Kind::Failed;
         // Failed: the download error code and the status of its reason.
         int code = 0;

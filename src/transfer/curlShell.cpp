@@ -824,6 +824,9 @@ void curlShell::startOverlap() {
     }
     CurlArguments::Request r = request(url);
     r.range = wholeNumber(askFrom_) + "-" + wholeNumber(lengthBefore_ - 1);
+    // A version the file is known to hold, whose server answers a change with
+    // its whole file; the server's answer now is none.
+    r.ifRange = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
     r.form = FormSendText;
     r.output = overlapBytes_->Path();
     r.limitSpeed = LimitSpeed;
@@ -863,11 +866,18 @@ void curlShell::overlapEnded(int exitCode) {
     run.redirectsForbidden = RedirectKinsi != 0;
     run.from = askFrom_;
     run.held = lengthBefore_;
+    run.version = continuedFor_;
     const CurlRunCheck::OverlapVerdict v = CurlRunCheck::JudgeOverlap(run);
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Failed) {
         // Nothing was learnt of the file, and nothing written to it.
         claim_.Release();
         fail(v.code, v.status, false);
+        return;
+    }
+    if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Whole) {
+        // The server grants no range: the file is fetched again, written
+        // anew from the whole answer, as for any resume it does not grant.
+        runDownload(false);
         return;
     }
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Different ||

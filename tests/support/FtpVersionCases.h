@@ -38,8 +38,11 @@ struct FtpChangeRow {
     const char* modified;
     // Bytes added to the part after the crash, past the server's SIZE.
     std::size_t added;
-    // Where the restart's retrieval begins (REST): the part's length when it
-    // is continued, 0 when the file is written anew; -1: it asks for nothing.
+    // Where the restart's retrievals begin (REST): first, for a part that is
+    // to be continued, its last 64 KiB (OverlapProof; from its first byte
+    // when it is shorter), -1 for none; then the part's length when it is
+    // continued, 0 when the file is written anew, -1: nothing more.
+    long long overlapFrom;
     long long askedFrom;
 
     std::string body() const { return testBytes(size, seed); }
@@ -49,15 +52,23 @@ inline void PrintTo(const FtpChangeRow& row, std::ostream* os) {
     *os << row.name;
 }
 
+inline constexpr long long kFtpWholeOverlap = static_cast<long long>(kFtpSize) - 64 * 1024;
+
 inline const FtpChangeRow kFtpChangeRows[] = {
-    {"SameVersion", kFtpPart, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, kFtpPart},
-    {"SameVersionWhole", kFtpSize, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, -1},
-    {"ChangedSameSize", kFtpPart, kFtpSize, 62, "20240202000000", 0, 0},
-    {"ChangedLonger", kFtpPart, kFtpSize + 50000, 62, "20240202000000", 0, 0},
-    {"ChangedShorter", kFtpPart, 30000, 62, "20240202000000", 0, 0},
-    {"SameBytesNoMDTM", kFtpPart, kFtpSize, kFtpSeed, "", 0, 0},
+    {"SameVersion", kFtpPart, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, 0, kFtpPart},
+    {"SameVersionWhole", kFtpSize, kFtpSize, kFtpSeed, FtpServer::kFirstTime, 0, kFtpWholeOverlap,
+     -1},
+    // Changed within the second MDTM names and at the same size: only the
+    // part's bytes tell.
+    {"ChangedUnseenByTimeAndSize", kFtpPart, kFtpSize, 62, FtpServer::kFirstTime, 0, 0, 0},
+    {"ChangedUnseenByTimeAndSizeWhole", kFtpSize, kFtpSize, 62, FtpServer::kFirstTime, 0,
+     kFtpWholeOverlap, 0},
+    {"ChangedSameSize", kFtpPart, kFtpSize, 62, "20240202000000", 0, -1, 0},
+    {"ChangedLonger", kFtpPart, kFtpSize + 50000, 62, "20240202000000", 0, -1, 0},
+    {"ChangedShorter", kFtpPart, 30000, 62, "20240202000000", 0, -1, 0},
+    {"SameBytesNoMDTM", kFtpPart, kFtpSize, kFtpSeed, "", 0, -1, 0},
     {"SameVersionPartLongerThanTheFile", kFtpPart, kFtpSize, kFtpSeed, FtpServer::kFirstTime,
-     kFtpSize, 0},
+     kFtpSize, -1, 0},
 };
 
 // The length of the file at `path`; 0 while there is none.
@@ -91,8 +102,11 @@ inline void ExpectTheServersFile(const FtpChangeRow& row, const FtpServer& ftp,
     const std::vector<long long>& all = ftp.retrievedFrom();
     const std::vector<long long> restart(all.begin() + std::min<std::ptrdiff_t>(1, all.size()),
                                          all.end());
-    EXPECT_EQ(restart,
-              row.askedFrom < 0 ? std::vector<long long>{} : std::vector<long long>{row.askedFrom});
+    std::vector<long long> asked;
+    for (const long long from : {row.overlapFrom, row.askedFrom})
+        if (from >= 0)
+            asked.push_back(from);
+    EXPECT_EQ(restart, asked);
     if (url.empty())
         return;
     const std::vector<std::string> line = HistoryLineOf(history, url);

@@ -85,8 +85,10 @@ const OverlapRow kRows[] = {
      Server::Ranged, "f1.bin", true, -1},
     {"TheUsersFileLongerThanTheServersTakesANumberedName", OnDisk::UsersLonger, 1, kSize,
      Server::Ranged, "f1.bin", true, -1},
-    {"TheUsersPartBeforeAServerWithoutRangesTakesANumberedName", OnDisk::UsersPart, 1, kSize,
-     Server::Whole, "f1.bin", true, -1},
+    // A server that grants no range: written anew from its whole answer, as
+    // any resume it does not grant.
+    {"TheUsersPartBeforeAServerWithoutRangesIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+     Server::Whole, "f.bin", false, -1},
 };
 
 class CurlShellOverlap : public ::testing::TestWithParam<OverlapRow> {
