@@ -183,7 +183,9 @@ TEST_P(SameURLAgainProcessTest, EveryItemThatEndsHasItsHistoryLine) {
     };
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string f = base + "/f.bin";
-    auto logged = [&](const std::string& url) { return bm::test::LinesFor(history(), url).size(); };
+    auto logged = [&](const std::string& url) {
+        return bm::test::LinesFor(history(), url).size();
+    };
 
     startFirst();
     const Run once = run({row.window, QString::fromStdString(f)});
@@ -216,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, SameURLAgainProcessTest, ::testing::ValuesIn(k
 struct UnprovenPartRow {
     const char* name;
     const char* window;
+    bool curl;
     // The size the server's file has changed to.
     std::size_t size;
 };
@@ -227,10 +230,14 @@ constexpr std::size_t kPartSize = 150000;
 constexpr std::size_t kFirstSize = 200000;
 
 const UnprovenPartRow kUnprovenPartRows[] = {
-    {"MultiWindowSameSize", "--uamw", kFirstSize},
-    {"MultiWindowAnotherSize", "--uamw", kFirstSize + 70000},
-    {"SingleWindowSameSize", "--uasw", kFirstSize},
-    {"SingleWindowAnotherSize", "--uasw", kFirstSize + 70000},
+    {"MultiWindowSameSize", "--uamw", false, kFirstSize},
+    {"MultiWindowAnotherSize", "--uamw", false, kFirstSize + 70000},
+    {"SingleWindowSameSize", "--uasw", false, kFirstSize},
+    {"SingleWindowAnotherSize", "--uasw", false, kFirstSize + 70000},
+    {"MultiWindowCurlSameSize", "--uamw", true, kFirstSize},
+    {"MultiWindowCurlAnotherSize", "--uamw", true, kFirstSize + 70000},
+    {"SingleWindowCurlSameSize", "--uasw", true, kFirstSize},
+    {"SingleWindowCurlAnotherSize", "--uasw", true, kFirstSize + 70000},
 };
 
 class UnprovenPartProcessTest : public app_test::ProgramProcessTest,
@@ -256,7 +263,8 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
         return {a.head + a.body};
     };
     server.setRoute("/f.bin", second);
-    writeSettings(downloads, "Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=0\n");
+    writeSettings(downloads, std::string("Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=") +
+                                 (row.curl ? "1" : "0") + "\n");
 
     startFirst();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
@@ -280,9 +288,8 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
     const bool ok = lines.back().find("\tOK\t") != std::string::npos;
     EXPECT_TRUE(ok) << lines.back();
     if (ok) {
-        const std::string name = lines.back().find("\tOK\tf1.bin\t") != std::string::npos
-                                     ? "f1.bin"
-                                     : "f.bin";
+        const std::string name =
+            lines.back().find("\tOK\tf1.bin\t") != std::string::npos ? "f1.bin" : "f.bin";
         EXPECT_TRUE(bm::test::readFileBytes(downloads + "/" + name) == v2)
             << "logged OK, but " << name << " is not the second version whole";
         // The user's part, which nothing ties to the item, stays as it was.

@@ -29,6 +29,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/UnprovenFileCases.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
 
@@ -2218,6 +2219,37 @@ TEST_P(MFtpRestart, GoesOnWithAPartOnlyForItsVersion) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpRestart,
                          ::testing::ValuesIn(bm::test::kFtpChangeRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the item's name that nothing ties to the item, under the
+// continuing policy: either engine continues it only once its last bytes
+// prove to be the server's, and otherwise leaves it whole and saves the
+// server's file under the numbered name.
+class MUnprovenFile
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bm::test::UnprovenFileRow>> {};
+
+TEST_P(MUnprovenFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const auto& [curl, row] = GetParam();
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(0);
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", row.userBytes()));
+    bm::test::ScriptedServer server;
+    server.setRoute("/f.bin", row.server());
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(column(2), Strings{"完了"});
+    bm::test::ExpectUnprovenEnding(row, folder, history(), server.requests());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // An ftp server's "no such file" and its refusal of the login read as the
 // missing file and the refused authorisation of every other server, in the
