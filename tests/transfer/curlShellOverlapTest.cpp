@@ -173,4 +173,49 @@ TEST_P(CurlShellOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
 INSTANTIATE_TEST_SUITE_P(Versions, CurlShellOverlap, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The request for the file's last bytes is the download's own: the same
+// account, cookies, user agent and header lines, at the same address.
+TEST_F(CurlShellOverlap, AsksForTheLastBytesAsTheDownloadAsks) {
+    const std::string v1 = versionBytes(1, kSize);
+    ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", v1.substr(0, kPart)));
+    ServerCase file;
+    file.respond = [](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a = versionedFileAnswer(request, 1, kSize);
+        return {a.head + a.body};
+    };
+    server_.setRoute("/f.bin", file);
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.SameFileName = 0;
+    e.UserAgent = "Agent/7";
+    e.AuthorizationID = "user";
+    e.AuthorizationPass = "secret";
+    e.AuthorizationOption = 1;
+    e.SetCookie = {"session=42"};
+    e.CustomHeaderCheck = true;
+    e.CustomHeaderUse = {true, true, false, false, true, false, false, false};
+    e.CustomHeader[4] = "X-Trace: overlap";
+    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin",
+                       rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_TRUE(saved("f.bin") == v1);
+    std::vector<std::string> gets;
+    for (const std::string& r : server_.requests())
+        if (r.starts_with("GET "))
+            gets.push_back(r);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(HeaderOf(gets[0], "Range"),
+              "bytes=" + std::to_string(kFrom) + "-" + std::to_string(kPart - 1));
+    for (const std::string& r : gets) {
+        EXPECT_EQ(r.substr(0, r.find("\r\n")), gets[1].substr(0, gets[1].find("\r\n")));
+        EXPECT_EQ(HeaderOf(r, "User-Agent"), "Agent/7") << r;
+        EXPECT_EQ(HeaderOf(r, "Authorization"), "Basic dXNlcjpzZWNyZXQ=") << r;
+        EXPECT_EQ(HeaderOf(r, "Cookie"), "session=42; ") << r;
+        EXPECT_EQ(HeaderOf(r, "X-Trace"), "overlap") << r;
+    }
+}
+
 } // namespace curl_overlap_test
