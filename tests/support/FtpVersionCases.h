@@ -1,6 +1,7 @@
 #pragma once
 #include "support/FtpServer.h"
 #include "support/ItemEndings.h"
+#include "support/OwnFileEndings.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,56 @@ inline void ExpectTheServersFile(const FtpChangeRow& row, const FtpServer& ftp,
     const std::vector<std::string> line = HistoryLineOf(history, url);
     ASSERT_EQ(line.size(), 5u) << history;
     EXPECT_EQ(line[1], "OK");
+}
+
+// A file of the item's name that no note ties to it (the user's own) under
+// the continuing policy, before a server holding kFtpSize bytes of kFtpSeed:
+// its last bytes are compared with the server's (a retrieval of that span
+// alone) before any REST from its end; a file that is not the server's is
+// never written over, and the download takes a numbered name. The rows the
+// curl engine and both download windows run.
+inline std::string FtpBody() {
+    return testBytes(kFtpSize, kFtpSeed);
+}
+
+struct FtpUsersFileRow {
+    const char* name;
+    std::string bytes;
+    // The file the server's ends up in, whether f.bin stays as it was, and
+    // where the retrievals began.
+    const char* resultName;
+    bool keptAsItWas;
+    std::vector<long long> retrievedFrom;
+};
+
+inline void PrintTo(const FtpUsersFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+inline const FtpUsersFileRow kFtpUsersFileRows[] = {
+    {"AnEqualPartIsContinued", FtpBody().substr(0, kFtpPart), "f.bin", false, {0, kFtpPart}},
+    {"AnEqualWholeFileIsWholeWithoutMore", FtpBody(), "f.bin", true, {kFtpWholeOverlap}},
+    {"OtherBytesTakeANumberedName", testBytes(kFtpPart, kFtpSeed + 1), "f1.bin", true, {0, 0}},
+    {"AWholeFileOfOtherBytesTakesANumberedName",
+     testBytes(kFtpSize, kFtpSeed + 1),
+     "f1.bin",
+     true,
+     {kFtpWholeOverlap, 0}},
+    {"AFileLongerThanTheServersTakesANumberedName", FtpBody() + "tail", "f1.bin", true, {0}},
+};
+
+// How a window's row ends: the server's file under the row's name with its
+// one "OK" line, f.bin as it was where the row keeps it, nothing else.
+inline void ExpectFtpUsersFileEnding(const FtpUsersFileRow& row, const FtpServer& ftp,
+                                     const std::string& folder, const std::string& history) {
+    const std::string body = FtpBody();
+    ExpectOwnFileEnding(folder, history,
+                        {.userFileKept = row.keptAsItWas,
+                         .userBytes = row.bytes,
+                         .written = row.resultName,
+                         .body = body,
+                         .historyLines = 1});
+    EXPECT_EQ(ftp.retrievedFrom(), row.retrievedFrom);
 }
 
 } // namespace bm::test

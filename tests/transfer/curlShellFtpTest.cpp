@@ -79,36 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Restart, CurlShellFtp, ::testing::ValuesIn(kFtpChangeRo
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file of the same name that no note ties to the item (the user's own)
-// under the continuing policy: its last bytes are compared with the server's
-// (a retrieval of that range alone) before any REST from its end; a file
-// that is not the server's is never written over, and the download takes a
-// numbered name.
-struct UsersFtpFileRow {
-    const char* name;
-    std::string bytes;
-    const char* resultName;
-    bool keptAsItWas;
-    std::vector<long long> retrievedFrom;
-};
-void PrintTo(const UsersFtpFileRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
-const std::string kFtpBody = testBytes(kFtpSize, kFtpSeed);
-
-const UsersFtpFileRow kUsersFtpFileRows[] = {
-    {"AnEqualPartIsContinued", kFtpBody.substr(0, kFtpPart), "f.bin", false, {0, kFtpPart}},
-    {"AnEqualWholeFileIsWholeWithoutMore", kFtpBody, "f.bin", true, {kFtpWholeOverlap}},
-    {"OtherBytesTakeANumberedName", testBytes(kFtpPart, kFtpSeed + 1), "f1.bin", true, {0, 0}},
-    {"AWholeFileOfOtherBytesTakesANumberedName",
-     testBytes(kFtpSize, kFtpSeed + 1),
-     "f1.bin",
-     true,
-     {kFtpWholeOverlap, 0}},
-    {"AFileLongerThanTheServersTakesANumberedName", kFtpBody + "tail", "f1.bin", true, {0}},
-};
-
-class CurlShellUsersFtpFile : public ::testing::TestWithParam<UsersFtpFileRow> {
+// under the continuing policy (FtpUsersFileRow).
+class CurlShellUsersFtpFile : public ::testing::TestWithParam<FtpUsersFileRow> {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     std::string folder() const { return dir_.path().toStdString(); }
@@ -118,9 +90,9 @@ protected:
 };
 
 TEST_P(CurlShellUsersFtpFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
-    const UsersFtpFileRow& row = GetParam();
+    const FtpUsersFileRow& row = GetParam();
     ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", row.bytes));
-    FtpServer ftp(kFtpBody, 1LL << 40);
+    FtpServer ftp(FtpBody(), 1LL << 40);
     curlShell e;
     CurlEvents ev;
     record(e, ev);
@@ -129,7 +101,7 @@ TEST_P(CurlShellUsersFtpFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
     ASSERT_TRUE(waitForEnd(ev));
     ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
     EXPECT_EQ(ev.fileName, row.resultName);
-    EXPECT_TRUE(readFileBytes(folder() + "/" + row.resultName) == kFtpBody)
+    EXPECT_TRUE(readFileBytes(folder() + "/" + row.resultName) == FtpBody())
         << row.resultName << " is not the server's file";
     if (row.keptAsItWas) {
         EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == row.bytes) << "f.bin was written";
@@ -137,7 +109,7 @@ TEST_P(CurlShellUsersFtpFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
     EXPECT_EQ(ftp.retrievedFrom(), row.retrievedFrom);
 }
 
-INSTANTIATE_TEST_SUITE_P(UsersFile, CurlShellUsersFtpFile, ::testing::ValuesIn(kUsersFtpFileRows),
+INSTANTIATE_TEST_SUITE_P(UsersFile, CurlShellUsersFtpFile, ::testing::ValuesIn(kFtpUsersFileRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace curl_ftp_test

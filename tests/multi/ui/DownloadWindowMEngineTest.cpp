@@ -2251,6 +2251,30 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
                                     std::get<1>(info.param).name;
                          });
 
+// A user's file of the item's name before an ftp server, under the
+// continuing policy: continued only once its last bytes are the server's,
+// else left whole beside the numbered name.
+class MFtpUsersFile : public DownloadWindowMEngineTest,
+                      public ::testing::WithParamInterface<bm::test::FtpUsersFileRow> {};
+
+TEST_P(MFtpUsersFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const bm::test::FtpUsersFileRow& row = GetParam();
+    configure({});
+    w->PopupMenu2().SetListIndex(0);
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", row.bytes));
+    bm::test::FtpServer ftp(bm::test::FtpBody(), 1LL << 40);
+    add(ftp.url("f.bin"));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(column(2), Strings{"完了"});
+    bm::test::ExpectFtpUsersFileEnding(row, ftp, folder, history());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpUsersFile,
+                         ::testing::ValuesIn(bm::test::kFtpUsersFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An ftp server's "no such file" and its refusal of the login read as the
 // missing file and the refused authorisation of every other server, in the
 // list, the error log and the history, and leave no file behind.

@@ -2374,6 +2374,28 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, UnprovenFile,
                                     std::get<1>(info.param).name;
                          });
 
+// A user's file of the item's name before an ftp server, under the
+// continuing policy: continued only once its last bytes are the server's,
+// else left whole beside the numbered name.
+class FtpUsersFile : public DownloadWindowEngine,
+                     public ::testing::WithParamInterface<bm::test::FtpUsersFileRow> {};
+
+TEST_P(FtpUsersFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const bm::test::FtpUsersFileRow& row = GetParam();
+    pref->Retry = 0;
+    pref->SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder()).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", row.bytes));
+    bm::test::FtpServer ftp(bm::test::FtpBody(), 1LL << 40);
+    ASSERT_TRUE(run(ftp.url("f.bin"))) << w->StaticText4().Text();
+    EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+    bm::test::ExpectFtpUsersFileEnding(row, ftp, folder(), history());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, FtpUsersFile,
+                         ::testing::ValuesIn(bm::test::kFtpUsersFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An ftp server's "no such file" and its refusal of the login read as the
 // missing file and the refused authorisation of every other server: the
 // missing file is tried again as a 404 is, the refused login is not, and
