@@ -14,11 +14,11 @@
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
-#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
+#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -441,8 +441,9 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     // written anew); a part from anywhere else is never appended. Every
     // request asks for the rest of the file, so the part must also end at
     // the file's last byte.
-    const bool begins = ResumeCheck ? range.found && (range.first == askFrom_ || range.first == 0)
-                                    : !range.found || range.first == 0;
+    const bool begins = ResumeCheck
+                            ? range.found && (range.first == askFrom_ || range.first == 0)
+                            : !range.found || range.first == 0;
     const bool ends = !range.found || (range.total > 0 && range.first <= range.last &&
                                        range.last == range.total - 1);
     if (!begins || !ends) {
@@ -742,9 +743,8 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice =
-        OwnFile::ChooseOnce(Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key,
-                            Owner.holder, SameFileName);
+    const OwnFile::Choice choice = OwnFile::ChooseOnce(
+        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -786,10 +786,10 @@ bool DownloadSocket::MP_FileCheck() {
     ifRange_ = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
     ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
-    askFrom_ =
-        OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
-            ? ResumeFileSize
-            : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
+    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
+                   ? ResumeFileSize
+                   : static_cast<double>(
+                         OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
     return ResumeFileSize > 0;
 }
 

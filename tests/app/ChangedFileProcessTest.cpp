@@ -183,9 +183,7 @@ TEST_P(SameURLAgainProcessTest, EveryItemThatEndsHasItsHistoryLine) {
     };
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string f = base + "/f.bin";
-    auto logged = [&](const std::string& url) {
-        return bm::test::LinesFor(history(), url).size();
-    };
+    auto logged = [&](const std::string& url) { return bm::test::LinesFor(history(), url).size(); };
 
     startFirst();
     const Run once = run({row.window, QString::fromStdString(f)});
@@ -288,8 +286,9 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
     const bool ok = lines.back().find("\tOK\t") != std::string::npos;
     EXPECT_TRUE(ok) << lines.back();
     if (ok) {
-        const std::string name =
-            lines.back().find("\tOK\tf1.bin\t") != std::string::npos ? "f1.bin" : "f.bin";
+        const std::string name = lines.back().find("\tOK\tf1.bin\t") != std::string::npos
+                                     ? "f1.bin"
+                                     : "f.bin";
         EXPECT_TRUE(bm::test::readFileBytes(downloads + "/" + name) == v2)
             << "logged OK, but " << name << " is not the second version whole";
         // The user's part, which nothing ties to the item, stays as it was.

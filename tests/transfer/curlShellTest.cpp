@@ -1,6 +1,6 @@
+#include "net/OwnFile.h"
 #include "transfer/curlShell.h"
 #include "net/BegunVersion.h"
-#include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
 #include "support/NginxServer.h"
@@ -728,8 +728,7 @@ TEST_F(CurlShellDownload, AFileAnotherProcessWritesIsLeftAlone) {
             EXPECT_FALSE(std::filesystem::exists(inFolder("small1.bin")));
         } else {
             EXPECT_TRUE(ev.completed) << ev.error;
-            EXPECT_EQ(sha1OfFile(inFolder("small1.bin")),
-                      sha1OfFile(server_->root() + "/small.bin"));
+            EXPECT_EQ(sha1OfFile(inFolder("small1.bin")), sha1OfFile(server_->root() + "/small.bin"));
         }
         EXPECT_TRUE(readFileBytes(inFolder("small.bin")) == "another writer's");
         ::close(fd);
