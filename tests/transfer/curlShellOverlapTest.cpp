@@ -7,9 +7,11 @@
 #include "net/BegunVersion.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
+#include "support/Spin.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
 #include "transfer/CurlRecorder.h"
@@ -18,7 +20,9 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -216,6 +220,61 @@ TEST_F(CurlShellOverlap, AsksForTheLastBytesAsTheDownloadAsks) {
         EXPECT_EQ(HeaderOf(r, "Cookie"), "session=42; ") << r;
         EXPECT_EQ(HeaderOf(r, "X-Trace"), "overlap") << r;
     }
+}
+
+// Stopped while its last bytes are on their way, the user's file is as it
+// was and still no note names the item: a later start, once the server's
+// file has changed, leaves it whole and takes the numbered name rather than
+// begin anew what it would take for the item's own part.
+TEST_F(CurlShellOverlap, AStopDuringTheComparisonLeavesTheUsersFileUnclaimed) {
+    const std::string part = versionBytes(1, kSize).substr(0, kPart);
+    const std::string path = folder() + "/f.bin";
+    ASSERT_TRUE(writeFileBytes(path, part));
+    auto version = std::make_shared<std::atomic<int>>(1);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [version](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a = versionedFileAnswer(request, *version, kSize);
+        if (request.starts_with("GET ") && *version == 1)
+            return CutOrHeld({a.head + a.body}, false, 100);
+        return {a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    server_.setRoute("/f.bin", file);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    {
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.SameFileName = 0;
+        e.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+        ASSERT_TRUE(spinUntil([&] {
+            const ScriptedServer::Connections now = server_.connectionsNow();
+            return !now.held.empty() && now.held.front().partWay;
+        }));
+        e.MP_Initialize();
+        EXPECT_FALSE(ev.ended());
+    }
+    *held = false;
+    EXPECT_NE(OwnFile::Read(rt::FolderItem(path)).owner, OwnFile::KeyOf(url))
+        << "the file is taken for the item's own";
+
+    *version = 2;
+    curlShell again;
+    CurlEvents ev;
+    record(again, ev);
+    again.MP_Initialize();
+    again.SameFileName = 0;
+    again.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_EQ(ev.fileName, "f1.bin");
+    EXPECT_TRUE(saved("f1.bin") == versionBytes(2, kSize));
+    EXPECT_TRUE(saved("f.bin") == part)
+        << "f.bin was written (" << saved("f.bin").size() << " bytes)";
 }
 
 } // namespace curl_overlap_test
