@@ -50,10 +50,15 @@ class MemoryFile;
 // ends, its exit status, the answer it got and the length of the file decide
 // (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
 // A resume that the server answers with the whole file is run again without
-// resuming, so the file is written anew from that answer. An ftp file is
-// continued only for the version (FtpVersion) its note and the probe both
-// name, and only when it is no longer than the server's file; where the
-// server names none, it is written anew. A segment's run
+// resuming, so the file is written anew from that answer. A whole file its
+// notes cannot vouch for (OverlapProof::Proven) is continued only after a
+// run of its own for the file's last 64 KiB (-r, the download's options)
+// found them the server's: otherwise the item's own part is written anew
+// and another's file is left whole for the first free numbered name. An
+// ftp file of the item's is continued only for the version (FtpVersion) its
+// note and the probe both name, and only when it is no longer than the
+// server's file; where the server names none, it is written anew; a user's
+// file over ftp goes by its last bytes alone. A segment's run
 // goes on from the bytes its file holds for the version IfRange names, as the
 // segment socket does (BegunVersion::SegmentHeld): curl appends the rest of
 // the range to them, and a file that holds the whole segment is complete

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -51,6 +52,8 @@ enum class Server {
     Ranged,
     // Version `version`, every request answered whole (200).
     Whole,
+    // The same, of no announced length (chunked).
+    WholeChunked,
 };
 
 struct OverlapRow {
@@ -93,6 +96,8 @@ const OverlapRow kRows[] = {
     // any resume it does not grant.
     {"TheUsersPartBeforeAServerWithoutRangesIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
      Server::Whole, "f.bin", false, -1},
+    {"TheUsersPartBeforeAServerWithoutRangesOrLengthsIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+     Server::WholeChunked, "f.bin", false, -1},
 };
 
 class CurlShellOverlap : public ::testing::TestWithParam<OverlapRow> {
@@ -127,7 +132,14 @@ TEST_P(CurlShellOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
             OwnFile::Begin(rt::FolderItem(folder() + "/f.bin"), OwnFile::KeyOf(url), "f.bin"));
     ServerCase file;
     file.respond = [&row](const std::string& request) -> std::vector<std::string> {
-        if (row.server == Server::Whole) {
+        if (row.server == Server::WholeChunked && request.starts_with("GET ")) {
+            const std::string body = versionBytes(row.version, row.size);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx", body.size());
+            return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+                    "\r\n" + body + "\r\n0\r\n\r\n"};
+        }
+        if (row.server != Server::Ranged) {
             const VersionedAnswer a = versionedFileAnswer(
                 request.substr(0, request.find("\r\n")) + "\r\n\r\n", row.version, row.size);
             return {a.head + a.body};
