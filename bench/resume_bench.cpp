@@ -1,22 +1,25 @@
-// What the overlap check costs a resume: the single-stream engine continues
-// a file whose first half is on disk, from an nginx on 127.0.0.1 that sends
-// at most --rate MiB/s, once with the file's notes vouching for its bytes
-// (the item's own part, noted with the server's entity tag: the engine asks
-// from the file's end) and once without them (it asks from 64 KiB before the
-// end and compares those bytes before it appends). Both must end with the
-// server's file whole.
+// What the overlap check costs a resume: each engine (the single-stream
+// socket and curl) continues a file whose first half is on disk, from an
+// nginx on 127.0.0.1 that sends at most --rate MiB/s, once with the file's
+// notes vouching for its bytes (the item's own part, noted with the server's
+// entity tag: the engine asks from the file's end) and once without them (it
+// asks from 64 KiB before the end and compares those bytes before it
+// appends). All must end with the server's file whole.
 //
 //   resume_bench [size in MiB] [--rate MiB/s] [--runs N]   default: 1024, 100, 3
 //
-// Prints per way the median time of the resume, and the difference: the
-// overlap adds no request, at most 64 KiB on the wire and as much read from
-// the disk.
+// Prints per way the median time of the resume, and per engine the
+// difference: in the socket engine the overlap adds no request, at most
+// 64 KiB on the wire and as much read from the disk; the curl engine asks
+// for those bytes in a request (and a curl run) of their own first, one
+// round trip more.
 #include "BenchSupport.h"
 #include "LocalServing.h"
 #include "net/BegunVersion.h"
 #include "net/HeaderFields.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "transfer/curlShell.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -132,10 +135,13 @@ int main(int argc, char** argv) {
 
     struct Way {
         const char* name;
+        bool curl;
         bool proven;
         std::vector<double> seconds;
-    } ways[] = {{"notes vouch (from the end)", true, {}},
-                {"overlap checked (64 KiB before)", false, {}}};
+    } ways[] = {{"socket, notes vouch (from the end)", false, true, {}},
+                {"socket, overlap checked", false, false, {}},
+                {"curl, notes vouch (from the end)", true, true, {}},
+                {"curl, overlap checked", true, false, {}}};
     int failures = 0;
     for (int r = 0; r < runs; ++r) {
         for (Way& w : ways) {
@@ -148,25 +154,39 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the notes cannot be kept here\n");
                 return 1;
             }
-            DownloadSocket sock;
             bool ended = false, complete = false;
-            sock.DownloadComplete = [&](double, bool) {
-                complete = true;
-            };
-            sock.DownloadError = [&](int code, const std::string&, const std::string&,
-                                     const std::string&) {
+            auto failed = [&](int code, const std::string&, const std::string&,
+                              const std::string&) {
                 std::fprintf(stderr, "download error %d\n", code);
                 ended = true;
             };
-            sock.Error = [&] {
-                ended = true;
-            };
-            sock.MP_Initialize();
-            sock.TimeOut = 60000;
-            sock.SameFileName = 0;
+            DownloadSocket sock;
+            curlShell shell;
             QElapsedTimer t;
-            t.start();
-            sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+            if (w.curl) {
+                shell.Completed = [&](const std::string&, bool, double, const rt::FolderItem&) {
+                    complete = ended = true;
+                };
+                shell.DownloadError = failed;
+                shell.MP_Initialize();
+                shell.TimeOut = 60;
+                shell.SameFileName = 0;
+                t.start();
+                shell.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+            } else {
+                sock.DownloadComplete = [&](double, bool) {
+                    complete = true;
+                };
+                sock.DownloadError = failed;
+                sock.Error = [&] {
+                    ended = true;
+                };
+                sock.MP_Initialize();
+                sock.TimeOut = 60000;
+                sock.SameFileName = 0;
+                t.start();
+                sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
+            }
             bench::spin([&] { return ended; }, 30 * 60 * 1000);
             const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
             if (!complete || !sameFiles(file, root + "/f.bin")) {
@@ -182,11 +202,14 @@ int main(int argc, char** argv) {
     std::printf("resume of %d MiB with %d MiB on disk, served at %d MiB/s, %d runs\n", mib, mib / 2,
                 rate, runs);
     for (const Way& w : ways)
-        std::printf("  %-34s median %.3f s\n", w.name, median(w.seconds));
-    const double added = median(ways[1].seconds) - median(ways[0].seconds);
-    std::printf("  the overlap adds %.3f s (%lld KiB more on the wire, %.3f s of them at the "
-                "rate)\n",
-                added, static_cast<long long>(OverlapProof::kBytes / 1024),
-                static_cast<double>(OverlapProof::kBytes) / (rate * 1048576.0));
+        std::printf("  %-36s median %.3f s\n", w.name, median(w.seconds));
+    for (const int engine : {0, 2}) {
+        const double added = median(ways[engine + 1].seconds) - median(ways[engine].seconds);
+        std::printf("  %s: the overlap adds %.3f s (%lld KiB more on the wire, %.3f s of them at "
+                    "the rate)\n",
+                    ways[engine].curl ? "curl" : "socket", added,
+                    static_cast<long long>(OverlapProof::kBytes / 1024),
+                    static_cast<double>(OverlapProof::kBytes) / (rate * 1048576.0));
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -14,11 +14,11 @@
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
+#include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
-#include "net/MetaRefresh.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -441,9 +441,8 @@ void DownloadSocket::MP_Header206(const std::string& head) {
     // written anew); a part from anywhere else is never appended. Every
     // request asks for the rest of the file, so the part must also end at
     // the file's last byte.
-    const bool begins = ResumeCheck
-                            ? range.found && (range.first == askFrom_ || range.first == 0)
-                            : !range.found || range.first == 0;
+    const bool begins = ResumeCheck ? range.found && (range.first == askFrom_ || range.first == 0)
+                                    : !range.found || range.first == 0;
     const bool ends = !range.found || (range.total > 0 && range.first <= range.last &&
                                        range.last == range.total - 1);
     if (!begins || !ends) {
@@ -744,8 +743,9 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (!DownloadItem.IsValid())
         return false;
-    const OwnFile::Choice choice = OwnFile::ChooseOnce(
-        Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key, Owner.holder, SameFileName);
+    const OwnFile::Choice choice =
+        OwnFile::ChooseOnce(Chosen, saveRoot_, DownloadFolder, DownloadItem.Name(), Owner.key,
+                            Owner.holder, SameFileName);
     forName_ = choice.forName;
     switch (choice.kind) {
     case OwnFile::Choice::Kind::Skip:
@@ -784,15 +784,13 @@ bool DownloadSocket::MP_FileCheck() {
     continuedFor_ = *version;
     // If-Range names only a version the file is known to hold: the server's
     // answer now says nothing of the bytes on disk.
-    ifRange_ = IfRange.empty() && BegunVersion::NotedOn(DownloadItem).version.empty()
-                   ? std::string()
-                   : continuedFor_;
+    ifRange_ = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
     ResumeFileSize = static_cast<double>(DownloadItem.Length());
     ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
-    askFrom_ = OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
-                   ? ResumeFileSize
-                   : static_cast<double>(
-                         OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
+    askFrom_ =
+        OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
+            ? ResumeFileSize
+            : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
     return ResumeFileSize > 0;
 }
 
@@ -915,14 +913,12 @@ void DownloadSocket::overlapDiffers() {
         DownloadStream.reset();
     }
     written_.Forget();
-    if (!ownedBefore_) {
+    if (OverlapProof::WhenDifferent(ownedBefore_) == OverlapProof::Otherwise::ChooseAgain) {
         // Another's file (the user's, or one this program cannot tie to the
-        // item) is never written over in place: under the resuming policy
-        // the download goes to a numbered name, and both files stay whole;
-        // under the overwriting one it is written aside and takes the old
-        // file's place once whole, as that policy does with any file there.
-        if (SameFileName == 0)
-            SameFileName = 3;
+        // item) is never written over in place: the download chooses its
+        // file again (a numbered name under the resuming policy, both files
+        // staying whole; written aside under the overwriting one).
+        SameFileName = OverlapProof::ChosenAgainUnder(SameFileName);
         Chosen.reset();
         claim_.Release();
     }

@@ -22,6 +22,22 @@ bool OverlapProof::StrongTag(const std::string& version) {
     return version.size() >= 2 && version.front() == '"' && version.back() == '"';
 }
 
+std::string OverlapProof::IfRange(const rt::FolderItem& file, const std::string& known,
+                                  const std::string& continuedFor) {
+    return known.empty() && BegunVersion::NotedOn(file).version.empty() ? std::string()
+                                                                        : continuedFor;
+}
+
+OverlapProof::State OverlapProof::Compare(const rt::FolderItem& file, std::int64_t from,
+                                          std::int64_t held, std::string answer) {
+    if (from >= held)
+        return State::Equal;
+    OverlapProof proof;
+    proof.Begin(file, from, held);
+    proof.Take(answer);
+    return proof.state() == State::Equal ? State::Equal : State::Different;
+}
+
 void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held) {
     Reset();
     if (from >= held)

@@ -17,6 +17,8 @@ class OverlapProof {
 public:
     static constexpr std::int64_t kBytes = 64 * 1024;
 
+    enum class State { Off, Comparing, Equal, Different };
+
     // Whether a continue of `file` for `version` by the item `key` is proven
     // without the overlap: the item began the file, its notes vouch for its
     // bytes, and they name that version with a strong entity tag, the very
@@ -30,7 +32,35 @@ public:
     // Where a continue of a file `held` bytes long asks from.
     static std::int64_t From(std::int64_t held) { return held > kBytes ? held - kBytes : 0; }
 
-    enum class State { Off, Comparing, Equal, Different };
+    // The If-Range of a continue of `file` for `continuedFor`
+    // (BegunVersion::ContinuedFor): only a version the file is known to hold
+    // (`known`, what the owner knows of it, or the file's own note); the
+    // server's answer now says nothing of the bytes on disk, and then none
+    // is sent.
+    static std::string IfRange(const rt::FolderItem& file, const std::string& known,
+                               const std::string& continuedFor);
+
+    // What becomes of a download whose file's last bytes are not the
+    // server's: the item's own part (`ownedBefore`: its notes named the item
+    // before this start) is begun anew in its place; a file the item does
+    // not own is never written over in place: the download chooses its file
+    // again, under the policy `ChosenAgainUnder` gives.
+    enum class Otherwise { BeginAnew, ChooseAgain };
+    static Otherwise WhenDifferent(bool ownedBefore) {
+        return ownedBefore ? Otherwise::BeginAnew : Otherwise::ChooseAgain;
+    }
+    // The same-name policy that choice goes under: the resuming one (0)
+    // takes the first free numbered name, as policy 3 does, and both files
+    // stay whole; the others choose as they do (the overwriting one writes
+    // aside and takes the old file's place once the download is whole).
+    static int ChosenAgainUnder(int policy) { return policy == 0 ? 3 : policy; }
+
+    // The verdict on `answer`, the server's bytes from `from` on, for the
+    // bytes of `file` from there to `held`: Equal only when the answer holds
+    // them all and they are the file's (bytes past them are no part of the
+    // comparison).
+    static State Compare(const rt::FolderItem& file, std::int64_t from, std::int64_t held,
+                         std::string answer);
 
     // Begins comparing the answer to a request from `from` with `file`,
     // `held` bytes long; Off (nothing to compare) when from is not below held.

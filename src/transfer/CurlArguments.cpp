@@ -194,6 +194,8 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     addHeadersAndSecrets(c, r);
     if (!r.limitSpeed.empty())
         add(c.args, "--limit-rate", r.limitSpeed + "K");
+    if (r.maxFileSize > 0)
+        add(c.args, "--max-filesize", std::to_string(static_cast<long long>(r.maxFileSize)));
     c.args.push_back("--globoff");
     c.args.push_back("--fail");
     c.args.push_back("--no-buffer");

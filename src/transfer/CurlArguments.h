@@ -93,6 +93,9 @@ public:
         std::string limitSpeed;
         // -D: where curl writes the response heads.
         std::string headerFile;
+        // --max-filesize: an answer announced longer than this many bytes is
+        // refused (exit 63) before a byte of it is written; 0 for no limit.
+        double maxFileSize = 0;
     };
 
     struct Command {

@@ -138,6 +138,66 @@ bool CurlRunCheck::PartOfAnotherVersion(const std::string& heads, const std::str
            BegunVersion::OtherVersion(last->RangeValidator(), version);
 }
 
+CurlRunCheck::OverlapVerdict CurlRunCheck::JudgeOverlap(const OverlapRun& run) {
+    using Kind = OverlapVerdict::Kind;
+    auto verdict = [](Kind kind, int code = 0, int status = 0) {
+        OverlapVerdict v;
+        v.kind = kind;
+        v.code = code;
+        v.status = status;
+        return v;
+    };
+    // An ftp server's file ends before the range begins.
+    if (!run.http && run.exitCode == 36)
+        return verdict(Kind::Different);
+    const std::optional<CurlHeaders::Response> last = lastAnswer(run.heads);
+    const int status = last ? last->status : 0;
+    if (run.exitCode == 22) {
+        // Past the end of the server's file: the file on disk is not the
+        // server's, neither whole nor to be continued.
+        if (status == 416)
+            return verdict(Kind::Failed, BadStatus, status);
+        const int code = CodeOfStatus(status);
+        return verdict(Kind::Failed, code, code == AuthorizationFailed ? 0 : status);
+    }
+    // curl 63: an answer announced longer than the range, refused unread.
+    if (run.exitCode != 0 && !(run.http && run.exitCode == 63 && last)) {
+        const ExitFailure f = OfExit(run.exitCode);
+        return verdict(Kind::Failed, f.code, f.status);
+    }
+    if (!run.http)
+        return verdict(Kind::Range);
+    if (!last)
+        return verdict(Kind::Failed, BadURL, 0);
+    if (status >= 300 && status <= 399)
+        return verdict(Kind::Failed, run.redirectsForbidden ? RedirectRefused : BadURL, 0);
+    if (status < 200 || status > 299)
+        return verdict(Kind::Failed, BadStatus, status);
+    const ContentRange range = contentRange(last->Value("Content-Range"));
+    if (status == 206 && BegunVersion::OtherVersion(last->RangeValidator(), run.version))
+        return verdict(Kind::Failed, BadStatus, status);
+    const bool asked = status == 206 && range.found && range.first == run.from;
+    if (asked && range.last == run.held - 1 && run.exitCode == 0) {
+        OverlapVerdict v = verdict(Kind::Range);
+        v.validator = last->RangeValidator();
+        v.total = range.total;
+        return v;
+    }
+    // A server that grants no range answers with its whole file (200, or a
+    // part from the first byte), which is written anew as for any resume it
+    // does not grant.
+    if (status == 200 ||
+        (status == 206 && range.found && range.first == 0 && range.last == range.total - 1))
+        return verdict(Kind::Whole);
+    // A part of the range that ends before the file does: the server's file
+    // is shorter than the one on disk.
+    if (asked && range.last < run.held - 1 && run.exitCode == 0)
+        return verdict(Kind::Different);
+    // A part that does not say where it begins, or begins or ends
+    // elsewhere, cannot be believed.
+    return verdict(Kind::Failed, BadStatus, status);
+}
+
 CurlRunCheck::Verdict CurlRunCheck::Judge(const Run& run) {
     Verdict v = judged(run);
     if (!v.ok && run.segment && run.http) {

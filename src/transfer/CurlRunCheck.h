@@ -123,6 +123,42 @@ public:
     // file continued for `version`.
     static bool PartOfAnotherVersion(const std::string& heads, const std::string& version);
 
+    // The small range request that comes before a continue its file's notes
+    // cannot vouch for (OverlapProof): bytes [from, held) of the file asked
+    // for with -r, as the socket engine judges its one request from `from`.
+    // An error (no connection, a refusal, a time-out, 416: the server's file
+    // ends before the range, a part that does not say where it begins or
+    // begins elsewhere, a part of another version than the one the file is
+    // continued for) fails the item as a download would, the file as it
+    // was; a whole answer (200, a part from the first byte) is written anew;
+    // a part of the range that ends early says the server's file is shorter
+    // than the one on disk, not it; the range itself is to be compared with
+    // the file. An ftp server writes no head: what curl got of the range is
+    // compared.
+    struct OverlapRun {
+        int exitCode = 0;
+        std::string heads;
+        bool http = true;
+        bool redirectsForbidden = false;
+        double from = 0;
+        double held = 0;
+        // The version the file is continued for: a part of another is no
+        // part of it.
+        std::string version;
+    };
+    struct OverlapVerdict {
+        enum class Kind { Failed, Whole, Different, Range };
+        Kind kind = Kind::Failed;
+        // Failed: the download error code and the status of its reason.
+        int code = 0;
+        int status = 0;
+        // Range: the answer's validator, and the length of the server's file
+        // (-1 when it names none).
+        std::string validator;
+        double total = -1;
+    };
+    static OverlapVerdict JudgeOverlap(const OverlapRun& run);
+
 private:
     // Judge, but for the trust in a segment's bytes.
     static Verdict judged(const Run& run);

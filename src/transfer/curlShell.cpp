@@ -14,6 +14,7 @@
 #include "net/FileNotes.h"
 #include "net/HttpExchange.h"
 #include "net/NameSafety.h"
+#include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/WebURL.h"
@@ -31,6 +32,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -193,6 +195,12 @@ void curlShell::MP_Initialize() {
     probeValidator_.clear();
     continuedFor_.clear();
     lengthBefore_ = 0;
+    proving_ = false;
+    ownedBefore_ = false;
+    overlapProven_ = false;
+    askFrom_ = 0;
+    overlapVersion_.clear();
+    overlapBytes_.reset();
     segmentHeld_ = 0;
     beginsFile_ = false;
     versionNoted_ = false;
@@ -411,9 +419,13 @@ CurlArguments::Request curlShell::request(const std::string& url) const {
 
 void curlShell::Event_Completed() {
     stopQuietWatch();
-    const std::string output = Result();
-    const int exitCode = ExitCode();
-    if (StartOK)
+    commandEnded(Result(), ExitCode());
+}
+
+void curlShell::commandEnded(const std::string& output, int exitCode) {
+    if (proving_)
+        overlapEnded(exitCode);
+    else if (StartOK)
         downloadEnded(output, exitCode);
     else
         probeEnded(output, exitCode);
@@ -657,6 +669,51 @@ void curlShell::runDownload(bool resume) {
         DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
     lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
+    const bool proven = std::exchange(overlapProven_, false);
+    // Known without a request not to be the server's file.
+    bool otherFile = false;
+    if (!BunkatuCheck && onDisk && resume) {
+        if (isFtp(GetURL) && OwnFile::Read(DownloadItem).owner != Owner.key) {
+            // A file the item did not begin names no version of an ftp
+            // server's: its last bytes alone tell whether it is the server's
+            // file, and one longer than that is not.
+            continuedFor_ = probeValidator_;
+            otherFile = TotalFileSize >= 0 && lengthBefore_ > TotalFileSize;
+        } else {
+            // An ftp server that names no version leaves nothing to tell the
+            // item's bytes from another version's, and bytes past its file's
+            // size are of none it has: such a part is written anew.
+            if (isFtp(GetURL) && (probeValidator_.empty() || lengthBefore_ > TotalFileSize))
+                resume = false;
+            // A file begun for another version than the server's now is
+            // written anew; one written anew loses its older note at once (as
+            // it is begun, below), so that a run stopped before its own note
+            // never passes for that version.
+            if (resume) {
+                const std::optional<std::string> version =
+                    BegunVersion::ContinuedFor(DownloadItem, IfRange, probeValidator_);
+                if (version)
+                    continuedFor_ = *version;
+                else
+                    resume = false;
+            }
+        }
+        // The overlap proved the bytes of the version its answer named.
+        if (resume && proven && !overlapVersion_.empty())
+            continuedFor_ = overlapVersion_;
+    }
+    if (!BunkatuCheck && onDisk && resume && !proven &&
+        (otherFile ||
+         !OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, probeValidator_))) {
+        ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
+        if (otherFile)
+            overlapDiffers();
+        else
+            startOverlap();
+        return;
+    }
+    const std::string ifRange =
+        BunkatuCheck ? IfRange : OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
     // The file names its item before curl writes a byte: a stop, a crash or
     // a restart finds it the item's own, and no other item's. A part written
     // aside names the file it replaces.
@@ -665,26 +722,8 @@ void curlShell::runDownload(bool resume) {
         noteNotKept();
         return;
     }
-    if (!BunkatuCheck && onDisk) {
-        // An ftp server that names no version leaves nothing to tell the
-        // file's bytes from another version's, and bytes past its file's
-        // size are of none it has: such a file is written anew.
-        if (resume && isFtp(GetURL) && (probeValidator_.empty() || lengthBefore_ > TotalFileSize))
-            resume = false;
-        // A file begun for another version than the server's now is written
-        // anew; one written anew loses its older note at once, so that a run
-        // stopped before its own note never passes for that version.
-        if (resume) {
-            const std::optional<std::string> version =
-                BegunVersion::ContinuedFor(DownloadItem, IfRange, probeValidator_);
-            if (version)
-                continuedFor_ = *version;
-            else
-                resume = false;
-        }
-        if (!resume)
-            BegunVersion::Mark(DownloadItem, "");
-    }
+    if (!BunkatuCheck && onDisk && !resume)
+        BegunVersion::Mark(DownloadItem, "");
     // A segment goes on from the bytes its file holds for the version asked
     // for, as the segment socket does (BegunVersion::SegmentHeld); under any
     // other policy, or for bytes of no or another version, it is written
@@ -749,7 +788,7 @@ void curlShell::runDownload(bool resume) {
         if (segmentHeld_ > 0)
             r.continueAt = first;
     }
-    r.ifRange = BunkatuCheck ? IfRange : continuedFor_;
+    r.ifRange = ifRange;
     r.resume = resumed_;
     FileValidator.clear();
     r.form = FormSendText;
@@ -773,6 +812,126 @@ void curlShell::runDownload(bool resume) {
     mycURLTimer->SetPeriod(kProgressPeriodMs);
     mycURLTimer->SetMode(rt::Timer::ModeMultiple);
     watchQuiet();
+}
+
+void curlShell::startOverlap() {
+    const std::string url = p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL;
+    askFrom_ = static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(lengthBefore_)));
+    overlapBytes_ = std::make_unique<rt::MemoryFile>("curl-overlap");
+    if (!overlapBytes_->IsOpen()) {
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return;
+    }
+    CurlArguments::Request r = request(url);
+    r.range = wholeNumber(askFrom_) + "-" + wholeNumber(lengthBefore_ - 1);
+    // A version the file is known to hold, whose server answers a change with
+    // its whole file; the server's answer now is none.
+    r.ifRange = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
+    r.form = FormSendText;
+    r.output = overlapBytes_->Path();
+    r.limitSpeed = LimitSpeed;
+    r.headerFile = heads_->Path();
+    // A whole file in answer is refused before its first byte (an ftp
+    // server's size is its whole file's, which the range does not change).
+    if (isHttp(url))
+        r.maxFileSize = lengthBefore_ - askFrom_;
+    stopsAtRedirects_ = r.followRedirects && CurlArguments::StopsAtRedirects(r);
+    const CurlArguments::Command cmd = CurlArguments::Download(r);
+    proving_ = true;
+    Mode = ModeAsynchronous;
+    WorkingDirectory = DownloadFolder.Path().string();
+    StandardInput = cmd.config;
+    InheritedDescriptors = {heads_->Descriptor(), overlapBytes_->Descriptor()};
+    Execute(kProgram, cmd.args);
+    watchQuiet();
+}
+
+void curlShell::overlapEnded(int exitCode) {
+    proving_ = false;
+    stopQuietWatch();
+    Shell::Close();
+    const std::string url = p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL;
+    const std::string heads = heads_ ? heads_->ReadAll() : std::string();
+    const std::string bytes = overlapBytes_ ? overlapBytes_->ReadAll() : std::string();
+    overlapBytes_.reset();
+    if (exitCode == 47 && stopsAtRedirects_) {
+        heads_.reset();
+        followStoppedRedirect(heads);
+        return;
+    }
+    CurlRunCheck::OverlapRun run;
+    run.exitCode = exitCode;
+    run.heads = heads;
+    run.http = isHttp(url);
+    run.redirectsForbidden = RedirectKinsi != 0;
+    run.from = askFrom_;
+    run.held = lengthBefore_;
+    run.version = continuedFor_;
+    const CurlRunCheck::OverlapVerdict v = CurlRunCheck::JudgeOverlap(run);
+    if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Failed) {
+        // Nothing was learnt of the file, and nothing written to it.
+        claim_.Release();
+        fail(v.code, v.status, false);
+        return;
+    }
+    if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Whole) {
+        // The server grants no range: the file is fetched again, written
+        // anew from the whole answer, as for any resume it does not grant.
+        runDownload(false);
+        return;
+    }
+    if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Different ||
+        OverlapProof::Compare(DownloadItem, static_cast<std::int64_t>(askFrom_),
+                              static_cast<std::int64_t>(lengthBefore_),
+                              bytes) != OverlapProof::State::Equal) {
+        overlapDiffers();
+        return;
+    }
+    if (!v.validator.empty())
+        continuedFor_ = v.validator;
+    const double total = run.http ? v.total : TotalFileSize;
+    if (total == lengthBefore_) {
+        provenWhole();
+        return;
+    }
+    overlapProven_ = true;
+    overlapVersion_ = v.validator;
+    runDownload(true);
+}
+
+void curlShell::overlapDiffers() {
+    // Nothing of the answer was written: the file is as it was.
+    LogModule::MG_ErrorLogPrint("curlShell overlap differs<" + FileName + ">");
+    if (OverlapProof::WhenDifferent(ownedBefore_) == OverlapProof::Otherwise::BeginAnew) {
+        // The item's own part is of another version: written anew in its
+        // place.
+        runDownload(false);
+        return;
+    }
+    // Another's file (the user's, or one this program cannot tie to the
+    // item) is never written over in place: the download chooses its file
+    // again (a numbered name under the resuming policy, both files staying
+    // whole; written aside under the overwriting one).
+    SameFileName = OverlapProof::ChosenAgainUnder(SameFileName);
+    Chosen.reset();
+    claim_.Release();
+    StartOK = false;
+    MP_DownloadStart2("");
+}
+
+void curlShell::provenWhole() {
+    heads_.reset();
+    if (!OwnFile::Begin(DownloadItem, Owner.key, forName_) ||
+        !WriteAside::Note(DownloadItem, ReplaceName)) {
+        noteNotKept();
+        return;
+    }
+    FileValidator = continuedFor_;
+    if (!FileValidator.empty())
+        BegunVersion::Mark(DownloadItem, FileValidator);
+    claim_.Keep();
+    claim_.Release();
+    finishFile("");
 }
 
 void curlShell::noteNotKept() {
@@ -799,6 +958,8 @@ std::uint64_t curlShell::received() const {
     if (!StartOK)
         return Result().size();
     std::uint64_t n = heads_ ? heads_->Size() : 0;
+    if (overlapBytes_)
+        n += overlapBytes_->Size();
     if (DownloadItem.IsValid() && DownloadItem.Exists() && !DownloadItem.Directory())
         n += static_cast<std::uint64_t>(DownloadItem.Length());
     return n;
@@ -807,6 +968,15 @@ std::uint64_t curlShell::received() const {
 void curlShell::checkQuiet() {
     if (!IsRunning()) {
         stopQuietWatch();
+        return;
+    }
+    // An answer to the overlap longer than the range (a whole file of no
+    // announced length) is no proof, and is not read to its end.
+    if (proving_ && overlapBytes_ &&
+        static_cast<double>(overlapBytes_->Size()) > lengthBefore_ - askFrom_) {
+        stopQuietWatch();
+        Shell::Close();
+        overlapEnded(63);
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -824,10 +994,7 @@ void curlShell::checkQuiet() {
     stopQuietWatch();
     const std::string output = Result();
     Shell::Close();
-    if (StartOK)
-        downloadEnded(output, 28);
-    else
-        probeEnded(output, 28);
+    commandEnded(output, 28);
 }
 
 void curlShell::downloadEnded(const std::string& output, int exitCode) {
@@ -845,24 +1012,7 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     const CurlRunCheck::Run run = runOf(exitCode, heads_ ? heads_->ReadAll() : "");
     heads_.reset();
     if (exitCode == 47 && stopsAtRedirects_) {
-        // curl stopped at a redirect it was kept from following and wrote
-        // nothing of that answer: the engine follows it, as after a probe.
-        // The form went with the request that was redirected. The start
-        // over decides the folder and the name as the first start did: from
-        // the file's folder (a segment's folder is entered again, not below
-        // itself), and with no hold on a file this run meant to replace, which
-        // would otherwise count as another download's file.
-        claim_.Release();
-        if (replaceChosen_) {
-            replacedClaim_.Release();
-            ReplaceName.clear();
-            replaceChosen_ = false;
-        }
-        if (BunkatuCheck && fileFolder_.IsValid())
-            DownloadFolder = fileFolder_;
-        FormSendText.clear();
-        StartOK = false;
-        probeRedirect(CurlProbe::Read(run.heads, tunnelled()));
+        followStoppedRedirect(run.heads);
         return;
     }
     if (foreignPart(run.heads)) {
@@ -916,6 +1066,26 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     claim_.Keep();
     claim_.Release();
     finishFile(output);
+}
+
+void curlShell::followStoppedRedirect(const std::string& heads) {
+    // curl wrote nothing of that answer: the engine follows it, as after a
+    // probe. The form went with the request that was redirected. The start
+    // over decides the folder and the name as the first start did: from the
+    // file's folder (a segment's folder is entered again, not below itself),
+    // and with no hold on a file this run meant to replace, which would
+    // otherwise count as another download's file.
+    claim_.Release();
+    if (replaceChosen_) {
+        replacedClaim_.Release();
+        ReplaceName.clear();
+        replaceChosen_ = false;
+    }
+    if (BunkatuCheck && fileFolder_.IsValid())
+        DownloadFolder = fileFolder_;
+    FormSendText.clear();
+    StartOK = false;
+    probeRedirect(CurlProbe::Read(heads, tunnelled()));
 }
 
 bool curlShell::foreignPart(const std::string& heads) const {

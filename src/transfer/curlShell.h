@@ -50,10 +50,15 @@ class MemoryFile;
 // ends, its exit status, the answer it got and the length of the file decide
 // (CurlRunCheck): a failure of any kind is a DownloadError, never Completed.
 // A resume that the server answers with the whole file is run again without
-// resuming, so the file is written anew from that answer. An ftp file is
-// continued only for the version (FtpVersion) its note and the probe both
-// name, and only when it is no longer than the server's file; where the
-// server names none, it is written anew. A segment's run
+// resuming, so the file is written anew from that answer. A whole file its
+// notes cannot vouch for (OverlapProof::Proven) is continued only after a
+// run of its own for the file's last 64 KiB (-r, the download's options)
+// found them the server's: otherwise the item's own part is written anew
+// and another's file is left whole for the first free numbered name. An
+// ftp file of the item's is continued only for the version (FtpVersion) its
+// note and the probe both name, and only when it is no longer than the
+// server's file; where the server names none, it is written anew; a user's
+// file over ftp goes by its last bytes alone. A segment's run
 // goes on from the bytes its file holds for the version IfRange names, as the
 // segment socket does (BegunVersion::SegmentHeld): curl appends the rest of
 // the range to them, and a file that holds the whole segment is complete
@@ -297,6 +302,21 @@ private:
     bool tunnelled() const;
     // The download command, continuing the file on disk or writing it anew.
     void runDownload(bool resume);
+    // The command that ended: the probe, the overlap or the download.
+    void commandEnded(const std::string& output, int exitCode);
+    // A continue that the file's notes cannot vouch for (OverlapProof)
+    // first asks for the file's last bytes alone, with the options of the
+    // download itself, and compares them with the file's: curl appends
+    // nothing to a file until they are equal.
+    void startOverlap();
+    void overlapEnded(int exitCode);
+    // The file's last bytes are not the server's: nothing was written to it.
+    void overlapDiffers();
+    // The overlap reached the server's last byte: the file is its whole.
+    void provenWhole();
+    // curl stopped at a redirect it was kept from following (exit 47): the
+    // engine follows it from the heads curl wrote.
+    void followStoppedRedirect(const std::string& heads);
     // The watch for a command that receives nothing for the time-out.
     void watchQuiet();
     void stopQuietWatch();
@@ -354,6 +374,17 @@ private:
     // (BegunVersion::ContinuedFor), and the length it had before the run.
     std::string continuedFor_;
     double lengthBefore_ = 0;
+    // The overlap's command runs (its answer goes to overlapBytes_); it
+    // asked from askFrom_ to the file's end, lengthBefore_. ownedBefore_: the
+    // file named the item before this start. overlapProven_: the next
+    // continue is proven, of the version overlapVersion_ when the answer
+    // named one.
+    bool proving_ = false;
+    bool ownedBefore_ = false;
+    bool overlapProven_ = false;
+    double askFrom_ = 0;
+    std::string overlapVersion_;
+    std::unique_ptr<rt::MemoryFile> overlapBytes_;
     // The bytes of its file a segment's run goes on from: its range is asked
     // from after them, and curl appends to them.
     double segmentHeld_ = 0;

@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, SameURLAgainProcessTest, ::testing::ValuesIn(k
 struct UnprovenPartRow {
     const char* name;
     const char* window;
+    bool curl;
     // The size the server's file has changed to.
     std::size_t size;
 };
@@ -227,10 +228,14 @@ constexpr std::size_t kPartSize = 150000;
 constexpr std::size_t kFirstSize = 200000;
 
 const UnprovenPartRow kUnprovenPartRows[] = {
-    {"MultiWindowSameSize", "--uamw", kFirstSize},
-    {"MultiWindowAnotherSize", "--uamw", kFirstSize + 70000},
-    {"SingleWindowSameSize", "--uasw", kFirstSize},
-    {"SingleWindowAnotherSize", "--uasw", kFirstSize + 70000},
+    {"MultiWindowSameSize", "--uamw", false, kFirstSize},
+    {"MultiWindowAnotherSize", "--uamw", false, kFirstSize + 70000},
+    {"SingleWindowSameSize", "--uasw", false, kFirstSize},
+    {"SingleWindowAnotherSize", "--uasw", false, kFirstSize + 70000},
+    {"MultiWindowCurlSameSize", "--uamw", true, kFirstSize},
+    {"MultiWindowCurlAnotherSize", "--uamw", true, kFirstSize + 70000},
+    {"SingleWindowCurlSameSize", "--uasw", true, kFirstSize},
+    {"SingleWindowCurlAnotherSize", "--uasw", true, kFirstSize + 70000},
 };
 
 class UnprovenPartProcessTest : public app_test::ProgramProcessTest,
@@ -256,7 +261,8 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
         return {a.head + a.body};
     };
     server.setRoute("/f.bin", second);
-    writeSettings(downloads, "Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=0\n");
+    writeSettings(downloads, std::string("Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=") +
+                                 (row.curl ? "1" : "0") + "\n");
 
     startFirst();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";

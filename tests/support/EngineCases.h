@@ -419,13 +419,14 @@ inline ServerCase EngineCaseSwitchingFile(bool honoursIfRange) {
 }
 
 // Every range request that continues the part on disk (from its end, or
-// from its first byte to compare it whole with the server's) names the
-// version the part was begun for.
+// from its first byte to compare it whole with the server's, with the rest
+// or alone) names the version the part was begun for.
 inline std::string EngineCaseRangeNamesTheVersion(const std::vector<std::string>& requests) {
     int ranges = 0;
     for (const std::string& r : requests) {
         const std::string range = EngineCaseHeader(r, "Range");
-        if (range != "bytes=" + std::to_string(kEngineCasePart) + "-" && range != "bytes=0-")
+        if (range != "bytes=" + std::to_string(kEngineCasePart) + "-" && range != "bytes=0-" &&
+            range != "bytes=0-" + std::to_string(kEngineCasePart - 1))
             continue;
         ++ranges;
         if (EngineCaseHeader(r, "If-Range") != "\"v1\"")

@@ -74,12 +74,16 @@ VersionedAnswer versionedFileAnswer(const std::string& request, int version, std
 VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
                                     bool honoursIfRange, std::atomic<bool>* replaced) {
     const std::size_t range = request.find("\r\nRange: bytes=");
-    // A request for the file's first bytes with an end (segment 0 of a
-    // split) comes with the first look; any other range (a continue, and
-    // its overlap, from byte 0 too) comes later.
-    const bool later = range != std::string::npos &&
-                       !(request.compare(range + 15, 2, "0-") == 0 && range + 17 < request.size() &&
-                         std::isdigit(static_cast<unsigned char>(request[range + 17])));
+    // A request for the file's first bytes with an end short of the file's
+    // last byte (segment 0 of a split) comes with the first look; any other
+    // range (a continue, and its overlap, from byte 0 too, the whole file's
+    // as well) comes later.
+    const bool firstSegment = range != std::string::npos &&
+                              request.compare(range + 15, 2, "0-") == 0 &&
+                              range + 17 < request.size() &&
+                              std::isdigit(static_cast<unsigned char>(request[range + 17])) &&
+                              std::stoull(request.substr(range + 17)) + 1 < size;
+    const bool later = range != std::string::npos && !firstSegment;
     std::string asked = request;
     if (!honoursIfRange) {
         if (const std::size_t at = asked.find("\r\nIf-Range: "); at != std::string::npos)

@@ -30,10 +30,11 @@ std::string versionBytes(int version, std::size_t size);
 // The answer of a server whose file changes between the first look and the
 // range request that continues it (a file replaced in between, or a load
 // balancer with two versions behind it): version 1 to a request without a
-// range or with one from the first byte, version 2 to a range from further
-// on. When `honoursIfRange` is false, the server sends the part of version 2
-// whatever version If-Range names. Given `replaced`, the file stays replaced:
-// once version 2 has been served, every later request is answered with it.
+// range or with one for the first bytes short of the file's end (a split's
+// first segment), version 2 to any other range (a continue, and the overlap
+// before it, from the first byte too). When `honoursIfRange` is false, the server sends the part of
+// version 2 whatever version If-Range names. Given `replaced`, the file stays replaced: once
+// version 2 has been served, every later request is answered with it.
 VersionedAnswer switchingFileAnswer(const std::string& request, std::size_t size,
                                     bool honoursIfRange, std::atomic<bool>* replaced = nullptr);
 

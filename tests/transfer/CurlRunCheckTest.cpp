@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -403,5 +405,85 @@ TEST(CurlRunCheck, TheVersionOnDiskAfterARun) {
         EXPECT_EQ(CurlRunCheck::WrittenVersion(row.heads, row.exitCode, row.ifRange), row.version)
             << row.name;
 }
+
+} // namespace
+
+namespace {
+
+// The request for a file's last bytes before a continue: bytes 1000-1999 of
+// a file 2000 bytes long, continued for version "v1".
+using Kind = CurlRunCheck::OverlapVerdict::Kind;
+
+struct OverlapRow {
+    const char* name;
+    int exitCode;
+    std::string heads;
+    bool http;
+    Kind kind;
+    int code = 0;
+    int status = 0;
+    const char* validator = "";
+    double total = -1;
+};
+void PrintTo(const OverlapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string part(const std::string& span, const std::string& lines = "ETag: \"v1\"\r\n") {
+    return "HTTP/1.1 206 Partial Content\r\n" + lines + "Content-Range: bytes " + span +
+           "\r\nContent-Length: 1000\r\n\r\n";
+}
+
+const OverlapRow kOverlapRows[] = {
+    {"TheRangeAskedIsComparedWithItsVersionAndTotal", 0, part("1000-1999/5000"), true, Kind::Range,
+     0, 0, "\"v1\"", 5000},
+    {"TheRangeToTheServersLastByteNamesTheFileWhole", 0, part("1000-1999/2000"), true, Kind::Range,
+     0, 0, "\"v1\"", 2000},
+    {"APartEndingEarlySaysTheServersFileIsShorter", 0, part("1000-1499/1500"), true,
+     Kind::Different},
+    {"AWholeAnswerIsWrittenAnew", 63, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", true,
+     Kind::Whole},
+    {"APartFromTheFirstByteToTheLastIsWrittenAnew", 63, part("0-4999/5000"), true, Kind::Whole},
+    {"APartOfAnotherVersionLeavesTheFile", 0, part("1000-1999/5000", "ETag: \"v2\"\r\n"), true,
+     Kind::Failed, 5, 206},
+    {"APartFromElsewhereLeavesTheFile", 0, part("500-1499/5000"), true, Kind::Failed, 5, 206},
+    {"APartNamingNoRangeLeavesTheFile", 0,
+     "HTTP/1.1 206 Partial Content\r\nContent-Length: 1000\r\n\r\n", true, Kind::Failed, 5, 206},
+    {"PastTheServersEndLeavesTheFile", 22,
+     "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */900\r\n\r\n", true, Kind::Failed,
+     5, 416},
+    {"AMissingFileIsTheItemsError", 22, "HTTP/1.1 404 Not Found\r\n\r\n", true, Kind::Failed, 9,
+     404},
+    {"ATimeOutIsTheItemsError", 28, "", true, Kind::Failed, 11},
+    {"AnFtpRangeIsCompared", 0, "", false, Kind::Range},
+    {"AnFtpFileEndingBeforeTheRangeIsAnother", 36, "", false, Kind::Different},
+    {"AnFtpRefusalIsTheItemsError", 78, "", false, Kind::Failed, 9, 404},
+};
+
+class CurlRunCheckOverlap : public ::testing::TestWithParam<OverlapRow> {};
+
+TEST_P(CurlRunCheckOverlap, JudgesTheAnswerAsTheSocketEngineDoes) {
+    const OverlapRow& row = GetParam();
+    CurlRunCheck::OverlapRun run;
+    run.exitCode = row.exitCode;
+    run.heads = row.heads;
+    run.http = row.http;
+    run.from = 1000;
+    run.held = 2000;
+    run.version = "\"v1\"";
+    const CurlRunCheck::OverlapVerdict v = CurlRunCheck::JudgeOverlap(run);
+    EXPECT_EQ(v.kind, row.kind);
+    if (row.kind == Kind::Failed) {
+        EXPECT_EQ(v.code, row.code);
+        EXPECT_EQ(v.status, row.status);
+    }
+    if (row.kind == Kind::Range) {
+        EXPECT_EQ(v.validator, row.validator);
+        EXPECT_EQ(v.total, row.total);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CurlRunCheckOverlap, ::testing::ValuesIn(kOverlapRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,10 +1,12 @@
 // The curl engine's ftp:// downloads continue a file only for the version of
-// the server's file (its MDTM time and SIZE) the file was begun for.
+// the server's file (its MDTM time and SIZE) the file was begun for, and only
+// once its last bytes prove to be the server's.
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/TestFiles.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/curlShell.h"
 
@@ -13,7 +15,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace curl_ftp_test {
 
@@ -72,6 +76,40 @@ TEST_P(CurlShellFtp, APartIsContinuedOnlyForTheVersionItWasBegunFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Restart, CurlShellFtp, ::testing::ValuesIn(kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the same name that no note ties to the item (the user's own)
+// under the continuing policy (FtpUsersFileRow).
+class CurlShellUsersFtpFile : public ::testing::TestWithParam<FtpUsersFileRow> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string folder() const { return dir_.path().toStdString(); }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+};
+
+TEST_P(CurlShellUsersFtpFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const FtpUsersFileRow& row = GetParam();
+    ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", row.bytes));
+    FtpServer ftp(FtpBody(), 1LL << 40);
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.SameFileName = 0;
+    e.MP_DownloadStart(ftp.url("f.bin"), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_EQ(ev.fileName, row.resultName);
+    EXPECT_TRUE(readFileBytes(folder() + "/" + row.resultName) == FtpBody())
+        << row.resultName << " is not the server's file";
+    if (row.keptAsItWas) {
+        EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == row.bytes) << "f.bin was written";
+    }
+    EXPECT_EQ(ftp.retrievedFrom(), row.retrievedFrom);
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersFile, CurlShellUsersFtpFile, ::testing::ValuesIn(kFtpUsersFileRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace curl_ftp_test

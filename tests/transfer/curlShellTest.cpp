@@ -132,12 +132,17 @@ TEST_F(CurlShellDownload, ATruncatedCopyIsResumedFromItsEnd) {
     ASSERT_TRUE(ev.completed) << ev.error;
     EXPECT_EQ(sha1OfFile(inFolder("small.bin")), sha1Of(testBytes(kSmallSize, kSmallSeed)));
 
-    ASSERT_TRUE(server_->waitForAccessLogLines(2));
+    // No note ties the copy to the server's file: its bytes are compared
+    // with the server's first (a copy shorter than the overlap from its
+    // first byte), then the rest is appended.
+    ASSERT_TRUE(server_->waitForAccessLogLines(3));
     const auto log = server_->accessLog();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].method, "HEAD");
-    EXPECT_EQ(log[1].header("Range"), "bytes=" + std::to_string(have) + "-");
-    EXPECT_EQ(log[1].bytesSent, static_cast<long long>(kSmallSize - have));
+    EXPECT_EQ(log[1].header("Range"), "bytes=0-" + std::to_string(have - 1));
+    EXPECT_EQ(log[1].bytesSent, static_cast<long long>(have));
+    EXPECT_EQ(log[2].header("Range"), "bytes=" + std::to_string(have) + "-");
+    EXPECT_EQ(log[2].bytesSent, static_cast<long long>(kSmallSize - have));
 }
 
 // The curl engine against the scripted server, with a file on disk that
@@ -195,11 +200,15 @@ TEST_F(CurlShellVersion, ARunWithoutAnAnswerLeavesTheVersionTheFileNames) {
 
 // A server that ignores If-Range sends a part of its new version and then
 // falls silent: the part is taken off the file as soon as its head is seen,
-// not when (if ever) curl ends.
+// not when (if ever) curl ends. The file is the item's own part, whose notes
+// prove it of version 1: it is continued without comparing its last bytes.
 TEST_F(CurlShellVersion, APartOfAnotherVersionIsTakenOffAsSoonAsItsHeadIsSeen) {
     const std::string part = versionBytes(1, 20000).substr(0, 1000);
     if (!notedFile("f.bin", part))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    ASSERT_TRUE(OwnFile::Begin(
+        rt::FolderItem(path("f.bin")),
+        OwnFile::KeyOf("http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin"), "f.bin"));
     ServerCase c;
     c.keepOpen = true;
     c.respond = [](const std::string& request) -> std::vector<std::string> {

@@ -30,6 +30,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/FileCheckHooks.h"
@@ -2310,6 +2311,61 @@ TEST_P(MFtpRestart, GoesOnWithAPartOnlyForItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpRestart,
                          ::testing::ValuesIn(bm::test::kFtpChangeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the item's name that nothing ties to the item, under the
+// continuing policy: either engine continues it only once its last bytes
+// prove to be the server's, and otherwise leaves it whole and saves the
+// server's file under the numbered name.
+class MUnprovenFile
+    : public DownloadWindowMEngineTest,
+      public ::testing::WithParamInterface<std::tuple<bool /*curl*/, bm::test::UnprovenFileRow>> {};
+
+TEST_P(MUnprovenFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const auto& [curl, row] = GetParam();
+    configure({.curl = curl});
+    w->PopupMenu2().SetListIndex(0);
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", row.userBytes()));
+    bm::test::ScriptedServer server;
+    server.setRoute("/f.bin", row.server());
+    add("http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin");
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(column(2), Strings{"完了"});
+    bm::test::ExpectUnprovenEnding(row, folder, history(), server.requests());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
+                                    std::get<1>(info.param).name;
+                         });
+
+// A user's file of the item's name before an ftp server, under the
+// continuing policy: continued only once its last bytes are the server's,
+// else left whole beside the numbered name.
+class MFtpUsersFile : public DownloadWindowMEngineTest,
+                      public ::testing::WithParamInterface<bm::test::FtpUsersFileRow> {};
+
+TEST_P(MFtpUsersFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const bm::test::FtpUsersFileRow& row = GetParam();
+    configure({});
+    w->PopupMenu2().SetListIndex(0);
+    w->p_SameFileName = 0;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", row.bytes));
+    bm::test::FtpServer ftp(bm::test::FtpBody(), 1LL << 40);
+    add(ftp.url("f.bin"));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(column(2), Strings{"完了"});
+    bm::test::ExpectFtpUsersFileEnding(row, ftp, folder, history());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MFtpUsersFile,
+                         ::testing::ValuesIn(bm::test::kFtpUsersFileRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An ftp server's "no such file" and its refusal of the login read as the

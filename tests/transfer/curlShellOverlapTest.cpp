@@ -1,0 +1,292 @@
+// The curl engine continues a file its notes cannot vouch for only once a
+// small range request for its last bytes (OverlapProof) has shown them to be
+// the server's: a user's file of another version is left whole and the
+// download takes a numbered name, the item's own part of another version is
+// begun anew, and a file as long as the server's is whole only when its last
+// bytes are the server's.
+#include "net/BegunVersion.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
+#include "support/OwnFileEndings.h"
+#include "support/RedirectOrigins.h"
+#include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
+#include "support/Spin.h"
+#include "support/TestFiles.h"
+#include "support/VersionedFile.h"
+#include "transfer/CurlRecorder.h"
+#include "transfer/curlShell.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace curl_overlap_test {
+
+using namespace bm::test;
+
+constexpr std::size_t kSize = 200000;
+constexpr std::size_t kPart = 150000;
+
+enum class OnDisk {
+    // The first kPart bytes of version 1, the user's own (no note names the
+    // item).
+    UsersPart,
+    // The same bytes, noted as the item's own part of no version.
+    ItemsPart,
+    // Version 1 whole, the user's.
+    UsersWhole,
+    // Version 1 and 10000 bytes more, the user's.
+    UsersLonger,
+};
+
+enum class Server {
+    // Version `version` of `size` bytes, honouring ranges.
+    Ranged,
+    // Version `version`, every request answered whole (200).
+    Whole,
+    // The same, of no announced length (chunked).
+    WholeChunked,
+};
+
+struct OverlapRow {
+    const char* name;
+    OnDisk onDisk;
+    int version;
+    std::size_t size;
+    Server server;
+    // Where the server's file ends up, and whether f.bin stays as it was.
+    const char* resultName;
+    bool keptAsItWas;
+    // The range the last request asked from (-1: none).
+    long long lastFrom;
+};
+void PrintTo(const OverlapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr long long kFrom = static_cast<long long>(kPart) - OverlapProof::kBytes;
+constexpr long long kWholeFrom = static_cast<long long>(kSize) - OverlapProof::kBytes;
+
+const OverlapRow kRows[] = {
+    {"TheUsersEqualPartIsContinued", OnDisk::UsersPart, 1, kSize, Server::Ranged, "f.bin", false,
+     static_cast<long long>(kPart)},
+    {"TheUsersPartChangedAtTheSameSizeTakesANumberedName", OnDisk::UsersPart, 2, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheUsersPartChangedAtAnotherSizeTakesANumberedName", OnDisk::UsersPart, 2, kSize + 70000,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheItemsOwnPartOfAnotherVersionIsBegunAnew", OnDisk::ItemsPart, 2, kSize, Server::Ranged,
+     "f.bin", false, -1},
+    {"TheItemsOwnEqualPartIsContinued", OnDisk::ItemsPart, 1, kSize, Server::Ranged, "f.bin", false,
+     static_cast<long long>(kPart)},
+    {"TheUsersEqualWholeFileIsWholeWithoutMore", OnDisk::UsersWhole, 1, kSize, Server::Ranged,
+     "f.bin", true, kWholeFrom},
+    {"TheUsersWholeFileChangedAtTheSameSizeTakesANumberedName", OnDisk::UsersWhole, 2, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    {"TheUsersFileLongerThanTheServersTakesANumberedName", OnDisk::UsersLonger, 1, kSize,
+     Server::Ranged, "f1.bin", true, -1},
+    // A server that grants no range: written anew from its whole answer, as
+    // any resume it does not grant.
+    {"TheUsersPartBeforeAServerWithoutRangesIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+     Server::Whole, "f.bin", false, -1},
+    {"TheUsersPartBeforeAServerWithoutRangesOrLengthsIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+     Server::WholeChunked, "f.bin", false, -1},
+};
+
+class CurlShellOverlap : public ::testing::TestWithParam<OverlapRow> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string saved(const std::string& name) const {
+        return readFileBytes(folder() + "/" + name);
+    }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    ScriptedServer server_;
+};
+
+// The first byte a request's Range asks for, -1 without a Range.
+long long firstByteOf(const std::string& request) {
+    const std::string range = HeaderOf(request, "Range");
+    return range.starts_with("bytes=") ? std::stoll(range.substr(6)) : -1;
+}
+
+TEST_P(CurlShellOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
+    const OverlapRow& row = GetParam();
+    const std::string v1 = versionBytes(1, kSize);
+    const std::string before = row.onDisk == OnDisk::UsersWhole    ? v1
+                               : row.onDisk == OnDisk::UsersLonger ? v1 + testBytes(10000, 9)
+                                                                   : v1.substr(0, kPart);
+    ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", before));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    if (row.onDisk == OnDisk::ItemsPart)
+        ASSERT_TRUE(
+            OwnFile::Begin(rt::FolderItem(folder() + "/f.bin"), OwnFile::KeyOf(url), "f.bin"));
+    ServerCase file;
+    file.respond = [&row](const std::string& request) -> std::vector<std::string> {
+        if (row.server == Server::WholeChunked && request.starts_with("GET ")) {
+            const std::string body = versionBytes(row.version, row.size);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx", body.size());
+            return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+                    "\r\n" + body + "\r\n0\r\n\r\n"};
+        }
+        if (row.server != Server::Ranged) {
+            const VersionedAnswer a = versionedFileAnswer(
+                request.substr(0, request.find("\r\n")) + "\r\n\r\n", row.version, row.size);
+            return {a.head + a.body};
+        }
+        const VersionedAnswer a = versionedFileAnswer(request, row.version, row.size);
+        return {a.head + a.body};
+    };
+    server_.setRoute("/f.bin", file);
+
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.SameFileName = 0;
+    e.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_EQ(ev.fileName, row.resultName);
+
+    const std::string server = versionBytes(row.version, row.size);
+    EXPECT_TRUE(saved(row.resultName) == server) << row.resultName << " is not the server's file ("
+                                                 << saved(row.resultName).size() << " bytes)";
+    if (row.keptAsItWas) {
+        EXPECT_TRUE(saved("f.bin") == before)
+            << "f.bin was written (" << saved("f.bin").size() << " bytes)";
+    }
+    const std::vector<std::string> requests = server_.requests();
+    std::vector<std::string> gets;
+    for (const std::string& r : requests)
+        if (r.starts_with("GET "))
+            gets.push_back(r);
+    ASSERT_FALSE(gets.empty());
+    // The first GET asks for the file's last bytes alone, and names no
+    // version: nothing on disk does.
+    const long long from = row.onDisk == OnDisk::UsersWhole ? kWholeFrom
+                           : row.onDisk == OnDisk::UsersLonger
+                               ? static_cast<long long>(before.size()) - OverlapProof::kBytes
+                               : kFrom;
+    EXPECT_EQ(HeaderOf(gets.front(), "Range"),
+              "bytes=" + std::to_string(from) + "-" + std::to_string(before.size() - 1))
+        << gets.front();
+    for (const std::string& r : gets)
+        EXPECT_EQ(HeaderOf(r, "If-Range"), "") << r;
+    EXPECT_EQ(firstByteOf(gets.back()), row.lastFrom) << gets.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CurlShellOverlap, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The request for the file's last bytes is the download's own: the same
+// account, cookies, user agent and header lines, at the same address.
+TEST_F(CurlShellOverlap, AsksForTheLastBytesAsTheDownloadAsks) {
+    const std::string v1 = versionBytes(1, kSize);
+    ASSERT_TRUE(writeFileBytes(folder() + "/f.bin", v1.substr(0, kPart)));
+    ServerCase file;
+    file.respond = [](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a = versionedFileAnswer(request, 1, kSize);
+        return {a.head + a.body};
+    };
+    server_.setRoute("/f.bin", file);
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.SameFileName = 0;
+    e.UserAgent = "Agent/7";
+    e.AuthorizationID = "user";
+    e.AuthorizationPass = "secret";
+    e.AuthorizationOption = 1;
+    e.SetCookie = {"session=42"};
+    e.CustomHeaderCheck = true;
+    e.CustomHeaderUse = {true, true, false, false, true, false, false, false};
+    e.CustomHeader[4] = "X-Trace: overlap";
+    e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin",
+                       rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_TRUE(saved("f.bin") == v1);
+    std::vector<std::string> gets;
+    for (const std::string& r : server_.requests())
+        if (r.starts_with("GET "))
+            gets.push_back(r);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(HeaderOf(gets[0], "Range"),
+              "bytes=" + std::to_string(kFrom) + "-" + std::to_string(kPart - 1));
+    for (const std::string& r : gets) {
+        EXPECT_EQ(r.substr(0, r.find("\r\n")), gets[1].substr(0, gets[1].find("\r\n")));
+        EXPECT_EQ(HeaderOf(r, "User-Agent"), "Agent/7") << r;
+        EXPECT_EQ(HeaderOf(r, "Authorization"), "Basic dXNlcjpzZWNyZXQ=") << r;
+        EXPECT_EQ(HeaderOf(r, "Cookie"), "session=42; ") << r;
+        EXPECT_EQ(HeaderOf(r, "X-Trace"), "overlap") << r;
+    }
+}
+
+// Stopped while its last bytes are on their way, the user's file is as it
+// was and still no note names the item: a later start, once the server's
+// file has changed, leaves it whole and takes the numbered name rather than
+// begin anew what it would take for the item's own part.
+TEST_F(CurlShellOverlap, AStopDuringTheComparisonLeavesTheUsersFileUnclaimed) {
+    const std::string part = versionBytes(1, kSize).substr(0, kPart);
+    const std::string path = folder() + "/f.bin";
+    ASSERT_TRUE(writeFileBytes(path, part));
+    auto version = std::make_shared<std::atomic<int>>(1);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [version](const std::string& request) -> std::vector<std::string> {
+        const VersionedAnswer a = versionedFileAnswer(request, *version, kSize);
+        if (request.starts_with("GET ") && *version == 1)
+            return CutOrHeld({a.head + a.body}, false, 100);
+        return {a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    server_.setRoute("/f.bin", file);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    {
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.SameFileName = 0;
+        e.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+        ASSERT_TRUE(spinUntil([&] {
+            const ScriptedServer::Connections now = server_.connectionsNow();
+            return !now.held.empty() && now.held.front().partWay;
+        }));
+        e.MP_Initialize();
+        EXPECT_FALSE(ev.ended());
+    }
+    *held = false;
+    EXPECT_NE(OwnFile::Read(rt::FolderItem(path)).owner, OwnFile::KeyOf(url))
+        << "the file is taken for the item's own";
+
+    *version = 2;
+    curlShell again;
+    CurlEvents ev;
+    record(again, ev);
+    again.MP_Initialize();
+    again.SameFileName = 0;
+    again.MP_DownloadStart(url, rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    ASSERT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+    EXPECT_EQ(ev.fileName, "f1.bin");
+    EXPECT_TRUE(saved("f1.bin") == versionBytes(2, kSize));
+    EXPECT_TRUE(saved("f.bin") == part)
+        << "f.bin was written (" << saved("f.bin").size() << " bytes)";
+}
+
+} // namespace curl_overlap_test
