@@ -105,13 +105,19 @@ bool SessionDriver::committed(const SessionItem& item,
     // where the hold began, short of what the window's write buffer keeps.
     const auto before = before_.find(item.id);
     std::map<std::string, std::uintmax_t> changed;
+    // Files as they were when the item was let go: a continue that compares
+    // the bytes before their end receives bytes such a file holds already,
+    // and writes nothing until the comparison is done.
+    std::map<std::string, std::uintmax_t> unchanged;
     for (const auto& [path, bytes] : familyFiles(item)) {
         if (bytes.empty())
             continue;
         if (before != before_.end()) {
             const auto was = before->second.find(path);
-            if (was != before->second.end() && was->second == std::hash<std::string>{}(bytes))
+            if (was != before->second.end() && was->second == std::hash<std::string>{}(bytes)) {
+                unchanged[path] = bytes.size();
                 continue;
+            }
         }
         changed[path] = bytes.size();
     }
@@ -125,15 +131,24 @@ bool SessionDriver::committed(const SessionItem& item,
                 : 0;
         const std::size_t reached = part.from - std::min(part.from, offset) + part.sent;
         const std::string name = "segment" + std::to_string(part.segment);
-        const auto written = std::find_if(changed.begin(), changed.end(), [&](const auto& file) {
-            const std::size_t slash = file.first.find('/');
+        const auto ofPart = [&](const std::string& path) {
+            const std::size_t slash = path.find('/');
             const bool inFolder = slash != std::string::npos;
-            return inFolder == segment && (!segment || file.first.substr(slash + 1) == name) &&
-                   file.second + kKept >= reached;
+            return inFolder == segment && (!segment || path.substr(slash + 1) == name);
+        };
+        const auto written = std::find_if(changed.begin(), changed.end(), [&](const auto& file) {
+            return ofPart(file.first) && file.second + kKept >= reached;
         });
-        if (written == changed.end())
+        if (written != changed.end()) {
+            changed.erase(written);
+            continue;
+        }
+        const bool heldForComparing =
+            std::any_of(unchanged.begin(), unchanged.end(), [&](const auto& file) {
+                return ofPart(file.first) && file.second >= reached;
+            });
+        if (!heldForComparing)
             return false;
-        changed.erase(written);
     }
     return true;
 }
