@@ -96,7 +96,10 @@ const Row kRows[] = {
 class Engine {
 public:
     virtual ~Engine() = default;
-    virtual void start(const std::string& url, const std::string& folder) = 0;
+    // `timeOutMs`: the engine's time-out; short only where the row waits for
+    // it, so that a slow machine's pause between pieces is never taken for
+    // a silence.
+    virtual void start(const std::string& url, const std::string& folder, int timeOutMs) = 0;
     virtual void stop() = 0;
     virtual bool ended() const = 0;
     virtual bool complete() const = 0;
@@ -120,8 +123,8 @@ public:
             *fileOpen = true;
         };
     }
-    void start(const std::string& url, const std::string& folder) override {
-        sock.TimeOut = 300;
+    void start(const std::string& url, const std::string& folder, int timeOutMs) override {
+        sock.TimeOut = timeOutMs;
         sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
     }
     void stop() override { sock.MP_Initialize(); }
@@ -164,13 +167,13 @@ public:
             isEnded = true;
         };
     }
-    void start(const std::string& url, const std::string& folder) override {
+    void start(const std::string& url, const std::string& folder, int timeOutMs) override {
         sock.MP_Initialize();
         sock.ID = 2;
         sock.StartFileSize = 400;
         sock.SegmentSize = 200;
         sock.TrueFileName = "f.bin";
-        sock.TimeOut = 300;
+        sock.TimeOut = timeOutMs;
         sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "", "segment2");
     }
     void stop() override { sock.MP_Initialize(); }
@@ -196,6 +199,10 @@ public:
     int errorCode = -1;
     double lastSaved = 0;
 };
+
+int timeOutFor(const Row& row) {
+    return row.then == Then::TimesOut ? 300 : 30000;
+}
 
 class BodyReaderThread : public ::testing::TestWithParam<std::tuple<Row, bool /*segment*/>> {
 protected:
@@ -275,7 +282,7 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
     if (row.then == Then::Stopped)
         holdAt = static_cast<std::int64_t>(half);
 
-    e.start(url(), folder);
+    e.start(url(), folder, timeOutFor(row));
     if (row.then == Then::Stopped) {
         // Held once half the body is in the file: what the owner is told
         // then is what the file holds after the stop.
@@ -306,7 +313,7 @@ TEST_P(BodyReaderThread, WritesExactlyTheBytesItTellsOf) {
         EXPECT_EQ(e.code(), segmentEngine ? 0 : DownloadErrors::SocketError);
         EXPECT_TRUE(bm::test::readFileBytes(e.path(folder)) == e.whole().substr(0, half));
         e.reset();
-        e.start(url(), folder);
+        e.start(url(), folder, timeOutFor(row));
         ASSERT_TRUE(spinUntil([&] { return e.ended(); }, 20000));
         EXPECT_TRUE(e.complete()) << e.code();
         EXPECT_NE(server.requests().back().find(
