@@ -1,6 +1,7 @@
 #include "support/SessionDriver.h"
 
 #include "single/SegmentPlan.h"
+#include "support/Spin.h"
 #include "support/TestFiles.h"
 
 #include <QtCore/QCoreApplication>
@@ -216,7 +217,7 @@ bool SessionDriver::waitSettled() {
             if (settled(nullptr))
                 return true;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        runEventsOnce();
     }
     return false;
 }
