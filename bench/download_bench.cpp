@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -141,8 +142,7 @@ int runHeldChild(const std::string& url, const std::string& folder, int holdMs) 
     QElapsedTimer t;
     t.start();
     sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    bench::spin([&] { return ended; }, std::numeric_limits<int>::max());
     std::printf("%d %.6f %ld\n", complete ? 1 : 0, static_cast<double>(t.nsecsElapsed()) / 1e9,
                 bench::peakRssKiB());
     return complete ? 0 : 1;

@@ -19,6 +19,7 @@
 // over the items up to the 100th, the 1,000th and the last (each over the
 // 50 items before it), and the ratio of the last to the first: it should
 // stay within 2.
+#include "BenchSupport.h"
 #include "LoopbackServer.h"
 #include "base/myglobal.h"
 #include "net/DownloadSocket.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -111,8 +113,7 @@ bool fetch(const std::string& url, const std::string& folder) {
     sock.TimeOut = 30000;
     sock.SameFileName = 0;
     sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "");
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    bench::spin([&] { return ended; }, std::numeric_limits<int>::max());
     return complete;
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/TextInputStream.h"
 #include "runtime/Thread.h"
 #include "support/SessionBus.h"
+#include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -29,11 +30,7 @@ using rt::FolderItem;
 std::vector<std::string> g_messages;
 
 template <typename P> bool spinUntilOnBus(P done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return bm::test::spinUntil(done, limitMs);
 }
 
 void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text) {

@@ -1,6 +1,7 @@
 #include "runtime/SaveFile.h"
 #include "runtime/BinaryStream.h"
 #include "support/SaveFault.h"
+#include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -26,11 +27,7 @@ constexpr int kChildChunk = 64 * 1024;
 constexpr int kChildChunks = 64;
 
 template <typename P> bool spinUntilSaved(P done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return bm::test::spinUntil(done, limitMs);
 }
 
 std::string contents(const FolderItem& f) {

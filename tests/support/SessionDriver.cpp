@@ -2,6 +2,7 @@
 
 #include "net/NotesStoreName.h"
 #include "single/SegmentPlan.h"
+#include "support/Spin.h"
 #include "support/TestFiles.h"
 
 #include <QtCore/QCoreApplication>
@@ -232,7 +233,7 @@ bool SessionDriver::waitSettled() {
             if (settled(nullptr))
                 return true;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        runEventsOnce();
     }
     return false;
 }

@@ -2,8 +2,27 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
+#include <algorithm>
 
 namespace bm::test {
+
+// The longest a waiting test sleeps between two askings of what it waits on
+// when no event comes: what it reads from outside the program (a file,
+// another process, a display) is seen this much later at most.
+inline constexpr int kTurnMs = 10;
+
+// One turn of the event loop: handles the events that are waiting, or sleeps
+// until the next one comes, but no longer than `limitMs`. (Qt's
+// processEvents(flags, ms) drops WaitForMoreEvents and returns at once when
+// nothing is waiting, so a loop of it keeps a core busy the whole wait.)
+inline void runEventsOnce(int limitMs = kTurnMs) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(limitMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // Runs the event loop until `done` holds or the limit passes; returns whether
 // it held when last asked. Tests wait on events this way, never on fixed
@@ -17,9 +36,10 @@ template <typename P> bool spinUntil(P done, int limitMs = 10000) {
     for (;;) {
         if (done())
             return true;
-        if (t.elapsed() >= limitMs)
+        const qint64 left = limitMs - t.elapsed();
+        if (left <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        runEventsOnce(static_cast<int>(std::min<qint64>(left, kTurnMs)));
     }
 }
 
