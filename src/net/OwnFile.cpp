@@ -102,6 +102,46 @@ void forNumbered(const std::string& name, Present present, Visit visit) {
     }
 }
 
+// A run of this many free names ends the look at a numbered name's own
+// numbered segment folders: a split's folder takes one only past the
+// segment folders being written at the time, a few windows' worth.
+constexpr int kSegmentFolderRun = 4;
+
+// The segment folders in `folder` a split of a file begun for `name` may
+// have begun, each passed to `visit` until it answers true: the folder of
+// the name and of each of its numbered names (the name its file takes), and
+// of their numbered names in turn (taken while another item's segments were
+// written under the first). The folder a numbered one was numbered past may
+// be gone since, and the file named after it too: gaps are looked past, as
+// forNumbered does, never the whole range.
+template <typename Visit>
+void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Visit visit) {
+    const int limit = NameSafety::NumberedNameLimit();
+    int free = 0;
+    for (int n = 0; n <= limit; ++n) {
+        const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
+        bool any = false;
+        int none = 0;
+        for (int m = 0; m <= limit && none < kSegmentFolderRun; ++m) {
+            const std::string segments =
+                NameSafety::SegmentFolderName(m == 0 ? base : NameSafety::NumberedName(base, m));
+            if (!there(folder, segments)) {
+                ++none;
+                continue;
+            }
+            none = 0;
+            any = true;
+            const rt::FolderItem item = NameSafety::FileInFolder(folder, folder, segments);
+            if (item.IsValid() && item.Directory() && visit(item))
+                return;
+        }
+        if (any || there(folder, base))
+            free = 0;
+        else if (n > 0 && ++free >= kFreeRun)
+            return;
+    }
+}
+
 // The item's own unfinished file begun for `name` in `folder`: `target`
 // itself when it is one, else the first other.
 rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
@@ -279,9 +319,11 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
     // The folders are told apart by the name their segments are joined
     // into, as the first folder's name gives it.
     const std::string forName = NameSafety::SegmentFolderName(name);
+    // A decided folder may have been begun for another name than the one
+    // the file takes now (OwnSegmentFolder): its note names the item, and
+    // that is what counts.
     if (decided.IsValid()) {
-        if (decided.Parent() == folder && decided.Directory() && Pending(decided, key, holder) &&
-            Read(decided).forName == forName)
+        if (decided.Parent() == folder && decided.Directory() && Pending(decided, key, holder))
             return decided;
         return {};
     }
@@ -305,6 +347,19 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
             return candidate;
     }
     return {};
+}
+
+rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string& forName,
+                                const std::string& key, const std::string& holder) {
+    rt::FolderItem found;
+    if (!folder.IsValid() || key.empty() || NameSafety::CleanName(forName).empty())
+        return found;
+    forSegmentFolders(folder, NameSafety::CleanName(forName), [&](const rt::FolderItem& segments) {
+        if (Pending(segments, key, holder) && !Read(segments).forName.empty())
+            found = segments;
+        return found.IsValid();
+    });
+    return found;
 }
 
 bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
@@ -334,28 +389,14 @@ void Settle(const rt::FolderItem& folder, const std::string& key, const std::str
             return false;
         });
     // The segment folders of the name and of its numbered names (a split's
-    // file takes a numbered name before it is there), each numbered as
-    // SegmentFolder numbers them: up to the first free one, as it looks.
+    // file takes a numbered name before it is there), and of theirs.
     std::vector<rt::FolderItem> folders;
-    forNumbered(
-        forName,
-        [&](const std::string& base) {
-            return there(folder, base) || there(folder, NameSafety::SegmentFolderName(base));
-        },
-        [&](const std::string& base) {
-            for (int m = 0; m <= NameSafety::NumberedNameLimit(); ++m) {
-                const std::string name = NameSafety::SegmentFolderName(
-                    m == 0 ? base : NameSafety::NumberedName(base, m));
-                if (!there(folder, name))
-                    break;
-                const rt::FolderItem segments = NameSafety::FileInFolder(folder, folder, name);
-                if (segments.IsValid() && segments.Directory() &&
-                    std::find(folders.begin(), folders.end(), segments) == folders.end() &&
-                    Pending(segments, key, holder))
-                    folders.push_back(segments);
-            }
-            return false;
-        });
+    forSegmentFolders(folder, forName, [&](const rt::FolderItem& segments) {
+        if (std::find(folders.begin(), folders.end(), segments) == folders.end() &&
+            Pending(segments, key, holder))
+            folders.push_back(segments);
+        return false;
+    });
     for (const rt::FolderItem& file : files) {
         rt::FolderItem gone = file;
         if (gone.Delete())

@@ -131,12 +131,21 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 // with `make` it is created and noted as the item's. Invalid when none can
 // be had. Once the item's segments have begun, their folder is `decided`
 // (handed on by the window to every later start and to the join): that
-// folder while it is still the item's, never another one, for the names
-// before it may have come free meanwhile.
+// folder while it is still the item's, whatever name it was begun for, never
+// another one, for the names before it may have come free meanwhile.
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
                              const std::string& holder, bool make,
                              const rt::FolderItem& decided = {});
+
+// The segment folder in `folder` the item's split of a file begun for
+// `forName` (the name asked for, before any number) began and has not
+// finished, whatever name it was numbered to: a start after a stop or a
+// restart goes on with its segments there (handed on as `decided`), though
+// its file takes another name now, rather than leave them behind. Looked for
+// where Settle looks. Invalid when there is none.
+rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string& forName,
+                                const std::string& key, const std::string& holder);
 
 // The item `key` completed its file in `folder` as `kept`, begun for the
 // name `forName`: whatever else of its own it began there for that name and

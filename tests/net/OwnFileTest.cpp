@@ -331,6 +331,78 @@ TEST_P(FileNotesPlace, AFileGrownAfterItsLastNoteIsTheItemsButUnproven) {
     EXPECT_EQ(BegunVersion::ContinuedFor(file("f.bin"), "", "\"v1\"").has_value(), !GetParam());
 }
 
+// The segment folder a split of "f.bin" began and did not finish is found
+// again by its item whatever numbered name it took and whatever was
+// numbered past since went away (the other item's segment folder, the file
+// it was named after never made), so that a start after a stop goes on in
+// it; and the item's completion clears it. Only the item's own unfinished
+// folder, under a name a split of the file can have, is that.
+struct SegmentsAt {
+    const char* name;
+    const std::string* owner;
+    bool whole;
+    const char* forName;
+    bool claimedByOther;
+};
+
+struct OwnSegmentsRow {
+    const char* name;
+    std::vector<SegmentsAt> folders;
+    // Other items' files.
+    std::vector<const char*> files;
+    // The folder found, "" for none.
+    const char* found;
+};
+
+const std::vector<OwnSegmentsRow>& ownSegmentsRows() {
+    static const std::vector<OwnSegmentsRow> rows = {
+        {"TheNamesOwnFolder", {{"~f.bin", &kMe, false, "~f.bin", false}}, {}, "~f.bin"},
+        {"NumberedPastAFolderGoneSince",
+         {{"~f41.bin", &kMe, false, "~f4.bin", false}},
+         {"f.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin"},
+         "~f41.bin"},
+        {"UnderANameNoFileTook", {{"~f13.bin", &kMe, false, "~f13.bin", false}}, {}, "~f13.bin"},
+        {"AnotherItemsFolder", {{"~f.bin", &kOther, false, "~f.bin", false}}, {}, ""},
+        {"AFolderOfTheItemsFinishedFile", {{"~f.bin", &kMe, true, "~f.bin", false}}, {}, ""},
+        {"HeldByAnotherDownloadOfTheItem", {{"~f.bin", &kMe, false, "~f.bin", true}}, {}, ""},
+        {"NotANameTheFileCanHave", {{"~g.bin", &kMe, false, "~g.bin", false}}, {}, ""},
+    };
+    return rows;
+}
+
+TEST_P(FileNotesPlace, TheItemsSegmentFolderIsFoundUnderAnyNameItTook) {
+    for (const OwnSegmentsRow& row : ownSegmentsRows()) {
+        SCOPED_TRACE(row.name);
+        const std::string at = root + "/" + row.name;
+        ASSERT_TRUE(std::filesystem::create_directories(at));
+        const rt::FolderItem here(at);
+        std::vector<FileClaims::Claim> claims;
+        for (const SegmentsAt& f : row.folders) {
+            rt::FolderItem segments = here.Child(f.name);
+            ASSERT_TRUE(segments.CreateAsFolder());
+            ASSERT_TRUE(OwnFile::Begin(segments, *f.owner, f.forName));
+            if (f.whole)
+                OwnFile::Finished(segments, *f.owner);
+            FileNotes::LetGo(segments);
+            if (f.claimedByOther)
+                claims.push_back(FileClaims::Take(segments, kOtherHolder));
+        }
+        for (const char* name : row.files) {
+            ASSERT_TRUE(writeFileBytes(at + "/" + name, "another's"));
+            ASSERT_TRUE(OwnFile::Begin(here.Child(name), kOther, "f.bin"));
+            OwnFile::Finished(here.Child(name), kOther);
+        }
+
+        const rt::FolderItem found = OwnFile::OwnSegmentFolder(here, "f.bin", kMe, kMyHolder);
+        EXPECT_EQ(found.IsValid() ? found.Name() : "", row.found);
+
+        OwnFile::Settle(here, kMe, kMyHolder, here.Child("f9.bin"), "f.bin");
+        for (const SegmentsAt& f : row.folders)
+            EXPECT_EQ(std::filesystem::exists(at + "/" + f.name), f.name != std::string(row.found))
+                << f.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileNotes, FileNotesPlace, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Store" : "Attributes"; });
 

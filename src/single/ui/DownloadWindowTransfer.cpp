@@ -464,6 +464,14 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
         return;
     }
     files_.JoinReplacing(p_StageIndex, replaces);
+    // A split of the item begun before (stopped, cut off by a restart) goes
+    // on with its segments in the folder they were begun in, though the file
+    // takes another name now: a folder of its own begun anew would leave
+    // those behind.
+    if (!segmentsDecided_.IsValid())
+        segmentsDecided_ = OwnFile::OwnSegmentFolder(
+            folder, chosen_.forName.empty() ? p_FileName : chosen_.forName, owner.key,
+            owner.holder);
     StaticText5().SetText(p_FileName);
     EditField1().SetReadOnly(true);
     if (item.Has(17))

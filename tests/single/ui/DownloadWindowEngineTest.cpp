@@ -3079,6 +3079,145 @@ TEST_P(TwoWindowsSplitOneName, EachJoinsItsOwnSegments) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, TwoWindowsSplitOneName, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
+// An item's split is stopped half way while another item of the same name
+// finishes the file its segments were to be joined into and removes its own
+// segment folder (the one that had made this item's segments take a
+// numbered folder). Started again, the item takes a numbered name for its
+// file, and still goes on with the segments in the folder they were begun
+// in: no second segment folder is begun, a stop again leaves that one
+// folder alone, and the file is joined whole under the new name, in either
+// engine.
+struct SplitStoppedCase {
+    const char* name;
+    // Stops before the item is let finish: the second one while the start
+    // again is held half way too.
+    int stops;
+};
+
+const SplitStoppedCase kSplitStoppedCases[] = {
+    {"StartedAgainOnce", 1},
+    {"StoppedAgainHalfWay", 2},
+};
+
+void PrintTo(const SplitStoppedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitStoppedBesideAnotherItemsSplit
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<std::tuple<bool, SplitStoppedCase>> {};
+
+TEST_P(SplitStoppedBesideAnotherItemsSplit, GoesOnWithItsOwnSegmentFolder) {
+    const bool curl = std::get<0>(GetParam());
+    const SplitStoppedCase& row = std::get<1>(GetParam());
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 0;
+    pref->ReTryTimerTicks = 0;
+    pref->SameFileName = 0;
+    // Small writes: a segment held half way has its bytes on disk.
+    pref->DownloadBufferSize = 16;
+    const std::string other = OwnFile::KeyOf("http://elsewhere.test/f.bin");
+    const rt::FolderItem othersSegments(folder() + "/~f.bin");
+    ASSERT_TRUE(std::filesystem::create_directories(othersSegments.Path()));
+    ASSERT_TRUE(OwnFile::Begin(othersSegments, other, NameSafety::SegmentFolderName("f.bin")));
+    const std::string othersFile = bm::test::testBytes(1000, 77);
+
+    const std::size_t size = kOwnFolderSize;
+    const std::string body = bm::test::testBytes(size, 12);
+    ScriptedServer server;
+    const ServerCase file = bm::test::RangedFile(size, 12);
+    ServerCase c = file;
+    // Every answer sends its head and its body's first bytes, then holds the
+    // rest while `held`.
+    constexpr std::size_t kHeldAfter = 50000;
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    c.respond = [file](const std::string& request) {
+        return bm::test::CutOrHeld(file.respond(request), false, kHeldAfter);
+    };
+    c.holdRestWhile = [held] {
+        return held->load();
+    };
+    server.setRoute("/a/f.bin", c);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/a/f.bin";
+    const std::string mine = folder() + "/~f1.bin";
+    const auto segmentSizes = [&] {
+        std::vector<std::uintmax_t> sizes;
+        std::error_code ec;
+        for (int i = 0; i <= 4; ++i)
+            sizes.push_back(std::filesystem::file_size(mine + "/segment" + std::to_string(i), ec));
+        return ec ? std::vector<std::uintmax_t>{} : sizes;
+    };
+    // Lets every held answer go and waits until the server has ended them.
+    const auto release = [&] {
+        *held = false;
+        ASSERT_TRUE(spinUntil([&] { return server.connectionsNow().open == 0; }, 30000));
+    };
+
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::vector<std::uintmax_t> sizes = segmentSizes();
+            return sizes.size() == 5 &&
+                   std::all_of(sizes.begin(), sizes.end(), [](auto s) { return s >= 40000; });
+        },
+        30000))
+        << w->StaticText4().Text() << " "
+        << ::testing::PrintToString(bm::test::EntriesIn(folder()));
+    // The other item's join.
+    const rt::FolderItem othersJoined(folder() + "/f.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(othersJoined.Path().string(), othersFile));
+    ASSERT_TRUE(OwnFile::Begin(othersJoined, other, "f.bin"));
+    OwnFile::Finished(othersJoined, other);
+    OwnFile::RemoveFolder(othersSegments);
+    w->PushButton1().Push();
+    ASSERT_FALSE(w->p_DownloadStartCheck);
+    const std::uintmax_t begun = segmentSizes().at(0);
+    release();
+
+    for (int stop = 2; stop <= row.stops; ++stop) {
+        // Started again and held half way: the segments go on where they
+        // were begun.
+        *held = true;
+        w->PushButton1().Push();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const ScriptedServer::Connections now = server.connectionsNow();
+                return std::count_if(now.held.begin(), now.held.end(), [](const auto& h) {
+                           return h.partWay && bm::test::HeaderOf(h.request, "Range") != "bytes=0-";
+                       }) == 5;
+            },
+            30000))
+            << w->StaticText4().Text() << " "
+            << ::testing::PrintToString(bm::test::EntriesIn(folder()));
+        EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"f.bin", "~f1.bin"}))
+            << "started again";
+        w->PushButton1().Push();
+        ASSERT_FALSE(w->p_DownloadStartCheck);
+        EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"f.bin", "~f1.bin"}))
+            << "stopped again";
+        release();
+    }
+    w->PushButton1().Push();
+    ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
+
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+        << "segment 0 stopped at " << begun << ": " << ::testing::PrintToString(server.requests());
+    EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"f.bin", "f1.bin"}));
+    EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == othersFile) << "the other's file";
+    EXPECT_TRUE(readFileBytes(folder() + "/f1.bin") == body) << "not the file whole";
+    const std::string lines = history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tOK\tf1.bin\t"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitStoppedBesideAnotherItemsSplit,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(kSplitStoppedCases)),
+                         [](const auto& info) {
+                             return inEngine(info, std::get<1>(info.param).name);
+                         });
+
 // The program ended between the join's move of the file and its removal of
 // the segments: the next start of the item completes the file already whole
 // and takes the segment folder it left along, in either engine.

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SingleOwnFileSessionsInTheStore,
 // big files of two names between them, so that one window's split item may
 // join and remove its segment folder while the other's segments of that
 // name are written beside it. BM_SESSION_RUNS and BM_SESSION_SEED as above.
-const std::vector<std::uint64_t> kTwoWindowSeeds = {1, 2, 3, 4, 5};
+// Besides the first few, seeds chosen for the paths they take: a split whose
+// segments took a numbered folder beside the other window's, stopped, and
+// started again once the other's file took the name (172), and the same
+// stopped once more before it could finish (151).
+const std::vector<std::uint64_t> kTwoWindowSeeds = {1, 2, 3, 4, 5, 172, 151};
 
 class TwoSingleOwnFileSessions : public ::testing::TestWithParam<std::uint64_t> {};
 
