@@ -125,6 +125,8 @@ bool SessionDriver::committed(const SessionItem& item,
     const SegmentPlan segments = SegmentPlan::For(static_cast<double>(item.size));
     constexpr std::size_t kKept = kSessionWriteBufferKB * 1024;
     for (const SessionServer::PartWay& part : parts) {
+        if (part.look)
+            continue;
         const bool segment = part.segment >= 0;
         const std::size_t offset =
             segment

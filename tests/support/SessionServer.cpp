@@ -206,17 +206,36 @@ SessionServer::Now SessionServer::Look() const {
         (h.partWay ? item.partWay : item.waiting) += 1;
         const std::string range = headerOf(h.request, "Range");
         const bool bounded = range.starts_with("bytes=") && !range.ends_with("-");
-        item.segment = item.segment || bounded;
+        // Segments but the last end where the next begins; the last asks for
+        // the rest of the file.
+        bool look = false;
+        if (bounded) {
+            const std::size_t dash = range.find('-');
+            const double end = std::strtod(range.c_str() + dash + 1, nullptr);
+            const SessionItem& planned = plan_.items[static_cast<std::size_t>(id - 1)];
+            const SessionWindowPlan& window =
+                plan_.windows[static_cast<std::size_t>(planned.window)];
+            const SegmentPlan segments = SegmentPlan::For(static_cast<double>(planned.size));
+            look = !(window.single && window.split &&
+                     static_cast<double>(planned.size) > SegmentPlan::kSplitAbove);
+            if (!look) {
+                look = true;
+                for (int i = 1; i < SegmentPlan::kSegments; ++i)
+                    look = look && end + 1 != segments.first[static_cast<std::size_t>(i)];
+            }
+        }
+        item.segment = item.segment || (bounded && !look);
         if (!h.partWay)
             continue;
         PartWay part;
+        part.look = look;
         {
             std::lock_guard lock(gates_->mutex);
             const auto sent = gates_->sentBeforeHold.find(h.request);
             if (sent != gates_->sentBeforeHold.end())
                 std::tie(part.from, part.sent) = sent->second;
         }
-        part.segment = bounded ? 0 : -1;
+        part.segment = bounded && !look ? 0 : -1;
         item.parts.push_back(part);
     }
     // Which segment each held download of a split one is: the one its first
@@ -227,6 +246,8 @@ SessionServer::Now SessionServer::Look() const {
         const SegmentPlan plan = SegmentPlan::For(
             static_cast<double>(plan_.items[static_cast<std::size_t>(id - 1)].size));
         for (PartWay& part : item.parts) {
+            if (part.look)
+                continue;
             part.segment = 0;
             for (int i = 0; i < SegmentPlan::kSegments; ++i)
                 if (static_cast<double>(part.from) >= plan.first[static_cast<std::size_t>(i)])

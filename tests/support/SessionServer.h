@@ -47,6 +47,11 @@ public:
         std::size_t from = 0;
         std::size_t sent = 0;
         int segment = -1;
+        // A look at bytes the client holds already (a range that ends
+        // neither where a segment ends nor, unbounded, at the file's end:
+        // the curl engine's request for a part's last bytes, read into
+        // memory to be compared), which writes nothing to any file.
+        bool look = false;
     };
     // What the server holds now, by item.
     struct HeldItem {
@@ -55,8 +60,8 @@ public:
         // Downloads held half way through their body.
         int partWay = 0;
         std::vector<PartWay> parts;
-        // Some held download asks for a range with an end: a segment of a
-        // split download.
+        // Some held download asks for a range with an end where a segment
+        // ends: a segment of a split download.
         bool segment = false;
     };
     struct Now {
