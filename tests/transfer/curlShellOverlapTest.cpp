@@ -7,12 +7,14 @@
 #include "net/BegunVersion.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/curlShell.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -288,5 +291,111 @@ TEST_F(CurlShellOverlap, AStopDuringTheComparisonLeavesTheUsersFileUnclaimed) {
     EXPECT_TRUE(saved("f.bin") == part)
         << "f.bin was written (" << saved("f.bin").size() << " bytes)";
 }
+
+// A segment of a split download continued from its own bytes goes on from
+// their end only when its notes name the strong version every segment asks
+// for; with no version, a weak tag or a date only, a small range request for
+// the overlap before their end (within the segment) comes first, and a file
+// changed under the same name (or none) begins the segment anew from its
+// first byte, never spliced. A whole segment on disk asks for nothing only
+// when it is proven; else for its last bytes, and is complete when they are
+// the server's.
+class CurlSegmentValidators : public ::testing::TestWithParam<ValidatorRow> {
+protected:
+    static constexpr std::size_t kSegment = OverlapProof::kBytes + 2000;
+    static constexpr std::size_t kFileSize = 5 * kSegment;
+    static constexpr std::size_t kStart = 2 * kSegment;
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string segmentPath() const { return folder() + "/~f.bin/segment2"; }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    }
+
+    // Runs segment 2 with `held` bytes of the first version on disk, noted
+    // as the item's own for the first version's name; the ranges its GETs
+    // asked for, or nullopt when the folder keeps no attributes.
+    std::optional<std::vector<std::string>> run(std::size_t held) {
+        const ValidatorRow& row = GetParam();
+        std::filesystem::create_directories(folder() + "/~f.bin");
+        EXPECT_TRUE(writeFileBytes(segmentPath(), versionBytes(1, kFileSize).substr(kStart, held)));
+        EXPECT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+        if (!rt::FolderItem(segmentPath())
+                 .SetAttribute(BegunVersion::kAttribute, RangeName(row.validator, 1)))
+            return std::nullopt;
+        ServerCase file;
+        file.respond = [&row](const std::string& request) {
+            const VersionedAnswer a =
+                ValidatorAnswer(request, row.validator, row.changed ? 2 : 1, kFileSize);
+            return std::vector<std::string>{a.head + a.body};
+        };
+        server_.setDefaultCase(file);
+
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.ID = 2;
+        e.StartFileSize = kStart;
+        e.SegmentSize = kSegment;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+        // The version the first look at the file named now.
+        e.IfRange = RangeName(row.validator, row.changed ? 2 : 1);
+        e.FileName = "segment2";
+        e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+        EXPECT_TRUE(waitForEnd(ev));
+        EXPECT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+        const std::string segment = readFileBytes(segmentPath());
+        EXPECT_TRUE(segment ==
+                    versionBytes(row.changed ? 2 : 1, kFileSize).substr(kStart, kSegment))
+            << segment.size() << " bytes";
+        return RangesAsked(server_.requests());
+    }
+
+    // "a-b" of the file's bytes a to b.
+    static std::string span(std::size_t first, std::size_t last) {
+        return std::to_string(first) + "-" + std::to_string(last);
+    }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    ScriptedServer server_;
+};
+
+TEST_P(CurlSegmentValidators, ASegmentGoesOnOnlyFromWhatItHasProven) {
+    const ValidatorRow& row = GetParam();
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::optional<std::vector<std::string>> asked = run(kHeld);
+    if (!asked)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::size_t last = kStart + kSegment - 1;
+    std::vector<std::string> expected;
+    if (ComparedFirst(row.validator))
+        expected.push_back(span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1));
+    // A strong tag of another version names no bytes on disk: begun anew
+    // without a comparison.
+    const bool anew = row.changed;
+    expected.push_back(span(anew ? kStart : kStart + kHeld, last));
+    EXPECT_EQ(*asked, expected);
+}
+
+TEST_P(CurlSegmentValidators, AWholeSegmentIsCompleteOnlyAsFarAsItIsProven) {
+    const ValidatorRow& row = GetParam();
+    const std::optional<std::vector<std::string>> asked = run(kSegment);
+    if (!asked)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::size_t last = kStart + kSegment - 1;
+    std::vector<std::string> expected;
+    if (ComparedFirst(row.validator))
+        expected.push_back(span(kStart + OverlapProof::From(kSegment), last));
+    if (row.changed)
+        expected.push_back(span(kStart, last));
+    EXPECT_EQ(*asked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CurlSegmentValidators, ::testing::ValuesIn(kValidatorRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace curl_overlap_test
