@@ -398,4 +398,73 @@ TEST_P(CurlSegmentValidators, AWholeSegmentIsCompleteOnlyAsFarAsItIsProven) {
 INSTANTIATE_TEST_SUITE_P(Rows, CurlSegmentValidators, ::testing::ValuesIn(kValidatorRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether a curl process of this test program holds a file in memory of
+// that name with at least `bytes` bytes in it: the heads or the body a run
+// has written so far.
+bool CurlWroteInMemory(const std::string& name, std::uintmax_t bytes) {
+    for (const int pid : curlChildren()) {
+        std::error_code ec;
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code link;
+            const std::string target = std::filesystem::read_symlink(fd.path(), link).string();
+            if (link || target.find("memfd:" + name) == std::string::npos)
+                continue;
+            const std::uintmax_t size = std::filesystem::file_size(fd.path(), link);
+            if (!link && size >= bytes)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Stopped while the overlap's answer is on its way, a segment had nothing
+// written: its file keeps its bytes and its notes, for a later start to
+// compare again.
+TEST_F(CurlSegmentValidators, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::string before = versionBytes(1, kFileSize).substr(kStart, kHeld);
+    std::filesystem::create_directories(folder() + "/~f.bin");
+    ASSERT_TRUE(writeFileBytes(segmentPath(), before));
+    ASSERT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+    if (!rt::FolderItem(segmentPath()).SetAttribute(BegunVersion::kAttribute, ""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [](const std::string& request) {
+        const VersionedAnswer a = ValidatorAnswer(request, Validator::None, 1, kFileSize);
+        if (request.starts_with("GET "))
+            return CutOrHeld({a.head + a.body}, false, 100);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    server_.setDefaultCase(file);
+    {
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.ID = 2;
+        e.StartFileSize = kStart;
+        e.SegmentSize = kSegment;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+        e.FileName = "segment2";
+        e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+        // curl has read the answer's head and the first bytes of its body.
+        ASSERT_TRUE(spinUntil([&] { return CurlWroteInMemory("curl-overlap", 100); }));
+        EXPECT_EQ(
+            RangesAsked(server_.requests()),
+            std::vector<std::string>{span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1)});
+        e.MP_Initialize();
+        EXPECT_FALSE(ev.ended());
+    }
+    *held = false;
+    EXPECT_TRUE(readFileBytes(segmentPath()) == before)
+        << readFileBytes(segmentPath()).size() << " bytes";
+    EXPECT_EQ(OwnFile::Read(rt::FolderItem(segmentPath())).owner, OwnFile::KeyOf(url()));
+}
+
 } // namespace curl_overlap_test
