@@ -878,8 +878,10 @@ void curlShell::overlapEnded(int exitCode) {
     const std::string heads = heads_ ? heads_->ReadAll() : std::string();
     const std::string bytes = overlapBytes_ ? overlapBytes_->ReadAll() : std::string();
     overlapBytes_.reset();
+    // Those heads are the overlap's: no segment's run is judged by them when
+    // the item ends (nothing of that answer was written).
+    heads_.reset();
     if (exitCode == 47 && stopsAtRedirects_) {
-        heads_.reset();
         followStoppedRedirect(heads);
         return;
     }

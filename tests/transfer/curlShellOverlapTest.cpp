@@ -300,7 +300,7 @@ TEST_F(CurlShellOverlap, AStopDuringTheComparisonLeavesTheUsersFileUnclaimed) {
 // first byte, never spliced. A whole segment on disk asks for nothing only
 // when it is proven; else for its last bytes, and is complete when they are
 // the server's.
-class CurlSegmentValidators : public ::testing::TestWithParam<ValidatorRow> {
+class CurlSegment : public ::testing::Test {
 protected:
     static constexpr std::size_t kSegment = OverlapProof::kBytes + 2000;
     static constexpr std::size_t kFileSize = 5 * kSegment;
@@ -316,8 +316,7 @@ protected:
     // Runs segment 2 with `held` bytes of the first version on disk, noted
     // as the item's own for the first version's name; the ranges its GETs
     // asked for, or nullopt when the folder keeps no attributes.
-    std::optional<std::vector<std::string>> run(std::size_t held) {
-        const ValidatorRow& row = GetParam();
+    std::optional<std::vector<std::string>> run(const ValidatorRow& row, std::size_t held) {
         std::filesystem::create_directories(folder() + "/~f.bin");
         EXPECT_TRUE(writeFileBytes(segmentPath(), versionBytes(1, kFileSize).substr(kStart, held)));
         EXPECT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
@@ -364,10 +363,13 @@ protected:
     ScriptedServer server_;
 };
 
+class CurlSegmentValidators : public CurlSegment,
+                              public ::testing::WithParamInterface<ValidatorRow> {};
+
 TEST_P(CurlSegmentValidators, ASegmentGoesOnOnlyFromWhatItHasProven) {
     const ValidatorRow& row = GetParam();
     constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
-    const std::optional<std::vector<std::string>> asked = run(kHeld);
+    const std::optional<std::vector<std::string>> asked = run(row, kHeld);
     if (!asked)
         GTEST_SKIP() << "this file system keeps no extended attributes";
     const std::size_t last = kStart + kSegment - 1;
@@ -383,7 +385,7 @@ TEST_P(CurlSegmentValidators, ASegmentGoesOnOnlyFromWhatItHasProven) {
 
 TEST_P(CurlSegmentValidators, AWholeSegmentIsCompleteOnlyAsFarAsItIsProven) {
     const ValidatorRow& row = GetParam();
-    const std::optional<std::vector<std::string>> asked = run(kSegment);
+    const std::optional<std::vector<std::string>> asked = run(row, kSegment);
     if (!asked)
         GTEST_SKIP() << "this file system keeps no extended attributes";
     const std::size_t last = kStart + kSegment - 1;
@@ -421,7 +423,7 @@ bool CurlWroteInMemory(const std::string& name, std::uintmax_t bytes) {
 // Stopped while the overlap's answer is on its way, a segment had nothing
 // written: its file keeps its bytes and its notes, for a later start to
 // compare again.
-TEST_F(CurlSegmentValidators, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
+TEST_F(CurlSegment, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
     constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
     const std::string before = versionBytes(1, kFileSize).substr(kStart, kHeld);
     std::filesystem::create_directories(folder() + "/~f.bin");
@@ -466,5 +468,92 @@ TEST_F(CurlSegmentValidators, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
         << readFileBytes(segmentPath()).size() << " bytes";
     EXPECT_EQ(OwnFile::Read(rt::FolderItem(segmentPath())).owner, OwnFile::KeyOf(url()));
 }
+
+// An answer to the overlap that holds no bytes of the segment fails the
+// segment as the segment's own run fails it, its file as it was: the
+// server's whole file (a server that grants no range sends no segment) and a
+// part of another version tell the owner the answer held other bytes; a
+// range past the end of the server's file does not.
+struct RefusedOverlapRow {
+    const char* name;
+    enum class Answer { Whole, OtherVersion, PastTheEnd } answer;
+    bool otherBytes;
+};
+void PrintTo(const RefusedOverlapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CurlSegmentOverlapRefused : public CurlSegment,
+                                  public ::testing::WithParamInterface<RefusedOverlapRow> {};
+
+TEST_P(CurlSegmentOverlapRefused, FailsTheSegmentAndLeavesItsBytes) {
+    const RefusedOverlapRow& row = GetParam();
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::string date = RangeName(Validator::Date, 1);
+    const std::string before = versionBytes(1, kFileSize).substr(kStart, kHeld);
+    std::filesystem::create_directories(folder() + "/~f.bin");
+    ASSERT_TRUE(writeFileBytes(segmentPath(), before));
+    ASSERT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+    if (!rt::FolderItem(segmentPath()).SetAttribute(BegunVersion::kAttribute, date))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ServerCase file;
+    file.respond = [&row, date](const std::string& request) -> std::vector<std::string> {
+        const std::string body = versionBytes(1, kFileSize);
+        const std::string named =
+            "Last-Modified: " + date + "\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
+        if (!request.starts_with("GET "))
+            return {rangedAnswer(request, body, named).head};
+        switch (row.answer) {
+        case RefusedOverlapRow::Answer::Whole: {
+            const VersionedAnswer a =
+                rangedAnswer(request.substr(0, request.find("\r\n")) + "\r\n\r\n", body, named);
+            return {a.head + a.body};
+        }
+        case RefusedOverlapRow::Answer::OtherVersion: {
+            const VersionedAnswer a =
+                rangedAnswer(request, body,
+                             "Last-Modified: Fri, 18 Dec 2026 09:00:00 GMT\r\n"
+                             "Date: Sat, 19 Dec 2026 10:00:00 GMT\r\n");
+            return {a.head + a.body};
+        }
+        case RefusedOverlapRow::Answer::PastTheEnd:
+            return {"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n"
+                    "Content-Length: 0\r\n\r\n"};
+        }
+        return {};
+    };
+    server_.setDefaultCase(file);
+
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.ID = 2;
+    e.StartFileSize = kStart;
+    e.SegmentSize = kSegment;
+    e.SaveFileName = "f.bin";
+    e.BunkatuCheck = true;
+    e.IfRange = date;
+    e.FileName = "segment2";
+    e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    EXPECT_FALSE(ev.completed);
+    EXPECT_EQ(ev.error, 5) << ev.reason;
+    EXPECT_EQ(e.AnsweredOtherBytes, row.otherBytes);
+    EXPECT_EQ(
+        RangesAsked(server_.requests()),
+        std::vector<std::string>{span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1)});
+    EXPECT_TRUE(readFileBytes(segmentPath()) == before)
+        << readFileBytes(segmentPath()).size() << " bytes";
+}
+
+const RefusedOverlapRow kRefusedOverlapRows[] = {
+    {"TheWholeFile", RefusedOverlapRow::Answer::Whole, true},
+    {"APartOfAnotherVersion", RefusedOverlapRow::Answer::OtherVersion, true},
+    {"ARangePastTheEnd", RefusedOverlapRow::Answer::PastTheEnd, false},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, CurlSegmentOverlapRefused,
+                         ::testing::ValuesIn(kRefusedOverlapRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace curl_overlap_test
