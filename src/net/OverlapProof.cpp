@@ -22,6 +22,11 @@ bool OverlapProof::StrongTag(const std::string& version) {
     return version.size() >= 2 && version.front() == '"' && version.back() == '"';
 }
 
+std::int64_t OverlapProof::SegmentFrom(const rt::FolderItem& file, const std::string& key,
+                                       const std::string& version, std::int64_t held) {
+    return Proven(file, key, version, version) ? held : From(held);
+}
+
 std::string OverlapProof::IfRange(const rt::FolderItem& file, const std::string& known,
                                   const std::string& continuedFor) {
     return known.empty() && BegunVersion::NotedOn(file).version.empty() ? std::string()

@@ -32,6 +32,15 @@ public:
     // Where a continue of a file `held` bytes long asks from.
     static std::int64_t From(std::int64_t held) { return held > kBytes ? held - kBytes : 0; }
 
+    // Where a segment of a split download that goes on from its own `held`
+    // bytes asks from, counted from the segment's first byte: from their end
+    // only when its notes vouch for them with the strong version every
+    // segment asks for (`version`), else from the overlap before their end,
+    // never before the segment's first byte. A whole segment asks for its
+    // last bytes alike; one whose answer is `held` asks for nothing.
+    static std::int64_t SegmentFrom(const rt::FolderItem& file, const std::string& key,
+                                    const std::string& version, std::int64_t held);
+
     // The If-Range of a continue of `file` for `continuedFor`
     // (BegunVersion::ContinuedFor): only a version the file is known to hold
     // (`known`, what the owner knows of it, or the file's own note); the

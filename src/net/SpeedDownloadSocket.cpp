@@ -191,12 +191,8 @@ void SpeedDownloadSocket::peekResume() {
 }
 
 double SpeedDownloadSocket::continueFrom(const rt::FolderItem& file, double held) const {
-    // Only a strong version the segment's notes name (the one every segment
-    // asks for) vouches for its bytes; else the overlap before its end is
-    // compared, within the segment's own bytes.
-    return OverlapProof::Proven(file, Owner.key, IfRange, IfRange)
-               ? held
-               : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(held)));
+    return static_cast<double>(
+        OverlapProof::SegmentFrom(file, Owner.key, IfRange, static_cast<std::int64_t>(held)));
 }
 
 void SpeedDownloadSocket::connect() {

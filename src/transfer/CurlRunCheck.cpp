@@ -188,7 +188,7 @@ CurlRunCheck::OverlapVerdict CurlRunCheck::JudgeOverlap(const OverlapRun& run) {
     // does not grant.
     if (status == 200 ||
         (status == 206 && range.found && range.first == 0 && range.last == range.total - 1))
-        return verdict(Kind::Whole);
+        return verdict(Kind::Whole, 0, status);
     // A part of the range that ends before the file does: the server's file
     // is shorter than the one on disk.
     if (asked && range.last < run.held - 1 && run.exitCode == 0)

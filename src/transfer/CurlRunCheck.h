@@ -149,7 +149,8 @@ public:
     struct OverlapVerdict {
         enum class Kind { Failed, Whole, Different, Range };
         Kind kind = Kind::Failed;
-        // Failed: the download error code and the status of its reason.
+        // Failed: the download error code and the status of its reason;
+        // Whole: the answer's status.
         int code = 0;
         int status = 0;
         // Range: the answer's validator, and the length of the server's file

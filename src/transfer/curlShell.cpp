@@ -255,8 +255,10 @@ void curlShell::dropForeignSegmentBytes(const CurlRunCheck::Verdict& v) {
 }
 
 void curlShell::dropForeignSegmentBytes() {
-    // A segment stopped while curl wrote it is judged as a finished run would be.
-    if (heads_ && BunkatuCheck && isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
+    // A segment stopped while curl wrote it is judged as a finished run would
+    // be; one stopped while its overlap was compared had nothing written.
+    if (heads_ && BunkatuCheck && !proving_ &&
+        isHttp(p_RedirectURL.empty() ? GetURL : p_RedirectURL))
         dropForeignSegmentBytes(CurlRunCheck::Judge(runOf(0, heads_->ReadAll())));
 }
 
@@ -709,11 +711,11 @@ void curlShell::runDownload(bool resume) {
         if (otherFile)
             overlapDiffers();
         else
-            startOverlap();
+            startOverlap(
+                static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(lengthBefore_))));
         return;
     }
-    const std::string ifRange =
-        BunkatuCheck ? IfRange : OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
+    const std::string ifRange = runIfRange();
     // The file names its item before curl writes a byte: a stop, a crash or
     // a restart finds it the item's own, and no other item's. A part written
     // aside names the file it replaces.
@@ -751,6 +753,18 @@ void curlShell::runDownload(bool resume) {
             return;
         }
         segmentHeld_ = *held;
+        // Bytes that no strong version vouches for are compared first: the
+        // overlap before their end, within the segment, by a run of its own.
+        if (segmentHeld_ > 0 && !proven) {
+            const auto from = static_cast<double>(OverlapProof::SegmentFrom(
+                DownloadItem, Owner.key, IfRange, static_cast<std::int64_t>(segmentHeld_)));
+            if (from < segmentHeld_) {
+                lengthBefore_ = segmentHeld_;
+                ownedBefore_ = true;
+                startOverlap(from);
+                return;
+            }
+        }
         if (whole > 0 && segmentHeld_ >= whole) {
             // The whole segment is on disk already: nothing to ask for.
             heads_.reset();
@@ -814,19 +828,29 @@ void curlShell::runDownload(bool resume) {
     watchQuiet();
 }
 
-void curlShell::startOverlap() {
+std::string curlShell::runIfRange() const {
+    return BunkatuCheck ? IfRange : OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
+}
+
+double curlShell::rangeBase() const {
+    return BunkatuCheck && ID != 0 ? StartFileSize : 0;
+}
+
+void curlShell::startOverlap(double from) {
     const std::string url = p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL;
-    askFrom_ = static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(lengthBefore_)));
+    askFrom_ = from;
     overlapBytes_ = std::make_unique<rt::MemoryFile>("curl-overlap");
     if (!overlapBytes_->IsOpen()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
     CurlArguments::Request r = request(url);
-    r.range = wholeNumber(askFrom_) + "-" + wholeNumber(lengthBefore_ - 1);
-    // A version the file is known to hold, whose server answers a change with
-    // its whole file; the server's answer now is none.
-    r.ifRange = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
+    r.range =
+        wholeNumber(rangeBase() + askFrom_) + "-" + wholeNumber(rangeBase() + lengthBefore_ - 1);
+    // A version the file is known to hold (a segment's: the one every
+    // segment asks for), whose server answers a change with its whole file;
+    // the server's answer now is none.
+    r.ifRange = runIfRange();
     r.form = FormSendText;
     r.output = overlapBytes_->Path();
     r.limitSpeed = LimitSpeed;
@@ -854,8 +878,10 @@ void curlShell::overlapEnded(int exitCode) {
     const std::string heads = heads_ ? heads_->ReadAll() : std::string();
     const std::string bytes = overlapBytes_ ? overlapBytes_->ReadAll() : std::string();
     overlapBytes_.reset();
+    // Those heads are the overlap's: no segment's run is judged by them when
+    // the item ends (nothing of that answer was written).
+    heads_.reset();
     if (exitCode == 47 && stopsAtRedirects_) {
-        heads_.reset();
         followStoppedRedirect(heads);
         return;
     }
@@ -864,14 +890,24 @@ void curlShell::overlapEnded(int exitCode) {
     run.heads = heads;
     run.http = isHttp(url);
     run.redirectsForbidden = RedirectKinsi != 0;
-    run.from = askFrom_;
-    run.held = lengthBefore_;
-    run.version = continuedFor_;
+    run.from = rangeBase() + askFrom_;
+    run.held = rangeBase() + lengthBefore_;
+    run.version = BunkatuCheck ? IfRange : continuedFor_;
     const CurlRunCheck::OverlapVerdict v = CurlRunCheck::JudgeOverlap(run);
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Failed) {
-        // Nothing was learnt of the file, and nothing written to it.
+        // Nothing was learnt of the file, and nothing written to it. A
+        // segment answered with other bytes than its range (a part of
+        // another version, or from elsewhere) tells its owner so, as the
+        // segment's own run would.
         claim_.Release();
-        fail(v.code, v.status, false);
+        fail(v.code, v.status, BunkatuCheck && (v.status == 200 || v.status == 206));
+        return;
+    }
+    if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Whole && BunkatuCheck) {
+        // A segment is fetched only from a server that grants ranges: its
+        // whole file is no segment, and nothing of it is stored.
+        claim_.Release();
+        fail(DownloadErrors::BadStatus, v.status, true);
         return;
     }
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Whole) {
@@ -885,6 +921,13 @@ void curlShell::overlapEnded(int exitCode) {
                               static_cast<std::int64_t>(lengthBefore_),
                               bytes) != OverlapProof::State::Equal) {
         overlapDiffers();
+        return;
+    }
+    if (BunkatuCheck) {
+        // The segment's bytes are the server's: the rest of its range goes
+        // on after them, or a whole segment is complete without more.
+        overlapProven_ = true;
+        runDownload(true);
         return;
     }
     if (!v.validator.empty())
@@ -904,7 +947,17 @@ void curlShell::overlapDiffers() {
     LogModule::MG_ErrorLogPrint("curlShell overlap differs<" + FileName + ">");
     if (OverlapProof::WhenDifferent(ownedBefore_) == OverlapProof::Otherwise::BeginAnew) {
         // The item's own part is of another version: written anew in its
-        // place.
+        // place. A segment's file is emptied first, so that its range is
+        // asked for from the segment's first byte.
+        if (BunkatuCheck) {
+            std::error_code ec;
+            std::filesystem::resize_file(DownloadItem.Path(), 0, ec);
+            if (ec) {
+                claim_.Release();
+                fail(DownloadErrors::FileUnusable, 0, false);
+                return;
+            }
+        }
         runDownload(false);
         return;
     }

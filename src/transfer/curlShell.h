@@ -62,7 +62,11 @@ class MemoryFile;
 // goes on from the bytes its file holds for the version IfRange names, as the
 // segment socket does (BegunVersion::SegmentHeld): curl appends the rest of
 // the range to them, and a file that holds the whole segment is complete
-// without a request. A complete file is
+// without a request. Unless a strong version vouches for them
+// (OverlapProof::SegmentFrom), the same small run compares their last bytes
+// first, within the segment: a whole segment is complete, and a part goes
+// on, only when they are the server's; otherwise the segment is begun anew
+// from its first byte. A complete file is
 // renamed to the save-as name and given the corrected extension, dated, and
 // checked against CRCHash when one is expected.
 //
@@ -305,10 +309,17 @@ private:
     // The command that ended: the probe, the overlap or the download.
     void commandEnded(const std::string& output, int exitCode);
     // A continue that the file's notes cannot vouch for (OverlapProof)
-    // first asks for the file's last bytes alone, with the options of the
-    // download itself, and compares them with the file's: curl appends
-    // nothing to a file until they are equal.
-    void startOverlap();
+    // first asks for the file's last bytes alone (from `from`, counted from
+    // the file's first byte; a segment's within its range), with the
+    // options of the download itself, and compares them with the file's:
+    // curl appends nothing to a file until they are equal.
+    void startOverlap(double from);
+    // The If-Range of this item's runs: a segment's names the version every
+    // segment asks for; a whole file's only a version it is known to hold.
+    std::string runIfRange() const;
+    // Where the bytes of the file on disk begin in the server's file: a
+    // segment's at its range's first byte.
+    double rangeBase() const;
     void overlapEnded(int exitCode);
     // The file's last bytes are not the server's: nothing was written to it.
     void overlapDiffers();

@@ -7,12 +7,14 @@
 #include "net/BegunVersion.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "support/ItemsOwnFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
+#include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
 #include "transfer/CurlRecorder.h"
 #include "transfer/curlShell.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -288,5 +291,269 @@ TEST_F(CurlShellOverlap, AStopDuringTheComparisonLeavesTheUsersFileUnclaimed) {
     EXPECT_TRUE(saved("f.bin") == part)
         << "f.bin was written (" << saved("f.bin").size() << " bytes)";
 }
+
+// A segment of a split download continued from its own bytes goes on from
+// their end only when its notes name the strong version every segment asks
+// for; with no version, a weak tag or a date only, a small range request for
+// the overlap before their end (within the segment) comes first, and a file
+// changed under the same name (or none) begins the segment anew from its
+// first byte, never spliced. A whole segment on disk asks for nothing only
+// when it is proven; else for its last bytes, and is complete when they are
+// the server's.
+class CurlSegment : public ::testing::Test {
+protected:
+    static constexpr std::size_t kSegment = OverlapProof::kBytes + 2000;
+    static constexpr std::size_t kFileSize = 5 * kSegment;
+    static constexpr std::size_t kStart = 2 * kSegment;
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string segmentPath() const { return folder() + "/~f.bin/segment2"; }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
+    }
+
+    // Runs segment 2 with `held` bytes of the first version on disk, noted
+    // as the item's own for the first version's name; the ranges its GETs
+    // asked for, or nullopt when the folder keeps no attributes.
+    std::optional<std::vector<std::string>> run(const ValidatorRow& row, std::size_t held) {
+        std::filesystem::create_directories(folder() + "/~f.bin");
+        EXPECT_TRUE(writeFileBytes(segmentPath(), versionBytes(1, kFileSize).substr(kStart, held)));
+        EXPECT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+        if (!rt::FolderItem(segmentPath())
+                 .SetAttribute(BegunVersion::kAttribute, RangeName(row.validator, 1)))
+            return std::nullopt;
+        ServerCase file;
+        file.respond = [&row](const std::string& request) {
+            const VersionedAnswer a =
+                ValidatorAnswer(request, row.validator, row.changed ? 2 : 1, kFileSize);
+            return std::vector<std::string>{a.head + a.body};
+        };
+        server_.setDefaultCase(file);
+
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.ID = 2;
+        e.StartFileSize = kStart;
+        e.SegmentSize = kSegment;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+        // The version the first look at the file named now.
+        e.IfRange = RangeName(row.validator, row.changed ? 2 : 1);
+        e.FileName = "segment2";
+        e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+        EXPECT_TRUE(waitForEnd(ev));
+        EXPECT_TRUE(ev.completed) << "error " << ev.error << " " << ev.reason;
+        const std::string segment = readFileBytes(segmentPath());
+        EXPECT_TRUE(segment ==
+                    versionBytes(row.changed ? 2 : 1, kFileSize).substr(kStart, kSegment))
+            << segment.size() << " bytes";
+        return RangesAsked(server_.requests());
+    }
+
+    // "a-b" of the file's bytes a to b.
+    static std::string span(std::size_t first, std::size_t last) {
+        return std::to_string(first) + "-" + std::to_string(last);
+    }
+
+    ScopedPref pref_;
+    QTemporaryDir dir_;
+    ScriptedServer server_;
+};
+
+class CurlSegmentValidators : public CurlSegment,
+                              public ::testing::WithParamInterface<ValidatorRow> {};
+
+TEST_P(CurlSegmentValidators, ASegmentGoesOnOnlyFromWhatItHasProven) {
+    const ValidatorRow& row = GetParam();
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::optional<std::vector<std::string>> asked = run(row, kHeld);
+    if (!asked)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::size_t last = kStart + kSegment - 1;
+    std::vector<std::string> expected;
+    if (ComparedFirst(row.validator))
+        expected.push_back(span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1));
+    // A strong tag of another version names no bytes on disk: begun anew
+    // without a comparison.
+    const bool anew = row.changed;
+    expected.push_back(span(anew ? kStart : kStart + kHeld, last));
+    EXPECT_EQ(*asked, expected);
+}
+
+TEST_P(CurlSegmentValidators, AWholeSegmentIsCompleteOnlyAsFarAsItIsProven) {
+    const ValidatorRow& row = GetParam();
+    const std::optional<std::vector<std::string>> asked = run(row, kSegment);
+    if (!asked)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const std::size_t last = kStart + kSegment - 1;
+    std::vector<std::string> expected;
+    if (ComparedFirst(row.validator))
+        expected.push_back(span(kStart + OverlapProof::From(kSegment), last));
+    if (row.changed)
+        expected.push_back(span(kStart, last));
+    EXPECT_EQ(*asked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CurlSegmentValidators, ::testing::ValuesIn(kValidatorRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a curl process of this test program holds a file in memory of
+// that name with at least `bytes` bytes in it: the heads or the body a run
+// has written so far.
+bool CurlWroteInMemory(const std::string& name, std::uintmax_t bytes) {
+    for (const int pid : curlChildren()) {
+        std::error_code ec;
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code link;
+            const std::string target = std::filesystem::read_symlink(fd.path(), link).string();
+            if (link || target.find("memfd:" + name) == std::string::npos)
+                continue;
+            const std::uintmax_t size = std::filesystem::file_size(fd.path(), link);
+            if (!link && size >= bytes)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Stopped while the overlap's answer is on its way, a segment had nothing
+// written: its file keeps its bytes and its notes, for a later start to
+// compare again.
+TEST_F(CurlSegment, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::string before = versionBytes(1, kFileSize).substr(kStart, kHeld);
+    std::filesystem::create_directories(folder() + "/~f.bin");
+    ASSERT_TRUE(writeFileBytes(segmentPath(), before));
+    ASSERT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+    if (!rt::FolderItem(segmentPath()).SetAttribute(BegunVersion::kAttribute, ""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    ServerCase file;
+    file.respond = [](const std::string& request) {
+        const VersionedAnswer a = ValidatorAnswer(request, Validator::None, 1, kFileSize);
+        if (request.starts_with("GET "))
+            return CutOrHeld({a.head + a.body}, false, 100);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    file.holdRestWhile = [held] {
+        return held->load();
+    };
+    server_.setDefaultCase(file);
+    {
+        curlShell e;
+        CurlEvents ev;
+        record(e, ev);
+        e.MP_Initialize();
+        e.ID = 2;
+        e.StartFileSize = kStart;
+        e.SegmentSize = kSegment;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+        e.FileName = "segment2";
+        e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+        // curl has read the answer's head and the first bytes of its body.
+        ASSERT_TRUE(spinUntil([&] { return CurlWroteInMemory("curl-overlap", 100); }));
+        EXPECT_EQ(
+            RangesAsked(server_.requests()),
+            std::vector<std::string>{span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1)});
+        e.MP_Initialize();
+        EXPECT_FALSE(ev.ended());
+    }
+    *held = false;
+    EXPECT_TRUE(readFileBytes(segmentPath()) == before)
+        << readFileBytes(segmentPath()).size() << " bytes";
+    EXPECT_EQ(OwnFile::Read(rt::FolderItem(segmentPath())).owner, OwnFile::KeyOf(url()));
+}
+
+// An answer to the overlap that holds no bytes of the segment fails the
+// segment as the segment's own run fails it, its file as it was: the
+// server's whole file (a server that grants no range sends no segment) and a
+// part of another version tell the owner the answer held other bytes; a
+// range past the end of the server's file does not.
+struct RefusedOverlapRow {
+    const char* name;
+    enum class Answer { Whole, OtherVersion, PastTheEnd } answer;
+    bool otherBytes;
+};
+void PrintTo(const RefusedOverlapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CurlSegmentOverlapRefused : public CurlSegment,
+                                  public ::testing::WithParamInterface<RefusedOverlapRow> {};
+
+TEST_P(CurlSegmentOverlapRefused, FailsTheSegmentAndLeavesItsBytes) {
+    const RefusedOverlapRow& row = GetParam();
+    constexpr std::size_t kHeld = OverlapProof::kBytes + 1000;
+    const std::string date = RangeName(Validator::Date, 1);
+    const std::string before = versionBytes(1, kFileSize).substr(kStart, kHeld);
+    std::filesystem::create_directories(folder() + "/~f.bin");
+    ASSERT_TRUE(writeFileBytes(segmentPath(), before));
+    ASSERT_TRUE(NoteAsItemsSegments(folder() + "/~f.bin", url(), "f.bin"));
+    if (!rt::FolderItem(segmentPath()).SetAttribute(BegunVersion::kAttribute, date))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ServerCase file;
+    file.respond = [&row, date](const std::string& request) -> std::vector<std::string> {
+        const std::string body = versionBytes(1, kFileSize);
+        const std::string named =
+            "Last-Modified: " + date + "\r\nDate: Thu, 17 Dec 2026 10:00:00 GMT\r\n";
+        if (!request.starts_with("GET "))
+            return {rangedAnswer(request, body, named).head};
+        switch (row.answer) {
+        case RefusedOverlapRow::Answer::Whole: {
+            const VersionedAnswer a =
+                rangedAnswer(request.substr(0, request.find("\r\n")) + "\r\n\r\n", body, named);
+            return {a.head + a.body};
+        }
+        case RefusedOverlapRow::Answer::OtherVersion: {
+            const VersionedAnswer a =
+                rangedAnswer(request, body,
+                             "Last-Modified: Fri, 18 Dec 2026 09:00:00 GMT\r\n"
+                             "Date: Sat, 19 Dec 2026 10:00:00 GMT\r\n");
+            return {a.head + a.body};
+        }
+        case RefusedOverlapRow::Answer::PastTheEnd:
+            return {"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n"
+                    "Content-Length: 0\r\n\r\n"};
+        }
+        return {};
+    };
+    server_.setDefaultCase(file);
+
+    curlShell e;
+    CurlEvents ev;
+    record(e, ev);
+    e.MP_Initialize();
+    e.ID = 2;
+    e.StartFileSize = kStart;
+    e.SegmentSize = kSegment;
+    e.SaveFileName = "f.bin";
+    e.BunkatuCheck = true;
+    e.IfRange = date;
+    e.FileName = "segment2";
+    e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
+    ASSERT_TRUE(waitForEnd(ev));
+    EXPECT_FALSE(ev.completed);
+    EXPECT_EQ(ev.error, 5) << ev.reason;
+    EXPECT_EQ(e.AnsweredOtherBytes, row.otherBytes);
+    EXPECT_EQ(
+        RangesAsked(server_.requests()),
+        std::vector<std::string>{span(kStart + OverlapProof::From(kHeld), kStart + kHeld - 1)});
+    EXPECT_TRUE(readFileBytes(segmentPath()) == before)
+        << readFileBytes(segmentPath()).size() << " bytes";
+}
+
+const RefusedOverlapRow kRefusedOverlapRows[] = {
+    {"TheWholeFile", RefusedOverlapRow::Answer::Whole, true},
+    {"APartOfAnotherVersion", RefusedOverlapRow::Answer::OtherVersion, true},
+    {"ARangePastTheEnd", RefusedOverlapRow::Answer::PastTheEnd, false},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, CurlSegmentOverlapRefused,
+                         ::testing::ValuesIn(kRefusedOverlapRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace curl_overlap_test
