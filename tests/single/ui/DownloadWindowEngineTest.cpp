@@ -3128,11 +3128,21 @@ TEST_P(SplitStoppedBesideAnotherItemsSplit, GoesOnWithItsOwnSegmentFolder) {
     const ServerCase file = bm::test::RangedFile(size, 12);
     ServerCase c = file;
     // Every answer sends its head and its body's first bytes, then holds the
-    // rest while `held`.
-    constexpr std::size_t kHeldAfter = 50000;
+    // rest while `held`: a segment's first answer more than the overlap a
+    // continue compares, so that a continue asks from within what was
+    // begun; any later answer (a continue, the curl engine's look at the
+    // overlap) only a few bytes, so that it is held too.
+    constexpr std::size_t kHeldAfter = 90000;
+    constexpr std::size_t kLaterHeldAfter = 10000;
     auto held = std::make_shared<std::atomic<bool>>(true);
     c.respond = [file](const std::string& request) {
-        return bm::test::CutOrHeld(file.respond(request), false, kHeldAfter);
+        const std::string range = bm::test::HeaderOf(request, "Range");
+        const std::size_t from = std::strtoull(range.c_str() + std::strlen("bytes="), nullptr, 10);
+        const SegmentPlan plan = SegmentPlan::For(static_cast<double>(kOwnFolderSize));
+        const bool segmentsStart = std::find(plan.first.begin(), plan.first.end(),
+                                             static_cast<double>(from)) != plan.first.end();
+        return bm::test::CutOrHeld(file.respond(request), false,
+                                   segmentsStart ? kHeldAfter : kLaterHeldAfter);
     };
     c.holdRestWhile = [held] {
         return held->load();
@@ -3159,7 +3169,7 @@ TEST_P(SplitStoppedBesideAnotherItemsSplit, GoesOnWithItsOwnSegmentFolder) {
         [&] {
             const std::vector<std::uintmax_t> sizes = segmentSizes();
             return sizes.size() == 5 &&
-                   std::all_of(sizes.begin(), sizes.end(), [](auto s) { return s >= 40000; });
+                   std::all_of(sizes.begin(), sizes.end(), [](auto s) { return s >= 80000; });
         },
         30000))
         << w->StaticText4().Text() << " "
@@ -3201,7 +3211,12 @@ TEST_P(SplitStoppedBesideAnotherItemsSplit, GoesOnWithItsOwnSegmentFolder) {
     w->PushButton1().Push();
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
 
-    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), begun))
+    // The socket engine's continue asks from the overlap before the bytes
+    // begun; the curl engine asks for the overlap alone, then from there.
+    const std::uintmax_t askedFrom =
+        curl ? begun
+             : static_cast<std::uintmax_t>(OverlapProof::From(static_cast<std::int64_t>(begun)));
+    EXPECT_TRUE(bm::test::AskedFrom(server.requests(), askedFrom))
         << "segment 0 stopped at " << begun << ": " << ::testing::PrintToString(server.requests());
     EXPECT_EQ(bm::test::EntriesIn(folder()), (std::vector<std::string>{"f.bin", "f1.bin"}));
     EXPECT_TRUE(readFileBytes(folder() + "/f.bin") == othersFile) << "the other's file";
