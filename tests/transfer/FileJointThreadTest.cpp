@@ -513,13 +513,15 @@ TEST_F(FileJointTest, TheCopyRunsOffTheWindowThread) {
         // The first step of the copy waits until the test lets it go (a
         // bound, so that a copy on the window's own thread cannot hang the
         // test: the loop below then never turns).
-        std::atomic<bool> held{false}, letGo{false};
+        std::atomic<bool> reached{false}, held{false}, letGo{false};
         std::atomic<int> onLoopThread{-1};
         const auto loopThread = std::this_thread::get_id();
         FileJointThread::SetPointHook([&](Point point) {
-            if (point != Point::Copying || held.exchange(true))
+            if (point != Point::Copying || reached.exchange(true))
                 return;
+            // Which thread is told before the test hears of the hold.
             onLoopThread = std::this_thread::get_id() == loopThread ? 1 : 0;
+            held = true;
             for (int i = 0; i < 20000 && !letGo; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
