@@ -842,17 +842,18 @@ void DownloadSocket::saveBytes(std::string data) {
 void DownloadSocket::saveIdentity(std::string data) {
     // Bytes past the announced length are no part of the file.
     body_.Take(data);
-    if (overlap_.Holding()) {
-        overlap_.Take(data);
-        if (overlap_.Comparing() && body_.Done())
-            overlap_.Reset();
-        if (overlap_.state() != OverlapProof::State::Equal) {
-            if (!overlap_.Comparing())
-                overlapDiffers();
-            return;
-        }
+    switch (overlap_.Pass(data, body_.Done())) {
+    case OverlapProof::Step::Waiting:
+        return;
+    case OverlapProof::Step::Differs:
+        overlapDiffers();
+        return;
+    case OverlapProof::Step::Proven:
         if (!startWriting(false))
             return;
+        break;
+    case OverlapProof::Step::NotHeld:
+        break;
     }
     if (FileBuffer.empty())
         FileBuffer = std::move(data);

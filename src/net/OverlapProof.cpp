@@ -43,6 +43,17 @@ OverlapProof::State OverlapProof::Compare(const rt::FolderItem& file, std::int64
     return proof.state() == State::Equal ? State::Equal : State::Different;
 }
 
+OverlapProof::Step OverlapProof::Pass(std::string& data, bool answerDone) {
+    if (!Holding())
+        return Step::NotHeld;
+    Take(data);
+    if (Comparing() && answerDone)
+        Reset();
+    if (state_ == State::Equal)
+        return Step::Proven;
+    return Comparing() ? Step::Waiting : Step::Differs;
+}
+
 void OverlapProof::Begin(const rt::FolderItem& file, std::int64_t from, std::int64_t held) {
     Reset();
     if (from >= held)

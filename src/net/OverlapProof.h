@@ -82,6 +82,16 @@ public:
     // cannot be read).
     void Take(std::string& data);
 
+    // What a download does with a piece of its answer's body, `data`: the
+    // overlap's bytes are taken off its front and compared (an answer that
+    // is `answerDone` before they all came differs). NotHeld: nothing was
+    // being compared, the piece goes on the file; Proven: the overlap has
+    // just proved equal, what is left of the piece goes on the file;
+    // Waiting: more of the overlap is to come, nothing is written; Differs:
+    // the file is not this version, nothing of the answer is written.
+    enum class Step { NotHeld, Proven, Waiting, Differs };
+    Step Pass(std::string& data, bool answerDone);
+
     State state() const { return state_; }
     bool Comparing() const { return state_ == State::Comparing; }
     // Nothing of the answer may go on the file yet, or ever.

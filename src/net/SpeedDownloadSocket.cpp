@@ -48,7 +48,10 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                      .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
                      // As the socket would report it: the owner resumes the
                      // segment.
-                     .lost = [this](int code, bool) { connectionEnded(code); }});
+                     .lost =
+                         [this](int code, bool) {
+                             connectionEnded(code);
+                         }});
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
@@ -637,16 +640,16 @@ void SpeedDownloadSocket::MP_FileSave(std::string data) {
     // the segment's end belong to the next segment (a server that sends more
     // than asked, or the whole file): neither is written here.
     body_.Take(data);
-    if (overlap_.Holding()) {
-        // The first bytes are the overlap: compared, never written.
-        overlap_.Take(data);
-        if (overlap_.Comparing() && body_.Done())
-            overlap_.Reset();
-        if (overlap_.state() != OverlapProof::State::Equal) {
-            if (!overlap_.Comparing())
-                overlapDiffers();
-            return;
-        }
+    // The first bytes may be the overlap: compared, never written.
+    switch (overlap_.Pass(data, body_.Done())) {
+    case OverlapProof::Step::Waiting:
+        return;
+    case OverlapProof::Step::Differs:
+        overlapDiffers();
+        return;
+    case OverlapProof::Step::NotHeld:
+    case OverlapProof::Step::Proven:
+        break;
     }
     const double held = written_.Of(DownloadStream.get()) + static_cast<double>(FileBuffer.size());
     const double room = std::max(0.0, SegmentSize - held);

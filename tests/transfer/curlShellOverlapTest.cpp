@@ -309,6 +309,16 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     std::string folder() const { return dir_.path().toStdString(); }
     std::string segmentPath() const { return folder() + "/~f.bin/segment2"; }
+    // The engine as the single-download window sets it for segment 2 of
+    // f.bin.
+    static void asSegment(curlShell& e) {
+        e.MP_Initialize();
+        e.ID = 2;
+        e.StartFileSize = kStart;
+        e.SegmentSize = kSegment;
+        e.SaveFileName = "f.bin";
+        e.BunkatuCheck = true;
+    }
     std::string url() const {
         return "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";
     }
@@ -334,12 +344,7 @@ protected:
         curlShell e;
         CurlEvents ev;
         record(e, ev);
-        e.MP_Initialize();
-        e.ID = 2;
-        e.StartFileSize = kStart;
-        e.SegmentSize = kSegment;
-        e.SaveFileName = "f.bin";
-        e.BunkatuCheck = true;
+        asSegment(e);
         // The version the first look at the file named now.
         e.IfRange = RangeName(row.validator, row.changed ? 2 : 1);
         e.FileName = "segment2";
@@ -447,12 +452,7 @@ TEST_F(CurlSegment, AStopDuringTheComparisonKeepsTheSegmentsBytes) {
         curlShell e;
         CurlEvents ev;
         record(e, ev);
-        e.MP_Initialize();
-        e.ID = 2;
-        e.StartFileSize = kStart;
-        e.SegmentSize = kSegment;
-        e.SaveFileName = "f.bin";
-        e.BunkatuCheck = true;
+        asSegment(e);
         e.FileName = "segment2";
         e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
         // curl has read the answer's head and the first bytes of its body.
@@ -527,12 +527,7 @@ TEST_P(CurlSegmentOverlapRefused, FailsTheSegmentAndLeavesItsBytes) {
     curlShell e;
     CurlEvents ev;
     record(e, ev);
-    e.MP_Initialize();
-    e.ID = 2;
-    e.StartFileSize = kStart;
-    e.SegmentSize = kSegment;
-    e.SaveFileName = "f.bin";
-    e.BunkatuCheck = true;
+    asSegment(e);
     e.IfRange = date;
     e.FileName = "segment2";
     e.MP_DownloadStart(url(), rt::FolderItem(folder()), "", 0, "");
