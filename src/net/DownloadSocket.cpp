@@ -58,23 +58,17 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    body_pump_.Bind(body_, written_,
-                    {.saved =
-                         [this](double saved, bool running) {
-                             if (running)
-                                 armTimer();
-                             TotalSaveSize = saved;
-                             const Watch w = watch();
-                             I_FileSize(TotalFileSize, TotalSaveSize);
-                             return !gone(w);
-                         },
-                     .done = [this] { bodyComplete(); },
-                     .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
-                     .lost =
-                         [this](int code, bool reset) {
-                             pumpReset_ = reset;
-                             connectionEnded(code);
-                         }});
+    body_pump_.Bind(
+        body_, written_,
+        {.saved = [this](double saved,
+                         bool running) { return PumpedSaved::Tell(*this, saved, running); },
+         .done = [this] { bodyComplete(); },
+         .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+         .lost =
+             [this](int code, bool reset) {
+                 pumpReset_ = reset;
+                 connectionEnded(code);
+             }});
 }
 
 DownloadSocket::~DownloadSocket() {

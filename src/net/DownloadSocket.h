@@ -3,15 +3,15 @@
 #include "net/DirectoryCreateThread.h"
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
-#include "net/OwnFile.h"
-#include "net/OverlapProof.h"
 #include "net/HeaderFields.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
+#include "net/PumpedBody.h"
 #include "net/StreamLength.h"
 #include "net/WriteAside.h"
 #include "runtime/BinaryStream.h"
-#include "net/PumpedBody.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -314,6 +314,7 @@ private:
     void checksumReported(EngineHooks::ChecksumVerdict verdict);
     void connectionEnded(int code);
     void finishFile(bool ok);
+    friend struct PumpedSaved;
     void armTimer();
     void stopTimer();
     void releaseThread();

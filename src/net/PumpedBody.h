@@ -138,3 +138,19 @@ private:
     double base_ = 0;
     double shown_ = 0;
 };
+
+// The news of a pumped body's length as both engines take it: bytes that
+// come start the time-out's silence again, the engine's count of saved bytes
+// follows the file, and the window is told; false when the owner ended or
+// started the engine anew from inside its handler. An engine lets it in as
+// a friend.
+struct PumpedSaved {
+    template <class Engine> static bool Tell(Engine& engine, double saved, bool running) {
+        if (running)
+            engine.armTimer();
+        engine.TotalSaveSize = saved;
+        const auto w = engine.watch();
+        engine.I_FileSize(engine.TotalFileSize, engine.TotalSaveSize);
+        return !engine.gone(w);
+    }
+};

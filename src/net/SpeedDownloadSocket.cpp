@@ -34,24 +34,18 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    body_pump_.Bind(body_, written_,
-                    {.saved =
-                         [this](double saved, bool running) {
-                             if (running)
-                                 armTimer();
-                             TotalSaveSize = saved;
-                             const Watch w = watch();
-                             I_FileSize(TotalFileSize, TotalSaveSize);
-                             return !gone(w);
-                         },
-                     .done = [this] { complete(); },
-                     .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
-                     // As the socket would report it: the owner resumes the
-                     // segment.
-                     .lost =
-                         [this](int code, bool) {
-                             connectionEnded(code);
-                         }});
+    body_pump_.Bind(
+        body_, written_,
+        {.saved = [this](double saved,
+                         bool running) { return PumpedSaved::Tell(*this, saved, running); },
+         .done = [this] { complete(); },
+         .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+         // As the socket would report it: the owner resumes the
+         // segment.
+         .lost =
+             [this](int code, bool) {
+                 connectionEnded(code);
+             }});
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {

@@ -2,14 +2,14 @@
 #include "net/BodyReader.h"
 #include "net/FileClaims.h"
 #include "net/HeaderFields.h"
-#include "net/OwnFile.h"
 #include "net/HttpExchange.h"
 #include "net/LifeWatch.h"
 #include "net/OverlapProof.h"
+#include "net/OwnFile.h"
+#include "net/PumpedBody.h"
 #include "net/SpeedDirectoryCreateThread.h"
 #include "net/StreamLength.h"
 #include "runtime/BinaryStream.h"
-#include "net/PumpedBody.h"
 #include "runtime/Event.h"
 #include "runtime/FolderItem.h"
 #include "runtime/SSLSocket.h"
@@ -269,6 +269,7 @@ private:
     void complete();
     double requestedStart() const;
     double requestedLast(const HeaderFields::Range& range) const;
+    friend struct PumpedSaved;
     void armTimer();
     void stopTimer();
     std::string origin() const;
