@@ -2,12 +2,14 @@
 // they come in one read, byte by byte or cut in two.
 #include "FuzzCheck.h"
 
-#include "net/ChunkedDecoder.h"
+#include "runtime/ChunkedDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+using rt::ChunkedDecoder;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,5 @@
 #pragma once
-#include "net/ChunkedDecoder.h"
+#include "runtime/ChunkedDecoder.h"
 
 #include <string>
 #include <string_view>
@@ -30,6 +30,14 @@ public:
     // straight into the file by a reader of the client's own, which stops at
     // Remaining()): a body not chunked only.
     void Count(double bytes) { delivered_ += bytes; }
+    // A chunked body: the decoding as it stands, for a reader of the
+    // client's own to go on with, and, once that reader is done, the
+    // `bytes` of data it delivered and its decoding as it left it.
+    const rt::ChunkedDecoder& Chunks() const { return chunks_; }
+    void Count(double bytes, const rt::ChunkedDecoder& chunks) {
+        delivered_ += bytes;
+        chunks_ = chunks;
+    }
 
     Framing framing() const { return framing_; }
     State state() const;
@@ -44,5 +52,5 @@ private:
     Framing framing_ = Framing::UntilClose;
     double length_ = 0;
     double delivered_ = 0;
-    ChunkedDecoder chunks_;
+    rt::ChunkedDecoder chunks_;
 };

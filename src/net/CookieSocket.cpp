@@ -6,7 +6,7 @@
 #include "common/TextCharset.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
-#include "net/ChunkedDecoder.h"
+#include "runtime/ChunkedDecoder.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
@@ -286,7 +286,7 @@ void CookieSocket::MP_Header200(const std::string& data) {
     std::string body =
         headEnd == std::string::npos ? std::string() : data.substr(headEnd + kBlankLine.size());
     if (HeaderFields::Chunked(head)) {
-        ChunkedDecoder chunks;
+        rt::ChunkedDecoder chunks;
         std::string decoded;
         chunks.Feed(body, decoded);
         body = std::move(decoded);

@@ -62,8 +62,9 @@ DownloadSocket::DownloadSocket() {
         body_, written_,
         {.saved = [this](double saved,
                          bool running) { return PumpedSaved::Tell(*this, saved, running); },
-         .done = [this] { bodyComplete(); },
+         .done = [this] { bodyDone(); },
          .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+         .malformed = [this] { MP_Error(DownloadErrors::SocketError, 0); },
          .lost =
              [this](int code, bool reset) {
                  pumpReset_ = reset;
@@ -543,8 +544,10 @@ void DownloadSocket::connectionEnded(int code) {
 }
 
 bool DownloadSocket::startPump() {
-    if (!DownloadCheck || !DownloadStream || ChunkCheck || body_pump_.pump.Running() ||
-        body_.framing() == BodyReader::Framing::Chunked || body_.Done() || overlap_.Holding())
+    // A chunked body goes on too: the pump decodes it from where the
+    // reader left it.
+    if (!DownloadCheck || !DownloadStream || body_pump_.pump.Running() || body_.Done() ||
+        body_.Malformed() || overlap_.Holding())
         return false;
     // A length that falls short of the announced total ends in the silence
     // or the close that follows it, as the socket's own reads see them.
@@ -892,10 +895,15 @@ void DownloadSocket::saveChunked(const std::string& data) {
         MP_Error(DownloadErrors::SocketError, 0);
         return;
     }
-    if (body_.Done()) {
+    if (body_.Done())
+        bodyDone();
+}
+
+void DownloadSocket::bodyDone() {
+    // A chunked body is done with its last chunk.
+    if (ChunkCheck)
         ChunkSize = 0;
-        bodyComplete();
-    }
+    bodyComplete();
 }
 
 void DownloadSocket::overlapDiffers() {

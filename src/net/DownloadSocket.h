@@ -303,6 +303,9 @@ private:
     void saveBytes(std::string data);
     void saveIdentity(std::string data);
     void saveChunked(const std::string& data);
+    // The body's reader (or the pump) found its end: a chunked body's last
+    // chunk is noted, and the body completes.
+    void bodyDone();
     // Every body ends here, however it was framed (a length, chunks, the
     // server's close): the file is written out and checked, then finished.
     void bodyComplete();

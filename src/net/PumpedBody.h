@@ -32,6 +32,8 @@ public:
         std::function<void()> done;
         // A write to the file failed.
         std::function<void()> unwritable;
+        // A chunked body's framing made no sense: its end cannot be known.
+        std::function<void()> malformed;
         // The connection ended before the body did, as the socket would
         // report it (rt::TCPSocket::ErrorLost for a close or, `reset`, an
         // end out of order: a reset, or over TLS a TCP end without the
@@ -55,13 +57,17 @@ public:
     // The pump takes over the connection (it owns it from now on) at the
     // file's length `base`, writing at most `limit` bytes (-1: until the
     // connection ends) through the stream's descriptor, and reading through
-    // the connection's TLS session when it has one; false when it could not
-    // start (the connection is closed then).
+    // the connection's TLS session when it has one; a chunked body it
+    // decodes from where the body's reader left it, and ends after the last
+    // chunk. False when it could not start (the connection is closed then).
     bool Start(double base, int connection, std::string received, rt::BinaryStream& stream,
                std::int64_t limit, std::unique_ptr<rt::TlsSession> tls) {
         base_ = shown_ = base;
+        std::optional<rt::ChunkedDecoder> chunks;
+        if (body_->framing() == BodyReader::Framing::Chunked)
+            chunks = body_->Chunks();
         return pump.Start(connection, std::move(received), stream.LendDescriptor(), limit,
-                          std::move(tls));
+                          std::move(tls), std::move(chunks));
     }
 
     // The pump stopped: the file holds what it counted. (The engine that
@@ -100,6 +106,9 @@ private:
         case rt::BodyPump::End::WriteFailed:
             handlers_.unwritable();
             return;
+        case rt::BodyPump::End::Malformed:
+            handlers_.malformed();
+            return;
         case rt::BodyPump::End::Reset:
         case rt::BodyPump::End::Cut:
             handlers_.lost(rt::TCPSocket::ErrorLost, true);
@@ -126,7 +135,10 @@ private:
         const auto got = static_cast<double>(pump.Written());
         pump.Stop();
         written.Forget();
-        body.Count(got);
+        if (const std::optional<rt::ChunkedDecoder>& chunks = pump.Chunks())
+            body.Count(got, *chunks);
+        else
+            body.Count(got);
         const double saved = base_ + got;
         shown_ = saved;
         return {end, saved};

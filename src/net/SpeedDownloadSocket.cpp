@@ -40,6 +40,7 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                          bool running) { return PumpedSaved::Tell(*this, saved, running); },
          .done = [this] { complete(); },
          .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
+         .malformed = [this] { MP_Error(DownloadErrors::SocketError, 0); },
          // As the socket would report it: the owner resumes the
          // segment.
          .lost =

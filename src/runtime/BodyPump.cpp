@@ -40,10 +40,11 @@ BodyPump::~BodyPump() {
 }
 
 bool BodyPump::Start(int socket, std::string received, int file, std::int64_t limit,
-                     std::unique_ptr<TlsSession> tls) {
+                     std::unique_ptr<TlsSession> tls, std::optional<ChunkedDecoder> chunks) {
     Stop();
     socket_ = socket;
     tls_ = std::move(tls);
+    chunks_ = std::move(chunks);
     if (tls_)
         tls_->UseDescriptor(socket_);
     file_ = file;
@@ -139,7 +140,8 @@ void BodyPump::run(std::string received) {
     };
     std::int64_t left = limit_;
     if (!received.empty()) {
-        std::size_t size = received.size();
+        std::size_t size =
+            chunks_ ? chunks_->Decode(received.data(), received.size()) : received.size();
         if (left >= 0 && static_cast<std::int64_t>(size) > left)
             size = static_cast<std::size_t>(left);
         // The bytes read before the pump began go first, through the block
@@ -156,6 +158,10 @@ void BodyPump::run(std::string received) {
         if (left >= 0)
             left -= static_cast<std::int64_t>(size);
     }
+    if (const std::optional<End> end = decodingEnded()) {
+        finish(*end);
+        return;
+    }
     if (tls_) {
         if (const End end = tlsBody(left); end != End::None)
             finish(end);
@@ -163,7 +169,8 @@ void BodyPump::run(std::string received) {
     }
     // The bytes go from the connection to the file through a pipe and never
     // into this process: one copy (into the file's pages) instead of two.
-    if (const std::optional<End> end = spliceBody(left)) {
+    // A chunked body's bytes are decoded here: it reads them itself.
+    if (const std::optional<End> end = chunks_ ? std::nullopt : spliceBody(left)) {
         if (*end != End::None)
             finish(*end);
         return;
@@ -181,10 +188,15 @@ void BodyPump::run(std::string received) {
             room = std::min(room, static_cast<std::size_t>(left));
         const ssize_t got = ::recv(socket_, block_.data() + filled, room, MSG_DONTWAIT);
         if (got > 0) {
-            filled += static_cast<std::size_t>(got);
+            const std::size_t body = take(filled, static_cast<std::size_t>(got));
+            filled += body;
             if (left > 0)
-                left -= got;
-            if (filled == block_.size() || left == 0) {
+                left -= static_cast<std::int64_t>(body);
+            if (const std::optional<End> end = decodingEnded()) {
+                finish(flush(filled) ? *end : End::WriteFailed);
+                return;
+            }
+            if (blockDue(filled) || left == 0) {
                 if (!flush(filled)) {
                     finish(End::WriteFailed);
                     return;
@@ -342,10 +354,13 @@ BodyPump::End BodyPump::tlsBody(std::int64_t& left) {
         std::size_t got = 0;
         const TlsSession::Status status = tls_->Read(block_.data() + filled, room, got);
         if (status == TlsSession::Status::Ok) {
-            filled += got;
+            const std::size_t body = take(filled, got);
+            filled += body;
             if (left > 0)
-                left -= static_cast<std::int64_t>(got);
-            if (filled == block_.size() || left == 0) {
+                left -= static_cast<std::int64_t>(body);
+            if (const std::optional<End> end = decodingEnded())
+                return flush(filled) ? *end : End::WriteFailed;
+            if (blockDue(filled) || left == 0) {
                 if (!flush(filled))
                     return End::WriteFailed;
                 filled = 0;
@@ -380,6 +395,25 @@ BodyPump::End BodyPump::tlsBody(std::int64_t& left) {
             return End::ReadFailed;
         }
     }
+}
+
+std::size_t BodyPump::take(std::size_t at, std::size_t got) {
+    return chunks_ ? chunks_->Decode(block_.data() + at, got) : got;
+}
+
+std::optional<BodyPump::End> BodyPump::decodingEnded() const {
+    if (chunks_ && chunks_->Done())
+        return End::Done;
+    if (chunks_ && chunks_->Malformed())
+        return End::Malformed;
+    return std::nullopt;
+}
+
+bool BodyPump::blockDue(std::size_t filled) const {
+    // A chunked body's reads may bring little data and much framing: the
+    // block is written while a read still has room enough.
+    constexpr std::size_t kLeastRoom = 64 * 1024;
+    return filled == block_.size() || (chunks_ && block_.size() - filled < kLeastRoom);
 }
 
 void BodyPump::post(bool end) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/ChunkedDecoder.h"
 #include "runtime/TlsSession.h"
 
 #include <QtCore/QObject>
@@ -21,7 +22,10 @@ namespace rt {
 // splice, it reads them into one reused block of kBlockBytes and writes the
 // block. Over TLS the connection's session comes along, and the thread
 // decrypts the body into its block and writes the block: no byte of it
-// passes the GUI thread either.
+// passes the GUI thread either. A body in the chunked transfer coding comes
+// with the decoder that read its first bytes: the thread reads its bytes
+// into the block (never by splice: it must see them), decodes them there and
+// writes only the data, and the body ends after its last chunk.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
 // limit is read from the connection (over TLS none is written: its records
@@ -48,6 +52,9 @@ public:
         // A write to the file failed (a full disk): nothing after it is
         // written.
         WriteFailed,
+        // A chunked body whose chunk framing makes no sense: its end cannot
+        // be known. The data before the fault is in the file.
+        Malformed,
     };
 
     static constexpr std::size_t kBlockBytes = 1 << 20;
@@ -65,10 +72,15 @@ public:
     // alone until the pump has ended or stopped; `limit` the bytes to write
     // at most (received included), or -1 for all until the connection ends;
     // `tls` the connection's TLS session when it has one (the pump reads
-    // through it, and `received` is what it decrypted already). False when
-    // no thread could be had (the socket is closed then).
+    // through it, and `received` is what it decrypted already); `chunks`
+    // for a body in the chunked transfer coding, the decoder as it stands
+    // after the body's bytes read before (`received` are the coded bytes that
+    // follow them, and the limit counts data bytes): the pump ends Done after
+    // the last chunk, and reads nothing after it. False when no thread could
+    // be had (the socket is closed then).
     bool Start(int socket, std::string received, int file, std::int64_t limit,
-               std::unique_ptr<TlsSession> tls = nullptr);
+               std::unique_ptr<TlsSession> tls = nullptr,
+               std::optional<ChunkedDecoder> chunks = std::nullopt);
     // Ends the thread and closes the socket; no Progress or Ended follows.
     // The file holds Written() bytes from the place the pump began.
     void Stop();
@@ -77,6 +89,9 @@ public:
     std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
     // How the pump ended; None until Ended has been raised.
     End Ending() const { return shownEnd_; }
+    // A chunked body: the decoding where the pump left it, once it has
+    // ended or stopped.
+    const std::optional<ChunkedDecoder>& Chunks() const { return chunks_; }
 
     std::function<void()> Progress;
     std::function<void()> Ended;
@@ -104,11 +119,21 @@ private:
     std::optional<End> spliceBody(std::int64_t& left);
     // The body through the connection's TLS session; None when stopped.
     End tlsBody(std::int64_t& left);
+    // The `got` bytes just read into the block at `at`: for a chunked body,
+    // decoded in place. The body bytes among them, at `at`.
+    std::size_t take(std::size_t at, std::size_t got);
+    // A chunked body's decoding has ended, as it ended; nothing otherwise.
+    std::optional<End> decodingEnded() const;
+    // Whether the block, filled up to `filled`, is to be written before the
+    // next read: full, or, for a chunked body whose framing the reads must
+    // pass, with too little room for a read worth its call.
+    bool blockDue(std::size_t filled) const;
     void post(bool end);
     void deliver(unsigned gen, bool end);
 
     int socket_ = -1;
     std::unique_ptr<TlsSession> tls_;
+    std::optional<ChunkedDecoder> chunks_;
     int file_ = -1;
     // Wakes the thread out of its wait for the connection when stopped.
     int wake_ = -1;

@@ -1,4 +1,4 @@
-#include "net/ChunkedDecoder.h"
+#include "runtime/ChunkedDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <string>
 
 namespace {
+
+using rt::ChunkedDecoder;
 
 using ChunkState = ChunkedDecoder::State;
 
@@ -56,6 +58,23 @@ TEST_P(ChunkedDecoderCases, SameBytesWhereverTheReadsCutTheBody) {
         d.Feed(std::string_view(&ch, 1), out);
     EXPECT_EQ(out, c.decoded) << "byte by byte";
     EXPECT_EQ(d.state(), c.end) << "byte by byte";
+}
+
+// The reader hands its decoder on to another reader of the same stream,
+// which decodes the rest in its own buffer, in place: together they hand on
+// the same data, and end in the same state, wherever the hand-over falls.
+TEST_P(ChunkedDecoderCases, ACopyDecodesTheRestInPlace) {
+    const ChunkCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.encoded.size(); ++cut) {
+        ChunkedDecoder first;
+        std::string out;
+        first.Feed(std::string_view(c.encoded).substr(0, cut), out);
+        ChunkedDecoder rest = first;
+        std::string buffer = c.encoded.substr(cut);
+        out.append(buffer.data(), rest.Decode(buffer.data(), buffer.size()));
+        EXPECT_EQ(out, c.decoded) << "handed over at " << cut;
+        EXPECT_EQ(rest.state(), c.end) << "handed over at " << cut;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ChunkedDecoderCases, ::testing::ValuesIn(kChunkCases),

@@ -1,6 +1,9 @@
-#include "net/ChunkedDecoder.h"
+#include "runtime/ChunkedDecoder.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace rt {
 
 namespace {
 
@@ -20,17 +23,28 @@ constexpr std::size_t kMaxSizeDigits = 15;
 } // namespace
 
 void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
-    while (!bytes.empty()) {
+    const std::size_t before = out.size();
+    out.append(bytes);
+    out.resize(before + Decode(out.data() + before, bytes.size()));
+}
+
+std::size_t ChunkedDecoder::Decode(char* bytes, std::size_t size) {
+    // `at` reads the coded bytes, `kept` ends the data bytes moved to the
+    // front: never past `at`, so the move needs no room of its own.
+    std::size_t at = 0;
+    std::size_t kept = 0;
+    while (at < size) {
+        const std::string_view rest(bytes + at, size - at);
         switch (state_) {
         case State::SizeLine: {
             // At most one byte past the limit is kept, and the limit is
             // judged before the line's end: a line too long is refused
             // whether it comes in one read or byte by byte.
-            const std::size_t lf = bytes.find('\n');
-            const std::size_t toEnd = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            const std::size_t lf = rest.find('\n');
+            const std::size_t toEnd = lf == std::string_view::npos ? rest.size() : lf + 1;
             const std::size_t take = std::min(toEnd, kMaxLineBytes + 1 - line_.size());
-            line_.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
+            line_.append(rest.substr(0, take));
+            at += take;
             if (line_.size() > kMaxLineBytes)
                 state_ = State::Malformed;
             else if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0)
@@ -39,9 +53,11 @@ void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
         }
         case State::Data: {
             const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
-            out.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, rest.size()));
+            if (kept != at)
+                std::memmove(bytes + kept, bytes + at, take);
+            kept += take;
+            at += take;
             remaining_ -= take;
             if (remaining_ == 0) {
                 state_ = State::DataEnd;
@@ -51,8 +67,8 @@ void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
         }
         case State::DataEnd: {
             const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(endBytes_, bytes.size()));
-            bytes.remove_prefix(take);
+                static_cast<std::size_t>(std::min<std::uint64_t>(endBytes_, rest.size()));
+            at += take;
             endBytes_ -= take;
             if (endBytes_ == 0)
                 state_ = State::SizeLine;
@@ -60,9 +76,10 @@ void ChunkedDecoder::Feed(std::string_view bytes, std::string& out) {
         }
         case State::Done:
         case State::Malformed:
-            return;
+            return kept;
         }
     }
+    return kept;
 }
 
 void ChunkedDecoder::sizeLineEnded() {
@@ -97,3 +114,5 @@ void ChunkedDecoder::Reset() {
     endBytes_ = 0;
     state_ = State::SizeLine;
 }
+
+} // namespace rt

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace rt {
 
 // Decodes a body in the chunked transfer coding of HTTP/1.1 as its bytes
 // arrive, cut anywhere: each chunk is a size line (hex digits in either letter
@@ -9,7 +12,8 @@
 // bytes and the two bytes after them; a size of 0 ends the body, and what
 // follows it (trailer fields) is discarded. Data bytes are handed on as soon
 // as they arrive, so a chunk of any size costs no memory of its own. Owns no
-// socket or file.
+// socket or file; a copy carries the decoding on where the original left it
+// (the body's reader hands it to the thread that reads the rest).
 //
 // The body is complete only after its last chunk. A size line that starts
 // with no hex digit, holds a size too large to be one, or runs on past
@@ -25,6 +29,10 @@ public:
     // Appends the data bytes found in `bytes` to `out`. Bytes after the last
     // chunk, and all bytes once Malformed, are dropped.
     void Feed(std::string_view bytes, std::string& out);
+    // The same in place: the data bytes of the `size` bytes at `bytes` move
+    // to their front (never behind where they were), and their count is
+    // returned. The bytes after them are left as they are.
+    std::size_t Decode(char* bytes, std::size_t size);
 
     State state() const { return state_; }
     bool Done() const { return state_ == State::Done; }
@@ -40,3 +48,5 @@ private:
     std::uint64_t endBytes_ = 0;
     State state_ = State::SizeLine;
 };
+
+} // namespace rt
