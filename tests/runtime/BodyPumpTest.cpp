@@ -16,10 +16,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -212,6 +214,229 @@ TEST_F(BodyPumpTest, AStopLeavesTheCountedBytesAndNoEvent) {
     EXPECT_FALSE(ended);
 }
 
+// --- Chunked bodies ---------------------------------------------------------
+
+// A body in the chunked coding, made from a seed: chunks of sizes from one
+// byte to more than a block, size lines in either letter case, with and
+// without extensions, then the last chunk with or without trailer fields,
+// and bytes after it that are no part of the body.
+struct ChunkedBody {
+    std::string coded;
+    std::string data;
+    // Where in `coded` the framing (size lines, the CR LF after data, the
+    // last chunk and its trailers) lies: every hand-over there is tried.
+    std::vector<std::size_t> framing;
+    // Where the last chunk begins, and where the body ends (its last chunk
+    // and trailers included).
+    std::size_t lastChunk = 0;
+    std::size_t end = 0;
+
+    explicit ChunkedBody(std::uint32_t seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t from, std::size_t to) {
+            return std::uniform_int_distribution<std::size_t>(from, to)(random);
+        };
+        auto frame = [&](const std::string& bytes) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                framing.push_back(coded.size() + i);
+            coded += bytes;
+        };
+        static const std::size_t kSizes[][2] = {{1, 3}, {10, 300}, {4000, 70000}};
+        const std::size_t chunks = pick(2, 5);
+        for (std::size_t i = 0; i < chunks; ++i) {
+            const auto* range = kSizes[pick(0, 2)];
+            // One seed in two has a chunk larger than the pump's block.
+            const std::size_t size = i == 0 && seed % 2 == 1
+                                         ? rt::BodyPump::kBlockBytes + pick(1, 5000)
+                                         : pick(range[0], range[1]);
+            char line[32];
+            std::snprintf(line, sizeof line, pick(0, 1) ? "%zx" : "%zX", size);
+            std::string head = line;
+            if (pick(0, 2) == 0)
+                head += ";name=" + std::to_string(pick(0, 99));
+            frame(head + "\r\n");
+            const std::string bytes = bm::test::testBytes(size, seed, data.size());
+            data += bytes;
+            coded += bytes;
+            frame("\r\n");
+        }
+        lastChunk = coded.size();
+        std::string last = pick(0, 1) ? "0\r\n" : "000;last\r\n";
+        if (pick(0, 1))
+            last += "Trailer-Field: " + std::to_string(pick(0, 999)) + "\r\n";
+        frame(last + "\r\n");
+        end = coded.size();
+        // What follows the body (a next answer, say) is never written.
+        coded += "HTTP/1.1 200 OK\r\n\r\nnot this body";
+    }
+};
+
+// Sends `bytes` in pieces of random size, as a peer's writes fall.
+void sendInPieces(const Connection& c, const std::string& bytes, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min(
+            bytes.size() - at, std::uniform_int_distribution<std::size_t>(1, 90000)(random));
+        c.send(bytes.substr(at, n));
+        at += n;
+    }
+}
+
+// The reader decoded the body's first bytes on the GUI thread (and wrote
+// their data) and read some more it has not decoded; the pump goes on from
+// its decoder, wherever in the framing the hand-over falls, and writes only
+// the rest of the data: it ends Done after the last chunk, with the
+// connection still open and bytes after the body unread and unwritten.
+TEST_F(BodyPumpTest, AChunkedBodyHandedOverAnywhereInItsFramingEndsWholeAfterTheLastChunk) {
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+        const ChunkedBody body(seed);
+        std::vector<std::size_t> cuts = body.framing;
+        // And a few hand-overs inside the data.
+        std::mt19937 random(seed);
+        for (int i = 0; i < 8; ++i)
+            cuts.push_back(std::uniform_int_distribution<std::size_t>(0, body.end - 1)(random));
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", handed over at " +
+                         std::to_string(cut));
+            ASSERT_EQ(::ftruncate(file, 0), 0);
+            ::lseek(file, 0, SEEK_SET);
+            ended = false;
+            rt::ChunkedDecoder reader;
+            std::string first;
+            reader.Feed(std::string_view(body.coded).substr(0, cut), first);
+            ASSERT_EQ(::write(file, first.data(), first.size()),
+                      static_cast<ssize_t>(first.size()));
+            // Read with the head, not decoded yet.
+            const std::size_t early =
+                std::min(body.coded.size() - cut,
+                         std::uniform_int_distribution<std::size_t>(0, 3000)(random));
+            Connection c;
+            ASSERT_TRUE(
+                pump.Start(c.client, body.coded.substr(cut, early), file, -1, nullptr, reader));
+            std::thread sender(
+                [&] { sendInPieces(c, body.coded.substr(cut + early), seed + cut); });
+            EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+            sender.join();
+            EXPECT_EQ(pump.Ending(), rt::BodyPump::End::Done);
+            EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(body.data.size() - first.size()));
+            ASSERT_TRUE(pump.Chunks());
+            EXPECT_TRUE(pump.Chunks()->Done());
+            EXPECT_TRUE(written() == body.data) << written().size() << " of " << body.data.size();
+            pump.Stop();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A size line that makes no sense ends the body in an error, never Done,
+// whether it came before the pump began or through it: the data before it
+// is in the file, and nothing after it.
+TEST_F(BodyPumpTest, AMalformedChunkedBodyEndsInAnErrorAfterItsGoodData) {
+    const std::string tooLong(rt::ChunkedDecoder::kMaxLineBytes + 10, '1');
+    const struct {
+        const char* name;
+        std::string coded;
+        std::string kept;
+    } rows[] = {
+        {"size line without digits", "5\r\nhello\r\nzz\r\nmore\r\n0\r\n\r\n", "hello"},
+        {"size too large", "3\r\nabc\r\n10000000000000000\r\nx\r\n0\r\n\r\n", "abc"},
+        {"size line that never ends", "2\r\nab\r\n" + tooLong, "ab"},
+        {"no size line after the data", "4\r\nwxyz\r\n\r\n0\r\n\r\n", "wxyz"},
+    };
+    for (const auto& r : rows)
+        for (const bool early : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (early ? ", read before the pump" : ""));
+            ASSERT_EQ(::ftruncate(file, 0), 0);
+            ::lseek(file, 0, SEEK_SET);
+            ended = false;
+            Connection c;
+            ASSERT_TRUE(pump.Start(c.client, early ? r.coded : std::string(), file, -1, nullptr,
+                                   rt::ChunkedDecoder()));
+            if (!early)
+                c.send(r.coded);
+            EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+            EXPECT_EQ(pump.Ending(), rt::BodyPump::End::Malformed);
+            EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept.size()));
+            EXPECT_EQ(written(), r.kept);
+            pump.Stop();
+        }
+}
+
+// A connection that ends before the last chunk never ends the body Done:
+// the pump tells how it ended, with the data that came in the file. Once
+// the last chunk came, the body is whole, whatever follows.
+TEST_F(BodyPumpTest, AChunkedBodyIsDoneOnlyWithItsLastChunk) {
+    enum class Cut { Close, Reset };
+    const struct {
+        const char* name;
+        std::string coded;
+        Cut cut;
+        rt::BodyPump::End end;
+        std::string kept;
+    } rows[] = {
+        {"closed inside a chunk's data", "5\r\nhello\r\n8\r\nabc", Cut::Close,
+         rt::BodyPump::End::Closed, "helloabc"},
+        {"closed after a chunk", "5\r\nhello\r\n", Cut::Close, rt::BodyPump::End::Closed, "hello"},
+        {"closed inside the last chunk's size line", "5\r\nhello\r\n0", Cut::Close,
+         rt::BodyPump::End::Closed, "hello"},
+        {"reset inside a chunk's data", "5\r\nhello\r\n8\r\nabc", Cut::Reset,
+         rt::BodyPump::End::Reset, "helloabc"},
+        {"closed after the last chunk, before its trailers", "5\r\nhello\r\n0\r\n", Cut::Close,
+         rt::BodyPump::End::Done, "hello"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(::ftruncate(file, 0), 0);
+        ::lseek(file, 0, SEEK_SET);
+        ended = false;
+        Connection c;
+        ASSERT_TRUE(pump.Start(c.client, {}, file, -1, nullptr, rt::ChunkedDecoder()));
+        c.send(r.coded);
+        // The end comes once the pump has every byte sent, so that none is
+        // lost with a reset.
+        EXPECT_TRUE(spinUntil(
+            [&] { return ended || pump.Written() >= std::int64_t(r.kept.size()); }, 20000));
+        if (r.cut == Cut::Reset)
+            c.reset();
+        else
+            c.close();
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+        EXPECT_EQ(pump.Ending(), r.end);
+        EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept.size()));
+        EXPECT_EQ(written(), r.kept);
+        pump.Stop();
+    }
+}
+
+// Stopped while a test holds it after a block of a chunked body, the pump
+// leaves the file holding exactly the data bytes it counted.
+TEST_F(BodyPumpTest, AStopInAChunkedBodyLeavesTheCountedDataBytes) {
+    const ChunkedBody body(2);
+    Connection c;
+    std::atomic<std::int64_t> heldAt{-1};
+    rt::BodyPump::SetBlockHook([&](std::int64_t written, const std::atomic<bool>& stopping) {
+        if (heldAt >= 0)
+            return;
+        heldAt = written;
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(pump.Start(c.client, {}, file, -1, nullptr, rt::ChunkedDecoder()));
+    c.send(body.coded.substr(0, 200));
+    ASSERT_TRUE(spinUntil([&] { return heldAt >= 0 && progress > 0; }, 20000));
+    // More comes while it is held; none of it reaches the file (the stop
+    // closes the connection, and the sender stops).
+    std::thread sender([&] { c.send(body.coded.substr(200)); });
+    pump.Stop();
+    sender.join();
+    EXPECT_EQ(pump.Written(), heldAt.load());
+    EXPECT_GT(heldAt.load(), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(written().size()), heldAt.load());
+    EXPECT_TRUE(written() == body.data.substr(0, written().size()));
+    EXPECT_FALSE(ended);
+}
+
 // --- Over TLS ---------------------------------------------------------------
 
 // The server's side of a TLS connection, on its own thread: it takes the
@@ -287,6 +512,27 @@ std::unique_ptr<rt::TlsSession> handshake(int fd) {
     }
 }
 
+// The first bytes the GUI thread decrypts through the session, as it reads
+// the head: up to 1000 of them; none when the stream failed.
+std::string firstDecrypted(rt::TlsSession& session, int fd) {
+    std::string early(1000, '\0');
+    for (;;) {
+        std::size_t n = 0;
+        const rt::TlsSession::Status status = session.Read(early.data(), early.size(), n);
+        if (status == rt::TlsSession::Status::Ok && n > 0) {
+            early.resize(n);
+            return early;
+        }
+        if (status != rt::TlsSession::Status::Again)
+            return {};
+        char in[1024];
+        const ssize_t k = ::recv(fd, in, sizeof in, 0);
+        if (k <= 0)
+            return {};
+        session.Feed(in, static_cast<std::size_t>(k));
+    }
+}
+
 class BodyPumpTlsTest : public BodyPumpTest {
 protected:
     static void SetUpTestSuite() {
@@ -345,22 +591,8 @@ TEST_F(BodyPumpTlsTest, DecryptsToTheLimitOrTheStreamsEndAndTellsHowItEnded) {
         std::unique_ptr<rt::TlsSession> session = handshake(c.client);
         ASSERT_TRUE(session);
         // What the GUI thread decrypted with the head goes first.
-        std::string early(1000, '\0');
-        std::size_t got = 0;
-        while (got == 0) {
-            std::size_t n = 0;
-            const rt::TlsSession::Status status = session->Read(early.data(), early.size(), n);
-            if (status == rt::TlsSession::Status::Again) {
-                char in[1024];
-                const ssize_t k = ::recv(c.client, in, sizeof in, 0);
-                ASSERT_GT(k, 0);
-                session->Feed(in, static_cast<std::size_t>(k));
-                continue;
-            }
-            ASSERT_EQ(status, rt::TlsSession::Status::Ok);
-            got = n;
-        }
-        early.resize(got);
+        const std::string early = firstDecrypted(*session, c.client);
+        ASSERT_FALSE(early.empty());
         ASSERT_TRUE(pump.Start(c.client, early, file, r.limit, std::move(session)));
         if (r.end == End::Reset) {
             // The reset comes once the pump has every byte sent.
@@ -374,6 +606,72 @@ TEST_F(BodyPumpTlsTest, DecryptsToTheLimitOrTheStreamsEndAndTellsHowItEnded) {
         EXPECT_TRUE(written() == bytes.substr(0, r.kept)) << written().size();
         pump.Stop();
         // The pump closed the connection: a server still sending stops.
+        server.Join();
+        c.close();
+    }
+}
+
+// Over TLS a chunked body is decrypted and decoded on the pump's thread,
+// from the decoder that read the bytes decrypted with the head: only its
+// last chunk ends it Done, and a stream that ends before it (a close_notify
+// among them) never does.
+TEST_F(BodyPumpTlsTest, AChunkedBodyIsDoneOnlyWithItsLastChunk) {
+    using End = TlsServer::End;
+    const ChunkedBody body(5);
+    // Cut inside the CR LF after the last chunk's data.
+    const std::string cutShort = body.coded.substr(0, body.lastChunk - 1);
+    rt::ChunkedDecoder upToCut;
+    std::string cutData;
+    upToCut.Feed(cutShort, cutData);
+    const struct {
+        const char* name;
+        std::string coded;
+        End end;
+        rt::BodyPump::End ending;
+        std::string kept;
+    } rows[] = {
+        {"whole, then close_notify", body.coded, End::CloseNotify, rt::BodyPump::End::Done,
+         body.data},
+        {"whole, connection left open", body.coded, End::Hold, rt::BodyPump::End::Done, body.data},
+        {"whole, then TCP end without close_notify", body.coded, End::TcpEnd,
+         rt::BodyPump::End::Done, body.data},
+        {"close_notify before the last chunk", cutShort, End::CloseNotify,
+         rt::BodyPump::End::Closed, cutData},
+        {"TCP end without close_notify before the last chunk", cutShort, End::TcpEnd,
+         rt::BodyPump::End::Cut, cutData},
+        {"reset before the last chunk", cutShort, End::Reset, rt::BodyPump::End::Reset, cutData},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(::ftruncate(file, 0), 0);
+        ::lseek(file, 0, SEEK_SET);
+        ended = false;
+        Connection c;
+        TlsServer server(*certs_, c.server);
+        server.Serve(r.coded, r.end);
+        std::unique_ptr<rt::TlsSession> session = handshake(c.client);
+        ASSERT_TRUE(session);
+        // The GUI thread decoded what it decrypted with the head.
+        const std::string early = firstDecrypted(*session, c.client);
+        ASSERT_FALSE(early.empty());
+        rt::ChunkedDecoder reader;
+        std::string first;
+        reader.Feed(early, first);
+        ASSERT_EQ(::write(file, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        ASSERT_TRUE(pump.Start(c.client, {}, file, -1, std::move(session), reader));
+        if (r.end == End::Reset) {
+            // The reset comes once the pump has every byte sent.
+            EXPECT_TRUE(spinUntil(
+                [&] { return pump.Written() >= std::int64_t(r.kept.size() - first.size()); },
+                20000));
+            server.Join();
+            c.reset();
+        }
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 20000));
+        EXPECT_EQ(pump.Ending(), r.ending);
+        EXPECT_EQ(pump.Written(), static_cast<std::int64_t>(r.kept.size() - first.size()));
+        EXPECT_TRUE(written() == r.kept) << written().size() << " of " << r.kept.size();
+        pump.Stop();
         server.Join();
         c.close();
     }
