@@ -7,6 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/OwnFile.h"
+#include "runtime/ChunkedDecoder.h"
 #include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
 #include "support/PumpedBytes.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -34,6 +36,32 @@ constexpr long long kCut = 60000;
 
 std::string body() {
     return testBytes(kBodySize, 41);
+}
+
+// `data` in the chunked coding, in chunks of sizes that change from one to
+// the next (some cross the pump's block), then the last chunk and a
+// trailer field.
+std::string chunkedCoding(const std::string& data) {
+    static const std::size_t kSizes[] = {7000, 1, 300000, 65536, 1300000, 12345};
+    std::string coded;
+    char line[32];
+    for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+        const std::size_t n = std::min(data.size() - at, kSizes[i % std::size(kSizes)]);
+        std::snprintf(line, sizeof line, i % 2 ? "%zx;i=%zu\r\n" : "%zX\r\n", n, i);
+        coded += line;
+        coded.append(data, at, n);
+        coded += "\r\n";
+        at += n;
+    }
+    return coded + "0\r\nTrailer-Field: x\r\n\r\n";
+}
+
+// The data of the first `bytes` bytes of a chunked coding.
+std::string chunkedDataIn(const std::string& coded, std::size_t bytes) {
+    rt::ChunkedDecoder d;
+    std::string data;
+    d.Feed(std::string_view(coded).substr(0, bytes), data);
+    return data;
 }
 
 class DownloadSocketTls : public ::testing::Test {
@@ -89,7 +117,8 @@ std::unique_ptr<NginxServer> DownloadSocketTls::nginx_;
 // tunnel that may cut it, and what the engine makes of it.
 struct EndCase {
     const char* name;
-    bool length;        // Content-Length announced
+    // Content-Length announced, else chunked, else neither.
+    enum Framing { None, Length, Chunked } framing;
     long long cutAfter; // body bytes the server sends before its end; -1: all
     bool closeNotify;   // the TLS session closed by the server (else only TCP)
     // Through a proxy that cuts the tunnel after this many bytes of the TLS
@@ -102,15 +131,21 @@ void PrintTo(const EndCase& c, std::ostream* os) {
 }
 
 const EndCase kEnds[] = {
-    {"WithoutLengthClosedInOrder", false, -1, true, -1, true},
-    {"WithoutLengthCutWithoutTheClose", false, kCut, false, -1, false},
-    {"WithoutLengthWholeButNoClose", false, -1, false, -1, false},
-    {"WithLengthCutWithoutTheClose", true, kCut, false, -1, false},
-    {"WithLengthCutWithTheClose", true, kCut, true, -1, false},
-    {"WithLengthWholeButNoClose", true, -1, false, -1, true},
-    {"TunnelWithoutLengthClosedInOrder", false, -1, true, 0, true},
-    {"TunnelCutWithoutLength", false, -1, true, kCut, false},
-    {"TunnelCutWithLength", true, -1, true, kCut, false},
+    {"WithoutLengthClosedInOrder", EndCase::None, -1, true, -1, true},
+    {"WithoutLengthCutWithoutTheClose", EndCase::None, kCut, false, -1, false},
+    {"WithoutLengthWholeButNoClose", EndCase::None, -1, false, -1, false},
+    {"WithLengthCutWithoutTheClose", EndCase::Length, kCut, false, -1, false},
+    {"WithLengthCutWithTheClose", EndCase::Length, kCut, true, -1, false},
+    {"WithLengthWholeButNoClose", EndCase::Length, -1, false, -1, true},
+    {"TunnelWithoutLengthClosedInOrder", EndCase::None, -1, true, 0, true},
+    {"TunnelCutWithoutLength", EndCase::None, -1, true, kCut, false},
+    {"TunnelCutWithLength", EndCase::Length, -1, true, kCut, false},
+    // A chunked body ends with its last chunk, and only there.
+    {"ChunkedClosedInOrder", EndCase::Chunked, -1, true, -1, true},
+    {"ChunkedWholeButNoClose", EndCase::Chunked, -1, false, -1, true},
+    {"ChunkedCutWithoutTheClose", EndCase::Chunked, kCut, false, -1, false},
+    {"ChunkedCutWithTheClose", EndCase::Chunked, kCut, true, -1, false},
+    {"TunnelCutChunked", EndCase::Chunked, -1, true, kCut, false},
 };
 
 class DownloadSocketTlsEnd : public DownloadSocketTls,
@@ -123,10 +158,19 @@ TEST_P(DownloadSocketTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     ServerCase sc;
     sc.name = c.name;
     const std::string whole = body();
-    sc.reply = {c.length
-                    ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n"
-                    : "HTTP/1.0 200 OK\r\n\r\n",
-                whole};
+    const std::string coded = c.framing == EndCase::Chunked ? chunkedCoding(whole) : whole;
+    switch (c.framing) {
+    case EndCase::Length:
+        sc.reply = {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n"};
+        break;
+    case EndCase::Chunked:
+        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+        break;
+    case EndCase::None:
+        sc.reply = {"HTTP/1.0 200 OK\r\n\r\n"};
+        break;
+    }
+    sc.reply.push_back(coded);
     sc.cutBodyAfter = c.cutAfter;
     sc.endWithoutTlsClose = !c.closeNotify;
     server.enqueue(sc);
@@ -162,8 +206,10 @@ TEST_P(DownloadSocketTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
         EXPECT_TRUE(kept == whole.substr(0, kept.size()));
         return;
     }
-    const std::size_t came = c.cutAfter < 0 ? kBodySize : static_cast<std::size_t>(c.cutAfter);
-    EXPECT_TRUE(kept == whole.substr(0, came)) << kept.size();
+    const std::size_t came = c.cutAfter < 0 ? coded.size() : static_cast<std::size_t>(c.cutAfter);
+    const std::string expected =
+        c.framing == EndCase::Chunked ? chunkedDataIn(coded, came) : whole.substr(0, came);
+    EXPECT_TRUE(kept == expected) << kept.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DownloadSocketTlsEnd, ::testing::ValuesIn(kEnds),
@@ -247,6 +293,47 @@ TEST_F(DownloadSocketTls, TheBodyIsDecryptedOffTheWindowThread) {
     // At most what the socket holds unread (twice kMaxUnread) came before.
     EXPECT_GE(pumped.total(),
               static_cast<std::int64_t>(kResumeSize - 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// A chunked body, over plain HTTP and over TLS, is decoded (and decrypted)
+// by the body's reader on its own thread once the head is read: the GUI
+// thread decodes no more than what came with the head, and the file is the
+// body's data, byte for byte, reported as such.
+TEST_F(DownloadSocketTls, AChunkedBodyIsDecodedOffTheWindowThread) {
+    constexpr std::size_t kDataSize = 6u << 20;
+    const std::string data = testBytes(kDataSize, 43);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain");
+        std::unique_ptr<ScriptedServer> server =
+            tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
+                : std::make_unique<ScriptedServer>();
+        ASSERT_NE(server->port(), 0);
+        ServerCase sc;
+        sc.name = "chunked";
+        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunkedCoding(data)};
+        // Its end is the last chunk's, not the connection's.
+        sc.keepOpen = true;
+        server->enqueue(sc);
+        const std::string name = tls ? "tls.bin" : "plain.bin";
+        const std::string url = (tls ? https(*server, "/")
+                                     : "http://127.0.0.1:" + std::to_string(server->port()) + "/") +
+                                name;
+        rec.reset();
+        sock.MP_Initialize();
+        const PumpedBytes pumped;
+        start(url);
+        ASSERT_TRUE(rec.waitEnd(60000));
+        ASSERT_TRUE(rec.complete) << rec.code;
+        EXPECT_EQ(rec.saved, static_cast<double>(kDataSize));
+        EXPECT_EQ(rec.progressSaved, static_cast<double>(kDataSize));
+        EXPECT_EQ(rec.progressTotal, -1);
+        EXPECT_TRUE(readFileBytes(path(name)) == data);
+        EXPECT_EQ(pumped.threads(), 1u);
+        EXPECT_FALSE(pumped.onMadeThread());
+        // At most what the socket holds unread (twice kMaxUnread) came before.
+        EXPECT_GE(pumped.total(),
+                  static_cast<std::int64_t>(kDataSize - 2 * rt::TCPSocket::kMaxUnread));
+    }
 }
 
 } // namespace
