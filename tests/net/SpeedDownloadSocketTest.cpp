@@ -597,6 +597,19 @@ const SpeedStatusCase kSpeedStatuses[] = {
     {"NotHttp", "<html>no</html>\r\n\r\n", DownloadErrors::BadStatus, "ヘッダ Error"},
     {"PartWithoutLength", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\n\r\nx",
      DownloadErrors::NoPartialLength, ""},
+    // A body in chunks: the whole file of a server that ignores the range is
+    // no segment, and a part in chunks states no length of its own; neither
+    // leaves its coding (or anything else) in the segment file.
+    {"WholeFileInChunks",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nwhole\r\n0\r\n\r\n",
+     DownloadErrors::BadStatus,
+     "200",
+     {},
+     true},
+    {"PartInChunks",
+     "HTTP/1.1 206 Partial\r\nContent-Range: bytes 400-599/1000\r\nContent-Length: 200\r\n"
+     "Transfer-Encoding: chunked\r\n\r\n5\r\npart.\r\n0\r\n\r\n",
+     DownloadErrors::NoPartialLength, ""},
     {"PartFromElsewhere", part(300, 499), DownloadErrors::BadStatus, "206", {}, true},
     // A part must also end where the segment ends: one that runs on is a
     // span of the server's choosing, one that stops short leaves a hole.
