@@ -7,7 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/OwnFile.h"
-#include "runtime/ChunkedDecoder.h"
+#include "support/ChunkedCoding.h"
 #include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
 #include "support/PumpedBytes.h"
@@ -21,7 +21,6 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -36,32 +35,6 @@ constexpr long long kCut = 60000;
 
 std::string body() {
     return testBytes(kBodySize, 41);
-}
-
-// `data` in the chunked coding, in chunks of sizes that change from one to
-// the next (some cross the pump's block), then the last chunk and a
-// trailer field.
-std::string chunkedCoding(const std::string& data) {
-    static const std::size_t kSizes[] = {7000, 1, 300000, 65536, 1300000, 12345};
-    std::string coded;
-    char line[32];
-    for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
-        const std::size_t n = std::min(data.size() - at, kSizes[i % std::size(kSizes)]);
-        std::snprintf(line, sizeof line, i % 2 ? "%zx;i=%zu\r\n" : "%zX\r\n", n, i);
-        coded += line;
-        coded.append(data, at, n);
-        coded += "\r\n";
-        at += n;
-    }
-    return coded + "0\r\nTrailer-Field: x\r\n\r\n";
-}
-
-// The data of the first `bytes` bytes of a chunked coding.
-std::string chunkedDataIn(const std::string& coded, std::size_t bytes) {
-    rt::ChunkedDecoder d;
-    std::string data;
-    d.Feed(std::string_view(coded).substr(0, bytes), data);
-    return data;
 }
 
 class DownloadSocketTls : public ::testing::Test {

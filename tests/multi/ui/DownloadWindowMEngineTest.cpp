@@ -14,6 +14,7 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
+#include "support/ChunkedCoding.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -2420,12 +2421,18 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
     const std::string body = bm::test::testBytes(200000, 43);
     struct Case {
         const char* name;
+        bool chunked;
         bool closeNotify;
         const char* history; // the history line's status
-        std::size_t kept;
+        std::size_t kept;    // bytes the server sent of its body (npos: all)
     };
-    for (const Case& c : {Case{"ClosedInOrder", true, "OK", 200000},
-                          Case{"CutWithoutTheClose", false, "Error Socket Error", 60000}}) {
+    // A chunked body is whole with its last chunk; cut before it, it keeps
+    // the data that came.
+    for (const Case& c :
+         {Case{"ClosedInOrder", false, true, "OK", 200000},
+          Case{"CutWithoutTheClose", false, false, "Error Socket Error", 60000},
+          Case{"ChunkedClosedInOrder", true, true, "OK", std::string::npos},
+          Case{"ChunkedCutWithoutTheClose", true, false, "Error Socket Error", 60000}}) {
         SCOPED_TRACE(c.name);
         w->ListBox1().DeleteAllRows();
         rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
@@ -2434,7 +2441,10 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
         ASSERT_NE(server.port(), 0);
         bm::test::ServerCase sc;
         sc.name = c.name;
-        sc.reply = {"HTTP/1.0 200 OK\r\n\r\n", body};
+        const std::string coded = c.chunked ? bm::test::chunkedCoding(body) : body;
+        sc.reply = {c.chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              : "HTTP/1.0 200 OK\r\n\r\n",
+                    coded};
         if (!c.closeNotify) {
             sc.cutBodyAfter = 60000;
             sc.endWithoutTlsClose = true;
@@ -2449,7 +2459,9 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
         EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")),
                   "01:02:03\t" + std::string(c.history))
             << history();
-        EXPECT_TRUE(bm::test::readFileBytes(folder + "/tls.bin") == body.substr(0, c.kept))
+        const std::string kept =
+            c.chunked ? bm::test::chunkedDataIn(coded, c.kept) : body.substr(0, c.kept);
+        EXPECT_TRUE(bm::test::readFileBytes(folder + "/tls.bin") == kept)
             << bm::test::readFileBytes(folder + "/tls.bin").size();
     }
 }

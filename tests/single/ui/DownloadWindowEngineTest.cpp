@@ -20,6 +20,7 @@
 #include "runtime/ui/StaticText.h"
 #include "settings/prefa.h"
 #include "single/SegmentPlan.h"
+#include "support/ChunkedCoding.h"
 #include "support/CrashLeftovers.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
@@ -3325,17 +3326,22 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ProbesTheFolderTheEnginesSaveInto
 // Socket Error and keeps what came, as a reset does over plain HTTP.
 struct TlsEndCase {
     const char* name;
+    bool chunked;
     bool closeNotify;
     const char* history; // the history line's status
-    std::size_t kept;
+    std::size_t kept;    // bytes the server sent of its body (npos: all)
 };
 void PrintTo(const TlsEndCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const TlsEndCase kTlsEnds[] = {
-    {"ClosedInOrder", true, "OK", 200000},
-    {"CutWithoutTheClose", false, "Error Socket Error", 60000},
+    {"ClosedInOrder", false, true, "OK", 200000},
+    {"CutWithoutTheClose", false, false, "Error Socket Error", 60000},
+    // A chunked body is whole with its last chunk; cut before it, it keeps
+    // the data that came.
+    {"ChunkedClosedInOrder", true, true, "OK", std::string::npos},
+    {"ChunkedCutWithoutTheClose", true, false, "Error Socket Error", 60000},
 };
 
 class DownloadWindowTlsEnd : public DownloadWindowEngine,
@@ -3348,12 +3354,15 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     const bm::test::TrustedTestCA trusted(certs);
     ASSERT_TRUE(trusted.ok());
     const std::string body = bm::test::testBytes(200000, 44);
+    const std::string coded = c.chunked ? bm::test::chunkedCoding(body) : body;
     ScriptedServer server(certs.serverPem(), certs.serverKey());
     ASSERT_NE(server.port(), 0);
     // The probe and the download get the same answer.
     ServerCase sc;
     sc.name = c.name;
-    sc.reply = {"HTTP/1.0 200 OK\r\n\r\n", body};
+    sc.reply = {c.chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          : "HTTP/1.0 200 OK\r\n\r\n",
+                coded};
     if (!c.closeNotify) {
         sc.cutBodyAfter = 60000;
         sc.endWithoutTlsClose = true;
@@ -3365,7 +3374,9 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
     EXPECT_EQ(history().substr(0, history().find("\ttls.bin\t")),
               history().substr(0, history().find('\t')) + "\t" + c.history)
         << history();
-    EXPECT_TRUE(readFileBytes(folder() + "/tls.bin") == body.substr(0, c.kept))
+    const std::string kept =
+        c.chunked ? bm::test::chunkedDataIn(coded, c.kept) : body.substr(0, c.kept);
+    EXPECT_TRUE(readFileBytes(folder() + "/tls.bin") == kept)
         << readFileBytes(folder() + "/tls.bin").size();
 }
 
