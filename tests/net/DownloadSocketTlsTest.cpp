@@ -21,10 +21,13 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -306,6 +309,63 @@ TEST_F(DownloadSocketTls, AChunkedBodyIsDecodedOffTheWindowThread) {
         // At most what the socket holds unread (twice kMaxUnread) came before.
         EXPECT_GE(pumped.total(),
                   static_cast<std::int64_t>(kDataSize - 2 * rt::TCPSocket::kMaxUnread));
+    }
+}
+
+// Stopped while the body's reader holds after a block of a chunked body (a
+// test hook holds it there), the download leaves the file holding exactly
+// the data last reported, and nothing follows the stop.
+TEST_F(DownloadSocketTls, AStopInAChunkedBodyKeepsWhatWasReported) {
+    constexpr std::size_t kDataSize = 6u << 20;
+    const std::string data = testBytes(kDataSize, 47);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain");
+        std::unique_ptr<ScriptedServer> server =
+            tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
+                : std::make_unique<ScriptedServer>();
+        ASSERT_NE(server->port(), 0);
+        ServerCase sc;
+        sc.name = "chunked";
+        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunkedCoding(data)};
+        server->enqueue(sc);
+        const std::string name = tls ? "tls.bin" : "plain.bin";
+        const std::string url = (tls ? https(*server, "/")
+                                     : "http://127.0.0.1:" + std::to_string(server->port()) + "/") +
+                                name;
+        rec.reset();
+        sock.MP_Initialize();
+        std::atomic<bool> held{false};
+        // However the row ends, the pump is stopped and the hook gone
+        // before what it refers to.
+        struct Unhook {
+            DownloadSocket& sock;
+            ~Unhook() {
+                sock.MP_Initialize();
+                rt::BodyPump::SetBlockHook({});
+            }
+        } unhook{sock};
+        rt::BodyPump::SetBlockHook([&](std::int64_t, const std::atomic<bool>& stopping) {
+            if (held.exchange(true))
+                return;
+            while (!stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        start(url);
+        ASSERT_TRUE(spinUntil([&] { return held.load() || rec.ended; }, 60000));
+        ASSERT_FALSE(rec.ended) << rec.code;
+        // The pump is held: the file grows no more, and its news of the
+        // block it wrote reaches the window.
+        const auto onDisk = [&] {
+            return static_cast<double>(std::filesystem::file_size(path(name)));
+        };
+        EXPECT_TRUE(spinUntil([&] { return rec.progressSaved == onDisk(); }, 20000));
+        const double reported = rec.progressSaved;
+        sock.MP_Initialize();
+        EXPECT_EQ(onDisk(), reported);
+        EXPECT_LT(reported, static_cast<double>(kDataSize));
+        const std::string kept = readFileBytes(path(name));
+        EXPECT_TRUE(kept == data.substr(0, kept.size()));
+        EXPECT_FALSE(rec.ended) << "no event after a stop";
     }
 }
 
