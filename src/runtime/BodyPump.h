@@ -25,7 +25,8 @@ namespace rt {
 // passes the GUI thread either. A body in the chunked transfer coding comes
 // with the decoder that read its first bytes: the thread reads its bytes
 // into the block (never by splice: it must see them), decodes them there and
-// writes only the data, and the body ends after its last chunk.
+// writes only the data; the body ends with its last chunk: what came after
+// it in the same read is dropped, and nothing more is read.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
 // most every kProgressMs while bytes come, and Ended once. No byte past the
 // limit is read from the connection (over TLS none is written: its records
@@ -75,9 +76,9 @@ public:
     // through it, and `received` is what it decrypted already); `chunks`
     // for a body in the chunked transfer coding, the decoder as it stands
     // after the body's bytes read before (`received` are the coded bytes that
-    // follow them, and the limit counts data bytes): the pump ends Done after
-    // the last chunk, and reads nothing after it. False when no thread could
-    // be had (the socket is closed then).
+    // follow them, and the limit counts data bytes): the pump ends Done with
+    // the last chunk, Malformed where the framing makes no sense. False when
+    // no thread could be had (the socket is closed then).
     bool Start(int socket, std::string received, int file, std::int64_t limit,
                std::unique_ptr<TlsSession> tls = nullptr,
                std::optional<ChunkedDecoder> chunks = std::nullopt);
