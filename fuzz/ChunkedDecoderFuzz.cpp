@@ -31,8 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChunkedDecoder two;
     std::string twoOut;
     two.Feed(bytes.substr(0, cut), twoOut);
+    // A copy goes on where the first reader left off, decoding the rest in
+    // its own buffer, in place, as the body's reader on its thread does.
+    ChunkedDecoder handedOver = two;
+    std::string rest(bytes.substr(cut));
+    std::string handedOut = twoOut;
+    handedOut.append(rest.data(), handedOver.Decode(rest.data(), rest.size()));
     two.Feed(bytes.substr(cut), twoOut);
     FUZZ_CHECK(whole.state() == two.state());
     FUZZ_CHECK(wholeOut == twoOut);
+    FUZZ_CHECK(whole.state() == handedOver.state());
+    FUZZ_CHECK(wholeOut == handedOut);
     return 0;
 }
