@@ -943,17 +943,21 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     const OverlapCase& c = GetParam();
     const std::string before = c.same ? kWhole.substr(0, kHeld) : bm::test::testBytes(kHeld, 77);
     ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", before));
-    if (c.itemsOwn)
+    if (c.itemsOwn) {
         ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
                                    "r.bin"));
+    }
     server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     server().enqueue(reply("overlap", {part(100)}));
     server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     sock.SameFileName = c.policy;
-    if (c.policy == 2)
-        sock.Chosen = OwnFile::Choice{.kind = OwnFile::Choice::Kind::GoOn,
-                                      .file = rt::FolderItem(root_ + "/r.bin"),
-                                      .forName = "r.bin"};
+    if (c.policy == 2) {
+        OwnFile::Choice chosen;
+        chosen.kind = OwnFile::Choice::Kind::GoOn;
+        chosen.file = rt::FolderItem(root_ + "/r.bin");
+        chosen.forName = "r.bin";
+        sock.Chosen = chosen;
+    }
     start(url("/r.bin"));
     ASSERT_TRUE(rec.waitEnd());
     ASSERT_TRUE(rec.complete) << rec.code;

@@ -285,8 +285,9 @@ TEST_F(SpeedDownloadSocketScripted, ARestartResumesOnlyASegmentFileOfTheSameVers
                                                                  ? kFile.substr(800, row.onDisk)
                                                                  : older.substr(0, row.onDisk)));
         ownSegments();
-        if (!row.items)
+        if (!row.items) {
             ASSERT_TRUE(bm::test::NoteAsItems(segmentPath(4), url("/other/file.bin"), ""));
+        }
         rt::FolderItem file(segmentPath(4));
         if (!file.SetAttribute(BegunVersion::kAttribute, row.begunFor))
             GTEST_SKIP() << "this file system keeps no extended attributes";

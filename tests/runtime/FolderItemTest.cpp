@@ -523,8 +523,9 @@ TEST_F(FolderItemTest, CreateBinaryFileCutsOnlyAFileThatHoldsBytes) {
         EXPECT_EQ(contents(f), "new");
         struct stat after {};
         ASSERT_EQ(::stat(f.Path().c_str(), &after), 0);
-        if (r.before)
+        if (r.before) {
             EXPECT_EQ(after.st_ino, before.st_ino);
+        }
     }
     FolderItem::SetCreateHook({});
 }

@@ -2092,8 +2092,9 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     w->CheckBox11().SetValue(row.serversDate);
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     const std::string userBytes = "the user's own f.bin";
-    if (row.userFile)
+    if (row.userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", userBytes));
+    }
     bm::test::ScriptedServer server;
     bm::test::TwoItemsOneName pair(kSize, row.versions);
     pair.cutFirst = row.event == OtherItemEvent::RetryAfterTaken;

@@ -2939,8 +2939,9 @@ TEST_P(SingleOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
     configure();
     std::filesystem::create_directories(folder());
     const std::string userBytes = "the user's own f.bin";
-    if (row.userFile)
+    if (row.userFile) {
         ASSERT_TRUE(bm::test::writeFileBytes(folder() + "/f.bin", userBytes));
+    }
     ScriptedServer server;
     bm::test::TwoItemsOneName pair(size, row.versions);
     const bool stops = row.event == SingleOtherEvent::StoppedPart ||
