@@ -269,9 +269,17 @@ TEST_P(URLFieldCopy, ASelectionGivesThePrimarySelectionWhatACopyGives) {
             const int x =
                 w->contentsRect().left() + 2 +
                 w->fontMetrics().horizontalAdvance(shown.left(kMaskStart + kMaskLength / 2));
-            moveTo(w->mapToGlobal(QPoint(x, w->height() / 2)));
-            // Both clicks in one go, well within any double-click time.
-            EXPECT_TRUE(x11().xdotool({"click", "--repeat", "2", "--delay", "0", "1"}));
+            // Both clicks in one go, well within any double-click time. A
+            // display server held up between the two (a loaded machine)
+            // stamps them as two single clicks, which select nothing: the
+            // pair is made again until one selects.
+            spinUntil(
+                [&] {
+                    moveTo(w->mapToGlobal(QPoint(x, w->height() / 2)));
+                    EXPECT_TRUE(x11().xdotool({"click", "--repeat", "2", "--delay", "0", "1"}));
+                    return spinUntil([&] { return primarySelection() != "old"; }, 2000);
+                },
+                kDisplayWaitMs);
             break;
         }
         case Selecting::ShiftEnd:
