@@ -29,6 +29,7 @@
 #include "support/ItemsOwnFiles.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/OpenDescriptors.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
@@ -267,16 +268,6 @@ TEST_P(SplitDownload, FinishesOnAVolumeWithRoomForTheFileAndItsLastFourSegments)
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitDownload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
-// How many descriptors this process has open, of any kind.
-std::size_t openDescriptorCount() {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
-}
-
 // Every split gives its volume back, however it ends, over plain HTTP and
 // over TLS: once the user has removed what it left there, the program holds
 // no descriptor on the volume and the volume's room is what it was; the
@@ -371,12 +362,14 @@ TEST_P(SplitEnds, HoldNothingOnTheirVolumeAfterTheirEnd) {
             // (the window's own, the server's listener); after it, no split
             // may add to that.
             if (!settled) {
-                settled = openDescriptorCount();
+                settled = bm::test::OpenDescriptorCount();
                 continue;
             }
             std::size_t open = 0;
-            EXPECT_TRUE(spinUntil([&] { return (open = openDescriptorCount()) <= *settled; }))
-                << open - *settled << " descriptors more than after the first split";
+            EXPECT_TRUE(spinUntil([&] {
+                return (open = bm::test::OpenDescriptorCount()) <= *settled;
+            })) << open - *settled
+                << " descriptors more than after the first split";
         }
     }
     rt::BodyPump::SetBlockHook({});
