@@ -251,6 +251,14 @@ void SSLSocket::writeStream(const char* data, std::size_t size) {
     send();
 }
 
+void SSLSocket::connectionGone() {
+    // Everything the session decrypted was taken in before the end; how the
+    // stream ended stays known (PeerEndedInOrder) without it.
+    session_.reset();
+    held_ = std::string();
+    wire_ = std::string();
+}
+
 bool SSLSocket::giveSession(std::unique_ptr<TlsSession>& session) {
     session.reset();
     if (!session_)

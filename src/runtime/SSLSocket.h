@@ -58,6 +58,7 @@ protected:
     void writeStream(const char* data, std::size_t size) override;
     void rawArrived() override;
     bool giveSession(std::unique_ptr<TlsSession>& session) override;
+    void connectionGone() override;
 
 private:
     void startHandshake();

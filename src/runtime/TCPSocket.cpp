@@ -447,6 +447,7 @@ void TCPSocket::teardown() {
         sock_->deleteLater();
         sock_ = nullptr;
     }
+    connectionGone();
 }
 
 } // namespace rt

@@ -158,6 +158,10 @@ protected:
     // For HandOver: gives away the connection's TLS session, if it has
     // one; false when the connection cannot be given away now.
     virtual bool giveSession(std::unique_ptr<TlsSession>& session);
+    // The connection is gone (closed, lost, given away, or replaced by a
+    // new one): what a subclass keeps for it goes with it, so that a socket
+    // kept for a later connection holds nothing of the last one meanwhile.
+    virtual void connectionGone() {}
 
     QTcpSocket* socket() const { return sock_; }
     // Receiver of the Qt socket's signals; they are cut when it is replaced.

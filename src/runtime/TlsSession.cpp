@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -157,6 +158,11 @@ SSL_CTX* takeContext() {
     return c.current;
 }
 
+std::atomic<std::size_t>& sessionCount() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
 bool isAddress(const std::string& name) {
     unsigned char bytes[16];
     return ::inet_pton(AF_INET, name.c_str(), bytes) == 1 ||
@@ -227,9 +233,18 @@ std::unique_ptr<TlsSession> TlsSession::Client(const std::string& peerName) {
     return s;
 }
 
+TlsSession::TlsSession() {
+    ++sessionCount();
+}
+
 TlsSession::~TlsSession() {
     // The BIOs go with the session.
     SSL_free(ssl_);
+    --sessionCount();
+}
+
+std::size_t TlsSession::Count() {
+    return sessionCount().load();
 }
 
 int TlsSession::verify(int ok, x509_store_ctx_st* store) {

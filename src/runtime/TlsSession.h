@@ -94,12 +94,16 @@ public:
     // Back to the system's CAs alone.
     static void ResetTrustedCAs();
 
+    // How many sessions exist now, in the whole process: one kept by a
+    // connection or a reader after its end shows here.
+    static std::size_t Count();
+
     struct Wire;
 
 private:
     enum class State { Handshaking, Open, Failed };
 
-    TlsSession() = default;
+    TlsSession();
     Status failed(const std::string& what);
     // After a call of the library that did not succeed: what it means.
     Status ended(int result);

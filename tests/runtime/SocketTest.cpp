@@ -1,5 +1,6 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/TCPSocket.h"
+#include "runtime/TlsSession.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
@@ -774,6 +775,65 @@ TEST_F(SSLSocketTest, SwitchingSecureOnAnOpenConnectionStartsTLS) {
     EXPECT_EQ(log.dataAtError, kReply) << log.errorText;
     EXPECT_EQ(server->requests(), std::vector<std::string>{kRequest});
 }
+
+// However its connection ends, a socket that lives on (kept for the next
+// connection) keeps no TLS session of it, and still knows how the stream
+// ended.
+struct GoneCase {
+    const char* name;
+    bool trusted;
+    // The peer ends the connection after its reply (or its refusal);
+    // otherwise it keeps it open and the owner closes.
+    bool peerCloses;
+};
+void PrintTo(const GoneCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const GoneCase kGoneCases[] = {
+    {"ClosedByTheOwner", true, false},
+    {"ClosedByThePeer", true, true},
+    {"PeerRefused", false, true},
+};
+
+class SSLSocketGoneTest : public SSLSocketTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SSLSocketGoneTest, KeepsNoSessionOnceItsConnectionIsGone) {
+    const GoneCase& row = GetParam();
+    if (row.trusted) {
+        ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    }
+    server->enqueue({.name = row.name, .reply = {kReply}, .keepOpen = !row.peerCloses});
+    const std::size_t before = rt::TlsSession::Count();
+    rt::SSLSocket s;
+    s.SetSecure(true);
+    Log log;
+    log.watch(s);
+    std::size_t whileOpen = 0;
+    s.Connected = [&] {
+        ++log.connected;
+        whileOpen = rt::TlsSession::Count();
+        s.Write(kRequest);
+    };
+    s.Address = "127.0.0.1";
+    s.Port = server->port();
+    s.Connect();
+    if (row.peerCloses) {
+        ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+        // The peer's close_notify came in the session that is gone.
+        if (row.trusted)
+            EXPECT_TRUE(s.PeerEndedInOrder());
+    } else {
+        ASSERT_TRUE(spinUntil([&] { return log.data == kReply; })) << log.errorText;
+        s.Close();
+    }
+    if (row.trusted)
+        EXPECT_EQ(whileOpen, before + 1);
+    EXPECT_EQ(rt::TlsSession::Count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SSLSocketGoneTest, ::testing::ValuesIn(kGoneCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SSLSocketTest, PollSendsAndReadsThroughTLSWithoutTheEventLoop) {
     ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));

@@ -13,6 +13,7 @@
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
+#include "runtime/TlsSession.h"
 #include "settings/prefa.h"
 #include "support/ChunkedCoding.h"
 #include "support/CrashLeftovers.h"
@@ -21,6 +22,7 @@
 #include "support/HalfWayServer.h"
 #include "support/ItemEndings.h"
 #include "support/NginxServer.h"
+#include "support/OpenDescriptors.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
@@ -43,13 +45,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -2493,6 +2498,85 @@ TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {
     EXPECT_EQ(pumped.threads(), 1u);
     // At most what the socket holds unread (twice kMaxUnread) came before.
     EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// Items over TLS leave nothing behind, however they end: many of them in a
+// row, whole, cut (the item fails) or stopped while their body is pumped,
+// keep no TLS session and add no descriptor to what the process held after
+// the first.
+TEST_F(DownloadWindowMEngineTest, OverTlsItemsKeepNothingOnceTheyEnd) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    bm::test::ScriptedServer server(certs.serverPem(), certs.serverKey());
+    ASSERT_NE(server.port(), 0);
+    const std::string body = bm::test::testBytes(200000, 47);
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/tls.bin";
+    std::atomic<bool> pumped{false}, holdPumps{false};
+    rt::BodyPump::SetBlockHook([&](std::int64_t, const std::atomic<bool>& stopping) {
+        pumped = true;
+        while (holdPumps && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    enum class End { Whole, Cut, Stopped };
+    const struct {
+        const char* name;
+        End end;
+        const char* status; // the list's status column at the end
+    } rows[] = {{"whole", End::Whole, "完了"},
+                {"cut", End::Cut, "エラー"},
+                {"stopped", End::Stopped, "待機"}};
+    configure({.retry = 0});
+    std::optional<std::size_t> settled;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        bm::test::ServerCase sc;
+        sc.name = r.name;
+        sc.reply = {"HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\n", body};
+        if (r.end == End::Cut) {
+            sc.cutBodyAfter = 60000;
+            sc.endWithoutTlsClose = true;
+        }
+        server.setDefaultCase(sc);
+        holdPumps = r.end == End::Stopped;
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(round);
+            pumped = false;
+            w->ListBox1().DeleteAllRows();
+            add(url);
+            if (r.end == End::Stopped) {
+                w->DLLoopTimer().SetPeriod(20);
+                click(w->PushButton1());
+                ASSERT_TRUE(spinUntil([&] { return pumped.load(); }));
+                click(w->PushButton1());
+                ASSERT_TRUE(spinUntil([&] { return !w->p_DownloadStartCheck; }));
+            } else {
+                ASSERT_TRUE(runToEnd());
+                // A cut may come before the body is handed to the pump.
+                if (r.end == End::Whole)
+                    EXPECT_TRUE(pumped);
+            }
+            EXPECT_EQ(column(2), Strings{r.status});
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                std::filesystem::remove_all(e.path(), ec);
+            EXPECT_TRUE(spinUntil([&] { return rt::TlsSession::Count() == 0; }))
+                << rt::TlsSession::Count() << " TLS sessions kept";
+            // The first item settles what the process keeps open for good;
+            // after it, no item may add to that.
+            if (!settled) {
+                settled = bm::test::OpenDescriptorCount();
+                continue;
+            }
+            std::size_t open = 0;
+            EXPECT_TRUE(spinUntil([&] {
+                return (open = bm::test::OpenDescriptorCount()) <= *settled;
+            })) << open - *settled
+                << " descriptors more than after the first item";
+        }
+    }
+    rt::BodyPump::SetBlockHook({});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
+#include "runtime/TlsSession.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/PushButton.h"
 #include "runtime/ui/StaticText.h"
@@ -29,6 +30,7 @@
 #include "support/ItemsOwnFiles.h"
 #include "support/JoinPointHold.h"
 #include "support/NginxServer.h"
+#include "support/OpenDescriptors.h"
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
@@ -60,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -266,23 +269,43 @@ TEST_P(SplitDownload, FinishesOnAVolumeWithRoomForTheFileAndItsLastFourSegments)
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitDownload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
-// Every split gives its volume back, however it ends: once the user has
-// removed what it left there, the program holds no descriptor on the volume
-// and the volume's room is what it was. While the segments are pumped, each
-// pump writes its own segment file and no other.
-TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
+// Every split gives its volume back, however it ends, over plain HTTP and
+// over TLS: once the user has removed what it left there, the program holds
+// no descriptor on the volume and the volume's room is what it was; the
+// process keeps no connection, TLS session or other descriptor of a split
+// that has ended, so that many of them in a row leave nothing growing. While
+// the segments are pumped, each pump writes its own segment file and no
+// other.
+class SplitEnds : public DownloadWindowEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SplitEnds, HoldNothingOnTheirVolumeAfterTheirEnd) {
+    const bool tls = GetParam();
     bm::test::SmallVolume volume(home.root + "/stick", 64);
     if (!volume.ok())
         GTEST_SKIP() << volume.why();
+    std::optional<bm::test::TestCertificates> certs;
+    std::optional<bm::test::TrustedTestCA> trusted;
+    if (tls) {
+        certs.emplace();
+        ASSERT_TRUE(certs->ok()) << certs->error();
+        trusted.emplace(*certs);
+        ASSERT_TRUE(trusted->ok());
+    }
     pref->DLFolder = volume.path();
     pref->Retry = 0;
     constexpr std::size_t kSize = 3000000;
     auto refuse = std::make_shared<std::atomic<bool>>(false);
-    ScriptedServer server;
-    server.setDefaultCase(bm::test::RefusedLastSegment(
+    std::optional<ScriptedServer> server;
+    if (tls)
+        server.emplace(certs->serverPem(), certs->serverKey());
+    else
+        server.emplace();
+    ASSERT_NE(server->port(), 0);
+    server->setDefaultCase(bm::test::RefusedLastSegment(
         kSize, volume.path() + "/~split.bin",
         "HTTP/1.1 429 Too Many Requests\r\nContent-Length: 0\r\n\r\n", refuse));
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/split.bin";
+    const std::string url = std::string(tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/split.bin";
     // What is open on the volume while a pump writes; a stopped row holds
     // the pumps there until the stop reaches them.
     std::mutex seenMutex;
@@ -299,6 +322,7 @@ TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     const std::int64_t before = volume.Used();
+    std::optional<std::size_t> settled;
     enum class End { Whole, Failed, Stopped };
     const struct {
         const char* name;
@@ -333,6 +357,20 @@ TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
             })) << "still open: "
                 << (held.empty() ? std::string("nothing") : held.front()) << ", " << (used - before)
                 << " bytes still taken";
+            EXPECT_TRUE(spinUntil([&] { return rt::TlsSession::Count() == 0; }))
+                << rt::TlsSession::Count() << " TLS sessions kept";
+            // The first split settles what the process keeps open for good
+            // (the window's own, the server's listener); after it, no split
+            // may add to that.
+            if (!settled) {
+                settled = bm::test::OpenDescriptorCount();
+                continue;
+            }
+            std::size_t open = 0;
+            EXPECT_TRUE(spinUntil([&] {
+                return (open = bm::test::OpenDescriptorCount()) <= *settled;
+            })) << open - *settled
+                << " descriptors more than after the first split";
         }
     }
     rt::BodyPump::SetBlockHook({});
@@ -345,6 +383,9 @@ TEST_F(DownloadWindowEngine, SplitsHoldNothingOnTheirVolumeAfterTheirEnd) {
             << file << " is written beside the segments";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitEnds, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
 
 TEST_F(DownloadWindowEngine, AServerThatIgnoresRangeIsFetchedOverOneConnection) {
     ScriptedServer server;
