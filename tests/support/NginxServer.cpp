@@ -316,9 +316,13 @@ std::string NginxServer::config() const {
     c += "    log_format bm '" + logFormat + "';\n";
     c += "    access_log " + quotedPath(path("access.log")) + " bm;\n";
     c += "    server {\n";
+    // With workers, each has a listening socket of its own, so that the
+    // kernel spreads a client's parallel connections over them: otherwise the
+    // first worker awake takes them all and, over TLS, encrypts every one of
+    // them on one core.
     c += std::string("        listen ") + (options_.ipv6 ? "[::1]:" : "127.0.0.1:") +
          std::to_string(port_) + (tls() ? " ssl" : "") + (tls() && options_.http2 ? " http2" : "") +
-         ";\n";
+         (options_.workers > 0 ? " reuseport" : "") + ";\n";
     c += "        root " + quotedPath(root()) + ";\n";
     if (tls()) {
         c += "        ssl_certificate " + quotedPath(options_.certPem) + ";\n";
