@@ -23,16 +23,6 @@ bool isAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 void appendEscape(std::string& out, unsigned int byte) {
     out += '%';
     out += kHex[(byte >> 4) & 0xF];
@@ -348,7 +338,7 @@ std::string MG_URLDecode2(std::string_view text) {
         // The hex digits at the start of the field's first two bytes.
         int code = 0;
         for (std::size_t i = 0; i < 2 && i < field.size(); ++i) {
-            const int v = hexValue(static_cast<unsigned char>(field[i]));
+            const int v = rt::HexDigit(static_cast<unsigned char>(field[i]));
             if (v < 0)
                 break;
             code = code * 16 + v;
@@ -373,8 +363,8 @@ std::string MG_URLDecode(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexValue(static_cast<unsigned char>(text[i + 1]));
-            const int lo = hexValue(static_cast<unsigned char>(text[i + 2]));
+            const int hi = rt::HexDigit(static_cast<unsigned char>(text[i + 1]));
+            const int lo = rt::HexDigit(static_cast<unsigned char>(text[i + 2]));
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

@@ -2,6 +2,7 @@
 
 #include "net/HeaderFields.h"
 #include "net/NameCleaning.h"
+#include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 
 #include <algorithm>
@@ -33,16 +34,6 @@ bool equalsCI(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct Parameters {
@@ -118,9 +109,12 @@ std::string decodeExtended(std::string_view value) {
     std::string bytes;
     bytes.reserve(encoded.size());
     for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 &&
-            hexValue(encoded[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2]));
+        if (encoded[i] == '%' && i + 2 < encoded.size() &&
+            rt::HexDigit(static_cast<unsigned char>(encoded[i + 1])) >= 0 &&
+            rt::HexDigit(static_cast<unsigned char>(encoded[i + 2])) >= 0) {
+            bytes +=
+                static_cast<char>(rt::HexDigit(static_cast<unsigned char>(encoded[i + 1])) * 16 +
+                                  rt::HexDigit(static_cast<unsigned char>(encoded[i + 2])));
             i += 2;
         } else {
             bytes += encoded[i];

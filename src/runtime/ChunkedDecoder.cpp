@@ -1,21 +1,13 @@
 #include "runtime/ChunkedDecoder.h"
 
+#include "runtime/Text.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace rt {
 
 namespace {
-
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Fifteen hex digits are far beyond any body; more may overflow.
 constexpr std::size_t kMaxSizeDigits = 15;
@@ -86,7 +78,7 @@ void ChunkedDecoder::sizeLineEnded() {
     std::uint64_t size = 0;
     std::size_t digits = 0;
     for (const char c : line_) {
-        const int v = hexValue(static_cast<unsigned char>(c));
+        const int v = HexDigit(static_cast<unsigned char>(c));
         if (v < 0)
             break;
         if (++digits > kMaxSizeDigits) {

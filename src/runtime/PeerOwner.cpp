@@ -1,5 +1,7 @@
 #include "runtime/PeerOwner.h"
 
+#include "runtime/Text.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,14 +21,8 @@ std::optional<std::uint32_t> hexWord(std::string_view s) {
         return std::nullopt;
     std::uint32_t v = 0;
     for (const char c : s) {
-        int d = 0;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else
+        const int d = HexDigit(static_cast<unsigned char>(c));
+        if (d < 0)
             return std::nullopt;
         v = v << 4 | static_cast<std::uint32_t>(d);
     }

@@ -124,6 +124,14 @@ std::int64_t Asc(std::string_view s);
 // The first byte's value, 0 for an empty text.
 std::int64_t AscB(std::string_view s);
 
+// The value of one hex digit in either letter case, -1 for any other byte.
+constexpr int HexDigit(unsigned char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 // Upper-case hex digits without leading zeros; a negative number prints as
 // its 64-bit two's complement (Hex(-1) = "FFFFFFFFFFFFFFFF").
 std::string Hex(std::int64_t v);
