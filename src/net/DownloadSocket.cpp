@@ -58,18 +58,13 @@ DownloadSocket::DownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
-    body_pump_.Bind(
-        body_, written_,
-        {.saved = [this](double saved,
-                         bool running) { return PumpedSaved::Tell(*this, saved, running); },
-         .done = [this] { bodyDone(); },
-         .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
-         .malformed = [this] { MP_Error(DownloadErrors::SocketError, 0); },
-         .lost =
-             [this](int code, bool reset) {
-                 pumpReset_ = reset;
-                 connectionEnded(code);
-             }});
+    body_pump_.Bind(body_, written_,
+                    PumpedSaved::For(
+                        *this, [this] { bodyDone(); },
+                        [this](int code, bool reset) {
+                            pumpReset_ = reset;
+                            connectionEnded(code);
+                        }));
 }
 
 DownloadSocket::~DownloadSocket() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "net/BodyReader.h"
+#include "net/DownloadErrors.h"
 #include "net/StreamLength.h"
 #include "runtime/BodyPump.h"
 #include "runtime/TCPSocket.h"
@@ -164,5 +165,20 @@ struct PumpedSaved {
         const auto w = engine.watch();
         engine.I_FileSize(engine.TotalFileSize, engine.TotalSaveSize);
         return !engine.gone(w);
+    }
+
+    // The handlers both engines bind their pump with: the news of the
+    // length above, and an unwritable file or a malformed chunk ending the
+    // download with the errors the engine's own reads give them. Only what
+    // a whole body and a lost connection lead to is the engine's own.
+    template <class Engine>
+    static PumpedBody::Handlers For(Engine& engine, std::function<void()> done,
+                                    std::function<void(int code, bool reset)> lost) {
+        return {
+            .saved = [&engine](double saved, bool running) { return Tell(engine, saved, running); },
+            .done = std::move(done),
+            .unwritable = [&engine] { engine.MP_Error(DownloadErrors::FileUnusable, 0); },
+            .malformed = [&engine] { engine.MP_Error(DownloadErrors::SocketError, 0); },
+            .lost = std::move(lost)};
     }
 };

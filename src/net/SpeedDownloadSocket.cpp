@@ -34,19 +34,12 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
                             [this] { MP_Error(DownloadErrors::TimeOut, 0); });
     exchange_.Route([this] { Event_Connected(); }, [this] { Event_DataAvailable(); },
                     [this] { Event_Error(); });
+    // A lost connection is reported as the socket would report it: the
+    // owner resumes the segment.
     body_pump_.Bind(
         body_, written_,
-        {.saved = [this](double saved,
-                         bool running) { return PumpedSaved::Tell(*this, saved, running); },
-         .done = [this] { complete(); },
-         .unwritable = [this] { MP_Error(DownloadErrors::FileUnusable, 0); },
-         .malformed = [this] { MP_Error(DownloadErrors::SocketError, 0); },
-         // As the socket would report it: the owner resumes the
-         // segment.
-         .lost =
-             [this](int code, bool) {
-                 connectionEnded(code);
-             }});
+        PumpedSaved::For(
+            *this, [this] { complete(); }, [this](int code, bool) { connectionEnded(code); }));
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {

@@ -71,6 +71,29 @@ protected:
         sock.MP_DownloadStart(url, rt::FolderItem(folder_), "", 0, "");
     }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    // A scripted server, plain or over TLS, that answers with `data` in the
+    // chunked coding (keeping the connection open after it when `keepOpen`),
+    // and the URL of "tls.bin" or "plain.bin" on it.
+    struct ChunkedOrigin {
+        std::unique_ptr<ScriptedServer> server;
+        std::string name;
+        std::string url;
+    };
+    static ChunkedOrigin chunkedOrigin(bool tls, const std::string& data, bool keepOpen) {
+        ChunkedOrigin o;
+        o.server = tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
+                       : std::make_unique<ScriptedServer>();
+        ServerCase sc;
+        sc.name = "chunked";
+        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunkedCoding(data)};
+        sc.keepOpen = keepOpen;
+        o.server->enqueue(sc);
+        o.name = tls ? "tls.bin" : "plain.bin";
+        o.url = (tls ? https(*o.server, "/")
+                     : "http://127.0.0.1:" + std::to_string(o.server->port()) + "/") +
+                o.name;
+        return o;
+    }
     static std::string https(const ScriptedServer& s, const std::string& target) {
         return "https://127.0.0.1:" + std::to_string(s.port()) + target;
     }
@@ -280,20 +303,11 @@ TEST_F(DownloadSocketTls, AChunkedBodyIsDecodedOffTheWindowThread) {
     const std::string data = testBytes(kDataSize, 43);
     for (const bool tls : {false, true}) {
         SCOPED_TRACE(tls ? "over TLS" : "plain");
-        std::unique_ptr<ScriptedServer> server =
-            tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
-                : std::make_unique<ScriptedServer>();
-        ASSERT_NE(server->port(), 0);
-        ServerCase sc;
-        sc.name = "chunked";
-        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunkedCoding(data)};
         // Its end is the last chunk's, not the connection's.
-        sc.keepOpen = true;
-        server->enqueue(sc);
-        const std::string name = tls ? "tls.bin" : "plain.bin";
-        const std::string url = (tls ? https(*server, "/")
-                                     : "http://127.0.0.1:" + std::to_string(server->port()) + "/") +
-                                name;
+        const ChunkedOrigin origin = chunkedOrigin(tls, data, true);
+        ASSERT_NE(origin.server->port(), 0);
+        const std::string& name = origin.name;
+        const std::string& url = origin.url;
         rec.reset();
         sock.MP_Initialize();
         const PumpedBytes pumped;
@@ -320,18 +334,10 @@ TEST_F(DownloadSocketTls, AStopInAChunkedBodyKeepsWhatWasReported) {
     const std::string data = testBytes(kDataSize, 47);
     for (const bool tls : {false, true}) {
         SCOPED_TRACE(tls ? "over TLS" : "plain");
-        std::unique_ptr<ScriptedServer> server =
-            tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
-                : std::make_unique<ScriptedServer>();
-        ASSERT_NE(server->port(), 0);
-        ServerCase sc;
-        sc.name = "chunked";
-        sc.reply = {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunkedCoding(data)};
-        server->enqueue(sc);
-        const std::string name = tls ? "tls.bin" : "plain.bin";
-        const std::string url = (tls ? https(*server, "/")
-                                     : "http://127.0.0.1:" + std::to_string(server->port()) + "/") +
-                                name;
+        const ChunkedOrigin origin = chunkedOrigin(tls, data, false);
+        ASSERT_NE(origin.server->port(), 0);
+        const std::string& name = origin.name;
+        const std::string& url = origin.url;
         rec.reset();
         sock.MP_Initialize();
         std::atomic<bool> held{false};
