@@ -1,6 +1,7 @@
 #include "app/ProgramProcess.h"
 #include "runtime/FolderItem.h"
 #include "settings/PrefFile.h"
+#include "support/EngineRowName.h"
 #include "support/HistoryLines.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
@@ -197,9 +198,6 @@ TEST_P(LongNameSplitProcess, JoinsTheWholeFileAndLeavesNoSegments) {
 INSTANTIATE_TEST_SUITE_P(Engines, LongNameSplitProcess,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::ValuesIn(kLongNames)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "settings/prefa.h"
 #include "support/ChunkedCoding.h"
 #include "support/CrashLeftovers.h"
+#include "support/EngineRowName.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
@@ -1311,10 +1312,7 @@ TEST_P(MOwnFile, EndsWithItsOwnWholeFileAndOneHistoryLine) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnFile,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kOwnFileRows)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 
 // A part the item's stop left is continued at the next start only as far as
 // it is proven: a strong tag its notes name lets it go on from its end; with
@@ -1567,10 +1565,7 @@ TEST_P(MNoFreeNumberedName, FailsNamingTheCause) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MNoFreeNumberedName,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(kNoFreeNameRows)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 
 // Policy 2 over a file on disk, a server whose HEAD answers 200 and whose
 // GET is redirected, and a header set with a credential line (so the engine,
@@ -2227,10 +2222,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOtherItemsFile,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(kOtherItemsRows)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 // An ftp:// item whose download the program's crash cut off, queued again
 // in the next run: the part is continued only for the version of the
 // server's file (MDTM and SIZE) it was begun for; a changed file, a server
@@ -2346,10 +2338,7 @@ TEST_P(MUnprovenFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 
 // A user's file of the item's name before an ftp server, under the
 // continuing policy: continued only once its last bytes are the server's,

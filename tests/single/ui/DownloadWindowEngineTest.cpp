@@ -23,6 +23,7 @@
 #include "single/SegmentPlan.h"
 #include "support/ChunkedCoding.h"
 #include "support/CrashLeftovers.h"
+#include "support/EngineRowName.h"
 #include "support/FtpServer.h"
 #include "support/FtpVersionCases.h"
 #include "support/HalfWayServer.h"
@@ -2538,10 +2539,7 @@ TEST_P(UnprovenFile, IsContinuedOnlyWhenItsLastBytesAreTheServers) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, UnprovenFile,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Curl" : "Socket") +
-                                    std::get<1>(info.param).name;
-                         });
+                         bm::test::EngineRowName());
 
 // A user's file of the item's name before an ftp server, under the
 // continuing policy: continued only once its last bytes are the server's,
