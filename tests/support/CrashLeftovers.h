@@ -1,4 +1,6 @@
 #pragma once
+#include "support/TestFiles.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -64,24 +66,7 @@ public:
 
 private:
     static std::map<std::string, std::string> attributesOf(const std::filesystem::path& path) {
-        std::map<std::string, std::string> out;
-        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-        if (size <= 0)
-            return out;
-        std::vector<char> names(static_cast<std::size_t>(size));
-        if (::listxattr(path.c_str(), names.data(), names.size()) != size)
-            return out;
-        for (std::size_t at = 0; at < names.size();) {
-            const std::string name(&names[at]);
-            at += name.size() + 1;
-            const ssize_t n = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-            if (n < 0)
-                continue;
-            std::string value(static_cast<std::size_t>(n), '\0');
-            if (::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) == n)
-                out[name] = value;
-        }
-        return out;
+        return bm::test::attributesOf(path.string());
     }
 
     std::map<std::filesystem::path, std::map<std::string, std::string>> folders_;

@@ -5,6 +5,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <algorithm>
+#include <vector>
+
+#include <sys/xattr.h>
 
 namespace bm::test {
 
@@ -111,6 +114,29 @@ std::string sha1Of(const std::string& bytes) {
                QCryptographicHash::Sha1)
         .toHex()
         .toStdString();
+}
+
+std::map<std::string, std::string> attributesOf(const std::string& path,
+                                                const std::string& prefix) {
+    std::map<std::string, std::string> out;
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0)
+        return out;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < got;) {
+        const std::string name(&names[static_cast<std::size_t>(at)]);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        if (!name.starts_with(prefix))
+            continue;
+        const ssize_t n = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (n < 0)
+            continue;
+        std::string value(static_cast<std::size_t>(n), '\0');
+        if (::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) == n)
+            out[name] = value;
+    }
+    return out;
 }
 
 } // namespace bm::test

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace bm::test {
@@ -29,6 +30,11 @@ long long firstDifference(const std::string& pathA, const std::string& pathB);
 
 // SHA-1 of a file's bytes, in lower-case hex; empty when it cannot be read.
 std::string sha1OfFile(const std::string& path);
+
+// The extended attributes of the item at `path` whose names begin with
+// `prefix`, by name; none when it has none or cannot be read.
+std::map<std::string, std::string> attributesOf(const std::string& path,
+                                                const std::string& prefix = "");
 // SHA-1 of bytes, in lower-case hex.
 std::string sha1Of(const std::string& bytes);
 

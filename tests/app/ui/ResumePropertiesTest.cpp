@@ -407,25 +407,7 @@ public:
 private:
     std::string storePath() const { return folder_ + "/" + FileNotes::kStoreFileName; }
     static std::map<std::string, std::string> attributesOf(const std::string& path) {
-        std::map<std::string, std::string> out;
-        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-        if (size <= 0)
-            return out;
-        std::vector<char> names(static_cast<std::size_t>(size));
-        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
-        for (ssize_t at = 0; at < got;) {
-            const std::string name(&names[static_cast<std::size_t>(at)]);
-            at += static_cast<ssize_t>(name.size()) + 1;
-            if (!name.starts_with("user."))
-                continue;
-            const ssize_t n = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-            if (n < 0)
-                continue;
-            std::string value(static_cast<std::size_t>(n), '\0');
-            if (::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) == n)
-                out[name] = value;
-        }
-        return out;
+        return bm::test::attributesOf(path, "user.");
     }
 
     std::string folder_;
