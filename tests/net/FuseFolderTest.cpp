@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -78,5 +82,78 @@ TEST_P(FuseFolderViews, DifferOnlyAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(FuseFolderTest, FuseFolderViews, ::testing::ValuesIn(kFuseRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The faults a share has on a schedule: a server away fails every call, a
+// full volume only those that add bytes or names; both end when healed, or
+// by themselves once their time is up; a share taken away leaves the bare
+// mount point, which a new mount over anything written there refuses.
+int writeError(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return errno;
+    const int error = ::write(fd, "x", 1) == 1 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+int statError(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? 0 : errno;
+}
+
+TEST(FuseFolderFaults, FailAsScheduledAndHeal) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    bm::test::FuseFolder view(root + "/beneath", root + "/view", {});
+    if (!view.ok())
+        GTEST_SKIP() << view.why();
+    const std::string file = view.mountPoint() + "/f.bin";
+    ASSERT_TRUE(bm::test::writeFileBytes(file, "first"));
+
+    view.fail(ENOSPC, bm::test::FuseFolder::Scope::Grow);
+    EXPECT_EQ(writeError(file), ENOSPC);
+    EXPECT_EQ(writeError(view.mountPoint() + "/new.bin"), ENOSPC);
+    EXPECT_EQ(statError(file), 0) << "a full volume still answers what it holds";
+    EXPECT_TRUE(bm::test::readFileBytes(file) == "first");
+
+    view.fail(EIO, bm::test::FuseFolder::Scope::All);
+    EXPECT_EQ(statError(file), EIO);
+    EXPECT_EQ(writeError(file), EIO);
+
+    view.heal();
+    EXPECT_EQ(statError(file), 0);
+    EXPECT_EQ(writeError(file), 0);
+    EXPECT_TRUE(bm::test::readFileBytes(root + "/beneath/f.bin") == "firstx");
+
+    view.fail(EIO, bm::test::FuseFolder::Scope::All, std::chrono::seconds(2));
+    EXPECT_EQ(statError(file), EIO);
+    int error = EIO;
+    for (int look = 0; look < 300 && error != 0; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        error = statError(file);
+    }
+    EXPECT_EQ(error, 0) << "the fault outlasted its time";
+}
+
+TEST(FuseFolderFaults, AShareTakenAwayLeavesItsBareMountPoint) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    bm::test::FuseFolder view(root + "/beneath", root + "/view", {});
+    if (!view.ok())
+        GTEST_SKIP() << view.why();
+    ASSERT_TRUE(bm::test::writeFileBytes(view.mountPoint() + "/f.bin", "kept"));
+
+    view.unmount();
+    EXPECT_FALSE(view.ok());
+    EXPECT_FALSE(std::filesystem::exists(view.mountPoint() + "/f.bin"));
+    ASSERT_TRUE(view.mount()) << view.why();
+    EXPECT_TRUE(bm::test::readFileBytes(view.mountPoint() + "/f.bin") == "kept");
+
+    view.unmount();
+    ASSERT_TRUE(bm::test::writeFileBytes(view.mountPoint() + "/stray.bin", "on the disk"));
+    EXPECT_FALSE(view.mount()) << "mounted over a mount point that is not empty";
+    std::filesystem::remove(view.mountPoint() + "/stray.bin");
+    EXPECT_TRUE(view.mount()) << view.why();
+}
 
 } // namespace

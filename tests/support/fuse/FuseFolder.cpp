@@ -4,7 +4,7 @@
 //
 //   bm_fuse_folder <folder> <mount point> [--no-attributes]
 //                  [--attributes-lost-on-rename] [--time-grain=<seconds>]
-//                  [fuse options...]
+//                  [--faults=<control file>] [fuse options...]
 //
 // --no-attributes             extended attributes are refused (ENOTSUP), as
 //                             on SMB and sshfs shares
@@ -12,6 +12,16 @@
 //                             gone once the rename is done
 // --time-grain=N              the times a stat reports are whole multiples
 //                             of N seconds (1: sshfs, 2: FAT)
+// --faults=F                  calls fail while the file F says so, as a
+//                             share whose server is away or a stick that is
+//                             full fails them: F holds "<errno> <scope>
+//                             <until>", errno a number, scope "all" (every
+//                             call but the unmount's) or "grow" (the calls
+//                             that add bytes or names: write, create, mkdir,
+//                             mknod, link, symlink, fallocate, a truncate,
+//                             setxattr), until the CLOCK_REALTIME
+//                             milliseconds it ends at (0: until F changes);
+//                             an empty or missing F fails nothing
 //
 // The kernel keeps no attributes or pages of a file across opens, and no
 // name it did not find: two views of one folder see each other's writes and
@@ -37,6 +47,7 @@
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +57,67 @@ std::string gFolder;
 bool gNoAttributes = false;
 bool gLostOnRename = false;
 long gGrain = 0;
+std::string gFaults;
+
+// The fault the control file names, read again whenever the file changes.
+struct Fault {
+    int error = 0;
+    bool all = false;
+    long long until = 0;
+};
+Fault gFault;
+struct timespec gFaultStamp {};
+ino_t gFaultFile = 0;
+
+long long NowMs() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void ReadFaults() {
+    struct stat st {};
+    if (::stat(gFaults.c_str(), &st) != 0) {
+        gFault = Fault();
+        gFaultFile = 0;
+        return;
+    }
+    if (st.st_ino == gFaultFile && st.st_mtim.tv_sec == gFaultStamp.tv_sec &&
+        st.st_mtim.tv_nsec == gFaultStamp.tv_nsec)
+        return;
+    gFaultFile = st.st_ino;
+    gFaultStamp = st.st_mtim;
+    gFault = Fault();
+    if (FILE* f = std::fopen(gFaults.c_str(), "r")) {
+        char scope[16] = {};
+        int error = 0;
+        long long until = 0;
+        if (std::fscanf(f, "%d %15s %lld", &error, scope, &until) == 3 && error > 0) {
+            gFault.error = error;
+            gFault.all = std::strcmp(scope, "all") == 0;
+            gFault.until = until;
+        }
+        std::fclose(f);
+    }
+}
+
+// The errno a call of that kind fails with now, or 0.
+int Faulted(bool grows) {
+    if (gFaults.empty())
+        return 0;
+    ReadFaults();
+    if (gFault.error == 0 || (!gFault.all && !grows))
+        return 0;
+    if (gFault.until != 0 && NowMs() >= gFault.until)
+        return 0;
+    return gFault.error;
+}
+
+#define FAULT_POINT(grows)                                                                         \
+    do {                                                                                           \
+        if (const int e = Faulted(grows))                                                          \
+            return -e;                                                                             \
+    } while (0)
 
 std::string Real(const char* path) {
     return gFolder + path;
@@ -69,6 +141,7 @@ void Coarsen(struct stat* st) {
 }
 
 int GetAttr(const char* path, struct stat* st) {
+    FAULT_POINT(false);
     if (::lstat(Real(path).c_str(), st) != 0)
         return Fail();
     Coarsen(st);
@@ -76,6 +149,7 @@ int GetAttr(const char* path, struct stat* st) {
 }
 
 int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
+    FAULT_POINT(false);
     if (::fstat(static_cast<int>(fi->fh), st) != 0)
         return Fail();
     Coarsen(st);
@@ -83,10 +157,12 @@ int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
 }
 
 int Access(const char* path, int mask) {
+    FAULT_POINT(false);
     return ::access(Real(path).c_str(), mask) == 0 ? 0 : Fail();
 }
 
 int ReadLink(const char* path, char* buf, size_t size) {
+    FAULT_POINT(false);
     const ssize_t n = ::readlink(Real(path).c_str(), buf, size - 1);
     if (n < 0)
         return Fail();
@@ -95,6 +171,7 @@ int ReadLink(const char* path, char* buf, size_t size) {
 }
 
 int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info*) {
+    FAULT_POINT(false);
     DIR* d = ::opendir(Real(path).c_str());
     if (!d)
         return Fail();
@@ -110,6 +187,7 @@ int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fus
 }
 
 int MkNod(const char* path, mode_t mode, dev_t dev) {
+    FAULT_POINT(true);
     const std::string real = Real(path);
     const int r = S_ISREG(mode) ? ::open(real.c_str(), O_CREAT | O_EXCL | O_WRONLY, mode)
                                 : ::mknod(real.c_str(), mode, dev);
@@ -121,18 +199,22 @@ int MkNod(const char* path, mode_t mode, dev_t dev) {
 }
 
 int MkDir(const char* path, mode_t mode) {
+    FAULT_POINT(true);
     return ::mkdir(Real(path).c_str(), mode) == 0 ? 0 : Fail();
 }
 
 int Unlink(const char* path) {
+    FAULT_POINT(false);
     return ::unlink(Real(path).c_str()) == 0 ? 0 : Fail();
 }
 
 int RmDir(const char* path) {
+    FAULT_POINT(false);
     return ::rmdir(Real(path).c_str()) == 0 ? 0 : Fail();
 }
 
 int SymLink(const char* to, const char* path) {
+    FAULT_POINT(true);
     return ::symlink(to, Real(path).c_str()) == 0 ? 0 : Fail();
 }
 
@@ -151,6 +233,7 @@ void DropUserAttributes(const std::string& real) {
 }
 
 int Rename(const char* from, const char* to) {
+    FAULT_POINT(false);
     const std::string target = Real(to);
     if (::rename(Real(from).c_str(), target.c_str()) != 0)
         return Fail();
@@ -160,30 +243,37 @@ int Rename(const char* from, const char* to) {
 }
 
 int Link(const char* from, const char* to) {
+    FAULT_POINT(true);
     return ::link(Real(from).c_str(), Real(to).c_str()) == 0 ? 0 : Fail();
 }
 
 int ChMod(const char* path, mode_t mode) {
+    FAULT_POINT(false);
     return ::chmod(Real(path).c_str(), mode) == 0 ? 0 : Fail();
 }
 
 int ChOwn(const char* path, uid_t uid, gid_t gid) {
+    FAULT_POINT(false);
     return ::lchown(Real(path).c_str(), uid, gid) == 0 ? 0 : Fail();
 }
 
 int Truncate(const char* path, off_t size) {
+    FAULT_POINT(true);
     return ::truncate(Real(path).c_str(), size) == 0 ? 0 : Fail();
 }
 
 int FTruncate(const char*, off_t size, struct fuse_file_info* fi) {
+    FAULT_POINT(true);
     return ::ftruncate(static_cast<int>(fi->fh), size) == 0 ? 0 : Fail();
 }
 
 int UTimeNs(const char* path, const struct timespec ts[2]) {
+    FAULT_POINT(false);
     return ::utimensat(AT_FDCWD, Real(path).c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Fail();
 }
 
 int Open(const char* path, struct fuse_file_info* fi) {
+    FAULT_POINT(false);
     const int fd = ::open(Real(path).c_str(), fi->flags);
     if (fd < 0)
         return Fail();
@@ -192,6 +282,7 @@ int Open(const char* path, struct fuse_file_info* fi) {
 }
 
 int Create(const char* path, mode_t mode, struct fuse_file_info* fi) {
+    FAULT_POINT(true);
     const int fd = ::open(Real(path).c_str(), fi->flags | O_CREAT, mode);
     if (fd < 0)
         return Fail();
@@ -200,21 +291,25 @@ int Create(const char* path, mode_t mode, struct fuse_file_info* fi) {
 }
 
 int Read(const char*, char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
+    FAULT_POINT(false);
     const ssize_t n = ::pread(static_cast<int>(fi->fh), buf, size, offset);
     return n < 0 ? Fail() : static_cast<int>(n);
 }
 
 int Write(const char*, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
+    FAULT_POINT(true);
     // A descriptor opened to append writes at the end whatever the offset.
     const ssize_t n = ::pwrite(static_cast<int>(fi->fh), buf, size, offset);
     return n < 0 ? Fail() : static_cast<int>(n);
 }
 
 int StatFs(const char* path, struct statvfs* st) {
+    FAULT_POINT(false);
     return ::statvfs(Real(path).c_str(), st) == 0 ? 0 : Fail();
 }
 
 int Flush(const char*, struct fuse_file_info* fi) {
+    FAULT_POINT(false);
     // What close() reports: a duplicate closed now.
     const int fd = ::dup(static_cast<int>(fi->fh));
     if (fd < 0)
@@ -228,23 +323,27 @@ int Release(const char*, struct fuse_file_info* fi) {
 }
 
 int FSync(const char*, int dataOnly, struct fuse_file_info* fi) {
+    FAULT_POINT(false);
     const int fd = static_cast<int>(fi->fh);
     return (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : Fail();
 }
 
 int FAllocate(const char*, int mode, off_t offset, off_t length, struct fuse_file_info* fi) {
+    FAULT_POINT(true);
     if (mode != 0)
         return -EOPNOTSUPP;
     return -::posix_fallocate(static_cast<int>(fi->fh), offset, length);
 }
 
 int SetXAttr(const char* path, const char* name, const char* value, size_t size, int flags) {
+    FAULT_POINT(true);
     if (gNoAttributes)
         return -ENOTSUP;
     return ::lsetxattr(Real(path).c_str(), name, value, size, flags) == 0 ? 0 : Fail();
 }
 
 int GetXAttr(const char* path, const char* name, char* value, size_t size) {
+    FAULT_POINT(false);
     if (gNoAttributes)
         return -ENOTSUP;
     const ssize_t n = ::lgetxattr(Real(path).c_str(), name, value, size);
@@ -252,6 +351,7 @@ int GetXAttr(const char* path, const char* name, char* value, size_t size) {
 }
 
 int ListXAttr(const char* path, char* list, size_t size) {
+    FAULT_POINT(false);
     if (gNoAttributes)
         return -ENOTSUP;
     const ssize_t n = ::llistxattr(Real(path).c_str(), list, size);
@@ -259,6 +359,7 @@ int ListXAttr(const char* path, char* list, size_t size) {
 }
 
 int RemoveXAttr(const char* path, const char* name) {
+    FAULT_POINT(false);
     if (gNoAttributes)
         return -ENOTSUP;
     return ::lremovexattr(Real(path).c_str(), name) == 0 ? 0 : Fail();
@@ -270,7 +371,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <folder> <mount point> [--no-attributes] "
-                     "[--attributes-lost-on-rename] [--time-grain=N] [fuse options]\n",
+                     "[--attributes-lost-on-rename] [--time-grain=N] [--faults=F] [fuse options]\n",
                      argv[0]);
         return 2;
     }
@@ -291,6 +392,8 @@ int main(int argc, char** argv) {
             gLostOnRename = true;
         else if (a.rfind("--time-grain=", 0) == 0)
             gGrain = std::strtol(a.c_str() + 13, nullptr, 10);
+        else if (a.rfind("--faults=", 0) == 0)
+            gFaults = a.substr(9);
         else
             args.push_back(argv[i]);
     }
