@@ -77,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(HtmlEntities, ReferenceDecoding, testing::ValuesIn(kRef
                              return std::string(info.param.name);
                          });
 
-QJsonDocument readJson(const char* name) {
+QJsonDocument readHtmlData(const char* name) {
     QFile f(QString(BM_TEST_DATA_DIR) + "/html/" + name);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll());
 }
 
-std::string utf8(const QString& s) {
+std::string entityText(const QString& s) {
     return s.toStdString();
 }
 
@@ -94,12 +94,12 @@ std::string utf8(const QString& s) {
 // attribute before "=" or a letter; a name only the ";" makes is read
 // without it as the longest old name it begins with, or kept.
 TEST(HtmlEntitiesTable, EveryNameReadsAsHtmlReadsIt) {
-    const QJsonObject table = readJson("entities.json").object();
+    const QJsonObject table = readHtmlData("entities.json").object();
     ASSERT_EQ(table.size(), 2231);
     std::set<std::string> withoutSemicolon;
     for (auto it = table.begin(); it != table.end(); ++it)
         if (!it.key().endsWith(';'))
-            withoutSemicolon.insert(utf8(it.key()));
+            withoutSemicolon.insert(entityText(it.key()));
     const auto oldPrefix = [&](const std::string& reference) -> std::string {
         for (std::size_t n = reference.size(); n > 1; --n)
             if (withoutSemicolon.count(reference.substr(0, n)))
@@ -108,8 +108,9 @@ TEST(HtmlEntitiesTable, EveryNameReadsAsHtmlReadsIt) {
     };
     int checked = 0;
     for (auto it = table.begin(); it != table.end(); ++it) {
-        const std::string name = utf8(it.key());
-        const std::string characters = utf8(it.value().toObject().value("characters").toString());
+        const std::string name = entityText(it.key());
+        const std::string characters =
+            entityText(it.value().toObject().value("characters").toString());
         SCOPED_TRACE(name);
         EXPECT_EQ(URIed::HtmlText(name), characters);
         EXPECT_EQ(URIed::HtmlAttributeText(name), characters);
@@ -124,10 +125,10 @@ TEST(HtmlEntitiesTable, EveryNameReadsAsHtmlReadsIt) {
             const std::string rest = bare.substr(prefix.size());
             const std::string inText = prefix.empty()
                                            ? bare
-                                           : utf8(table.value(QString::fromStdString(prefix))
-                                                      .toObject()
-                                                      .value("characters")
-                                                      .toString()) +
+                                           : entityText(table.value(QString::fromStdString(prefix))
+                                                            .toObject()
+                                                            .value("characters")
+                                                            .toString()) +
                                                  rest;
             EXPECT_EQ(URIed::HtmlText(bare), inText);
             const bool kept = !prefix.empty() && !rest.empty();
@@ -141,21 +142,21 @@ TEST(HtmlEntitiesTable, EveryNameReadsAsHtmlReadsIt) {
 // The html5lib tokenizer's cases of references (entities.test): in running
 // text, or in the value of an attribute of a tag.
 TEST(HtmlEntitiesTable, TheTokenizersCases) {
-    const QJsonArray cases = readJson("entities.test").object().value("tests").toArray();
+    const QJsonArray cases = readHtmlData("entities.test").object().value("tests").toArray();
     ASSERT_GT(cases.size(), 60);
     for (const QJsonValue& value : cases) {
         const QJsonObject row = value.toObject();
-        const std::string input = utf8(row.value("input").toString());
-        SCOPED_TRACE(utf8(row.value("description").toString()));
+        const std::string input = entityText(row.value("input").toString());
+        SCOPED_TRACE(entityText(row.value("description").toString()));
         std::string expected;
         const QJsonArray output = row.value("output").toArray();
         if (input.rfind("<h a='", 0) == 0) {
-            expected = utf8(output.at(0).toArray().at(2).toObject().value("a").toString());
+            expected = entityText(output.at(0).toArray().at(2).toObject().value("a").toString());
             EXPECT_EQ(URIed::HtmlAttributeText(input.substr(6, input.size() - 8)), expected);
         } else {
             for (const QJsonValue& token : output)
                 if (token.isArray() && token.toArray().at(0).toString() == "Character")
-                    expected += utf8(token.toArray().at(1).toString());
+                    expected += entityText(token.toArray().at(1).toString());
             EXPECT_EQ(URIed::HtmlText(input), expected);
         }
     }
