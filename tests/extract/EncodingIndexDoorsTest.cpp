@@ -324,10 +324,10 @@ TEST_P(EncodingIndexDoors, TheRefreshReaderGoesWhereABrowserGoes) {
     std::size_t wrong = 0;
     for (const Entry& e : entriesOf(row)) {
         const std::string b = pageBytes(row.encoding, e, row.jis0212);
-        const std::string got = MetaRefresh::Resolved(
-            meta(row) + "<meta http-equiv=\"refresh\" content=\"0; url=" + b + ".html?q=" + b +
-                "\">",
-            page, false);
+        const std::string got =
+            MetaRefresh::Resolved(meta(row) + "<meta http-equiv=\"refresh\" content=\"0; url=" + b +
+                                      ".html?q=" + b + "\">",
+                                  page, false);
         const std::string want = "http://h.test" + target(row, e.code);
         if (got != want && ++wrong <= 5)
             ADD_FAILURE() << "pointer " << e.pointer << ": " << got << " for " << want;

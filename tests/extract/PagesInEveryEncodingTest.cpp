@@ -289,9 +289,8 @@ protected:
         ServerCase c;
         c.name = "proxy";
         c.respond = [page](const std::string& request) {
-            const std::string body = request.starts_with(std::string("GET ") + kPage + " ")
-                                         ? page
-                                         : std::string("done");
+            const std::string body =
+                request.starts_with(std::string("GET ") + kPage + " ") ? page : std::string("done");
             return std::vector<std::string>{"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"
                                             "Content-Length: " +
                                             std::to_string(body.size()) + "\r\n\r\n" + body};

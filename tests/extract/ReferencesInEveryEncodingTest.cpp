@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace references_in_every_encoding {
@@ -34,7 +34,8 @@ using namespace bm::test;
 // as more than a character).
 bool pathKeepsItAsWritten(const std::string& s) {
     for (const unsigned char c : s)
-        if (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+        if (c < 0x80 &&
+            !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
             return false;
     return true;
 }
