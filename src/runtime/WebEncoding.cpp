@@ -32,8 +32,10 @@ constexpr std::array<char16_t, N> byPointer(const IndexPair (&pairs)[M]) {
 }
 
 // An index sorted by code point, each code point's pointers in order, for
-// the encoders' look-up of the first pointer of a code point.
-template <std::size_t M> constexpr std::array<IndexPair, M> byCode(const IndexPair (&pairs)[M]) {
+// the encoders' look-up of the first pointer of a code point. Sorted once, at
+// the first encoding (a fraction of a millisecond): sorting seven thousand
+// entries at compile time passes some compilers' limits.
+template <std::size_t M> std::array<IndexPair, M> byCode(const IndexPair (&pairs)[M]) {
     std::array<IndexPair, M> sorted{};
     std::copy(std::begin(pairs), std::end(pairs), sorted.begin());
     std::sort(sorted.begin(), sorted.end(), [](const IndexPair& a, const IndexPair& b) {
@@ -48,8 +50,15 @@ constexpr auto kJis0208 = byPointer<11280>(kJis0208Pairs);
 constexpr auto kJis0212 = byPointer<8836>(kJis0212Pairs);
 constexpr auto kWindows1252 = byPointer<128>(kWindows1252Pairs);
 constexpr auto kKatakana = byPointer<63>(kIso2022JpKatakanaPairs);
-constexpr auto kJis0208ByCode = byCode(kJis0208Pairs);
-constexpr auto kWindows1252ByCode = byCode(kWindows1252Pairs);
+const std::array<IndexPair, std::size(kJis0208Pairs)>& jis0208ByCode() {
+    static const auto table = byCode(kJis0208Pairs);
+    return table;
+}
+
+const std::array<IndexPair, std::size(kWindows1252Pairs)>& windows1252ByCode() {
+    static const auto table = byCode(kWindows1252Pairs);
+    return table;
+}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -76,13 +85,13 @@ int firstPointer(const Table& table, char32_t cp, Usable usable) {
 }
 
 int jis0208Pointer(char32_t cp) {
-    return firstPointer(kJis0208ByCode, cp, [](unsigned) { return true; });
+    return firstPointer(jis0208ByCode(), cp, [](unsigned) { return true; });
 }
 
 // Shift_JIS never writes the NEC-selected IBM extensions (pointers 8272 to
 // 8835): their characters go as the IBM extensions they repeat.
 int shiftJisPointer(char32_t cp) {
-    return firstPointer(kJis0208ByCode, cp, [](unsigned p) { return p < 8272 || p > 8835; });
+    return firstPointer(jis0208ByCode(), cp, [](unsigned p) { return p < 8272 || p > 8835; });
 }
 
 void put(std::string& out, char32_t c) {
@@ -371,7 +380,7 @@ public:
                 bytes += static_cast<char>(cp);
                 return true;
             }
-            const int p = firstPointer(kWindows1252ByCode, cp, [](unsigned) { return true; });
+            const int p = firstPointer(windows1252ByCode(), cp, [](unsigned) { return true; });
             if (p < 0)
                 return false;
             bytes += static_cast<char>(0x80 + p);
