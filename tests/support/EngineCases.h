@@ -296,6 +296,26 @@ inline ServerCase EngineCaseChunked() {
     return s;
 }
 
+// A chunked answer that says it is one beside other framing: `head`'s lines,
+// then the first `sent` bytes of the scripted row's file in chunks of 7000
+// bytes (the last one shorter), then `tail` in place of the rest and the
+// last chunk.
+inline ServerCase EngineCaseChunkedFraming(const std::string& name, const std::string& head,
+                                           std::size_t sent, const std::string& tail) {
+    ServerCase s;
+    s.name = name;
+    const std::string body = testBytes(sent, kEngineCaseSeed);
+    std::string reply = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 7000) {
+        const std::string part = body.substr(at, 7000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        reply += std::string(size) + "\r\n" + part + (at + 7000 < body.size() ? "\r\n" : "");
+    }
+    s.reply = {reply + tail};
+    return s;
+}
+
 // The head and half of a 20000-byte body, then silence on an open connection.
 inline ServerCase EngineCaseSilentAfterHalf() {
     ServerCase s;
@@ -608,6 +628,37 @@ inline const std::vector<EngineCase>& EngineCases() {
              .scripted = EngineCaseChunked(),
              .checksum = scriptedSha1,
              .verified = true});
+        // A chunked answer is framed by its chunks alone: a Content-Length
+        // beside them announces nothing; a last chunk is a size line of "0"
+        // and nothing more, and a chunk's data ends with CR LF. A framing
+        // that does not hold is a cut body (error 17) that keeps what came.
+        add({.name = "ChunkedBesideALengthIsWhole",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/chunked.bin",
+             .resultName = "chunked.bin",
+             .scripted = EngineCaseChunkedFraming("length beside chunks", "Content-Length: 99\r\n",
+                                                  50000, "\r\n0\r\n\r\n")});
+        const struct {
+            const char* name;
+            unsigned engines;
+            const char* tail;
+        } chunkFramings[] = {
+            {"ChunkedZeroFollowedByAHexPrefixIsCut", SocketEngine | CurlEngine,
+             "\r\n0x10\r\nAAAAAAAAAAAAAAAA\r\n0\r\n\r\n"},
+            {"ChunkedDataFollowedByOtherBytesIsCut", SocketEngine | CurlEngine, "XX0\r\n\r\n"},
+            // curl itself takes these for the last chunk.
+            {"ChunkedZeroFollowedByLettersIsCut", SocketEngine, "\r\n0zz\r\n\r\n"},
+            {"ChunkedZeroWithAFractionIsCut", SocketEngine, "\r\n0.5\r\n\r\n"},
+        };
+        for (const auto& f : chunkFramings)
+            add(fails({.name = f.name,
+                       .peer = EnginePeer::Scripted,
+                       .engines = f.engines,
+                       .path = "/chunked.bin",
+                       .scripted = EngineCaseChunkedFraming(f.name, "", 21000, f.tail),
+                       .keptBytes = 21000},
+                      17));
         const struct {
             const char* name;
             EnginePeer peer;
