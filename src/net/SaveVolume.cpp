@@ -1,0 +1,224 @@
+#include "net/SaveVolume.h"
+
+#include "common/LogModule.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace SaveVolume {
+
+namespace {
+
+constexpr std::size_t kFoldersKept = 256;
+
+struct Seen {
+    // The mount point of the volume the folder was last found usable on.
+    std::string mountPoint;
+    // Its going away is in the error log.
+    bool reported = false;
+};
+
+struct Memory {
+    std::mutex lock;
+    std::map<std::string, Seen> seen;
+    // The folders in the order they were first seen, the oldest dropped.
+    std::deque<std::string> order;
+    std::string fstab = "/etc/fstab";
+    std::string mountinfo = "/proc/self/mountinfo";
+};
+
+Memory& memory() {
+    static Memory m;
+    return m;
+}
+
+// A field of the mount tables, whose blanks, tabs, line breaks and
+// backslashes are written as three octal digits after a backslash.
+std::string unescaped(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::strtol(digits.c_str(), nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::string normal(const std::string& path) {
+    std::string p = fs::path(path).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+// The mount points the mount table names now (field 5 of each line).
+std::set<std::string> mountedNow(const std::string& table) {
+    std::set<std::string> points{"/"};
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (fields >> id >> parent >> device >> root >> point)
+            points.insert(normal(unescaped(point)));
+    }
+    return points;
+}
+
+// The mount points fstab names for file systems (not swap, not "none").
+std::set<std::string> listed(const std::string& table) {
+    std::set<std::string> points;
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string device, point;
+        if (!(fields >> device >> point) || device.starts_with('#'))
+            continue;
+        point = unescaped(point);
+        if (point.starts_with('/'))
+            points.insert(normal(point));
+    }
+    return points;
+}
+
+// `inner` is `outer` or lies below it.
+bool within(const std::string& inner, const std::string& outer) {
+    if (outer == "/")
+        return true;
+    return inner == outer || (inner.starts_with(outer) && inner[outer.size()] == '/');
+}
+
+// The folder's path as the file system resolves it (the links in the part
+// that exists followed), "" when it has none; `exists` whether the folder
+// itself is there, `directory` whether it is a folder.
+std::string resolved(const fs::path& path, bool& exists, bool& directory) {
+    std::error_code ec;
+    fs::path at = path.lexically_normal();
+    fs::path rest;
+    exists = false;
+    directory = false;
+    for (;;) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (rest.empty()) {
+                exists = true;
+                directory = S_ISDIR(st.st_mode);
+            }
+            const fs::path real = fs::canonical(at, ec);
+            if (ec)
+                return {};
+            return normal((rest.empty() ? real : real / rest).string());
+        }
+        if (!at.has_relative_path())
+            return {};
+        rest = rest.empty() ? at.filename() : at.filename() / rest;
+        at = at.parent_path();
+    }
+}
+
+State look(const rt::FolderItem& folder, bool make) {
+    if (!folder.IsValid())
+        return State::Missing;
+    Memory& m = memory();
+    std::string fstabPath;
+    std::string mountinfoPath;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        fstabPath = m.fstab;
+        mountinfoPath = m.mountinfo;
+    }
+    bool exists = false;
+    bool directory = false;
+    const std::string path = resolved(fs::absolute(folder.Path()), exists, directory);
+    if (path.empty() || (exists && !directory))
+        return State::Missing;
+    const std::set<std::string> mounted = mountedNow(mountinfoPath);
+    std::string volume = "/";
+    for (const std::string& point : mounted)
+        if (within(path, point) && point.size() > volume.size())
+            volume = point;
+
+    std::string gone;
+    for (const std::string& point : listed(fstabPath))
+        if (point != "/" && within(path, point) && !mounted.count(point))
+            gone = point;
+    std::unique_lock<std::mutex> hold(m.lock);
+    auto seen = m.seen.find(path);
+    if (gone.empty() && seen != m.seen.end()) {
+        const std::string& before = seen->second.mountPoint;
+        if (before != "/" && !mounted.count(before) && within(before, volume) && before != volume)
+            gone = before;
+    }
+    if (!gone.empty()) {
+        const bool report = seen == m.seen.end() || !seen->second.reported;
+        if (seen != m.seen.end())
+            seen->second.reported = true;
+        hold.unlock();
+        if (report)
+            LogModule::MG_ErrorLogPrint("Download folder not used: " + folder.AbsolutePath() +
+                                        " lies on " + gone + ", which is not mounted");
+        return State::Gone;
+    }
+    hold.unlock();
+    if (!exists) {
+        rt::FolderItem made(folder);
+        if (!make || !made.CreateAsFolder())
+            return State::Missing;
+    }
+    hold.lock();
+    seen = m.seen.find(path);
+    if (seen == m.seen.end()) {
+        m.seen.emplace(path, Seen{volume, false});
+        m.order.push_back(path);
+        if (m.order.size() > kFoldersKept) {
+            m.seen.erase(m.order.front());
+            m.order.pop_front();
+        }
+    } else {
+        seen->second = Seen{volume, false};
+    }
+    return State::Usable;
+}
+
+} // namespace
+
+State Check(const rt::FolderItem& folder) {
+    return look(folder, false);
+}
+
+State Prepare(const rt::FolderItem& folder) {
+    return look(folder, true);
+}
+
+void SetTablesForTests(const std::string& fstab, const std::string& mountinfo) {
+    Memory& m = memory();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.fstab = fstab.empty() ? "/etc/fstab" : fstab;
+    m.mountinfo = mountinfo.empty() ? "/proc/self/mountinfo" : mountinfo;
+}
+
+void ForgetForTests() {
+    Memory& m = memory();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.seen.clear();
+    m.order.clear();
+}
+
+} // namespace SaveVolume
