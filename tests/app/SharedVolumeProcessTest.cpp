@@ -1,7 +1,7 @@
 #include "app/ProgramProcess.h"
 #include "support/FuseFolder.h"
 #include "support/HistoryLines.h"
-#include "support/ScriptedServer.h"
+#include "support/NginxServer.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
@@ -48,6 +48,8 @@ struct Window {
     const char* name;
     const char* verb;
     bool curl;
+    // The single window splits the file in five.
+    bool split = false;
 };
 
 void PrintTo(const Window& w, std::ostream* os) {
@@ -59,6 +61,8 @@ const Window kWindows[] = {
     {"MultiWindowCurl", "--uamw", true},
     {"SingleWindowSocket", "--uasw", false},
     {"SingleWindowCurl", "--uasw", true},
+    {"SingleWindowSocketSplit", "--uasw", false, true},
+    {"SingleWindowCurlSplit", "--uasw", true, true},
 };
 
 // Where on the share the user's download folder is, and the save-folder rule.
@@ -97,27 +101,24 @@ TEST_P(ShareTakenAway, NothingIsWrittenUnderTheBareMountPoint) {
         GTEST_SKIP() << share.why();
     const std::string downloads = mountPoint + where.below;
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads)));
-    bm::test::ScriptedServer server;
-    const std::string first = bm::test::testBytes(20000, 3);
-    const std::string second = bm::test::testBytes(30000, 4);
-    server.setRoute(
-        "/first.bin",
-        {.name = "first", .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + first}});
-    server.setRoute(
-        "/second.bin",
-        {.name = "second", .reply = {"HTTP/1.1 200 OK\r\nContent-Length: 30000\r\n\r\n" + second}});
+    bm::test::NginxServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    // Large enough to be split where the window splits.
+    const std::size_t size = window.split ? 700000 : 30000;
+    const std::string first = bm::test::writeTestFile(server.root(), "first.bin", size, 3);
+    const std::string second = bm::test::writeTestFile(server.root(), "second.bin", size, 4);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string hostFolder =
         where.rule == 3 ? "/127.0.0.1_" + std::to_string(server.port()) : "";
     writeSettings(downloads,
-                  std::string("Retry=0\nMaxDownload=0\nbunkatuDL=0\nDirectoryDownload=") +
-                      std::to_string(where.rule) + "\n" +
+                  "Retry=0\nMaxDownload=0\nbunkatuDL=" + std::string(window.split ? "1" : "0") +
+                      "\nDirectoryDownload=" + std::to_string(where.rule) + "\n" +
                       (window.curl ? "cURLengine=1\n" : "cURLengine=0\n"));
     startFirst();
 
     download(window.verb, base + "/first.bin", 1);
     ASSERT_EQ(resultOf(linesFor(base + "/first.bin").back()), "OK") << history();
-    EXPECT_TRUE(bm::test::readFileBytes(downloads + hostFolder + "/first.bin") == first);
+    EXPECT_EQ(bm::test::firstDifference(downloads + hostFolder + "/first.bin", first), -1);
 
     share.unmount();
     download(window.verb, base + "/second.bin", 1);
@@ -132,8 +133,17 @@ TEST_P(ShareTakenAway, NothingIsWrittenUnderTheBareMountPoint) {
 
     download(window.verb, base + "/second.bin", 2);
     EXPECT_EQ(resultOf(linesFor(base + "/second.bin").back()), "OK") << history();
-    EXPECT_TRUE(bm::test::readFileBytes(downloads + hostFolder + "/second.bin") == second);
-    EXPECT_TRUE(bm::test::readFileBytes(downloads + hostFolder + "/first.bin") == first);
+    EXPECT_EQ(bm::test::firstDifference(downloads + hostFolder + "/second.bin", second), -1);
+    if (window.split) {
+        // The segments ask for ranges that end before the file does.
+        int segments = 0;
+        for (const auto& e : server.accessLog()) {
+            const std::string range = e.header("range");
+            segments += e.target == "/second.bin" && !range.empty() && !range.ends_with("-");
+        }
+        EXPECT_GE(segments, 4) << "the file was not split";
+    }
+    EXPECT_EQ(bm::test::firstDifference(downloads + hostFolder + "/first.bin", first), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, ShareTakenAway,

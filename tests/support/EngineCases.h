@@ -2,6 +2,7 @@
 #include "base/myglobal.h"
 #include "net/BegunVersion.h"
 #include "net/OwnFile.h"
+#include "net/SaveVolume.h"
 #include "net/ScriptHooks.h"
 #include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,9 @@ struct EngineCase {
     // Above 0: the item's download-folder script (EngineItem::folderScript)
     // takes this long on its thread before it answers.
     int folderScriptMs = 0;
+    // The download folder is a mount point the fstab names that is not
+    // mounted now: its share is away, and the folder the disk beneath it.
+    bool folderOnAShareAway = false;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -617,6 +622,13 @@ inline const std::vector<EngineCase>& EngineCases() {
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // Nothing is written on the disk beneath a share that is away.
+        add(fails({.name = "FolderOnAShareThatIsAway",
+                   .peer = EnginePeer::Plain,
+                   .path = "/case.bin",
+                   .absentName = kEngineCaseFile,
+                   .folderOnAShareAway = true},
+                  3));
         // Every body is checked against the item's checksum, however it was
         // framed: a mismatch deletes the file (error 15).
         const std::string scriptedSha1 = sha1Of(testBytes(50000, kEngineCaseSeed));
@@ -1175,6 +1187,20 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         }
         ~FolderScript() { ScriptHooks::SetFolderScriptRunner(nullptr); }
     } folderScript(c.folderScriptMs);
+    // The mount tables SaveVolume reads, while the row asks for them.
+    struct ShareAway {
+        QTemporaryDir tables;
+        explicit ShareAway(const std::string& folder) {
+            const std::string root = tables.path().toStdString();
+            writeFileBytes(root + "/fstab", "share:/export " + folder + " nfs defaults 0 0\n");
+            writeFileBytes(root + "/mountinfo", "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+            SaveVolume::SetTablesForTests(root + "/fstab", root + "/mountinfo");
+        }
+        ~ShareAway() { SaveVolume::SetTablesForTests("", ""); }
+    };
+    std::optional<ShareAway> shareAway;
+    if (c.folderOnAShareAway)
+        shareAway.emplace(folder);
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";
