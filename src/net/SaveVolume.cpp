@@ -67,9 +67,10 @@ std::string normal(const std::string& path) {
     return p;
 }
 
-// The mount points the mount table names now (field 5 of each line).
+// The mount points the mount table names now (field 5 of each line); none
+// when it cannot be read, as where /proc is not there to read.
 std::set<std::string> mountedNow(const std::string& table) {
-    std::set<std::string> points{"/"};
+    std::set<std::string> points;
     std::ifstream in(table);
     std::string line;
     while (std::getline(in, line)) {
@@ -133,6 +134,19 @@ std::string resolved(const fs::path& path, bool& exists, bool& directory) {
     }
 }
 
+// Notes what was seen of the folder at `path`, the oldest folder forgotten
+// past kFoldersKept (m.lock held).
+void remember(Memory& m, const std::string& path, const Seen& seen) {
+    const auto [at, added] = m.seen.insert_or_assign(path, seen);
+    if (!added)
+        return;
+    m.order.push_back(path);
+    if (m.order.size() > kFoldersKept) {
+        m.seen.erase(m.order.front());
+        m.order.pop_front();
+    }
+}
+
 State look(const rt::FolderItem& folder, bool make) {
     if (!folder.IsValid())
         return State::Missing;
@@ -149,26 +163,32 @@ State look(const rt::FolderItem& folder, bool make) {
     const std::string path = resolved(fs::absolute(folder.Path()), exists, directory);
     if (path.empty() || (exists && !directory))
         return State::Missing;
-    const std::set<std::string> mounted = mountedNow(mountinfoPath);
+    std::set<std::string> mounted = mountedNow(mountinfoPath);
+    // Without a mount table nothing can be told gone.
+    const bool known = !mounted.empty();
+    mounted.insert("/");
     std::string volume = "/";
     for (const std::string& point : mounted)
         if (within(path, point) && point.size() > volume.size())
             volume = point;
 
     std::string gone;
-    for (const std::string& point : listed(fstabPath))
-        if (point != "/" && within(path, point) && !mounted.count(point))
-            gone = point;
+    if (known)
+        for (const std::string& point : listed(fstabPath))
+            if (point != "/" && within(path, point) && !mounted.count(point))
+                gone = point;
     std::unique_lock<std::mutex> hold(m.lock);
     auto seen = m.seen.find(path);
-    if (gone.empty() && seen != m.seen.end()) {
+    if (known && gone.empty() && seen != m.seen.end()) {
         const std::string& before = seen->second.mountPoint;
         if (before != "/" && !mounted.count(before) && within(before, volume) && before != volume)
             gone = before;
     }
     if (!gone.empty()) {
         const bool report = seen == m.seen.end() || !seen->second.reported;
-        if (seen != m.seen.end())
+        if (seen == m.seen.end())
+            remember(m, path, Seen{volume, true});
+        else
             seen->second.reported = true;
         hold.unlock();
         if (report)
@@ -183,17 +203,7 @@ State look(const rt::FolderItem& folder, bool make) {
             return State::Missing;
     }
     hold.lock();
-    seen = m.seen.find(path);
-    if (seen == m.seen.end()) {
-        m.seen.emplace(path, Seen{volume, false});
-        m.order.push_back(path);
-        if (m.order.size() > kFoldersKept) {
-            m.seen.erase(m.order.front());
-            m.order.pop_front();
-        }
-    } else {
-        seen->second = Seen{volume, false};
-    }
+    remember(m, path, Seen{volume, false});
     return State::Usable;
 }
 

@@ -24,11 +24,11 @@ namespace {
 
 using VolumeState = SaveVolume::State;
 
-// One step of a row: the mount table changed, a folder removed, or a folder
+// One step of a row: the mount table changed (or gone), a folder removed, or a folder
 // asked about (Check or Prepare) with the answer expected and whether the
 // folder is there after it.
 struct Step {
-    enum Kind { Mount, Unmount, Remove, Check, Prepare } kind;
+    enum Kind { Mount, Unmount, Unreadable, Remove, Check, Prepare } kind;
     const char* path;
     VolumeState expected = VolumeState::Usable;
     bool thereAfter = true;
@@ -129,6 +129,12 @@ const Row kRows[] = {
      {{Step::Check, "new", VolumeState::Missing, false},
       {Step::Prepare, "new"},
       {Step::Prepare, "a/b", VolumeState::Missing, false}}},
+    // Where the mount table cannot be read, nothing is told gone.
+    {"AShareOfTheFstabWithoutAMountTable",
+     {"share"},
+     {},
+     "/dev/sdb1 @/share ext4 defaults 0 2\n",
+     {{Step::Unreadable, ""}, {Step::Check, "share"}, {Step::Prepare, "share/dl"}}},
     {"AFileIsNoFolder", {}, {"file"}, "", {{Step::Prepare, "file", VolumeState::Missing}}},
 };
 
@@ -183,6 +189,9 @@ TEST_P(SaveVolumeRows, AFolderIsUsableOnlyOnItsVolume) {
             mounted.erase(s.path);
             writeMounts();
             break;
+        case Step::Unreadable:
+            std::filesystem::remove(root + "/mountinfo");
+            break;
         case Step::Remove:
             std::filesystem::remove_all(folder.Path());
             break;
@@ -201,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, SaveVolumeRows, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A share that went away is named in the error log once, however often its
-// folder is asked about, and again once it went away a second time.
+// folder is asked about, and again once it went away a second time; so is a
+// share of the fstab that is away.
 TEST(SaveVolume, AShareGoneIsLoggedOnceEachTime) {
     bm::test::ScopedPref pref;
     pref->ErrorLogCheck = 1;
@@ -229,6 +239,11 @@ TEST(SaveVolume, AShareGoneIsLoggedOnceEachTime) {
         SaveVolume::Check(share);
     }
     EXPECT_EQ(lines(), 2u) << myglobal::g_ErrorLog;
+    ASSERT_TRUE(bm::test::writeFileBytes(root + "/fstab", "nas:/x " + root + "/share nfs 0 0\n"));
+    SaveVolume::ForgetForTests();
+    for (int ask = 0; ask < 3; ++ask)
+        EXPECT_EQ(SaveVolume::Check(share), SaveVolume::State::Gone);
+    EXPECT_EQ(lines(), 3u) << myglobal::g_ErrorLog;
     SaveVolume::SetTablesForTests("", "");
     SaveVolume::ForgetForTests();
 }
