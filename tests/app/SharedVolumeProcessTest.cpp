@@ -56,11 +56,15 @@ void PrintTo(const Window& w, std::ostream* os) {
     *os << w.name;
 }
 
-const Window kWindows[] = {
+const Window kMultiWindows[] = {
     {"MultiWindowSocket", "--uamw", false},
     {"MultiWindowCurl", "--uamw", true},
+};
+const Window kSingleWindows[] = {
     {"SingleWindowSocket", "--uasw", false},
     {"SingleWindowCurl", "--uasw", true},
+};
+const Window kSplits[] = {
     {"SingleWindowSocketSplit", "--uasw", false, true},
     {"SingleWindowCurlSplit", "--uasw", true, true},
 };
@@ -85,7 +89,10 @@ const ShareFolder kShareFolders[] = {
 };
 
 class ShareTakenAway : public SharedVolumeProcess,
-                       public ::testing::WithParamInterface<std::tuple<Window, ShareFolder>> {};
+                       public ::testing::WithParamInterface<std::tuple<Window, ShareFolder>> {
+protected:
+    void takeTheShareAway();
+};
 
 // A share the download folder lies on goes away between two downloads: the
 // second is not saved on the disk beneath the bare mount point (where the
@@ -93,7 +100,7 @@ class ShareTakenAway : public SharedVolumeProcess,
 // but ends in the error of a download folder that cannot be used; once the
 // share is back, the same download is saved onto it, in the folders its
 // save-folder rule makes there.
-TEST_P(ShareTakenAway, NothingIsWrittenUnderTheBareMountPoint) {
+void ShareTakenAway::takeTheShareAway() {
     const auto& [window, where] = GetParam();
     const std::string mountPoint = home.root + "/share";
     bm::test::FuseFolder share(home.root + "/share-disk", mountPoint, {});
@@ -146,12 +153,36 @@ TEST_P(ShareTakenAway, NothingIsWrittenUnderTheBareMountPoint) {
     EXPECT_EQ(bm::test::firstDifference(downloads + hostFolder + "/first.bin", first), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, ShareTakenAway,
-                         ::testing::Combine(::testing::ValuesIn(kWindows),
+// The windows' rows, each a test of its own: they wait on the program.
+class ShareTakenAwayMulti : public ShareTakenAway {};
+class ShareTakenAwaySingle : public ShareTakenAway {};
+class ShareTakenAwaySplit : public ShareTakenAway {};
+
+TEST_P(ShareTakenAwayMulti, NothingIsWrittenUnderTheBareMountPoint) {
+    takeTheShareAway();
+}
+TEST_P(ShareTakenAwaySingle, NothingIsWrittenUnderTheBareMountPoint) {
+    takeTheShareAway();
+}
+TEST_P(ShareTakenAwaySplit, NothingIsWrittenUnderTheBareMountPoint) {
+    takeTheShareAway();
+}
+
+std::string shareRowName(const ::testing::TestParamInfo<std::tuple<Window, ShareFolder>>& info) {
+    return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ShareTakenAwayMulti,
+                         ::testing::Combine(::testing::ValuesIn(kMultiWindows),
                                             ::testing::ValuesIn(kShareFolders)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    std::get<1>(info.param).name;
-                         });
+                         shareRowName);
+INSTANTIATE_TEST_SUITE_P(Program, ShareTakenAwaySingle,
+                         ::testing::Combine(::testing::ValuesIn(kSingleWindows),
+                                            ::testing::ValuesIn(kShareFolders)),
+                         shareRowName);
+INSTANTIATE_TEST_SUITE_P(Program, ShareTakenAwaySplit,
+                         ::testing::Combine(::testing::ValuesIn(kSplits),
+                                            ::testing::ValuesIn(kShareFolders)),
+                         shareRowName);
 
 } // namespace
