@@ -2,16 +2,20 @@
 
 #include "common/LogModule.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -67,35 +71,73 @@ std::string normal(const std::string& path) {
     return p;
 }
 
-// The mount points the mount table names now (field 5 of each line); none
-// when it cannot be read, as where /proc is not there to read.
+// The whole of a small file of the system's, or nullopt when it cannot be
+// read.
+std::optional<std::string> readAll(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char block[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Field `n` (from 0) of a line of blank-separated fields; "" past its end.
+std::string_view fieldOf(std::string_view line, int n) {
+    std::size_t at = 0;
+    for (int k = 0;; ++k) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos)
+            return {};
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        if (k == n)
+            return line.substr(at, end - at);
+        at = end;
+    }
+}
+
+// Calls `take` with every line of `text`.
+template <typename Take> void eachLine(std::string_view text, Take take) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        take(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+// The mount points the mount table names now (field 5 of each line, as the
+// kernel writes it: absolute and without "." or ".."); none when it cannot
+// be read, as where /proc is not there to read.
 std::set<std::string> mountedNow(const std::string& table) {
     std::set<std::string> points;
-    std::ifstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point;
-        if (fields >> id >> parent >> device >> root >> point)
-            points.insert(normal(unescaped(point)));
-    }
+    if (const std::optional<std::string> text = readAll(table))
+        eachLine(*text, [&](std::string_view line) {
+            const std::string_view point = fieldOf(line, 4);
+            if (!point.empty())
+                points.insert(unescaped(std::string(point)));
+        });
     return points;
 }
 
 // The mount points fstab names for file systems (not swap, not "none").
 std::set<std::string> listed(const std::string& table) {
     std::set<std::string> points;
-    std::ifstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device, point;
-        if (!(fields >> device >> point) || device.starts_with('#'))
-            continue;
-        point = unescaped(point);
-        if (point.starts_with('/'))
-            points.insert(normal(point));
-    }
+    if (const std::optional<std::string> text = readAll(table))
+        eachLine(*text, [&](std::string_view line) {
+            const std::string_view device = fieldOf(line, 0);
+            const std::string point = unescaped(std::string(fieldOf(line, 1)));
+            if (!device.empty() && !device.starts_with('#') && point.starts_with('/'))
+                points.insert(normal(point));
+        });
     return points;
 }
 
