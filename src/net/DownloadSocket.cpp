@@ -19,6 +19,7 @@
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
+#include "net/SaveVolume.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -192,7 +193,7 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
 
     if (!TrueDownloadCheck) {
         DownloadFolder = folder;
-        if (!folder.IsValid() || !folder.Directory() || !folder.IsWriteable()) {
+        if (!SaveVolume::Usable(folder) || !folder.IsWriteable()) {
             MP_Error(DownloadErrors::FolderUnusable, 0);
             return;
         }

@@ -13,6 +13,7 @@
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
 #include "net/RequestLine.h"
+#include "net/SaveVolume.h"
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
@@ -142,7 +143,7 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
     }
     if (!TrueDownloadCheck) {
         DownloadFolder = folder;
-        if (!folder.IsValid() || !folder.Directory() || !folder.IsWriteable()) {
+        if (!SaveVolume::Usable(folder) || !folder.IsWriteable()) {
             MP_Error(DownloadErrors::FolderUnusable, 0);
             return;
         }

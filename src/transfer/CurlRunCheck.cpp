@@ -295,9 +295,9 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
             v.otherSpan = run.resumed;
             return v;
         }
-        expected = range.found                   ? range.total
-                   : last->Has("Content-Length") ? rt::Val(last->Value("Content-Length"))
-                                                 : -1;
+        expected = range.found         ? range.total
+                   : last->HasLength() ? rt::Val(last->Value("Content-Length"))
+                                       : -1;
         // curl writes as many bytes as the Content-Length announces; those
         // past the part's last byte are no part of the file.
         if (range.found && run.fileLength > expected) {
@@ -307,7 +307,7 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
             v.cutTo = expected;
             return v;
         }
-    } else if (run.http && last->Has("Content-Length")) {
+    } else if (run.http && last->HasLength()) {
         expected = rt::Val(last->Value("Content-Length"));
     } else if (run.probedLength > 0) {
         expected = run.probedLength;

@@ -17,6 +17,7 @@
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
+#include "net/SaveVolume.h"
 #include "net/WebURL.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
@@ -361,7 +362,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     DownloadFolder = folder;
     if (!root_.IsValid())
         root_ = folder;
-    if (!folder.IsValid() || !folder.Directory() || folder.Locked()) {
+    if (!SaveVolume::Usable(folder) || folder.Locked()) {
         MP_Error(DownloadErrors::FolderUnusable, 0);
         return;
     }

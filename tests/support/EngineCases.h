@@ -2,6 +2,7 @@
 #include "base/myglobal.h"
 #include "net/BegunVersion.h"
 #include "net/OwnFile.h"
+#include "net/SaveVolume.h"
 #include "net/ScriptHooks.h"
 #include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,9 @@ struct EngineCase {
     // Above 0: the item's download-folder script (EngineItem::folderScript)
     // takes this long on its thread before it answers.
     int folderScriptMs = 0;
+    // The download folder is a mount point the fstab names that is not
+    // mounted now: its share is away, and the folder the disk beneath it.
+    bool folderOnAShareAway = false;
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -293,6 +298,26 @@ inline ServerCase EngineCaseChunked() {
         reply += std::string(size) + "\r\n" + part + "\r\n";
     }
     s.reply = {reply + "0\r\n\r\n"};
+    return s;
+}
+
+// A chunked answer that says it is one beside other framing: `head`'s lines,
+// then the first `sent` bytes of the scripted row's file in chunks of 7000
+// bytes (the last one shorter), then `tail` in place of the rest and the
+// last chunk.
+inline ServerCase EngineCaseChunkedFraming(const std::string& name, const std::string& head,
+                                           std::size_t sent, const std::string& tail) {
+    ServerCase s;
+    s.name = name;
+    const std::string body = testBytes(sent, kEngineCaseSeed);
+    std::string reply = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 7000) {
+        const std::string part = body.substr(at, 7000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        reply += std::string(size) + "\r\n" + part + (at + 7000 < body.size() ? "\r\n" : "");
+    }
+    s.reply = {reply + tail};
     return s;
 }
 
@@ -597,6 +622,13 @@ inline const std::vector<EngineCase>& EngineCases() {
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // Nothing is written on the disk beneath a share that is away.
+        add(fails({.name = "FolderOnAShareThatIsAway",
+                   .peer = EnginePeer::Plain,
+                   .path = "/case.bin",
+                   .absentName = kEngineCaseFile,
+                   .folderOnAShareAway = true},
+                  3));
         // Every body is checked against the item's checksum, however it was
         // framed: a mismatch deletes the file (error 15).
         const std::string scriptedSha1 = sha1Of(testBytes(50000, kEngineCaseSeed));
@@ -608,6 +640,37 @@ inline const std::vector<EngineCase>& EngineCases() {
              .scripted = EngineCaseChunked(),
              .checksum = scriptedSha1,
              .verified = true});
+        // A chunked answer is framed by its chunks alone: a Content-Length
+        // beside them announces nothing; a last chunk is a size line of "0"
+        // and nothing more, and a chunk's data ends with CR LF. A framing
+        // that does not hold is a cut body (error 17) that keeps what came.
+        add({.name = "ChunkedBesideALengthIsWhole",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/chunked.bin",
+             .resultName = "chunked.bin",
+             .scripted = EngineCaseChunkedFraming("length beside chunks", "Content-Length: 99\r\n",
+                                                  50000, "\r\n0\r\n\r\n")});
+        const struct {
+            const char* name;
+            unsigned engines;
+            const char* tail;
+        } chunkFramings[] = {
+            {"ChunkedZeroFollowedByAHexPrefixIsCut", SocketEngine | CurlEngine,
+             "\r\n0x10\r\nAAAAAAAAAAAAAAAA\r\n0\r\n\r\n"},
+            {"ChunkedDataFollowedByOtherBytesIsCut", SocketEngine | CurlEngine, "XX0\r\n\r\n"},
+            // curl itself takes these for the last chunk.
+            {"ChunkedZeroFollowedByLettersIsCut", SocketEngine, "\r\n0zz\r\n\r\n"},
+            {"ChunkedZeroWithAFractionIsCut", SocketEngine, "\r\n0.5\r\n\r\n"},
+        };
+        for (const auto& f : chunkFramings)
+            add(fails({.name = f.name,
+                       .peer = EnginePeer::Scripted,
+                       .engines = f.engines,
+                       .path = "/chunked.bin",
+                       .scripted = EngineCaseChunkedFraming(f.name, "", 21000, f.tail),
+                       .keptBytes = 21000},
+                      17));
         const struct {
             const char* name;
             EnginePeer peer;
@@ -1124,6 +1187,20 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         }
         ~FolderScript() { ScriptHooks::SetFolderScriptRunner(nullptr); }
     } folderScript(c.folderScriptMs);
+    // The mount tables SaveVolume reads, while the row asks for them.
+    struct ShareAway {
+        QTemporaryDir tables;
+        explicit ShareAway(const std::string& folder) {
+            const std::string root = tables.path().toStdString();
+            writeFileBytes(root + "/fstab", "share:/export " + folder + " nfs defaults 0 0\n");
+            writeFileBytes(root + "/mountinfo", "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+            SaveVolume::SetTablesForTests(root + "/fstab", root + "/mountinfo");
+        }
+        ~ShareAway() { SaveVolume::SetTablesForTests("", ""); }
+    };
+    std::optional<ShareAway> shareAway;
+    if (c.folderOnAShareAway)
+        shareAway.emplace(folder);
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";

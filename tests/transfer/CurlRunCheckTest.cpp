@@ -71,6 +71,16 @@ void PrintTo(const Row& row, std::ostream* os) {
 const Row kRows[] = {
     {"WholeFile", [] { return whole(0, k200, 100); }, true, 0, 0},
     {"FileShorterThanAnnounced", [] { return whole(0, k200, 60); }, false, 17, 0},
+    // curl decodes a chunked answer whatever length it announces beside it.
+    {"ChunkedBesideALength",
+     [] {
+         return whole(0,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n",
+                      60);
+     },
+     true, 0, 0},
+
     {"FileMissing",
      [] {
          Run r = whole(0, k200, 0);

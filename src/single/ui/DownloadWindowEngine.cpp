@@ -19,6 +19,7 @@
 #include "net/DownloadSocket.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/RefererRule.h"
+#include "net/SaveVolume.h"
 #include "net/SpeedDownloadSocket.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
@@ -385,15 +386,16 @@ void DownloadWindow::MP_DownloadFolder() {
     } else {
         folder = rt::FolderItem(pref.DLFolder);
     }
-    if (folder.IsValid() && !folder.Exists())
-        folder.CreateAsFolder();
+    SaveVolume::Prepare(folder);
     p_DownloadFolder = folder;
     p_DownloadFolder2 = folder;
 }
 
 rt::FolderItem DownloadWindow::MP_CreateDirCheck(const rt::FolderItem& folder,
                                                  const std::string& url, int rule) {
-    if (!folder.IsValid())
+    // No folder of the rule is made where the download folder cannot be
+    // saved into (its volume gone, or missing).
+    if (!SaveVolume::Usable(folder))
         return {};
     DirCreateClass rules(folder, url, myglobal::Pref->ScriptSelDLFolder);
     rules.MP_ApplyRule(rule, SaveFolderRules::RuleZero::Script);

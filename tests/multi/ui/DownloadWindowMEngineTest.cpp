@@ -2461,6 +2461,48 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
     }
 }
 
+// A chunked body is whole only where its framing holds, plain and over TLS,
+// in either engine: a length beside the chunks announces nothing, and a last
+// chunk with other bytes after its "0" or data without its CR LF is a cut
+// body that keeps what came.
+class MChunkedFraming : public DownloadWindowMEngineTest,
+                        public ::testing::WithParamInterface<bm::test::ChunkedFramingRun> {};
+
+TEST_P(MChunkedFraming, IsWholeOnlyWhereItHolds) {
+    const auto& [framing, tls, curl] = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    const std::string body = bm::test::testBytes(200000, 47);
+    auto server =
+        tls ? std::make_unique<bm::test::ScriptedServer>(certs.serverPem(), certs.serverKey())
+            : std::make_unique<bm::test::ScriptedServer>();
+    ASSERT_NE(server->port(), 0);
+    bm::test::ServerCase sc;
+    sc.name = framing.name;
+    sc.reply = {bm::test::chunkedFramingAnswer(framing, body)};
+    server->setDefaultCase(sc);
+    configure({.retry = 0, .curl = curl});
+    const std::string url = std::string(tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/framed.bin";
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+    qunsetenv("CURL_CA_BUNDLE");
+
+    const Strings line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line[1], framing.whole ? "OK" : "Error Socket Error") << history();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/framed.bin") == body)
+        << bm::test::readFileBytes(folder + "/framed.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MChunkedFraming,
+                         ::testing::ValuesIn(bm::test::chunkedFramingRuns()),
+                         bm::test::chunkedFramingRunName);
+
 // Over TLS the item's body is decrypted into its file off the window's
 // thread, once the head is read, and lands byte for byte.
 TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {

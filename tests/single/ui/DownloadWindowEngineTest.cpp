@@ -3423,6 +3423,49 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A chunked body is whole only where its framing holds, plain and over TLS,
+// in either engine: a length beside the chunks announces nothing, and a last
+// chunk with other bytes after its "0" or data without its CR LF is a cut
+// body that keeps what came.
+class DownloadWindowChunkedFraming
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<bm::test::ChunkedFramingRun> {};
+
+TEST_P(DownloadWindowChunkedFraming, IsWholeOnlyWhereItHolds) {
+    const auto& [framing, tls, curl] = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    const std::string body = bm::test::testBytes(200000, 48);
+    auto server = tls ? std::make_unique<ScriptedServer>(certs.serverPem(), certs.serverKey())
+                      : std::make_unique<ScriptedServer>();
+    ASSERT_NE(server->port(), 0);
+    // The probe and the download get the same answer.
+    ServerCase sc;
+    sc.name = framing.name;
+    sc.reply = {bm::test::chunkedFramingAnswer(framing, body)};
+    server->setDefaultCase(sc);
+    pref->Retry = 0;
+    w->CheckBox2().SetValue(curl);
+    const std::string url = std::string(tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/framed.bin";
+    const bool ended = run(url);
+    qunsetenv("CURL_CA_BUNDLE");
+    ASSERT_TRUE(ended) << w->StaticText4().Text();
+
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line[1], framing.whole ? "OK" : "Error Socket Error") << history();
+    EXPECT_TRUE(readFileBytes(folder() + "/framed.bin") == body)
+        << readFileBytes(folder() + "/framed.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowChunkedFraming,
+                         ::testing::ValuesIn(bm::test::chunkedFramingRuns()),
+                         bm::test::chunkedFramingRunName);
+
 // Over TLS too each segment of the socket engine's split is decrypted into
 // its file off the window's thread, and the joined file is byte for byte.
 TEST_F(DownloadWindowEngine, ASplitOverTlsIsDecryptedOffTheWindowThread) {
