@@ -14,12 +14,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyleOptionButton>
@@ -323,6 +325,25 @@ void checkGroupTitle(std::vector<std::string>& out, const Item& item, const QWid
     }
 }
 
+// A content larger than the view the window shows it through (a screen too
+// small for the window): a person reaches all of it only where a scroll bar
+// on screen moves the view across the whole of it.
+void checkScrolledView(std::vector<std::string>& out, const QWidget* content) {
+    QWidget* port = content->parentWidget();
+    auto* area = port ? qobject_cast<QAbstractScrollArea*>(port->parentWidget()) : nullptr;
+    if (!area || area->viewport() != port)
+        return;
+    auto reach = [&](const char* axis, const QScrollBar* bar, int length, int shown) {
+        const int hidden = length - shown;
+        if (hidden > 0 && (!bar->isVisibleTo(area) || bar->maximum() - bar->minimum() < hidden))
+            out.push_back(std::string("the window shows ") + std::to_string(shown) + " of the " +
+                          std::to_string(length) + " pixels of its content " + axis +
+                          " and cannot be scrolled to the rest");
+    };
+    reach("across", area->horizontalScrollBar(), content->width(), port->width());
+    reach("down", area->verticalScrollBar(), content->height(), port->height());
+}
+
 bool shared(const LayoutRules& rules, const std::string& a, const std::string& b) {
     return rules.sharedPlaces.count({a, b}) || rules.sharedPlaces.count({b, a});
 }
@@ -389,6 +410,7 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
     for (const Item& item : items)
         checkText(out, item);
     checkToolbar(out, content->window());
+    checkScrolledView(out, content);
     return out;
 }
 
