@@ -988,12 +988,6 @@ void Window::moveFrameTo(QPoint p) {
 }
 
 void Window::setFrameRect(const QRect& r) {
-    fprintf(stderr,
-            "DBG %s setFrameRect %d,%d %dx%d visible=%d margins=%d,%d size=%dx%d view=%dx%d "
-            "scroll=%d pos=%d\n",
-            Title().c_str(), r.x(), r.y(), r.width(), r.height(), frame_qt_->isVisible(),
-            frameMargins().left(), frameMargins().top(), size_.width(), size_.height(),
-            view_.width(), view_.height(), scroller_ != nullptr, positionSet_);
     if (!frame_qt_->isVisible()) {
         frame_qt_->setGeometry(r);
         return;
