@@ -13,9 +13,11 @@
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -27,11 +29,15 @@ constexpr long long kFileSize = 16LL * 1024 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 // The quit comes once the file holds this much, the body still coming.
 constexpr long long kQuitAfter = 6LL * 1024 * 1024;
+// The server sends no more than this many chunks of the body before the quit
+// (10 MiB), so that however late the quit comes it comes before the end.
+constexpr int kChunksBeforeTheQuit = 160;
 
 // The whole file as the server sends it: one chunk of 64 KiB every 10 ms,
 // about 6 MB a second, so that the window's reports of it lag behind its
-// bytes on the disk by a report's worth at any moment.
-bm::test::ServerCase SteadyFile() {
+// bytes on the disk by a report's worth at any moment; held after
+// kChunksBeforeTheQuit chunks until `quit` is raised.
+bm::test::ServerCase SteadyFile(const std::shared_ptr<std::atomic<bool>>& quit) {
     bm::test::ServerCase c;
     c.name = "16 MiB at a steady pace";
     c.reply.push_back("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFileSize) +
@@ -40,6 +46,14 @@ bm::test::ServerCase SteadyFile() {
     for (std::size_t at = 0; at < body.size(); at += kChunk)
         c.reply.push_back(body.substr(at, kChunk));
     c.chunkDelayMs = 10;
+    // Called before each chunk after the head, again while it holds.
+    auto passed = std::make_shared<std::atomic<int>>(0);
+    c.holdRestWhile = [quit, passed] {
+        if (!*quit && *passed >= kChunksBeforeTheQuit)
+            return true;
+        ++*passed;
+        return false;
+    };
     return c;
 }
 
@@ -93,7 +107,8 @@ protected:
 TEST_P(RestoredRow, ShowsWhatTheFileHolds) {
     bm::test::ScriptedServer server;
     ASSERT_GT(server.port(), 0);
-    server.setDefaultCase(SteadyFile());
+    const auto quitDone = std::make_shared<std::atomic<bool>>(false);
+    server.setDefaultCase(SteadyFile(quitDone));
     const std::string downloads = home.root + "/downloads";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(downloads)));
     const std::string file = downloads + "/big.bin";
@@ -107,6 +122,7 @@ TEST_P(RestoredRow, ShowsWhatTheFileHolds) {
     ASSERT_TRUE(spinUntil([&] { return lengthOf(file) >= kQuitAfter; }, 60000))
         << "the download never reached " << kQuitAfter << " bytes: " << lengthOf(file);
     ASSERT_NO_FATAL_FAILURE(quit());
+    *quitDone = true;
     server.clear();
     const long long kept = lengthOf(file);
     ASSERT_GE(kept, kQuitAfter);
