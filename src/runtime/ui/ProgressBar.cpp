@@ -11,10 +11,11 @@ namespace {
 
 // Qt paints a progress bar at once, inside setValue, whenever the change is
 // visible; a run that reports each page or each read would paint that
-// often. A bar on screen takes a new range and value at most once in
-// kPace (the first change at once, the last one after it); one not on
-// screen takes them at once, painting nothing. A call that changes nothing
-// changes nothing.
+// often, from inside its report. A bar on screen takes a new range and value
+// at most once in kPace (the first change at once, the last one after it)
+// and shows them with the window's next paint, never inside the call; one
+// not on screen takes them at once, painting nothing. A call that changes
+// nothing changes nothing.
 class PacedBar : public QProgressBar {
 public:
     static constexpr int kPace = 50;
@@ -42,8 +43,15 @@ public:
 private:
     void push() {
         pending_ = false;
+        // With updates off setValue paints nothing; turning them on again
+        // asks for the next paint.
+        const bool paintLater = updatesEnabled();
+        if (paintLater)
+            setUpdatesEnabled(false);
         setRange(0, maximum_);
         setValue(value_);
+        if (paintLater)
+            setUpdatesEnabled(true);
         if (isVisible())
             pace_.start();
     }
