@@ -124,11 +124,20 @@ bool SSLSocket::allSent() const {
            (!session_ || !session_->HasOutgoing());
 }
 
+std::string SSLSocket::resumeKey(const std::string& name) const {
+    std::string key = Address + " " + std::to_string(Port) + " " + name;
+    if (!VerifyHost.empty())
+        key += " " + std::to_string(VerifyPort);
+    return key;
+}
+
 void SSLSocket::startHandshake() {
     markNotReady();
     encrypted_ = false;
     closeNotified_ = false;
-    session_ = TlsSession::Client(asciiName(peerName()));
+    resumed_ = false;
+    const std::string name = asciiName(peerName());
+    session_ = TlsSession::Client(name, resumeKey(name));
     if (!session_) {
         fail(ErrorOther, "TLS is not available");
         return;
@@ -141,6 +150,7 @@ void SSLSocket::handshake() {
     send();
     if (status == TlsSession::Status::Again)
         return;
+    resumed_ = session_->Resumed();
     if (status != TlsSession::Status::Ok) {
         sessionFailed();
         return;

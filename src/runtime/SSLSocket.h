@@ -36,8 +36,16 @@ public:
     void SetConnectionType(int type) { SetSecure(type == ConnectionTLS); }
 
     // The name the peer's certificate must carry; empty means Address. A
-    // tunnel sets the origin's name here, Address being the proxy's.
+    // tunnel sets the origin's name here, Address being the proxy's, and
+    // the origin's port in VerifyPort (read only with VerifyHost).
     std::string VerifyHost;
+    int VerifyPort = 0;
+
+    // After the last handshake (accepted or refused): whether it resumed a
+    // session kept from an earlier connection to the same peer (Address,
+    // Port and the name checked; behind a tunnel the origin's name and
+    // port). The name is checked on a resumed connection as on any other.
+    bool SessionResumed() const { return resumed_; }
 
     // Trusts the CA certificates of a PEM file, on top of the system's, for
     // every socket connected from now on, in the whole process. False when the
@@ -71,6 +79,8 @@ private:
     // The session failed: the connection ends with its reason.
     void sessionFailed();
     std::string peerName() const { return VerifyHost.empty() ? Address : VerifyHost; }
+    // The peer as the sessions kept for resumption know it.
+    std::string resumeKey(const std::string& name) const;
 
     std::unique_ptr<TlsSession> session_;
     // Written while the handshake runs; sent once it has succeeded.
@@ -82,6 +92,7 @@ private:
     // its close_notify in it. A session given away takes both along.
     bool encrypted_ = false;
     bool closeNotified_ = false;
+    bool resumed_ = false;
 };
 
 } // namespace rt

@@ -15,6 +15,7 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
+#include "runtime/TimerTestClock.h"
 #include "runtime/TlsSession.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/PushButton.h"
@@ -44,6 +45,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TlsHandshakes.h"
 #include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
@@ -3422,6 +3424,55 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Over TLS the probe, the second look and the five segments of every split
+// item offer sessions kept since the first connection to the server: only
+// the queue's very first connection makes a full handshake, though the five
+// segments start together and a TLS 1.3 ticket serves one connection; in
+// TLS 1.2 the session comes with the handshake, before the certificate is
+// checked.
+TEST_F(DownloadWindowEngine, ASplitsConnectionsOverTlsResumeTheFirstConnectionsSession) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    constexpr int kItems = 4;
+    for (const char* protocols : {"TLSv1.3", "TLSv1.2"}) {
+        SCOPED_TRACE(protocols);
+        // A server of its own: no session of the other row is its.
+        NginxOptions o;
+        o.certPem = certs.serverPem();
+        o.keyPem = certs.serverKey();
+        o.tlsProtocols = protocols;
+        NginxServer tls(o);
+        ASSERT_TRUE(tls.ok()) << tls.error();
+        std::string urls;
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            bm::test::writeTestFile(tls.root(), name, 1u << 20, static_cast<std::uint64_t>(i));
+            urls += tls.url("/" + name) + "\n";
+        }
+        statuses.clear();
+        ASSERT_TRUE(run(urls)) << w->StaticText4().Text();
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            EXPECT_EQ(bm::test::firstDifference(tls.root() + "/" + name, folder() + "/" + name), -1)
+                << name;
+        }
+        const auto log = tls.accessLog();
+        std::size_t segments = 0;
+        for (const auto& e : log) {
+            EXPECT_EQ(e.tlsProtocol, protocols) << e.line;
+            segments += e.status == 206 && e.header("range") != "bytes=0-" &&
+                        e.header("range") != "bytes=10240-";
+        }
+        EXPECT_EQ(segments, static_cast<std::size_t>(5 * kItems)) << "not split";
+        const bm::test::TlsHandshakes h = bm::test::HandshakesIn(log);
+        EXPECT_GE(h.connections, segments);
+        EXPECT_EQ(h.full(), 1u) << h.text();
+    }
+}
 
 // Over TLS too each segment of the socket engine's split is decrypted into
 // its file off the window's thread, and the joined file is byte for byte.
