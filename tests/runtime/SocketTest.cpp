@@ -750,6 +750,64 @@ TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
 INSTANTIATE_TEST_SUITE_P(Certificates, SSLSocketCheckTest, ::testing::ValuesIn(kTlsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A certificate's wildcard stands for a whole first label only: one that
+// stands for a part of it ("f*", "*o") carries no name, though it chains to
+// a trusted CA.
+struct WildcardCase {
+    const char* name;
+    const char* certified;
+    const char* verifyHost;
+    bool accepted;
+};
+void PrintTo(const WildcardCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const WildcardCase kWildcards[] = {
+    {"AWholeLabelCarriesTheName", "DNS:*.test.example", "foo.test.example", true},
+    {"APrefixedLabelCarriesNoName", "DNS:f*.test.example", "foo.test.example", false},
+    {"ASuffixedLabelCarriesNoName", "DNS:*o.test.example", "foo.test.example", false},
+    {"TheLabelsBelowAreNotCovered", "DNS:*.test.example", "a.foo.test.example", false},
+};
+
+class SSLSocketWildcardTest : public SSLSocketTest,
+                              public ::testing::WithParamInterface<WildcardCase> {};
+
+TEST_P(SSLSocketWildcardTest, AWildcardStandsForAWholeLabelOnly) {
+    const WildcardCase& row = GetParam();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    const auto [pem, key] = certs->issue("wildcard", {row.certified});
+    ASSERT_FALSE(pem.empty()) << certs->error();
+    ScriptedServer peer(pem, key);
+    ASSERT_NE(peer.port(), 0);
+    peer.enqueue({.name = row.name, .reply = {kReply}, .expectRequest = kRequest});
+    rt::SSLSocket s;
+    s.SetSecure(true);
+    Log log;
+    log.watch(s);
+    s.Connected = [&] {
+        ++log.connected;
+        s.Write(kRequest);
+    };
+    s.Address = "127.0.0.1";
+    s.Port = peer.port();
+    s.VerifyHost = row.verifyHost;
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    if (row.accepted) {
+        EXPECT_EQ(log.connected, 1) << log.errorText;
+        EXPECT_EQ(log.dataAtError, kReply);
+    } else {
+        EXPECT_EQ(log.connected, 0);
+        EXPECT_EQ(log.errorText, "TLS certificate check failed: The host name did not match any "
+                                 "of the valid hosts for this certificate.");
+        EXPECT_TRUE(peer.requests().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SSLSocketWildcardTest, ::testing::ValuesIn(kWildcards),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // As through a proxy's CONNECT: a plain connection first, then the handshake
 // on it, checked against the name set in VerifyHost.
 TEST_F(SSLSocketTest, SwitchingSecureOnAnOpenConnectionStartsTLS) {
