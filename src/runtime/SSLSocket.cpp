@@ -106,6 +106,8 @@ bool SSLSocket::PeerEndedInOrder() const {
 
 void SSLSocket::open(QTcpSocket* socket) {
     session_.reset();
+    refusal_.clear();
+    refusalToReport_ = false;
     held_.clear();
     encrypted_ = false;
     closeNotified_ = false;
@@ -136,6 +138,8 @@ void SSLSocket::startHandshake() {
     encrypted_ = false;
     closeNotified_ = false;
     resumed_ = false;
+    refusal_.clear();
+    refusalToReport_ = false;
     const std::string name = asciiName(peerName());
     session_ = TlsSession::Client(name, resumeKey(name));
     if (!session_) {
@@ -171,10 +175,13 @@ void SSLSocket::sessionFailed() {
         return;
     }
     // The log gets every reason.
-    std::string text = "TLS certificate check failed:";
+    std::string text;
     for (const int reason : reasons)
-        text += " " + QSslError(qtReason(reason)).errorString().toStdString() + ".";
-    fail(ErrorOther, text);
+        text += (text.empty() ? "" : " ") +
+                QSslError(qtReason(reason)).errorString().toStdString() + ".";
+    refusal_ = text;
+    refusalToReport_ = true;
+    fail(ErrorOther, "TLS certificate check failed: " + text);
 }
 
 void SSLSocket::send() {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace rt {
 
@@ -10,7 +11,8 @@ namespace rt {
 // is on. TLS 1.2 or newer only; the peer's certificate must chain to a trusted
 // CA (the system's, plus any added with AddTrustedCA) and name the host. A
 // failed check ends the connection with Error 100, the reason in
-// LastErrorText; Connected is raised only once the handshake has succeeded.
+// LastErrorText and PeerRefusal; Connected is raised only once the
+// handshake has succeeded.
 // The Qt socket carries the TCP connection (and a proxy's tunnel, plain
 // until the handshake); the TLS session is this object's own (TlsSession),
 // so that HandOver can give it, with the connection, to a reader on another
@@ -46,6 +48,13 @@ public:
     // Port and the name checked; behind a tunnel the origin's name and
     // port). The name is checked on a resumed connection as on any other.
     bool SessionResumed() const { return resumed_; }
+
+    // After a connection that refused the peer's certificate: every reason,
+    // in Qt's words ("The certificate has expired."), until the next
+    // Connect; empty when it refused none.
+    const std::string& PeerRefusal() const { return refusal_; }
+    // True once after such a refusal, for the one who reports it.
+    bool TakeRefusalReport() { return std::exchange(refusalToReport_, false); }
 
     // Trusts the CA certificates of a PEM file, on top of the system's, for
     // every socket connected from now on, in the whole process. False when the
@@ -93,6 +102,8 @@ private:
     bool encrypted_ = false;
     bool closeNotified_ = false;
     bool resumed_ = false;
+    std::string refusal_;
+    bool refusalToReport_ = false;
 };
 
 } // namespace rt

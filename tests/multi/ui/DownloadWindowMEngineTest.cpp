@@ -2561,6 +2561,52 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MTlsResumption,
                          ::testing::ValuesIn(kMResumeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server whose certificate has expired: in either engine the item fails
+// with Socket Error in its history line and the window's own error-log line,
+// as before, while the error log names the reason in a line of its own and
+// the item's status shows it.
+TEST_F(DownloadWindowMEngineTest, ARefusedCertificatesReasonIsLoggedAndShownWithTheItem) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    bm::test::ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    pref->MDErrorLogPrint = 1;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const struct {
+        bool curl;
+        const char* reason;
+    } rows[] = {{false, "The certificate has expired."},
+                {true, "SSL certificate problem: certificate has expired"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        w->failures.clear();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        configure({.retry = 0, .curl = row.curl});
+        add(url);
+
+        ASSERT_TRUE(runToEnd());
+
+        const std::string shown = std::string("Socket Error - ") + row.reason;
+        EXPECT_EQ(w->failures, Strings{shown});
+        EXPECT_EQ(item(0).Get(Field::StatusText), shown);
+        EXPECT_EQ(history(), "01:02:03\tError Socket Error\tx.bin\t" + url + "\t\n");
+        EXPECT_EQ(myglobal::g_ErrorLog, "17-01:02:03  TLS Certificate Error - " + url + "    " +
+                                            row.reason + "\r17-01:02:03  Download Error(M) - " +
+                                            url + "    Socket Error\r");
+        EXPECT_TRUE(server.requests().empty());
+    }
+    qunsetenv("CURL_CA_BUNDLE");
+}
+
 // Items over TLS leave nothing behind, however they end: many of them in a
 // row, whole, cut (the item fails) or stopped while their body is pumped,
 // keep no TLS session and add no descriptor to what the process held after

@@ -3425,6 +3425,57 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server whose certificate has expired: in either engine (the window
+// probes with its own socket) the item fails with Socket Error in its history
+// line and the window's own error-log line, as before, while the error log
+// names the reason in a line of its own at each try, and the status line
+// shows it while the retry waits (held there by the test clock).
+class RefusedCertificate : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(RefusedCertificate, NamesItsReasonInTheErrorLogAndTheStatusLine) {
+    const bool curl = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 1;
+    constexpr int kRetryWait = 777;
+    pref->ReTryTimerTicks = kRetryWait;
+    rt::TimerTestClock clock(
+        [](int period) { return period == kRetryWait ? rt::TimerTestClock::kHeld : period; });
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const std::string reason = "The certificate has expired.";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    const std::string retrying = "Socket Error - " + reason + " /リトライ1/1";
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == retrying; }))
+        << w->StaticText4().Text();
+    clock.Advance(kRetryWait);
+    ASSERT_TRUE(spinUntil([&] { return idle(); })) << w->StaticText4().Text();
+
+    EXPECT_EQ(history().substr(history().find('\t')), "\tError Socket Error\t\t" + url + "\t\n");
+    const std::string& log = myglobal::g_ErrorLog;
+    const std::string refusal = "  TLS Certificate Error - " + url + "    " + reason + "\r";
+    const std::size_t first = log.find(refusal);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(refusal, first + 1), std::string::npos) << "one for each try: " << log;
+    EXPECT_NE(log.find("  Download Error - " + url + "    Socket Error\r"), std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 3) << log;
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedCertificate, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 // Over TLS the probe, the second look and the five segments of every split
 // item offer sessions kept since the first connection to the server: only
 // the queue's very first connection makes a full handshake, though the five
