@@ -7,6 +7,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/OwnFile.h"
+#include "runtime/TlsSession.h"
 #include "support/ChunkedCoding.h"
 #include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
@@ -16,6 +17,7 @@
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TinyproxyServer.h"
 
 #include "DownloadRecorder.h"
 
@@ -323,6 +325,42 @@ TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) 
             EXPECT_EQ(e.status, 206);
         }
     EXPECT_EQ(ranged, 1);
+}
+
+// A session kept from a connection straight to the server is not offered
+// to one through a proxy's tunnel to it (another peer for the sessions):
+// the tunnel's own sessions are, to the next download through it.
+TEST_F(DownloadSocketTls, ATunnelsSessionsAreTheTunnelsOwn) {
+    ASSERT_TRUE(nginx_ && nginx_->ok()) << (nginx_ ? nginx_->error() : "no nginx");
+    TinyproxyOptions po;
+    po.connectPorts = {nginx_->port()};
+    TinyproxyServer proxy(po);
+    ASSERT_TRUE(proxy.ok()) << proxy.error();
+    rt::TlsSession::ForgetKeptSessions();
+    nginx_->clearAccessLog();
+    const struct {
+        const char* name;
+        bool throughProxy;
+        bool resumed;
+    } rows[] = {{"straight", false, false},
+                {"first through the tunnel", true, false},
+                {"second through the tunnel", true, true}};
+    std::size_t lines = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rec.reset();
+        sock.MP_Initialize();
+        std::filesystem::remove(path("resume.bin"));
+        sock.MP_DownloadStart(nginx_->url("/resume.bin"), rt::FolderItem(folder_),
+                              row.throughProxy ? "127.0.0.1" : "",
+                              row.throughProxy ? proxy.port() : 0, "");
+        ASSERT_TRUE(rec.waitEnd(60000));
+        EXPECT_TRUE(rec.complete) << rec.code;
+        ASSERT_TRUE(nginx_->waitForAccessLogLines(++lines));
+        const NginxAccessEntry e = nginx_->accessLog().back();
+        EXPECT_EQ(e.sessionReused, row.resumed) << e.line;
+    }
+    EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 // Once the head is read, the body's reader on its own thread takes the TLS
