@@ -402,12 +402,12 @@ TlsSession::TlsSession() {
 }
 
 TlsSession::~TlsSession() {
-    // The library takes a session whose connection is freed before its
-    // close_notify was sent for a broken one, and marks it never to be
-    // resumed, the kept ones with it: a connection that stood is no such
-    // one, however it was closed (a body whose length was read, a close
-    // with the peer's close_notify). One that failed keeps the mark (the
-    // library also marks it at a fatal alert).
+    // To the library a connection freed before it sent its close_notify is
+    // a broken one: it marks the connection's session (a kept one among
+    // them) never to be resumed. A connection that stood is none such,
+    // however it was closed (after a body whose length was read, or the
+    // peer's close_notify); one that failed keeps the mark (the library
+    // also marks its session at a fatal alert).
     if (ssl_ && state_ == State::Open)
         SSL_set_shutdown(ssl_, SSL_get_shutdown(ssl_) | SSL_SENT_SHUTDOWN);
     // The BIOs go with the session.
