@@ -76,10 +76,11 @@ std::string PathAndQuery(const URLParts& parts);
 // ("[::1]" gives "::1"), any other host unchanged.
 std::string ConnectHost(std::string_view host);
 
-// A host name as it goes on the wire and into every comparison of origins:
-// a name beyond ASCII ("例.test") in its IDNA form ("xn--fsq.test"), as
-// browsers send it; an ASCII name, an address, or a name that has no IDNA
-// form, unchanged.
+// A host name as it goes on the wire and into every comparison of origins,
+// as browsers send it (rt::HostToAscii): a name beyond ASCII ("例.test") in
+// its IDNA form ("xn--fsq.test"), letters in lower case, an IPv4 address in
+// any of its forms as four decimal numbers; "" for a host no browser would
+// ask, which no connection is made to.
 std::string AceHost(std::string_view host);
 // A whole URL ("scheme://...") with the host of its authority in its IDNA
 // form (AceHost), every other byte unchanged; any other text unchanged.

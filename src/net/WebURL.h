@@ -12,18 +12,28 @@
 //  - blanks and control bytes around the input are dropped, tabs and line
 //    breaks inside it removed;
 //  - a backslash is a "/" ("images\a.jpg", "\\host\x" names host "host");
+//  - the slashes after the scheme are passed over however many there are
+//    ("http:///x" is "http://x/"), and a scheme followed by none names the
+//    authority right after its ":" ("https:x" is "https://x/"), except in a
+//    reference of the base's own scheme ("http:a.zip" against an http base
+//    is relative);
 //  - the authority is read by URIed::SplitURL; a URL without a host, or
 //    with a port that is not 1 to 65535 in decimal digits ("8o8o", "0",
-//    "99999"), is refused; an empty port (":") is the scheme's own;
+//    "99999"), is refused; the port is written without leading zeros, and
+//    not at all where it is empty or the scheme's own ("h:", "h:80",
+//    "h:00080" are "h"), so one resource has one spelling;
 //  - "." and ".." segments are removed wherever they stand, their "%2e"
 //    spellings too, and ".." never climbs above the host;
 //  - the empty path is "/" ("http://host" is "http://host/");
-//  - the input's bytes are in `charset` (a page's encoding; empty means
-//    UTF-8): its path is taken into UTF-8 and its query stays in the page's
-//    encoding, percent-encoded where it is not UTF-8, as a browser sends a
-//    link of a legacy-encoded page.
+//  - the input is program text (a page's, decoded from its encoding before
+//    its URLs are read, myglobal::MG_PageText) or a header's bytes; a query
+//    goes out in `charset`, the encoding of the page it was written on, as a
+//    browser sends it: in a legacy encoding encoded in it and
+//    percent-encoded, a character the encoding lacks as the reference
+//    "%26%23N%3B" (rt::PercentEncodeAfterEncoding); empty, UTF-8 or UTF-16,
+//    as written.
 // The scheme and host keep the letter case written; spaces, controls and
-// bytes past ASCII in a UTF-8 path or query stay as they are (Sendable and
+// bytes past ASCII in a path or a UTF-8 query stay as they are (Sendable and
 // the request line encode them, see URIed::MG_RequestTarget), so a list
 // shows what a person reads. The fragment is kept after "#" for the caller to
 // drop: it is never part of a request.

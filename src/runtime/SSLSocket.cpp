@@ -1,8 +1,8 @@
 #include "runtime/SSLSocket.h"
 
+#include "runtime/HostName.h"
 #include "runtime/TlsSession.h"
 
-#include <QtCore/QUrl>
 #include <QtNetwork/QSslError>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
@@ -69,12 +69,7 @@ QSslError::SslError qtReason(int reason) {
 // The name as SNI and the certificate carry it: an international domain name
 // in its ASCII form.
 std::string asciiName(const std::string& name) {
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii)
-        return name;
-    const QByteArray ace = QUrl::toAce(QString::fromStdString(name));
-    return ace.isEmpty() ? name : ace.toStdString();
+    return HostToAscii(name).value_or(name);
 }
 
 } // namespace

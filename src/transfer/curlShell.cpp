@@ -311,6 +311,12 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Owner.Default(url, this);
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
+    // A host browsers refuse to ask for is not asked for.
+    if (const URIed::URLParts parts = URIed::SplitURL(GetURL);
+        parts.valid && URIed::AceHost(parts.host).empty()) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
     std::string savedId;
     std::string savedPass;
     if (credentials.found) {

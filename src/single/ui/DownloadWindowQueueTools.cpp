@@ -377,8 +377,9 @@ void DownloadWindow::ExtractorThread1_Run(ExtractorThread& thread) {
     std::vector<std::string> list;
     URLALL::ExtractRun run;
     URLALL::LinkStore store;
-    URLALL::MG_URLlink(thread.inHTMLSource, page, thread.inCookie, list, run, store);
-    URLALL::MG_linkfile(thread.inHTMLSource, page, thread.inCookie, list, run, store);
+    const myglobal::PageText text = myglobal::MG_PageText(thread.inHTMLSource);
+    URLALL::MG_URLlink(text, page, thread.inCookie, list, run, store);
+    URLALL::MG_linkfile(text, page, thread.inCookie, list, run, store);
     const auto life = Life();
     for (const std::string& link : list) {
         const prefa& pref = *myglobal::Pref;
