@@ -9,6 +9,7 @@
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/ContentDisposition.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
@@ -155,8 +156,9 @@ void DownloadSocket::MP_Initialize() {
 void DownloadSocket::MP_Error(int code, int status) {
     const std::string url = OriginalURL;
     const std::string file = FileName;
+    const std::string reason = CertificateRefusal::FailureReason(*this, url, code, status);
     MP_Initialize();
-    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, file, url, reason);
 }
 
 // --- Start ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
@@ -110,9 +111,10 @@ void SpeedDownloadSocket::MP_Error(int code, int status) {
 void SpeedDownloadSocket::fail(int code, int status, bool otherBytes) {
     const std::string file = FileName;
     const std::string url = OriginalURL;
+    const std::string reason = CertificateRefusal::FailureReason(*this, url, code, status);
     MP_Initialize();
     AnsweredOtherBytes = otherBytes;
-    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, file, url, reason);
 }
 
 // --- Start ------------------------------------------------------------------

@@ -159,7 +159,9 @@ bool CurlArguments::StopsAtRedirects(const Request& r) {
 
 CurlArguments::Command CurlArguments::Probe(const Request& r) {
     Command c;
-    c.args = {"-q", "-I", "-s"};
+    // Silent, but for curl's own words on a failure (a certificate it
+    // refused).
+    c.args = {"-q", "-I", "-s", "-S"};
     addReferer(c.args, r);
     addProxy(c.args, r);
     addUserAgent(c.args, r);

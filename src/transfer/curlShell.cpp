@@ -8,6 +8,7 @@
 #include "common/TextCharset.h"
 #include "common/URIed.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
@@ -270,9 +271,11 @@ void curlShell::MP_Error(int code, int status) {
 void curlShell::fail(int code, int status, bool otherBytes) {
     const std::string name = FileName;
     const std::string url = GetURL;
+    const std::string refused = std::exchange(refusal_, std::string());
     MP_Initialize();
     AnsweredOtherBytes = otherBytes;
-    DownloadError(code, name, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, name, url,
+                  refused.empty() ? DownloadErrors::FailureReason(code, status) : refused);
 }
 
 void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
@@ -442,8 +445,9 @@ void curlShell::commandEnded(const std::string& output, int exitCode) {
 
 void curlShell::probeEnded(const std::string& output, int exitCode) {
     // The probe runs silent (-s): a host that cannot be reached shows only in
-    // curl's exit status. A probe kept from following a redirect ends with
-    // 47 at it, and the engine follows it.
+    // curl's exit status, and in its one line of words (-S), which name a
+    // certificate it refused. A probe kept from following a redirect ends
+    // with 47 at it, and the engine follows it.
     // A server may refuse HEAD alone (presigned storage URLs, download
     // scripts answer it 403 or 404, or close without a word) and answer GET
     // with the file: a refused or failed HEAD says nothing about the file,
@@ -452,6 +456,7 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     const bool headFailed = exitCode == kCurlEmptyReply && !isFtp(GetURL);
     if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_) && !headFailed) {
         const CurlRunCheck::ExitFailure f = CurlRunCheck::OfExit(exitCode);
+        refusal_ = CertificateRefusal::ReportCurl(exitCode, output, GetURL);
         MP_Error(exitCode == -1 ? DownloadErrors::SocketError : f.code, f.status);
         return;
     }
@@ -1118,6 +1123,7 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())
             code = DownloadErrors::SocketError;
+        refusal_ = CertificateRefusal::ReportCurl(exitCode, output, GetURL);
         fail(code, v.status, v.otherBytes);
         return;
     }

@@ -375,6 +375,8 @@ private:
     // The command under way stops at a redirect instead of following it
     // (CurlArguments::StopsAtRedirects): the engine follows it.
     bool stopsAtRedirects_ = false;
+    // curl's words for a certificate it refused, for the next DownloadError.
+    std::string refusal_;
     int starts_ = 0;
     // The download command continues an existing file.
     bool resumed_ = false;

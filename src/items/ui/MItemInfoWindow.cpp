@@ -195,8 +195,8 @@ void MItemInfoWindow::wire() {
         InfoDownloadSocket2_DownloadInfo(size, name, url);
     };
     probe.DownloadError = [this](int code, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {
-        InfoDownloadSocket2_DownloadError(code);
+                                 const std::string&, const std::string& reason) {
+        InfoDownloadSocket2_DownloadError(code, reason);
     };
     // A server that closes before it answers raises only Error, after which
     // the socket resets itself: the probe then ends as a failure instead of

@@ -214,7 +214,8 @@ public:
     void PushButton6_Action();
     void InfoDownloadSocket2_DownloadInfo(double size, const std::string& fileName,
                                           const std::string& url);
-    void InfoDownloadSocket2_DownloadError(int code);
+    // `reason`: the probe's cause (a refused certificate's reasons).
+    void InfoDownloadSocket2_DownloadError(int code, const std::string& reason = {});
     void PushButton4_Action();
     void PushButton5_Action();
     void PushButton9_Action();

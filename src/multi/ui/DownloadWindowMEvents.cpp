@@ -18,6 +18,7 @@
 #include "common/PlatformServices.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MProgressTexts.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -89,6 +90,14 @@ const char* const kLostConnection = "不明切断";
 bool completes(int code, const std::string& reason, int policy) {
     return (code == DownloadErrors::SameNameOrRange && reason.empty() && policy == 1) ||
            code == DownloadErrors::SizeRestricted;
+}
+
+// The item's status text for a failure: its message, and for a socket
+// error whose certificate was refused (the engine's reason names why) the
+// reasons too.
+std::string shownFailure(int code, const std::string& message, const std::string& reason) {
+    return code == DownloadErrors::SocketError ? CertificateRefusal::StatusText(message, reason)
+                                               : message;
 }
 
 // A failure worth a line in both logs: every code up to 17. A connection
@@ -263,7 +272,7 @@ void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const st
         ErrorNextTimer& t = *p_ErrorNextTimer[s];
         t.p_DownloadWindowM = this;
         t.p_Index = slot;
-        t.p_ErrorStr = message;
+        t.p_ErrorStr = shownFailure(code, message, reason);
         t.SetPeriod(100);
         t.SetMode(rt::Timer::ModeSingle);
     }
@@ -348,7 +357,7 @@ void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::st
         logFailure(url, fileName, message);
     StaticText2(slot).SetText("コネクション切断");
     p_DLSocketWorkCheck[s] = true;
-    MP_Error(slot, message);
+    MP_Error(slot, shownFailure(code, message, reason));
 }
 
 // ------------------------------------------------------ page-source sockets

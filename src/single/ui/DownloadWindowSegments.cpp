@@ -388,7 +388,7 @@ void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
 void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
                                      const std::string& reason, bool otherBytes) {
     const std::string text = DownloadMessages::Message(code, reason);
-    StaticText4().SetText(text);
+    StaticText4().SetText(DownloadMessages::StatusText(code, reason));
     if (code < DownloadErrors::SizeRestricted)
         LogModule::MG_ErrorLogPrint(
             DownloadMessages::SegmentErrorLogLine(i, url, myglobal::MG_textconUni(text)));

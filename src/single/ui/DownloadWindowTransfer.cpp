@@ -14,6 +14,7 @@
 #include "common/TextCharset.h"
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
@@ -203,19 +204,20 @@ void DownloadWindow::DownloadSocket1_Error() {
 // The connection ended before the file was whole: the item is started again
 // (policy 0 resumes the file), but only as often as the retry limit lets; a
 // new start of the transfer does not reset this count.
-void DownloadWindow::closedEarly(const std::string& fileName) {
+void DownloadWindow::closedEarly(const std::string& fileName, const std::string& refusal) {
     const prefa& pref = *myglobal::Pref;
     const std::string text = DownloadMessages::Message(DownloadErrors::SocketError, "");
+    const std::string shown = DownloadMessages::StatusText(DownloadErrors::SocketError, refusal);
     if (++closeRetries_ <= pref.Retry) {
         MP_Stop();
-        StaticText4().SetText(DownloadMessages::RetryText(text, closeRetries_, pref.Retry));
+        StaticText4().SetText(DownloadMessages::RetryText(shown, closeRetries_, pref.Retry));
         DownloadWindowRetryTimer().SetPeriod(std::max(0, pref.ReTryTimerTicks));
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeSingle);
         return;
     }
     closeRetries_ = 0;
     DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", shown);
 }
 
 void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& fileName,
@@ -247,7 +249,7 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
     }
     closeRetries_ = 0;
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", DownloadMessages::StatusText(code, reason));
 }
 
 // curl announces its start before it has reached the server: the retry count
@@ -499,7 +501,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
 // download cut short, the item is tried again up to the retry limit, then
 // given up with its history line, and the queue goes on.
 void DownloadWindow::InfoDownloadSocket1_Error() {
-    closedEarly("");
+    // A refused certificate ends the probe here too: its reasons are named.
+    InfoDownloadSocket& probe = InfoDownloadSocket1();
+    closedEarly("", CertificateRefusal::Report(probe, probe.ORiginalURL));
 }
 
 void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
@@ -524,5 +528,5 @@ void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::stri
         p_RetryCount = 0;
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
     }
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", DownloadMessages::StatusText(code, reason));
 }

@@ -13,6 +13,7 @@
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
+#include "runtime/TimerTestClock.h"
 #include "runtime/TlsSession.h"
 #include "settings/prefa.h"
 #include "support/ChunkedCoding.h"
@@ -34,6 +35,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TlsHandshakes.h"
 #include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
@@ -53,6 +55,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -2529,6 +2532,121 @@ TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {
     EXPECT_EQ(pumped.threads(), 1u);
     // At most what the socket holds unread (twice kMaxUnread) came before.
     EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// Over TLS each item's connection offers the server a session an earlier
+// connection to it kept, so that once each of the ten slots has made its
+// first connection every later one resumes (nginx hands out tickets and
+// takes one again for its lifetime). TLS 1.3 tickets come after the
+// handshake, with the answer; a TLS 1.2 session comes with the handshake,
+// before the certificate is checked. Bodies of a few MB are read by the
+// item's reader thread, small ones with their head by the window's.
+struct MResumeCase {
+    const char* name;
+    const char* protocols;
+    std::size_t size;
+    int items;
+};
+void PrintTo(const MResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MResumeCase kMResumeCases[] = {
+    {"Tls13SmallFiles", "TLSv1.3", 24 * 1024, 60},
+    {"Tls13BodiesReadOffTheWindowThread", "TLSv1.3", 3u << 20, 30},
+    {"Tls12SmallFiles", "TLSv1.2", 24 * 1024, 60},
+};
+
+class MTlsResumption : public DownloadWindowMEngineTest,
+                       public ::testing::WithParamInterface<MResumeCase> {};
+
+TEST_P(MTlsResumption, EveryConnectionAfterEachSlotsFirstResumesASession) {
+    const MResumeCase& c = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    bm::test::NginxOptions o;
+    o.certPem = certs.serverPem();
+    o.keyPem = certs.serverKey();
+    o.tlsProtocols = c.protocols;
+    bm::test::NginxServer tls(o);
+    ASSERT_TRUE(tls.ok()) << tls.error();
+    // The slots' pause of 2 s after each item only paces the run.
+    const rt::TimerTestClock clock([](int period) { return period == 2000 ? 1 : period; });
+    constexpr int kSlots = 10;
+    configure({.parallel = kSlots});
+    for (int i = 1; i <= c.items; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".bin";
+        bm::test::writeTestFile(tls.root(), name, c.size, static_cast<std::uint64_t>(i));
+        add(tls.url("/" + name));
+    }
+
+    ASSERT_TRUE(runToEnd(120000));
+
+    EXPECT_EQ(column(2), Strings(static_cast<std::size_t>(c.items), "完了"));
+    for (int i = 1; i <= c.items; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".bin";
+        EXPECT_EQ(bm::test::firstDifference(tls.root() + "/" + name, folder + "/" + name), -1)
+            << name;
+    }
+    ASSERT_TRUE(tls.waitForAccessLogLines(static_cast<std::size_t>(c.items)));
+    const auto log = tls.accessLog();
+    for (const auto& e : log)
+        EXPECT_EQ(e.tlsProtocol, c.protocols) << e.line;
+    const bm::test::TlsHandshakes h = bm::test::HandshakesIn(log);
+    EXPECT_GE(h.connections, static_cast<std::size_t>(c.items));
+    EXPECT_LE(h.full(), static_cast<std::size_t>(kSlots)) << h.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MTlsResumption,
+                         ::testing::ValuesIn(kMResumeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate has expired: in either engine the item fails
+// with Socket Error in its history line and the window's own error-log line,
+// as before, while the error log names the reason in a line of its own and
+// the item's status shows it.
+TEST_F(DownloadWindowMEngineTest, ARefusedCertificatesReasonIsLoggedAndShownWithTheItem) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    bm::test::ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    pref->MDErrorLogPrint = 1;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const struct {
+        bool curl;
+        const char* reason;
+    } rows[] = {{false, "The certificate has expired."},
+                {true, "SSL certificate problem: certificate has expired"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        w->failures.clear();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        configure({.retry = 0, .curl = row.curl});
+        add(url);
+
+        ASSERT_TRUE(runToEnd());
+
+        const std::string shown = std::string("Socket Error - ") + row.reason;
+        EXPECT_EQ(w->failures, Strings{shown});
+        EXPECT_EQ(item(0).Get(Field::StatusText), shown);
+        EXPECT_EQ(history(), "01:02:03\tError Socket Error\tx.bin\t" + url + "\t\n");
+        EXPECT_EQ(myglobal::g_ErrorLog, "17-01:02:03  TLS Certificate Error - " + url + "    " +
+                                            row.reason + "\r17-01:02:03  Download Error(M) - " +
+                                            url + "    Socket Error\r");
+        EXPECT_TRUE(server.requests().empty());
+    }
+    qunsetenv("CURL_CA_BUNDLE");
 }
 
 // Items over TLS leave nothing behind, however they end: many of them in a

@@ -15,6 +15,7 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
+#include "runtime/TimerTestClock.h"
 #include "runtime/TlsSession.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/PushButton.h"
@@ -44,6 +45,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TlsHandshakes.h"
 #include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
@@ -3465,6 +3467,106 @@ TEST_P(DownloadWindowChunkedFraming, IsWholeOnlyWhereItHolds) {
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowChunkedFraming,
                          ::testing::ValuesIn(bm::test::chunkedFramingRuns()),
                          bm::test::chunkedFramingRunName);
+
+// A server whose certificate has expired: in either engine (the window
+// probes with its own socket) the item fails with Socket Error in its history
+// line and the window's own error-log line, as before, while the error log
+// names the reason in a line of its own at each try, and the status line
+// shows it while the retry waits (held there by the test clock).
+class RefusedCertificate : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(RefusedCertificate, NamesItsReasonInTheErrorLogAndTheStatusLine) {
+    const bool curl = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 1;
+    constexpr int kRetryWait = 777;
+    pref->ReTryTimerTicks = kRetryWait;
+    rt::TimerTestClock clock(
+        [](int period) { return period == kRetryWait ? rt::TimerTestClock::kHeld : period; });
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const std::string reason = "The certificate has expired.";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    const std::string retrying = "Socket Error - " + reason + " /リトライ1/1";
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == retrying; }))
+        << w->StaticText4().Text();
+    clock.Advance(kRetryWait);
+    ASSERT_TRUE(spinUntil([&] { return idle(); })) << w->StaticText4().Text();
+
+    EXPECT_EQ(history().substr(history().find('\t')), "\tError Socket Error\t\t" + url + "\t\n");
+    const std::string& log = myglobal::g_ErrorLog;
+    const std::string refusal = "  TLS Certificate Error - " + url + "    " + reason + "\r";
+    const std::size_t first = log.find(refusal);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(refusal, first + 1), std::string::npos) << "one for each try: " << log;
+    EXPECT_NE(log.find("  Download Error - " + url + "    Socket Error\r"), std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 3) << log;
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedCertificate, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Over TLS the probe, the second look and the five segments of every split
+// item offer sessions kept since the first connection to the server: only
+// the queue's very first connection makes a full handshake, though the five
+// segments start together and a TLS 1.3 ticket serves one connection; in
+// TLS 1.2 the session comes with the handshake, before the certificate is
+// checked.
+TEST_F(DownloadWindowEngine, ASplitsConnectionsOverTlsResumeTheFirstConnectionsSession) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    constexpr int kItems = 4;
+    for (const char* protocols : {"TLSv1.3", "TLSv1.2"}) {
+        SCOPED_TRACE(protocols);
+        // A server of its own: no session of the other row is its.
+        NginxOptions o;
+        o.certPem = certs.serverPem();
+        o.keyPem = certs.serverKey();
+        o.tlsProtocols = protocols;
+        NginxServer tls(o);
+        ASSERT_TRUE(tls.ok()) << tls.error();
+        std::string urls;
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            bm::test::writeTestFile(tls.root(), name, 1u << 20, static_cast<std::uint64_t>(i));
+            urls += tls.url("/" + name) + "\n";
+        }
+        statuses.clear();
+        ASSERT_TRUE(run(urls)) << w->StaticText4().Text();
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            EXPECT_EQ(bm::test::firstDifference(tls.root() + "/" + name, folder() + "/" + name), -1)
+                << name;
+        }
+        const auto log = tls.accessLog();
+        std::size_t segments = 0;
+        for (const auto& e : log) {
+            EXPECT_EQ(e.tlsProtocol, protocols) << e.line;
+            segments += e.status == 206 && e.header("range") != "bytes=0-" &&
+                        e.header("range") != "bytes=10240-";
+        }
+        EXPECT_EQ(segments, static_cast<std::size_t>(5 * kItems)) << "not split";
+        const bm::test::TlsHandshakes h = bm::test::HandshakesIn(log);
+        EXPECT_GE(h.connections, segments);
+        EXPECT_EQ(h.full(), 1u) << h.text();
+    }
+}
 
 // Over TLS too each segment of the socket engine's split is decrypted into
 // its file off the window's thread, and the joined file is byte for byte.
