@@ -8,10 +8,10 @@
 #include "common/HtmlEntities.h"
 #include "common/HtmlTags.h"
 #include "common/TextCharset.h"
+#include "common/WebURL.h"
 #include "net/MetaRefresh.h"
 #include "net/RedirectResolver.h"
 #include "net/URLListup.h"
-#include "net/WebURL.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/WebEncoding.h"
 

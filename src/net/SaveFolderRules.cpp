@@ -2,10 +2,10 @@
 
 #include "common/FieldCursor.h"
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "common/myNTFCF.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 

@@ -1,8 +1,8 @@
 #include "transfer/CurlURL.h"
 
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "net/DownloadTarget.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include <array>

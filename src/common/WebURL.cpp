@@ -1,8 +1,7 @@
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 
 #include "common/HtmlTags.h"
 #include "common/URIed.h"
-#include "net/DownloadTarget.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/WebEncoding.h"
@@ -109,7 +108,7 @@ std::string readAuthority(std::string_view scheme, std::string_view authority) {
     out += parts.host;
     if (!parts.hasPort || parts.port.empty())
         return out;
-    const int port = DownloadTarget::PortOf(parts.port);
+    const int port = URIed::PortOf(parts.port);
     if (port <= 0)
         return {};
     if (port != (rt::EqualsCI(scheme, "https") ? 443 : 80))
