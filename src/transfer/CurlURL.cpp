@@ -60,5 +60,5 @@ bool CurlURL::PortUsable(std::string_view url) {
 }
 
 std::string CurlURL::Origin(std::string_view url) {
-    return URIed::Origin(WebURL::ReadKeepingLevels(url));
+    return WebURL::ReadingOf(url).Origin();
 }

@@ -312,9 +312,11 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Owner.Default(url, this);
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
+    // The URL read once, as it is fetched: its origin scopes the account and
+    // the cookies below.
+    const WebURL::Reading read = WebURL::ReadingOf(GetURL);
     // A host browsers refuse to ask for is not asked for.
-    if (const URIed::URLParts parts = URIed::SplitURL(GetURL);
-        parts.valid && URIed::AceHost(parts.host).empty()) {
+    if (read.valid && read.asciiHost.empty()) {
         MP_Error(DownloadErrors::BadURL, 0);
         return;
     }
@@ -324,20 +326,20 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
         AuthorizationID = credentials.id;
         AuthorizationPass = credentials.pass;
         AuthorizationOption = 1;
-        credentialOrigin_ = CurlURL::Origin(GetURL);
-    } else if (SavedAccounts && myglobal::MG_Authorization(GetURL, savedId, savedPass)) {
+        credentialOrigin_ = read.Origin();
+    } else if (SavedAccounts && myglobal::MG_Authorization(read, savedId, savedPass)) {
         // A redirect may lead to another origin, or to another part of the
         // same one, with an account of its own.
         AuthorizationID = std::move(savedId);
         AuthorizationPass = std::move(savedPass);
-        credentialOrigin_ = CurlURL::Origin(GetURL);
+        credentialOrigin_ = read.Origin();
     } else if (credentialOrigin_.empty()) {
-        credentialOrigin_ = CurlURL::Origin(GetURL);
+        credentialOrigin_ = read.Origin();
     }
     if (cookieOrigin_.empty())
-        cookieOrigin_ = CurlURL::Origin(GetURL);
+        cookieOrigin_ = read.Origin();
     if (firstOrigin_.empty())
-        firstOrigin_ = CurlURL::Origin(GetURL);
+        firstOrigin_ = read.Origin();
     TrueFileName = CurlURL::LastPart(GetURL);
     if (!BunkatuCheck) {
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
@@ -353,8 +355,13 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     }
     // The socket engine refuses such a URL as well; curl would stop with a
     // code of its own, after the folder steps. The report names the URL and
-    // the name, as every failure of the start does.
-    if (!CurlURL::PortUsable(GetURL)) {
+    // the name, as every failure of the start does. So is an http or https
+    // URL the socket engine takes for no URL to fetch (nothing after its host
+    // as written, "http:\\host\x"): curl would read it its own way, at
+    // another host than the one its account and cookies are chosen for.
+    if (!CurlURL::PortUsable(GetURL) ||
+        (WebURL::IsWebScheme(WebURL::SchemeOf(GetURL)) &&
+         DownloadTarget::Parse(GetURL, "", 0, false).error == DownloadErrors::BadURL)) {
         MP_Error(DownloadErrors::BadURL, 0);
         return;
     }

@@ -916,6 +916,18 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/case.bin",
                    .url = "http://127.0.0.1:99999999999/case.bin"},
                   2));
+        // A URL with nothing after its host as written (no port, no path) is
+        // no URL to fetch, in every engine: curl, handed it as written, would
+        // read it its own way ("http:\\h\@other/x" and "http://h\@other"
+        // are other's to curl, h's to every other reader of the URL, its
+        // account and cookies h's).
+        for (const auto& [name, url] :
+             {std::pair{"NothingAfterTheHost", "http://127.0.0.1"},
+              std::pair{"BackslashesAfterTheScheme", "http:\\\\127.0.0.1:1\\@127.0.0.1:2/case.bin"},
+              std::pair{"NothingAfterTheHostBeforeABackslash", "http://127.0.0.1:1\\@127.0.0.1"}})
+            add(fails(
+                {.name = name, .peer = EnginePeer::ClosedPort, .path = "/case.bin", .url = url},
+                2));
         // Redirects go where the Location says, however the server writes it.
         add({.name = "RedirectToALocationWithASpace",
              .peer = EnginePeer::Scripted,
