@@ -54,7 +54,7 @@ std::optional<Site> siteOf(const WebURL::Reading& url) {
 }
 
 bool prefixMatches(const Site& url, std::string_view prefix) {
-    const std::optional<Site> p = siteOf(WebURL::ReadingOf(prefix));
+    const std::optional<Site> p = siteOf(*WebURL::KeptReadingOf(prefix));
     return p && p->scheme == url.scheme && p->host == url.host && p->port == url.port &&
            rt::StartsWithCI(url.rest, p->rest);
 }

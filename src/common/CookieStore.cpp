@@ -217,12 +217,12 @@ bool MG_Cookie(const std::string& url, const std::string& entry) {
 }
 
 bool MG_Cookie(const WebURL::Reading& url, const std::string& entry) {
-    return cookieGoes(url, entry, WebURL::ReadingOf(originOf(entry)), true);
+    return cookieGoes(url, entry, *WebURL::KeptReadingOf(originOf(entry)), true);
 }
 
 bool CookieMaySet(const std::string& entry) {
-    const WebURL::Reading page = WebURL::ReadingOf(originOf(entry));
-    return cookieGoes(page, entry, page, false);
+    const std::shared_ptr<const WebURL::Reading> page = WebURL::KeptReadingOf(originOf(entry));
+    return cookieGoes(*page, entry, *page, false);
 }
 
 std::string CookiePair(const std::string& entry) {

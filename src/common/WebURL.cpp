@@ -6,6 +6,7 @@
 #include "runtime/TextEncoding.h"
 #include "runtime/WebEncoding.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace WebURL {
@@ -235,6 +236,25 @@ Reading ReadingOf(std::string_view url) {
     r.query = p.query;
     r.fragment = p.fragment;
     return r;
+}
+
+std::shared_ptr<const Reading> KeptReadingOf(std::string_view url) {
+    // Bounded: a full memo starts over, so it never holds more than the
+    // lists of a few windows at once, whatever was read before; a URL of
+    // more than a few kilobytes is read each time.
+    constexpr std::size_t kMost = 128;
+    constexpr std::size_t kLongest = 2048;
+    if (url.size() > kLongest)
+        return std::make_shared<const Reading>(ReadingOf(url));
+    thread_local std::unordered_map<std::string, std::shared_ptr<const Reading>> kept;
+    const std::string key(url);
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= kMost)
+        kept.clear();
+    auto read = std::make_shared<const Reading>(ReadingOf(url));
+    kept.emplace(key, read);
+    return read;
 }
 
 std::string Reading::Origin() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,11 @@ struct Reading {
     std::string Rest() const;
 };
 Reading ReadingOf(std::string_view url);
+// ReadingOf for the URLs the program keeps in its lists and reads again at
+// every start it looks them up for (the page a cookie of a list came from, a
+// saved account's prefix): each text of up to 2 KB is read once while it is
+// among the last 128 read this way on the thread that asks.
+std::shared_ptr<const Reading> KeptReadingOf(std::string_view url);
 
 // A URL as an engine that hands it on (curl) asks for it: an http or https
 // URL with anything behind its host as Read gives it; any other, one with
