@@ -47,6 +47,10 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
+std::string str(const char* s) {
+    return s;
+}
+
 std::string str(const QRect& r) {
     std::ostringstream o;
     o << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
@@ -323,6 +327,17 @@ void checkGroupTitle(std::vector<std::string>& out, const Item& item, const QWid
     }
 }
 
+// The widget of the control (it or one inside it that is no control of
+// its own) that takes the focus from the Tab key, or nullptr.
+QWidget* tabStopOf(QWidget* w, rt::Control* c) {
+    if (w->focusPolicy() & Qt::TabFocus)
+        return w;
+    for (QWidget* inner : w->findChildren<QWidget*>())
+        if (rt::Control::ForWidget(inner) == c && (inner->focusPolicy() & Qt::TabFocus))
+            return inner;
+    return nullptr;
+}
+
 bool shared(const LayoutRules& rules, const std::string& a, const std::string& b) {
     return rules.sharedPlaces.count({a, b}) || rules.sharedPlaces.count({b, a});
 }
@@ -347,9 +362,17 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
         const QRect seen = seenRect(w, c, box);
         // Laid out wholly past the window's edge (options below a sheet's
         // edge until it grows, buttons the toolbar stands in for): never
-        // seen, so nothing of it can look wrong.
-        if (!seen.intersects(windowRect))
+        // seen, so nothing of it can look wrong; but no key may reach it.
+        if (!seen.intersects(windowRect)) {
+            if (!box.intersects(windowRect))
+                if (QWidget* stop = tabStopOf(w, c))
+                    out.push_back(controlName(*c) + ": " + str(box) +
+                                  " lies past the window's edge " + str(windowRect) +
+                                  ", yet the Tab key stops at it" +
+                                  (stop == w ? std::string()
+                                             : " (" + str(stop->metaObject()->className()) + ")"));
             continue;
+        }
         items.push_back({w, c, controlName(*c), box, seen});
     }
     for (const Item& item : items) {
