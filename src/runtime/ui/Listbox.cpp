@@ -4,6 +4,7 @@
 
 #include "runtime/ui/ContextualMenu.h"
 #include "runtime/ui/DragItem.h"
+#include "runtime/ui/FocusFrame.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
 
@@ -460,7 +461,7 @@ public:
     }
 };
 
-class Listbox::View : public QTreeView {
+class Listbox::View : public FocusFramed<QTreeView> {
 public:
     Listbox* owner = nullptr;
 

@@ -12,8 +12,10 @@
 #include "runtime/ui/Window.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -436,6 +438,107 @@ std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const s
         window.SetHeight(height);
         QCoreApplication::sendPostedEvents();
     }
+    return out;
+}
+
+namespace {
+
+// A focus widget as a failure names it: its control, and the inner widget
+// where the control hands its focus on (a tab panel's tab bar).
+std::string stopName(QWidget* w) {
+    rt::Control* c = rt::Control::ForWidget(w);
+    if (!c) {
+        // A toolbar's item by its help text.
+        const std::string kind = str(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            return str(w->objectName()) + " (" + kind + ")";
+        return w->toolTip().isEmpty() ? kind : kind + " \"" + str(w->toolTip()) + "\"";
+    }
+    std::string name = controlName(*c);
+    if (c->widget() != w)
+        name += " (" + str(w->metaObject()->className()) + ")";
+    return name;
+}
+
+// The part of `w` the window shows: its box cut by every holder and by the
+// window's content (or, for a widget of the window's own, a toolbar's, by
+// the window).
+QRect shownPart(QWidget* w, QWidget* content) {
+    if (!content->isAncestorOf(w))
+        content = w->window();
+    QRect r = rectIn(w, content);
+    for (QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
+        r = r.intersected(rectIn(p, content));
+    return r.intersected(QRect(QPoint(0, 0), content->size()));
+}
+
+} // namespace
+
+std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+                                         std::vector<std::string>* stops, int most) {
+    std::vector<std::string> out;
+    QWidget* content = window.content();
+    struct Stop {
+        QPointer<QWidget> widget;
+        std::string name;
+        QImage focused;
+    };
+    std::vector<Stop> walk;
+    // A window without a control the Tab key can stop at (a palette of
+    // canvases) has nothing to walk.
+    const QList<QWidget*> all = window.qtWindow()->findChildren<QWidget*>();
+    if (std::none_of(all.begin(), all.end(), [](QWidget* w) {
+            return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
+        }))
+        return out;
+    // The stop the focus left, drawn again now that it has gone on.
+    auto comparePrevious = [&] {
+        const Stop& last = walk.back();
+        if (last.widget && last.widget->grab().toImage() == last.focused)
+            out.push_back(last.name + ": looks the same with the focus as without it");
+    };
+    for (int key = 0; key < most; ++key) {
+        tab();
+        QCoreApplication::sendPostedEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != window.qtWindow()) {
+            out.push_back("the Tab key took the focus out of the window, to " +
+                          (now ? stopName(now) + " in \"" + str(now->window()->windowTitle()) + "\""
+                               : std::string("nothing")) +
+                          (walk.empty() ? std::string() : ", after " + walk.back().name));
+            break;
+        }
+        const bool back = !walk.empty() && walk.front().widget == now;
+        if (back && walk.size() == 1) {
+            // A single stop: seen without the focus for a moment.
+            now->clearFocus();
+            comparePrevious();
+            now->setFocus(Qt::TabFocusReason);
+            break;
+        }
+        if (!walk.empty())
+            comparePrevious();
+        if (back)
+            break;
+        const std::string name = stopName(now);
+        if (std::any_of(walk.begin(), walk.end(), [&](const Stop& s) { return s.widget == now; })) {
+            out.push_back("the Tab key goes round without coming back to " + walk.front().name +
+                          ", again at " + name);
+            break;
+        }
+        if (shownPart(now, content).isEmpty())
+            out.push_back(name + ": a Tab stop at " +
+                          str(content->isAncestorOf(now) ? rectIn(now, content) : now->geometry()) +
+                          ", nothing of it inside the window " +
+                          str(QRect(QPoint(0, 0), content->size())));
+        walk.push_back({now, name, now->grab().toImage()});
+        if (key == most - 1)
+            out.push_back("the focus never came back to " + walk.front().name + " after " +
+                          std::to_string(most) + " Tab keys");
+    }
+    if (stops)
+        for (const Stop& s : walk)
+            stops->push_back(s.name);
     return out;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QWidget;
 
 namespace rt {
 class Window;
@@ -35,5 +38,16 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
 // "<name>" and "<name>_min" when BM_SCREENSHOT_DIR is set.
 std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const std::string& name,
                                                      const LayoutRules& rules = {});
+
+// The window's Tab stops as a user meets them: `tab` gives the window one
+// Tab key (on a display, through the window system) and returns once the
+// window has taken it; the stops are walked from the one the first key
+// reaches until the focus comes back to it (at most `most` keys). What a
+// user could not follow, one line each: a stop with nothing of it inside
+// the window, a stop that looks the same with the focus as without it (its
+// pixels as it draws itself, with the focus and once the next key took the
+// focus on), no stop reached at all. `stops` gets the stops' names.
+std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+                                         std::vector<std::string>* stops = nullptr, int most = 120);
 
 } // namespace bm::test
