@@ -1,6 +1,7 @@
 #include "runtime/ui/BevelButton.h"
 
 #include "runtime/ui/Captions.h"
+#include "runtime/ui/Contrast.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
@@ -38,6 +39,12 @@ protected:
         opt.toolButtonStyle = Qt::ToolButtonTextOnly;
         opt.features &= ~QStyleOptionToolButton::HasMenu;
         opt.rect = rect();
+        // The caption stands on the picture, not on the palette's button: a
+        // dark palette's light text would vanish on a light face.
+        const QColor ink = CaptionOn(faceColour(), opt.palette.color(QPalette::ButtonText));
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            opt.palette.setColor(group, QPalette::ButtonText, ink);
         if (!isEnabled())
             p.setOpacity(0.5);
         style()->drawControl(QStyle::CE_ToolButtonLabel, &opt, &p, this);

@@ -1,7 +1,10 @@
 // Every window and page of the program, opened as a new user opens them,
 // on a display of its own and worked with real keys: the Tab key goes from
 // stop to stop only over what the window shows at its opening size, and
-// each stop shows that it has the focus.
+// each stop shows that it has the focus. Under a dark desktop palette
+// (Fusion, as with QT_STYLE_OVERRIDE=Fusion and a dark GTK theme) every
+// list row and every button caption reads: a contrast of at least 4.5 to 1,
+// measured on the pixels the real widgets draw.
 
 #include "app/App.h"
 #include "app/AppFakes.h"
@@ -30,9 +33,12 @@
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPalette>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -350,5 +356,91 @@ TEST_P(TabThroughEveryWindow, StopsOnlyOnWhatTheWindowShowsAndShowsEachStop) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, TabThroughEveryWindow, ::testing::ValuesIn(everyWindow()),
                          [](const auto& info) { return info.param.name; });
+
+// --- under a dark palette ---------------------------------------------------
+
+struct DarkPalette {
+    const char* name;
+    // Whether the palette gives its own alternate base for striped lists;
+    // a palette made from a few colours leaves Qt's light one.
+    bool alternateBase;
+};
+
+const DarkPalette kDarkPalettes[] = {
+    {"AdwaitaDark", true},
+    {"DarkWithoutAlternateBase", false},
+};
+
+QPalette dark(const DarkPalette& p) {
+    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const QColor window(0x35, 0x35, 0x35), base(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xec);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x91, 0x91, 0x90));
+    if (p.alternateBase)
+        palette.setColor(QPalette::AlternateBase, QColor(0x3a, 0x3a, 0x3a));
+    return palette;
+}
+
+void PrintTo(const DarkPalette& p, std::ostream* os) {
+    *os << p.name;
+}
+
+// The windows with lists, their rows as a user has them.
+std::vector<WindowCase> windowsWithLists() {
+    std::vector<WindowCase> cases;
+    for (const WindowCase& c : everyWindow())
+        for (const char* name :
+             {"ExtractorListPage", "MultiListPage", "MultiProgressPage", "SingleDownloadWindow",
+              "ScrapPadListPage", "HistoryWindow", "ItemSheetTab1", "ItemSheetTab3"})
+            if (c.name == name)
+                cases.push_back(c);
+    return cases;
+}
+
+class UnderADarkPalette
+    : public ProgramWindows,
+      public ::testing::WithParamInterface<std::tuple<WindowCase, DarkPalette>> {
+protected:
+    void SetUp() override {
+        saved = QApplication::palette();
+        QApplication::setPalette(dark(std::get<1>(GetParam())));
+        ProgramWindows::SetUp();
+    }
+    void TearDown() override {
+        ProgramWindows::TearDown();
+        QApplication::setPalette(saved);
+    }
+    QPalette saved;
+};
+
+TEST_P(UnderADarkPalette, EveryListRowAndButtonCaptionReads) {
+    ASSERT_EQ(QApplication::style()->name().toLower().toStdString(), "fusion");
+    rt::Window* w = std::get<0>(GetParam()).open(*this);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return w->Visible(); })) << "never shown";
+    ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));
+    int checked = 0;
+    const std::vector<std::string> problems = bm::test::ContrastProblems(*w, &checked);
+    EXPECT_GT(checked, 1) << "nothing measured";
+    EXPECT_TRUE(problems.empty()) << std::get<0>(GetParam()).name << ", " << checked
+                                  << " measured:" << problemLines(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UnderADarkPalette,
+                         ::testing::Combine(::testing::ValuesIn(windowsWithLists()),
+                                            ::testing::ValuesIn(kDarkPalettes)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace

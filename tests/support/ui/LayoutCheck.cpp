@@ -15,6 +15,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -31,6 +33,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <sstream>
 
 namespace bm::test {
@@ -472,6 +476,26 @@ QRect shownPart(QWidget* w, QWidget* content) {
     return r.intersected(QRect(QPoint(0, 0), content->size()));
 }
 
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string ratio(double r) {
+    std::ostringstream o;
+    o.precision(2);
+    o << std::fixed << r;
+    return o.str();
+}
+
 } // namespace
 
 std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
@@ -539,6 +563,90 @@ std::vector<std::string> TabStopProblems(rt::Window& window, const std::function
     if (stops)
         for (const Stop& s : walk)
             stops->push_back(s.name);
+    return out;
+}
+
+double InkContrast(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return 1;
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double most = 1;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, contrast(colour, ground));
+    return most;
+}
+
+std::vector<std::string> ContrastProblems(rt::Window& window, int* checked) {
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> out;
+    int measured = 0;
+    auto judge = [&](const std::string& what, const QImage& image, const QRect& area) {
+        ++measured;
+        const double c = InkContrast(image, area);
+        if (c < 4.5)
+            out.push_back(what + ": contrast " + ratio(c) + " to 1");
+    };
+    QWidget* content = window.content();
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        rt::Control* c = rt::Control::ForWidget(w);
+        if (!c || c->widget() != w || !w->isVisible() || shownPart(w, content).isEmpty())
+            continue;
+        const std::string who = controlName(*c);
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            QWidget* port = view->viewport();
+            const QImage image = port->grab().toImage();
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QRect cell = view->visualRect(index).intersected(port->rect());
+                    if (cell.width() < 4 || cell.height() < 4 ||
+                        index.data().toString().trimmed().isEmpty())
+                        continue;
+                    judge(who + " row " + std::to_string(row) + " column " + std::to_string(column),
+                          image, cell);
+                }
+            continue;
+        }
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->isEnabled() || b->text().isEmpty())
+            continue;
+        const QFontMetrics fm(b->font());
+        const QString text = plain(b->text());
+        QRect area;
+        if (auto* tool = qobject_cast<QToolButton*>(b)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                continue;
+            QRect room = b->rect().adjusted(3, 3, -3, -3);
+            if (tool->toolButtonStyle() != Qt::ToolButtonTextOnly && !tool->icon().isNull())
+                room.setLeft(room.left() + tool->iconSize().width());
+            area = fm.boundingRect(room, Qt::AlignCenter, text).intersected(room);
+        } else if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            const QRect contents = b->style()->subElementRect(qobject_cast<QCheckBox*>(b)
+                                                                  ? QStyle::SE_CheckBoxContents
+                                                                  : QStyle::SE_RadioButtonContents,
+                                                              &opt, b);
+            area = fm.boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter, text)
+                       .intersected(contents);
+        } else {
+            const QRect room = b->rect().adjusted(3, 3, -3, -3);
+            area = fm.boundingRect(room, Qt::AlignCenter, text).intersected(room);
+        }
+        judge(who + " \"" + str(text) + "\"", b->grab().toImage(), area);
+    }
+    if (checked)
+        *checked = measured;
     return out;
 }
 

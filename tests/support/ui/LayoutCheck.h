@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+class QImage;
+class QRect;
 class QWidget;
 
 namespace rt {
@@ -49,5 +51,16 @@ std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const s
 // focus on), no stop reached at all. `stops` gets the stops' names.
 std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
                                          std::vector<std::string>* stops = nullptr, int most = 120);
+
+// Text as it reaches the eye, from the pixels the widgets draw: the
+// contrast (WCAG 2: relative luminance, 1 to 21) of the ink in `area` of
+// `image` against the colour most of that area has; 1 where it has no ink.
+double InkContrast(const QImage& image, const QRect& area);
+
+// Every list cell with text and every enabled button's caption of the
+// window in sight, drawn as the window draws them now, whose contrast is
+// under 4.5, one line each naming the control, the row and column or the
+// caption, and the contrast; `checked` gets how many were measured.
+std::vector<std::string> ContrastProblems(rt::Window& window, int* checked = nullptr);
 
 } // namespace bm::test
