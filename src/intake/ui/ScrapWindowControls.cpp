@@ -88,7 +88,7 @@ void ScrapWindow::buildControls() {
     // icons follow the page shown: switchPage).
     hooks.finish = [](std::size_t, const rt::ControlRow& r, rt::Control& c) {
         if (r.kind == rt::ControlKind::Bevel)
-            c.widget()->setFocusPolicy(Qt::NoFocus);
+            c.SetAcceptFocus(false);
     };
     for (auto& c : rt::BuildControls(*this, kTable, hooks))
         controls_.push_back(std::move(c));
