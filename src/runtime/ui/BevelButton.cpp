@@ -106,6 +106,9 @@ BevelButton::BevelButton(Container& parent, int left, int top, int width, int he
         Action();
     });
     applyLook();
+    // Every window's bevel buttons are worked by the pointer and the menus,
+    // never by the keyboard: they take no focus and are no Tab stop.
+    SetAcceptFocus(false);
 }
 
 QToolButton* BevelButton::button() const {
