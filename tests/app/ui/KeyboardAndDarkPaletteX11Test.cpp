@@ -352,6 +352,9 @@ TEST_P(TabThroughEveryWindow, StopsOnlyOnWhatTheWindowShowsAndShowsEachStop) {
         *w, [this] { tab(); }, &stops);
     EXPECT_TRUE(problems.empty()) << GetParam().name << " at " << w->Width() << "x" << w->Height()
                                   << problemLines(problems) << "\nstops:" << problemLines(stops);
+    // Bevel buttons are the pointer's and the menus', never a Tab stop.
+    for (const std::string& stop : stops)
+        EXPECT_NE(stop.rfind("BevelButton", 0), 0u) << GetParam().name << ": " << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TabThroughEveryWindow, ::testing::ValuesIn(everyWindow()),
