@@ -16,6 +16,7 @@
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtNetwork/QTcpSocket>
 
 #include <system_error>
@@ -147,38 +148,58 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
             return;
         }
         saveRoot_ = folder;
-        peekResume();
+        if (peekResume()) {
+            // A whole segment its notes vouch for asks the server for
+            // nothing: it completes from the event loop, as an answer would
+            // have it.
+            const Watch w = watch();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, w] {
+                    if (!w.alive.expired() && !gone(w))
+                        MP_DownloadStart2(DownloadFolder);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
     }
     connect();
 }
 
-void SpeedDownloadSocket::peekResume() {
+bool SpeedDownloadSocket::peekResume() {
     // Where the folder rule cannot move the segment file, its length is known
-    // before the request, which then asks for the missing bytes only.
+    // before the request, which then asks for the missing bytes only, or is
+    // not made at all when none is missing.
     ResumeCheck = false;
     ResumeFileSize = askFrom_ = 0;
     if (DirectorySave >= 1)
-        return;
+        return false;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
         saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false, SegmentFolderDecided);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
-        return;
+        return false;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
     // Looked at only: the file is not this socket's to cut before it holds
     // its claim. A whole segment its notes vouch for asks for nothing at
-    // all; that is decided once the folder step has run, as for any other.
-    // One they cannot vouch for asks for its last bytes, to compare them.
-    const std::optional<double> held =
+    // all: the folder step decides it again before it counts. One they
+    // cannot vouch for asks for its last bytes, to compare them.
+    std::optional<double> held =
         BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, 0);
+    // One longer than its range holds all of it: the folder step cuts it.
+    if (held && *held > SegmentSize)
+        held = SegmentSize;
     if (held && *held > 0 && *held <= SegmentSize) {
         const double from = continueFrom(file, *held);
         if (*held < SegmentSize || from < *held) {
             ResumeCheck = true;
             ResumeFileSize = *held;
             askFrom_ = from;
+        } else {
+            return true;
         }
     }
+    return false;
 }
 
 double SpeedDownloadSocket::continueFrom(const rt::FolderItem& file, double held) const {

@@ -262,7 +262,8 @@ private:
     bool takeFirstCookie();
     void restartAt(const std::string& url, const std::string& referer);
     void goOn();
-    void peekResume();
+    // Looks at the segment file before the request; true when it is whole.
+    bool peekResume();
     void connectionEnded(int code);
     void startBody(bool append, double total, double resumedFrom, bool comment);
     void completeOnDisk();
