@@ -8,6 +8,7 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
+#include "net/JoinedSegments.h"
 #include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/RedirectResolver.h"
@@ -149,9 +150,9 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
         }
         saveRoot_ = folder;
         if (peekResume()) {
-            // A whole segment its notes vouch for asks the server for
-            // nothing: it completes from the event loop, as an answer would
-            // have it.
+            // A whole segment its notes vouch for, or one the join holds in
+            // segment 0, asks the server for nothing: it completes from the
+            // event loop, as an answer would have it.
             const Watch w = watch();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -184,11 +185,8 @@ bool SpeedDownloadSocket::peekResume() {
     // its claim. A whole segment its notes vouch for asks for nothing at
     // all: the folder step decides it again before it counts. One they
     // cannot vouch for asks for its last bytes, to compare them.
-    std::optional<double> held =
-        BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, 0);
-    // One longer than its range holds all of it: the folder step cuts it.
-    if (held && *held > SegmentSize)
-        held = SegmentSize;
+    const std::optional<double> held =
+        BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, range(), false);
     if (held && *held > 0 && *held <= SegmentSize) {
         const double from = continueFrom(file, *held);
         if (*held < SegmentSize || from < *held) {
@@ -202,7 +200,15 @@ bool SpeedDownloadSocket::peekResume() {
     return false;
 }
 
+BegunVersion::SegmentRange SpeedDownloadSocket::range() const {
+    return {ID == 0 ? 0 : StartFileSize, SegmentSize};
+}
+
 double SpeedDownloadSocket::continueFrom(const rt::FolderItem& file, double held) const {
+    // A segment the join appended to segment 0 is held whole only where
+    // segment 0's notes vouch for it with the strong version asked for.
+    if (JoinedSegments::Gone(file))
+        return held;
     return static_cast<double>(
         OverlapProof::SegmentFrom(file, Owner.key, IfRange, static_cast<std::int64_t>(held)));
 }
@@ -261,17 +267,18 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     ResumeCheck = MP_FileCheck();
     if (gone(w))
         return;
+    if (ResumeCheck && ResumeFileSize >= SegmentSize && askFrom_ >= ResumeFileSize) {
+        // The whole segment is on disk already, proven (in its own file or
+        // appended to segment 0): nothing to ask for, nothing to write.
+        completeOnDisk();
+        return;
+    }
     if (!claim_.Holds(DownloadItem)) {
         claim_ = FileClaims::Take(DownloadItem, Owner.holder);
         if (!claim_.Held()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-    }
-    if (ResumeCheck && ResumeFileSize >= SegmentSize && askFrom_ >= ResumeFileSize) {
-        // The whole segment is on disk already, proven: nothing to ask for.
-        completeOnDisk();
-        return;
     }
     if (held_) {
         held_ = false;
@@ -307,10 +314,10 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
 
 bool SpeedDownloadSocket::MP_FileCheck() {
     ResumeFileSize = 0;
-    if (!DownloadItem.IsValid() || !DownloadItem.Exists())
+    if (!DownloadItem.IsValid())
         return false;
     const std::optional<double> held =
-        BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, SegmentSize);
+        BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, range());
     if (!held) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return false;
