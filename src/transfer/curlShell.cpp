@@ -14,6 +14,7 @@
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
 #include "net/HttpExchange.h"
+#include "net/JoinedSegments.h"
 #include "net/NameSafety.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
@@ -748,8 +749,17 @@ void curlShell::runDownload(bool resume) {
     segmentHeld_ = 0;
     if (BunkatuCheck) {
         const double whole = ID == 0 ? SegmentSize + 1 : SegmentSize;
-        const std::optional<double> held =
-            BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, whole);
+        const std::optional<double> held = BegunVersion::SegmentHeld(
+            DownloadItem, Owner.key, Owner.holder, IfRange, {ID == 0 ? 0 : StartFileSize, whole});
+        if (held && whole > 0 && *held >= whole && JoinedSegments::Gone(DownloadItem)) {
+            // Appended to segment 0 by a join cut off since: whole there, and
+            // the empty file the claim made of its name goes again.
+            segmentHeld_ = *held;
+            heads_.reset();
+            claim_.Release();
+            finishFile("");
+            return;
+        }
         std::error_code ec;
         // An empty file is left as it is: a truncated file is written out
         // at its close on ext4.
