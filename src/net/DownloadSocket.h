@@ -359,6 +359,15 @@ private:
     bool anew_ = false;
     OverlapProof overlap_;
     void overlapDiffers();
+    // The file as its length was read for the continue (OverlapProof::Look):
+    // the first byte appended finds it unmoved (fileUnmoved), else the item
+    // ends in error 4 with nothing appended.
+    OverlapProof::Look seen_;
+    bool fileUnmoved();
+    // A file the item does not own is not continued nor written anew in
+    // place: the same-name choice is made again (OverlapProof::
+    // ChosenAgainUnder) on the answer in hand; MP_FileCheck's result.
+    bool chooseAgain();
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

@@ -2,6 +2,7 @@
 #include "net/ChallengeRealms.h"
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Event.h"
@@ -323,6 +324,12 @@ private:
     void overlapEnded(int exitCode);
     // The file's last bytes are not the server's: nothing was written to it.
     void overlapDiffers();
+    // A file the item does not own is never continued nor written anew in
+    // place: the download chooses its file again (OverlapProof::
+    // ChosenAgainUnder) and starts over.
+    void chooseAgain();
+    // A continue answered with the whole file (OverlapProof::WhenWhole).
+    void wholeAnswered();
     // The overlap reached the server's last byte: the file is its whole.
     void provenWhole();
     // curl stopped at a redirect it was kept from following (exit 47): the
@@ -392,6 +399,9 @@ private:
     // named one.
     bool proving_ = false;
     bool ownedBefore_ = false;
+    // The file as its length was read (OverlapProof::Look): the continue
+    // after a check goes on only with the file unmoved since.
+    OverlapProof::Look seen_;
     bool overlapProven_ = false;
     double askFrom_ = 0;
     std::string overlapVersion_;

@@ -834,6 +834,12 @@ struct ResumeCase {
     std::string second; // the answer to the range request
     int code;           // -1: complete
     std::string result; // the file afterwards
+    // The file on disk is the item's own part (its note names the item),
+    // else the user's.
+    bool itemsOwn = false;
+    // Where the whole file goes when it is not r.bin, which then stays as
+    // it was.
+    const char* numbered = nullptr;
 };
 void PrintTo(const ResumeCase& c, std::ostream* os) {
     *os << c.name;
@@ -862,9 +868,15 @@ std::string partOf(const std::string& range, std::size_t length, const std::stri
 const ResumeCase kResumes[] = {
     {"PartAtTheOffsetIsAppended", part(100), -1, kWhole},
     {"PartFromElsewhereIsRefused", part(50), DownloadErrors::BadStatus, kWhole.substr(0, kHeld)},
-    {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole},
-    {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole},
-    {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole},
+    // The whole file in answer: the item's own part is written anew with
+    // it; the user's file stays as it was beside the numbered name.
+    {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole, true},
+    {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole, true},
+    {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole, true},
+    {"PartFromTheStartLeavesTheUsersFile", part(0), -1, kWhole.substr(0, kHeld), false, "r1.bin"},
+    {"WholeBodyLeavesTheUsersFile", ok(kWhole), -1, kWhole.substr(0, kHeld), false, "r1.bin"},
+    {"WholeBodyWithoutLengthLeavesTheUsersFile", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1,
+     kWhole.substr(0, kHeld), false, "r1.bin"},
     // A length past the range announces bytes that are no part of the file.
     {"PartLongerThanItsRangeEndsAtTheRange",
      partOf("100-" + std::to_string(kWhole.size() - 1) + "/" + kWholeTotal,
@@ -885,6 +897,10 @@ class DownloadSocketResume : public DownloadSocketScripted,
 TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     const ResumeCase& c = GetParam();
     ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, kHeld)));
+    if (c.itemsOwn) {
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
+                                   "r.bin"));
+    }
     server().enqueue(reply("first", {ok(kWhole)}));
     server().enqueue(reply(c.name, {c.second}));
     sock.SameFileName = 0;
@@ -901,6 +917,10 @@ TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     }
     const std::string now = saved("r.bin");
     EXPECT_TRUE(now == c.result) << now.size() << " bytes";
+    if (c.numbered) {
+        EXPECT_TRUE(saved(c.numbered) == kWhole) << c.numbered << " is not the file whole";
+        EXPECT_EQ(rec.startName, c.numbered);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketResume, ::testing::ValuesIn(kResumes),
@@ -986,15 +1006,19 @@ struct BegunCase {
     const char* name;
     const char* begunFor;
     bool continued;
+    // Its note names the item too (else only a version).
+    bool itemsOwn;
 };
 void PrintTo(const BegunCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// (A file noted with a version and no item is the user's, whatever the
+// version: the shared engine rows take it.)
 const BegunCase kBegun[] = {
-    {"AFileThatNamesNoVersionIsContinued", "", true},
-    {"AFileOfTheSameVersionIsContinued", "\"v1\"", true},
-    {"AFileOfAnotherVersionIsWrittenAnew", "\"v0\"", false},
+    {"AFileThatNamesNoVersionIsContinued", "", true, false},
+    {"AFileOfTheSameVersionIsContinued", "\"v1\"", true, false},
+    {"AFileOfAnotherVersionIsWrittenAnew", "\"v0\"", false, true},
 };
 
 class DownloadSocketBegun : public DownloadSocketScripted,
@@ -1008,6 +1032,9 @@ TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
     rt::FolderItem file(root_ + "/r.bin");
     if (!file.SetAttribute(BegunVersion::kAttribute, c.begunFor))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    if (c.itemsOwn) {
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(url("/r.bin")), "r.bin"));
+    }
     const std::string etag = "ETag: \"v1\"\r\n";
     server().enqueue(reply("first", {ok(kWhole, etag)}));
     server().enqueue(reply("rest", {part(100)}));

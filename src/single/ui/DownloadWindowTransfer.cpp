@@ -18,6 +18,7 @@
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/OverlapProof.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -400,6 +401,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     chosen_ =
         OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
     const OwnFile::Choice& choice = chosen_;
+    const bool splitting = p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
     // whole; over one connection the engine writes aside and replaces itself.
@@ -423,7 +425,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // gone on with the same way, never left beside segments.
             oneConnection = true;
         } else if (const std::optional<std::string> version =
-                       BegunVersion::ContinuedFor(choice.file, "", ifRange_);
+                       OverlapProof::ContinuedFor(choice.file, owner.key, "", ifRange_);
                    version && p_FileSize > 0 &&
                    static_cast<double>(choice.file.Length()) <= p_FileSize) {
             // A file already begun or whole, no longer than the server's and
@@ -432,10 +434,30 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // it whole and completes it without a transfer, for that version.
             oneConnection = true;
             chosenVersion_ = *version;
+        } else if (splitting &&
+                   OverlapProof::WhenDifferent(OwnFile::Read(choice.file).owner == owner.key) ==
+                       OverlapProof::Otherwise::ChooseAgain) {
+            // Not the server's file, and not the item's: the join never
+            // takes its place. The split goes under the name chosen again,
+            // both files staying whole, as over one connection (whose
+            // engine checks the file itself).
+            chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                                      OverlapProof::ChosenAgainUnder(item.SameFileName()));
+            if (chosen_.kind == OwnFile::Choice::Kind::NoFreeName) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""),
+                            fileName, "");
+                return;
+            }
+            if (chosen_.kind != OwnFile::Choice::Kind::New) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""), fileName,
+                            "");
+                return;
+            }
+            p_FileName = chosen_.file.Name();
         } else {
-            // Of another version: written anew, split, the joined file
-            // taking its place once whole, as one connection would write
-            // over it.
+            // The item's own file of another version: written anew, split,
+            // the joined file taking its place once whole, as one connection
+            // would write over it.
             replaces = choice.file;
         }
         break;
@@ -452,7 +474,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     EditField1().SetURL(url);
     probe.MP_Initialize();
 
-    if (oneConnection || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    if (oneConnection || !splitting) {
         MP_SigleDownloadStart(false, CheckBox2().Value());
         return;
     }

@@ -9,6 +9,7 @@
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/SoceGetThread.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
@@ -531,10 +532,10 @@ TEST_F(DownloadWindowMEngineTest, ARetryIntoAnotherFolderDoesNotContinueAStrange
     }
 }
 
-// A file left partly downloaded by an earlier run, begun for a version of the
-// server's file that is no longer there, is written anew from the new version
-// instead of being continued with it (under the window's first same-name
-// policy, which continues a file).
+// A file the item left partly downloaded by an earlier run, begun for a
+// version of the server's file that is no longer there, is written anew from
+// the new version instead of being continued with it (under the window's
+// first same-name policy, which continues a file).
 TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     for (const bool curl : {false, true}) {
@@ -546,6 +547,7 @@ TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
         rt::FolderItem file(folder + "/big1.bin");
         if (!file.SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(nginx->url("/big1.bin")), "big1.bin"));
         add(nginx->url("/big1.bin"));
 
         ASSERT_TRUE(runToEnd());
@@ -717,7 +719,7 @@ TEST_P(MRefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(column(2), Strings{"完了"});
         EXPECT_EQ(line[1], "OK");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder, "part.bin", line, before);
     } else {
         EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
         EXPECT_TRUE(line[1].starts_with("Error ")) << line[1];
@@ -1090,8 +1092,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // second item of the same name in another slot is the table below; a restart
 // of the program is MReplacementAfterRestart. This window never splits a
 // download: the split rows are the single-download window's table.)
-// OtherVersion: the user's file is a part this program began for another
-// version of the file than the server's now (its version note says so).
+// OtherVersion: the user's file carries a note of another version of the
+// file than the server's now and none of an item (an older release's file,
+// a copy that took its notes along): the user's, never written over in
+// place under the resuming policy.
 // AlreadyWhole: the user's file is the server's file whole, noted for the
 // same version. SlotStopAndStart, AllStopAndStart: the transfer is held half
 // way through its body, the slot's stop button or the window's stop button
@@ -1150,7 +1154,7 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f.bin", false},
+    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f1.bin", true},
     {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
     {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
     {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
