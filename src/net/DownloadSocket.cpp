@@ -168,6 +168,8 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
     FirstBuffer.clear();
     SecondBuffer.clear();
     SavedItem = {};
+    if (!TrueDownloadCheck)
+        OwnPartGoneOn = {};
     if (++ReTryCount >= kRetryLimit) {
         MP_Error(CRCHashCheck ? DownloadErrors::ChecksumMismatch : DownloadErrors::TooManyRedirects,
                  0);
@@ -777,6 +779,7 @@ bool DownloadSocket::MP_FileCheck() {
     DownloadItem = choice.file;
     FileName = choice.file.Name();
     ReplaceName = choice.replaces;
+    OwnPartGoneOn = choice.own ? choice.file : rt::FolderItem();
     if (!ReplaceName.empty()) {
         // Overwrite: the old file stays until the new one is whole, and no
         // one else writes it meanwhile.
@@ -986,6 +989,11 @@ void DownloadSocket::overlapDiffers() {
     DownloadCheck = TrueDownloadCheck = false;
     FirstBuffer.clear();
     SecondBuffer.clear();
+    // The answer goes through the folder step again: from the download
+    // folder it began at, so that the rule gives the same folder, never one
+    // made again inside it.
+    if (saveRoot_.IsValid())
+        DownloadFolder = saveRoot_;
     MP_DownloadStart2(DownloadFolder);
 }
 

@@ -184,6 +184,11 @@ public:
     // The file as it was finally saved (its place and corrected name), kept
     // after the reset that follows completion until the next start.
     rt::FolderItem SavedItem;
+    // The item's own part the last start went on with (a numbered part, a
+    // part written aside), kept after the reset until the next start: the
+    // owner holds it across the item's tries (ItemFiles) also when a try
+    // failed before its first byte (a refused continue). Invalid for none.
+    rt::FolderItem OwnPartGoneOn;
     // Input: the expected checksum (8 hex digits CRC-32, 32 MD5, 40 SHA-1).
     std::string CRCHash;
     // Stops the running checksum check; empty when none runs.

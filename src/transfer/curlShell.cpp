@@ -298,6 +298,8 @@ void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
 void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
                                  const std::string& proxy, int proxyPort,
                                  const std::string& referer) {
+    if (starts_ == 0)
+        OwnPartGoneOn = {};
     // A server that redirects in a circle would start the item over forever.
     if (++starts_ > kMaxStarts) {
         MP_Error(DownloadErrors::TooManyRedirects, 0);
@@ -1319,6 +1321,7 @@ bool curlShell::MP_FileCheck() {
     }
     FileName = choice.file.Name();
     ReplaceName = choice.replaces;
+    OwnPartGoneOn = choice.own ? choice.file : rt::FolderItem();
     replaceChosen_ = !ReplaceName.empty();
     if (replaceChosen_) {
         // The old file stays until the new one is whole, and no one else

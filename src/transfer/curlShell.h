@@ -195,6 +195,12 @@ public:
     // rest. Set as a run ends; kept by MP_Initialize (so the owner reads it
     // after an error), cleared when the next run starts.
     std::string FileValidator;
+    // The item's own part the last item's start went on with (a numbered
+    // part, a part written aside), kept after the reset until the next
+    // item: the owner holds it across the item's tries (ItemFiles) also
+    // when a try failed before its first byte (a refused continue).
+    // Invalid for none; never a segment.
+    rt::FolderItem OwnPartGoneOn;
     // Segment number 0 to 4.
     int ID = 0;
     // The absolute redirect target the probe found.

@@ -943,6 +943,9 @@ struct OverlapCase {
     // The same-name policy; under the overwriting one the file is continued
     // only as an owner (the single window's look at the file) decided it.
     int policy = 0;
+    // The save-folder rule: 3 puts the file in a folder of the host's name,
+    // where the file on disk lies too.
+    int rule = 0;
 };
 void PrintTo(const OverlapCase& c, std::ostream* os) {
     *os << c.name;
@@ -954,6 +957,10 @@ const OverlapCase kOverlaps[] = {
     {"AnEqualOverlapIsContinued", false, true, "r.bin", false},
     {"TheItemsOwnEqualPartIsContinued", true, true, "r.bin", false},
     {"AnotherOneUnderTheOverwritingPolicyIsReplacedOnceWhole", false, false, "r.bin", false, 2},
+    // Chosen again in the folder the rule gave, not in one the rule makes
+    // again inside it.
+    {"AnotherOneInTheHostsFolderTakesANumberedNameThere", false, false, "r1.bin", true, 0, 3},
+    {"TheItemsOwnPartInTheHostsFolderIsBegunAnewThere", true, false, "r.bin", false, 0, 3},
 };
 
 class DownloadSocketOverlap : public DownloadSocketScripted,
@@ -961,12 +968,16 @@ class DownloadSocketOverlap : public DownloadSocketScripted,
 
 TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
     const OverlapCase& c = GetParam();
+    const std::string host = "127.0.0.1_" + std::to_string(server().port());
+    const std::string sub = c.rule == 3 ? host + "/" : "";
+    std::filesystem::create_directories(root_ + "/" + sub);
     const std::string before = c.same ? kWhole.substr(0, kHeld) : bm::test::testBytes(kHeld, 77);
-    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", before));
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/" + sub + "r.bin", before));
     if (c.itemsOwn) {
-        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
-                                   "r.bin"));
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/" + sub + "r.bin"),
+                                   OwnFile::KeyOf(url("/r.bin")), "r.bin"));
     }
+    sock.DirectorySave = c.rule;
     server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     server().enqueue(reply("overlap", {part(100)}));
     server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
@@ -988,11 +999,16 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     // answer now is no If-Range for them.
     EXPECT_EQ(requests[1].find("If-Range"), std::string::npos) << requests[1];
     EXPECT_EQ(requests.size(), c.same ? 2u : 3u);
-    EXPECT_TRUE(saved(c.resultName) == kWhole) << saved(c.resultName).size() << " bytes";
+    EXPECT_TRUE(saved(sub + c.resultName) == kWhole)
+        << saved(sub + c.resultName).size() << " bytes";
     if (c.keptAsItWas) {
-        EXPECT_TRUE(saved("r.bin") == before) << "the other file was written";
+        EXPECT_TRUE(saved(sub + "r.bin") == before) << "the other file was written";
     }
-    EXPECT_EQ(exists("r1.bin"), std::string(c.resultName) == "r1.bin") << "a file left beside";
+    EXPECT_EQ(exists(sub + "r1.bin"), std::string(c.resultName) == "r1.bin")
+        << "a file left beside";
+    if (c.rule == 3) {
+        EXPECT_FALSE(exists(sub + host)) << "the rule's folder was made again inside itself";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketOverlap, ::testing::ValuesIn(kOverlaps),

@@ -19,6 +19,7 @@
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -221,6 +222,13 @@ void DownloadWindow::closedEarly(const std::string& fileName) {
 
 void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& fileName,
                                                    const std::string&, const std::string& reason) {
+    // A try that failed before its first byte may have gone on with the
+    // item's own part all the same (a continue the server refused): the
+    // window holds it across the item's tries, and a failure for good takes
+    // a part written aside with it, as for any part the item wrote.
+    for (const rt::FolderItem& part : {DownloadSocket1().OwnPartGoneOn, curlShell1().OwnPartGoneOn})
+        if (part.IsValid() && part.Exists() && OwnFile::Read(part).owner == itemOwner().key)
+            files_.Began(p_StageIndex, settingsURL(p_OriginalURL), part);
     if (code == DownloadErrors::SocketError && bodyStarted_) {
         closedEarly(fileName);
         return;

@@ -11,6 +11,7 @@
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/SoceGetThread.h"
+#include "net/WriteAside.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
@@ -2343,6 +2344,53 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
                          bm::test::EngineRowName());
+
+// The item's own part written aside to replace the user's file, left by an
+// earlier window (stopped, closed, the program ended), and a server that
+// refuses its continue before a byte of it is written (a part shorter than
+// asked): the item fails for good, and its part goes with it, in either
+// engine, the user's file as it was.
+class MOwnPartOfAFailedTry : public DownloadWindowMEngineTest,
+                             public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MOwnPartOfAFailedTry, GoesWithTheItemThatFailsForGood) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 90000;
+    const std::string body = bm::test::testBytes(kSize, 31);
+    const std::string users = bm::test::testBytes(3000, 32);
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", users));
+    bm::test::ScriptedServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const rt::FolderItem part(folder + "/f1.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(part.Path(), body.substr(0, 80000)));
+    ASSERT_TRUE(OwnFile::Begin(part, OwnFile::KeyOf(url), "f.bin"));
+    ASSERT_TRUE(WriteAside::Note(part, "f.bin"));
+    bm::test::ServerCase file;
+    file.respond = [body](const std::string& request) {
+        const std::size_t at = request.find("\r\nRange: bytes=");
+        if (at != std::string::npos) {
+            const std::size_t first = std::stoull(request.substr(at + 15));
+            return std::vector<std::string>{
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+                "-" + std::to_string(first + 999) + "/" + std::to_string(body.size()) +
+                "\r\nContent-Length: 1000\r\n\r\n" + body.substr(first, 1000)};
+        }
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server.setRoute("/f.bin", file);
+    add(url);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == users) << "the user's file changed";
+    EXPECT_EQ(bm::test::EntriesIn(folder), Strings{"f.bin"}) << "the part was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnPartOfAFailedTry, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // A user's file of the item's name before an ftp server, under the
 // continuing policy: continued only once its last bytes are the server's,
