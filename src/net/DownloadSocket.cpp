@@ -825,7 +825,10 @@ bool DownloadSocket::chooseAgain() {
 }
 
 bool DownloadSocket::fileUnmoved() {
-    if (OverlapProof::Unmoved(DownloadItem, seen_, overlap_.ComparedFrom(), overlap_.Compared()))
+    const bool unmoved =
+        OverlapProof::Unmoved(DownloadItem, seen_, overlap_.ComparedFrom(), overlap_.Compared());
+    overlap_.ForgetCompared();
+    if (unmoved)
         return true;
     // Grown, cut or written while its bytes were checked: not the file the
     // check was made on. Nothing is appended.

@@ -142,11 +142,15 @@ public:
     // The bytes of the overlap still to come.
     std::int64_t Remaining() const { return state_ == State::Comparing ? end_ - at_ : 0; }
     // Once Equal: the file's bytes the answer was compared with, from
-    // ComparedFrom() on (kept until the reset, for Unmoved).
+    // ComparedFrom() on (kept for Unmoved until ForgetCompared or the
+    // reset).
     std::string_view Compared() const {
         return state_ == State::Equal ? std::string_view(expected_) : std::string_view();
     }
     std::int64_t ComparedFrom() const { return from_; }
+    // The compared bytes are needed no more (looked at again just before
+    // the first append): their room goes.
+    void ForgetCompared() { std::string().swap(expected_); }
 
 private:
     State state_ = State::Off;
