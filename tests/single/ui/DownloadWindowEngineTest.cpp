@@ -571,7 +571,7 @@ TEST_P(RefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(line[1], "OK");
         EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder(), "part.bin", line, before);
     } else {
         EXPECT_TRUE(line[1].starts_with("Error ") && line[1] != "Error 同一ファイル存在")
             << line[1];
@@ -1110,7 +1110,10 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f.bin", false},
+    // Noted with another version and no item (an older release's file, a
+    // copy): the user's, never written over in place under the resuming
+    // policy.
+    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f1.bin", true},
     {"OtherVersionPolicy1", SingleEvent::OtherVersion, 1, "", true},
     {"OtherVersionPolicy2", SingleEvent::OtherVersion, 2, "f.bin", false},
     {"OtherVersionPolicy3", SingleEvent::OtherVersion, 3, "f1.bin", true},
@@ -1885,10 +1888,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                                     (std::get<1>(info.param) ? "Probed" : "Unprobed");
                          });
 
-// Policy 0 over a file already there that was begun for another version (a
-// part of the server's present file would be continued): the split download
-// writes it anew, the joined file taking its place once whole, and the
-// window shows the name the file is saved under.
+// Policy 0 over the item's own file already there that was begun for
+// another version (a part of the server's present file would be continued):
+// the split download writes it anew, the joined file taking its place once
+// whole, and the window shows the name the file is saved under.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
@@ -1896,6 +1899,8 @@ TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     if (!rt::FolderItem(folder() + "/mid.bin")
              .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(folder() + "/mid.bin"),
+                               OwnFile::KeyOf(nginx_->url("/mid.bin")), "mid.bin"));
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"mid.bin"});
