@@ -228,7 +228,6 @@ public:
     void PushButton8_Action();
     void BevelButton2_Open();
     void BevelButton2_Action();
-    bool ListBox_CellBackgroundPaint(rt::Graphics& g, int row, int column);
     void Event_EnableMenuItems();
     bool _EditCopy_Action();
 

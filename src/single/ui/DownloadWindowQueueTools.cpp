@@ -58,7 +58,6 @@
 
 namespace {
 
-constexpr std::uint32_t kStripe = 0xEDF3FE;
 constexpr int kHistoryRows = 20;
 // The fields the item settings sheet edits, in the order it gathers them.
 constexpr int kEditedFields[] = {0, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22, 23};
@@ -81,11 +80,8 @@ void logEntry(PageSourceLog::Kind kind, const std::string& text) {
 
 void DownloadWindow::bindQueueEvents() {
     SelListBox& list = ListBox1();
-    list.CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
-        if (row % 2 == 1) {
-            g.SetForeColor(kStripe);
-            g.FillRect(0, 0, g.Width(), g.Height());
-        }
+    list.CellBackgroundPaint = [&list](rt::Graphics& g, int row, int) {
+        list.FillStripe(g, row);
         return false;
     };
     list.ConstructContextualMenu = [this](rt::MenuItem& base, int, int) {

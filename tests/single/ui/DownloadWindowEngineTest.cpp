@@ -571,7 +571,7 @@ TEST_P(RefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(line[1], "OK");
         EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder(), "part.bin", line, before);
     } else {
         EXPECT_TRUE(line[1].starts_with("Error ") && line[1] != "Error 同一ファイル存在")
             << line[1];
@@ -1110,7 +1110,10 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f.bin", false},
+    // Noted with another version and no item (an older release's file, a
+    // copy): the user's, never written over in place under the resuming
+    // policy.
+    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f1.bin", true},
     {"OtherVersionPolicy1", SingleEvent::OtherVersion, 1, "", true},
     {"OtherVersionPolicy2", SingleEvent::OtherVersion, 2, "f.bin", false},
     {"OtherVersionPolicy3", SingleEvent::OtherVersion, 3, "f1.bin", true},
@@ -1578,14 +1581,20 @@ TEST_P(SplitDownload, TheJoinBeginsAsTheLastSegmentEnds) {
 }
 
 // A stop or the window's close during the join, at each point the join
-// passes: before the move nothing is moved and the segments are left whole,
-// and the next start puts the file together; once the file is moved the
-// join is finished and logged all the same. The join is held at the point
-// while the stop comes (a stop right after the move is queued at the move).
+// passes: before the move nothing is moved, segment 0 keeps the segments
+// appended so far and the others are left whole, and the next start puts the
+// file together from them without asking the server for any segment again;
+// once the file is moved the join is finished and logged all the same. The
+// join is held at the point while the stop comes (a stop right after the
+// move is queued at the move).
 struct JoinCutCase {
     const char* name;
     FileJointThread::Point at;
     enum Cut { Stop, CloseWindow, StopOnceMoved } cut;
+    // The time the join passes the point it is held at, and the segments
+    // appended by then.
+    int nth = 1;
+    int appended = 0;
 };
 
 void PrintTo(const JoinCutCase& c, std::ostream* os) {
@@ -1594,10 +1603,16 @@ void PrintTo(const JoinCutCase& c, std::ostream* os) {
 
 const JoinCutCase kJoinCuts[] = {
     {"StopBeforeTheFirstAppend", FileJointThread::Point::Begin, JoinCutCase::Stop},
-    {"StopAfterTheAppends", FileJointThread::Point::Appended, JoinCutCase::Stop},
-    {"StopBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::Stop},
-    {"WindowClosedBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::CloseWindow},
-    {"StopRightAfterTheMove", FileJointThread::Point::Moving, JoinCutCase::StopOnceMoved},
+    {"StopAfterSegment1sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 1, 1},
+    {"StopAfterSegment2sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 2, 2},
+    {"StopAfterSegment3sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 3, 3},
+    {"StopAfterSegment4sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 4, 4},
+    {"StopAfterTheAppends", FileJointThread::Point::Appended, JoinCutCase::Stop, 1, 4},
+    {"StopBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::Stop, 1, 4},
+    {"WindowClosedAfterSegment2sAppend", FileJointThread::Point::SegmentAppended,
+     JoinCutCase::CloseWindow, 2, 2},
+    {"WindowClosedBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::CloseWindow, 1, 4},
+    {"StopRightAfterTheMove", FileJointThread::Point::Moving, JoinCutCase::StopOnceMoved, 1, 4},
 };
 
 class JoinCut : public DownloadWindowEngine,
@@ -1616,7 +1631,7 @@ TEST_P(JoinCut, LeavesTheSegmentsForTheNextStartOrFinishesTheJoin) {
                 Qt::QueuedConnection);
         };
     {
-        bm::test::JoinPointHold hold(c.at, there);
+        bm::test::JoinPointHold hold(c.at, c.nth, there);
         w->MP_ReadDownloadList(url, "", false);
         w->PushButton1().Push();
         ASSERT_TRUE(spinUntil([&] { return hold.reached(); }, 60000)) << w->StaticText4().Text();
@@ -1649,16 +1664,30 @@ TEST_P(JoinCut, LeavesTheSegmentsForTheNextStartOrFinishesTheJoin) {
     }
     EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
     EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
-    const SegmentPlan plan = SegmentPlan::For(1000003);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(rt::FolderItem(folder() + "/~mid.bin/segment" + std::to_string(i)).Length(),
-                  static_cast<std::int64_t>(plan.length[i]))
+    const std::string file = readFileBytes(nginx_->root() + "/mid.bin");
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(file.size()));
+    const auto held = static_cast<std::size_t>(plan.first[c.appended] + plan.length[c.appended]);
+    EXPECT_TRUE(readFileBytes(folder() + "/~mid.bin/segment0") == file.substr(0, held))
+        << "segment 0 does not hold the segments appended";
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(rt::FolderItem(folder() + "/~mid.bin/segment" + std::to_string(i)).Exists(),
+                  i > c.appended)
             << "segment " << i;
-    // The next start finishes the file.
+    // The next start finishes the file, fetching no segment again (after a
+    // stop the item stopped is queued again too, and finds its file whole
+    // past its last byte).
+    nginx_->clearAccessLog();
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_FALSE(rt::FolderItem(folder() + "/~mid.bin").Exists());
     EXPECT_NE(history().find("\tOK\tmid.bin\t" + url), std::string::npos) << history();
+    std::vector<std::string> asked;
+    for (const std::string& r : ranges("/mid.bin"))
+        if (!r.empty() && r != "bytes=0-" && r != "bytes=10240-" &&
+            r != "bytes=" + std::to_string(file.size()) + "-")
+            asked.push_back(r);
+    EXPECT_TRUE(asked.empty()) << asked.size() << " segments asked for again, first "
+                               << (asked.empty() ? "" : asked.front());
 }
 
 // What a join cut off by the program's end leaves (no stop took its appends
@@ -1859,10 +1888,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                                     (std::get<1>(info.param) ? "Probed" : "Unprobed");
                          });
 
-// Policy 0 over a file already there that was begun for another version (a
-// part of the server's present file would be continued): the split download
-// writes it anew, the joined file taking its place once whole, and the
-// window shows the name the file is saved under.
+// Policy 0 over the item's own file already there that was begun for
+// another version (a part of the server's present file would be continued):
+// the split download writes it anew, the joined file taking its place once
+// whole, and the window shows the name the file is saved under.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
@@ -1870,6 +1899,8 @@ TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     if (!rt::FolderItem(folder() + "/mid.bin")
              .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(folder() + "/mid.bin"),
+                               OwnFile::KeyOf(nginx_->url("/mid.bin")), "mid.bin"));
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"mid.bin"});
@@ -3277,8 +3308,9 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitStoppedBesideAnotherItemsSpl
                          });
 
 // The program ended between the join's move of the file and its removal of
-// the segments: the next start of the item completes the file already whole
-// and takes the segment folder it left along, in either engine.
+// the segment folder (the segments went as they were appended): the next
+// start of the item completes the file already whole and takes the segment
+// folder it left along, in either engine.
 class JoinEndedAfterTheMove : public DownloadWindowEngine,
                               public ::testing::WithParamInterface<bool /*curl*/> {};
 
@@ -3288,7 +3320,7 @@ TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
     std::unique_ptr<bm::test::CrashLeftovers> left;
     {
         // What the program's end would leave at that point: the moved file
-        // and the segments beside it.
+        // and the segment folder beside it.
         bm::test::JoinPointHold hold(FileJointThread::Point::Moved, [&] {
             left = std::make_unique<bm::test::CrashLeftovers>(folder(), home.root + "/kept",
                                                               "mid.bin");
@@ -3299,8 +3331,10 @@ TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
     const auto life = w->Life();
     w->Close();
     ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    // The folder holds no file by then: it is put back with its notes.
+    std::filesystem::create_directories(folder() + "/~mid.bin");
     left->Restore();
-    ASSERT_TRUE(std::filesystem::exists(folder() + "/~mid.bin/segment1"));
+    ASSERT_TRUE(OwnFile::Pending(rt::FolderItem(folder() + "/~mid.bin"), OwnFile::KeyOf(url), ""));
 
     w = DownloadWindow::New();
     w->CheckBox2().SetValue(GetParam());
