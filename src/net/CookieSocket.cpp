@@ -6,6 +6,7 @@
 #include "common/TextCharset.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
@@ -80,8 +81,11 @@ void CookieSocket::MP_Initialize() {
 }
 
 void CookieSocket::MP_Error(int code) {
+    const std::string refused = code == DownloadErrors::SocketError
+                                    ? CertificateRefusal::Report(*this, ORiginalURL)
+                                    : std::string();
     MP_Initialize();
-    DownloadError(code, "");
+    DownloadError(code, refused);
 }
 
 // --- Start ------------------------------------------------------------------

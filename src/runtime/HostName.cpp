@@ -1,11 +1,14 @@
 #include "runtime/HostName.h"
 
+#include "runtime/Text.h"
+
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace rt {
@@ -26,13 +29,7 @@ const UIDNA* mapper() {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexDigit(static_cast<unsigned char>(c));
 }
 
 std::string percentDecoded(std::string_view s) {
@@ -117,10 +114,17 @@ bool bidiLabelAllowed(std::string_view label) {
             return false;
         classes.push_back(u_charDirection(c));
     }
-    const auto rtl = [](UCharDirection d) {
-        return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER;
+    const auto oneOf = [](UCharDirection d, std::initializer_list<UCharDirection> set) {
+        return std::find(set.begin(), set.end(), d) != set.end();
     };
-    if (classes.empty() || std::none_of(classes.begin(), classes.end(), rtl))
+    const auto all = [&](std::initializer_list<UCharDirection> set) {
+        return std::all_of(classes.begin(), classes.end(),
+                           [&](UCharDirection d) { return oneOf(d, set); });
+    };
+    const auto has = [&](UCharDirection d) {
+        return std::find(classes.begin(), classes.end(), d) != classes.end();
+    };
+    if (!has(U_RIGHT_TO_LEFT) && !has(U_RIGHT_TO_LEFT_ARABIC) && !has(U_ARABIC_NUMBER))
         return true;
     std::size_t last = classes.size();
     while (last > 0 && classes[last - 1] == U_DIR_NON_SPACING_MARK)
@@ -129,51 +133,19 @@ bool bidiLabelAllowed(std::string_view label) {
         return false;
     const UCharDirection first = classes.front();
     const UCharDirection end = classes[last - 1];
-    if (first == U_RIGHT_TO_LEFT || first == U_RIGHT_TO_LEFT_ARABIC) {
-        bool european = false;
-        bool arabic = false;
-        for (const UCharDirection d : classes) {
-            switch (d) {
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-            case U_EUROPEAN_NUMBER_SEPARATOR:
-            case U_COMMON_NUMBER_SEPARATOR:
-            case U_EUROPEAN_NUMBER_TERMINATOR:
-            case U_OTHER_NEUTRAL:
-            case U_BOUNDARY_NEUTRAL:
-            case U_DIR_NON_SPACING_MARK:
-                break;
-            case U_EUROPEAN_NUMBER:
-                european = true;
-                break;
-            case U_ARABIC_NUMBER:
-                arabic = true;
-                break;
-            default:
-                return false;
-            }
-        }
-        return !(european && arabic) && (end == U_RIGHT_TO_LEFT || end == U_RIGHT_TO_LEFT_ARABIC ||
-                                         end == U_EUROPEAN_NUMBER || end == U_ARABIC_NUMBER);
-    }
-    if (first != U_LEFT_TO_RIGHT)
-        return false;
-    for (const UCharDirection d : classes) {
-        switch (d) {
-        case U_LEFT_TO_RIGHT:
-        case U_EUROPEAN_NUMBER:
-        case U_EUROPEAN_NUMBER_SEPARATOR:
-        case U_COMMON_NUMBER_SEPARATOR:
-        case U_EUROPEAN_NUMBER_TERMINATOR:
-        case U_OTHER_NEUTRAL:
-        case U_BOUNDARY_NEUTRAL:
-        case U_DIR_NON_SPACING_MARK:
-            break;
-        default:
-            return false;
-        }
-    }
-    return end == U_LEFT_TO_RIGHT || end == U_EUROPEAN_NUMBER;
+    if (oneOf(first, {U_RIGHT_TO_LEFT, U_RIGHT_TO_LEFT_ARABIC}))
+        return all({U_RIGHT_TO_LEFT, U_RIGHT_TO_LEFT_ARABIC, U_ARABIC_NUMBER, U_EUROPEAN_NUMBER,
+                    U_EUROPEAN_NUMBER_SEPARATOR, U_COMMON_NUMBER_SEPARATOR,
+                    U_EUROPEAN_NUMBER_TERMINATOR, U_OTHER_NEUTRAL, U_BOUNDARY_NEUTRAL,
+                    U_DIR_NON_SPACING_MARK}) &&
+               !(has(U_EUROPEAN_NUMBER) && has(U_ARABIC_NUMBER)) &&
+               oneOf(end,
+                     {U_RIGHT_TO_LEFT, U_RIGHT_TO_LEFT_ARABIC, U_EUROPEAN_NUMBER, U_ARABIC_NUMBER});
+    return first == U_LEFT_TO_RIGHT &&
+           all({U_LEFT_TO_RIGHT, U_EUROPEAN_NUMBER, U_EUROPEAN_NUMBER_SEPARATOR,
+                U_COMMON_NUMBER_SEPARATOR, U_EUROPEAN_NUMBER_TERMINATOR, U_OTHER_NEUTRAL,
+                U_BOUNDARY_NEUTRAL, U_DIR_NON_SPACING_MARK}) &&
+           oneOf(end, {U_LEFT_TO_RIGHT, U_EUROPEAN_NUMBER});
 }
 
 std::vector<std::string_view> dotParts(std::string_view s) {

@@ -101,6 +101,8 @@ bool SSLSocket::PeerEndedInOrder() const {
 
 void SSLSocket::open(QTcpSocket* socket) {
     session_.reset();
+    refusal_.clear();
+    refusalToReport_ = false;
     held_.clear();
     encrypted_ = false;
     closeNotified_ = false;
@@ -119,11 +121,22 @@ bool SSLSocket::allSent() const {
            (!session_ || !session_->HasOutgoing());
 }
 
+std::string SSLSocket::resumeKey(const std::string& name) const {
+    std::string key = Address + " " + std::to_string(Port) + " " + name;
+    if (!VerifyHost.empty())
+        key += " " + std::to_string(VerifyPort);
+    return key;
+}
+
 void SSLSocket::startHandshake() {
     markNotReady();
     encrypted_ = false;
     closeNotified_ = false;
-    session_ = TlsSession::Client(asciiName(peerName()));
+    resumed_ = false;
+    refusal_.clear();
+    refusalToReport_ = false;
+    const std::string name = asciiName(peerName());
+    session_ = TlsSession::Client(name, resumeKey(name));
     if (!session_) {
         fail(ErrorOther, "TLS is not available");
         return;
@@ -136,6 +149,7 @@ void SSLSocket::handshake() {
     send();
     if (status == TlsSession::Status::Again)
         return;
+    resumed_ = session_->Resumed();
     if (status != TlsSession::Status::Ok) {
         sessionFailed();
         return;
@@ -156,10 +170,13 @@ void SSLSocket::sessionFailed() {
         return;
     }
     // The log gets every reason.
-    std::string text = "TLS certificate check failed:";
+    std::string text;
     for (const int reason : reasons)
-        text += " " + QSslError(qtReason(reason)).errorString().toStdString() + ".";
-    fail(ErrorOther, text);
+        text += (text.empty() ? "" : " ") +
+                QSslError(qtReason(reason)).errorString().toStdString() + ".";
+    refusal_ = text;
+    refusalToReport_ = true;
+    fail(ErrorOther, "TLS certificate check failed: " + text);
 }
 
 void SSLSocket::send() {
