@@ -3,6 +3,7 @@
 #include "net/FileNotes.h"
 #include "net/NameSafety.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -218,9 +219,10 @@ bool FileClaims::ClaimedByOther(const rt::FolderItem& file, const std::string& h
 }
 
 FileClaims::Free FileClaims::FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,
-                                       std::string_view name, bool withName) {
+                                       std::string_view name, bool withName, int from) {
     Free free;
-    for (int n = withName ? 0 : 1; n <= NameSafety::NumberedNameLimit(); ++n) {
+    for (int n = withName ? 0 : std::max(1, from); n <= NameSafety::NumberedNameLimit();
+         n = n == 0 ? std::max(1, from) : n + 1) {
         // The stem gives way to the number, so a name at the length limit
         // still finds a free numbered one.
         const rt::FolderItem candidate = NameSafety::FileInFolder(
