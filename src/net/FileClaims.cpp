@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -66,13 +71,47 @@ Lock lockFile(const std::string& path, int& fd, bool& made) {
     return Lock::None;
 }
 
+// Whether every lock the system lists on the file `st` names this process
+// as the one that took it (/proc/locks). A process this program starts is a
+// copy of it until it runs its program: between its fork and its exec it
+// holds every descriptor of the program, the locks of the claims let go a
+// moment before among them, and a file a download of this program finished
+// reads as locked by someone else. Such a lock is this program's own, and
+// its claims know who writes the file; a writer this program handed a
+// claim's descriptor to is held by that claim.
+bool lockedByThisProgram(const struct stat& st) {
+    std::ifstream locks("/proc/locks");
+    char place[64];
+    std::snprintf(place, sizeof place, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const std::string own = std::to_string(::getpid());
+    bool any = false;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind;
+        if (kind == "->")
+            fields >> kind;
+        fields >> mode >> access >> pid >> where;
+        if (where != place)
+            continue;
+        if (kind != "FLOCK" || pid != own)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // Whether another process holds the lock of the file at `path` now. A file
 // this program holds is not asked: its own lock would answer.
 bool lockedElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat st {};
+    if (busy && ::fstat(fd, &st) == 0 && lockedByThisProgram(st))
+        busy = false;
     ::close(fd);
     return busy;
 }
