@@ -71,21 +71,23 @@ Lock lockFile(const std::string& path, int& fd, bool& made) {
     return Lock::None;
 }
 
-// Whether every lock the system lists on the file `st` names this process
-// as the one that took it (/proc/locks). A process this program starts is a
-// copy of it until it runs its program: between its fork and its exec it
-// holds every descriptor of the program, the locks of the claims let go a
-// moment before among them, and a file a download of this program finished
-// reads as locked by someone else. Such a lock is this program's own, and
-// its claims know who writes the file; a writer this program handed a
-// claim's descriptor to is held by that claim.
-bool lockedByThisProgram(const struct stat& st) {
+// Who the system says took the locks of the file `st` (/proc/locks): none
+// (let go since it was found locked), this process alone, or another. A
+// process this program starts is a copy of it until it runs its program:
+// between its fork and its exec it holds every descriptor of the program,
+// the locks of the claims let go a moment before among them, and a file a
+// download of this program finished reads as locked by someone else. Such a
+// lock is this program's own, and its claims know who writes the file; a
+// writer this program handed a claim's descriptor to is held by that claim.
+enum class Holders { None, ThisProgram, Another };
+
+Holders lockHolders(const struct stat& st) {
     std::ifstream locks("/proc/locks");
     char place[64];
     std::snprintf(place, sizeof place, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
     const std::string own = std::to_string(::getpid());
-    bool any = false;
+    Holders holders = Holders::None;
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
         std::string number, kind, mode, access, pid, where;
@@ -96,10 +98,10 @@ bool lockedByThisProgram(const struct stat& st) {
         if (where != place)
             continue;
         if (kind != "FLOCK" || pid != own)
-            return false;
-        any = true;
+            return Holders::Another;
+        holders = Holders::ThisProgram;
     }
-    return any;
+    return holders;
 }
 
 // Whether another process holds the lock of the file at `path` now. A file
@@ -108,12 +110,21 @@ bool lockedElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const auto busy = [fd] {
+        return ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    };
+    bool elsewhere = busy();
     struct stat st {};
-    if (busy && ::fstat(fd, &st) == 0 && lockedByThisProgram(st))
-        busy = false;
+    // A lock let go between the try and the look is tried again: a child's
+    // copy goes at its exec, within moments.
+    for (int look = 0; elsewhere && look < 3 && ::fstat(fd, &st) == 0; ++look) {
+        const Holders holders = lockHolders(st);
+        if (holders == Holders::Another)
+            break;
+        elsewhere = holders == Holders::None && busy();
+    }
     ::close(fd);
-    return busy;
+    return elsewhere;
 }
 
 } // namespace
