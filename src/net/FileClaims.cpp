@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -72,13 +73,7 @@ Lock lockFile(const std::string& path, int& fd, bool& made) {
 }
 
 // Who the system says took the locks of the file `st` (/proc/locks): none
-// (let go since it was found locked), this process alone, or another. A
-// process this program starts is a copy of it until it runs its program:
-// between its fork and its exec it holds every descriptor of the program,
-// the locks of the claims let go a moment before among them, and a file a
-// download of this program finished reads as locked by someone else. Such a
-// lock is this program's own, and its claims know who writes the file; a
-// writer this program handed a claim's descriptor to is held by that claim.
+// (let go since it was found locked), this process, or another.
 enum class Holders { None, ThisProgram, Another };
 
 Holders lockHolders(const struct stat& st) {
@@ -104,8 +99,36 @@ Holders lockHolders(const struct stat& st) {
     return holders;
 }
 
+// Whether a descriptor of this process holds a lock of the file `st`
+// (/proc/self/fdinfo): one that is no claim's, since a claimed file is not
+// asked.
+bool lockedHere(const struct stat& st) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat there {};
+        if (::stat(entry.path().c_str(), &there) != 0 || there.st_dev != st.st_dev ||
+            there.st_ino != st.st_ino)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + name);
+        for (std::string line; std::getline(info, line);)
+            if (line.starts_with("lock:"))
+                return true;
+    }
+    return false;
+}
+
 // Whether another process holds the lock of the file at `path` now. A file
-// this program holds is not asked: its own lock would answer.
+// this program holds is not asked: its own lock would answer. A process
+// this program starts is a copy of it until it runs its program: between
+// its fork and its exec it holds every descriptor of the program, the locks
+// of the claims let go a moment before among them, and a file a download of
+// this program finished would read as locked by someone else. A lock this
+// process took that no descriptor of its own holds any more is such a
+// copy's, this program's own, and its claims know who writes the file (a
+// writer it handed a claim's descriptor to is held by that claim); a lock
+// through a descriptor of its own that is no claim is another writer's, as
+// before.
 bool lockedElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -119,7 +142,7 @@ bool lockedElsewhere(const std::string& path) {
     // copy goes at its exec, within moments.
     for (int look = 0; elsewhere && look < 3 && ::fstat(fd, &st) == 0; ++look) {
         const Holders holders = lockHolders(st);
-        if (holders == Holders::Another)
+        if (holders == Holders::Another || (holders == Holders::ThisProgram && lockedHere(st)))
             break;
         elsewhere = holders == Holders::None && busy();
     }

@@ -26,6 +26,10 @@ enum class Holder {
     OurChildBeforeItsExec,
     // Another process, which opened and locked the file itself.
     AnotherProcess,
+    // A descriptor of this program's own that is no claim's (as a test
+    // stands in for another writer), while a child started a moment before
+    // has not yet run its program.
+    OwnDescriptorThatIsNoClaim,
 };
 
 struct LockRow {
@@ -41,6 +45,7 @@ void PrintTo(const LockRow& row, std::ostream* os) {
 const LockRow kLockRows[] = {
     {"OurChildBeforeItsExec", Holder::OurChildBeforeItsExec, false},
     {"AnotherProcess", Holder::AnotherProcess, true},
+    {"OwnDescriptorThatIsNoClaim", Holder::OwnDescriptorThatIsNoClaim, true},
 };
 
 class FileClaimsLock : public ::testing::TestWithParam<LockRow> {};
@@ -61,6 +66,10 @@ TEST_P(FileClaimsLock, IsAnothersOnlyWhereAnotherProcessTookIt) {
         claim = FileClaims::Take(file, "me");
         ASSERT_TRUE(claim.Held());
     }
+    const int own = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    if (row.holder == Holder::OwnDescriptorThatIsNoClaim)
+        ASSERT_EQ(::flock(own, LOCK_EX | LOCK_NB), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -85,7 +94,7 @@ TEST_P(FileClaimsLock, IsAnothersOnlyWhereAnotherProcessTookIt) {
     ASSERT_EQ(::write(release[1], &c, 1), 1);
     int status = 0;
     ::waitpid(child, &status, 0);
-    for (const int fd : {ready[0], ready[1], release[0], release[1]})
+    for (const int fd : {ready[0], ready[1], release[0], release[1], own})
         ::close(fd);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(elsewhere, row.elsewhere);
