@@ -13,6 +13,7 @@
 // paints of the progress sheet per second (and of its bars, and of all its
 // widgets), and the links listed; for wget its wall time and CPU time
 // per page. Then the machine's load average.
+#include "BenchSupport.h"
 #include "app/ui/ExtractorWindowAdapter.h"
 #include "base/myglobal.h"
 #include "extract/ExtractionStart.h"
@@ -23,6 +24,7 @@
 #include "settings/prefa.h"
 #include "support/CrawlSite.h"
 #include "support/NginxServer.h"
+#include "support/ui/SheetPaints.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -53,48 +55,6 @@ double cpuOf(int who) {
     return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-template <typename P> bool spin(P done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-// The paints of the progress sheet's widgets while a crawl runs.
-class SheetPaints : public QObject {
-public:
-    SheetPaints() { QCoreApplication::instance()->installEventFilter(this); }
-    ~SheetPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
-    // Paints of the sheet as a whole (its content, painted in every pass
-    // that paints any of it), of its two bars, and of all its widgets.
-    long passes = 0;
-    long bars = 0;
-    long all = 0;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !object->isWidgetType())
-            return false;
-        MainWindow* window = MainWindow::IfOpen();
-        waitwindow* sheet = window ? window->WaitIfOpen() : nullptr;
-        if (!sheet)
-            return false;
-        auto* widget = static_cast<QWidget*>(object);
-        QWidget* content = sheet->content();
-        if (widget != content && !content->isAncestorOf(widget))
-            return false;
-        ++all;
-        if (widget == content)
-            ++passes;
-        if (qobject_cast<QProgressBar*>(widget))
-            ++bars;
-        return false;
-    }
-};
-
 struct Round {
     double wall = 0;
     double cpuPerPage = 0;
@@ -109,7 +69,7 @@ Round crawl(const bm::test::NginxServer& nginx, int pages) {
     myglobal::g_stop = myglobal::g_webget = false;
     if (MainWindow* w = MainWindow::IfOpen())
         w->ListBox1().DeleteAllRows();
-    SheetPaints paints;
+    bm::test::SheetPaints paints;
     Round r;
     const double cpu = cpuOf(RUSAGE_SELF);
     QElapsedTimer t;
@@ -119,8 +79,8 @@ Round crawl(const bm::test::NginxServer& nginx, int pages) {
         return r;
     }
     MainWindow* w = MainWindow::IfOpen();
-    spin([&] { return w && !myglobal::g_stop && w->ListCount() > 0 && !w->WaitIfOpen(); },
-         10 * 60 * 1000);
+    bench::spin([&] { return w && !myglobal::g_stop && w->ListCount() > 0 && !w->WaitIfOpen(); },
+                10 * 60 * 1000);
     r.wall = static_cast<double>(t.nsecsElapsed()) / 1e9;
     r.cpuPerPage = (cpuOf(RUSAGE_SELF) - cpu) / (pages + 1) * 1000;
     r.passesPerSecond = static_cast<double>(paints.passes) / r.wall;
@@ -222,7 +182,7 @@ int main(int argc, char** argv) {
     std::printf("load average: %s\n", line.c_str());
     while (rt::WindowCount() > 0)
         rt::WindowAt(0)->Close();
-    spin([] { return false; }, 100);
+    bench::spin([] { return false; }, 100);
     MainWindow::ListFileLocation = nullptr;
     myglobal::Pref = nullptr;
     return 0;

@@ -9,6 +9,7 @@
 #include "runtime/Thread.h"
 #include "support/CrawlSite.h"
 #include "support/NginxServer.h"
+#include "support/ui/SheetPaints.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -20,43 +21,8 @@
 
 namespace {
 
+using bm::test::SheetPaints;
 using bm::test::spinUntil;
-
-// The paints of the progress sheet's widgets, counted by an event filter on
-// the whole application: those delivered while the crawl's own code runs
-// (on a cooperative thread's fiber, where the crawl reports each page) and
-// all of them.
-class SheetPaints : public QObject {
-public:
-    SheetPaints() { QCoreApplication::instance()->installEventFilter(this); }
-    ~SheetPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    int inReports = 0;
-    int all = 0;
-    // Paints of the sheet as a whole: its content, painted in every pass
-    // that paints any of it.
-    int passes = 0;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !object->isWidgetType())
-            return false;
-        MainWindow* window = MainWindow::IfOpen();
-        waitwindow* sheet = window ? window->WaitIfOpen() : nullptr;
-        if (!sheet)
-            return false;
-        auto* widget = static_cast<QWidget*>(object);
-        QWidget* content = sheet->content();
-        if (widget != content && !content->isAncestorOf(widget))
-            return false;
-        ++all;
-        if (widget == content)
-            ++passes;
-        if (rt::onFiber())
-            ++inReports;
-        return false;
-    }
-};
 
 constexpr int kPages = 300;
 
