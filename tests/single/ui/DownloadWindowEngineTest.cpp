@@ -1,4 +1,5 @@
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/SingleWindowWorld.h"
 
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
@@ -92,7 +93,7 @@ constexpr std::uint64_t kBigSeed = 20;
 // the scripted server (misbehaviour) and the curl tool. The window's queue is
 // filled and started as the user does; what counts is what lands on disk,
 // what the servers saw, and the status, error-log and history lines.
-class DownloadWindowEngine : public ::testing::Test {
+class DownloadWindowEngine : public ::testing::Test, public bm::test::SingleWindowWorld {
 protected:
     static void SetUpTestSuite() {
         NginxOptions o;
@@ -110,37 +111,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(nginx_->ok()) << nginx_->error();
-        InterfaceTexts::SetTable("", {});
         nginx_->clearAccessLog();
-        myglobal::g_ErrorLog.clear();
-        pref->DLFolder = folder();
-        pref->DownloadRirekiFolder = home.root;
-        pref->ErrorLogCheck = 1;
-        pref->Log_kiroku = 1;
-        pref->Retry = 2;
-        pref->ReTryTimerTicks = 20;
-        pref->DownloadInterval = 0;
-        pref->TimeOut = 5;
         pref->DownloadBufferSize = 64;
-        pref->bunkatuDL = 1;
-        w = DownloadWindow::New();
+        openWindow();
     }
-    void TearDown() override {
-        const auto life = w->Life();
-        w->Close();
-        spinUntil([&] { return life.expired(); });
-        InterfaceTexts::Reset();
-    }
+    void TearDown() override { closeWindow(); }
 
-    std::string folder() const { return home.root + "/downloads"; }
-    std::string history() const { return readFileBytes(home.root + "/logs/backuplog.txt"); }
-    // The queue has ended: "ダウンロード完了" when every item completed, a
-    // text that counts the failures otherwise.
-    bool idle() const {
-        const std::string t = w->StaticText4().Text();
-        return !w->p_DownloadStartCheck &&
-               (t == "ダウンロード完了" || t.starts_with("ダウンロード終了"));
-    }
     // Queues url and presses the start button; records every status text the
     // window shows until its queue has ended.
     bool run(const std::string& url, int limitMs = 60000) {
@@ -168,9 +144,6 @@ protected:
     }
 
     static std::unique_ptr<NginxServer> nginx_;
-    app_test::IsolatedHome home;
-    bm::test::ScopedPref pref;
-    DownloadWindow* w = nullptr;
     std::vector<std::string> statuses;
 };
 

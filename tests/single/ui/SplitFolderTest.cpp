@@ -1,4 +1,5 @@
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/SingleWindowWorld.h"
 
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
@@ -86,42 +87,17 @@ void PrintTo(const RaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SplitBesideAnotherJoin : public ::testing::TestWithParam<std::tuple<bool, RaceCase>> {
+class SplitBesideAnotherJoin : public ::testing::TestWithParam<std::tuple<bool, RaceCase>>,
+                               public bm::test::SingleWindowWorld {
 protected:
     void SetUp() override {
-        InterfaceTexts::SetTable("", {});
-        myglobal::g_ErrorLog.clear();
-        pref->DLFolder = folder();
-        pref->DownloadRirekiFolder = home.root;
-        pref->ErrorLogCheck = 1;
-        pref->Log_kiroku = 1;
-        pref->Retry = 2;
-        pref->ReTryTimerTicks = 20;
-        pref->DownloadInterval = 0;
-        pref->TimeOut = 5;
-        pref->bunkatuDL = 1;
         std::filesystem::create_directories(folder());
-        w = DownloadWindow::New();
+        openWindow();
     }
     void TearDown() override {
         SplitFolders::SetPointHook(nullptr);
-        const auto life = w->Life();
-        w->Close();
-        spinUntil([&] { return life.expired(); });
-        InterfaceTexts::Reset();
+        closeWindow();
     }
-
-    std::string folder() const { return home.root + "/downloads"; }
-    std::string history() const { return readFileBytes(home.root + "/logs/backuplog.txt"); }
-    bool idle() const {
-        const std::string t = w->StaticText4().Text();
-        return !w->p_DownloadStartCheck &&
-               (t == "ダウンロード完了" || t.starts_with("ダウンロード終了"));
-    }
-
-    app_test::IsolatedHome home;
-    bm::test::ScopedPref pref;
-    DownloadWindow* w = nullptr;
 };
 
 TEST_P(SplitBesideAnotherJoin, TakesOneFolderForEverySegmentAndTheJoin) {

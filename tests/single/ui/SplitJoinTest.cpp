@@ -2,6 +2,7 @@
 // engine, against nginx on 127.0.0.1: the room it takes on the volume, and
 // what a join that fails leaves for the next start.
 #include "single/ui/DownloadWindow.h"
+#include "single/ui/SingleWindowWorld.h"
 
 #include "app/IsolatedHome.h"
 #include "base/myglobal.h"
@@ -49,7 +50,7 @@ constexpr std::uint64_t kJoinFileSeed = 31;
 constexpr std::size_t kJoinRoomFileSize = 16u << 20;
 constexpr std::uint64_t kJoinRoomFileSeed = 32;
 
-class SplitJoin : public ::testing::Test {
+class SplitJoin : public ::testing::Test, public bm::test::SingleWindowWorld {
 protected:
     static void SetUpTestSuite() {
         nginx_ = std::make_unique<NginxServer>();
@@ -60,33 +61,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(nginx_->ok()) << nginx_->error();
-        InterfaceTexts::SetTable("", {});
         nginx_->clearAccessLog();
-        myglobal::g_ErrorLog.clear();
-        pref->DLFolder = home.root + "/downloads";
-        pref->DownloadRirekiFolder = home.root;
-        pref->ErrorLogCheck = 1;
-        pref->Log_kiroku = 1;
-        pref->Retry = 2;
-        pref->ReTryTimerTicks = 20;
-        pref->DownloadInterval = 0;
-        pref->TimeOut = 5;
-        pref->bunkatuDL = 1;
-        w = DownloadWindow::New();
+        openWindow();
     }
-    void TearDown() override {
-        const auto life = w->Life();
-        w->Close();
-        spinUntil([&] { return life.expired(); });
-        InterfaceTexts::Reset();
-    }
+    void TearDown() override { closeWindow(); }
 
-    std::string history() const { return readFileBytes(home.root + "/logs/backuplog.txt"); }
-    bool idle() const {
-        const std::string t = w->StaticText4().Text();
-        return !w->p_DownloadStartCheck &&
-               (t == "ダウンロード完了" || t.starts_with("ダウンロード終了"));
-    }
     // Queues url and presses the start button; true once the queue has
     // ended.
     bool run(const std::string& url, int limitMs = 60000) {
@@ -113,9 +92,6 @@ protected:
     }
 
     static std::unique_ptr<NginxServer> nginx_;
-    app_test::IsolatedHome home;
-    bm::test::ScopedPref pref;
-    DownloadWindow* w = nullptr;
 };
 
 std::unique_ptr<NginxServer> SplitJoin::nginx_;
