@@ -11,8 +11,9 @@
 
 // A folder seen through FUSE as a share or a stick shows it
 // (support/fuse/FuseFolder.cpp), mounted at `mountPoint()` over `folder`
-// while this lives: extended attributes refused, or lost on a rename, and
-// the times of a stat in whole multiples of `timeGrain` seconds. Two of them
+// while this lives: extended attributes refused, or lost on a rename, the
+// times of a stat in whole multiples of `timeGrain` seconds, appends without
+// a shared end, files numbered with the numbers of files removed. Two of them
 // over one folder are two views of it, as two machines see one share.
 // `ok()` is false, with `why()`, where it cannot be had: no /dev/fuse, no
 // right to mount.
@@ -26,6 +27,13 @@ struct FuseOptions {
     // How long the kernel keeps a name it found: 0 where another view
     // renames or removes files while this one reads them.
     int nameCacheSeconds = 1;
+    // false: the view appends itself, from the end it saw when the file was
+    // opened, as sshfs clients do; two views appending to one file at once
+    // write over each other.
+    bool sharedAppend = true;
+    // A file made after one was removed takes the removed one's number, as
+    // on ext4.
+    bool reuseNumbers = false;
 };
 
 class FuseFolder {
@@ -96,6 +104,10 @@ public:
             args << "--attributes-lost-on-rename";
         if (options_.timeGrain > 0)
             args << QString("--time-grain=%1").arg(options_.timeGrain);
+        if (!options_.sharedAppend)
+            args << "--no-shared-append";
+        if (options_.reuseNumbers)
+            args << "--reuse-numbers";
         args << QString::fromStdString("--faults=" + faults_);
         args << "-o" << QString("entry_timeout=%1").arg(options_.nameCacheSeconds);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
