@@ -120,6 +120,12 @@ TEST(FuseFolderFaults, FailAsScheduledAndHeal) {
     EXPECT_EQ(statError(file), EIO);
     EXPECT_EQ(writeError(file), EIO);
 
+    view.fail(EIO, bm::test::FuseFolder::Scope::Bytes);
+    EXPECT_EQ(statError(file), 0) << "a client answers what it knows of the file";
+    EXPECT_EQ(writeError(file), EIO);
+    EXPECT_EQ(::open(file.c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, EIO);
+
     view.heal();
     EXPECT_EQ(statError(file), 0);
     EXPECT_EQ(writeError(file), 0);

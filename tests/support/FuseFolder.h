@@ -61,9 +61,12 @@ public:
     // The share's faults, as its server or its stick has them: from now on
     // the calls of `scope` fail with `error` (an errno), for `lasting` or,
     // when it is zero, until heal() or the next fail(). Every call but the
-    // unmount's (Scope::All: a server gone away), or only the calls that add
-    // bytes or names (Scope::Grow: a full volume).
-    enum class Scope { All, Grow };
+    // unmount's (Scope::All: a server gone away), only the calls that add
+    // bytes or names (Scope::Grow: a full volume), or every call but a look
+    // at a file's attributes or a folder's names (Scope::Bytes: a server gone
+    // away from a client that answers those from what it knows, as sshfs
+    // does for a while).
+    enum class Scope { All, Grow, Bytes };
     void fail(int error, Scope scope,
               std::chrono::milliseconds lasting = std::chrono::milliseconds(0)) {
         long long until = 0;
@@ -71,8 +74,10 @@ public:
             until = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch() + lasting)
                         .count();
-        writeFaults(std::to_string(error) + (scope == Scope::All ? " all " : " grow ") +
-                    std::to_string(until) + "\n");
+        const char* named = scope == Scope::All    ? " all "
+                            : scope == Scope::Grow ? " grow "
+                                                   : " bytes ";
+        writeFaults(std::to_string(error) + named + std::to_string(until) + "\n");
     }
     void heal() { writeFaults(""); }
 

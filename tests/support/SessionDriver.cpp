@@ -2,6 +2,7 @@
 
 #include "net/NotesStoreName.h"
 #include "single/SegmentPlan.h"
+#include "support/NotesStoreFiles.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
@@ -392,9 +393,8 @@ void SessionDriver::actOnSlow(const SessionItem& item) {
     note("item " + std::to_string(item.id) + " held half way: " + SlowEndName(item.slowEnd));
     if (FolderEvents && plan_.deleteStore && !storeDeleted_) {
         storeDeleted_ = true;
-        std::error_code ec;
         note("the folder's notes store is deleted");
-        std::filesystem::remove(folder_ + "/" + FileNotes::kStoreFileName, ec);
+        RemoveNotesStore(folder_);
     }
     const auto w = static_cast<std::size_t>(item.window);
     switch (item.slowEnd) {

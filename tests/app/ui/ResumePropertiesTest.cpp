@@ -8,6 +8,7 @@
 #include "single/SegmentPlan.h"
 #include "support/FatImage.h"
 #include "support/FuseFolder.h"
+#include "support/NotesStoreFiles.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/SessionDriver.h"
@@ -375,24 +376,19 @@ private:
 };
 
 // The user.* attributes of every file and folder under `folder`, and the
-// bytes of its notes store: what a kill leaves of the notes (a stop and a
+// files of its notes store: what a kill leaves of the notes (a stop and a
 // close note more).
 class NotesOnDisk {
 public:
-    explicit NotesOnDisk(const std::string& folder) : folder_(folder) {
-        store_ = bm::test::readFileBytes(storePath());
-        storeThere_ = fs::exists(storePath());
+    explicit NotesOnDisk(const std::string& folder) : store_(folder) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(folder_, ec);
+        for (auto it = fs::recursive_directory_iterator(folder, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             attributes_[it->path().string()] = attributesOf(it->path().string());
     }
     // Puts them back as they were, on the files still there.
     void Restore() const {
-        if (storeThere_)
-            bm::test::writeFileBytes(storePath(), store_);
-        else
-            fs::remove(storePath());
+        store_.Restore();
         for (const auto& [path, notes] : attributes_) {
             if (!fs::exists(path))
                 continue;
@@ -405,14 +401,11 @@ public:
     }
 
 private:
-    std::string storePath() const { return folder_ + "/" + FileNotes::kStoreFileName; }
     static std::map<std::string, std::string> attributesOf(const std::string& path) {
         return bm::test::attributesOf(path, "user.");
     }
 
-    std::string folder_;
-    std::string store_;
-    bool storeThere_ = false;
+    bm::test::NotesStoreSnapshot store_;
     std::map<std::string, std::map<std::string, std::string>> attributes_;
 };
 
@@ -422,7 +415,7 @@ std::uintmax_t BytesUnder(const std::string& folder) {
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file() &&
-            !it->path().filename().string().starts_with(FileNotes::kStoreFileName))
+            !bm::test::IsNotesStoreName(fs::relative(it->path(), folder).string()))
             total += it->file_size();
     return total;
 }
@@ -653,7 +646,7 @@ void ResumeTable::Run() {
             << BytesUnder(first) << " bytes on disk";
         std::unique_ptr<NotesOnDisk> killed;
         if (row.event == Event::StoreDeleted)
-            fs::remove(first + "/" + FileNotes::kStoreFileName, ec);
+            bm::test::RemoveNotesStore(first);
         if (row.event == Event::Kill)
             killed = std::make_unique<NotesOnDisk>(first);
         w->PressStop();

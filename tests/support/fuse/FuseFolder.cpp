@@ -17,10 +17,12 @@
 //                             share whose server is away or a stick that is
 //                             full fails them: F holds "<errno> <scope>
 //                             <until>", errno a number, scope "all" (every
-//                             call but the unmount's) or "grow" (the calls
+//                             call but the unmount's), "grow" (the calls
 //                             that add bytes or names: write, create, mkdir,
 //                             mknod, link, symlink, fallocate, a truncate,
-//                             setxattr), until the CLOCK_REALTIME
+//                             setxattr) or "bytes" (every call but getattr,
+//                             access and readdir, which a client answers
+//                             from what it knows), until the CLOCK_REALTIME
 //                             milliseconds it ends at (0: until F changes);
 //                             an empty or missing F fails nothing
 // --no-shared-append          a file opened to append is written from the
@@ -82,7 +84,7 @@ std::vector<ino_t> gFreed;
 // The fault the control file names, read again whenever the file changes.
 struct Fault {
     int error = 0;
-    bool all = false;
+    enum class Scope { All, Grow, Bytes } scope = Scope::All;
     long long until = 0;
 };
 Fault gFault;
@@ -114,28 +116,41 @@ void ReadFaults() {
         long long until = 0;
         if (std::fscanf(f, "%d %15s %lld", &error, scope, &until) == 3 && error > 0) {
             gFault.error = error;
-            gFault.all = std::strcmp(scope, "all") == 0;
+            gFault.scope = std::strcmp(scope, "all") == 0     ? Fault::Scope::All
+                           : std::strcmp(scope, "bytes") == 0 ? Fault::Scope::Bytes
+                                                              : Fault::Scope::Grow;
             gFault.until = until;
         }
         std::fclose(f);
     }
 }
 
+// The kinds of call a fault may spare.
+enum Call { kLooks = 0, kGrows = 1, kOther = 2 };
+
 // The errno a call of that kind fails with now, or 0.
-int Faulted(bool grows) {
+int Faulted(int call) {
     if (gFaults.empty())
         return 0;
     ReadFaults();
-    if (gFault.error == 0 || (!gFault.all && !grows))
+    if (gFault.error == 0 || (gFault.scope == Fault::Scope::Grow && call != kGrows) ||
+        (gFault.scope == Fault::Scope::Bytes && call == kLooks))
         return 0;
     if (gFault.until != 0 && NowMs() >= gFault.until)
         return 0;
     return gFault.error;
 }
 
+// `grows`: true for a call that adds bytes or names, false for any other.
 #define FAULT_POINT(grows)                                                                         \
     do {                                                                                           \
-        if (const int e = Faulted(grows))                                                          \
+        if (const int e = Faulted((grows) ? kGrows : kOther))                                      \
+            return -e;                                                                             \
+    } while (0)
+// A look at a file's attributes or a folder's names.
+#define LOOK_POINT()                                                                               \
+    do {                                                                                           \
+        if (const int e = Faulted(kLooks))                                                         \
             return -e;                                                                             \
     } while (0)
 
@@ -193,7 +208,7 @@ void Made(int fd) {
 }
 
 int GetAttr(const char* path, struct stat* st) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     if (::lstat(Real(path).c_str(), st) != 0)
         return Fail();
     Coarsen(st);
@@ -201,7 +216,7 @@ int GetAttr(const char* path, struct stat* st) {
 }
 
 int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     if (::fstat(static_cast<int>(fi->fh), st) != 0)
         return Fail();
     Coarsen(st);
@@ -209,7 +224,7 @@ int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
 }
 
 int Access(const char* path, int mask) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     return ::access(Real(path).c_str(), mask) == 0 ? 0 : Fail();
 }
 
@@ -223,7 +238,7 @@ int ReadLink(const char* path, char* buf, size_t size) {
 }
 
 int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info*) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     DIR* d = ::opendir(Real(path).c_str());
     if (!d)
         return Fail();

@@ -285,7 +285,7 @@ namespace {
 // another folder that keeps no attributes, and brought back; what the
 // program knows of it from here is what the disk holds.
 void StoreAwayAndBack(const std::string& folder, const std::string& elsewhere) {
-    const std::string store = folder + "/" + FileNotes::kStoreFileName;
+    const std::string store = folder + "/" + FileNotes::kStoreFolderName;
     std::error_code ec;
     std::filesystem::rename(store, store + ".away", ec);
     std::filesystem::create_directories(elsewhere, ec);
