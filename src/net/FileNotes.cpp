@@ -363,6 +363,10 @@ struct Writer {
     // number meanwhile. False once its writer let go while the store could
     // not be written: noted as it was let go once the store answers.
     bool held = true;
+    // Its bytes are of the noted version: it noted the file, or took it on
+    // as it was noted. One that took on a part a writer that ended left
+    // (its bytes past their note of no known version) writes it anew.
+    bool proven = true;
     std::string path;
 };
 
@@ -506,8 +510,10 @@ public:
         const bool exact =
             now.length == e.length && FileSight::SameTime(e.modified, now.modified, step);
         const auto w = writers_.find(place.key());
-        const bool writersOwn = w != writers_.end() && numbered && w->second.device == now.device &&
-                                w->second.inode == now.inode;
+        // The writer took the file on where an entry spoke of it (through
+        // whichever view this run sees it by).
+        const bool writersOwn =
+            w != writers_.end() && w->second.device == now.device && w->second.inode == now.inode;
         if (writersOwn && w->second.held)
             return exact ? Match::Exact : Match::Grown;
         // The versions before noted nothing a file shows of itself.
@@ -657,7 +663,7 @@ private:
                 continue;
             }
             bool done = true;
-            if (now.exists && now.device == w.device && now.inode == w.inode) {
+            if (w.proven && now.exists && now.device == w.device && now.inode == w.inode) {
                 Found found = best(f, place, now);
                 Entry e = found.entry ? *found.entry : Entry{};
                 if (found.entry && found.match != Match::None && NoteAsItIs(e, place, now)) {
@@ -840,7 +846,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
                 w->second.held = false;
             return;
         }
-        if (!found.entry || found.match == Match::None) {
+        // Bytes of no known version (a part a writer that ended left, taken
+        // on and let go unwritten) are never noted as the noted version's.
+        const bool proven = w != writers.end() ? w->second.proven : found.match == Match::Exact;
+        if (!found.entry || found.match == Match::None || !proven) {
             if (w != writers.end())
                 writers.erase(w);
             return;
@@ -863,8 +872,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     const auto w = writers.find(place.key());
     const bool own =
         w != writers.end() && w->second.device == now.device && w->second.inode == now.inode;
-    if (found.match == Match::Exact || own)
-        writers[place.key()] = Writer{now.device, now.inode, true, place.path()};
+    // The writer holds the file from here: what it does to it is its own,
+    // but only a file as it was noted holds bytes of the noted version.
+    const bool proven = found.match == Match::Exact || (own && w->second.proven);
+    writers[place.key()] = Writer{now.device, now.inode, true, proven, place.path()};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
     if (found.entry->writing && now.length >= found.entry->length) {
@@ -932,7 +943,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         e.notes[name] = value;
     if (!s.Of(place).Write({{place.name, e}}))
         return false;
-    s.Writers()[place.key()] = Writer{now.device, now.inode, true, place.path()};
+    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true, place.path()};
     s.Watch(place, e);
     return true;
 }
@@ -948,7 +959,8 @@ bool Proven(const rt::FolderItem& item) {
         return false;
     // What this run's own writer added since its note is of the noted
     // version; only what a writer that ended left is unknown.
-    return found.match != Match::Grown || s.Writers().count(place.key()) > 0;
+    const auto w = s.Writers().find(place.key());
+    return found.match != Match::Grown || (w != s.Writers().end() && w->second.proven);
 }
 
 void Writing(const rt::FolderItem& item) {
