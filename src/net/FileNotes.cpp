@@ -130,12 +130,6 @@ public:
     // where it changed, or `listAgain`). False while any of them cannot be
     // read.
     bool Refresh(bool listAgain = false) {
-        struct stat st {};
-        if (::stat(folder_.c_str(), &st) == 0 &&
-            (st.st_dev != volumeDevice_ || volume_.step == 0)) {
-            volumeDevice_ = st.st_dev;
-            volume_ = FileSight::VolumeOf(folder_);
-        }
         std::map<std::string, Entry> aside;
         bool ok = single_.Refresh(&aside);
         ok = list(listAgain) && ok;
@@ -148,8 +142,16 @@ public:
         return ok;
     }
 
-    // What the folder's volume keeps of its files' times and numbers.
-    const FileSight::Volume& Volume() const { return volume_; }
+    // What the folder's volume keeps of its files' times and numbers, as the
+    // file `seen` there shows it (asked again when the folder is another
+    // device's: mounted anew).
+    const FileSight::Volume& Volume(const Sight& seen) {
+        if (volume_.step == 0 || seen.device != volumeDevice_) {
+            volumeDevice_ = seen.device;
+            volume_ = FileSight::VolumeOf(folder_);
+        }
+        return volume_;
+    }
 
     bool HasUnwritten() const { return own_.HasUnwritten(); }
 
@@ -169,15 +171,20 @@ public:
         return out;
     }
 
-    // Every name an entry is kept under, with its entries.
-    template <typename Visit> void ForEachName(Visit visit) const {
-        std::set<std::string> names;
+    // Every entry, with its name, log by log (a name kept in two logs is
+    // visited for each, an entry an end hides too: Hidden tells).
+    template <typename Visit> void ForEachEntry(Visit visit) const {
         forLogs([&](const NotesLog& log) {
             for (const auto& [name, e] : log.Entries())
-                names.insert(name);
+                visit(name, e);
         });
-        for (const std::string& name : names)
-            visit(name);
+    }
+
+    // Whether an end of a higher turn hides `e`, an entry of `name`.
+    bool Hidden(const std::string& name, const Entry& e) const {
+        std::uint64_t ended = 0;
+        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
+        return ended > 0 && e.turn <= ended;
     }
 
     // The names of the entries kept of `name` and of anything inside it.
@@ -318,7 +325,7 @@ private:
     std::map<std::string, NotesLog> others_;
     bool listed_ = false;
     Listing listing_;
-    dev_t volumeDevice_ = 0;
+    std::uint64_t volumeDevice_ = 0;
     FileSight::Volume volume_;
 };
 
@@ -449,7 +456,7 @@ public:
         if (!found.entry) {
             if (std::optional<Entry> old = oldEntry(place)) {
                 found.entry = std::move(old);
-                found.match = matchOf(*found.entry, now, place, f.Volume());
+                found.match = matchOf(*found.entry, now, place, f.Volume(now));
             }
         }
         return found;
@@ -476,12 +483,12 @@ public:
         e.device = now.device;
         e.inode = now.inode;
         e.born = now.born;
-        e.step = Of(place).Volume().step;
+        e.step = Of(place).Volume(now).step;
         e.bytes = {};
         e.shown = false;
         if (now.folder)
             return true;
-        if (!FileSight::BytesOf(place.path(), now.length, e.bytes))
+        if (!FileSight::BytesOf(place.path(), now, now.length, e.bytes))
             return false;
         e.shown = true;
         return true;
@@ -532,7 +539,7 @@ public:
             !writersOwn)
             return Match::None;
         FileSight::Bytes bytes;
-        if (!FileSight::BytesOf(place.path(), e.length, bytes) || !(bytes == e.bytes))
+        if (!FileSight::BytesOf(place.path(), now, e.length, bytes) || !(bytes == e.bytes))
             return Match::None;
         return m;
     }
@@ -587,7 +594,7 @@ private:
     Found best(FolderStore& f, const Place& place, const Sight& now) {
         Found found;
         for (const Entry* e : f.Candidates(place.name)) {
-            const Match m = matchOf(*e, now, place, f.Volume());
+            const Match m = matchOf(*e, now, place, f.Volume(now));
             if (m != Match::None) {
                 found.entry = *e;
                 found.match = m;
@@ -606,39 +613,40 @@ private:
     // none.
     std::optional<std::string> renamed(FolderStore& f, const Place& place, const Sight& now) {
         // A folder is never followed: a new one may have the number of one
-        // removed.
-        if (!now.exists || now.unknown || now.folder)
+        // removed. Nor is an empty file (as the program begins its own).
+        if (!now.exists || now.unknown || now.folder || now.length == 0)
             return std::nullopt;
         std::optional<std::string> same;
-        std::vector<std::string> alike;
-        f.ForEachName([&](const std::string& other) {
-            if (other == place.name || other.find('/') != std::string::npos)
+        std::set<std::string> alike;
+        const std::int64_t stepNow = f.Volume(now).step;
+        f.ForEachEntry([&](const std::string& other, const Entry& e) {
+            // As it was when its writer let go of it: what a writer that
+            // ended left is nobody's to follow. Told by what the entry holds
+            // first, so that a look costs a walk of the entries and no more
+            // for the many that cannot be the file.
+            if (other == place.name || other.find('/') != std::string::npos || e.notes.empty() ||
+                !e.shown || e.length != now.length ||
+                !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
+                same == other || alike.count(other) > 0 || f.Hidden(other, e))
                 return;
-            for (const Entry* e : f.Candidates(other)) {
-                // As it was when its writer let go of it: what a writer that
-                // ended left is nobody's to follow.
-                if (e->notes.empty() || !e->shown || e->length != now.length)
-                    continue;
-                const Sight there = FileSight::Of(place.folder + "/" + other);
-                if (there.exists || there.unknown)
-                    return;
-                if (matchOf(*e, now, place, f.Volume()) != Match::Exact)
-                    continue;
-                // A driver that numbers a volume's files anew at every mount
-                // (a FUSE one for exFAT) gives the same file another number:
-                // the number decides where it is the same, else the one entry
-                // the file confirms.
-                if (e->inode != 0 && e->device == now.device && e->inode == now.inode)
-                    same = other;
-                else
-                    alike.push_back(other);
+            const Sight there = FileSight::Of(place.folder + "/" + other);
+            if (there.exists || there.unknown)
                 return;
-            }
+            if (matchOf(e, now, place, f.Volume(now)) != Match::Exact)
+                return;
+            // A driver that numbers a volume's files anew at every mount (a
+            // FUSE one for exFAT) gives the same file another number: the
+            // number decides where it is the same, else the one entry the
+            // file confirms.
+            if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
+                same = other;
+            else
+                alike.insert(other);
         });
         if (same)
             return same;
         if (alike.size() == 1)
-            return alike.front();
+            return *alike.begin();
         return std::nullopt;
     }
 

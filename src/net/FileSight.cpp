@@ -129,31 +129,28 @@ bool SameTime(std::int64_t a, std::int64_t b, std::int64_t step) {
     return (a > b ? a - b : b - a) < std::max<std::int64_t>(step, 1);
 }
 
-bool BytesOf(const std::string& path, std::int64_t length, Bytes& out) {
+bool BytesOf(const std::string& path, const Sight& seen, std::int64_t length, Bytes& out) {
+    if (!seen.exists || seen.folder || seen.length < length || length < 0)
+        return false;
+    const Seen asSeen{seen.device, seen.inode, seen.length, seen.modified, seen.changed, length};
+    const auto cached = [&](const Seen& key) {
+        Cache& c = cache();
+        const std::lock_guard<std::mutex> guard(c.lock);
+        const auto it = c.byPath.find(path);
+        if (it == c.byPath.end() || !(it->second.first == key))
+            return false;
+        out = it->second.second;
+        return true;
+    };
+    if (cached(asSeen))
+        return true;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < length || length < 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < length) {
         ::close(fd);
         return false;
-    }
-    const Seen seen{
-        static_cast<std::uint64_t>(st.st_dev),
-        static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::int64_t>(st.st_size),
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec,
-        length};
-    {
-        Cache& c = cache();
-        const std::lock_guard<std::mutex> guard(c.lock);
-        const auto it = c.byPath.find(path);
-        if (it != c.byPath.end() && it->second.first == seen) {
-            out = it->second.second;
-            ::close(fd);
-            return true;
-        }
     }
     ++reads;
     std::string bytes;
@@ -169,11 +166,13 @@ bool BytesOf(const std::string& path, std::int64_t length, Bytes& out) {
     ::close(fd);
     if (!ok)
         return false;
+    // Kept for the file as the look before saw it: the next look that sees
+    // it so takes the digests as they are.
     Cache& c = cache();
     const std::lock_guard<std::mutex> guard(c.lock);
     if (c.byPath.size() >= kCached)
         c.byPath.clear();
-    c.byPath[path] = {seen, b};
+    c.byPath[path] = {asSeen, b};
     out = b;
     return true;
 }

@@ -63,9 +63,9 @@ struct Bytes {
 // The digests of the bytes of the file at `path` a note of it at `length`
 // bytes is taken over (the file may have grown since); false where they
 // cannot be read (the file shorter than that, unreadable, no regular file).
-// A file looked at again as it was (its number, length and times) is not
-// read again.
-bool BytesOf(const std::string& path, std::int64_t length, Bytes& out);
+// A file as `seen` just now that was read as it is (its number, length and
+// times) is not opened again.
+bool BytesOf(const std::string& path, const Sight& seen, std::int64_t length, Bytes& out);
 
 // How many files' bytes were read, for the benchmarks.
 std::uint64_t ReadsForBenchmarks();

@@ -180,6 +180,67 @@ const AwayRow kAwayRows[] = {
 INSTANTIATE_TEST_SUITE_P(NotesStoreProcessTest, ShareAwayProcess, ::testing::ValuesIn(kAwayRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The share's store of notes cannot be read (a log of it is no regular
+// file, a share that answers a look at it but not its bytes), while a file
+// of the item's name is there, the first bytes of the server's file (a
+// download begun earlier, which the resuming policy goes on with where its
+// notes can be read): the item ends "ダウンロードファイル不明" and the file
+// stays as it was, whole, in both windows and both engines: nothing is cut
+// before the file names its item.
+struct UnreadRow {
+    const char* name;
+    bool curl;
+    bool single;
+};
+
+class UnreadStoreProcess : public app_test::ProgramProcessTest,
+                           public ::testing::WithParamInterface<UnreadRow> {};
+
+TEST_P(UnreadStoreProcess, CutsNothing) {
+    const UnreadRow& row = GetParam();
+    bm::test::FuseFolder share(home.root + "/beneath", home.root + "/share",
+                               {.noAttributes = true});
+    if (!share.ok())
+        GTEST_SKIP() << share.why();
+    const std::string downloads = share.mountPoint() + "/dl";
+    ASSERT_TRUE(fs::create_directories(downloads));
+    const std::string body = bm::test::testBytes(300000, 81);
+    const std::string begun = body.substr(0, 100000);
+    ASSERT_TRUE(bm::test::writeFileBytes(downloads + "/f.bin", begun));
+    ASSERT_TRUE(fs::create_directories(downloads + "/" + FileNotes::kStoreFileName));
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase f;
+    f.respond = [body](const std::string& request) {
+        const bm::test::VersionedAnswer a =
+            bm::test::rangedAnswer(request, body, "ETag: \"v1\"\r\n");
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server.setRoute("/f/f.bin", f);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f/f.bin";
+
+    writeSettings(downloads, "Retry=0\nListEndRetry=0\nSameFileName=0\nbunkatuDL=0\ncURLengine=" +
+                                 std::to_string(row.curl ? 1 : 0) + "\n");
+    startFirst();
+    EXPECT_EQ(run({row.single ? "--uasw" : "--uamw", QString::fromStdString(url)}).exitCode, 0);
+    ASSERT_TRUE(spinUntil([&] { return !LinesFor(HistoryIn(home.root), url).empty(); }, 60000))
+        << firstErrors.toStdString();
+    const std::vector<std::string> ended = LinesFor(HistoryIn(home.root), url);
+    EXPECT_NE(ended.back().find("ダウンロードファイル不明"), std::string::npos) << ended.back();
+    const std::string after = bm::test::readFileBytes(downloads + "/f.bin");
+    EXPECT_TRUE(after == begun) << "the file was changed: " << after.size() << " bytes";
+}
+
+const UnreadRow kUnreadRows[] = {
+    {"SocketMulti", false, false},
+    {"CurlMulti", true, false},
+    {"SocketSingle", false, true},
+    {"CurlSingle", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(NotesStoreProcessTest, UnreadStoreProcess,
+                         ::testing::ValuesIn(kUnreadRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Two machines save into one share at once: two copies of the program, each
 // with its own home, on two views of one folder whose clients have no
 // shared append (as two sshfs mounts of one export), 30 small files each.

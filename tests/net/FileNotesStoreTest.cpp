@@ -404,6 +404,52 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
     }
 }
 
+// The share that holds the store goes away for a moment (its server gone:
+// every call fails, or all but a look at a file's attributes, which a client
+// answers from what it knows) while a part is written there, and comes
+// back. Meanwhile the folder keeps no note and a writer's let-go cannot be
+// noted; once the share answers, the store is read again: the part is the
+// item's own, its bytes of the version it was noted for (its writer let go
+// of it in this run), and the folder takes new notes.
+TEST_F(NotesStore, AStoreThatCouldNotBeReadIsReadAgainOnceItsShareAnswers) {
+    using Scope = bm::test::FuseFolder::Scope;
+    for (const Scope scope : {Scope::All, Scope::Bytes}) {
+        SCOPED_TRACE(scope == Scope::All ? "EveryCallFails" : "AttributesStillAnswer");
+        bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
+        if (!share.ok())
+            GTEST_SKIP() << share.why();
+        const std::string dl = share.mountPoint() + "/dl";
+        fs::remove_all(root + "/beneath/dl");
+        fs::create_directories(dl);
+        restart();
+        const rt::FolderItem part(dl + "/f.bin");
+        ASSERT_TRUE(writeFileBytes(part.Path().string(), ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        ASSERT_TRUE(writeFileBytes(part.Path().string(), bm::test::testBytes(300000, 5)));
+
+        share.fail(EIO, scope);
+        EXPECT_EQ(OwnFile::Read(part).owner, "");
+        EXPECT_FALSE(FileNotes::Proven(part));
+        FileNotes::LetGo(part);
+        const rt::FolderItem other(dl + "/g.bin");
+        EXPECT_FALSE(FileNotes::Set(other, "user.brackenmoore.test", "x"));
+        share.heal();
+
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(part).version, "\"v1\"");
+        EXPECT_TRUE(FileNotes::Proven(part));
+        ASSERT_TRUE(writeFileBytes(other.Path().string(), "g"));
+        EXPECT_TRUE(OwnFile::Begin(other, kItemB, "g.bin")) << "the folder takes no new notes";
+        FileNotes::LetGo(other);
+        // A new run finds the part as its writer let go of it.
+        restart();
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_TRUE(FileNotes::Proven(part));
+        EXPECT_EQ(OwnFile::Read(other).owner, kItemB);
+    }
+}
+
 // A store cut short inside a note (the program or the machine ended while
 // it was written): every note reads as it was once set, whole, or not at
 // all; never a cut key that some item might be taken for.

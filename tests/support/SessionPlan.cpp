@@ -217,7 +217,12 @@ std::string SessionPlan::Describe() const {
     out << "\n";
     out << "  folder (where drawn): " << SessionFolderName(folder)
         << (renameStoppedPart ? "; a stopped part renamed" : "")
-        << (deleteStore ? "; the notes store deleted at the first slow item" : "") << "\n";
+        << (deleteStore ? "; the notes store deleted at the first slow item" : "")
+        << (replaceStoppedPart ? (replaceWithItsTimes
+                                      ? "; a stopped part replaced by a copy of its length and time"
+                                      : "; a stopped part replaced by a longer file of its name")
+                               : "")
+        << "\n";
     return out.str();
 }
 
@@ -317,6 +322,8 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
     plan.folder = static_cast<SessionFolder>(r.Between(0, 3));
     plan.renameStoppedPart = r.Chance(50);
     plan.deleteStore = r.Chance(40);
+    plan.replaceStoppedPart = r.Chance(50);
+    plan.replaceWithItsTimes = r.Chance(50);
     return plan;
 }
 
