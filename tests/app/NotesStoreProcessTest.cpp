@@ -15,12 +15,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Through the program itself, on shares that keep no extended attributes,
 // where the notes of whose a file is live in the program's store in the
@@ -61,6 +65,9 @@ struct AwayRow {
     bool curl;
     bool single;
     bm::test::FuseFolder::Scope scope;
+    // The share comes back by itself after this long (0: when the test
+    // heals it, once the item has ended).
+    int awaySeconds = 0;
 };
 
 class ShareAwayProcess : public app_test::ProgramProcessTest,
@@ -121,13 +128,23 @@ TEST_P(ShareAwayProcess, ThePartIsContinuedOnceTheShareAnswers) {
         60000))
         << firstErrors.toStdString();
 
-    share.fail(EIO, row.scope);
+    share.fail(EIO, row.scope, std::chrono::seconds(row.awaySeconds));
     held->store(false);
     ASSERT_TRUE(spinUntil([&] { return !LinesFor(HistoryIn(home.root), url).empty(); }, 60000))
         << firstErrors.toStdString();
     const std::vector<std::string> ended = LinesFor(HistoryIn(home.root), url);
     EXPECT_NE(ended.back().find("ダウンロードファイル不明"), std::string::npos) << ended.back();
-    share.heal();
+    if (row.awaySeconds == 0)
+        share.heal();
+    // The share answers again.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const int fd = ::open((downloads + "/f.bin").c_str(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+            return fd >= 0;
+        },
+        60000));
     EXPECT_TRUE(bm::test::readFileBytes(beneath + "/f.bin") == body.substr(0, kPart))
         << "the part was changed while the share was away: "
         << bm::test::readFileBytes(beneath + "/f.bin").size() << " bytes";
@@ -175,6 +192,9 @@ const AwayRow kAwayRows[] = {
     {"CurlMultiAttributesKnown", true, false, Scope::Bytes},
     {"SocketSingleAttributesKnown", false, true, Scope::Bytes},
     {"CurlSingleAttributesKnown", true, true, Scope::Bytes},
+    // Away for 5 s, as an sshfs share whose server restarts.
+    {"SocketMultiAwayFiveSeconds", false, false, Scope::Bytes, 5},
+    {"CurlSingleAwayFiveSeconds", true, true, Scope::All, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(NotesStoreProcessTest, ShareAwayProcess, ::testing::ValuesIn(kAwayRows),
