@@ -171,13 +171,13 @@ public:
         return out;
     }
 
-    // Every entry, with its name, log by log (a name kept in two logs is
+    // Every entry of `length` bytes and a time within `around` of
+    // `modified`, with its name, log by log (a name kept in two logs is
     // visited for each, an entry an end hides too: Hidden tells).
-    template <typename Visit> void ForEachEntry(Visit visit) const {
-        forLogs([&](const NotesLog& log) {
-            for (const auto& [name, e] : log.Entries())
-                visit(name, e);
-        });
+    template <typename Visit>
+    void ForEachLike(std::int64_t length, std::int64_t modified, std::int64_t around,
+                     Visit visit) const {
+        forLogs([&](const NotesLog& log) { log.ForEachLike(length, modified, around, visit); });
     }
 
     // Whether an end of a higher turn hides `e`, an entry of `name`.
@@ -619,30 +619,31 @@ private:
         std::optional<std::string> same;
         std::set<std::string> alike;
         const std::int64_t stepNow = f.Volume(now).step;
-        f.ForEachEntry([&](const std::string& other, const Entry& e) {
-            // As it was when its writer let go of it: what a writer that
-            // ended left is nobody's to follow. Told by what the entry holds
-            // first, so that a look costs a walk of the entries and no more
-            // for the many that cannot be the file.
-            if (other == place.name || other.find('/') != std::string::npos || e.notes.empty() ||
-                !e.shown || e.length != now.length ||
-                !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
-                same == other || alike.count(other) > 0 || f.Hidden(other, e))
-                return;
-            const Sight there = FileSight::Of(place.folder + "/" + other);
-            if (there.exists || there.unknown)
-                return;
-            if (matchOf(e, now, place, f.Volume(now)) != Match::Exact)
-                return;
-            // A driver that numbers a volume's files anew at every mount (a
-            // FUSE one for exFAT) gives the same file another number: the
-            // number decides where it is the same, else the one entry the
-            // file confirms.
-            if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
-                same = other;
-            else
-                alike.insert(other);
-        });
+        f.ForEachLike(
+            now.length, now.modified, FileSight::kCoarsestStep,
+            [&](const std::string& other, const Entry& e) {
+                // As it was when its writer let go of it: what a writer that
+                // ended left is nobody's to follow. Told by what the entry holds
+                // first: a look reads no file for the entries that cannot be it.
+                if (other == place.name || other.find('/') != std::string::npos ||
+                    e.notes.empty() || !e.shown ||
+                    !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
+                    same == other || alike.count(other) > 0 || f.Hidden(other, e))
+                    return;
+                const Sight there = FileSight::Of(place.folder + "/" + other);
+                if (there.exists || there.unknown)
+                    return;
+                if (matchOf(e, now, place, f.Volume(now)) != Match::Exact)
+                    return;
+                // A driver that numbers a volume's files anew at every mount (a
+                // FUSE one for exFAT) gives the same file another number: the
+                // number decides where it is the same, else the one entry the
+                // file confirms.
+                if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
+                    same = other;
+                else
+                    alike.insert(other);
+            });
         if (same)
             return same;
         if (alike.size() == 1)

@@ -23,7 +23,7 @@ namespace {
 constexpr std::int64_t kNano = 1;
 constexpr std::int64_t kSmb = 100;
 constexpr std::int64_t kExFat = 10000000;
-constexpr std::int64_t kFat = 2000000000;
+constexpr std::int64_t kFat = kCoarsestStep;
 
 std::int64_t nanos(const struct statx_timestamp& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;

@@ -28,6 +28,9 @@ struct Sight {
 };
 Sight Of(const std::string& path);
 
+// The coarsest step of the times any view keeps (FAT's), in nanoseconds.
+inline constexpr std::int64_t kCoarsestStep = 2000000000;
+
 // What the volume of `folder` keeps, as its kind (statfs) says.
 struct Volume {
     // The finest step of its times, in nanoseconds: 1 on the disks' file

@@ -245,6 +245,34 @@ bool ReadRecord(std::string_view line, std::string& name, std::optional<Entry>& 
     return true;
 }
 
+void NotesLog::put(const std::string& name, Entry e) {
+    if (const auto it = entries_.find(name); it != entries_.end())
+        unindex(name, it->second);
+    byShape_.emplace(std::make_pair(e.length, e.modified), name);
+    entries_[name] = std::move(e);
+}
+
+void NotesLog::drop(const std::string& name) {
+    if (const auto it = entries_.find(name); it != entries_.end()) {
+        unindex(name, it->second);
+        entries_.erase(it);
+    }
+}
+
+void NotesLog::unindex(const std::string& name, const Entry& e) {
+    const auto [from, to] = byShape_.equal_range(std::make_pair(e.length, e.modified));
+    for (auto it = from; it != to; ++it)
+        if (it->second == name) {
+            byShape_.erase(it);
+            return;
+        }
+}
+
+void NotesLog::clearEntries() {
+    entries_.clear();
+    byShape_.clear();
+}
+
 NotesLog::NotesLog(std::string path, Kind kind,
                    std::function<bool(const std::string&, const Entry&)> alive)
     : path_(std::move(path)), kind_(kind), alive_(std::move(alive)) {}
@@ -281,7 +309,7 @@ void NotesLog::clear() {
     validEnd_ = 0;
     lastBytes_.clear();
     records_ = 0;
-    entries_.clear();
+    clearEntries();
     ended_.clear();
 }
 
@@ -301,7 +329,7 @@ void NotesLog::keepUnwritten() {
             it = unwritten_.erase(it);
             continue;
         }
-        entries_[it->first] = it->second;
+        put(it->first, it->second);
         ++it;
     }
 }
@@ -358,7 +386,7 @@ bool NotesLog::Refresh(std::map<std::string, Entry>* movedAside) {
     const Parse parsed = parse(*text);
     if (parsed == Parse::Unknown) {
         foreign_ = true;
-        entries_.clear();
+        clearEntries();
         return failed("written by another version");
     }
     if (parsed == Parse::Corrupt)
@@ -411,9 +439,9 @@ NotesLog::Parse NotesLog::parse(std::string_view text) {
                 ++records_;
                 unwritten_.erase(name);
                 if (e) {
-                    entries_[name] = std::move(*e);
+                    put(name, std::move(*e));
                 } else {
-                    entries_.erase(name);
+                    drop(name);
                     ended_[name] = std::max(EndedAt(name), endTurn);
                 }
             } else if (!cutRecord(line)) {
@@ -481,7 +509,7 @@ void NotesLog::Adopt(const std::map<std::string, Entry>& entries) {
     for (const auto& [name, e] : entries) {
         if (entries_.count(name) > 0)
             continue;
-        entries_[name] = e;
+        put(name, e);
         unwritten_.emplace(name, e);
     }
 }
@@ -567,15 +595,16 @@ bool NotesLog::write(int fd, const Changes& changes,
     for (const auto& [name, e] : changes) {
         unwritten_.erase(name);
         if (e) {
-            entries_[name] = *e;
+            put(name, *e);
         } else {
             const auto turn = endTurns.find(name);
-            entries_.erase(name);
+            drop(name);
             ended_[name] = std::max(EndedAt(name), turn == endTurns.end() ? 0 : turn->second);
         }
     }
     for (const auto& [name, e] : unwritten_)
-        entries_.emplace(name, e);
+        if (entries_.count(name) == 0)
+            put(name, e);
     // A copy that keeps no entry in a folder keeps no log there.
     if (entries_.empty())
         return forget();
@@ -622,6 +651,7 @@ bool NotesLog::compact() {
     ended_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.notes.empty() || !alive_(it->first, it->second)) {
+            unindex(it->first, it->second);
             it = entries_.erase(it);
             continue;
         }

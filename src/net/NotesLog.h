@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 // One file of a folder's notes store (FileNotes): a log of checksummed
 // records, a record per change of an entry, the last record of a name its
@@ -75,6 +76,16 @@ public:
     bool There() const { return there_; }
 
     const std::map<std::string, Entry>& Entries() const { return entries_; }
+    // Each entry of `length` bytes whose time lies within `around` of
+    // `modified`, with its name.
+    template <typename Visit>
+    void ForEachLike(std::int64_t length, std::int64_t modified, std::int64_t around,
+                     Visit visit) const {
+        const auto from = byShape_.lower_bound(std::make_pair(length, modified - around));
+        const auto to = byShape_.upper_bound(std::make_pair(length, modified + around));
+        for (auto it = from; it != to; ++it)
+            visit(it->second, entries_.at(it->second));
+    }
     // The turn of the last end of `name` this log holds, 0 for none.
     std::uint64_t EndedAt(const std::string& name) const;
     // The highest turn this log holds of `name`, ended or not.
@@ -107,6 +118,12 @@ private:
     enum class Parse { Read, Corrupt, Unknown };
 
     void clear();
+    // Every change of the entries goes through these, so that the index by
+    // length and time follows.
+    void put(const std::string& name, Entry e);
+    void drop(const std::string& name);
+    void unindex(const std::string& name, const Entry& e);
+    void clearEntries();
     void lost();
     void keepUnwritten();
     bool failed(const std::string& problem);
@@ -132,6 +149,9 @@ private:
     std::string lastBytes_;
     std::size_t records_ = 0;
     std::map<std::string, Entry> entries_;
+    // The names of the entries by their length and time: a file renamed
+    // since is looked for among the few of its own.
+    std::multimap<std::pair<std::int64_t, std::int64_t>, std::string> byShape_;
     std::map<std::string, std::uint64_t> ended_;
     // Entries the file lost (deleted, written anew without them) while this
     // run held them: written again at the next append.

@@ -914,6 +914,43 @@ TEST_F(NotesStore, EachCopyWritesALogOfItsOwnAndReadsAll) {
     FileNotes::SetCopyForTests("");
 }
 
+// The logs of a folder stay as many as the copies that save there now: a
+// log of another copy whose entries all speak of files gone, unwritten for
+// a day, goes when this copy writes its own anew; one that still speaks of
+// a file there stays, however old, and so does one written lately.
+TEST_F(NotesStore, AnotherCopysLogGoesOnceItSpeaksOfNothingThere) {
+    const std::string logs = root + "/stick/dl/" + FileNotes::kStoreFolderName;
+    const std::string gone = "1111111111111111";
+    const std::string lately = "2222222222222222";
+    const std::string kept = "3333333333333333";
+    for (const std::string& copy : {gone, lately, kept}) {
+        FileNotes::SetCopyForTests(copy);
+        place("by" + copy + ".bin", kItemB, true);
+    }
+    fs::remove(root + "/stick/dl/by" + gone + ".bin");
+    fs::remove(root + "/stick/dl/by" + lately + ".bin");
+    // Two days old, as the share's clock goes.
+    const timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    for (const std::string& copy : {gone, kept})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (logs + "/" + copy).c_str(), old, 0), 0);
+
+    // This copy's own log is written anew once most of its records are
+    // ended: files begun and removed.
+    FileNotes::SetCopyForTests("4444444444444444");
+    place("mine.bin", kItemA, true);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".bin";
+        place(name, kItemA, false);
+        rt::FolderItem(file(name)).Delete();
+        FileNotes::Dropped(file(name));
+    }
+    EXPECT_EQ(bm::test::FileNamesIn(logs),
+              (std::vector<std::string>{lately, kept, "4444444444444444"}));
+    EXPECT_EQ(OwnFile::Read(file("by" + kept + ".bin")).owner, kItemB);
+    EXPECT_EQ(OwnFile::Read(file("mine.bin")).owner, kItemA);
+    FileNotes::SetCopyForTests("");
+}
+
 // A record cut by a writer that ended (the program, the machine, the other
 // machine's link) is followed by the next writer's on a line of its own:
 // the store reads on, nothing is taken for damage.
