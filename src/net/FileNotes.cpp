@@ -154,6 +154,8 @@ public:
     }
 
     bool HasUnwritten() const { return own_.HasUnwritten(); }
+    // Whether the folder holds a folder of logs.
+    bool HasLogs() const { return listed_; }
 
     // The entries every log holds of `name` that no end hides, highest turn
     // first.
@@ -430,7 +432,7 @@ public:
             return found;
         // Another copy's log, begun since the folder of logs was last
         // listed, may be the one that knows the file.
-        if (now.exists && !now.folder) {
+        if (now.exists && !now.folder && f.HasLogs()) {
             if (!f.Refresh(true)) {
                 found.damaged = true;
                 return found;
