@@ -53,8 +53,9 @@ constexpr std::string_view kNotePrefix = "user.brackenmoore.";
 // noted: so few bytes tell no file from another.
 constexpr std::int64_t kProofFloor = 4096;
 // How often the parts written now are looked at, to note the bytes that
-// prove them before their writer lets go (a program killed meanwhile).
-constexpr int kPartLookMs = 1000;
+// prove them before their writer lets go (a program killed meanwhile): a
+// stat each while a part has fewer than 64 KiB noted.
+constexpr int kPartLookMs = 250;
 // A log another copy left in a folder goes once nothing in it speaks of a
 // file there any more, and it has not been written for this long.
 constexpr std::int64_t kDeadLogAge = 24LL * 3600 * 1000000000LL;
