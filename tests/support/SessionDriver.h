@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/FolderItem.h"
 #include "runtime/TimerTestClock.h"
 #include "support/SessionChecks.h"
 #include "support/SessionPlan.h"
@@ -118,6 +119,9 @@ private:
     // The parts left in the folder that no item completed and the user did
     // not place, by name.
     std::vector<std::string> stoppedParts() const;
+    // Held between a download's check of a file and its first byte
+    // appended: the plan's change of a user's file, once.
+    void changeDuringCheck(const rt::FolderItem& file);
     bool allIdle() const;
     bool unfinished(std::size_t w) const;
     SessionOutcome outcome() const;
@@ -143,6 +147,7 @@ private:
     bool renamed_ = false;
     bool replaced_ = false;
     bool storeDeleted_ = false;
+    bool changed_ = false;
     std::size_t viewTurn_ = 0;
     // The parts the user renamed (their new names), or put other files in
     // the place of, and their bytes then.

@@ -16,15 +16,22 @@
 // --faults=F                  calls fail while the file F says so, as a
 //                             share whose server is away or a stick that is
 //                             full fails them: F holds "<errno> <scope>
-//                             <until>", errno a number, scope "all" (every
-//                             call but the unmount's), "grow" (the calls
-//                             that add bytes or names: write, create, mkdir,
-//                             mknod, link, symlink, fallocate, a truncate,
+//                             <until> [<room> [<serial>]]", errno a number
+//                             (0: none), scope "all" (every call but the
+//                             unmount's), "grow" (the calls that add bytes
+//                             or names: write, create, mkdir, mknod, link,
+//                             symlink, fallocate, a truncate that lengthens,
 //                             setxattr) or "bytes" (every call but getattr,
 //                             access and readdir, which a client answers
 //                             from what it knows), until the CLOCK_REALTIME
 //                             milliseconds it ends at (0: until F changes);
-//                             an empty or missing F fails nothing
+//                             with a room, a volume that has that many bytes
+//                             left: writes take them (the one that passes
+//                             them cut short) and only then do the calls of
+//                             the scope fail. An empty or missing F fails
+//                             nothing. The serial and how many calls were
+//                             failed since F last changed are written to
+//                             F.refused.
 // --no-shared-append          a file opened to append is written from the
 //                             end this view saw when it opened it, on and
 //                             on, as over sshfs, whose clients send each
@@ -43,6 +50,7 @@
 #define FUSE_USE_VERSION 29
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -86,8 +94,12 @@ struct Fault {
     int error = 0;
     enum class Scope { All, Grow, Bytes } scope = Scope::All;
     long long until = 0;
+    // Bytes writes may still add; -1: none are.
+    long long room = -1;
+    long long serial = 0;
 };
 Fault gFault;
+int gRefused = 0;
 struct timespec gFaultStamp {};
 ino_t gFaultFile = 0;
 
@@ -95,6 +107,18 @@ long long NowMs() {
     struct timespec t {};
     ::clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The count of refused calls, written aside and renamed so that a reader
+// never sees half of it.
+void WriteRefused() {
+    const std::string count = gFaults + ".refused";
+    const std::string aside = count + ".new";
+    if (FILE* f = std::fopen(aside.c_str(), "w")) {
+        std::fprintf(f, "%lld %d\n", gFault.serial, gRefused);
+        std::fclose(f);
+        std::rename(aside.c_str(), count.c_str());
+    }
 }
 
 void ReadFaults() {
@@ -114,31 +138,48 @@ void ReadFaults() {
         char scope[16] = {};
         int error = 0;
         long long until = 0;
-        if (std::fscanf(f, "%d %15s %lld", &error, scope, &until) == 3 && error > 0) {
-            gFault.error = error;
+        long long room = -1;
+        long long serial = 0;
+        if (std::fscanf(f, "%d %15s %lld %lld %lld", &error, scope, &until, &room, &serial) >= 3) {
+            gFault.error = error > 0 ? error : 0;
             gFault.scope = std::strcmp(scope, "all") == 0     ? Fault::Scope::All
                            : std::strcmp(scope, "bytes") == 0 ? Fault::Scope::Bytes
                                                               : Fault::Scope::Grow;
             gFault.until = until;
+            gFault.room = room;
+            gFault.serial = serial;
         }
         std::fclose(f);
     }
+    gRefused = 0;
+    WriteRefused();
 }
 
 // The kinds of call a fault may spare.
 enum Call { kLooks = 0, kGrows = 1, kOther = 2 };
 
-// The errno a call of that kind fails with now, or 0.
+bool FaultActive() {
+    return gFault.error != 0 && (gFault.until == 0 || NowMs() < gFault.until);
+}
+
+// The errno a call of that kind fails with now, or 0; a call failed is
+// counted.
 int Faulted(int call) {
     if (gFaults.empty())
         return 0;
     ReadFaults();
-    if (gFault.error == 0 || (gFault.scope == Fault::Scope::Grow && call != kGrows) ||
-        (gFault.scope == Fault::Scope::Bytes && call == kLooks))
+    if (!FaultActive() || (gFault.scope == Fault::Scope::Grow && call != kGrows) ||
+        (gFault.scope == Fault::Scope::Bytes && call == kLooks) || gFault.room > 0)
         return 0;
-    if (gFault.until != 0 && NowMs() >= gFault.until)
-        return 0;
+    ++gRefused;
+    WriteRefused();
     return gFault.error;
+}
+
+// The volume has only some room left (read after Faulted, which reads the
+// control file).
+bool RoomLimited() {
+    return !gFaults.empty() && FaultActive() && gFault.room > 0;
 }
 
 // `grows`: true for a call that adds bytes or names, false for any other.
@@ -334,13 +375,15 @@ int ChOwn(const char* path, uid_t uid, gid_t gid) {
 }
 
 int Truncate(const char* path, off_t size) {
-    FAULT_POINT(true);
+    struct stat st {};
+    FAULT_POINT(::stat(Real(path).c_str(), &st) != 0 || size > st.st_size);
     return ::truncate(Real(path).c_str(), size) == 0 ? 0 : Fail();
 }
 
 int FTruncate(const char*, off_t size, struct fuse_file_info* fi) {
-    FAULT_POINT(true);
     const int fd = static_cast<int>(fi->fh);
+    struct stat st {};
+    FAULT_POINT(::fstat(fd, &st) != 0 || size > st.st_size);
     if (::ftruncate(fd, size) != 0)
         return Fail();
     if (const auto appending = gAppending.find(fd); appending != gAppending.end())
@@ -404,13 +447,20 @@ int Write(const char*, const char* buf, size_t size, off_t offset, struct fuse_f
     // meanwhile is written over.
     if (appending != gAppending.end())
         offset = appending->second;
+    const bool limited = RoomLimited();
+    const size_t fits =
+        limited
+            ? static_cast<size_t>(std::min<long long>(gFault.room, static_cast<long long>(size)))
+            : size;
     // A descriptor opened to append beneath writes at the end whatever the
     // offset.
-    const ssize_t n = ::pwrite(fd, buf, size, offset);
+    const ssize_t n = ::pwrite(fd, buf, fits, offset);
     if (n < 0)
         return Fail();
     if (appending != gAppending.end())
         appending->second += n;
+    if (limited)
+        gFault.room -= n;
     return static_cast<int>(n);
 }
 
