@@ -65,8 +65,8 @@ struct AwayRow {
     bool curl;
     bool single;
     bm::test::FuseFolder::Scope scope;
-    // The share comes back by itself after this long (0: when the test
-    // heals it, once the item has ended).
+    // The share comes back by itself this long after the program first
+    // meets the fault (0: when the test heals it, once the item has ended).
     int awaySeconds = 0;
 };
 

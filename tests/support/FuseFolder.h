@@ -61,8 +61,10 @@ public:
     const std::string& mountPoint() const { return mountPoint_; }
 
     // The share's faults, as its server or its stick has them: from now on
-    // the calls of `scope` fail with `error` (an errno), for `lasting` or,
-    // when it is zero, until heal() or the next fail(). Every call but the
+    // the calls of `scope` fail with `error` (an errno), for `lasting` from
+    // the first call they fail (so that the program meets the fault however
+    // late it comes to the share) or, when it is zero, until heal() or the
+    // next fail(). Every call but the
     // unmount's (Scope::All: a server gone away), only the calls that add
     // bytes or names (Scope::Grow: a full volume), or every call but a look
     // at a file's attributes or a folder's names (Scope::Bytes: a server gone
@@ -71,11 +73,8 @@ public:
     enum class Scope { All, Grow, Bytes };
     void fail(int error, Scope scope,
               std::chrono::milliseconds lasting = std::chrono::milliseconds(0)) {
-        long long until = 0;
-        if (lasting.count() > 0)
-            until = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch() + lasting)
-                        .count();
+        // Negative: that long from the first call failed.
+        const long long until = lasting.count() > 0 ? -lasting.count() : 0;
         const char* named = scope == Scope::All    ? " all "
                             : scope == Scope::Grow ? " grow "
                                                    : " bytes ";

@@ -23,15 +23,15 @@
 //                             symlink, fallocate, a truncate that lengthens,
 //                             setxattr) or "bytes" (every call but getattr,
 //                             access and readdir, which a client answers
-//                             from what it knows), until the CLOCK_REALTIME
-//                             milliseconds it ends at (0: until F changes);
-//                             with a room, a volume that has that many bytes
-//                             left: writes take them (the one that passes
-//                             them cut short) and only then do the calls of
-//                             the scope fail. An empty or missing F fails
-//                             nothing. The serial and how many calls were
-//                             failed since F last changed are written to
-//                             F.refused.
+//                             from what it knows), for -<until>
+//                             milliseconds from the first call it fails (0:
+//                             until F changes); with a room, a volume that
+//                             has that many bytes left: writes take them
+//                             (the one that passes them cut short) and only
+//                             then do the calls of the scope fail. An empty
+//                             or missing F fails nothing. The serial and how
+//                             many calls were failed since F last changed
+//                             are written to F.refused.
 // --no-shared-append          a file opened to append is written from the
 //                             end this view saw when it opened it, on and
 //                             on, as over sshfs, whose clients send each
@@ -159,7 +159,7 @@ void ReadFaults() {
 enum Call { kLooks = 0, kGrows = 1, kOther = 2 };
 
 bool FaultActive() {
-    return gFault.error != 0 && (gFault.until == 0 || NowMs() < gFault.until);
+    return gFault.error != 0 && (gFault.until <= 0 || NowMs() < gFault.until);
 }
 
 // The errno a call of that kind fails with now, or 0; a call failed is
@@ -171,6 +171,9 @@ int Faulted(int call) {
     if (!FaultActive() || (gFault.scope == Fault::Scope::Grow && call != kGrows) ||
         (gFault.scope == Fault::Scope::Bytes && call == kLooks) || gFault.room > 0)
         return 0;
+    // A fault that lasts a while from the first call it fails starts now.
+    if (gFault.until < 0)
+        gFault.until = NowMs() - gFault.until;
     ++gRefused;
     WriteRefused();
     return gFault.error;
