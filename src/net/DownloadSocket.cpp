@@ -395,6 +395,8 @@ void DownloadSocket::MP_Header200(const std::string& head) {
         }
         ResumeCheck = false;
         ResumeFileSize = 0;
+        if (!namedBeforeCut())
+            return;
         DownloadStream = DownloadItem.CreateBinaryFile();
         written_.Forget();
         if (!DownloadStream) {
@@ -677,6 +679,8 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    if (!ResumeCheck && !namedBeforeCut())
+        return;
     DownloadStream =
         ResumeCheck ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
     FileValidator = ResumeCheck && !continuedFor_.empty() ? continuedFor_ : answerValidator_;
@@ -735,6 +739,17 @@ bool DownloadSocket::startWriting(bool begun) {
     }
     DownloadStream->WriteBehind();
     return true;
+}
+
+bool DownloadSocket::namedBeforeCut() {
+    // A store of notes that cannot be read now (a share away for a moment)
+    // keeps no note: the file, perhaps the item's own part, stays whole for
+    // the next try.
+    if (OwnFile::Begin(DownloadItem, Owner.key, forName_))
+        return true;
+    LogModule::MG_ErrorLogPrint("DownloadSocket Error<note not kept> " + FileName);
+    MP_Error(DownloadErrors::FileUnusable, 0);
+    return false;
 }
 
 bool DownloadSocket::MP_FileCheck() {

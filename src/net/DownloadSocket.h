@@ -350,6 +350,9 @@ private:
     // begun for (BegunVersion), a part written aside the file it replaces
     // (WriteAside), and its writes go behind.
     bool startWriting(bool begun);
+    // The file names the item before anything of it is cut; false (the
+    // item ended, the file as it was) where no note can be kept.
+    bool namedBeforeCut();
     void placeFile();
     // A continue the file's notes cannot vouch for asks from before the
     // file's end (askFrom_, OverlapProof::From) and appends nothing until

@@ -1,22 +1,25 @@
 #include "net/FileNotes.h"
 
 #include "common/LogModule.h"
+#include "net/FileSight.h"
 #include "net/NameSafety.h"
-#include "runtime/SaveFile.h"
-#include "runtime/WriteAll.h"
+#include "net/NotesLog.h"
+#include "runtime/Timer.h"
 #include "settings/PrefFile.h"
 #include "settings/SettingsFolder.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,775 +38,31 @@ namespace FileNotes {
 namespace {
 
 namespace fs = std::filesystem;
+using detail::Changes;
+using detail::Entry;
+using detail::NotesLog;
+using FileSight::Sight;
 
 // The store of an older version of the program: one file in the settings
 // folder for every folder. Still read, never written again.
 constexpr const char* kOldStoreName = "FileNotes";
-constexpr std::string_view kHeader = "brackenmoore notes 1";
-constexpr std::string_view kHeaderStart = "brackenmoore notes ";
-// The pair of a record that names the file itself (device:inode).
-constexpr std::string_view kIdentityPair = "=file";
-// A torn last record longer than this is no record the program wrote.
-constexpr std::size_t kTornLimit = 64 * 1024;
-
 // The names of the notes: extended attributes of the program's own.
 constexpr std::string_view kNotePrefix = "user.brackenmoore.";
+// A part that has grown from fewer bytes than this since it was noted, by a
+// writer that ended, is another's unless its birth time says it is the file
+// noted: so few bytes tell no file from another.
+constexpr std::int64_t kProofFloor = 4096;
+// How often the parts written now are looked at, to note the bytes that
+// prove them before their writer lets go (a program killed meanwhile): a
+// stat each while a part has fewer than 64 KiB noted.
+constexpr int kPartLookMs = 250;
+// A log another copy left in a folder goes once nothing in it speaks of a
+// file there any more, and it has not been written for this long.
+constexpr std::int64_t kDeadLogAge = 24LL * 3600 * 1000000000LL;
+// The length of a copy's log name: hex digits.
+constexpr std::size_t kCopyNameLength = 16;
 
 std::atomic<bool> attributesKept{true};
-std::function<void(const std::string&)> beforeAppend;
-
-// What the store knows of one item.
-struct Entry {
-    std::int64_t length = 0;
-    std::int64_t modified = 0;
-    // The file itself as its file system numbers it (0: not known), so that
-    // the notes follow it through a rename, as attributes would.
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    // Its writer had not let go of it when this was noted.
-    bool writing = false;
-    std::map<std::string, std::string> notes;
-};
-
-struct Stat {
-    bool exists = false;
-    // The stat failed otherwise than by the item's absence: nothing known.
-    bool unknown = false;
-    bool folder = false;
-    std::int64_t length = 0;
-    std::int64_t modified = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-
-Stat statOf(const std::string& path) {
-    Stat s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        s.unknown = errno != ENOENT && errno != ENOTDIR;
-        return s;
-    }
-    s.exists = true;
-    s.folder = S_ISDIR(st.st_mode);
-    s.length = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
-    return s;
-}
-
-// The finest step a modification time can have been kept to, as its value
-// shows: a file system keeps nanoseconds (ext4, tmpfs), 100 ns (SMB and
-// NTFS), 10 ms (exFAT), whole seconds (sshfs and other network views) or
-// 2 s (FAT).
-std::int64_t precisionOf(std::int64_t time) {
-    for (const std::int64_t step : {2000000000LL, 1000000000LL, 10000000LL, 100LL})
-        if (time % step == 0)
-            return step;
-    return 1;
-}
-
-// Whether two modification times name the same moment, each as precise as
-// the view that gave it: the file noted through one view (SMB) and seen
-// through another (sshfs, the server's own disk, a FAT stick) keeps its
-// time only to the coarser of the two, cut or rounded.
-bool sameTime(std::int64_t noted, std::int64_t now) {
-    const std::int64_t step = std::max(precisionOf(noted), precisionOf(now));
-    return now > noted ? now - noted < step : noted - now < step;
-}
-
-// Whether `now` is past `noted`, or as late as far as the views can tell.
-bool notBefore(std::int64_t noted, std::int64_t now) {
-    return now >= noted || sameTime(noted, now);
-}
-
-enum class Match { None, Exact, Grown };
-
-// Whether `e` still speaks of the item as it is now.
-Match matchOf(const Entry& e, const Stat& now) {
-    if (!now.exists)
-        return Match::None;
-    // A folder's time moves with every file made in it: a folder is matched
-    // by its place alone.
-    if (now.folder || (now.length == e.length && sameTime(e.modified, now.modified)))
-        return Match::Exact;
-    // A writer that never let go (the program ended) may have added bytes,
-    // to that file: another file the name has taken since (the user renamed
-    // one to it) is longer and later too. Where the volume numbers its files
-    // as it did then, the number tells; a volume mounted anew may number
-    // them anew, and its device with them.
-    const bool otherFile =
-        e.inode != 0 && now.inode != 0 && e.device == now.device && e.inode != now.inode;
-    if (e.writing && !otherFile && now.length >= e.length && notBefore(e.modified, now.modified))
-        return Match::Grown;
-    return Match::None;
-}
-
-// The entry notes the item as it stands now.
-void noteAsItIs(Entry& e, const Stat& now) {
-    e.length = now.length;
-    e.modified = now.modified;
-    e.device = now.device;
-    e.inode = now.inode;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', from);
-        out.push_back(line.substr(from, tab == std::string_view::npos ? line.npos : tab - from));
-        if (tab == std::string_view::npos)
-            return out;
-        from = tab + 1;
-    }
-}
-
-bool number(std::string_view text, std::int64_t& out) {
-    if (text.empty() || text.size() > 19)
-        return false;
-    std::int64_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (c - '0');
-    }
-    out = n;
-    return true;
-}
-
-std::uint32_t checksum(std::string_view bytes) {
-    std::uint32_t h = 2166136261u;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-std::string hex8(std::uint32_t v) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i, v >>= 4)
-        s[static_cast<std::size_t>(i)] = digits[v & 15];
-    return s;
-}
-
-// One record of a folder's store: the entry of `name` as it is now, or its
-// end (`e` null).
-std::string recordOf(const std::string& name, const Entry* e) {
-    std::string body = PrefFile::Escape(name);
-    if (!e) {
-        body += "\t-";
-    } else {
-        body += "\t+\t" + std::to_string(e->length) + '\t' + std::to_string(e->modified) + '\t' +
-                (e->writing ? "1" : "0");
-        // Kept as a pair of its own that no note's name can be, so that a
-        // store written so is still read by the versions before it.
-        if (e->inode != 0)
-            body += "\t" + std::string(kIdentityPair) + '\t' + std::to_string(e->device) + ':' +
-                    std::to_string(e->inode);
-        for (const auto& [note, value] : e->notes)
-            body += '\t' + PrefFile::Escape(note) + '\t' + PrefFile::Escape(value);
-    }
-    return hex8(checksum(body)) + '\t' + body + '\n';
-}
-
-// Reads one whole record into `entries`; false when it is not one.
-bool applyRecord(std::string_view line, std::map<std::string, Entry>& entries,
-                 std::string* named = nullptr) {
-    if (line.size() < 10 || line[8] != '\t')
-        return false;
-    const std::string_view body = line.substr(9);
-    if (hex8(checksum(body)) != line.substr(0, 8))
-        return false;
-    const std::vector<std::string_view> f = fields(body);
-    if (f.size() < 2 || f[0].empty())
-        return false;
-    const std::string name = PrefFile::Unescape(f[0]);
-    if (named)
-        *named = name;
-    if (f[1] == "-" && f.size() == 2) {
-        entries.erase(name);
-        return true;
-    }
-    if (f[1] != "+" || f.size() < 5 || (f.size() - 5) % 2 != 0)
-        return false;
-    Entry e;
-    if (!number(f[2], e.length) || !number(f[3], e.modified) || (f[4] != "0" && f[4] != "1"))
-        return false;
-    e.writing = f[4] == "1";
-    for (std::size_t i = 5; i + 1 < f.size(); i += 2) {
-        if (f[i] == kIdentityPair) {
-            const std::string_view id = f[i + 1];
-            const std::size_t colon = id.find(':');
-            std::int64_t device = 0;
-            std::int64_t inode = 0;
-            if (colon != std::string_view::npos && number(id.substr(0, colon), device) &&
-                number(id.substr(colon + 1), inode)) {
-                e.device = static_cast<std::uint64_t>(device);
-                e.inode = static_cast<std::uint64_t>(inode);
-            }
-            continue;
-        }
-        e.notes[PrefFile::Unescape(f[i])] = PrefFile::Unescape(f[i + 1]);
-    }
-    entries[name] = std::move(e);
-    return true;
-}
-
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity identityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size,
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-// The error log is the window thread's: a store first read by a look off
-// that thread (a search through a folder's names) has its line written
-// there.
-void errorLogLine(const std::string& text) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (QThread::currentThread() == app->thread())
-        LogModule::MG_ErrorLogPrint(text);
-    else
-        QMetaObject::invokeMethod(
-            app, [text] { LogModule::MG_ErrorLogPrint(text); }, Qt::QueuedConnection);
-}
-
-void report(const std::string& path, const std::string& problem) {
-    const std::string text = "Notes store not read (" + problem + "), kept as it is: " + path;
-    qWarning("brackenmoore: %s", text.c_str());
-    errorLogLine(text);
-}
-
-// Reads the whole of a file that must be a regular one, never blocking on
-// what is not (a FIFO, a device). nullopt and `problem` when it cannot be
-// read whole; "" in `problem` and nullopt when there is no file.
-std::optional<std::string> readRegular(const std::string& path, std::size_t from,
-                                       Identity& identity, std::string& problem) {
-    problem.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
-        ::close(fd);
-        return std::nullopt;
-    }
-    identity = identityOf(st);
-    std::string text;
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    if (size > from) {
-        text.resize(size - from);
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n =
-                ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(from + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                problem = std::strerror(errno);
-                ::close(fd);
-                return std::nullopt;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    return text;
-}
-
-// Whether `line`, which is no record, is what is left of one: a record cut
-// by a writer that ended (the next writer's record begins on a line of its
-// own), or nothing at all.
-bool cutRecord(std::string_view line) {
-    if (line.size() >= kTornLimit || line.find('\0') != std::string_view::npos)
-        return false;
-    for (std::size_t i = 0; i < line.size() && i < 8; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(line[i])))
-            return false;
-    return line.size() <= 8 || line[8] == '\t';
-}
-
-void logOnce(const std::string& text) {
-    qWarning("brackenmoore: %s", text.c_str());
-    errorLogLine(text);
-}
-
-// The store of one folder: a file of the program's own in the folder, so
-// that the notes go where the folder goes (a memory stick taken out and
-// plugged in again, another computer) and no other volume's absence touches
-// them. It is a log: a record per change of an entry, appended at the end
-// the file has (one write each, so that writers on two machines sharing the
-// folder, whom no lock reaches, never cut each other's records), the last
-// record of a name its entry; it is written anew without the ended records
-// once most of them are, so that a note costs the same whatever the store
-// holds. Every whole record carries its checksum; a cut record (the program
-// or the machine ended while it was written) is no record. A store with
-// anything else in it is damaged: it is moved aside under a name that says
-// so, once, and a new one begun with every record of it that still reads,
-// so that the folder's later downloads are noted again. One that cannot be
-// read at all, or is no regular file, or is of another version of the
-// program, is reported and kept as it is, and keeps no note.
-//
-// The entries of this run outlive their file: a store deleted (or written
-// anew empty) while the program notes its files is written again from
-// what the program held, for the files still as noted.
-class FolderStore {
-public:
-    FolderStore(std::string folder, std::string path)
-        : folder_(std::move(folder)), path_(std::move(path)) {}
-
-    const std::string& Folder() const { return folder_; }
-    const std::string& Path() const { return path_; }
-
-    // Reads what was appended since, or all again when the file is another.
-    // False when the store is damaged.
-    bool Refresh() {
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                lost();
-                keepUnwritten();
-                return true;
-            }
-            return damaged(std::strerror(errno), Identity{});
-        }
-        const Identity now = identityOf(st);
-        if (read_ && now == identity_)
-            return problem_.empty();
-        const bool appended = read_ && problem_.empty() && now.device == identity_.device &&
-                              now.inode == identity_.inode && now.size >= identity_.size;
-        if (!appended)
-            lost();
-        Identity seen;
-        std::string problem;
-        const std::optional<std::string> text = readRegular(path_, validEnd_, seen, problem);
-        if (!text) {
-            if (problem.empty()) {
-                lost();
-                keepUnwritten();
-                return true;
-            }
-            return damaged(problem, now);
-        }
-        read_ = true;
-        identity_ = seen;
-        const Parse parsed = parse(*text);
-        if (parsed == Parse::Read) {
-            if (!appended)
-                keepUnwritten();
-            return true;
-        }
-        if (parsed == Parse::Corrupt)
-            return moveAside(seen);
-        return false;
-    }
-
-    bool Damaged() const { return !problem_.empty(); }
-
-    // Entries this run holds that the file has lost: written at the next
-    // update.
-    bool HasUnwritten() const { return !unwritten_.empty(); }
-
-    // Whether it keeps the entry of `name` or of anything inside it.
-    bool Keeps(const std::string& name) const {
-        if (entries_.count(name) > 0)
-            return true;
-        const auto it = entries_.lower_bound(name + '/');
-        return it != entries_.end() && it->first.starts_with(name + '/');
-    }
-
-    const Entry* Find(const std::string& name) const {
-        const auto it = entries_.find(name);
-        return it == entries_.end() ? nullptr : &it->second;
-    }
-
-    // The name whose entry speaks of the file `now` at `name`, renamed since
-    // (by the user: the program's own moves carry their entries): the same
-    // file as its file system numbers it, with its length and time, and no
-    // longer at its old name; else the one entry of such a length and time
-    // whose file is gone. nullopt for none.
-    std::optional<std::string> Renamed(const std::string& name, const Stat& now) const {
-        // A folder is never followed: a new one may have the number of one
-        // removed.
-        if (!now.exists || now.unknown || now.folder)
-            return std::nullopt;
-        std::optional<std::string> same;
-        std::vector<std::string> alike;
-        for (const auto& [other, e] : entries_) {
-            // As it was when its writer let go of it: what a writer that
-            // ended left is nobody's to follow.
-            if (other == name || e.notes.empty() || matchOf(e, now) != Match::Exact)
-                continue;
-            const Stat there = statOf(folder_ + "/" + other);
-            if (there.exists || there.unknown)
-                continue;
-            // A driver that numbers a volume's files anew at every mount (a
-            // FUSE one for exFAT) gives the same file another number: the
-            // number decides where it is the same, else the one entry of
-            // that length and time does.
-            if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
-                same = other;
-            else
-                alike.push_back(other);
-        }
-        if (same)
-            return same;
-        if (alike.size() == 1)
-            return alike.front();
-        return std::nullopt;
-    }
-
-    // Writes the entries of `changes` (nullopt: the entry ends) under the
-    // store's lock, with what other copies of the program wrote before.
-    // `change` sees the entries as they are then and answers the records to
-    // write. False when nothing could be kept.
-    template <typename Change> bool Update(Change change) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            bool again = false;
-            const int fd = openLocked(again);
-            if (fd < 0) {
-                if (again)
-                    continue;
-                return false;
-            }
-            const Written done = updateLocked(fd, change);
-            ::flock(fd, LOCK_UN);
-            ::close(fd);
-            if (done != Written::Again)
-                return done == Written::Ok;
-            // The file was moved aside or written anew meanwhile, or the
-            // record did not land whole: read it again, and write anew.
-            reread();
-        }
-        return false;
-    }
-
-private:
-    enum class Parse { Read, Corrupt, Unknown };
-    enum class Written { Ok, Failed, Again };
-
-    // The store opened and locked; -1 when it cannot be (`again`: another
-    // copy of the program wrote it anew meanwhile).
-    int openLocked(bool& again) {
-        again = false;
-        struct stat st {};
-        if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            damaged("not a regular file", identityOf(st));
-            return -1;
-        }
-        const int fd = ::open(
-            path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0) {
-            if (!(errno == ENOENT || errno == EROFS || errno == EACCES || errno == ENOSPC))
-                damaged(std::strerror(errno), Identity{});
-            return -1;
-        }
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            damaged("not a regular file", Identity{});
-            return -1;
-        }
-        ::flock(fd, LOCK_EX);
-        if (!named(fd)) {
-            ::close(fd);
-            again = true;
-            return -1;
-        }
-        return fd;
-    }
-
-    // Whether the store's name still names the file `fd` is open on.
-    bool named(int fd) const {
-        struct stat st {};
-        struct stat there {};
-        return ::fstat(fd, &st) == 0 && ::stat(path_.c_str(), &there) == 0 &&
-               st.st_dev == there.st_dev && st.st_ino == there.st_ino;
-    }
-
-    template <typename Change> Written updateLocked(int fd, Change& change) {
-        if (!Refresh())
-            return Written::Failed;
-        if (!named(fd))
-            return Written::Again;
-        const std::map<std::string, std::optional<Entry>> changes = change(entries_);
-        if (changes.empty() && unwritten_.empty()) {
-            // Made for nothing: a folder keeps no empty store.
-            struct stat st {};
-            if (validEnd_ == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0)
-                ::unlink(path_.c_str());
-            return Written::Ok;
-        }
-        return write(fd, changes);
-    }
-
-    void clear() {
-        read_ = false;
-        identity_ = {};
-        validEnd_ = 0;
-        records_ = 0;
-        entries_.clear();
-        problem_.clear();
-        reported_ = {};
-    }
-
-    // The file read is gone or another: the entries this run read or wrote
-    // are held, for the files still as noted, until the file has them again.
-    void lost() {
-        for (auto& [name, e] : entries_)
-            if (!e.notes.empty() && matchOf(e, statOf(folder_ + "/" + name)) != Match::None)
-                unwritten_.insert_or_assign(name, e);
-        clear();
-    }
-
-    // After the file was read from its start: what it lacks of what this run
-    // held is kept, to be written again.
-    void keepUnwritten() {
-        for (auto it = unwritten_.begin(); it != unwritten_.end();) {
-            if (entries_.count(it->first) > 0) {
-                it = unwritten_.erase(it);
-                continue;
-            }
-            entries_[it->first] = it->second;
-            ++it;
-        }
-    }
-
-    bool damaged(const std::string& problem, const Identity& identity) {
-        if (!(problem_ == problem && reported_ == identity))
-            report(path_, problem);
-        entries_.clear();
-        problem_ = problem;
-        identity_ = identity;
-        reported_ = identity;
-        read_ = identity.inode != 0;
-        return false;
-    }
-
-    // Reads the records of `text`, which begins at validEnd_.
-    Parse parse(std::string_view text) {
-        std::size_t from = 0;
-        while (from < text.size()) {
-            const std::size_t end = text.find('\n', from);
-            const std::size_t at = validEnd_;
-            if (end == std::string_view::npos) {
-                // A cut last record: the program or the machine ended while
-                // it was written, or another copy writes it now.
-                const std::string_view torn = text.substr(from);
-                const bool header = at == 0 && kHeader.starts_with(torn);
-                if (header || (at > 0 && cutRecord(torn)))
-                    return Parse::Read;
-                problem_ = "damaged at byte " + std::to_string(at);
-                return Parse::Corrupt;
-            }
-            const std::string_view line = text.substr(from, end - from);
-            if (at == 0 && line != kHeader) {
-                // Another version's store is its own, not damaged.
-                if (line.starts_with(kHeaderStart) && line.size() < 64) {
-                    damaged("written by another version", identity_);
-                    return Parse::Unknown;
-                }
-                problem_ = "damaged at byte 0";
-                return Parse::Corrupt;
-            }
-            if (at > 0) {
-                std::string name;
-                if (applyRecord(line, entries_, &name)) {
-                    ++records_;
-                    unwritten_.erase(name);
-                } else if (!cutRecord(line)) {
-                    problem_ = "damaged at byte " + std::to_string(at);
-                    return Parse::Corrupt;
-                }
-            }
-            validEnd_ += static_cast<off_t>(end + 1 - from);
-            from = end + 1;
-        }
-        return Parse::Read;
-    }
-
-    // The damaged store goes aside, under a name that says so, and a new one
-    // is begun with whatever of it still reads; false (the store kept as it
-    // is, no note kept in it) when it cannot be.
-    bool moveAside(const Identity& seen) {
-        const std::string problem = problem_;
-        problem_.clear();
-        Identity ignored;
-        std::string unread;
-        const std::optional<std::string> text = readRegular(path_, 0, ignored, unread);
-        std::map<std::string, Entry> readable;
-        if (text) {
-            std::size_t from = 0;
-            while (from < text->size()) {
-                std::size_t end = text->find('\n', from);
-                if (end == std::string::npos)
-                    end = text->size();
-                if (from > 0)
-                    applyRecord(std::string_view(*text).substr(from, end - from), readable);
-                from = end + 1;
-            }
-        }
-        std::string aside;
-        for (int n = 1; n < 100 && aside.empty(); ++n) {
-            const std::string name = path_ + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-            struct stat st {};
-            if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
-                aside = name;
-        }
-        if (!text || aside.empty() || ::rename(path_.c_str(), aside.c_str()) != 0)
-            return damaged(problem, seen);
-        logOnce("Notes store damaged (" + problem + "): moved aside to " + aside +
-                ", a new one begun with the " + std::to_string(readable.size()) +
-                " entries that still read");
-        clear();
-        entries_ = std::move(readable);
-        keepUnwritten();
-        // Written as a new store at the next update.
-        for (const auto& [name, e] : entries_)
-            unwritten_.emplace(name, e);
-        return true;
-    }
-
-    Written write(int fd, const std::map<std::string, std::optional<Entry>>& changes) {
-        for (const auto& [name, e] : changes) {
-            unwritten_.erase(name);
-            if (e)
-                entries_[name] = *e;
-            else
-                entries_.erase(name);
-        }
-        for (const auto& [name, e] : unwritten_)
-            entries_.emplace(name, e);
-        if (entries_.empty())
-            return forget() ? Written::Ok : Written::Failed;
-        if (records_ + changes.size() + unwritten_.size() > 2 * entries_.size() + 256)
-            return compact() ? Written::Ok : Written::Failed;
-        if (beforeAppend)
-            beforeAppend(path_);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            return Written::Again;
-        std::string text;
-        if (validEnd_ == 0) {
-            // A header cut by a writer that ended is all there is.
-            if (st.st_size > 0 && ::ftruncate(fd, 0) != 0)
-                return Written::Again;
-            text = std::string(kHeader) + '\n';
-        } else if (st.st_size != validEnd_) {
-            // What follows the last whole record is one cut, or one another
-            // writer adds now: this begins on a line of its own.
-            text = "\n";
-        }
-        for (const auto& [name, e] : unwritten_)
-            if (changes.count(name) == 0)
-                text += recordOf(name, &e);
-        for (const auto& [name, e] : changes)
-            text += recordOf(name, e ? &*e : nullptr);
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 || static_cast<std::size_t>(n) != text.size() || !landed(fd, text))
-            return Written::Again;
-        unwritten_.clear();
-        if (!named(fd))
-            return Written::Again;
-        return Written::Ok;
-    }
-
-    // Whether the bytes just appended lie whole at the file's end.
-    static bool landed(int fd, const std::string& text) {
-        const off_t end = ::lseek(fd, 0, SEEK_CUR);
-        if (end < static_cast<off_t>(text.size()))
-            return false;
-        std::string back(text.size(), '\0');
-        const ssize_t got =
-            ::pread(fd, back.data(), back.size(), end - static_cast<off_t>(text.size()));
-        return got == static_cast<ssize_t>(text.size()) && back == text;
-    }
-
-    // No entry is left: the folder keeps no store.
-    bool forget() {
-        ::unlink(path_.c_str());
-        clear();
-        unwritten_.clear();
-        return true;
-    }
-
-    // Writes the store anew with its live entries, without those whose file
-    // is known gone: its folder here (the store is in it), the file not.
-    bool compact() {
-        std::string text = std::string(kHeader) + '\n';
-        std::size_t kept = 0;
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            const Stat now = statOf(folder_ + "/" + it->first);
-            if (it->second.notes.empty() || (!now.exists && !now.unknown)) {
-                it = entries_.erase(it);
-                continue;
-            }
-            text += recordOf(it->first, &it->second);
-            ++kept;
-            ++it;
-        }
-        unwritten_.clear();
-        if (kept == 0)
-            return forget();
-        // The store keeps the mode it was made with (owner-only); a file
-        // system that keeps no modes (FAT) refuses a change of them.
-        if (!rt::WriteWholeFile(rt::FolderItem(path_), text, false)) {
-            reread();
-            return false;
-        }
-        struct stat st {};
-        if (::stat(path_.c_str(), &st) != 0) {
-            reread();
-            return false;
-        }
-        identity_ = identityOf(st);
-        validEnd_ = static_cast<off_t>(text.size());
-        records_ = kept;
-        return true;
-    }
-
-    // After a failed write: read the file again at the next look, holding
-    // what this run wrote until the file has it.
-    void reread() { lost(); }
-
-    std::string folder_;
-    std::string path_;
-    bool read_ = false;
-    Identity identity_;
-    off_t validEnd_ = 0;
-    std::size_t records_ = 0;
-    std::map<std::string, Entry> entries_;
-    // Entries the file lost (deleted, written anew without them) while this
-    // run held them: written again at the next update.
-    std::map<std::string, Entry> unwritten_;
-    std::string problem_;
-    Identity reported_;
-};
 
 // Where an item's notes are kept: the store of its folder and its name
 // there, as its file system sees it. A segment file's notes go to the
@@ -831,106 +90,628 @@ Place placeOf(const rt::FolderItem& item) {
     return p;
 }
 
+enum class Match { None, Exact, Grown };
+
+// Whether an entry still speaks of a file there, as far as a look at its
+// name tells: an entry goes only once its file is known gone.
+bool alive(const std::string& folder, const std::string& name) {
+    const Sight s = FileSight::Of(folder + "/" + name);
+    return s.exists || s.unknown;
+}
+
+bool logName(const std::string& name) {
+    return name.size() == kCopyNameLength && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// The store of one folder: the logs in its folder kStoreFolderName, one for
+// each copy of the program that saved there (this copy appends only to its
+// own, named after it, and reads them all), and the single store of the
+// versions before. Files and their notes go where the folder goes (a memory
+// stick taken out and plugged in again, another computer), and no other
+// volume's absence touches them. An entry of a name is believed of a file
+// only when the file shows what the entry noted of it (Stores::matchOf); of
+// the entries every log holds of a name, the one of the highest turn the
+// file confirms speaks of it, and an end hides every entry of its name of
+// no higher turn.
+class FolderStore {
+public:
+    FolderStore(const std::string& folder, const std::string& copy)
+        : folder_(folder), dir_(folder + "/" + kStoreFolderName), copy_(copy),
+          single_(folder + "/" + kStoreFileName, NotesLog::Kind::Single, aliveHere()),
+          own_(dir_ + "/" + copy, NotesLog::Kind::Own, aliveHere()) {}
+    FolderStore(const FolderStore&) = delete;
+    FolderStore& operator=(const FolderStore&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+    const std::string& OwnPath() const { return own_.Path(); }
+
+    // Reads what every log gained since (the folder of logs listed again
+    // where it changed, or `listAgain`). False while any of them cannot be
+    // read.
+    bool Refresh(bool listAgain = false) {
+        std::map<std::string, Entry> aside;
+        bool ok = single_.Refresh(&aside);
+        ok = list(listAgain) && ok;
+        ok = own_.Refresh() && ok;
+        for (auto& [name, log] : others_)
+            ok = log.Refresh(&aside) && ok;
+        // What a log moved aside still held is this copy's to keep now.
+        if (!aside.empty())
+            own_.Adopt(aside);
+        return ok;
+    }
+
+    // What the folder's volume keeps of its files' times and numbers, as the
+    // file `seen` there shows it (asked again when the folder is another
+    // device's: mounted anew).
+    const FileSight::Volume& Volume(const Sight& seen) {
+        if (volume_.step == 0 || seen.device != volumeDevice_) {
+            volumeDevice_ = seen.device;
+            volume_ = FileSight::VolumeOf(folder_);
+        }
+        return volume_;
+    }
+
+    bool HasUnwritten() const { return own_.HasUnwritten(); }
+    // Whether the folder holds a folder of logs.
+    bool HasLogs() const { return listed_; }
+
+    // The entries every log holds of `name` that no end hides, highest turn
+    // first.
+    std::vector<const Entry*> Candidates(const std::string& name) const {
+        std::uint64_t ended = 0;
+        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
+        std::vector<const Entry*> out;
+        forLogs([&](const NotesLog& log) {
+            const auto it = log.Entries().find(name);
+            if (it != log.Entries().end() && (it->second.turn > ended || ended == 0))
+                out.push_back(&it->second);
+        });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Entry* a, const Entry* b) { return a->turn > b->turn; });
+        return out;
+    }
+
+    // Every entry of `length` bytes and a time within `around` of
+    // `modified`, with its name, log by log (a name kept in two logs is
+    // visited for each, an entry an end hides too: Hidden tells).
+    template <typename Visit>
+    void ForEachLike(std::int64_t length, std::int64_t modified, std::int64_t around,
+                     Visit visit) const {
+        forLogs([&](const NotesLog& log) { log.ForEachLike(length, modified, around, visit); });
+    }
+
+    // Whether an end of a higher turn hides `e`, an entry of `name`.
+    bool Hidden(const std::string& name, const Entry& e) const {
+        std::uint64_t ended = 0;
+        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
+        return ended > 0 && e.turn <= ended;
+    }
+
+    // The names of the entries kept of `name` and of anything inside it.
+    std::vector<std::string> Within(const std::string& name) const {
+        std::set<std::string> out;
+        const std::string inside = name + '/';
+        forLogs([&](const NotesLog& log) {
+            if (log.Entries().count(name) > 0)
+                out.insert(name);
+            for (auto it = log.Entries().lower_bound(inside);
+                 it != log.Entries().end() && it->first.starts_with(inside); ++it)
+                out.insert(it->first);
+        });
+        return {out.begin(), out.end()};
+    }
+
+    // Appends `changes` to this copy's own log, each record one turn past
+    // the highest any log holds of its name. False when nothing could be
+    // kept.
+    bool Write(Changes changes) {
+        if (changes.empty() && !own_.HasUnwritten())
+            return true;
+        std::map<std::string, std::uint64_t> endTurns;
+        for (auto& [name, e] : changes) {
+            std::uint64_t top = 0;
+            forLogs([&](const NotesLog& log) { top = std::max(top, log.TopTurn(name)); });
+            if (e)
+                e->turn = top + 1;
+            else
+                endTurns[name] = top + 1;
+        }
+        const rt::FolderItem dir(dir_);
+        if (!dir.Directory() && !rt::FolderItem(dir).CreateAsFolder(true) && !dir.Directory())
+            return false;
+        const bool ok = own_.Append(changes, endTurns);
+        if (!own_.There())
+            // A folder of logs with none left goes (another's still there
+            // keeps it).
+            ::rmdir(dir_.c_str());
+        if (own_.Compacted())
+            removeDeadLogs();
+        return ok;
+    }
+
+private:
+    std::function<bool(const std::string&, const Entry&)> aliveHere() const {
+        const std::string folder = folder_;
+        return [folder](const std::string& name, const Entry&) {
+            return alive(folder, name);
+        };
+    }
+
+    template <typename Visit> void forLogs(Visit visit) const {
+        visit(own_);
+        for (const auto& [name, log] : others_)
+            visit(log);
+        visit(single_);
+    }
+
+    // The other copies' logs, as the folder of logs names them now.
+    bool list(bool again) {
+        struct stat st {};
+        if (::stat(dir_.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return false;
+            others_.clear();
+            listed_ = false;
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return false;
+        const Listing now{st.st_ino,         st.st_mtim.tv_sec,  st.st_mtim.tv_nsec,
+                          st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_size};
+        if (listed_ && !again && now == listing_)
+            return true;
+        DIR* d = ::opendir(dir_.c_str());
+        if (!d)
+            return false;
+        std::set<std::string> names;
+        while (const struct dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (logName(name) && name != copy_)
+                names.insert(name);
+        }
+        ::closedir(d);
+        for (auto it = others_.begin(); it != others_.end();)
+            it = names.count(it->first) > 0 ? std::next(it) : others_.erase(it);
+        for (const std::string& name : names)
+            if (others_.count(name) == 0)
+                others_.emplace(
+                    std::piecewise_construct, std::forward_as_tuple(name),
+                    std::forward_as_tuple(dir_ + "/" + name, NotesLog::Kind::Other, aliveHere()));
+        listed_ = true;
+        listing_ = now;
+        return true;
+    }
+
+    // Another copy's log (or the single store of the versions before) that
+    // speaks of no file there any more, unwritten for a day as this copy's
+    // own log's times tell (both the share's clock), goes: the logs of a
+    // folder stay as many as the copies that save there now.
+    void removeDeadLogs() {
+        const std::int64_t now = own_.Seen().modified;
+        const auto dead = [&](const NotesLog& log) {
+            if (!log.There() || log.Seen().modified + kDeadLogAge >= now)
+                return false;
+            for (const auto& [name, e] : log.Entries())
+                if (alive(folder_, name))
+                    return false;
+            return true;
+        };
+        for (auto it = others_.begin(); it != others_.end();) {
+            if (dead(it->second) && ::unlink(it->second.Path().c_str()) == 0) {
+                it = others_.erase(it);
+                continue;
+            }
+            ++it;
+        }
+        if (dead(single_))
+            ::unlink(single_.Path().c_str());
+    }
+
+    struct Listing {
+        ino_t inode = 0;
+        time_t modified = 0;
+        long modifiedNs = 0;
+        time_t changed = 0;
+        long changedNs = 0;
+        off_t size = 0;
+        bool operator==(const Listing&) const = default;
+    };
+
+    std::string folder_;
+    std::string dir_;
+    std::string copy_;
+    NotesLog single_;
+    NotesLog own_;
+    std::map<std::string, NotesLog> others_;
+    bool listed_ = false;
+    Listing listing_;
+    std::uint64_t volumeDevice_ = 0;
+    FileSight::Volume volume_;
+};
+
+// This copy's name among the copies that save into a folder: the same
+// machine, user and settings folder give the same name, run after run, and
+// two machines (or two users, or two homes) two names.
+std::string computeCopyName() {
+    std::string machine;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream in(path);
+        if (in && std::getline(in, machine) && !machine.empty())
+            break;
+    }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const SettingsFolder::Resolution r = SettingsFolder::Resolve();
+    const std::string settings = r.Folder.IsValid() ? r.Folder.Path().string() : std::string();
+    const std::string all =
+        machine + '\n' + host + '\n' + std::to_string(::getuid()) + '\n' + settings;
+    return QCryptographicHash::hash(QByteArray::fromStdString(all), QCryptographicHash::Sha256)
+        .toHex()
+        .left(static_cast<qsizetype>(kCopyNameLength))
+        .toStdString();
+}
+
+// What the stores answer of an item.
+struct Found {
+    // The entry of the highest turn the file confirms, else the entry of
+    // the highest turn at all (`match` None), for a change to start from.
+    std::optional<Entry> entry;
+    Match match = Match::None;
+    // The folder's store cannot be read now.
+    bool damaged = false;
+};
+
+// This run's writers of items whose notes the stores keep, from a note
+// until they let go: the bytes they add are of the noted version.
+struct Writer {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // A claim holds the file open, so that no other file can have its
+    // number meanwhile. False once its writer let go while the store could
+    // not be written: noted as it was let go once the store answers.
+    bool held = true;
+    // Its bytes are of the noted version: it noted the file, or took it on
+    // as it was noted. One that took on a part a writer that ended left
+    // (its bytes past their note of no known version) writes it anew.
+    bool proven = true;
+    std::string path;
+};
+
 class Stores {
 public:
     std::mutex lock;
 
-    void SetOldStore(const rt::FolderItem& file) {
-        forTests_ = file;
+    void Reset(const rt::FolderItem& oldStore) {
+        forTests_ = oldStore;
         folders_.clear();
         old_ = {};
-        oldIdentity_ = {};
         oldRead_ = false;
-        writingNow_.clear();
+        writers_.clear();
+        parts_.clear();
+        copy_.clear();
+        if (timer_)
+            timer_->SetMode(rt::Timer::ModeOff);
+    }
+    void SetCopy(const std::string& copy) {
+        Reset(forTests_);
+        copyForTests_ = copy;
     }
 
     FolderStore& Of(const Place& place) {
         auto it = folders_.find(place.folder);
         if (it == folders_.end())
             it = folders_
-                     .emplace(place.folder,
-                              FolderStore(place.folder, place.folder + "/" + kStoreFileName))
+                     .emplace(std::piecewise_construct, std::forward_as_tuple(place.folder),
+                              std::forward_as_tuple(place.folder, copy()))
                      .first;
         return it->second;
     }
 
-    // The entry of `place` as the stores have it, matching the item or not:
-    // its folder's own, else the one an older version of the program kept.
-    // Null with `damaged` when the folder's store cannot be read whole.
-    std::optional<Entry> Current(const Place& place, bool& damaged) {
-        FolderStore& s = Of(place);
-        damaged = !s.Refresh();
-        if (damaged)
-            return std::nullopt;
-        // The store lost what this run held (deleted, written anew): the
-        // facts are written again before anything is answered from them.
-        if (s.HasUnwritten())
-            s.Update([](const std::map<std::string, Entry>&) {
-                return std::map<std::string, std::optional<Entry>>();
-            });
-        const Entry* e = s.Find(place.name);
-        const Stat now = statOf(place.path());
-        if (e && matchOf(*e, now) != Match::None)
-            return *e;
-        if (const std::optional<std::string> from = s.Renamed(place.name, now)) {
+    std::string copy() {
+        if (!copyForTests_.empty())
+            return copyForTests_;
+        if (copy_.empty())
+            copy_ = computeCopyName();
+        return copy_;
+    }
+
+    // The entry that speaks of `place` now.
+    Found Lookup(const Place& place) {
+        Found found;
+        FolderStore& f = Of(place);
+        if (!f.Refresh()) {
+            found.damaged = true;
+            return found;
+        }
+        settle(f);
+        const Sight now = FileSight::Of(place.path());
+        found = best(f, place, now);
+        if (found.match != Match::None)
+            return found;
+        // Another copy's log, begun since the folder of logs was last
+        // listed, may be the one that knows the file.
+        if (now.exists && !now.folder && f.HasLogs()) {
+            if (!f.Refresh(true)) {
+                found.damaged = true;
+                return found;
+            }
+            found = best(f, place, now);
+            if (found.match != Match::None)
+                return found;
+        }
+        if (const std::optional<std::string> from = renamed(f, place, now)) {
             // The entry goes with its file, as an attribute would.
-            std::optional<Entry> moved;
-            s.Update([&](const std::map<std::string, Entry>& entries) {
-                std::map<std::string, std::optional<Entry>> out;
-                const auto it = entries.find(*from);
-                if (it == entries.end())
-                    return out;
-                moved = it->second;
-                out.emplace(*from, std::nullopt);
-                out.emplace(place.name, moved);
-                return out;
-            });
-            if (moved) {
+            Found moved =
+                best(f, Place{place.folder, *from}, FileSight::Of(place.folder + "/" + *from));
+            if (moved.entry && f.Write({{*from, std::nullopt}, {place.name, moved.entry}})) {
                 const std::string fromKey = place.folder + '\n' + *from;
-                if (writingNow_.erase(fromKey) > 0)
-                    writingNow_.insert(place.key());
+                if (const auto w = writers_.find(fromKey); w != writers_.end()) {
+                    writers_[place.key()] = w->second;
+                    writers_.erase(fromKey);
+                }
+                moved.match = Match::Exact;
                 return moved;
             }
         }
-        if (e)
-            return *e;
-        return oldEntry(place);
+        if (!found.entry) {
+            if (std::optional<Entry> old = oldEntry(place)) {
+                found.entry = std::move(old);
+                found.match = matchOf(*found.entry, now, place, f.Volume(now));
+            }
+        }
+        return found;
     }
 
-    // The entry as it speaks of the item now; nullopt for none.
-    std::optional<Entry> Find(const Place& place, Match& match, bool& damaged) {
-        std::optional<Entry> e = Current(place, damaged);
-        match = Match::None;
-        if (!e)
-            return std::nullopt;
-        match = matchOf(*e, statOf(place.path()));
-        if (match == Match::None)
-            return std::nullopt;
-        return e;
-    }
-
-    // Sets the entry of `place` to what `change` makes of it (nullopt: it
-    // ends; a change that answers false writes nothing).
+    // Writes the entry of `place` as `change` makes it of the one found
+    // (nullopt: it ends; a change that answers false writes nothing).
     template <typename Change> bool Update(const Place& place, Change change) {
-        return Of(place).Update([&](const std::map<std::string, Entry>& entries) {
-            std::map<std::string, std::optional<Entry>> out;
-            std::optional<Entry> e;
-            if (const auto it = entries.find(place.name); it != entries.end())
-                e = it->second;
-            else
-                e = oldEntry(place);
-            const bool had = e.has_value();
-            if (change(e) && (had || e))
-                out.emplace(place.name, std::move(e));
-            return out;
-        });
+        Found found = Lookup(place);
+        if (found.damaged)
+            return false;
+        std::optional<Entry> e = found.entry;
+        const bool had = e.has_value();
+        if (!change(e, found.match) || (!had && !e))
+            return true;
+        return Of(place).Write({{place.name, std::move(e)}});
     }
 
-    // This run's writers of items whose notes the stores keep, from a note
-    // until they let go: the bytes they add are of the noted version.
-    std::set<std::string>& WritingNow() { return writingNow_; }
+    // Notes `e` of the file at `place` as it stands now. False where its
+    // bytes cannot be read.
+    bool NoteAsItIs(Entry& e, const Place& place, const Sight& now) {
+        e.length = now.length;
+        e.modified = now.modified;
+        e.device = now.device;
+        e.inode = now.inode;
+        e.born = now.born;
+        e.step = Of(place).Volume(now).step;
+        e.bytes = {};
+        e.shown = false;
+        if (now.folder)
+            return true;
+        if (!FileSight::BytesOf(place.path(), now, now.length, e.bytes))
+            return false;
+        e.shown = true;
+        return true;
+    }
+
+    // Whether `e` speaks of the file as it is now (`now`, at `place`): the
+    // file shows what the entry noted of it, its number on the same volume,
+    // its birth time where both views keep one, its length and time (as
+    // precisely as the coarser of the two views keeps them, or longer and
+    // later where its writer never let go), and the bytes the entry was
+    // noted over. A file this run writes now is its writer's as it stands.
+    Match matchOf(const Entry& e, const Sight& now, const Place& place,
+                  const FileSight::Volume& volume) {
+        if (!now.exists)
+            return Match::None;
+        const bool numbered = e.inode != 0 && now.inode != 0 && e.device == now.device;
+        if (numbered && volume.numbersKept && e.inode != now.inode)
+            return Match::None;
+        const std::int64_t step = std::max(e.step, volume.step);
+        if (e.born != 0 && now.born != 0 && !FileSight::SameTime(e.born, now.born, step))
+            return Match::None;
+        // A folder's time moves with every file made in it: a folder is
+        // matched by its place and number alone.
+        if (now.folder)
+            return Match::Exact;
+        const bool exact =
+            now.length == e.length && FileSight::SameTime(e.modified, now.modified, step);
+        const auto w = writers_.find(place.key());
+        // The writer took the file on where an entry spoke of it (through
+        // whichever view this run sees it by).
+        const bool writersOwn =
+            w != writers_.end() && w->second.device == now.device && w->second.inode == now.inode;
+        if (writersOwn && w->second.held)
+            return exact ? Match::Exact : Match::Grown;
+        // The versions before noted nothing a file shows of itself.
+        if (!e.shown)
+            return Match::None;
+        Match m = Match::None;
+        if (exact)
+            m = Match::Exact;
+        else if (e.writing && now.length >= e.length &&
+                 (now.modified >= e.modified ||
+                  FileSight::SameTime(e.modified, now.modified, step)))
+            m = Match::Grown;
+        else
+            return Match::None;
+        if (m == Match::Grown && !(e.born != 0 && now.born != 0) && e.length < kProofFloor &&
+            !writersOwn)
+            return Match::None;
+        FileSight::Bytes bytes;
+        if (!FileSight::BytesOf(place.path(), now, e.length, bytes) || !(bytes == e.bytes))
+            return Match::None;
+        return m;
+    }
+
+    std::map<std::string, Writer>& Writers() { return writers_; }
+
+    // A writer of this run notes `place`: while its entry proves fewer
+    // bytes than a note is taken over, the part is looked at now and then,
+    // and noted again once it holds more.
+    void Watch(const Place& place, const Entry& e) {
+        if (e.length >= FileSight::kSpan || !e.writing) {
+            parts_.erase(place.key());
+            return;
+        }
+        parts_[place.key()] = place;
+        arm();
+    }
+    void Unwatch(const Place& place) { parts_.erase(place.key()); }
+
+    // The timer's look at the parts written now.
+    void LookAtParts() {
+        for (auto it = parts_.begin(); it != parts_.end();) {
+            const Place place = it->second;
+            const auto w = writers_.find(it->first);
+            const Sight now = FileSight::Of(place.path());
+            if (w == writers_.end() || !w->second.held || !now.exists ||
+                now.device != w->second.device || now.inode != w->second.inode) {
+                it = parts_.erase(it);
+                continue;
+            }
+            ++it;
+            Found found = Lookup(place);
+            if (found.damaged || !found.entry || found.match == Match::None)
+                continue;
+            const std::int64_t next =
+                found.entry->length < kProofFloor ? kProofFloor : FileSight::kSpan;
+            if (now.length < next && now.length >= found.entry->length)
+                continue;
+            Entry e = *found.entry;
+            if (!NoteAsItIs(e, place, now))
+                continue;
+            e.writing = true;
+            if (Of(place).Write({{place.name, e}}) && e.length >= FileSight::kSpan)
+                parts_.erase(place.key());
+        }
+        if (parts_.empty() && timer_)
+            timer_->SetMode(rt::Timer::ModeOff);
+    }
 
 private:
+    // The entry of the highest turn the file confirms.
+    Found best(FolderStore& f, const Place& place, const Sight& now) {
+        Found found;
+        for (const Entry* e : f.Candidates(place.name)) {
+            const Match m = matchOf(*e, now, place, f.Volume(now));
+            if (m != Match::None) {
+                found.entry = *e;
+                found.match = m;
+                return found;
+            }
+            if (!found.entry)
+                found.entry = *e;
+        }
+        return found;
+    }
+
+    // The name whose entry speaks of the file `now` at `place`, renamed
+    // since (by the user: the program's own moves carry their entries): the
+    // same file as its file system numbers it, no longer at its old name;
+    // else the one entry the file confirms whose file is gone. nullopt for
+    // none.
+    std::optional<std::string> renamed(FolderStore& f, const Place& place, const Sight& now) {
+        // A folder is never followed: a new one may have the number of one
+        // removed. Nor is an empty file (as the program begins its own).
+        if (!now.exists || now.unknown || now.folder || now.length == 0)
+            return std::nullopt;
+        std::optional<std::string> same;
+        std::set<std::string> alike;
+        const std::int64_t stepNow = f.Volume(now).step;
+        f.ForEachLike(
+            now.length, now.modified, FileSight::kCoarsestStep,
+            [&](const std::string& other, const Entry& e) {
+                // As it was when its writer let go of it: what a writer that
+                // ended left is nobody's to follow. Told by what the entry holds
+                // first: a look reads no file for the entries that cannot be it.
+                if (other == place.name || other.find('/') != std::string::npos ||
+                    e.notes.empty() || !e.shown ||
+                    !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
+                    same == other || alike.count(other) > 0 || f.Hidden(other, e))
+                    return;
+                const Sight there = FileSight::Of(place.folder + "/" + other);
+                if (there.exists || there.unknown)
+                    return;
+                if (matchOf(e, now, place, f.Volume(now)) != Match::Exact)
+                    return;
+                // A driver that numbers a volume's files anew at every mount (a
+                // FUSE one for exFAT) gives the same file another number: the
+                // number decides where it is the same, else the one entry the
+                // file confirms.
+                if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
+                    same = other;
+                else
+                    alike.insert(other);
+            });
+        if (same)
+            return same;
+        if (alike.size() == 1)
+            return *alike.begin();
+        return std::nullopt;
+    }
+
+    // The writers of this run that let go of their files while the folder's
+    // store could not be written: each file noted as it stands, where it is
+    // still the one its writer wrote; and the entries the store lost (it
+    // was deleted, written anew) written again, before anything is answered
+    // from it.
+    void settle(FolderStore& f) {
+        for (auto it = writers_.begin(); it != writers_.end();) {
+            const Writer w = it->second;
+            const std::string key = it->first;
+            const std::size_t cut = key.find('\n');
+            if (w.held || key.compare(0, cut, f.Folder()) != 0 || cut != f.Folder().size()) {
+                ++it;
+                continue;
+            }
+            const Place place{f.Folder(), key.substr(cut + 1)};
+            const Sight now = FileSight::Of(place.path());
+            if (now.unknown) {
+                ++it;
+                continue;
+            }
+            bool done = true;
+            if (w.proven && now.exists && now.device == w.device && now.inode == w.inode) {
+                Found found = best(f, place, now);
+                Entry e = found.entry ? *found.entry : Entry{};
+                if (found.entry && found.match != Match::None && NoteAsItIs(e, place, now)) {
+                    e.writing = false;
+                    done = f.Write({{place.name, e}});
+                }
+            }
+            if (done)
+                it = writers_.erase(it);
+            else
+                ++it;
+        }
+        if (f.HasUnwritten())
+            f.Write({});
+    }
+
+    void arm() {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        if (!timer_) {
+            timer_ = new rt::Timer();
+            timer_->SetPeriod(kPartLookMs);
+            timer_->Action = [this] {
+                const std::lock_guard<std::mutex> guard(lock);
+                LookAtParts();
+            };
+            QObject::connect(app, &QObject::destroyed, [this] {
+                delete timer_;
+                timer_ = nullptr;
+            });
+        }
+        if (timer_->Mode() == rt::Timer::ModeOff)
+            timer_->SetMode(rt::Timer::ModeMultiple);
+    }
+
     rt::FolderItem oldStore() const {
         if (forTests_.IsValid())
             return forTests_;
@@ -940,8 +721,9 @@ private:
         return r.Folder.Child(kOldStoreName);
     }
 
-    // The older version's entry of the item, read once: "key TAB path TAB
-    // length TAB time TAB writing" and pairs of notes, a line each.
+    // The older version's entry of the item: "key TAB path TAB length TAB
+    // time TAB writing" and pairs of notes, a line each. It noted nothing a
+    // file shows of itself: only a folder's entry is believed.
     std::optional<Entry> oldEntry(const Place& place) {
         loadOld();
         const auto it = old_.find(place.path());
@@ -954,60 +736,74 @@ private:
         const rt::FolderItem file = oldStore();
         const std::string path = file.IsValid() ? file.Path().string() : std::string();
         struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             old_.clear();
             oldRead_ = false;
             return;
         }
-        if (oldRead_ && identityOf(st) == oldIdentity_)
+        const Sight seen = FileSight::Of(path);
+        if (oldRead_ && seen.inode == oldSeen_.inode && seen.length == oldSeen_.length &&
+            seen.modified == oldSeen_.modified)
             return;
         oldRead_ = true;
+        oldSeen_ = seen;
         old_.clear();
-        std::string problem;
-        const std::optional<std::string> text = readRegular(path, 0, oldIdentity_, problem);
-        if (!text) {
-            oldIdentity_ = identityOf(st);
-            if (!problem.empty())
-                report(path, problem);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
             return;
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
         }
+        ::close(fd);
         std::size_t from = 0;
-        while (from < text->size()) {
-            const std::size_t end = text->find('\n', from);
-            if (end == std::string::npos) {
-                // Every line it wrote ended: the rest was cut.
-                report(path, "cut short");
+        while (from < text.size()) {
+            const std::size_t end = text.find('\n', from);
+            if (end == std::string::npos)
                 return;
+            std::vector<std::string> f;
+            std::size_t at = from;
+            for (;;) {
+                const std::size_t tab = text.find('\t', at);
+                if (tab == std::string::npos || tab > end) {
+                    f.push_back(text.substr(at, end - at));
+                    break;
+                }
+                f.push_back(text.substr(at, tab - at));
+                at = tab + 1;
             }
-            const std::vector<std::string_view> f =
-                fields(std::string_view(*text).substr(from, end - from));
             from = end + 1;
-            Entry e;
-            if (f.size() < 5 || (f.size() - 5) % 2 != 0 || !number(f[2], e.length) ||
-                !number(f[3], e.modified)) {
-                report(path, "damaged at byte " + std::to_string(from));
+            if (f.size() < 5 || (f.size() - 5) % 2 != 0)
                 return;
-            }
+            Entry e;
             e.writing = f[4] == "1";
             for (std::size_t i = 5; i + 1 < f.size(); i += 2)
                 e.notes[PrefFile::Unescape(f[i])] = PrefFile::Unescape(f[i + 1]);
-            // Keyed by the file as its file system saw it: its real folder.
-            const fs::path key(PrefFile::Unescape(f[0]));
-            old_[key.string()] = std::move(e);
+            old_[fs::path(PrefFile::Unescape(f[0])).string()] = std::move(e);
         }
     }
 
     rt::FolderItem forTests_;
+    std::string copyForTests_;
+    std::string copy_;
     std::map<std::string, FolderStore> folders_;
     std::map<std::string, Entry> old_;
-    Identity oldIdentity_;
+    Sight oldSeen_;
     bool oldRead_ = false;
-    std::set<std::string> writingNow_;
+    std::map<std::string, Writer> writers_;
+    std::map<std::string, Place> parts_;
+    rt::Timer* timer_ = nullptr;
 };
 
 Stores& stores() {
-    static Stores s;
-    return s;
+    static Stores* s = new Stores;
+    return *s;
 }
 
 // The attribute on the item itself: nullopt when the item's file system
@@ -1049,29 +845,61 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     const Place place = placeOf(item);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    Match match = Match::None;
-    bool damaged = false;
-    const std::optional<Entry> found = s.Find(place, match, damaged);
-    if (!found)
+    auto& writers = s.Writers();
+    const Found found = s.Lookup(place);
+    const Sight now = FileSight::Of(place.path());
+    if (!writing) {
+        s.Unwatch(place);
+        const auto w = writers.find(place.key());
+        if (found.damaged || now.unknown) {
+            // Noted once the store answers again, if the file is still the
+            // one its writer wrote.
+            if (w != writers.end())
+                w->second.held = false;
+            return;
+        }
+        // Bytes of no known version (a part a writer that ended left, taken
+        // on and let go unwritten) are never noted as the noted version's.
+        const bool proven = w != writers.end() ? w->second.proven : found.match == Match::Exact;
+        if (!found.entry || found.match == Match::None || !proven) {
+            if (w != writers.end())
+                writers.erase(w);
+            return;
+        }
+        Entry e = *found.entry;
+        const bool noted = s.NoteAsItIs(e, place, now);
+        e.writing = false;
+        if (noted && s.Of(place).Write({{place.name, e}})) {
+            if (w != writers.end())
+                writers.erase(w);
+        } else if (w != writers.end()) {
+            w->second.held = false;
+        }
+        return;
+    }
+    if (found.damaged || !found.entry || found.match == Match::None)
         return;
     // From a file as it was noted, what its writer adds is of the noted
     // version; a file grown since a writer that ended stays unproven.
-    if (writing && match == Match::Exact)
-        s.WritingNow().insert(place.key());
-    else if (!writing)
-        s.WritingNow().erase(place.key());
-    if (writing && found->writing)
+    const auto w = writers.find(place.key());
+    const bool own =
+        w != writers.end() && w->second.device == now.device && w->second.inode == now.inode;
+    // The writer holds the file from here: what it does to it is its own,
+    // but only a file as it was noted holds bytes of the noted version.
+    const bool proven = found.match == Match::Exact || (own && w->second.proven);
+    writers[place.key()] = Writer{now.device, now.inode, true, proven, place.path()};
+    // Noted again where the file was cut (begun anew in its place) or had
+    // its writer let go.
+    if (found.entry->writing && now.length >= found.entry->length) {
+        s.Watch(place, *found.entry);
         return;
-    s.Update(place, [&](std::optional<Entry>& e) {
-        if (!e)
-            return false;
-        const Stat now = statOf(place.path());
-        if (matchOf(*e, now) == Match::None)
-            return false;
-        noteAsItIs(*e, now);
-        e->writing = writing;
-        return true;
-    });
+    }
+    Entry e = *found.entry;
+    if (!s.NoteAsItIs(e, place, now))
+        return;
+    e.writing = true;
+    if (s.Of(place).Write({{place.name, e}}))
+        s.Watch(place, e);
 }
 
 void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to);
@@ -1086,13 +914,11 @@ std::string Get(const rt::FolderItem& item, const std::string& name) {
     const Place place = placeOf(item);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    Match match = Match::None;
-    bool damaged = false;
-    const std::optional<Entry> e = s.Find(place, match, damaged);
-    if (!e)
+    const Found found = s.Lookup(place);
+    if (!found.entry || found.match == Match::None)
         return {};
-    const auto it = e->notes.find(name);
-    return it == e->notes.end() ? std::string() : it->second;
+    const auto it = found.entry->notes.find(name);
+    return it == found.entry->notes.end() ? std::string() : it->second;
 }
 
 bool Set(const rt::FolderItem& item, const std::string& name, const std::string& value) {
@@ -1102,37 +928,36 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
     const bool onItem = setAttribute(item, name, value);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    bool damaged = false;
-    const std::optional<Entry> current = s.Current(place, damaged);
     if (onItem) {
         // A note the store kept before (the attribute was refused then) is
         // the item's own now.
-        if (!current || current->notes.count(name) == 0)
-            return true;
-        s.Update(place, [&](std::optional<Entry>& e) { return e && e->notes.erase(name) > 0; });
+        s.Update(place, [&](std::optional<Entry>& e, Match match) {
+            return e && match != Match::None && e->notes.erase(name) > 0;
+        });
         return true;
     }
+    const Found found = s.Lookup(place);
     // A store that cannot be read whole keeps no note: the item's download
     // is not begun as if the folder's files had none.
-    if (damaged)
+    if (found.damaged)
         return false;
-    if (value.empty() && (!current || current->notes.count(name) == 0))
+    const bool confirmed = found.entry && found.match != Match::None;
+    if (value.empty() && (!confirmed || found.entry->notes.count(name) == 0))
         return true;
-    const bool ok = s.Update(place, [&](std::optional<Entry>& e) {
-        const Stat now = statOf(place.path());
-        if (!e || matchOf(*e, now) == Match::None)
-            e = Entry{};
-        noteAsItIs(*e, now);
-        e->writing = true;
-        if (value.empty())
-            e->notes.erase(name);
-        else
-            e->notes[name] = value;
-        return true;
-    });
-    if (ok)
-        s.WritingNow().insert(place.key());
-    return ok;
+    Entry e = confirmed ? *found.entry : Entry{};
+    const Sight now = FileSight::Of(place.path());
+    if (!s.NoteAsItIs(e, place, now))
+        return false;
+    e.writing = true;
+    if (value.empty())
+        e.notes.erase(name);
+    else
+        e.notes[name] = value;
+    if (!s.Of(place).Write({{place.name, e}}))
+        return false;
+    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true, place.path()};
+    s.Watch(place, e);
+    return true;
 }
 
 bool Proven(const rt::FolderItem& item) {
@@ -1141,14 +966,13 @@ bool Proven(const rt::FolderItem& item) {
     const Place place = placeOf(item);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    Match match = Match::None;
-    bool damaged = false;
-    s.Find(place, match, damaged);
-    if (damaged)
+    const Found found = s.Lookup(place);
+    if (found.damaged)
         return false;
     // What this run's own writer added since its note is of the noted
     // version; only what a writer that ended left is unknown.
-    return match != Match::Grown || s.WritingNow().count(place.key()) > 0;
+    const auto w = s.Writers().find(place.key());
+    return found.match != Match::Grown || (w != s.Writers().end() && w->second.proven);
 }
 
 void Writing(const rt::FolderItem& item) {
@@ -1203,36 +1027,20 @@ void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to) {
     const Place toPlace = placeOf(to);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    bool damaged = false;
-    std::optional<Entry> moved = s.Current(fromPlace, damaged);
-    bool toDamaged = false;
-    const std::optional<Entry> there = s.Current(toPlace, toDamaged);
-    if (!moved && !there)
+    const Found moved = s.Lookup(fromPlace);
+    if (moved.damaged || !moved.entry)
         return;
-    if (s.WritingNow().erase(fromPlace.key()) > 0)
-        s.WritingNow().insert(toPlace.key());
+    auto& writers = s.Writers();
+    if (const auto w = writers.find(fromPlace.key()); w != writers.end()) {
+        writers[toPlace.key()] = w->second;
+        writers.erase(fromPlace.key());
+    }
     if (fromPlace.folder == toPlace.folder) {
-        s.Of(fromPlace).Update([&](const std::map<std::string, Entry>& entries) {
-            std::map<std::string, std::optional<Entry>> out;
-            const auto it = entries.find(fromPlace.name);
-            if (it != entries.end())
-                moved = it->second;
-            if (it != entries.end())
-                out.emplace(fromPlace.name, std::nullopt);
-            if (moved || entries.count(toPlace.name) > 0)
-                out[toPlace.name] = moved;
-            return out;
-        });
+        s.Of(fromPlace).Write({{fromPlace.name, std::nullopt}, {toPlace.name, moved.entry}});
         return;
     }
-    s.Update(toPlace, [&](std::optional<Entry>& e) {
-        e = moved;
-        return true;
-    });
-    s.Update(fromPlace, [&](std::optional<Entry>& e) {
-        e.reset();
-        return true;
-    });
+    s.Of(toPlace).Write({{toPlace.name, moved.entry}});
+    s.Of(fromPlace).Write({{fromPlace.name, std::nullopt}});
 }
 
 } // namespace
@@ -1243,34 +1051,38 @@ void Dropped(const rt::FolderItem& item) {
     const Place place = placeOf(item);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    s.WritingNow().erase(place.key());
+    s.Writers().erase(place.key());
+    s.Unwatch(place);
     FolderStore& store = s.Of(place);
-    if (!store.Refresh() || !store.Keeps(place.name))
+    if (!store.Refresh())
         return;
     // A segment folder's segments go with it.
-    const std::string inside = place.name + '/';
-    store.Update([&](const std::map<std::string, Entry>& entries) {
-        std::map<std::string, std::optional<Entry>> out;
-        if (entries.count(place.name) > 0)
-            out.emplace(place.name, std::nullopt);
-        for (auto it = entries.lower_bound(inside);
-             it != entries.end() && it->first.starts_with(inside); ++it)
-            out.emplace(it->first, std::nullopt);
-        return out;
-    });
+    Changes ends;
+    for (const std::string& name : store.Within(place.name))
+        ends.emplace(name, std::nullopt);
+    if (!ends.empty())
+        store.Write(std::move(ends));
 }
 
 rt::FolderItem StoreFileOf(const rt::FolderItem& item) {
     if (!item.IsValid())
         return {};
     const Place place = placeOf(item);
-    return rt::FolderItem(place.folder + "/" + kStoreFileName);
+    Stores& s = stores();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    return rt::FolderItem(s.Of(place).OwnPath());
 }
 
 void SetStoreForTests(const rt::FolderItem& file) {
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    s.SetOldStore(file);
+    s.Reset(file);
+}
+
+void SetCopyForTests(const std::string& copy) {
+    Stores& s = stores();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.SetCopy(copy);
 }
 
 void SetAttributesKeptForTests(bool kept) {
@@ -1280,7 +1092,7 @@ void SetAttributesKeptForTests(bool kept) {
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook) {
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    beforeAppend = std::move(hook);
+    detail::BeforeAppend() = std::move(hook);
 }
 
 } // namespace FileNotes

@@ -12,25 +12,37 @@
 // extended attributes, so that they move and go with it and outlive the
 // program. Where its file system keeps none (FAT and exFAT memory sticks,
 // many network shares) or refuses one, they live in the program's own store
-// beside the item: the file kStoreFileName in the item's folder (a segment
-// file's in the folder of its segment folder), readable by its owner only,
-// so that the notes travel with the volume and nothing that happens to
-// another volume touches them. An item's entry there is keyed by its name
-// as its file system sees it (NameSafety::FileKey) along with the file's
-// number there (so that it follows a file renamed), its length and its
-// modification time (as precise as the coarser of the view that noted it and
-// the one that sees it) when its writer last let go of it: a file changed
-// since then no longer matches, and its notes are gone. An entry goes only
-// once its file is known gone (its folder there, the file not). The store of
-// an older version of the program, "FileNotes" in the settings folder, is
-// still read for the entries it kept, never written.
+// beside the item, in the item's folder (a segment file's in the folder of
+// its segment folder), readable by its owner only, so that the notes travel
+// with the volume and nothing that happens to another volume touches them:
+// a log for each copy of the program that saves there, in the folder
+// kStoreFolderName, each appended to by its copy alone (two machines saving
+// into one share, whom no lock reaches and whose share may know no shared
+// append, never write over each other's records) and read by all. An item's
+// entry there is keyed by its name as its file system sees it
+// (NameSafety::FileKey) and holds what the file showed of itself when its
+// writer last noted it: its number on its volume (so that it follows a file
+// renamed), its birth time where the volume keeps one, its length and
+// modification time (compared as precisely as the coarser of the view that
+// noted it and the one that sees it, each as its volume's kind keeps them),
+// and the digests of its first and last bytes. An entry is believed of a
+// file only where the file shows all that (a part only grows: the bytes a
+// note was taken over never change while it is the file noted): another
+// file put in its place, with a number given anew, a copy of its length and
+// time, is nobody's. An entry goes only once its file is known gone (its
+// folder there, the file not). The single store of the versions before
+// (kStoreFileName in the folder) and their store in the settings folder,
+// "FileNotes", are still read, never written; what they noted proves no
+// file, only a folder by its place.
 //
 // A note that no place could keep is reported (Set answers false): the
-// caller never begins a file it could not prove its own later. A store with
-// damage in it is moved aside and begun anew with what still reads; one that
-// cannot be read at all (unreadable, not a regular file, another version's)
-// is logged, never written over, and keeps no note: no file is begun in its
-// folder as if the files there had no notes.
+// caller never begins a file it could not prove its own later. A log with
+// damage in it is moved aside and begun anew with what still reads; a store
+// that cannot be read at all (the volume does not answer, a log is no
+// regular file or another version's) is logged, never written over, and
+// keeps no note while it cannot: no file is begun in its folder as if the
+// files there had no notes. It is read again at the next look, and what
+// this run's writers let go of meanwhile is noted then.
 namespace FileNotes {
 
 // The note `name` (an extended attribute's name, "user.brackenmoore.…") of
@@ -73,8 +85,8 @@ Carried Take(const rt::FolderItem& item);
 void Moved(const rt::FolderItem& from, const rt::FolderItem& to, const Carried& carried);
 void Dropped(const rt::FolderItem& item);
 
-// The store that keeps the notes of `item` where its file system keeps no
-// attributes.
+// This copy's log of the store that keeps the notes of `item` where its
+// file system keeps no attributes.
 rt::FolderItem StoreFileOf(const rt::FolderItem& item);
 
 // Test seams. The older version's store (invalid: "FileNotes" in the
@@ -83,10 +95,15 @@ rt::FolderItem StoreFileOf(const rt::FolderItem& item);
 // extended attributes are used at all (false: as on a file system that
 // keeps none).
 void SetStoreForTests(const rt::FolderItem& file);
+// This copy of the program, as the name of its own log in each folder (16
+// hex digits; "" for the name its machine, user and settings folder give
+// it): another copy, as another machine saving into the same folder. Also
+// forgets what was read of every store.
+void SetCopyForTests(const std::string& copy);
 void SetAttributesKeptForTests(bool kept);
-// Runs just before a store's records are appended, its lock held: what a
-// writer on another machine, whom the lock does not reach, does meanwhile.
-// It must not call into the notes. An empty function removes it.
+// Runs just before this copy's records are appended to its log: what a
+// writer on another machine does meanwhile. It must not call into the
+// notes. An empty function removes it.
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook);
 
 } // namespace FileNotes

@@ -75,11 +75,10 @@ std::string_view cutAtCharacter(std::string_view s, std::size_t limit) {
     return s.substr(0, end);
 }
 
-// Whether a case-blind volume (FAT, exFAT, a case-folding folder) finds the
-// folder's notes under `name`: the name's letters compared as such a volume
-// folds them, the long s and the Kelvin sign among them.
-bool namesTheStore(std::string_view name) {
-    const std::string_view store = FileNotes::kStoreFileName;
+// Whether a case-blind volume (FAT, exFAT, a case-folding folder) finds
+// `store` under `name`: the name's letters compared as such a volume folds
+// them, the long s and the Kelvin sign among them.
+bool foundAs(std::string_view name, std::string_view store) {
     std::size_t at = 0;
     while (!name.empty()) {
         char32_t cp = 0;
@@ -124,7 +123,7 @@ std::string CleanName(std::string_view name) {
     // The folder's own notes of whose its files are: a server naming its file
     // so must not write over them, in any case a case-blind volume takes for
     // the same name.
-    if (namesTheStore(clean))
+    if (foundAs(clean, FileNotes::kStoreFileName) || foundAs(clean, FileNotes::kStoreFolderName))
         clean.insert(0, "_");
     if (clean.size() <= kMaxNameBytes)
         return clean;

@@ -590,17 +590,24 @@ void SpeedDownloadSocket::startBody(bool append, double total, double resumedFro
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
+    // The segment names its item before anything of it is cut, and its
+    // version before its first byte.
+    const auto notKept = [this] {
+        LogModule::MG_ErrorLogPrint("SpeedDownloadSocket Error<note not kept> " + FileName);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+    };
+    if (!OwnFile::Begin(DownloadItem, Owner.key, {})) {
+        notKept();
+        return;
+    }
     DownloadStream = append ? DownloadItem.OpenAsBinaryFile(true) : DownloadItem.CreateBinaryFile();
     written_.Forget();
     if (!DownloadStream || !DownloadStream->SetPosition(DownloadStream->Length())) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;
     }
-    // The segment names its item and version before its first byte.
-    if (!OwnFile::Begin(DownloadItem, Owner.key, {}) ||
-        (!append && !BegunVersion::Mark(DownloadItem, IfRange))) {
-        LogModule::MG_ErrorLogPrint("SpeedDownloadSocket Error<note not kept> " + FileName);
-        MP_Error(DownloadErrors::FileUnusable, 0);
+    if (!append && !BegunVersion::Mark(DownloadItem, IfRange)) {
+        notKept();
         return;
     }
     DownloadStream->WriteBehind();

@@ -784,6 +784,11 @@ void curlShell::runDownload(bool resume) {
             finishFile("");
             return;
         }
+        // Named the item's before anything of it is cut.
+        if (!OwnFile::Begin(DownloadItem, Owner.key, {})) {
+            noteNotKept();
+            return;
+        }
         std::error_code ec;
         // An empty file is left as it is: a truncated file is written out
         // at its close on ext4.
@@ -793,8 +798,7 @@ void curlShell::runDownload(bool resume) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        if (!OwnFile::Begin(DownloadItem, Owner.key, {}) ||
-            !BegunVersion::Mark(DownloadItem, IfRange)) {
+        if (!BegunVersion::Mark(DownloadItem, IfRange)) {
             noteNotKept();
             return;
         }

@@ -1,4 +1,6 @@
 #include "app/ProgramProcess.h"
+#include "net/FileNotes.h"
+#include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 #include "support/ChildProcesses.h"
 #include "support/FatImage.h"
@@ -99,15 +101,15 @@ TEST_P(AnotherItemsFinishedFileProcess, IsNeverResumedNorWrittenOver) {
     EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
 
     ASSERT_TRUE(spinUntil(
-        [&] { return !LinesFor(history(), a).empty() && !LinesFor(history(), b).empty(); },
-        60000))
+        [&] { return !LinesFor(history(), a).empty() && !LinesFor(history(), b).empty(); }, 60000))
         << history() << firstErrors.toStdString();
-    bm::test::ExpectItemsEnding(downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
-                                {{'a', a}, {'b', b}},
-                                {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}});
+    bm::test::ExpectItemsEnding(
+        downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}}, {{'a', a}, {'b', b}},
+        {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f.bin", 'a'}, {"f1.bin", 'b'}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, AnotherItemsFinishedFileProcess, ::testing::ValuesIn(kBothWindows),
+INSTANTIATE_TEST_SUITE_P(Program, AnotherItemsFinishedFileProcess,
+                         ::testing::ValuesIn(kBothWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One slot, numbered names, one retry: /a/f.bin's first try ends right after
@@ -129,19 +131,19 @@ TEST_P(RetryAfterAnotherTookTheNameProcess, GoesOnWithItsOwnFile) {
     const Run handOver = run({"--uamw", QString::fromStdString(a), QString::fromStdString(b)});
     EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
 
-    ASSERT_TRUE(
-        spinUntil([&] { return EndedOK(history(), a) && EndedOK(history(), b); }, 60000))
+    ASSERT_TRUE(spinUntil([&] { return EndedOK(history(), a) && EndedOK(history(), b); }, 60000))
         << history() << firstErrors.toStdString();
-    bm::test::ExpectItemsEnding(downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
-                                {{'a', a}, {'b', b}},
-                                {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}});
+    bm::test::ExpectItemsEnding(
+        downloads, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}}, {{'a', a}, {'b', b}},
+        {{{"f.bin", 'a'}, {"f1.bin", 'b'}}, {{"f1.bin", 'b'}, {"f.bin", 'a'}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, RetryAfterAnotherTookTheNameProcess, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // A memory stick: the download folder on a real exFAT file system, which keeps
-// no extended attributes. A download crashes half way (the program killed),
+// no extended attributes. A download crashes half way (the program killed)
+// once the folder's store has noted what proves the part (its first bytes),
 // the server's file changes (a new ETag), and the program, started again,
 // is handed the item once more: the file is written anew, whole, and the old
 // head is never joined to the new tail.
@@ -166,6 +168,18 @@ TEST_P(CrashOnAStickProcess, NeverJoinsTwoVersions) {
     EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
     ASSERT_TRUE(spinUntil([&] { return bm::test::LargestFileIn(folder) >= 65536; }, 60000))
         << firstErrors.toStdString();
+    // Read as another copy of the program would read the store: a part its
+    // notes do not prove yet would be nobody's.
+    FileNotes::SetCopyForTests("ffffffffffffffff");
+    const bool proven = spinUntil(
+        [&] {
+            FileNotes::SetStoreForTests(rt::FolderItem(home.root + "/nothing"));
+            return OwnFile::Read(rt::FolderItem(folder + "/f.bin")).owner == OwnFile::KeyOf(a);
+        },
+        60000);
+    FileNotes::SetCopyForTests("");
+    FileNotes::SetStoreForTests({});
+    ASSERT_TRUE(proven) << "the store never proved the part";
     crash();
     *pair.held = false;
     *pair.aVersion = 3;
@@ -295,9 +309,9 @@ TEST_P(FinishedOnAStickProcess, StaysTheItemsOwnWholeFile) {
     const std::string a = bm::test::TwoItemsOneName::URL(server, 'a');
     const std::string b = bm::test::TwoItemsOneName::URL(server, 'b');
     writeSettings(folder, std::string("SameFileName=0\nMaxDownload=0\nRetry=0\n") +
-                              "bunkatuDL=" + (row.split ? "1" : "0") + "\nModifiedDate=" +
-                              (row.serversDate ? "1" : "0") + "\ncURLengine=" +
-                              (row.curl ? "1" : "0") + "\n");
+                              "bunkatuDL=" + (row.split ? "1" : "0") +
+                              "\nModifiedDate=" + (row.serversDate ? "1" : "0") +
+                              "\ncURLengine=" + (row.curl ? "1" : "0") + "\n");
     startFirst();
     EXPECT_EQ(run({row.window, QString::fromStdString(a)}).exitCode, 0);
     if (row.split) {
@@ -313,15 +327,15 @@ TEST_P(FinishedOnAStickProcess, StaysTheItemsOwnWholeFile) {
     else
         *pair.aVersion = 3;
     EXPECT_EQ(run({row.window, QString::fromStdString(next)}).exitCode, 0);
-    ASSERT_TRUE(spinUntil([&] { return LinesFor(history(), next).size() >= (next == a ? 2u : 1u); },
-                          60000))
+    ASSERT_TRUE(
+        spinUntil([&] { return LinesFor(history(), next).size() >= (next == a ? 2u : 1u); }, 60000))
         << history() << firstErrors.toStdString();
     if (row.serversDate) {
         // The server's date, as the user asked: what the notes were taken on.
         struct stat st {};
         ASSERT_EQ(::stat((folder + "/f.bin").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtime, QDateTime::fromString("2026-12-17T09:11:00Z", Qt::ISODate)
-                                   .toSecsSinceEpoch());
+        EXPECT_EQ(st.st_mtime,
+                  QDateTime::fromString("2026-12-17T09:11:00Z", Qt::ISODate).toSecsSinceEpoch());
     }
     // The join's clean-up on the stick is done before its report.
     bm::test::ExpectItemsEnding(folder, history(), {{'a', pair.Body('a')}, {'b', pair.Body('b')}},
@@ -361,8 +375,8 @@ TEST_P(TwoSpellingsOnAStickProcess, AreOneFile) {
                           "cURLengine=" +
                               std::to_string(GetParam() ? 1 : 0) + "\n");
     startFirst();
-    EXPECT_EQ(run({"--uamw", QString::fromStdString(upper), QString::fromStdString(lower)}).exitCode,
-              0);
+    EXPECT_EQ(
+        run({"--uamw", QString::fromStdString(upper), QString::fromStdString(lower)}).exitCode, 0);
 
     const bool ended = spinUntil(
         [&] { return !LinesFor(history(), upper).empty() && !LinesFor(history(), lower).empty(); },

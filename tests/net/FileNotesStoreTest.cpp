@@ -4,7 +4,9 @@
 #include "net/ItemFiles.h"
 #include "net/NameSafety.h"
 #include "net/OwnFile.h"
+#include "runtime/TimerTestClock.h"
 #include "support/FatImage.h"
+#include "support/FuseFolder.h"
 #include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
 
@@ -166,9 +168,9 @@ TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
     // The folder never holds the notes of more than seven items at once
     // (kept.bin, a segment folder and its five segments); a store is written
     // anew once its records outnumber twice its entries by 256: some 270
-    // records of under 150 bytes. What the folder no longer holds, kept on,
-    // pushes it past that.
-    EXPECT_LT(largest, 48u * 1024);
+    // records of under 240 bytes (the digests of a file's bytes among them).
+    // What the folder no longer holds, kept on, pushes it past that.
+    EXPECT_LT(largest, 64u * 1024);
     restart();
     EXPECT_EQ(OwnFile::Read(file("kept.bin")).owner, kItemA);
     EXPECT_TRUE(OwnFile::Read(file("kept.bin")).whole);
@@ -221,32 +223,76 @@ TEST_F(NotesStore, AFolderWithoutNotesKeepsNoStore) {
     EXPECT_FALSE(fs::exists(storeOfFolder())) << "a move onto a name the older version noted";
 }
 
-// The notes an older version kept in its store in the settings folder are
-// still read; a change writes the entry beside the file, and the old store
-// is never written.
-TEST_F(NotesStore, ReadsTheOlderVersionsStore) {
+// The notes an older version kept in its store in the settings folder, and
+// the single store of the folder the versions before this one wrote, are
+// still read, never written: a folder whose files they noted takes new
+// notes. What they say of a file is not believed, since they noted nothing
+// the file shows of itself (a file put in its place since would be taken
+// for the noted one); what they say of a folder (a split's segment folder,
+// known by its place) is.
+TEST_F(NotesStore, ReadsTheOlderVersionsStores) {
     ASSERT_TRUE(writeFileBytes(root + "/stick/dl/f.bin", "bytes of f.bin"));
+    fs::create_directories(root + "/stick/dl/~g.bin");
     struct stat st {};
     ASSERT_EQ(::stat((root + "/stick/dl/f.bin").c_str(), &st), 0);
-    const std::string key = NameSafety::FileKey(file("f.bin"));
-    const std::string old = key + '\t' + key + '\t' + std::to_string(st.st_size) + '\t' +
-                            std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) +
-                            "\t0\t" + OwnFile::kItemNote + '\t' + kItemA + " whole\t" +
-                            BegunVersion::kAttribute + "\t\"v1\"\n";
-    ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", old));
-    restart();
+    const std::string length = std::to_string(st.st_size);
+    const std::string time = std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    const std::string fileKey = NameSafety::FileKey(file("f.bin"));
+    const std::string folderKey = NameSafety::FileKey(file("~g.bin"));
+    const std::string settingsStore = fileKey + '\t' + fileKey + '\t' + length + '\t' + time +
+                                      "\t0\t" + OwnFile::kItemNote + '\t' + kItemA + " whole\t" +
+                                      BegunVersion::kAttribute + "\t\"v1\"\n" + folderKey + '\t' +
+                                      folderKey + "\t0\t0\t1\t" + OwnFile::kItemNote + '\t' +
+                                      kItemB + "\t" + OwnFile::kForNote + "\t~g.bin\n";
+    // The folder's single store as the version before wrote it: its header,
+    // then records of an FNV-1a checksum of their bodies.
+    const auto record = [](const std::string& body) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : body) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 16777619u;
+        }
+        char sum[9];
+        std::snprintf(sum, sizeof sum, "%08x", h);
+        return std::string(sum) + '\t' + body + '\n';
+    };
+    const std::string singleStore =
+        "brackenmoore notes 1\n" +
+        record("f.bin\t+\t" + length + '\t' + time + "\t0\t=file\t" + std::to_string(st.st_dev) +
+               ':' + std::to_string(st.st_ino) + '\t' + OwnFile::kItemNote + '\t' + kItemA +
+               " whole\t" + BegunVersion::kAttribute + "\t\"v1\"") +
+        record("~h.bin\t+\t0\t0\t1\t" + std::string(OwnFile::kItemNote) + '\t' + kItemB);
+    const std::string single = root + "/stick/dl/" + FileNotes::kStoreFileName;
+    fs::create_directories(root + "/stick/dl/~h.bin");
+    struct Case {
+        const char* name;
+        bool inTheSettingsFolder;
+    };
+    for (const Case c : {Case{"InTheSettingsFolder", true}, Case{"InTheFolder", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root + "/settings/FileNotes");
+        fs::remove(single);
+        fs::remove_all(root + "/stick/dl/" + FileNotes::kStoreFolderName);
+        if (c.inTheSettingsFolder)
+            ASSERT_TRUE(writeFileBytes(root + "/settings/FileNotes", settingsStore));
+        else
+            ASSERT_TRUE(writeFileBytes(single, singleStore));
+        restart();
 
-    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
-    EXPECT_TRUE(OwnFile::Read(file("f.bin")).whole);
-    EXPECT_TRUE(FileNotes::Proven(file("f.bin")));
-    ASSERT_TRUE(FileNotes::Set(file("f.bin"), "user.brackenmoore.test", "x"));
-    FileNotes::LetGo(file("f.bin"));
-    EXPECT_TRUE(readFileBytes(root + "/settings/FileNotes") == old) << "the old store was written";
-    fs::remove(root + "/settings/FileNotes");
-    restart();
-    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
-    EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v1\"");
-    EXPECT_EQ(FileNotes::Get(file("f.bin"), "user.brackenmoore.test"), "x");
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, "");
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "");
+        const rt::FolderItem segments = file(c.inTheSettingsFolder ? "~g.bin" : "~h.bin");
+        EXPECT_EQ(OwnFile::Read(segments).owner, kItemB);
+        ASSERT_TRUE(FileNotes::Set(file("f.bin"), "user.brackenmoore.test", "x"));
+        FileNotes::LetGo(file("f.bin"));
+        EXPECT_TRUE(readFileBytes(root + "/settings/FileNotes") ==
+                    (c.inTheSettingsFolder ? settingsStore : std::string()))
+            << "the settings folder's old store was written";
+        EXPECT_TRUE(readFileBytes(single) == (c.inTheSettingsFolder ? std::string() : singleStore))
+            << "the folder's old store was written";
+        restart();
+        EXPECT_EQ(FileNotes::Get(file("f.bin"), "user.brackenmoore.test"), "x");
+    }
 }
 
 // The window holds an item's file across its tries: the engine's claim of
@@ -358,6 +404,52 @@ TEST_F(NotesStore, ADamagedStoreIsNeverTakenForEmptyNorWrittenOver) {
     }
 }
 
+// The share that holds the store goes away for a moment (its server gone:
+// every call fails, or all but a look at a file's attributes, which a client
+// answers from what it knows) while a part is written there, and comes
+// back. Meanwhile the folder keeps no note and a writer's let-go cannot be
+// noted; once the share answers, the store is read again: the part is the
+// item's own, its bytes of the version it was noted for (its writer let go
+// of it in this run), and the folder takes new notes.
+TEST_F(NotesStore, AStoreThatCouldNotBeReadIsReadAgainOnceItsShareAnswers) {
+    using Scope = bm::test::FuseFolder::Scope;
+    for (const Scope scope : {Scope::All, Scope::Bytes}) {
+        SCOPED_TRACE(scope == Scope::All ? "EveryCallFails" : "AttributesStillAnswer");
+        bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
+        if (!share.ok())
+            GTEST_SKIP() << share.why();
+        const std::string dl = share.mountPoint() + "/dl";
+        fs::remove_all(root + "/beneath/dl");
+        fs::create_directories(dl);
+        restart();
+        const rt::FolderItem part(dl + "/f.bin");
+        ASSERT_TRUE(writeFileBytes(part.Path().string(), ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        ASSERT_TRUE(writeFileBytes(part.Path().string(), bm::test::testBytes(300000, 5)));
+
+        share.fail(EIO, scope);
+        EXPECT_EQ(OwnFile::Read(part).owner, "");
+        EXPECT_FALSE(FileNotes::Proven(part));
+        FileNotes::LetGo(part);
+        const rt::FolderItem other(dl + "/g.bin");
+        EXPECT_FALSE(FileNotes::Set(other, "user.brackenmoore.test", "x"));
+        share.heal();
+
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(part).version, "\"v1\"");
+        EXPECT_TRUE(FileNotes::Proven(part));
+        ASSERT_TRUE(writeFileBytes(other.Path().string(), "g"));
+        EXPECT_TRUE(OwnFile::Begin(other, kItemB, "g.bin")) << "the folder takes no new notes";
+        FileNotes::LetGo(other);
+        // A new run finds the part as its writer let go of it.
+        restart();
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_TRUE(FileNotes::Proven(part));
+        EXPECT_EQ(OwnFile::Read(other).owner, kItemB);
+    }
+}
+
 // A store cut short inside a note (the program or the machine ended while
 // it was written): every note reads as it was once set, whole, or not at
 // all; never a cut key that some item might be taken for.
@@ -385,52 +477,87 @@ TEST_F(NotesStore, AStoreCutInsideANoteKeepsNoCutNote) {
 }
 
 // The time a file was noted at, as another view of its folder shows it:
-// written through one (SMB, to 100 ns; a local disk, to the nanosecond) and
-// seen through another (sshfs, to the second; a FAT stick, to 2 s, cut or
-// rounded up; exFAT, to 10 ms). The file is the same file to the coarser of
-// the two views, and another one once its time moved further.
+// written through one (a local disk, to the nanosecond) and seen through
+// another (a share that shows whole seconds, or two: sshfs, FAT), or the
+// other way round. Each view keeps times as its volume's kind says (a share
+// whose kind does not say, to 2 s): the file is the same file to the
+// coarser of the two views, whatever the time's value, and another one once
+// its time moved further.
 TEST_F(NotesStore, ATimeSeenThroughACoarserViewIsTheSameTime) {
-    // Odd: a view of 2 s shows it a second early or late.
+    // Odd: a view of 2 s shows it a second early.
     constexpr time_t kSecond = 1700000001;
+    enum class View { Disk, WholeSeconds, TwoSeconds };
     struct Case {
         const char* name;
+        View notedThrough;
         timespec noted;
+        View seenThrough;
         timespec seen;
         bool same;
     };
+    const timespec fine{kSecond, 123456789};
     const Case cases[] = {
-        {"NanosecondsSeenAsWholeSeconds", {kSecond, 123456789}, {kSecond, 0}, true},
-        {"HundredNanosecondsSeenAsWholeSeconds", {kSecond, 123456700}, {kSecond, 0}, true},
-        {"NanosecondsSeenAsHundredNanoseconds", {kSecond, 123456789}, {kSecond, 123456700}, true},
-        {"NanosecondsSeenOnExFat", {kSecond, 123456789}, {kSecond, 120000000}, true},
-        {"NanosecondsSeenOnFatCut", {kSecond, 123456789}, {kSecond - 1, 0}, true},
-        {"NanosecondsSeenOnFatRoundedUp", {kSecond, 123456789}, {kSecond + 1, 0}, true},
-        {"WholeSecondsSeenAsTheyWere", {kSecond, 0}, {kSecond, 0}, true},
-        {"ANanosecondLaterIsAnotherTime", {kSecond, 123456789}, {kSecond, 123456790}, false},
-        {"TwoWholeSecondsLaterIsAnotherTime", {kSecond, 0}, {kSecond + 2, 0}, false},
-        {"ASecondAndMoreLaterIsAnotherTime", {kSecond, 123456789}, {kSecond + 2, 0}, false},
-        {"ThreeSecondsLaterOnFatIsAnotherTime", {kSecond, 123456789}, {kSecond + 3, 0}, false},
+        {"NanosecondsSeenThroughAWholeSecondShare", View::Disk, fine, View::WholeSeconds, fine,
+         true},
+        {"NanosecondsSeenThroughATwoSecondShare", View::Disk, fine, View::TwoSeconds, fine, true},
+        {"NotedThroughAWholeSecondShareSeenOnTheDisk", View::WholeSeconds, fine, View::Disk, fine,
+         true},
+        {"NanosecondsSeenOnTheDiskAsTheyWere", View::Disk, fine, View::Disk, fine, true},
+        {"ANanosecondLaterOnTheDiskIsAnotherTime",
+         View::Disk,
+         fine,
+         View::Disk,
+         {kSecond, 123456790},
+         false},
+        {"WholeSecondsOnTheDiskAreNanosecondsToo",
+         View::Disk,
+         {kSecond + 1, 0},
+         View::Disk,
+         {kSecond + 2, 500000000},
+         false},
+        {"ThreeSecondsLaterThroughAShareIsAnotherTime",
+         View::Disk,
+         fine,
+         View::WholeSeconds,
+         {kSecond + 3, 0},
+         false},
+    };
+    bm::test::FuseFolder wholeSeconds(root + "/stick", root + "/share1s",
+                                      {.noAttributes = true, .timeGrain = 1});
+    if (!wholeSeconds.ok())
+        GTEST_SKIP() << wholeSeconds.why();
+    bm::test::FuseFolder twoSeconds(root + "/stick", root + "/share2s",
+                                    {.noAttributes = true, .timeGrain = 2});
+    ASSERT_TRUE(twoSeconds.ok()) << twoSeconds.why();
+    const auto through = [&](View v) {
+        const std::string folder = v == View::Disk           ? root + "/stick/dl"
+                                   : v == View::WholeSeconds ? wholeSeconds.mountPoint() + "/dl"
+                                                             : twoSeconds.mountPoint() + "/dl";
+        return rt::FolderItem(folder + "/f.bin");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root + "/stick/dl");
         fs::create_directories(root + "/stick/dl");
+        restart();
         const std::string path = root + "/stick/dl/f.bin";
         ASSERT_TRUE(writeFileBytes(path, "bytes of f.bin"));
         const timespec noted[2] = {c.noted, c.noted};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), noted, 0), 0);
-        ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemA, "f.bin"));
-        ASSERT_TRUE(BegunVersion::Mark(file("f.bin"), "\"v1\""));
-        OwnFile::Finished(file("f.bin"), kItemA);
-        FileNotes::LetGo(file("f.bin"));
+        const rt::FolderItem f = through(c.notedThrough);
+        ASSERT_TRUE(OwnFile::Begin(f, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(f, "\"v1\""));
+        OwnFile::Finished(f, kItemA);
+        FileNotes::LetGo(f);
         const timespec seen[2] = {c.seen, c.seen};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), seen, 0), 0);
         restart();
 
-        const OwnFile::Note note = OwnFile::Read(file("f.bin"));
+        const rt::FolderItem g = through(c.seenThrough);
+        const OwnFile::Note note = OwnFile::Read(g);
         EXPECT_EQ(note.owner, c.same ? kItemA : "");
         EXPECT_EQ(note.whole, c.same);
-        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, c.same ? "\"v1\"" : "");
+        EXPECT_EQ(BegunVersion::NotedOn(g).version, c.same ? "\"v1\"" : "");
     }
 }
 
@@ -501,6 +628,180 @@ TEST_F(NotesStore, ANameLeftByAWriterThatEndedIsNotTheRenamedFilesNotes) {
     }
 }
 
+// A file the user puts where the folder's store noted one of the item's own
+// (a part the program was killed writing, or a file it finished): the
+// store's entry is never taken for the new file's, whatever of it looks the
+// same (the number the volume gives it, its length, its time); only the
+// file the entry was noted for keeps its notes. On the test's own disk (times
+// to the nanosecond) and on shares without attributes, one numbering new
+// files with the numbers of files removed (as ext4 does), one with times of
+// whole seconds.
+class StaleEntries : public NotesStore {
+protected:
+    enum class Where { Disk, Share, WholeSecondShare };
+    enum class Event {
+        // Nothing happens to the file: it is still the item's own.
+        Nothing,
+        // The user removes the part and writes a file of the same name,
+        // longer, which the volume numbers as the part was numbered.
+        ReusedNumber,
+        // The user writes other, longer bytes over the part in place.
+        RewrittenInPlace,
+        // The folder is mounted again (another device number), and the user
+        // puts a longer file of the same name in the part's place.
+        NewNumberAfterRemount,
+        // A copy of another file, of the finished file's length and time
+        // (cp -p), takes its place.
+        CopyOfEqualLengthAndTime,
+        // The finished file is written over with other bytes of its length,
+        // and its time set 1.5 s later.
+        OneAndAHalfSecondsLater,
+    };
+    struct Row {
+        const char* name;
+        Where where;
+        bool killedPart; // else a finished file
+        Event event;
+    };
+
+    std::string folderOf(Where where) {
+        if (where == Where::Disk)
+            return root + "/stick/dl";
+        std::unique_ptr<bm::test::FuseFolder>& view =
+            where == Where::Share ? share_ : wholeSeconds_;
+        if (!view) {
+            bm::test::FuseOptions o{.noAttributes = true, .reuseNumbers = true};
+            if (where == Where::WholeSecondShare)
+                o.timeGrain = 1;
+            view = std::make_unique<bm::test::FuseFolder>(
+                root + (where == Where::Share ? "/beneath" : "/beneath1s"),
+                root + (where == Where::Share ? "/share" : "/share1s"), o);
+        }
+        if (!view->ok())
+            return {};
+        return view->mountPoint() + "/dl";
+    }
+    bm::test::FuseFolder* viewOf(Where where) {
+        return where == Where::Share ? share_.get() : wholeSeconds_.get();
+    }
+
+    std::unique_ptr<bm::test::FuseFolder> share_;
+    std::unique_ptr<bm::test::FuseFolder> wholeSeconds_;
+};
+
+TEST_F(StaleEntries, AFilePutInTheItemsPlaceIsNeverTheItems) {
+    using W = Where;
+    using E = Event;
+    const Row rows[] = {
+        {"KilledPartOnTheShareIsStillTheItems", W::Share, true, E::Nothing},
+        {"FinishedFileOnTheDiskIsStillTheItems", W::Disk, false, E::Nothing},
+        {"FinishedFileOnAWholeSecondShareIsStillTheItems", W::WholeSecondShare, false, E::Nothing},
+        {"ReusedNumberAfterAKill", W::Share, true, E::ReusedNumber},
+        {"RewrittenInPlaceAfterAKill", W::Disk, true, E::RewrittenInPlace},
+        {"NewNumberAfterARemount", W::Share, true, E::NewNumberAfterRemount},
+        {"CopyOfEqualLengthAndTimeOnTheDisk", W::Disk, false, E::CopyOfEqualLengthAndTime},
+        {"CopyOfEqualLengthAndTimeOnTheShare", W::Share, false, E::CopyOfEqualLengthAndTime},
+        {"OneAndAHalfSecondsLaterOnTheDisk", W::Disk, false, E::OneAndAHalfSecondsLater},
+        {"OneAndAHalfSecondsLaterOnAWholeSecondShare", W::WholeSecondShare, false,
+         E::OneAndAHalfSecondsLater},
+    };
+    // The time a finished file takes from the server's Last-Modified.
+    constexpr time_t kServerTime = 1780000000;
+    // Timers wait for the test: what a writer's notes keep meanwhile is
+    // noted when the test moves the clock on.
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string dl = folderOf(r.where);
+        if (dl.empty())
+            GTEST_SKIP() << viewOf(r.where)->why();
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        const rt::FolderItem f(dl + "/f.bin");
+        const std::string path = f.Path().string();
+        // The item's own bytes.
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(f, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(f, "\"v1\""));
+        const std::size_t length = r.killedPart ? 409600 : 300000;
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(length, 11);
+        clock.Advance(1000);
+        if (!r.killedPart) {
+            const rt::FolderItem::Date served = std::chrono::system_clock::from_time_t(kServerTime);
+            OwnFile::Finished(f, kItemA, served);
+        }
+        // The program ends here (killed while it wrote the part).
+        restart();
+
+        const std::string users = bm::test::testBytes(r.killedPart ? 2000000 : length, 12);
+        const auto writeOver = [&](const std::string& at, const std::string& bytes) {
+            std::ofstream out(at, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        };
+        switch (r.event) {
+        case E::Nothing:
+            break;
+        case E::ReusedNumber: {
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            fs::remove(path);
+            writeOver(path, users);
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            ASSERT_EQ(after.st_ino, before.st_ino) << "the volume gave the number anew";
+            break;
+        }
+        case E::RewrittenInPlace:
+            writeOver(path, users);
+            break;
+        case E::NewNumberAfterRemount: {
+            struct stat before {};
+            ASSERT_EQ(::stat(dl.c_str(), &before), 0);
+            viewOf(r.where)->unmount();
+            // Another mount takes the device number the folder had.
+            const bm::test::FuseFolder between(root + "/between", root + "/betweenView", {});
+            ASSERT_TRUE(between.ok()) << between.why();
+            ASSERT_TRUE(viewOf(r.where)->mount()) << viewOf(r.where)->why();
+            struct stat after {};
+            ASSERT_EQ(::stat(dl.c_str(), &after), 0);
+            ASSERT_NE(after.st_dev, before.st_dev) << "mounted again with the same device number";
+            writeOver(dl + "/g.tmp", users);
+            fs::rename(dl + "/g.tmp", path);
+            break;
+        }
+        case E::CopyOfEqualLengthAndTime: {
+            writeOver(dl + "/copy.tmp", users);
+            const timespec same[2] = {{kServerTime, 0}, {kServerTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dl + "/copy.tmp").c_str(), same, 0), 0);
+            fs::rename(dl + "/copy.tmp", path);
+            break;
+        }
+        case E::OneAndAHalfSecondsLater: {
+            writeOver(path, users);
+            const timespec later[2] = {{kServerTime + 1, 500000000}, {kServerTime + 1, 500000000}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+            break;
+        }
+        }
+        restart();
+
+        const bool own = r.event == E::Nothing;
+        const OwnFile::Note note = OwnFile::Read(f);
+        EXPECT_EQ(note.owner, own ? kItemA : "");
+        EXPECT_EQ(note.whole, own && !r.killedPart);
+        EXPECT_EQ(BegunVersion::NotedOn(f).version, own ? "\"v1\"" : "");
+        // The item's start: its own part goes on (written anew, its bytes of
+        // no known version); another file is the user's.
+        const rt::FolderItem there(dl);
+        const OwnFile::Choice start = OwnFile::Choose(there, there, "f.bin", kItemA, "a", 0);
+        EXPECT_EQ(start.own, own && r.killedPart);
+        if (!own && !HasFailure()) {
+            EXPECT_TRUE(readFileBytes(path) == users);
+        }
+    }
+}
+
 // The store goes while a part is written (the user, a cleaner, another
 // machine removes the hidden file, or leaves an empty one): the program
 // still holds the facts, and writes them again, at the latest when the
@@ -562,38 +863,92 @@ std::string lastRecordOf(const std::string& store) {
     return text.substr(from);
 }
 
-// A second machine saves into the same shared folder, which no lock of
-// either reaches: what it appends while this one writes stays whole, and
-// both keep their notes.
-TEST_F(NotesStore, AnotherMachinesRecordsAreNeverCut) {
-    // The other machine's record, as it writes one, for its own file.
-    fs::create_directories(root + "/machine2");
-    const rt::FolderItem theirs(root + "/machine2/h.bin");
-    ASSERT_TRUE(writeFileBytes(theirs.Path().string(), "h"));
-    ASSERT_TRUE(OwnFile::Begin(theirs, kItemB, "h.bin"));
-    FileNotes::LetGo(theirs);
-    const std::string record = lastRecordOf(FileNotes::StoreFileOf(theirs).Path().string());
-    ASSERT_FALSE(record.empty());
+// Two machines save into the same shared folder, which no lock of either
+// reaches and whose share may know no shared append: each copy of the
+// program writes a log of its own there, named the same run after run, and
+// reads every copy's. A copy sees the notes of a copy that began saving
+// there after it had looked, never writes another's log, and its own
+// goes once it keeps nothing; a third copy reads them all.
+TEST_F(NotesStore, EachCopyWritesALogOfItsOwnAndReadsAll) {
+    const std::string one = "1111111111111111";
+    const std::string two = "2222222222222222";
+    const std::string logs = root + "/stick/dl/" + FileNotes::kStoreFolderName;
+    // The second machine notes g.bin before this one looks; its log is
+    // taken away until this one has looked.
+    FileNotes::SetCopyForTests(two);
+    place("g.bin", kItemB, true);
+    const std::string theirs = storeOfFolder();
+    ASSERT_EQ(theirs, logs + "/" + two);
+    const std::string theirBytes = readFileBytes(theirs);
+    fs::remove(theirs);
 
+    FileNotes::SetCopyForTests(one);
     place("f.bin", kItemA, false);
-    const std::string store = storeOfFolder();
-    int appended = 0;
-    FileNotes::SetBeforeAppendForTests([&](const std::string& path) {
-        if (path != store || appended++ > 0)
-            return;
-        std::ofstream(path, std::ios::app | std::ios::binary) << record;
-    });
-    place("g.bin", kItemA, true);
-    FileNotes::SetBeforeAppendForTests({});
-    ASSERT_GT(appended, 0) << "the other machine wrote meanwhile";
-
-    const std::string text = readFileBytes(store);
-    EXPECT_NE(text.find(record), std::string::npos) << "its record was cut:\n" << text;
-    restart();
-    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
-    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+    EXPECT_EQ(storeOfFolder(), logs + "/" + one);
+    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, "");
+    ASSERT_TRUE(writeFileBytes(theirs, theirBytes));
+    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, kItemB) << "a log begun since was not read";
     EXPECT_TRUE(OwnFile::Read(file("g.bin")).whole);
-    EXPECT_FALSE(fs::exists(store + ".damaged"));
+    place("h.bin", kItemA, true);
+    // Another's file, once gone, is noted gone in this copy's own log.
+    rt::FolderItem(file("g.bin")).Delete();
+    FileNotes::Dropped(file("g.bin"));
+    EXPECT_TRUE(readFileBytes(theirs) == theirBytes) << "another copy's log was written";
+
+    FileNotes::SetCopyForTests("3333333333333333");
+    EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    EXPECT_EQ(OwnFile::Read(file("h.bin")).owner, kItemA);
+    EXPECT_TRUE(OwnFile::Read(file("h.bin")).whole);
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/g.bin", "another g.bin"));
+    EXPECT_EQ(OwnFile::Read(file("g.bin")).owner, "");
+    EXPECT_EQ(bm::test::FileNamesIn(logs), (std::vector<std::string>{one, two}));
+
+    // The first copy again, after a restart: its files go, and so does its
+    // log.
+    FileNotes::SetCopyForTests(one);
+    for (const char* name : {"f.bin", "h.bin"}) {
+        rt::FolderItem(file(name)).Delete();
+        FileNotes::Dropped(file(name));
+    }
+    EXPECT_EQ(bm::test::FileNamesIn(logs), std::vector<std::string>{two});
+    FileNotes::SetCopyForTests("");
+}
+
+// The logs of a folder stay as many as the copies that save there now: a
+// log of another copy whose entries all speak of files gone, unwritten for
+// a day, goes when this copy writes its own anew; one that still speaks of
+// a file there stays, however old, and so does one written lately.
+TEST_F(NotesStore, AnotherCopysLogGoesOnceItSpeaksOfNothingThere) {
+    const std::string logs = root + "/stick/dl/" + FileNotes::kStoreFolderName;
+    const std::string gone = "1111111111111111";
+    const std::string lately = "2222222222222222";
+    const std::string kept = "3333333333333333";
+    for (const std::string& copy : {gone, lately, kept}) {
+        FileNotes::SetCopyForTests(copy);
+        place("by" + copy + ".bin", kItemB, true);
+    }
+    fs::remove(root + "/stick/dl/by" + gone + ".bin");
+    fs::remove(root + "/stick/dl/by" + lately + ".bin");
+    // Two days old, as the share's clock goes.
+    const timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    for (const std::string& copy : {gone, kept})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (logs + "/" + copy).c_str(), old, 0), 0);
+
+    // This copy's own log is written anew once most of its records are
+    // ended: files begun and removed.
+    FileNotes::SetCopyForTests("4444444444444444");
+    place("mine.bin", kItemA, true);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".bin";
+        place(name, kItemA, false);
+        rt::FolderItem(file(name)).Delete();
+        FileNotes::Dropped(file(name));
+    }
+    EXPECT_EQ(bm::test::FileNamesIn(logs),
+              (std::vector<std::string>{lately, kept, "4444444444444444"}));
+    EXPECT_EQ(OwnFile::Read(file("by" + kept + ".bin")).owner, kItemB);
+    EXPECT_EQ(OwnFile::Read(file("mine.bin")).owner, kItemA);
+    FileNotes::SetCopyForTests("");
 }
 
 // A record cut by a writer that ended (the program, the machine, the other

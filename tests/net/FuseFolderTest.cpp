@@ -120,6 +120,12 @@ TEST(FuseFolderFaults, FailAsScheduledAndHeal) {
     EXPECT_EQ(statError(file), EIO);
     EXPECT_EQ(writeError(file), EIO);
 
+    view.fail(EIO, bm::test::FuseFolder::Scope::Bytes);
+    EXPECT_EQ(statError(file), 0) << "a client answers what it knows of the file";
+    EXPECT_EQ(writeError(file), EIO);
+    EXPECT_EQ(::open(file.c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, EIO);
+
     view.heal();
     EXPECT_EQ(statError(file), 0);
     EXPECT_EQ(writeError(file), 0);
@@ -133,6 +139,55 @@ TEST(FuseFolderFaults, FailAsScheduledAndHeal) {
         error = statError(file);
     }
     EXPECT_EQ(error, 0) << "the fault outlasted its time";
+}
+
+// The views that stand for shares whose clients know no append of their
+// own: a file opened to append is written from the end the view saw when it
+// opened it, so that two views appending at once write over each other,
+// while one view's appends follow each other. And the views that number a
+// new file with the number of a file just removed, as ext4 does.
+TEST(FuseFolderAppends, WithoutASharedEndTwoViewsWriteOverEachOther) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const bm::test::FuseOptions noShared{.sharedAppend = false};
+    bm::test::FuseFolder one(root + "/beneath", root + "/one", noShared);
+    if (!one.ok())
+        GTEST_SKIP() << one.why();
+    bm::test::FuseFolder two(root + "/beneath", root + "/two", noShared);
+    ASSERT_TRUE(two.ok()) << two.why();
+    ASSERT_TRUE(bm::test::writeFileBytes(one.mountPoint() + "/log", "0123"));
+
+    const int a = ::open((one.mountPoint() + "/log").c_str(), O_WRONLY | O_APPEND);
+    const int b = ::open((two.mountPoint() + "/log").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(::write(a, "aaaa", 4), 4);
+    EXPECT_EQ(::write(b, "bb", 2), 2);
+    EXPECT_EQ(::write(a, "cc", 2), 2);
+    ::close(a);
+    ::close(b);
+    EXPECT_EQ(bm::test::readFileBytes(root + "/beneath/log"), "0123bbaacc");
+}
+
+TEST(FuseFolderNumbers, ANewFileTakesTheNumberOfOneRemoved) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    bm::test::FuseFolder view(root + "/beneath", root + "/view", {.reuseNumbers = true});
+    if (!view.ok())
+        GTEST_SKIP() << view.why();
+    const auto number = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat((view.mountPoint() + "/" + name).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_TRUE(bm::test::writeFileBytes(view.mountPoint() + "/f.bin", "first"));
+    ASSERT_TRUE(bm::test::writeFileBytes(view.mountPoint() + "/g.bin", "other"));
+    const ino_t removed = number("f.bin");
+    ASSERT_NE(removed, 0u);
+    ASSERT_EQ(::unlink((view.mountPoint() + "/f.bin").c_str()), 0);
+    ASSERT_TRUE(bm::test::writeFileBytes(view.mountPoint() + "/f.bin", "second"));
+    EXPECT_EQ(number("f.bin"), removed);
+    EXPECT_NE(number("g.bin"), removed);
+    EXPECT_EQ(bm::test::readFileBytes(view.mountPoint() + "/f.bin"), "second");
 }
 
 // A volume with a little room left takes a write's first bytes and refuses

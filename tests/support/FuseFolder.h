@@ -12,8 +12,9 @@
 
 // A folder seen through FUSE as a share or a stick shows it
 // (support/fuse/FuseFolder.cpp), mounted at `mountPoint()` over `folder`
-// while this lives: extended attributes refused, or lost on a rename, and
-// the times of a stat in whole multiples of `timeGrain` seconds. Two of them
+// while this lives: extended attributes refused, or lost on a rename, the
+// times of a stat in whole multiples of `timeGrain` seconds, appends without
+// a shared end, files numbered with the numbers of files removed. Two of them
 // over one folder are two views of it, as two machines see one share.
 // `ok()` is false, with `why()`, where it cannot be had: no /dev/fuse, no
 // right to mount.
@@ -27,6 +28,13 @@ struct FuseOptions {
     // How long the kernel keeps a name it found: 0 where another view
     // renames or removes files while this one reads them.
     int nameCacheSeconds = 1;
+    // false: the view appends itself, from the end it saw when the file was
+    // opened, as sshfs clients do; two views appending to one file at once
+    // write over each other.
+    bool sharedAppend = true;
+    // A file made after one was removed takes the removed one's number, as
+    // on ext4.
+    bool reuseNumbers = false;
 };
 
 class FuseFolder {
@@ -53,20 +61,24 @@ public:
     const std::string& mountPoint() const { return mountPoint_; }
 
     // The share's faults, as its server or its stick has them: from now on
-    // the calls of `scope` fail with `error` (an errno), for `lasting` or,
-    // when it is zero, until heal() or the next fail(). Every call but the
-    // unmount's (Scope::All: a server gone away), or only the calls that add
-    // bytes or names (Scope::Grow: a full volume).
-    enum class Scope { All, Grow };
+    // the calls of `scope` fail with `error` (an errno), for `lasting` from
+    // the first call they fail (so that the program meets the fault however
+    // late it comes to the share) or, when it is zero, until heal() or the
+    // next fail(). Every call but the
+    // unmount's (Scope::All: a server gone away), only the calls that add
+    // bytes or names (Scope::Grow: a full volume), or every call but a look
+    // at a file's attributes or a folder's names (Scope::Bytes: a server gone
+    // away from a client that answers those from what it knows, as sshfs
+    // does for a while).
+    enum class Scope { All, Grow, Bytes };
     void fail(int error, Scope scope,
               std::chrono::milliseconds lasting = std::chrono::milliseconds(0)) {
-        long long until = 0;
-        if (lasting.count() > 0)
-            until = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch() + lasting)
-                        .count();
-        writeFaults(std::to_string(error) + (scope == Scope::All ? " all " : " grow ") +
-                    std::to_string(until) + " -1");
+        // Negative: that long from the first call failed.
+        const long long until = lasting.count() > 0 ? -lasting.count() : 0;
+        const char* named = scope == Scope::All    ? " all "
+                            : scope == Scope::Grow ? " grow "
+                                                   : " bytes ";
+        writeFaults(std::to_string(error) + named + std::to_string(until) + " -1");
     }
     void heal() { writeFaults("0 none 0 -1"); }
     // A full volume that has `room` bytes left: writes take them, the one
@@ -117,6 +129,10 @@ public:
             args << "--attributes-lost-on-rename";
         if (options_.timeGrain > 0)
             args << QString("--time-grain=%1").arg(options_.timeGrain);
+        if (!options_.sharedAppend)
+            args << "--no-shared-append";
+        if (options_.reuseNumbers)
+            args << "--reuse-numbers";
         args << QString::fromStdString("--faults=" + faults_);
         args << "-o" << QString("entry_timeout=%1").arg(options_.nameCacheSeconds);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

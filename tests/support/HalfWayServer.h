@@ -1,5 +1,6 @@
 #pragma once
 #include "net/FileNotes.h"
+#include "support/NotesStoreFiles.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 #include "support/VersionedFile.h"
@@ -77,7 +78,7 @@ inline std::vector<std::string> FileNamesIn(const std::string& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.path().filename() != FileNotes::kStoreFileName && e.is_regular_file(ec))
+        if (!IsNotesStoreName(e.path().filename().string()) && e.is_regular_file(ec))
             out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;

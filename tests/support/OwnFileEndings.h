@@ -1,6 +1,7 @@
 #pragma once
 #include "net/FileNotes.h"
 #include "support/HalfWayServer.h"
+#include "support/NotesStoreFiles.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 
@@ -44,7 +45,7 @@ inline std::vector<std::string> EntriesIn(const std::string& folder) {
     std::vector<std::string> entries;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.path().filename() != FileNotes::kStoreFileName)
+        if (!IsNotesStoreName(e.path().filename().string()))
             entries.push_back(e.path().filename().string());
     std::sort(entries.begin(), entries.end());
     return entries;

@@ -3,6 +3,7 @@
 #include "net/FileNotes.h"
 #include "runtime/FolderItem.h"
 #include "single/SegmentPlan.h"
+#include "support/NotesStoreFiles.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -298,7 +299,7 @@ struct Checker {
         for (const auto& e : std::filesystem::directory_iterator(outcome.folder, ec)) {
             const std::string name = e.path().filename().string();
             // The program's own notes, where the folder keeps no attributes.
-            if (name == FileNotes::kStoreFileName)
+            if (IsNotesStoreName(name))
                 continue;
             if (e.is_directory()) {
                 if (name.starts_with("~"))

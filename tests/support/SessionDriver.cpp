@@ -4,6 +4,7 @@
 #include "net/NotesStoreName.h"
 #include "net/OverlapProof.h"
 #include "single/SegmentPlan.h"
+#include "support/NotesStoreFiles.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
 
@@ -13,8 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace bm::test {
 
@@ -324,13 +329,9 @@ void SessionDriver::afterRun(std::size_t w, AfterRun what) {
     }
 }
 
-void SessionDriver::renameStoppedPart() {
+std::vector<std::string> SessionDriver::stoppedParts() const {
     namespace fs = std::filesystem;
-    renamed_ = true;
     const std::string history = history_();
-    std::set<int> families;
-    for (const SessionItem& item : plan_.items)
-        families.insert(item.family);
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder_, ec))
@@ -350,6 +351,17 @@ void SessionDriver::renameStoppedPart() {
             continue;
         parts.push_back(name);
     }
+    return parts;
+}
+
+void SessionDriver::renameStoppedPart() {
+    namespace fs = std::filesystem;
+    renamed_ = true;
+    std::set<int> families;
+    for (const SessionItem& item : plan_.items)
+        families.insert(item.family);
+    std::error_code ec;
+    const std::vector<std::string> parts = stoppedParts();
     if (parts.empty()) {
         note("no stopped part to rename");
         return;
@@ -391,13 +403,78 @@ void SessionDriver::renameStoppedPart() {
         hashes.erase(part);
 }
 
+void SessionDriver::replaceStoppedPart() {
+    namespace fs = std::filesystem;
+    replaced_ = true;
+    // The user's file is no longer than any file the server sends under
+    // its name: what a server that answers a range of a longer file with its
+    // whole one does to the user's file is no part of this event.
+    const auto shortest = [&](const std::string& name) {
+        std::size_t most = std::numeric_limits<std::size_t>::max();
+        for (const SessionItem& item : plan_.items)
+            if (item.family == FamilyOfName(name) ||
+                (item.answer == Answer::Redirect && item.redirectFamily == FamilyOfName(name)))
+                most = std::min(most, item.size);
+        return most;
+    };
+    std::vector<std::string> parts;
+    std::error_code ec;
+    for (const std::string& name : stoppedParts())
+        if (fs::file_size(folder_ + "/" + name, ec) < shortest(name) && !ec)
+            parts.push_back(name);
+    if (parts.empty()) {
+        note("no stopped part to put another file in the place of");
+        return;
+    }
+    // Draws of their own, so that the session's other draws stay as they
+    // are without this event.
+    SessionRandom draws(plan_.seed ^ 0x4E0DE5u);
+    const std::string part =
+        parts[static_cast<std::size_t>(draws.Between(0, static_cast<int>(parts.size()) - 1))];
+    const std::string path = folder_ + "/" + part;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        failures_.push_back("the stopped part " + part + " is not there to replace");
+        return;
+    }
+    // Bytes no item's file begins with: no download can take them for its
+    // own first bytes.
+    const std::uint64_t seed = plan_.seed * 7919 + 13;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    std::string bytes;
+    if (plan_.replaceWithItsTimes) {
+        note("the user copies another file of the stopped part " + part +
+             "'s length and time over it (cp -p)");
+        bytes = testBytes(length, seed);
+        const std::string aside = folder_ + "/copy.tmp";
+        const timespec times[2] = {st.st_mtim, st.st_mtim};
+        if (!writeFileBytes(aside, bytes) || ::utimensat(AT_FDCWD, aside.c_str(), times, 0) != 0 ||
+            (fs::rename(aside, path, ec), ec)) {
+            failures_.push_back("the copy over " + part + " could not be made");
+            return;
+        }
+    } else {
+        note("the user removes the stopped part " + part + " and writes a longer file of its name");
+        bytes = testBytes(
+            std::min(length + static_cast<std::size_t>(draws.Between(1, 4000)), shortest(part)),
+            seed);
+        fs::remove(path, ec);
+        if (!writeFileBytes(path, bytes)) {
+            failures_.push_back("the file in the place of " + part + " could not be written");
+            return;
+        }
+    }
+    renamedParts_[part] = bytes;
+    for (auto& [id, hashes] : before_)
+        hashes.erase(part);
+}
+
 void SessionDriver::actOnSlow(const SessionItem& item) {
     note("item " + std::to_string(item.id) + " held half way: " + SlowEndName(item.slowEnd));
     if (FolderEvents && plan_.deleteStore && !storeDeleted_) {
         storeDeleted_ = true;
-        std::error_code ec;
         note("the folder's notes store is deleted");
-        std::filesystem::remove(folder_ + "/" + FileNotes::kStoreFileName, ec);
+        RemoveNotesStore(folder_);
     }
     const auto w = static_cast<std::size_t>(item.window);
     switch (item.slowEnd) {
@@ -531,6 +608,8 @@ std::vector<std::string> SessionDriver::Run() {
             if (pendingAfterStop_ != AfterRun::Nothing) {
                 if (FolderEvents && plan_.renameStoppedPart && !renamed_)
                     renameStoppedPart();
+                if (FolderEvents && plan_.replaceStoppedPart && !replaced_)
+                    replaceStoppedPart();
                 const AfterRun what = pendingAfterStop_;
                 pendingAfterStop_ = AfterRun::Nothing;
                 for (std::size_t w = 0; w < windows_.size(); ++w)

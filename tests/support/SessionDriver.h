@@ -115,6 +115,10 @@ private:
     void afterRun(std::size_t w, AfterRun what);
     void actOnSlow(const SessionItem& item);
     void renameStoppedPart();
+    void replaceStoppedPart();
+    // The parts left in the folder that no item completed and the user did
+    // not place, by name.
+    std::vector<std::string> stoppedParts() const;
     // Held between a download's check of a file and its first byte
     // appended: the plan's change of a user's file, once.
     void changeDuringCheck(const rt::FolderItem& file);
@@ -141,10 +145,12 @@ private:
     // What the user does once every window has come to a stop.
     AfterRun pendingAfterStop_ = AfterRun::Nothing;
     bool renamed_ = false;
+    bool replaced_ = false;
     bool storeDeleted_ = false;
     bool changed_ = false;
     std::size_t viewTurn_ = 0;
-    // The parts the user renamed: their new names, and their bytes then.
+    // The parts the user renamed (their new names), or put other files in
+    // the place of, and their bytes then.
     std::map<std::string, std::string> renamedParts_;
     std::string trace_;
     std::vector<std::string> failures_;

@@ -254,7 +254,12 @@ std::string SessionPlan::Describe() const {
     out << "\n";
     out << "  folder (where drawn): " << SessionFolderName(folder)
         << (renameStoppedPart ? "; a stopped part renamed" : "")
-        << (deleteStore ? "; the notes store deleted at the first slow item" : "") << "\n";
+        << (deleteStore ? "; the notes store deleted at the first slow item" : "")
+        << (replaceStoppedPart ? (replaceWithItsTimes
+                                      ? "; a stopped part replaced by a copy of its length and time"
+                                      : "; a stopped part replaced by a longer file of its name")
+                               : "")
+        << "\n";
     if (changeDuringCheck != ChangeDuringCheck::None)
         out << "  the first user's file checked " << ChangeDuringCheckName(changeDuringCheck)
             << " during the check\n";
@@ -381,6 +386,9 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
                              : change < 75 ? ChangeDuringCheck::Grow
                              : change < 88 ? ChangeDuringCheck::Cut
                                            : ChangeDuringCheck::Edit;
+    // The user's file in the place of a stopped part, drawn after those.
+    plan.replaceStoppedPart = r.Chance(50);
+    plan.replaceWithItsTimes = r.Chance(50);
     return plan;
 }
 

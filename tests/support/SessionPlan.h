@@ -187,6 +187,13 @@ struct SessionPlan {
     // The folder's notes store is deleted as the first slow item is held
     // half way.
     bool deleteStore = false;
+    // Once every window has come to a stop after its stop button, the user
+    // puts a file of other bytes in the place of a part left there: a copy
+    // of the part's length and time (cp -p), or a longer file written after
+    // the part was removed (which a share numbering as ext4 does gives the
+    // part's number). It is the user's from then on.
+    bool replaceStoppedPart = false;
+    bool replaceWithItsTimes = false;
     // The families whose user's file carries a note of a version and none
     // of an item (an older release's file, a copy that took its notes
     // along): its bytes are then no first bytes of any of the family's

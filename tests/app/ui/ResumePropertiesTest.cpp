@@ -10,6 +10,7 @@
 #include "single/SegmentPlan.h"
 #include "support/FatImage.h"
 #include "support/FuseFolder.h"
+#include "support/NotesStoreFiles.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/SessionDriver.h"
@@ -25,12 +26,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <vector>
@@ -95,6 +99,21 @@ enum class Event {
     // A file of the user's, of other bytes, holds the name before the
     // download begins.
     UserFile,
+    // A file of the user's takes the place of the item's own where its
+    // folder's store keeps the notes. The program is killed; the user
+    // removes the part and writes a longer file of the item's name, which
+    // the volume numbers as it numbered the part.
+    ReusedNumber,
+    // The program is killed; the folder is mounted again (another device
+    // number), and a longer file of the user's takes the part's place.
+    NewNumberAfterRemount,
+    // The item completes; a copy of another file, of its length and time
+    // (cp -p), takes its place, and the item is queued again.
+    CopyWithItsTimes,
+    // The item completes with the server's date; the user writes other bytes
+    // of its length over it in place, their time 1.5 s later, and the item
+    // is queued again.
+    OneAndAHalfSecondsLater,
     // The same, before a server that answers every range request with its
     // whole file (200), with a length or ended by its close; and a user's
     // file longer than the server's before such a server.
@@ -171,6 +190,14 @@ const char* EventName(Event e) {
         return "StoreDeleted";
     case Event::UserFile:
         return "UserFile";
+    case Event::ReusedNumber:
+        return "ReusedNumber";
+    case Event::NewNumberAfterRemount:
+        return "NewNumberAfterRemount";
+    case Event::CopyWithItsTimes:
+        return "CopyWithItsTimes";
+    case Event::OneAndAHalfSecondsLater:
+        return "OneAndAHalfSecondsLater";
     case Event::UserFileAnswered200:
         return "UserFileAnswered200";
     case Event::UserFileAnswered200ByClose:
@@ -264,6 +291,36 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
            (r.validators ? "Versions" : "NoVersions") + "Policy" + std::to_string(r.policy);
 }
 
+// The events that put a file of the user's in the place of the item's own
+// after a kill, and those that do so once it completed.
+bool ReplacesAKilledPart(Event e) {
+    return e == Event::ReusedNumber || e == Event::NewNumberAfterRemount;
+}
+bool ReplacesTheFinishedFile(Event e) {
+    return e == Event::CopyWithItsTimes || e == Event::OneAndAHalfSecondsLater;
+}
+
+// The store events each kind of folder whose notes live in the store runs:
+// a number given anew where its volume gives one (a share that numbers as
+// ext4 does, exFAT); a remount where the folder's own volume is mounted
+// again; a copy of equal length and time, and a time a step off, where the
+// store's time rule decides (a whole-second view among them).
+std::vector<Event> StoreEventsOf(Folder f) {
+    switch (f) {
+    case Folder::NoAttributes:
+        return {Event::ReusedNumber, Event::NewNumberAfterRemount, Event::CopyWithItsTimes,
+                Event::OneAndAHalfSecondsLater};
+    case Folder::ExFat:
+        return {Event::ReusedNumber, Event::NewNumberAfterRemount, Event::CopyWithItsTimes};
+    case Folder::SecondView1s:
+        return {Event::ReusedNumber, Event::CopyWithItsTimes, Event::OneAndAHalfSecondsLater};
+    case Folder::SecondView2s:
+        return {Event::ReusedNumber, Event::OneAndAHalfSecondsLater};
+    default:
+        return {};
+    }
+}
+
 bool Changes(Event e) {
     return e == Event::ChangedSameSize || e == Event::ChangedOtherSize || e == Event::Kill ||
            e == Event::StoreDeleted;
@@ -298,6 +355,13 @@ std::vector<Row> RowsOf(Folder folder) {
                             continue;
                         rows.push_back({folder, curl, layout, event, validators, policy});
                     }
+    // The store events, where the server names its versions (the finished
+    // file takes its date from them), under every policy.
+    for (const bool curl : {false, true})
+        for (const Layout layout : {Layout::Multi, Layout::Single, Layout::SingleSplit})
+            for (const Event event : StoreEventsOf(folder))
+                for (int policy = 0; policy <= 3; ++policy)
+                    rows.push_back({folder, curl, layout, event, true, policy});
     // The user's files before the download, under the resuming policy, with
     // and without the server's validators (a 416 with and without an ETag).
     for (const bool curl : {false, true})
@@ -360,17 +424,22 @@ public:
             bm::test::FuseOptions o;
             o.noAttributes = kind == Folder::NoAttributes;
             o.attributesLostOnRename = kind == Folder::LostOnRename;
+            // A share that numbers a new file as the one just removed, as
+            // ext4 does.
+            o.reuseNumbers = kind == Folder::NoAttributes;
             views_.push_back(std::make_unique<bm::test::FuseFolder>(beneath, root + "/view", o));
             break;
         }
         case Folder::SecondView1s:
         case Folder::SecondView2s:
             views_.push_back(std::make_unique<bm::test::FuseFolder>(
-                beneath, root + "/view", bm::test::FuseOptions{.noAttributes = true}));
+                beneath, root + "/view",
+                bm::test::FuseOptions{.noAttributes = true, .reuseNumbers = true}));
             views_.push_back(std::make_unique<bm::test::FuseFolder>(
                 beneath, root + "/coarse",
                 bm::test::FuseOptions{.noAttributes = true,
-                                      .timeGrain = kind == Folder::SecondView1s ? 1 : 2}));
+                                      .timeGrain = kind == Folder::SecondView1s ? 1 : 2,
+                                      .reuseNumbers = true}));
             break;
         }
         for (const auto& v : views_)
@@ -391,6 +460,20 @@ public:
     std::string First(const std::string& row) const { return first_ + "/" + row; }
     std::string Then(const std::string& row) const { return then_ + "/" + row; }
     Folder kind() const { return kind_; }
+    // The volume the next run goes on in is mounted again, under another
+    // device number (another mount takes the one it had).
+    bool Remount() {
+        if (fat_)
+            return fat_->Unmount() && fat_->Mount();
+        if (views_.empty())
+            return false;
+        bm::test::FuseFolder& view = *views_.back();
+        view.unmount();
+        between_ = std::make_unique<bm::test::FuseFolder>(shm_->path().toStdString() + "/between",
+                                                          dir_.path().toStdString() + "/between",
+                                                          bm::test::FuseOptions{});
+        return view.mount();
+    }
 
 private:
     Folder kind_;
@@ -399,6 +482,7 @@ private:
         std::make_unique<QTemporaryDir>("/dev/shm/bm-props-XXXXXX");
     std::unique_ptr<bm::test::FatImage> fat_;
     std::vector<std::unique_ptr<bm::test::FuseFolder>> views_;
+    std::unique_ptr<bm::test::FuseFolder> between_;
     std::string first_;
     std::string then_;
     std::string why_;
@@ -531,24 +615,19 @@ private:
 };
 
 // The user.* attributes of every file and folder under `folder`, and the
-// bytes of its notes store: what a kill leaves of the notes (a stop and a
+// files of its notes store: what a kill leaves of the notes (a stop and a
 // close note more).
 class NotesOnDisk {
 public:
-    explicit NotesOnDisk(const std::string& folder) : folder_(folder) {
-        store_ = bm::test::readFileBytes(storePath());
-        storeThere_ = fs::exists(storePath());
+    explicit NotesOnDisk(const std::string& folder) : store_(folder) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(folder_, ec);
+        for (auto it = fs::recursive_directory_iterator(folder, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             attributes_[it->path().string()] = attributesOf(it->path().string());
     }
     // Puts them back as they were, on the files still there.
     void Restore() const {
-        if (storeThere_)
-            bm::test::writeFileBytes(storePath(), store_);
-        else
-            fs::remove(storePath());
+        store_.Restore();
         for (const auto& [path, notes] : attributes_) {
             if (!fs::exists(path))
                 continue;
@@ -561,14 +640,11 @@ public:
     }
 
 private:
-    std::string storePath() const { return folder_ + "/" + FileNotes::kStoreFileName; }
     static std::map<std::string, std::string> attributesOf(const std::string& path) {
         return bm::test::attributesOf(path, "user.");
     }
 
-    std::string folder_;
-    std::string store_;
-    bool storeThere_ = false;
+    bm::test::NotesStoreSnapshot store_;
     std::map<std::string, std::map<std::string, std::string>> attributes_;
 };
 
@@ -578,7 +654,7 @@ std::uintmax_t BytesUnder(const std::string& folder) {
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file() &&
-            !it->path().filename().string().starts_with(FileNotes::kStoreFileName))
+            !bm::test::IsNotesStoreName(fs::relative(it->path(), folder).string()))
             total += it->file_size();
     return total;
 }
@@ -776,6 +852,9 @@ void ResumeTable::Run() {
     pref->DownloadRirekiFolder = home.root + "/history";
     pref->MDLwindowListSave = 1;
     pref->SDLwindowListSave = 1;
+    // A finished file takes the server's date, a whole second.
+    if (ReplacesTheFinishedFile(row.event))
+        pref->ModifiedDate = 1;
     rt::FolderItem(pref->DownloadRirekiFolder).CreateAsFolder();
     const std::string historyFile = home.root + "/history/logs/backuplog.txt";
     LogModule::SetClock([] { return LogModule::LocalTime{2026, 12, 17, 1, 2, 3}; });
@@ -797,6 +876,9 @@ void ResumeTable::Run() {
 
     std::unique_ptr<SessionWindow> w;
     std::string folder = first;
+    // Where the history the check reads begins: what was logged before the
+    // user's file took the place of the item's finished one is of that file.
+    std::size_t historyFrom = 0;
     // Held between the check of the user's file and the first byte
     // appended: the file changes there, once, and is the user's as the
     // change left it.
@@ -875,18 +957,67 @@ void ResumeTable::Run() {
             << BytesUnder(first) << " bytes on disk";
         std::unique_ptr<NotesOnDisk> killed;
         if (row.event == Event::StoreDeleted)
-            fs::remove(first + "/" + FileNotes::kStoreFileName, ec);
-        if (row.event == Event::Kill)
+            bm::test::RemoveNotesStore(first);
+        if (row.event == Event::Kill || ReplacesAKilledPart(row.event))
             killed = std::make_unique<NotesOnDisk>(first);
         w->PressStop();
         server.Hold(false);
         ASSERT_TRUE(Ended(*w, server)) << "the stop did not end the download";
-        const bool newRun = row.event == Event::Kill || then != first;
+        if (ReplacesTheFinishedFile(row.event)) {
+            w->PressStart();
+            ASSERT_TRUE(Ended(*w, server)) << "the item did not complete";
+            const std::string finished = first + "/f.bin";
+            struct stat st {};
+            ASSERT_EQ(::stat(finished.c_str(), &st), 0) << "the item did not complete";
+            historyFrom = bm::test::readFileBytes(historyFile).size();
+            const std::string users = bm::test::testBytes(static_cast<std::size_t>(st.st_size), 98);
+            timespec times[2] = {st.st_mtim, st.st_mtim};
+            std::string path = finished;
+            if (row.event == Event::CopyWithItsTimes) {
+                path = first + "/copy.tmp";
+            } else {
+                times[0].tv_sec = times[1].tv_sec = st.st_mtim.tv_sec + 1;
+                times[0].tv_nsec = times[1].tv_nsec = st.st_mtim.tv_nsec + 500000000;
+                if (times[0].tv_nsec >= 1000000000) {
+                    for (timespec& t : times) {
+                        t.tv_nsec -= 1000000000;
+                        ++t.tv_sec;
+                    }
+                }
+            }
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << users;
+            }
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            if (path != finished)
+                fs::rename(path, finished);
+            end.users["f.bin"] = users;
+        }
+        const bool newRun = row.event == Event::Kill || ReplacesAKilledPart(row.event) ||
+                            ReplacesTheFinishedFile(row.event) || then != first;
         if (newRun) {
             w.reset();
             if (killed)
                 killed->Restore();
             FileNotes::SetStoreForTests({});
+        }
+        if (ReplacesAKilledPart(row.event)) {
+            // Other bytes, longer than the part (a third of the file), as
+            // the part would be had the program written on before it was
+            // killed.
+            const std::string users = bm::test::testBytes(size * 2 / 3, 97);
+            const std::string target = first + "/f.bin";
+            if (row.event == Event::NewNumberAfterRemount) {
+                ASSERT_TRUE(mounts.Remount()) << "the folder could not be mounted again";
+                ASSERT_TRUE(bm::test::writeFileBytes(first + "/user.tmp", users));
+                fs::rename(first + "/user.tmp", target, ec);
+                ASSERT_FALSE(ec) << ec.message();
+            } else {
+                fs::remove(target, ec);
+                ASSERT_TRUE(bm::test::writeFileBytes(target, users));
+            }
+            end.users["f.bin"] = users;
         }
         if (Changes(row.event))
             server.Change();
@@ -919,7 +1050,8 @@ void ResumeTable::Run() {
     LogModule::SetClock({});
 
     const std::string history = bm::test::readFileBytes(historyFile);
-    end.check(folder, HistoryOf(history), fUrl, gUrl, server.Changed() ? served.f2 : served.f1);
+    end.check(folder, HistoryOf(history.substr(std::min(historyFrom, history.size()))), fUrl, gUrl,
+              server.Changed() ? served.f2 : served.f1);
     if (!end.failures.empty()) {
         std::string text;
         for (const std::string& f : end.failures)

@@ -2193,8 +2193,7 @@ TEST_P(MOtherItemsFile, IsNeverContinuedWrittenOrCountedComplete) {
         EXPECT_EQ(column(2), Strings{"完了"});
         EXPECT_NE(myglobal::g_ErrorLog.find("Notes store damaged"), std::string::npos)
             << myglobal::g_ErrorLog;
-        EXPECT_EQ(bm::test::FileNamesIn(folder),
-                  (Strings{".brackenmoore-notes.damaged", "f.bin", "f1.bin", "f2.bin"}));
+        EXPECT_EQ(bm::test::FileNamesIn(folder), (Strings{"f.bin", "f1.bin", "f2.bin"}));
         EXPECT_TRUE(bm::test::readFileBytes(folder + "/f1.bin") == part) << "the part was touched";
         EXPECT_TRUE(bm::test::readFileBytes(store + ".damaged") == bm::test::testBytes(4096, 9))
             << "the damaged store was not kept aside as it was";

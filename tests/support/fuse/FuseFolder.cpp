@@ -4,7 +4,8 @@
 //
 //   bm_fuse_folder <folder> <mount point> [--no-attributes]
 //                  [--attributes-lost-on-rename] [--time-grain=<seconds>]
-//                  [--faults=<control file>] [fuse options...]
+//                  [--faults=<control file>] [--no-shared-append]
+//                  [--reuse-numbers] [fuse options...]
 //
 // --no-attributes             extended attributes are refused (ENOTSUP), as
 //                             on SMB and sshfs shares
@@ -16,19 +17,30 @@
 //                             share whose server is away or a stick that is
 //                             full fails them: F holds "<errno> <scope>
 //                             <until> [<room> [<serial>]]", errno a number
-//                             (0: none), scope "all"
-//                             (every call but the unmount's) or "grow" (the
-//                             calls that add bytes or names: write, create,
-//                             mkdir, mknod, link, symlink, fallocate, a
-//                             truncate that lengthens, setxattr), until the
-//                             CLOCK_REALTIME milliseconds it ends at (0:
+//                             (0: none), scope "all" (every call but the
+//                             unmount's), "grow" (the calls that add bytes
+//                             or names: write, create, mkdir, mknod, link,
+//                             symlink, fallocate, a truncate that lengthens,
+//                             setxattr) or "bytes" (every call but getattr,
+//                             access and readdir, which a client answers
+//                             from what it knows), for -<until>
+//                             milliseconds from the first call it fails (0:
 //                             until F changes); with a room, a volume that
 //                             has that many bytes left: writes take them
 //                             (the one that passes them cut short) and only
 //                             then do the calls of the scope fail. An empty
 //                             or missing F fails nothing. The serial and how
-//                             many calls were failed since F last changed are
-//                             written to F.refused.
+//                             many calls were failed since F last changed
+//                             are written to F.refused.
+// --no-shared-append          a file opened to append is written from the
+//                             end this view saw when it opened it, on and
+//                             on, as over sshfs, whose clients send each
+//                             write with the offset they know: two views
+//                             appending to one file at once write over
+//                             each other
+// --reuse-numbers             a file made after a file was removed takes
+//                             the removed one's number, as ext4 gives the
+//                             freed inode to the next file made
 //
 // The kernel keeps no attributes or pages of a file across opens, and no
 // name it did not find: two views of one folder see each other's writes and
@@ -48,6 +60,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -66,11 +79,20 @@ bool gNoAttributes = false;
 bool gLostOnRename = false;
 long gGrain = 0;
 std::string gFaults;
+bool gNoSharedAppend = false;
+bool gReuseNumbers = false;
+// The descriptors opened to append, where the view does the appending: the
+// offset each writes at next.
+std::map<int, off_t> gAppending;
+// With --reuse-numbers: the number each file beneath is shown with where
+// it is not its own, and the numbers of removed files, the latest last.
+std::map<ino_t, ino_t> gShown;
+std::vector<ino_t> gFreed;
 
 // The fault the control file names, read again whenever the file changes.
 struct Fault {
     int error = 0;
-    bool all = false;
+    enum class Scope { All, Grow, Bytes } scope = Scope::All;
     long long until = 0;
     // Bytes writes may still add; -1: none are.
     long long room = -1;
@@ -120,7 +142,9 @@ void ReadFaults() {
         long long serial = 0;
         if (std::fscanf(f, "%d %15s %lld %lld %lld", &error, scope, &until, &room, &serial) >= 3) {
             gFault.error = error > 0 ? error : 0;
-            gFault.all = std::strcmp(scope, "all") == 0;
+            gFault.scope = std::strcmp(scope, "all") == 0     ? Fault::Scope::All
+                           : std::strcmp(scope, "bytes") == 0 ? Fault::Scope::Bytes
+                                                              : Fault::Scope::Grow;
             gFault.until = until;
             gFault.room = room;
             gFault.serial = serial;
@@ -131,18 +155,25 @@ void ReadFaults() {
     WriteRefused();
 }
 
+// The kinds of call a fault may spare.
+enum Call { kLooks = 0, kGrows = 1, kOther = 2 };
+
 bool FaultActive() {
-    return gFault.error != 0 && (gFault.until == 0 || NowMs() < gFault.until);
+    return gFault.error != 0 && (gFault.until <= 0 || NowMs() < gFault.until);
 }
 
 // The errno a call of that kind fails with now, or 0; a call failed is
 // counted.
-int Faulted(bool grows) {
+int Faulted(int call) {
     if (gFaults.empty())
         return 0;
     ReadFaults();
-    if (!FaultActive() || (!gFault.all && !grows) || gFault.room > 0)
+    if (!FaultActive() || (gFault.scope == Fault::Scope::Grow && call != kGrows) ||
+        (gFault.scope == Fault::Scope::Bytes && call == kLooks) || gFault.room > 0)
         return 0;
+    // A fault that lasts a while from the first call it fails starts now.
+    if (gFault.until < 0)
+        gFault.until = NowMs() - gFault.until;
     ++gRefused;
     WriteRefused();
     return gFault.error;
@@ -154,9 +185,16 @@ bool RoomLimited() {
     return !gFaults.empty() && FaultActive() && gFault.room > 0;
 }
 
+// `grows`: true for a call that adds bytes or names, false for any other.
 #define FAULT_POINT(grows)                                                                         \
     do {                                                                                           \
-        if (const int e = Faulted(grows))                                                          \
+        if (const int e = Faulted((grows) ? kGrows : kOther))                                      \
+            return -e;                                                                             \
+    } while (0)
+// A look at a file's attributes or a folder's names.
+#define LOOK_POINT()                                                                               \
+    do {                                                                                           \
+        if (const int e = Faulted(kLooks))                                                         \
             return -e;                                                                             \
     } while (0)
 
@@ -175,14 +213,46 @@ void Coarsen(struct timespec& t) {
     t.tv_sec -= t.tv_sec % gGrain;
 }
 
+ino_t Shown(ino_t real) {
+    const auto it = gShown.find(real);
+    return it == gShown.end() ? real : it->second;
+}
+
 void Coarsen(struct stat* st) {
     Coarsen(st->st_atim);
     Coarsen(st->st_mtim);
     Coarsen(st->st_ctim);
+    st->st_ino = Shown(st->st_ino);
+}
+
+// A regular file beneath is about to go (removed, or renamed over): its
+// number comes free once it has.
+ino_t Freeing(const std::string& real) {
+    struct stat st {};
+    if (!gReuseNumbers || ::lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_nlink != 1)
+        return 0;
+    return st.st_ino;
+}
+
+void Freed(ino_t real) {
+    if (real == 0)
+        return;
+    gFreed.push_back(Shown(real));
+    gShown.erase(real);
+}
+
+// A regular file was made beneath: it takes the number last freed.
+void Made(int fd) {
+    struct stat st {};
+    if (!gReuseNumbers || gFreed.empty() || ::fstat(fd, &st) != 0)
+        return;
+    gShown[st.st_ino] = gFreed.back();
+    gFreed.pop_back();
 }
 
 int GetAttr(const char* path, struct stat* st) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     if (::lstat(Real(path).c_str(), st) != 0)
         return Fail();
     Coarsen(st);
@@ -190,7 +260,7 @@ int GetAttr(const char* path, struct stat* st) {
 }
 
 int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     if (::fstat(static_cast<int>(fi->fh), st) != 0)
         return Fail();
     Coarsen(st);
@@ -198,7 +268,7 @@ int FGetAttr(const char*, struct stat* st, struct fuse_file_info* fi) {
 }
 
 int Access(const char* path, int mask) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     return ::access(Real(path).c_str(), mask) == 0 ? 0 : Fail();
 }
 
@@ -212,13 +282,13 @@ int ReadLink(const char* path, char* buf, size_t size) {
 }
 
 int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, struct fuse_file_info*) {
-    FAULT_POINT(false);
+    LOOK_POINT();
     DIR* d = ::opendir(Real(path).c_str());
     if (!d)
         return Fail();
     while (struct dirent* e = ::readdir(d)) {
         struct stat st {};
-        st.st_ino = e->d_ino;
+        st.st_ino = Shown(e->d_ino);
         st.st_mode = static_cast<mode_t>(e->d_type) << 12;
         if (fill(buf, e->d_name, &st, 0))
             break;
@@ -234,8 +304,10 @@ int MkNod(const char* path, mode_t mode, dev_t dev) {
                                 : ::mknod(real.c_str(), mode, dev);
     if (r < 0)
         return Fail();
-    if (S_ISREG(mode))
+    if (S_ISREG(mode)) {
+        Made(r);
         ::close(r);
+    }
     return 0;
 }
 
@@ -246,7 +318,12 @@ int MkDir(const char* path, mode_t mode) {
 
 int Unlink(const char* path) {
     FAULT_POINT(false);
-    return ::unlink(Real(path).c_str()) == 0 ? 0 : Fail();
+    const std::string real = Real(path);
+    const ino_t freeing = Freeing(real);
+    if (::unlink(real.c_str()) != 0)
+        return Fail();
+    Freed(freeing);
+    return 0;
 }
 
 int RmDir(const char* path) {
@@ -276,8 +353,10 @@ void DropUserAttributes(const std::string& real) {
 int Rename(const char* from, const char* to) {
     FAULT_POINT(false);
     const std::string target = Real(to);
+    const ino_t freeing = Freeing(target);
     if (::rename(Real(from).c_str(), target.c_str()) != 0)
         return Fail();
+    Freed(freeing);
     if (gLostOnRename)
         DropUserAttributes(target);
     return 0;
@@ -305,9 +384,14 @@ int Truncate(const char* path, off_t size) {
 }
 
 int FTruncate(const char*, off_t size, struct fuse_file_info* fi) {
+    const int fd = static_cast<int>(fi->fh);
     struct stat st {};
-    FAULT_POINT(::fstat(static_cast<int>(fi->fh), &st) != 0 || size > st.st_size);
-    return ::ftruncate(static_cast<int>(fi->fh), size) == 0 ? 0 : Fail();
+    FAULT_POINT(::fstat(fd, &st) != 0 || size > st.st_size);
+    if (::ftruncate(fd, size) != 0)
+        return Fail();
+    if (const auto appending = gAppending.find(fd); appending != gAppending.end())
+        appending->second = size;
+    return 0;
 }
 
 int UTimeNs(const char* path, const struct timespec ts[2]) {
@@ -315,20 +399,39 @@ int UTimeNs(const char* path, const struct timespec ts[2]) {
     return ::utimensat(AT_FDCWD, Real(path).c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Fail();
 }
 
+// The flags a file is opened with beneath: without O_APPEND where the view
+// appends itself.
+int OpenFlags(int flags) {
+    return gNoSharedAppend ? flags & ~O_APPEND : flags;
+}
+
+void Opened(int fd, int flags) {
+    struct stat st {};
+    if (gNoSharedAppend && (flags & O_APPEND) && ::fstat(fd, &st) == 0)
+        gAppending[fd] = st.st_size;
+}
+
 int Open(const char* path, struct fuse_file_info* fi) {
     FAULT_POINT(false);
-    const int fd = ::open(Real(path).c_str(), fi->flags);
+    const int fd = ::open(Real(path).c_str(), OpenFlags(fi->flags));
     if (fd < 0)
         return Fail();
+    Opened(fd, fi->flags);
     fi->fh = static_cast<uint64_t>(fd);
     return 0;
 }
 
 int Create(const char* path, mode_t mode, struct fuse_file_info* fi) {
     FAULT_POINT(true);
-    const int fd = ::open(Real(path).c_str(), fi->flags | O_CREAT, mode);
+    const std::string real = Real(path);
+    struct stat before {};
+    const bool existed = ::lstat(real.c_str(), &before) == 0;
+    const int fd = ::open(real.c_str(), OpenFlags(fi->flags) | O_CREAT, mode);
     if (fd < 0)
         return Fail();
+    if (!existed)
+        Made(fd);
+    Opened(fd, fi->flags);
     fi->fh = static_cast<uint64_t>(fd);
     return 0;
 }
@@ -341,15 +444,24 @@ int Read(const char*, char* buf, size_t size, off_t offset, struct fuse_file_inf
 
 int Write(const char*, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
     FAULT_POINT(true);
+    const int fd = static_cast<int>(fi->fh);
+    const auto appending = gAppending.find(fd);
+    // At the end as this view knows it: what another view wrote there
+    // meanwhile is written over.
+    if (appending != gAppending.end())
+        offset = appending->second;
     const bool limited = RoomLimited();
     const size_t fits =
         limited
             ? static_cast<size_t>(std::min<long long>(gFault.room, static_cast<long long>(size)))
             : size;
-    // A descriptor opened to append writes at the end whatever the offset.
-    const ssize_t n = ::pwrite(static_cast<int>(fi->fh), buf, fits, offset);
+    // A descriptor opened to append beneath writes at the end whatever the
+    // offset.
+    const ssize_t n = ::pwrite(fd, buf, fits, offset);
     if (n < 0)
         return Fail();
+    if (appending != gAppending.end())
+        appending->second += n;
     if (limited)
         gFault.room -= n;
     return static_cast<int>(n);
@@ -370,6 +482,7 @@ int Flush(const char*, struct fuse_file_info* fi) {
 }
 
 int Release(const char*, struct fuse_file_info* fi) {
+    gAppending.erase(static_cast<int>(fi->fh));
     ::close(static_cast<int>(fi->fh));
     return 0;
 }
@@ -423,7 +536,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <folder> <mount point> [--no-attributes] "
-                     "[--attributes-lost-on-rename] [--time-grain=N] [--faults=F] [fuse options]\n",
+                     "[--attributes-lost-on-rename] [--time-grain=N] [--faults=F] "
+                     "[--no-shared-append] [--reuse-numbers] [fuse options]\n",
                      argv[0]);
         return 2;
     }
@@ -446,6 +560,10 @@ int main(int argc, char** argv) {
             gGrain = std::strtol(a.c_str() + 13, nullptr, 10);
         else if (a.rfind("--faults=", 0) == 0)
             gFaults = a.substr(9);
+        else if (a == "--no-shared-append")
+            gNoSharedAppend = true;
+        else if (a == "--reuse-numbers")
+            gReuseNumbers = true;
         else
             args.push_back(argv[i]);
     }

@@ -285,7 +285,7 @@ namespace {
 // another folder that keeps no attributes, and brought back; what the
 // program knows of it from here is what the disk holds.
 void StoreAwayAndBack(const std::string& folder, const std::string& elsewhere) {
-    const std::string store = folder + "/" + FileNotes::kStoreFileName;
+    const std::string store = folder + "/" + FileNotes::kStoreFolderName;
     std::error_code ec;
     std::filesystem::rename(store, store + ".away", ec);
     std::filesystem::create_directories(elsewhere, ec);
@@ -334,6 +334,9 @@ void RunSessionTest(std::uint64_t seed, SessionKind kind, const std::string& rep
         FuseOptions o;
         o.noAttributes = plan.folder != SessionFolder::LostOnRename;
         o.attributesLostOnRename = plan.folder == SessionFolder::LostOnRename;
+        // A share that numbers a new file as the one just removed, as ext4
+        // does.
+        o.reuseNumbers = plan.folder != SessionFolder::LostOnRename;
         // Another view renames and removes files while the session reads
         // them through the first.
         o.nameCacheSeconds = plan.folder == SessionFolder::SecondView ? 0 : 1;
