@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace rt {
@@ -28,7 +29,8 @@ namespace rt {
 // writes only the data; the body ends with its last chunk: what came after
 // it in the same read is dropped, and nothing more is read.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
-// most every kProgressMs while bytes come, and Ended once. No byte past the
+// most every kProgressMs while bytes come (and, once they stop coming, within
+// kProgressMs of the last of them), and Ended once. No byte past the
 // limit is read from the connection (over TLS none is written: its records
 // come whole, and a record may reach past the limit). Written() counts the
 // bytes in the file, never a byte that is not there: a stop leaves the file
@@ -85,6 +87,12 @@ public:
     // Ends the thread and closes the socket; no Progress or Ended follows.
     // The file holds Written() bytes from the place the pump began.
     void Stop();
+    // The same, for an owner that was told of `told` bytes of the pump's
+    // (the count it read at its last Progress): what the pump wrote past
+    // them is cut off the file again, so that a stop leaves the file holding
+    // exactly what the owner was told, and Written() says `told`. Where the
+    // file cannot be cut, it keeps what was written, and Written() says so.
+    void StopAt(std::int64_t told);
 
     bool Running() const { return thread_.joinable(); }
     std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
@@ -114,6 +122,10 @@ private:
     std::size_t put(std::size_t size);
     // After bytes were added to written_: Progress when due, and the hook.
     void counted();
+    // Waits until the connection has `events` or the pump is stopped,
+    // posting the Progress of counted bytes that fell due meanwhile; false
+    // when the wait failed.
+    bool await(short events);
     // The body from the connection to the file by splice; None when
     // stopped, nothing when splice is not to be had (nothing was taken from
     // the connection then, and the plain reads go on).
@@ -136,6 +148,8 @@ private:
     std::unique_ptr<TlsSession> tls_;
     std::optional<ChunkedDecoder> chunks_;
     int file_ = -1;
+    // The file's offset where the pump began writing (-1: unknown).
+    off_t from_ = -1;
     // Wakes the thread out of its wait for the connection when stopped.
     int wake_ = -1;
     std::int64_t limit_ = -1;
@@ -146,6 +160,8 @@ private:
     std::atomic<bool> progressPending_{false};
     std::atomic<int> end_{0};
     std::int64_t lastPostMs_ = 0;
+    // written_ when the last Progress was posted (the pump's thread's own).
+    std::int64_t postedWritten_ = 0;
     // Posted calls of a stopped run find another number and do nothing.
     unsigned gen_ = 0;
     End shownEnd_ = End::None;
