@@ -76,12 +76,14 @@ public:
                           std::move(tls), std::move(chunks));
     }
 
-    // The pump stopped: the file holds what the window was last told, since
-    // the stop may come at any time between two of its reports (from inside
-    // one, the pump writing on meanwhile). (The engine that resets it
+    // The pump stopped: the file holds every byte it wrote, also those the
+    // window was not told of yet (a stop comes at any time between two
+    // reports, from inside one while the pump writes on, or at a quit while
+    // the window's thread is behind): a stop loses nothing that came, and a
+    // resume goes on from the file's own length. (The engine that resets it
     // forgets its own count of the file's length as it resets.)
     void Reset() {
-        pump.StopAt(static_cast<std::int64_t>(shown_ - base_));
+        pump.Stop();
         base_ = shown_ = 0;
     }
 

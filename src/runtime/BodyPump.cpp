@@ -48,7 +48,6 @@ bool BodyPump::Start(int socket, std::string received, int file, std::int64_t li
     if (tls_)
         tls_->UseDescriptor(socket_);
     file_ = file;
-    from_ = ::lseek(file, 0, SEEK_CUR);
     limit_ = limit;
     stop_ = false;
     written_ = 0;
@@ -98,20 +97,6 @@ void BodyPump::Stop() {
         ByteBlocks::Give(std::move(block_));
         block_ = std::string();
     }
-}
-
-void BodyPump::StopAt(std::int64_t told) {
-    const int file = file_;
-    const off_t from = from_;
-    Stop();
-    const std::int64_t written = written_.load();
-    if (file < 0 || from < 0 || told < 0 || told >= written)
-        return;
-    // Bytes past what the owner was told go again: they were this pump's
-    // own, and a resume fetches them anew.
-    const off_t end = from + static_cast<off_t>(told);
-    if (::ftruncate(file, end) == 0 && ::lseek(file, end, SEEK_SET) == end)
-        written_ = told;
 }
 
 bool BodyPump::flush(std::size_t size) {

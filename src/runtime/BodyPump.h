@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 
 namespace rt {
@@ -87,12 +86,6 @@ public:
     // Ends the thread and closes the socket; no Progress or Ended follows.
     // The file holds Written() bytes from the place the pump began.
     void Stop();
-    // The same, for an owner that was told of `told` bytes of the pump's
-    // (the count it read at its last Progress): what the pump wrote past
-    // them is cut off the file again, so that a stop leaves the file holding
-    // exactly what the owner was told, and Written() says `told`. Where the
-    // file cannot be cut, it keeps what was written, and Written() says so.
-    void StopAt(std::int64_t told);
 
     bool Running() const { return thread_.joinable(); }
     std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
@@ -148,8 +141,6 @@ private:
     std::unique_ptr<TlsSession> tls_;
     std::optional<ChunkedDecoder> chunks_;
     int file_ = -1;
-    // The file's offset where the pump began writing (-1: unknown).
-    off_t from_ = -1;
     // Wakes the thread out of its wait for the connection when stopped.
     int wake_ = -1;
     std::int64_t limit_ = -1;

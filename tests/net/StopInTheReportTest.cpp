@@ -1,10 +1,12 @@
-// A download stopped from inside its own progress report leaves its file
-// holding exactly the bytes that report named, in both engines that read a
-// body off the GUI thread (the single-stream engine of both windows and the
-// segment engine of the split), plain and over TLS, with a length or in
-// chunks. The body's reader is held through its test hook so that the other
-// side wins: the report is taken while the reader waits, then the reader
-// writes one block more before the owner's stop reaches it.
+// A download stopped from inside its own progress report keeps every byte
+// its body's reader wrote, those the report named and the block the reader
+// wrote meanwhile, in both engines that read a body off the GUI thread (the
+// single-stream engine of both windows and the segment engine of the split),
+// plain and over TLS, with a length or in chunks: a stop (or a quit while
+// the window's thread is behind) loses nothing that came. The body's reader
+// is held through its test hook so that the other side wins: the report is
+// taken while the reader waits, then the reader writes one block more before
+// the owner's stop reaches it.
 #include "net/DownloadSocket.h"
 #include "net/SpeedDownloadSocket.h"
 #include "runtime/BodyPump.h"
@@ -96,9 +98,10 @@ std::vector<std::string> answer(const std::string& request, bool chunked) {
 class Gate {
 public:
     Gate() {
-        rt::BodyPump::SetBlockHook([this](std::int64_t, const std::atomic<bool>& stopping) {
+        rt::BodyPump::SetBlockHook([this](std::int64_t written, const std::atomic<bool>& stopping) {
             std::unique_lock lock(m_);
             ++holds_;
+            written_ = written;
             changed_.notify_all();
             // The stop raises its flag without a word to this gate: it is
             // looked at every millisecond.
@@ -125,10 +128,18 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return holds_ > before; });
     }
 
+    // What the reader had written at its last hold (its own count, from
+    // where it took over).
+    std::int64_t written() const {
+        std::unique_lock lock(m_);
+        return written_;
+    }
+
 private:
     mutable std::mutex m_;
     std::condition_variable changed_;
     int holds_ = 0;
+    std::int64_t written_ = 0;
     int permits_ = 0;
 };
 
@@ -238,7 +249,7 @@ protected:
     std::string folder_;
 };
 
-TEST_P(StopInTheReport, LeavesExactlyTheReportedBytes) {
+TEST_P(StopInTheReport, KeepsEveryByteItsReaderWrote) {
     const Row& row = GetParam();
     const auto server =
         row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
@@ -272,6 +283,7 @@ TEST_P(StopInTheReport, LeavesExactlyTheReportedBytes) {
     double heldAt = -1;
     bool stopped = false;
     bool wroteMore = false;
+    std::int64_t writtenAtReport = -1;
     e.report = [&](double saved) {
         // A report of the bytes the engine read itself, before its reader
         // took over, or one after the stop, is not the one asked for.
@@ -282,6 +294,7 @@ TEST_P(StopInTheReport, LeavesExactlyTheReportedBytes) {
         // Then the file is as the report says.
         heldAt = holding ? onDisk() : -1;
         reported = saved;
+        writtenAtReport = gate.written();
         // The reader writes on before the stop reaches it.
         wroteMore = gate.oneBlockMore();
         stopped = true;
@@ -292,8 +305,9 @@ TEST_P(StopInTheReport, LeavesExactlyTheReportedBytes) {
     ASSERT_TRUE(stopped) << "the download ended before its reader held";
     EXPECT_EQ(heldAt, reported);
     EXPECT_TRUE(wroteMore) << "the reader wrote no block after the report";
-    EXPECT_EQ(onDisk(), reported);
     EXPECT_GT(reported, 0);
+    EXPECT_EQ(onDisk(), reported + static_cast<double>(gate.written() - writtenAtReport));
+    EXPECT_GT(onDisk(), reported) << "the block written after the report went";
     const std::string kept = bm::test::readFileBytes(e.path(folder_));
     EXPECT_TRUE(kept == e.whole().substr(0, kept.size())) << kept.size();
     EXPECT_FALSE(e.ended) << "no event after a stop";
