@@ -8,10 +8,10 @@
 #include "common/HtmlEntities.h"
 #include "common/HtmlTags.h"
 #include "common/TextCharset.h"
+#include "common/WebURL.h"
 #include "net/MetaRefresh.h"
 #include "net/RedirectResolver.h"
 #include "net/URLListup.h"
-#include "net/WebURL.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/WebEncoding.h"
 
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const HtmlTags::Attribute& a : tag->attributes) {
             const std::string url = WebURL::Resolve(base, links.URL(a), charset);
             FUZZ_CHECK(url.empty() || WebURL::IsWebScheme(WebURL::SchemeOf(url)));
-            FUZZ_CHECK(rt::IsValidUTF8(url));
+            // A base is program text (a page's URL), UTF-8 as the page is.
+            FUZZ_CHECK(!rt::IsValidUTF8(base) || rt::IsValidUTF8(url));
         }
     }
     for (HtmlTags everywhere(rest, HtmlTags::Reach::Everywhere); everywhere.Next();) {

@@ -148,6 +148,20 @@ URLParts SplitURL(std::string_view url) {
     return p;
 }
 
+int PortOf(std::string_view digits) {
+    if (digits.empty())
+        return 0;
+    int port = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        port = port * 10 + (c - '0');
+        if (port > kMaxPort)
+            return -1;
+    }
+    return port == 0 ? -1 : port;
+}
+
 URLTail SplitTail(std::string_view tail) {
     URLTail t;
     const std::size_t hash = tail.find('#');

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kBreak = "<br>";
 
-char foldASCII(char c) {
+char foldLetter(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
@@ -26,7 +26,7 @@ std::size_t findCaseBlind(std::string_view s, std::string_view word) {
         return std::string_view::npos;
     for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
         std::size_t k = 0;
-        while (k < word.size() && foldASCII(s[i + k]) == word[k])
+        while (k < word.size() && foldLetter(s[i + k]) == word[k])
             ++k;
         if (k == word.size())
             return i;

@@ -1,6 +1,6 @@
 #include "forms/FormSubmission.h"
 
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/Thread.h"

@@ -1,6 +1,6 @@
 #include "net/RedirectResolver.h"
 
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 
 #include <optional>

@@ -180,7 +180,7 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     } else if (!r.range.empty()) {
         add(c.args, "-r", r.range);
     } else if (r.resume) {
-        add(c.args, "-C", "-");
+        add(c.args, "-C", r.continueAt.empty() ? std::string("-") : r.continueAt);
     }
     // An ftp server's version is no HTTP validator: ftp has no If-Range, and
     // through an HTTP proxy the line would reach the proxy.

@@ -6,6 +6,7 @@
 // pasted), and every door must come to the same request, or refuse the row
 // where a browser refuses it.
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkExtractor.h"
 #include "extract/URLPath.h"
@@ -13,7 +14,6 @@
 #include "net/DownloadTarget.h"
 #include "net/MetaRefresh.h"
 #include "net/RedirectResolver.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include "LinkTestWorld.h"

@@ -47,6 +47,14 @@ const DownloadRow kDownloads[] = {
     {"Plain", [](Request&) {}, join({"-q", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
     {"ResumeContinuesTheFile", [](Request& r) { r.resume = true; },
      join({"-q", "-C", "-", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
+    // From the end the file had when its bytes were checked, not the end
+    // curl finds when it starts.
+    {"ResumeGoesOnFromTheCheckedEnd",
+     [](Request& r) {
+         r.resume = true;
+         r.continueAt = "150000";
+     },
+     join({"-q", "-C", "150000", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
     {"SegmentAsksForItsRangeAndNeverResumes",
      [](Request& r) {
          r.range = "4001-8000";

@@ -451,6 +451,12 @@ const OverlapRow kOverlapRows[] = {
      0, 0, "\"v1\"", 2000},
     {"APartEndingEarlySaysTheServersFileIsShorter", 0, part("1000-1499/1500"), true,
      Kind::Different},
+    // A part that ends early of a file the server says is longer: a part of
+    // its choosing, which says nothing of the file on disk.
+    {"APartEndingBeforeTheServersEndLeavesTheFile", 0, part("1000-1499/300000"), true, Kind::Failed,
+     5, 206},
+    {"APartEndingEarlyOfNoNamedLengthLeavesTheFile", 0, part("1000-1499/*"), true, Kind::Failed, 5,
+     206},
     {"AWholeAnswerIsWrittenAnew", 63, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", true,
      Kind::Whole},
     {"APartFromTheFirstByteToTheLastIsWrittenAnew", 63, part("0-4999/5000"), true, Kind::Whole},

@@ -20,6 +20,7 @@
 #include "multi/MProgressTexts.h"
 #include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
+#include "net/OwnFile.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 
@@ -250,11 +251,26 @@ void DownloadWindowM::finishSlotItem(int slot) {
     PushButton2(slot).SetVisible(false);
 }
 
+// A try that failed before its first byte may have gone on with the item's
+// own part all the same (a continue the server refused): the window holds
+// it across the item's tries, and a failure for good takes a part written
+// aside with it, as for any part the item wrote.
+void DownloadWindowM::holdOwnPart(int slot, const rt::FolderItem& part) {
+    const int row = rowOfSlot(slot);
+    if (row < 0 || !part.IsValid() || !part.Exists())
+        return;
+    const std::string index = ListBox1().Cell(row, 3);
+    const std::string url = ListInfoRecord(p_ListInfo, index).Get(Field::URL);
+    if (OwnFile::Read(part).owner == files_.OwnerOf(index, url).key)
+        files_.Began(index, url, part);
+}
+
 void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const std::string& fileName,
                                                     const std::string& url,
                                                     const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     const int policy = startedPolicy_[s];
+    holdOwnPart(slot, DownloadSocket1(slot).OwnPartGoneOn);
     MP_Stop(slot);
     if (completes(code, reason, policy)) {
         // MP_Stop freed the slot; its restart timer frees it again in 2 s.
@@ -345,6 +361,7 @@ void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::st
                                                const std::string& url, const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     const int policy = startedPolicy_[s];
+    holdOwnPart(slot, curlShell1(slot).OwnPartGoneOn);
     MP_Stop(slot);
     if (completes(code, reason, policy)) {
         p_DLSocketWorkCheck[s] = true;

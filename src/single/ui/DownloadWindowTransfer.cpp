@@ -19,6 +19,8 @@
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -222,6 +224,13 @@ void DownloadWindow::closedEarly(const std::string& fileName, const std::string&
 
 void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& fileName,
                                                    const std::string&, const std::string& reason) {
+    // A try that failed before its first byte may have gone on with the
+    // item's own part all the same (a continue the server refused): the
+    // window holds it across the item's tries, and a failure for good takes
+    // a part written aside with it, as for any part the item wrote.
+    for (const rt::FolderItem& part : {DownloadSocket1().OwnPartGoneOn, curlShell1().OwnPartGoneOn})
+        if (part.IsValid() && part.Exists() && OwnFile::Read(part).owner == itemOwner().key)
+            files_.Began(p_StageIndex, settingsURL(p_OriginalURL), part);
     if (code == DownloadErrors::SocketError && bodyStarted_) {
         closedEarly(fileName);
         return;
@@ -402,6 +411,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     chosen_ =
         OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
     const OwnFile::Choice& choice = chosen_;
+    const bool splitting = p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
     // whole; over one connection the engine writes aside and replaces itself.
@@ -425,7 +435,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // gone on with the same way, never left beside segments.
             oneConnection = true;
         } else if (const std::optional<std::string> version =
-                       BegunVersion::ContinuedFor(choice.file, "", ifRange_);
+                       OverlapProof::ContinuedFor(choice.file, owner.key, "", ifRange_);
                    version && p_FileSize > 0 &&
                    static_cast<double>(choice.file.Length()) <= p_FileSize) {
             // A file already begun or whole, no longer than the server's and
@@ -434,10 +444,30 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // it whole and completes it without a transfer, for that version.
             oneConnection = true;
             chosenVersion_ = *version;
+        } else if (splitting &&
+                   OverlapProof::WhenDifferent(OwnFile::Read(choice.file).owner == owner.key) ==
+                       OverlapProof::Otherwise::ChooseAgain) {
+            // Not the server's file, and not the item's: the join never
+            // takes its place. The split goes under the name chosen again,
+            // both files staying whole, as over one connection (whose
+            // engine checks the file itself).
+            chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                                      OverlapProof::ChosenAgainUnder(item.SameFileName()));
+            if (chosen_.kind == OwnFile::Choice::Kind::NoFreeName) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""),
+                            fileName, "");
+                return;
+            }
+            if (chosen_.kind != OwnFile::Choice::Kind::New) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""), fileName,
+                            "");
+                return;
+            }
+            p_FileName = chosen_.file.Name();
         } else {
-            // Of another version: written anew, split, the joined file
-            // taking its place once whole, as one connection would write
-            // over it.
+            // The item's own file of another version: written anew, split,
+            // the joined file taking its place once whole, as one connection
+            // would write over it.
             replaces = choice.file;
         }
         break;
@@ -454,7 +484,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     EditField1().SetURL(url);
     probe.MP_Initialize();
 
-    if (oneConnection || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    if (oneConnection || !splitting) {
         MP_SigleDownloadStart(false, CheckBox2().Value());
         return;
     }

@@ -9,7 +9,9 @@
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/SoceGetThread.h"
+#include "net/WriteAside.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
@@ -534,10 +536,10 @@ TEST_F(DownloadWindowMEngineTest, ARetryIntoAnotherFolderDoesNotContinueAStrange
     }
 }
 
-// A file left partly downloaded by an earlier run, begun for a version of the
-// server's file that is no longer there, is written anew from the new version
-// instead of being continued with it (under the window's first same-name
-// policy, which continues a file).
+// A file the item left partly downloaded by an earlier run, begun for a
+// version of the server's file that is no longer there, is written anew from
+// the new version instead of being continued with it (under the window's
+// first same-name policy, which continues a file).
 TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     for (const bool curl : {false, true}) {
@@ -549,6 +551,7 @@ TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
         rt::FolderItem file(folder + "/big1.bin");
         if (!file.SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(nginx->url("/big1.bin")), "big1.bin"));
         add(nginx->url("/big1.bin"));
 
         ASSERT_TRUE(runToEnd());
@@ -720,7 +723,7 @@ TEST_P(MRefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(column(2), Strings{"完了"});
         EXPECT_EQ(line[1], "OK");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder, "part.bin", line, before);
     } else {
         EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
         EXPECT_TRUE(line[1].starts_with("Error ")) << line[1];
@@ -1093,8 +1096,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // second item of the same name in another slot is the table below; a restart
 // of the program is MReplacementAfterRestart. This window never splits a
 // download: the split rows are the single-download window's table.)
-// OtherVersion: the user's file is a part this program began for another
-// version of the file than the server's now (its version note says so).
+// OtherVersion: the user's file carries a note of another version of the
+// file than the server's now and none of an item (an older release's file,
+// a copy that took its notes along): the user's, never written over in
+// place under the resuming policy.
 // AlreadyWhole: the user's file is the server's file whole, noted for the
 // same version. SlotStopAndStart, AllStopAndStart: the transfer is held half
 // way through its body, the slot's stop button or the window's stop button
@@ -1153,7 +1158,7 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f.bin", false},
+    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f1.bin", true},
     {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
     {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
     {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
@@ -2342,6 +2347,53 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
                          bm::test::EngineRowName());
+
+// The item's own part written aside to replace the user's file, left by an
+// earlier window (stopped, closed, the program ended), and a server that
+// refuses its continue before a byte of it is written (a part shorter than
+// asked): the item fails for good, and its part goes with it, in either
+// engine, the user's file as it was.
+class MOwnPartOfAFailedTry : public DownloadWindowMEngineTest,
+                             public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MOwnPartOfAFailedTry, GoesWithTheItemThatFailsForGood) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 90000;
+    const std::string body = bm::test::testBytes(kSize, 31);
+    const std::string users = bm::test::testBytes(3000, 32);
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", users));
+    bm::test::ScriptedServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const rt::FolderItem part(folder + "/f1.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(part.Path(), body.substr(0, 80000)));
+    ASSERT_TRUE(OwnFile::Begin(part, OwnFile::KeyOf(url), "f.bin"));
+    ASSERT_TRUE(WriteAside::Note(part, "f.bin"));
+    bm::test::ServerCase file;
+    file.respond = [body](const std::string& request) {
+        const std::size_t at = request.find("\r\nRange: bytes=");
+        if (at != std::string::npos) {
+            const std::size_t first = std::stoull(request.substr(at + 15));
+            return std::vector<std::string>{
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+                "-" + std::to_string(first + 999) + "/" + std::to_string(body.size()) +
+                "\r\nContent-Length: 1000\r\n\r\n" + body.substr(first, 1000)};
+        }
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server.setRoute("/f.bin", file);
+    add(url);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == users) << "the user's file changed";
+    EXPECT_EQ(bm::test::EntriesIn(folder), Strings{"f.bin"}) << "the part was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnPartOfAFailedTry, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
 
 // A user's file of the item's name before an ftp server, under the
 // continuing policy: continued only once its last bytes are the server's,

@@ -1,12 +1,12 @@
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 
 #include "common/HtmlTags.h"
 #include "common/URIed.h"
-#include "net/DownloadTarget.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/WebEncoding.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace WebURL {
@@ -69,7 +69,7 @@ std::string finishedPath(std::string_view path, Levels levels = Levels::Removed)
 }
 
 // The parts of a URL as read.
-struct Reading {
+struct Parsed {
     std::string scheme;
     std::string authority;
     std::string path; // finished
@@ -109,7 +109,7 @@ std::string readAuthority(std::string_view scheme, std::string_view authority) {
     out += parts.host;
     if (!parts.hasPort || parts.port.empty())
         return out;
-    const int port = DownloadTarget::PortOf(parts.port);
+    const int port = URIed::PortOf(parts.port);
     if (port <= 0)
         return {};
     if (port != (rt::EqualsCI(scheme, "https") ? 443 : 80))
@@ -120,7 +120,7 @@ std::string readAuthority(std::string_view scheme, std::string_view authority) {
 // What follows "scheme:" and the slashes of an absolute URL: the authority up
 // to the first "/", "\", "?" or "#", then the path, query and fragment.
 bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_view charset,
-                  Reading& out, Levels levels = Levels::Removed) {
+                  Parsed& out, Levels levels = Levels::Removed) {
     const std::size_t end = rest.find_first_of("/\\?#");
     std::string authority = readAuthority(scheme, rest.substr(0, end));
     if (authority.empty())
@@ -147,7 +147,7 @@ std::string_view afterSlashes(std::string_view rest) {
     return rest;
 }
 
-bool readURL(std::string_view text, std::string_view charset, Reading& out,
+bool readURL(std::string_view text, std::string_view charset, Parsed& out,
              Levels levels = Levels::Removed) {
     const std::string url = HtmlTags::URLText(text);
     const std::string_view scheme = SchemeOf(url);
@@ -209,13 +209,66 @@ std::string RemoveDotSegments(std::string_view path) {
 }
 
 std::string Read(std::string_view url) {
-    Reading r;
+    Parsed r;
     return readURL(url, {}, r) ? r.Text() : std::string();
 }
 
 std::string ReadKeepingLevels(std::string_view url) {
-    Reading r;
+    Parsed r;
     return readURL(url, {}, r, Levels::Kept) ? r.Text() : std::string(url);
+}
+
+Reading ReadingOf(std::string_view url) {
+    Reading r;
+    r.text = ReadKeepingLevels(url);
+    const URIed::URLParts p = URIed::SplitURL(r.text);
+    if (!p.valid)
+        return r;
+    r.valid = true;
+    r.scheme = p.scheme;
+    r.hasUserInfo = p.hasUserInfo;
+    r.userInfo = p.userInfo;
+    r.host = p.host;
+    r.asciiHost = URIed::AceHost(p.host);
+    r.hasPort = p.hasPort;
+    r.port = p.port;
+    r.path = p.path;
+    r.query = p.query;
+    r.fragment = p.fragment;
+    return r;
+}
+
+std::shared_ptr<const Reading> KeptReadingOf(std::string_view url) {
+    // Bounded: a full memo starts over, so it never holds more than the
+    // lists of a few windows at once, whatever was read before; a URL of
+    // more than a few kilobytes is read each time.
+    constexpr std::size_t kMost = 128;
+    constexpr std::size_t kLongest = 2048;
+    if (url.size() > kLongest)
+        return std::make_shared<const Reading>(ReadingOf(url));
+    thread_local std::unordered_map<std::string, std::shared_ptr<const Reading>> kept;
+    const std::string key(url);
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= kMost)
+        kept.clear();
+    auto read = std::make_shared<const Reading>(ReadingOf(url));
+    kept.emplace(key, read);
+    return read;
+}
+
+std::string Reading::Origin() const {
+    if (!valid)
+        return {};
+    const std::string lower = rt::Lowercase(scheme);
+    const std::string origin = lower + "://" + rt::Lowercase(asciiHost) + ":";
+    if (!port.empty())
+        return origin + port;
+    return origin + (lower == "https" ? "443" : lower == "ftp" ? "21" : "80");
+}
+
+std::string Reading::Rest() const {
+    return (path.empty() ? std::string("/") : path) + query + fragment;
 }
 
 std::string AsAsked(std::string_view url) {
@@ -239,7 +292,7 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
     const std::string whole = HtmlTags::URLText(input);
     std::string_view reference = whole;
     const std::string_view scheme = SchemeOf(reference);
-    Reading b;
+    Parsed b;
     const bool baseRead = readURL(base, {}, b);
     if (!scheme.empty()) {
         if (!IsWebScheme(scheme))
@@ -249,7 +302,7 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
         // are relative references in a scheme's clothes; against any other
         // base, or none, the authority follows whatever slashes there are.
         if (startsWithTwoSlashes(rest) || !baseRead || !rt::EqualsCI(scheme, b.scheme)) {
-            Reading r;
+            Parsed r;
             return readAbsolute(scheme, afterSlashes(rest), charset, r) ? r.Text() : std::string();
         }
         reference = rest;
@@ -257,11 +310,11 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
     if (!baseRead)
         return {};
     if (startsWithTwoSlashes(reference)) {
-        Reading r;
+        Parsed r;
         return readAbsolute(b.scheme, reference.substr(2), charset, r) ? r.Text() : std::string();
     }
     const URIed::URLTail t = URIed::SplitTail(reference);
-    Reading r;
+    Parsed r;
     r.scheme = b.scheme;
     r.authority = b.authority;
     r.hasFragment = t.hasFragment;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,51 @@ std::string Read(std::string_view url);
 // the rules to skip, an empty path stays empty); any other URL, and one Read
 // refuses, as written.
 std::string ReadKeepingLevels(std::string_view url);
+
+// What the reading of one URL found, held as one value: where a download
+// starts, its URL is read once and this is handed on, so that every
+// consumer of that start (the account and cookie look-ups, the comparison of
+// origins, the save-folder rules) takes the scheme, host and port the
+// request goes to, never a reading of its own that could name another
+// server ("http://evil.example\@good.example/" is fetched from
+// evil.example, and its accounts and cookies are evil.example's).
+struct Reading {
+    // The URL as ReadKeepingLevels gives it: an http or https URL as read,
+    // any other URL, and one Read refuses, as written.
+    std::string text;
+    // URIed::SplitURL found a "://" after a scheme in text; without it every
+    // part below is empty.
+    bool valid = false;
+    std::string scheme; // as written
+    bool hasUserInfo = false;
+    std::string userInfo;
+    std::string host; // as written; an IPv6 address in its brackets
+    // The host as it goes on the wire and into every comparison of origins
+    // (URIed::AceHost): in its IDNA form, lower case, an IPv4 address as
+    // four decimal numbers; "" for a host no browser would ask.
+    std::string asciiHost;
+    // The port text: of an http or https URL without leading zeros, and
+    // none where it is the scheme's own.
+    bool hasPort = false;
+    std::string port;
+    std::string path;     // backslashes as "/", its levels as written
+    std::string query;    // with its "?", "" when there is none
+    std::string fragment; // with its "#", "" when there is none
+
+    // "scheme://host:port" in lower case, the host its asciiHost and the port
+    // written out (80, 443 or 21 when none is given), for telling whether two
+    // URLs are answered by the same server; "" when !valid.
+    std::string Origin() const;
+    // What follows the authority as a request names it: the path ("/" when
+    // none is written), then the query and the fragment.
+    std::string Rest() const;
+};
+Reading ReadingOf(std::string_view url);
+// ReadingOf for the URLs the program keeps in its lists and reads again at
+// every start it looks them up for (the page a cookie of a list came from, a
+// saved account's prefix): each text of up to 2 KB is read once while it is
+// among the last 128 read this way on the thread that asks.
+std::shared_ptr<const Reading> KeptReadingOf(std::string_view url);
 
 // A URL as an engine that hands it on (curl) asks for it: an http or https
 // URL with anything behind its host as Read gives it; any other, one with
