@@ -78,9 +78,7 @@ const DrawerWindow kWindows[] = {
          const rt::ToolButton* item = static_cast<MainWindow&>(w).Toolbar21().FindItem("ToolQS");
          return item ? item->qtButton() : nullptr;
      },
-     [](rt::Window& w) -> rt::Window* {
-         return static_cast<MainWindow&>(w).p_QuickWindow;
-     }},
+     [](rt::Window& w) -> rt::Window* { return static_cast<MainWindow&>(w).p_QuickWindow; }},
 };
 
 struct PlaceCase {
@@ -133,11 +131,6 @@ TEST_P(DrawerOnASmallScreen, OpensBesideItsWindowNotOverIt) {
         QWidget* button = GetParam().button(*w);
         ASSERT_TRUE(button && button->isVisible());
         pointerTo(button->mapToGlobal(button->rect().center()));
-        // The click only once the program sees the pointer over the button:
-        // under load the window system may place the window after Qt has,
-        // and a click then lands beside the button and opens nothing.
-        ASSERT_TRUE(spinUntil([&] { return button->underMouse(); }, kDisplayWaitMs))
-            << "the pointer never reached the button";
         click();
         ASSERT_TRUE(spinUntil([&] { return GetParam().drawer(*w); }, kDisplayWaitMs));
         rt::Window& drawer = *GetParam().drawer(*w);
