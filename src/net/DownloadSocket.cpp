@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +71,7 @@ DownloadSocket::DownloadSocket() {
 }
 
 DownloadSocket::~DownloadSocket() {
-    body_pump_.pump.Stop();
+    body_pump_.Reset();
     if (auto cancel = std::move(CRCHashFileCheck))
         cancel();
     DownloadDirectoryThread.reset();
@@ -569,22 +570,33 @@ bool DownloadSocket::startPump() {
                 body_.Remaining() <
             TotalFileSize)
         return false;
-    // What waits in the buffer goes to the file first, where the pump goes on.
-    if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
-        MP_Error(DownloadErrors::FileUnusable, 0);
-        return false;
-    }
     std::string received;
     std::unique_ptr<rt::TlsSession> tls;
     const int connection = HandOver(received, tls);
     if (connection < 0)
         return false;
     pumpReset_ = false;
-    const std::int64_t limit = body_.framing() == BodyReader::Framing::Length
-                                   ? static_cast<std::int64_t>(body_.Remaining())
-                                   : -1;
+    std::int64_t limit = body_.framing() == BodyReader::Framing::Length
+                             ? static_cast<std::int64_t>(body_.Remaining())
+                             : -1;
+    // What waits in the buffer (the window was told nothing of it yet) is
+    // the pump's first bytes: the window hears of them with the rest, and a
+    // stop before that leaves none of them. (A chunked body's data never
+    // waits in it.)
+    std::size_t delivered = 0;
+    if (!ChunkCheck && !FileBuffer.empty()) {
+        delivered = FileBuffer.size();
+        if (limit >= 0)
+            limit += static_cast<std::int64_t>(delivered);
+        received.insert(0, take(FileBuffer));
+    }
+    if (!written_.Write(DownloadStream.get(), std::move(FileBuffer))) {
+        ::close(connection);
+        MP_Error(DownloadErrors::FileUnusable, 0);
+        return false;
+    }
     if (!body_pump_.Start(written_.Of(DownloadStream.get()), connection, std::move(received),
-                          *DownloadStream, limit, std::move(tls))) {
+                          *DownloadStream, limit, std::move(tls), delivered)) {
         MP_Error(DownloadErrors::SocketError, 0);
         return false;
     }

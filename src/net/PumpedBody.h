@@ -5,6 +5,7 @@
 #include "runtime/BodyPump.h"
 #include "runtime/TCPSocket.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,10 +61,14 @@ public:
     // connection ends) through the stream's descriptor, and reading through
     // the connection's TLS session when it has one; a chunked body it
     // decodes from where the body's reader left it, and ends after the last
-    // chunk. False when it could not start (the connection is closed then).
+    // chunk. The first `delivered` bytes of `received` are body bytes the
+    // body's reader counted already (not written yet), which the end does
+    // not count again. False when it could not start (the connection is
+    // closed then).
     bool Start(double base, int connection, std::string received, rt::BinaryStream& stream,
-               std::int64_t limit, std::unique_ptr<rt::TlsSession> tls) {
+               std::int64_t limit, std::unique_ptr<rt::TlsSession> tls, std::size_t delivered = 0) {
         base_ = shown_ = base;
+        delivered_ = static_cast<double>(delivered);
         std::optional<rt::ChunkedDecoder> chunks;
         if (body_->framing() == BodyReader::Framing::Chunked)
             chunks = body_->Chunks();
@@ -71,8 +76,12 @@ public:
                           std::move(tls), std::move(chunks));
     }
 
-    // The pump stopped: the file holds what it counted. (The engine that
-    // resets it forgets its own count of the file's length as it resets.)
+    // The pump stopped: the file holds every byte it wrote, also those the
+    // window was not told of yet (a stop comes at any time between two
+    // reports, from inside one while the pump writes on, or at a quit while
+    // the window's thread is behind): a stop loses nothing that came, and a
+    // resume goes on from the file's own length. (The engine that resets it
+    // forgets its own count of the file's length as it resets.)
     void Reset() {
         pump.Stop();
         base_ = shown_ = 0;
@@ -139,7 +148,7 @@ private:
         if (const std::optional<rt::ChunkedDecoder>& chunks = pump.Chunks())
             body.Count(got, *chunks);
         else
-            body.Count(got);
+            body.Count(std::max(0.0, got - delivered_));
         const double saved = base_ + got;
         shown_ = saved;
         return {end, saved};
@@ -150,6 +159,7 @@ private:
     Handlers handlers_;
     double base_ = 0;
     double shown_ = 0;
+    double delivered_ = 0;
 };
 
 // The news of a pumped body's length as both engines take it: bytes that

@@ -48,7 +48,7 @@ SpeedDownloadSocket::SpeedDownloadSocket() {
 }
 
 SpeedDownloadSocket::~SpeedDownloadSocket() {
-    body_pump_.pump.Stop();
+    body_pump_.Reset();
     DownloadDirectoryThread.reset();
     DownloadStream.reset();
 }

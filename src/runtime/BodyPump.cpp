@@ -51,6 +51,7 @@ bool BodyPump::Start(int socket, std::string received, int file, std::int64_t li
     limit_ = limit;
     stop_ = false;
     written_ = 0;
+    postedWritten_ = 0;
     end_ = 0;
     progressPending_ = false;
     shownEnd_ = End::None;
@@ -218,8 +219,7 @@ void BodyPump::run(std::string received) {
                 filled = 0;
                 continue;
             }
-            pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (!await(POLLIN)) {
                 finish(End::ReadFailed);
                 return;
             }
@@ -329,8 +329,7 @@ std::optional<BodyPump::End> BodyPump::spliceBody(std::int64_t& left) {
                     return End::WriteFailed;
                 continue;
             }
-            pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (!await(POLLIN))
                 return End::ReadFailed;
             continue;
         }
@@ -375,9 +374,7 @@ BodyPump::End BodyPump::tlsBody(std::int64_t& left) {
                 filled = 0;
                 continue;
             }
-            const short events = tls_->WantsWrite() ? POLLOUT : POLLIN;
-            pollfd fds[2] = {{socket_, events, 0}, {wake_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (!await(tls_->WantsWrite() ? POLLOUT : POLLIN))
                 return End::ReadFailed;
             continue;
         }
@@ -416,10 +413,31 @@ bool BodyPump::blockDue(std::size_t filled) const {
     return filled == block_.size() || (chunks_ && block_.size() - filled < kLeastRoom);
 }
 
+bool BodyPump::await(short events) {
+    pollfd fds[2] = {{socket_, events, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+        // Bytes the owner has not heard of are told once their news is due,
+        // so that a silence of the peer never hides them.
+        const bool untold = !progressPending_ && written_.load() != postedWritten_;
+        const int wait = untold ? static_cast<int>(std::clamp<std::int64_t>(
+                                      kProgressMs - (nowMs() - lastPostMs_), 0, kProgressMs))
+                                : -1;
+        const int ready = ::poll(fds, 2, wait);
+        if (ready < 0)
+            return errno == EINTR;
+        if (ready > 0)
+            return true;
+        if (stop_)
+            return true;
+        post(false);
+    }
+}
+
 void BodyPump::post(bool end) {
     if (!end) {
         progressPending_ = true;
         lastPostMs_ = nowMs();
+        postedWritten_ = written_.load();
     }
     // gen_ changes only on the GUI thread, and only once this thread has
     // been joined.

@@ -28,7 +28,8 @@ namespace rt {
 // writes only the data; the body ends with its last chunk: what came after
 // it in the same read is dropped, and nothing more is read.
 // The owner hears of it on the GUI thread, from the event loop: Progress at
-// most every kProgressMs while bytes come, and Ended once. No byte past the
+// most every kProgressMs while bytes come (and, once they stop coming, within
+// kProgressMs of the last of them), and Ended once. No byte past the
 // limit is read from the connection (over TLS none is written: its records
 // come whole, and a record may reach past the limit). Written() counts the
 // bytes in the file, never a byte that is not there: a stop leaves the file
@@ -114,6 +115,10 @@ private:
     std::size_t put(std::size_t size);
     // After bytes were added to written_: Progress when due, and the hook.
     void counted();
+    // Waits until the connection has `events` or the pump is stopped,
+    // posting the Progress of counted bytes that fell due meanwhile; false
+    // when the wait failed.
+    bool await(short events);
     // The body from the connection to the file by splice; None when
     // stopped, nothing when splice is not to be had (nothing was taken from
     // the connection then, and the plain reads go on).
@@ -146,6 +151,8 @@ private:
     std::atomic<bool> progressPending_{false};
     std::atomic<int> end_{0};
     std::int64_t lastPostMs_ = 0;
+    // written_ when the last Progress was posted (the pump's thread's own).
+    std::int64_t postedWritten_ = 0;
     // Posted calls of a stopped run find another number and do nothing.
     unsigned gen_ = 0;
     End shownEnd_ = End::None;

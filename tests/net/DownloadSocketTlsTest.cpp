@@ -285,8 +285,10 @@ INSTANTIATE_TEST_SUITE_P(Renegotiations, DownloadSocketTlsRenegotiation,
                          ::testing::ValuesIn(kRenegotiations),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Stopped part way over TLS, the file holds exactly what the last progress
-// reported; started again, it resumes from there and ends byte-identical.
+// Stopped part way over TLS (from inside a progress report, the body's
+// reader writing on meanwhile), the file keeps at least what the report
+// said, all of it the server's; started again, it resumes from the file's
+// own end and ends byte-identical.
 TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) {
     ASSERT_TRUE(nginx_ && nginx_->ok()) << (nginx_ ? nginx_->error() : "no nginx");
     nginx_->clearAccessLog();
@@ -303,7 +305,9 @@ TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) 
     ASSERT_TRUE(spinUntil([&] { return stopped; }, 60000));
     EXPECT_FALSE(rec.ended) << "no event after a stop";
     const auto kept = static_cast<double>(std::filesystem::file_size(path("resume.bin")));
-    EXPECT_EQ(kept, reported);
+    EXPECT_GE(kept, reported);
+    EXPECT_EQ(firstDifference(nginx_->root() + "/resume.bin", path("resume.bin")),
+              static_cast<long long>(kept));
     ASSERT_LT(kept, static_cast<double>(kResumeSize));
 
     sock.MP_Initialize();

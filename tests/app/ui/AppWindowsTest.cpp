@@ -33,6 +33,7 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
+#include "support/ui/QuietChatPeer.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -133,6 +134,8 @@ protected:
     }
 
     app_test::IsolatedHome home;
+    // The chat-link window links to it, never to this machine's chat ports.
+    bm::test::QuietChatPeer chatPeer;
     app_test::Log log;
     app::AppMenuBar menus;
     app::AppWindowFactory factory;
@@ -316,7 +319,12 @@ const SavedBoundsCase kSavedBounds[] = {
      },
      [](App& app, app::AppWindowFactory&, const QRect&) -> rt::Window* {
          app.HandleMenu("menu_quillbeck");
-         return openWindowOf<QBLKwindow>();
+         QBLKwindow* w = openWindowOf<QBLKwindow>();
+         // The link stands, with the test's own peer: nothing it hears
+         // later can open a message in the middle of the row.
+         EXPECT_TRUE(w && spinUntil([&] { return w->Connectioncheck(); }))
+             << "the chat link never stood";
+         return w;
      }},
     {"Extractor",
      {540, 260},

@@ -30,6 +30,7 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
 #include "support/ui/LayoutCheck.h"
+#include "support/ui/QuietChatPeer.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QKeyEvent>
@@ -43,6 +44,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -153,15 +155,22 @@ protected:
             << "the window never became the active one";
     }
 
-    // One Tab key through the window system, taken whole by the program.
-    void tab() {
+    // One Tab key through the window system, taken whole by the program:
+    // its release reached the focus widget, so the focus has moved on by
+    // then. Nothing once taken; else where the keyboard was.
+    std::optional<std::string> tab() {
         const int before = taken.count;
         key("Tab");
-        EXPECT_TRUE(spinUntil([&] { return taken.count > before; }, kDisplayWaitMs))
-            << "the Tab key never reached the program";
+        if (spinUntil([&] { return taken.count > before; }, kDisplayWaitMs))
+            return std::nullopt;
+        QWidget* active = QApplication::activeWindow();
+        return active ? "the keyboard was with \"" + active->windowTitle().toStdString() + "\""
+                      : std::string("no window of the program had the keyboard");
     }
 
     app_test::IsolatedHome home;
+    // The chat-link window links to it, never to this machine's chat ports.
+    bm::test::QuietChatPeer chatPeer;
     app_test::Log log;
     app::AppMenuBar menus;
     app::AppWindowFactory factory;
@@ -304,8 +313,13 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"ChatLinkWindow",
          [](ProgramWindows& t) -> rt::Window* {
-             auto* w = dynamic_cast<rt::Window*>(t.windows().ChatLinkWindow());
+             app::ChatLinkWindowPort* chat = t.windows().ChatLinkWindow();
+             auto* w = dynamic_cast<rt::Window*>(chat);
              w->Show();
+             // The link stands (with the test's own peer) before the keys
+             // come: nothing it hears later can open a message over them.
+             EXPECT_TRUE(spinUntil([&] { return chat->Connectioncheck(); }, kDisplayWaitMs))
+                 << "the chat link never stood";
              return w;
          }},
         {"AboutWindow",
@@ -349,7 +363,7 @@ TEST_P(TabThroughEveryWindow, StopsOnlyOnWhatTheWindowShowsAndShowsEachStop) {
     ASSERT_NO_FATAL_FAILURE(activate(*w));
     std::vector<std::string> stops;
     const std::vector<std::string> problems = bm::test::TabStopProblems(
-        *w, [this] { tab(); }, &stops);
+        *w, [this] { return tab(); }, &stops);
     EXPECT_TRUE(problems.empty()) << GetParam().name << " at " << w->Width() << "x" << w->Height()
                                   << problemLines(problems) << "\nstops:" << problemLines(stops);
     // Bevel buttons are the pointer's and the menus', never a Tab stop.

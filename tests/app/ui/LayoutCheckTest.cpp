@@ -41,10 +41,12 @@
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
+#include "support/ui/QuietChatPeer.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -53,7 +55,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -127,6 +131,8 @@ protected:
     }
 
     app_test::IsolatedHome home;
+    // The chat-link window links to it, never to this machine's chat ports.
+    bm::test::QuietChatPeer chatPeer;
     app_test::Log log;
     app::AppMenuBar menus;
     app::AppWindowFactory factory;
@@ -483,6 +489,62 @@ TEST_P(LayoutNearTheEdge, OpensWhollyOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Windows, LayoutNearTheEdge, ::testing::ValuesIn(kNearTheEdge),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The Tab walk over a window whose keys stop coming (it lost the keyboard):
+// it ends at the first key that never came, saying so, instead of waiting
+// for each of the keys left.
+TEST_F(LayoutCheckTest, ATabWalkEndsAtTheFirstKeyThatNeverCame) {
+    struct Row {
+        const char* name;
+        int lostAt; // the first key that never comes, 0 for none
+    };
+    const Row rows[] = {
+        {"every key taken", 0},
+        {"the first key lost", 1},
+        {"the third key lost", 3},
+    };
+    auto* chat = dynamic_cast<rt::Window*>(factory.ChatLinkWindow());
+    ASSERT_NE(chat, nullptr);
+    chat->Show();
+    ASSERT_TRUE(spinUntil([&] { return factory.ChatLinkWindow()->Connectioncheck(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        chat->qtWindow()->activateWindow();
+        return chat->qtWindow()->isActiveWindow();
+    }));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (QWidget* f = QApplication::focusWidget())
+            f->clearFocus();
+        int keys = 0;
+        // A Tab key as the window takes it: the focus on to the next stop.
+        auto tab = [&]() -> std::optional<std::string> {
+            ++keys;
+            if (r.lostAt > 0 && keys >= r.lostAt)
+                return "lost";
+            QWidget* from = QApplication::focusWidget();
+            QWidget* w = from ? from : chat->qtWindow();
+            do
+                w = w->nextInFocusChain();
+            while (w != from && !((w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+                                  w->isEnabled() && w->window() == chat->qtWindow()));
+            w->setFocus(Qt::TabFocusReason);
+            return std::nullopt;
+        };
+        std::vector<std::string> stops;
+        const std::vector<std::string> problems = bm::test::TabStopProblems(*chat, tab, &stops);
+        const bool missed = std::any_of(problems.begin(), problems.end(), [](const auto& l) {
+            return l.find("never reached the window (lost)") != std::string::npos;
+        });
+        if (r.lostAt == 0) {
+            EXPECT_FALSE(missed) << joined(problems);
+            EXPECT_GT(stops.size(), 1u);
+            EXPECT_EQ(keys, static_cast<int>(stops.size()) + 1) << "the walk came back";
+        } else {
+            EXPECT_TRUE(missed) << joined(problems);
+            EXPECT_EQ(keys, r.lostAt) << "keys given after the first that never came";
+        }
+    }
+}
+
 TEST_F(LayoutCheckTest, SmallWindows) {
     app::StartupWindow startup;
     startup.Show();
@@ -490,6 +552,10 @@ TEST_F(LayoutCheckTest, SmallWindows) {
     auto* chat = dynamic_cast<rt::Window*>(factory.ChatLinkWindow());
     ASSERT_NE(chat, nullptr);
     chat->Show();
+    // The link stands, with the test's own peer: nothing it hears later can
+    // open a message while the other windows are checked.
+    EXPECT_TRUE(spinUntil([&] { return factory.ChatLinkWindow()->Connectioncheck(); }))
+        << "the chat link never stood";
     check(*chat, "layout_chat_link");
     ASSERT_NE(factory.About(), nullptr);
     check(*factory.About(), "layout_about");

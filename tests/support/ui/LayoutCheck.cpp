@@ -520,7 +520,8 @@ std::string ratio(double r) {
 
 } // namespace
 
-std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+std::vector<std::string> TabStopProblems(rt::Window& window,
+                                         const std::function<std::optional<std::string>()>& tab,
                                          std::vector<std::string>* stops, int most) {
     std::vector<std::string> out;
     QWidget* content = window.content();
@@ -544,7 +545,12 @@ std::vector<std::string> TabStopProblems(rt::Window& window, const std::function
             out.push_back(last.name + ": looks the same with the focus as without it");
     };
     for (int key = 0; key < most; ++key) {
-        tab();
+        if (const std::optional<std::string> missed = tab()) {
+            out.push_back("Tab key " + std::to_string(key + 1) + " never reached the window (" +
+                          *missed + ")" +
+                          (walk.empty() ? std::string() : ", after " + walk.back().name));
+            break;
+        }
         QCoreApplication::sendPostedEvents();
         QWidget* now = QApplication::focusWidget();
         if (!now || now->window() != window.qtWindow()) {

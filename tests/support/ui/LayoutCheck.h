@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,14 +44,17 @@ std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const s
                                                      const LayoutRules& rules = {});
 
 // The window's Tab stops as a user meets them: `tab` gives the window one
-// Tab key (on a display, through the window system) and returns once the
-// window has taken it; the stops are walked from the one the first key
-// reaches until the focus comes back to it (at most `most` keys). What a
-// user could not follow, one line each: a stop with nothing of it inside
+// Tab key (on a display, through the window system) and returns nothing
+// once the window has taken it, or why the key never came: the walk ends
+// at that first miss, for a window that lost the keyboard loses every key
+// after it; the stops are walked from the one the first
+// key reaches until the focus comes back to it (at most `most` keys). What
+// a user could not follow, one line each: a stop with nothing of it inside
 // the window, a stop that looks the same with the focus as without it (its
 // pixels as it draws itself, with the focus and once the next key took the
 // focus on), no stop reached at all. `stops` gets the stops' names.
-std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+std::vector<std::string> TabStopProblems(rt::Window& window,
+                                         const std::function<std::optional<std::string>()>& tab,
                                          std::vector<std::string>* stops = nullptr, int most = 120);
 
 // Text as it reaches the eye, from the pixels the widgets draw: the
