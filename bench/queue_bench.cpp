@@ -6,7 +6,7 @@
 //
 //   queue_bench [--items 100,1000,5000] [--rounds R] [--plain-only|--https-only]
 //               [--workers W] [--callgrind [--keep FOLDER]]
-//               [--shown] [--history] [--missing]
+//               [--shown] [--history] [--missing] [--against OTHER]
 //                                      default: 100, 1,000 and 5,000 files,
 //                                      3 rounds, both protocols, 4 nginx
 //                                      workers; --callgrind runs each window
@@ -19,7 +19,11 @@
 //                                      writes the history and opens the log
 //                                      window, --missing asks for files the
 //                                      server does not have (every item
-//                                      fails, each an error line)
+//                                      fails, each an error line);
+//                                      --against runs the window of OTHER,
+//                                      another build of this benchmark (an
+//                                      earlier commit's), in turn with this
+//                                      one's, each step for both
 //
 // Each round runs, for every N and protocol in turn, the window and then curl,
 // so that both meet the same conditions. Printed per N and protocol, as the
@@ -67,6 +71,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -208,8 +213,9 @@ double instructionsIn(const std::string& path) {
 // Where --keep leaves each run's callgrind files (empty: they go).
 std::string keepAs;
 
-Run runWindow(const std::string& urlFile, const std::string& folder, const std::string& home,
-              const std::string& ca, bool callgrind, const QStringList& settingArgs) {
+Run runWindow(const QString& program, const std::string& urlFile, const std::string& folder,
+              const std::string& home, const std::string& ca, bool callgrind,
+              const QStringList& settingArgs) {
     ::sync();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -219,7 +225,6 @@ Run runWindow(const std::string& urlFile, const std::string& folder, const std::
     if (!ca.empty())
         env.insert("BENCH_CA", QString::fromStdString(ca));
     p.setProcessEnvironment(env);
-    const QString self = QCoreApplication::applicationFilePath();
     const QStringList args =
         QStringList{"--child", QString::fromStdString(urlFile), QString::fromStdString(folder)} +
         settingArgs;
@@ -232,10 +237,10 @@ Run runWindow(const std::string& urlFile, const std::string& folder, const std::
                 QStringList{"--tool=callgrind", "--separate-threads=yes", "--instr-atstart=no",
                             "--dump-instr=no", "-q",
                             QString::fromStdString("--callgrind-out-file=" + cgDir + "/cg.out"),
-                            self} +
+                            program} +
                     args);
     else
-        p.start(self, args);
+        p.start(program, args);
     Run r;
     if (!p.waitForFinished(12 * 60 * 60 * 1000))
         return r;
@@ -354,25 +359,31 @@ int main(int argc, char** argv) {
     std::string keep;
     // Handed to the window's runs as they are.
     QStringList settingArgs;
+    // The builds whose windows run: this one, and another one's to compare.
+    std::vector<std::pair<std::string, QString>> builds{
+        {"this", QCoreApplication::applicationFilePath()}};
     bool missing = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--plain-only")
+        const bool valued = i + 1 < argc;
+        if (a == "--plain-only") {
             https = false;
-        else if (a == "--https-only")
+        } else if (a == "--https-only") {
             plain = false;
-        else if (a == "--callgrind")
+        } else if (a == "--callgrind") {
             callgrind = true;
-        else if (a == "--shown" || a == "--history" || a == "--missing") {
+        } else if (a == "--shown" || a == "--history" || a == "--missing") {
             settingArgs << QString::fromStdString(a);
             missing = missing || a == "--missing";
-        } else if (i + 1 < argc && a == "--keep")
+        } else if (valued && a == "--keep") {
             keep = argv[++i];
-        else if (i + 1 < argc && a == "--rounds")
+        } else if (valued && a == "--against") {
+            builds.emplace_back("other", QString::fromLocal8Bit(argv[++i]));
+        } else if (valued && a == "--rounds") {
             rounds = std::max(1, std::atoi(argv[++i]));
-        else if (i + 1 < argc && a == "--workers")
+        } else if (valued && a == "--workers") {
             workers = std::max(0, std::atoi(argv[++i]));
-        else if (i + 1 < argc && a == "--items") {
+        } else if (valued && a == "--items") {
             sizes.clear();
             std::stringstream list(argv[++i]);
             for (std::string n; std::getline(list, n, ',');)
@@ -420,8 +431,12 @@ int main(int argc, char** argv) {
                 loadText().c_str());
     std::fflush(stdout);
 
-    // By site and size: the window's runs and curl's.
-    std::map<std::pair<std::string, int>, std::vector<Run>> windows, curls;
+    if (builds.size() > 1)
+        std::printf("  \"other\" is the window of %s, run in turn with this one's\n",
+                    builds[1].second.toLocal8Bit().constData());
+    // By build, site and size: the window's runs; by site and size, curl's.
+    std::map<std::tuple<std::string, std::string, int>, std::vector<Run>> windows;
+    std::map<std::pair<std::string, int>, std::vector<Run>> curls;
     int failures = 0;
     for (int round = 0; round < rounds; ++round)
         for (const int n : sizes)
@@ -436,13 +451,31 @@ int main(int argc, char** argv) {
                         out << urls.back() << "\n";
                     }
                 }
+                for (const auto& [build, program] : builds) {
+                    const std::string before = loadText();
+                    const std::string folder = fresh(home + "/window");
+                    if (!keep.empty())
+                        keepAs = keep + "/" + (build == "this" ? "" : build + "-") + site.name +
+                                 "-" + std::to_string(n) + "-" + std::to_string(round + 1);
+                    const Run w =
+                        runWindow(program, urlFile, folder, home, site.ca, callgrind, settingArgs);
+                    std::filesystem::remove_all(folder);
+                    failures += !w.ok;
+                    windows[{build, site.name, n}].push_back(w);
+                    if (callgrind)
+                        std::printf("  round %d %-5s %5d items, %s window: %.3g instructions "
+                                    "per item (%.3g on its thread)%s; load %s, then %s\n",
+                                    round + 1, site.name, n, build.c_str(), w.cpu / n, w.thread / n,
+                                    w.ok ? "" : " FAILED", before.c_str(), loadText().c_str());
+                    else
+                        std::printf("  round %d %-5s %5d items, %s window: %.3f ms CPU per item "
+                                    "(%.3f on its thread), %.1f s%s; load %s, then %s\n",
+                                    round + 1, site.name, n, build.c_str(), w.cpu / n * 1e3,
+                                    w.thread / n * 1e3, w.wall, w.ok ? "" : " FAILED",
+                                    before.c_str(), loadText().c_str());
+                    std::fflush(stdout);
+                }
                 const std::string before = loadText();
-                const std::string folder = fresh(home + "/window");
-                if (!keep.empty())
-                    keepAs = keep + "/" + site.name + "-" + std::to_string(n) + "-" +
-                             std::to_string(round + 1);
-                const Run w = runWindow(urlFile, folder, home, site.ca, callgrind, settingArgs);
-                std::filesystem::remove_all(folder);
                 const std::string curlFolder = fresh(home + "/curl");
                 Run c = runCurl(urls, curlFolder, home, site.ca);
                 // curl fails on a missing file as the window does: the run is
@@ -450,52 +483,47 @@ int main(int argc, char** argv) {
                 if (missing)
                     c.ok = c.cpu >= 0;
                 std::filesystem::remove_all(curlFolder);
-                failures += !w.ok + !c.ok;
-                windows[{site.name, n}].push_back(w);
+                failures += !c.ok;
                 curls[{site.name, n}].push_back(c);
-                if (callgrind)
-                    std::printf("  round %d %-5s %5d items: window %.3g instructions per item "
-                                "(%.3g on its thread)%s; curl %.3f ms CPU per item; load %s, "
-                                "then %s\n",
-                                round + 1, site.name, n, w.cpu / n, w.thread / n,
-                                w.ok ? "" : " FAILED", c.cpu / n * 1e3, before.c_str(),
-                                loadText().c_str());
-                else
-                    std::printf("  round %d %-5s %5d items: window %.3f ms CPU per item (%.3f "
-                                "on its thread), %.1f s%s; curl %.3f ms CPU per item, %.2f s%s; "
-                                "load %s, then %s\n",
-                                round + 1, site.name, n, w.cpu / n * 1e3, w.thread / n * 1e3,
-                                w.wall, w.ok ? "" : " FAILED", c.cpu / n * 1e3, c.wall,
-                                c.ok ? "" : " FAILED", before.c_str(), loadText().c_str());
+                std::printf("  round %d %-5s %5d items, curl --parallel: %.3f ms CPU per item, "
+                            "%.2f s%s; load %s, then %s\n",
+                            round + 1, site.name, n, c.cpu / n * 1e3, c.wall, c.ok ? "" : " FAILED",
+                            before.c_str(), loadText().c_str());
                 std::fflush(stdout);
             }
 
     std::printf("\nmedians over %d round%s:\n", rounds, rounds == 1 ? "" : "s");
+    const int least = *std::min_element(sizes.begin(), sizes.end());
     for (const Site& site : sites) {
         for (const int n : sizes) {
-            const auto& w = windows[{site.name, n}];
             const auto& c = curls[{site.name, n}];
-            if (callgrind)
-                std::printf("  %-5s %5d items: window %.4g instructions per item, %.4g on its "
-                            "thread; curl %.3f ms CPU per item\n",
-                            site.name, n, medianOf(w, &Run::cpu) / n, medianOf(w, &Run::thread) / n,
-                            medianOf(c, &Run::cpu) / n * 1e3);
-            else
-                std::printf("  %-5s %5d items: window %.3f ms CPU per item, %.3f on its thread, "
-                            "%.1f s; curl %.3f ms CPU per item, %.2f s; window / curl CPU %.1f\n",
-                            site.name, n, medianOf(w, &Run::cpu) / n * 1e3,
-                            medianOf(w, &Run::thread) / n * 1e3, medianOf(w, &Run::wall),
-                            medianOf(c, &Run::cpu) / n * 1e3, medianOf(c, &Run::wall),
-                            medianOf(w, &Run::cpu) / std::max(1e-9, medianOf(c, &Run::cpu)));
+            const double curlCpu = medianOf(c, &Run::cpu);
+            std::printf("  %-5s %5d items: curl --parallel %.3f ms CPU per item, %.2f s\n",
+                        site.name, n, curlCpu / n * 1e3, medianOf(c, &Run::wall));
+            for (const auto& [build, program] : builds) {
+                const auto& w = windows[{build, site.name, n}];
+                if (callgrind)
+                    std::printf("  %-5s %5d items: %s window %.4g instructions per item, %.4g "
+                                "on its thread\n",
+                                site.name, n, build.c_str(), medianOf(w, &Run::cpu) / n,
+                                medianOf(w, &Run::thread) / n);
+                else
+                    std::printf("  %-5s %5d items: %s window %.3f ms CPU per item, %.3f on its "
+                                "thread, %.1f s; window / curl CPU %.1f\n",
+                                site.name, n, build.c_str(), medianOf(w, &Run::cpu) / n * 1e3,
+                                medianOf(w, &Run::thread) / n * 1e3, medianOf(w, &Run::wall),
+                                medianOf(w, &Run::cpu) / std::max(1e-9, curlCpu));
+            }
         }
-        const int least = *std::min_element(sizes.begin(), sizes.end());
-        if (least != most) {
-            auto perItem = [&](int n, double Run::*field) {
-                return medianOf(windows[{site.name, n}], field) / n;
+        if (least == most)
+            continue;
+        for (const auto& [build, program] : builds) {
+            auto perItem = [&, b = build](int n, double Run::*field) {
+                return medianOf(windows[{b, site.name, n}], field) / n;
             };
-            std::printf("  %-5s growth %d to %d items: process %.2fx, window thread %.2fx "
-                        "(goal <= 1.2)\n",
-                        site.name, least, most,
+            std::printf("  %-5s growth %d to %d items, %s window: process %.2fx, window thread "
+                        "%.2fx (goal <= 1.2)\n",
+                        site.name, least, most, build.c_str(),
                         perItem(most, &Run::cpu) / perItem(least, &Run::cpu),
                         perItem(most, &Run::thread) / perItem(least, &Run::thread));
         }
