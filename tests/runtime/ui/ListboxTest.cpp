@@ -460,6 +460,73 @@ TEST_F(ListboxTest, SortingIgnoresAsciiCaseAndKeepsTheOrderOfEqualRows) {
     EXPECT_EQ(column0(lb), (std::vector<std::string>{"Alpha", "alpha", "beta", "Beta", "gamma"}));
 }
 
+// Each change of the rows is told once it is made, whoever makes it; a
+// change of cells, or of nothing, is not. Each row: what is done to the five
+// rows, and what is heard ("+row,count", "-row,count", "~" reordered).
+struct RowEventCase {
+    const char* name;
+    void (*change)(rt::Listbox& lb);
+    std::vector<std::string> heard;
+};
+
+const RowEventCase kRowEvents[] = {
+    {"RowAdded", [](rt::Listbox& lb) { lb.AddRow({"紫"}); }, {"+5,1"}},
+    {"RowInsertedAtTheTop", [](rt::Listbox& lb) { lb.InsertRow(0, std::string("紫")); }, {"+0,1"}},
+    {"RowRemoved", [](rt::Listbox& lb) { lb.RemoveRow(2); }, {"-2,1"}},
+    {"MissingRowRemoved", [](rt::Listbox& lb) { lb.RemoveRow(7); }, {}},
+    {"EveryRowDeleted", [](rt::Listbox& lb) { lb.DeleteAllRows(); }, {"-0,5"}},
+    {"EmptyListDeleted",
+     [](rt::Listbox& lb) {
+         lb.DeleteAllRows();
+         lb.DeleteAllRows();
+     },
+     {"-0,5"}},
+    {"SortedByAHeading", [](rt::Listbox& lb) { lb.SetHeadingIndex(0); }, {"~"}},
+    {"SortThatMovesNothing",
+     [](rt::Listbox& lb) {
+         lb.SetHeadingIndex(2); // every row's third cell is "0"
+     },
+     {}},
+    {"RowsDroppedFurtherDown",
+     [](rt::Listbox& lb) {
+         lb.SetEnableDragReorder(true);
+         lb.SetSelected(0, true);
+         QTreeView* view = viewOf(lb);
+         std::unique_ptr<QMimeData> mime(
+             view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+         view->model()->dropMimeData(mime.get(), Qt::MoveAction, 3, 0, QModelIndex());
+     },
+     {"~"}},
+    {"CellsWritten",
+     [](rt::Listbox& lb) {
+         lb.SetCell(1, 0, "紺");
+         lb.SetCell(1, -1, "紺\t説明\t1");
+     },
+     {}},
+};
+
+class ListboxRowEvents : public ListboxTest, public ::testing::WithParamInterface<RowEventCase> {};
+
+TEST_P(ListboxRowEvents, AreToldOnceEachChangeOfTheRowsIsMade) {
+    std::vector<std::string> heard;
+    lb.RowsInserted = [&](int row, int count) {
+        heard.push_back("+" + std::to_string(row) + "," + std::to_string(count));
+        EXPECT_EQ(lb.ListCount(), 5 + count) << "told before the rows were in";
+    };
+    lb.RowsRemoved = [&](int row, int count) {
+        heard.push_back("-" + std::to_string(row) + "," + std::to_string(count));
+        EXPECT_EQ(lb.ListCount(), 5 - count) << "told before the rows were out";
+    };
+    lb.RowsReordered = [&] {
+        heard.push_back("~");
+    };
+    GetParam().change(lb);
+    EXPECT_EQ(heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ListboxRowEvents, ::testing::ValuesIn(kRowEvents),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ListboxTest, CheckBoxCells) {
     std::vector<std::pair<int, int>> actions;
     lb.CellAction = [&](int row, int column) {
