@@ -9,7 +9,9 @@
 //                copy is made only where the volume has room for it
 //   worker copy  segments 1 to 4 appended to segment 0 by copy_file_range on
 //                a thread of the join's own (extents shared where the file
-//                system shares them)
+//                system shares them), the segments removed after the move
+//   freed copy   the same, each segment removed as soon as it is appended,
+//                as the program's join does
 //   window copy  the same appends in steps of 16 MiB on the window's thread,
 //                as a cooperative join gives way between steps
 // and measures: the bytes that reached the volume's device per byte of the
@@ -103,10 +105,11 @@ std::int64_t freeBytes(const std::string& at) {
     return static_cast<std::int64_t>(s.f_bavail) * static_cast<std::int64_t>(s.f_frsize);
 }
 
-enum class Join { WholeCopy, WorkerCopy, WindowCopy };
+enum class Join { WholeCopy, WorkerCopy, FreedCopy, WindowCopy };
 const char* nameOf(Join j) {
     return j == Join::WholeCopy    ? "whole copy"
            : j == Join::WorkerCopy ? "worker copy"
+           : j == Join::FreedCopy  ? "freed copy"
                                    : "window copy";
 }
 
@@ -200,9 +203,11 @@ Result oneRound(const Volume& v, Join join, const std::string& bytes) {
                 joined =
                     JointModule::Append(rt::FolderItem(seg), dest, JointModule::Copy::Kernel, more);
                 logical += st.st_size;
+                if (joined && join == Join::FreedCopy)
+                    ::unlink(seg.c_str());
             }
         };
-        if (join == Join::WorkerCopy) {
+        if (join == Join::WorkerCopy || join == Join::FreedCopy) {
             std::atomic<bool> done{false};
             std::thread worker([&] {
                 appendAll([] { return true; });
@@ -307,7 +312,8 @@ int main(int argc, char** argv) {
             std::printf("%-17s (could not be had)\n", v.name.c_str());
             continue;
         }
-        for (const Join join : {Join::WholeCopy, Join::WorkerCopy, Join::WindowCopy}) {
+        for (const Join join :
+             {Join::WholeCopy, Join::WorkerCopy, Join::FreedCopy, Join::WindowCopy}) {
             std::vector<Result> all;
             for (int round = 0; round < rounds; ++round)
                 all.push_back(oneRound(v, join, bytes));

@@ -5,7 +5,7 @@
 // needs nginx, curl and aria2c.
 //
 //   window_bench [--big MiB] [--small N] [--rounds R] [--throttled R] [--https]
-//                [--workers W]
+//                [--workers W] [--room [--also BENCH]]
 //                                      default: 1024 MiB, 1000 files, 3 rounds,
 //                                      3 throttled rounds, 4 nginx workers
 //                                      (--workers 0: one nginx process, which
@@ -14,7 +14,9 @@
 //                                      small files out, --throttled 0 the
 //                                      throttled rounds; --https serves
 //                                      everything over TLS with a test CA that
-//                                      our downloads, curl and aria2c trust)
+//                                      our downloads, curl and aria2c trust;
+//                                      --room, as root, measures the room
+//                                      instead, see below)
 //
 // Prints, in one run:
 //   - one file of --big MiB, in R rounds of one download each, by the median:
@@ -34,6 +36,17 @@
 //     posted to the window thread every 10 ms during our downloads;
 //   - the peak RSS of each download of ours: each runs in a child process of
 //     its own (this program again, with --child).
+//
+// With --room, only the room a download of the big file takes on its volume,
+// an ext4 image on a loop device (mounted with discard, so that what is
+// freed leaves the host's disk too) made in the temporary folder: in R
+// rounds the single window's split with its join and aria2c -x5 -s5,
+// alternating, each into an empty folder there, with the volume's used bytes
+// sampled every 2 ms: the peak beyond the start per byte of the file, and the
+// time; then one of each on the same volume with only 1.56 times the file
+// free (a file of its own takes the rest), which must end with the file byte
+// for byte. --also names this benchmark built from other sources (an older
+// commit): its split runs too, in the same rounds.
 #include "BenchSupport.h"
 #include "ServedFile.h"
 #include "base/myglobal.h"
@@ -65,8 +78,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -219,9 +234,15 @@ int childSingle(const std::string& url, const std::string& folder) {
             ended = now;
     });
     look.start();
-    const bool done = bench::spin(
-        [&] { return !w->p_DownloadStartCheck && w->StaticText4().Text() == "ダウンロード完了"; },
+    // A queue that ended with an error (a join that failed) ends the run too.
+    bench::spin(
+        [&] {
+            const std::string status = w->StaticText4().Text();
+            return !w->p_DownloadStartCheck &&
+                   (status == "ダウンロード完了" || status.starts_with("ダウンロード終了"));
+        },
         30 * 60 * 1000);
+    const bool done = w->StaticText4().Text() == "ダウンロード完了";
     const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     if (ended < 0)
         ended = seconds;
@@ -298,7 +319,7 @@ QStringList ariaTrust() {
                           : QStringList{QString::fromStdString("--ca-certificate=" + caPath)};
 }
 
-Result runChild(const QStringList& args, const std::string& home) {
+Result runChild(const QStringList& args, const std::string& home, const QString& program = {}) {
     settle();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -309,7 +330,8 @@ Result runChild(const QStringList& args, const std::string& home) {
     if (!caPath.empty())
         env.insert("BENCH_CA", QString::fromStdString(caPath));
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    p.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+            QStringList{"--child"} + args);
     Result r;
     if (!p.waitForFinished(60 * 60 * 1000))
         return r;
@@ -396,6 +418,111 @@ void line(const char* what, const Result& r, const std::vector<Result>& runs) {
                 each.empty() ? "" : "   runs:", each.c_str());
 }
 
+// --- The room a download takes on its volume (--room) ------------------------
+
+bool shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+std::int64_t volumeUsed(const std::string& at) {
+    struct statvfs v {};
+    if (::statvfs(at.c_str(), &v) != 0)
+        return -1;
+    return static_cast<std::int64_t>(v.f_blocks - v.f_bfree) *
+           static_cast<std::int64_t>(v.f_frsize);
+}
+
+std::int64_t volumeFree(const std::string& at) {
+    struct statvfs v {};
+    if (::statvfs(at.c_str(), &v) != 0)
+        return -1;
+    return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
+}
+
+// An ext4 volume of `bytes` on a loop device over an image in `scratch`.
+struct LoopVolume {
+    std::string image, mountPoint, device;
+    bool ok = false;
+    LoopVolume(const std::string& scratch, std::int64_t bytes)
+        : image(scratch + "/room.img"), mountPoint(scratch + "/room") {
+        std::filesystem::create_directories(mountPoint);
+        if (!shell("truncate -s " + std::to_string(bytes) + " " + image) ||
+            !shell("mkfs.ext4 -q -F -m 0 " + image))
+            return;
+        device = shellOutput("losetup -f --show " + image);
+        ok = !device.empty() && shell("mount -o discard " + device + " " + mountPoint);
+    }
+    ~LoopVolume() {
+        if (ok)
+            shell("umount " + mountPoint);
+        if (!device.empty())
+            shell("losetup -d " + device);
+        std::filesystem::remove(image);
+    }
+};
+
+// One download's peak room beyond the volume's start, sampled every 2 ms
+// while `download` runs.
+struct Room {
+    bool ok = false;
+    double seconds = -1;
+    double peak = 0; // per byte of the file
+};
+
+Room sampled(const std::string& volume, std::int64_t size,
+             const std::function<Result()>& download) {
+    ::sync();
+    const std::int64_t start = volumeUsed(volume);
+    std::atomic<bool> sampling{true};
+    std::atomic<std::int64_t> peak{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            peak = std::max<std::int64_t>(peak, volumeUsed(volume) - start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const Result r = download();
+    sampling = false;
+    sampler.join();
+    Room room;
+    room.ok = r.ok;
+    room.seconds = r.seconds;
+    room.peak = static_cast<double>(peak.load()) / static_cast<double>(size);
+    return room;
+}
+
+void roomLine(const char* what, std::vector<Room> rooms) {
+    if (rooms.empty())
+        return;
+    const bool ok = std::all_of(rooms.begin(), rooms.end(), [](const Room& r) { return r.ok; });
+    double most = 0;
+    std::string each;
+    for (const Room& r : rooms) {
+        most = std::max(most, r.peak);
+        char t[48];
+        std::snprintf(t, sizeof t, " %.3f/%.2fs", r.peak, r.seconds);
+        each += t;
+    }
+    std::sort(rooms.begin(), rooms.end(),
+              [](const Room& a, const Room& b) { return a.seconds < b.seconds; });
+    std::printf("  %-34s peak room %.3f x the file (most %.3f), %8.2f s%s   runs:%s\n", what,
+                rooms[rooms.size() / 2].peak, most, rooms[rooms.size() / 2].seconds,
+                ok ? "" : "  FAILED", each.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -411,8 +538,12 @@ int main(int argc, char** argv) {
     int throttledRounds = 3;
     bool https = false;
     int workers = 4;
-    for (int i = 1; i < argc; ++i)
+    bool room = false;
+    QString also;
+    for (int i = 1; i < argc; ++i) {
         https = https || std::string(argv[i]) == "--https";
+        room = room || std::string(argv[i]) == "--room";
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--big")
@@ -425,6 +556,8 @@ int main(int argc, char** argv) {
             throttledRounds = std::max(0, std::atoi(argv[++i]));
         else if (a == "--workers")
             workers = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--also")
+            also = QString::fromLocal8Bit(argv[++i]);
     }
     QTemporaryDir work;
     const std::string home = work.path().toStdString();
@@ -451,6 +584,90 @@ int main(int argc, char** argv) {
     servedPath = served;
     std::filesystem::create_directories(nginx.root() + "/slow");
     std::filesystem::create_hard_link(served, nginx.root() + "/slow/big.bin");
+    const std::string url = nginx.url("/big.bin");
+    auto same = [&](const std::string& path) {
+        const bool ok = bm::test::firstDifference(served, path) == -1;
+        if (!ok)
+            std::fprintf(stderr, "%s differs from the served file\n", path.c_str());
+        return ok;
+    };
+    if (room) {
+        const auto size = static_cast<std::int64_t>(mib << 20);
+        std::printf("window_bench --room: %zu MiB from nginx (%d workers) on 127.0.0.1%s onto "
+                    "ext4 on a loop device; load %s\n",
+                    mib, workers, https ? " over TLS" : "", loadText().c_str());
+        LoopVolume volume(home, 2 * size + (1ll << 30));
+        if (!volume.ok) {
+            std::fprintf(stderr, "no ext4 volume on a loop device (run as root)\n");
+            return 1;
+        }
+        auto single = [&](const std::string& dir, const QString& program = {}) {
+            return [&, dir, program] {
+                Result r =
+                    runChild({"single", QString::fromStdString(url), QString::fromStdString(dir)},
+                             home, program);
+                r.ok = r.ok && same(dir + "/big.bin");
+                return r;
+            };
+        };
+        auto aria2 = [&](const std::string& dir) {
+            return [&, dir] {
+                Result r;
+                r.seconds = runTool(
+                    "aria2c",
+                    ariaTrust() + QStringList{"-x5", "-s5", "--allow-overwrite=true",
+                                              "--console-log-level=warn", "--summary-interval=0",
+                                              "-d", QString::fromStdString(dir), "-o", "big.bin",
+                                              QString::fromStdString(url)});
+                r.ok = r.seconds >= 0 && same(dir + "/big.bin");
+                return r;
+            };
+        };
+        std::vector<Room> ours, others, arias;
+        const std::string dir = volume.mountPoint + "/downloads";
+        for (int round = 0; round < rounds; ++round) {
+            ours.push_back(sampled(volume.mountPoint, size, single(fresh(dir))));
+            std::filesystem::remove_all(dir);
+            if (!also.isEmpty()) {
+                others.push_back(sampled(volume.mountPoint, size, single(fresh(dir), also)));
+                std::filesystem::remove_all(dir);
+            }
+            arias.push_back(sampled(volume.mountPoint, size, aria2(fresh(dir))));
+            std::filesystem::remove_all(dir);
+        }
+        roomLine("single window split and join", ours);
+        roomLine("the same of --also", others);
+        roomLine("aria2c -x5 -s5", arias);
+        // Only 1.56 times the file free: a file of its own takes the rest.
+        ::sync();
+        const std::int64_t ballast = volumeFree(volume.mountPoint) - size * 156 / 100;
+        const std::string filler = volume.mountPoint + "/ballast";
+        if (ballast <= 0 || !shell("fallocate -l " + std::to_string(ballast) + " " + filler)) {
+            std::fprintf(stderr, "the volume could not be filled\n");
+            return 1;
+        }
+        ::sync();
+        const double free =
+            static_cast<double>(volumeFree(volume.mountPoint)) / static_cast<double>(size);
+        std::printf("  with %.3f x the file free:\n", free);
+        std::vector<Room> tightOurs{sampled(volume.mountPoint, size, single(fresh(dir)))};
+        std::filesystem::remove_all(dir);
+        std::vector<Room> tightOthers;
+        if (!also.isEmpty()) {
+            tightOthers.push_back(sampled(volume.mountPoint, size, single(fresh(dir), also)));
+            std::filesystem::remove_all(dir);
+        }
+        std::vector<Room> tightArias{sampled(volume.mountPoint, size, aria2(fresh(dir)))};
+        std::filesystem::remove_all(dir);
+        roomLine("single window split and join", tightOurs);
+        roomLine("the same of --also", tightOthers);
+        roomLine("aria2c -x5 -s5", tightArias);
+        std::printf("  load at the end %s\n", loadText().c_str());
+        const bool all = std::all_of(ours.begin(), ours.end(), [](auto& r) { return r.ok; }) &&
+                         std::all_of(arias.begin(), arias.end(), [](auto& r) { return r.ok; }) &&
+                         tightOurs[0].ok && tightArias[0].ok;
+        return all ? 0 : 1;
+    }
     std::string smallUrls;
     for (int i = 1; i <= small; ++i) {
         const std::string name = "s" + std::to_string(i) + ".bin";
@@ -458,14 +675,7 @@ int main(int argc, char** argv) {
                                 static_cast<std::uint64_t>(i));
         smallUrls += nginx.url("/small/" + name) + "\n";
     }
-    const std::string url = nginx.url("/big.bin");
     int failures = 0;
-    auto same = [&](const std::string& path) {
-        const bool ok = bm::test::firstDifference(served, path) == -1;
-        if (!ok)
-            std::fprintf(stderr, "%s differs from the served file\n", path.c_str());
-        return ok;
-    };
 
     std::printf("window_bench: %zu MiB and %d x 10 KB from nginx (%d workers) on 127.0.0.1%s; "
                 "load %s\n",

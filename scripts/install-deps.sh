@@ -8,6 +8,8 @@
 # on it, xdotool for the pointer and keys, xprop, xwininfo and xev (x11-utils)
 # to read what the window system has, Qt's xcb platform (qt6-qpa-plugins). The
 # program reads the window manager's frames from the X server (libxcb1-dev).
+# A URL's host is mapped to ASCII as browsers map it, by ICU's UTS 46
+# (libicu-dev; Qt itself runs on the same ICU).
 # The sockets do TLS themselves with OpenSSL (libssl-dev), the library Qt
 # loads as well, so that a body's reader on its own thread can decrypt it.
 # The tests mount a FUSE view of a folder of their own (libfuse-dev: libfuse 2,
@@ -18,7 +20,7 @@ packages=(
   git build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-declarative-dev libgl-dev qt6-translations-l10n
-  libboost-context-dev zlib1g-dev qtkeychain-qt6-dev libssl-dev
+  libboost-context-dev zlib1g-dev qtkeychain-qt6-dev libssl-dev libicu-dev
   curl ca-certificates nginx tinyproxy openssl fonts-noto-cjk
   aria2 exfat-fuse exfatprogs libfuse-dev
   dbus-daemon gnome-keyring

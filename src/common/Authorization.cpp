@@ -1,7 +1,7 @@
 #include "common/Authorization.h"
 
 #include "base/myglobal.h"
-#include "common/URIed.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
@@ -32,23 +32,21 @@ std::string defaultPort(const std::string& scheme) {
 }
 
 // Scheme, host and port in lower case, and the rest of the URL from the path
-// on, beginning with "/". The authority ends at the first "/", "?" or "#", as
-// a client reads it, and a user name before "@" is not part of the host.
-std::optional<Site> siteOf(std::string_view url) {
-    const URIed::URLParts parts = URIed::SplitURL(url);
-    if (!parts.valid || parts.scheme.empty() || parts.host.empty())
+// on, beginning with "/": of the URL as it is fetched, so that an account
+// goes to the server the request goes to (a backslash ends the host, a host
+// is compared in its IDNA form, an IPv4 address in any of its forms as the
+// address).
+std::optional<Site> siteOf(const WebURL::Reading& url) {
+    if (!url.valid || url.scheme.empty() || url.asciiHost.empty())
         return std::nullopt;
     // Text after an IPv6 address's "]" that is no port names no host.
-    if (parts.host.front() == '[' && parts.host.back() != ']')
+    if (url.host.front() == '[' && url.host.back() != ']')
         return std::nullopt;
     Site site;
-    site.scheme = rt::Lowercase(parts.scheme);
-    const std::string_view rest = url.substr(parts.authorityEnd);
-    if (rest.empty() || rest.front() != '/')
-        site.rest.push_back('/');
-    site.rest.append(rest);
-    site.host = rt::Lowercase(parts.host);
-    std::string_view port = parts.port;
+    site.scheme = rt::Lowercase(url.scheme);
+    site.rest = url.Rest();
+    site.host = rt::Lowercase(url.asciiHost);
+    std::string_view port = url.port;
     while (port.size() > 1 && port.front() == '0')
         port.remove_prefix(1);
     site.port = port.empty() ? defaultPort(site.scheme) : rt::Lowercase(port);
@@ -56,7 +54,7 @@ std::optional<Site> siteOf(std::string_view url) {
 }
 
 bool prefixMatches(const Site& url, std::string_view prefix) {
-    const std::optional<Site> p = siteOf(prefix);
+    const std::optional<Site> p = siteOf(*WebURL::KeptReadingOf(prefix));
     return p && p->scheme == url.scheme && p->host == url.host && p->port == url.port &&
            rt::StartsWithCI(url.rest, p->rest);
 }
@@ -64,6 +62,12 @@ bool prefixMatches(const Site& url, std::string_view prefix) {
 } // namespace
 
 bool MG_Authorization(const std::string& url, std::string& id, std::string& pass) {
+    if (Pref == nullptr || Pref->AuthorizationList.empty())
+        return false;
+    return MG_Authorization(WebURL::ReadingOf(url), id, pass);
+}
+
+bool MG_Authorization(const WebURL::Reading& url, std::string& id, std::string& pass) {
     if (Pref == nullptr || Pref->AuthorizationList.empty())
         return false;
     const std::optional<Site> site = siteOf(url);

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/WebURL.h"
+
 #include <optional>
 #include <string>
 
@@ -16,11 +18,17 @@ namespace myglobal {
 // letter case ignored, and the rest of url (from the path on) must begin with
 // the rest of the prefix. So "http://host" never hands its password to
 // "http://host.evil.tld/" or "http://host:81/", which a plain comparison of
-// the first bytes would. A prefix or url without "://" matches nothing.
+// the first bytes would. Both are read as the URL is fetched (WebURL::
+// ReadingOf): a backslash ends an http or https URL's host, so
+// "http://evil.tld\@host/" is evil.tld's; hosts compare in their IDNA form,
+// so "http://例.jp/" is the site of "http://xn--fsq.jp/". A prefix or url
+// without "://", or whose host no browser would ask, matches nothing.
 //
 // The walk yields after each entry and works on a copy of the list, so the
 // preferences window may replace the list meanwhile.
 bool MG_Authorization(const std::string& url, std::string& id, std::string& pass);
+// The same for a URL already read (WebURL::ReadingOf).
+bool MG_Authorization(const WebURL::Reading& url, std::string& id, std::string& pass);
 
 // The account (#9: ID, Chr(2), password, Chr(2), send mode) that the item
 // settings sheet's openers show for items without one of their own, while

@@ -2,7 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
-#include "common/URIed.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 
 #include <string_view>
@@ -56,24 +56,25 @@ bool sameCookie(const std::string& stored, const std::string& entry) {
 }
 
 // What of a URL a cookie is matched against: the name of its host, and the
-// text from its path on. A cookie belongs to a host, not to one of its ports
-// (as browsers keep cookies), so neither the port nor a user name counts.
+// text from its path on, of the URL as it is fetched (a backslash ends an
+// http or https URL's host and is a "/" in its path). A cookie belongs to a
+// host, not to one of its ports (as browsers keep cookies), so neither the
+// port nor a user name counts.
 struct CookieTarget {
     bool valid = false;
     std::string hostName;
-    std::string_view rest;
+    std::string rest;
 };
 
-CookieTarget targetOf(std::string_view url) {
-    const URIed::URLParts parts = URIed::SplitURL(url);
-    if (!parts.valid)
+CookieTarget targetOf(const WebURL::Reading& url) {
+    if (!url.valid)
         return {};
     CookieTarget t;
     t.valid = true;
     // A host beyond ASCII is the same host as its IDNA form, which a server's
     // redirect or Set-Cookie page names.
-    t.hostName = URIed::AceHost(parts.host);
-    t.rest = url.substr(parts.authorityEnd);
+    t.hostName = url.asciiHost;
+    t.rest = url.path + url.query + url.fragment;
     return t;
 }
 
@@ -163,10 +164,10 @@ void MG_CookieAppend(std::vector<std::string>& list, const std::string& rawEntry
 namespace {
 
 // Whether the entry's cookie goes to url; with `checkPath` false, whether it
-// would but for its path.
-bool cookieGoes(const std::string& url, const std::string& entry, bool checkPath) {
-    const std::string origin = originOf(entry);
-    const CookieTarget page = targetOf(origin);
+// would but for its path. `page` is the reading of the entry's origin URL.
+bool cookieGoes(const WebURL::Reading& url, const std::string& entry, const WebURL::Reading& page,
+                bool checkPath) {
+    const CookieTarget origin = targetOf(page);
 
     std::string path;
     std::string domain;
@@ -183,7 +184,7 @@ bool cookieGoes(const std::string& url, const std::string& entry, bool checkPath
             domain = valueBetweenEquals(chunk);
             domainAttribute = true;
         } else if (!domainAttribute) {
-            domain = page.hostName;
+            domain = origin.hostName;
         }
         if (i > 0 && rt::EqualsCI(rt::Trim(chunk), "secure"))
             secure = true;
@@ -191,12 +192,12 @@ bool cookieGoes(const std::string& url, const std::string& entry, bool checkPath
 
     if (domain.empty())
         return false;
-    if (domainAttribute && (!hasInnerDot(domain) || !hostMatches(page.hostName, domain)))
+    if (domainAttribute && (!hasInnerDot(domain) || !hostMatches(origin.hostName, domain)))
         return false;
     const CookieTarget target = targetOf(url);
     if (!target.valid || !hostMatches(target.hostName, domain))
         return false;
-    if (secure && !rt::StartsWithCI(url, "https://"))
+    if (secure && !rt::EqualsCI(url.scheme, "https"))
         return false;
     if (!checkPath)
         return true;
@@ -206,17 +207,22 @@ bool cookieGoes(const std::string& url, const std::string& entry, bool checkPath
         return !rest.empty() && rest.front() == '/';
     if (!path.empty())
         return path.front() == '/' && rt::StartsWithCI(rest, path);
-    return rt::StartsWithCI(rest, defaultPath(origin));
+    return rt::StartsWithCI(rest, defaultPath(page.text));
 }
 
 } // namespace
 
 bool MG_Cookie(const std::string& url, const std::string& entry) {
-    return cookieGoes(url, entry, true);
+    return MG_Cookie(WebURL::ReadingOf(url), entry);
+}
+
+bool MG_Cookie(const WebURL::Reading& url, const std::string& entry) {
+    return cookieGoes(url, entry, *WebURL::KeptReadingOf(originOf(entry)), true);
 }
 
 bool CookieMaySet(const std::string& entry) {
-    return cookieGoes(originOf(entry), entry, false);
+    const std::shared_ptr<const WebURL::Reading> page = WebURL::KeptReadingOf(originOf(entry));
+    return cookieGoes(*page, entry, *page, false);
 }
 
 std::string CookiePair(const std::string& entry) {
@@ -226,15 +232,19 @@ std::string CookiePair(const std::string& entry) {
 
 std::string OwnCookiePair(const std::string& url, const std::string& row,
                           const std::string& ownerURL) {
+    return OwnCookiePair(WebURL::ReadingOf(url), row, WebURL::ReadingOf(ownerURL));
+}
+
+std::string OwnCookiePair(const WebURL::Reading& url, const std::string& row,
+                          const WebURL::Reading& owner) {
     if (row.find(kFieldSep) != std::string::npos)
         return MG_Cookie(url, row) ? CookiePair(row) : std::string();
     // A row that no page set is the item's own, as its account is: it goes
     // to the item's origin only, never to another port or scheme of its host.
-    const CookieTarget owner = targetOf(ownerURL);
-    if (!owner.valid || owner.hostName.empty() || URIed::Origin(ownerURL) != URIed::Origin(url))
+    if (!owner.valid || owner.asciiHost.empty() || owner.Origin() != url.Origin())
         return {};
-    const std::string entry = ownerURL + kFieldSep + row;
-    return MG_Cookie(url, entry) ? CookiePair(entry) : std::string();
+    const std::string entry = owner.text + kFieldSep + row;
+    return cookieGoes(url, entry, owner, true) ? CookiePair(entry) : std::string();
 }
 
 } // namespace myglobal

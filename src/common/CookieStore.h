@@ -1,4 +1,6 @@
 #pragma once
+#include "common/WebURL.h"
+
 #include <string>
 #include <vector>
 
@@ -32,19 +34,23 @@ void MG_CookieAppend(std::vector<std::string>& list, const std::string& entry);
 
 // True when the cookie entry applies to a request for url. Pure.
 //
-// The host of a URL is the name between "://" and the next "/", "?" or "#",
-// without a user name and password and without a port: as browsers keep
-// them, cookies belong to a host whatever its port. The domain is the value
-// of a "domain=" attribute, else the host of the origin; the path the value
-// of a "path=" attribute, else the directory of the origin's path. The URL's
-// host must be the domain or end with it after a ".", and the URL's text
-// from its path on must begin with the path.
+// The URL and the entry's origin URL are read as they are fetched
+// (WebURL::ReadingOf: a backslash ends an http or https URL's host, so
+// "http://evil.tld\@host/" is a URL of evil.tld). The host of a URL is its
+// host in its IDNA form, without a user name and password and without a
+// port: as browsers keep them, cookies belong to a host whatever its port.
+// The domain is the value of a "domain=" attribute, else the host of the
+// origin; the path the value of a "path=" attribute, else the directory of
+// the origin's path. The URL's host must be the domain or end with it after
+// a ".", and the URL's text from its path on must begin with the path.
 //
 // Beyond the plain rule: a "domain=" value must hold a dot between two other
 // characters (".com", "jp" or "localhost" would hand the cookie to every site
 // under that name) and must cover the host of the page that set it; a cookie
 // marked Secure goes only to https URLs.
 bool MG_Cookie(const std::string& url, const std::string& entry);
+// The same for a URL already read.
+bool MG_Cookie(const WebURL::Reading& url, const std::string& entry);
 
 // True when the page that set the entry's cookie (its origin URL) may set it:
 // the cookie would go back to that page by MG_Cookie's rule, its path aside.
@@ -65,5 +71,8 @@ std::string CookiePair(const std::string& entry);
 // nowhere (an owner that names no host gives its rows to none).
 std::string OwnCookiePair(const std::string& url, const std::string& row,
                           const std::string& ownerURL);
+// The same for URLs already read.
+std::string OwnCookiePair(const WebURL::Reading& url, const std::string& row,
+                          const WebURL::Reading& owner);
 
 } // namespace myglobal

@@ -4,10 +4,6 @@
 
 namespace URIed {
 
-// The code point of an HTML 4 named character reference ("amp", "eacute",
-// "hellip"; letter case counts, as in HTML), 0 for a name it does not know.
-char32_t HtmlEntityCodePoint(std::string_view name);
-
 // The one decoder of character references of the program: every reader of
 // a page's values and texts asks it.
 //
@@ -15,17 +11,19 @@ char32_t HtmlEntityCodePoint(std::string_view name);
 // character reference decoded the way HTML decodes one inside an attribute.
 // A numeric reference ("&#38;", "&#x2F;") needs no ";"; a code of none or
 // past Unicode gives U+FFFD, one of 128 to 159 the windows-1252 character.
-// A named one is decoded when its ";" follows, and the old Latin-1 names
-// ("&amp", "&copy") also without it, unless a letter, digit or "=" comes
-// next ("?a=1&copy=2" stays as written, as browsers keep it). Any other "&"
-// is kept.
+// A named one is any name of HTML's table ("&amp;", "&lbrack;",
+// "&NotEqualTilde;", which stands for two characters), the longest that the
+// reference begins with; the old names HTML reads without their ";" ("&amp",
+// "&copy") are decoded so too, unless a letter, digit or "=" comes next
+// ("?a=1&copy=2" stays as written, as browsers keep it). Any other "&" is
+// kept.
 std::string HtmlAttributeText(std::string_view raw);
 
 // Running text (an element's content, a textarea's, an option's) as a
 // browser reads it: the references decoded as in HtmlAttributeText, except
-// that an old Latin-1 or markup name without its ";" is decoded whatever
-// follows it, the longest such name that starts the reference ("&copy2" is
-// "©2", "&notit;" is "¬it;").
+// that an old name without its ";" is decoded whatever follows it, the
+// longest such name that starts the reference ("&copy2" is "©2", "&notit;"
+// is "¬it;").
 std::string HtmlText(std::string_view raw);
 
 } // namespace URIed

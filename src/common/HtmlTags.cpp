@@ -4,6 +4,7 @@
 #include "runtime/Thread.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -88,10 +89,76 @@ std::string HtmlTags::URL(const Attribute& a) const {
     return URLText(Value(a));
 }
 
+namespace {
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The start tags that end svg and math content where they stand.
+bool endsForeignContent(const HtmlTags::Tag& tag) {
+    if (tag.name == "font")
+        return tag.Find("color") || tag.Find("face") || tag.Find("size");
+    return isOneOf(tag.name,
+                   {"b",       "big",   "blockquote", "body",   "br",     "center", "code", "dd",
+                    "div",     "dl",    "dt",         "em",     "embed",  "h1",     "h2",   "h3",
+                    "h4",      "h5",    "h6",         "head",   "hr",     "i",      "img",  "li",
+                    "listing", "menu",  "meta",       "nobr",   "ol",     "p",      "pre",  "ruby",
+                    "s",       "small", "span",       "strong", "strike", "sub",    "sup",  "table",
+                    "tt",      "u",     "ul",         "var"});
+}
+
+// The elements of svg and math whose content is HTML again.
+bool holdsHtml(std::string_view foreign, std::string_view name) {
+    return foreign == "svg" ? isOneOf(name, {"foreignobject", "desc", "title"})
+                            : isOneOf(name, {"mi", "mo", "mn", "ms", "mtext"});
+}
+
+} // namespace
+
 std::optional<std::string> HtmlTags::BaseHref(std::string_view page) {
     HtmlTags tags(page);
+    int templates = 0;
+    // The svg or math element the reader is inside, how deep, and how deep
+    // in HTML they hold.
+    std::string foreign;
+    int foreignDepth = 0;
+    int htmlInside = 0;
     while (const std::optional<Tag> tag = tags.Next()) {
-        if (tag->endTag || tag->name != "base")
+        if (tag->name == "template") {
+            if (!tag->endTag)
+                ++templates;
+            else if (templates > 0)
+                --templates;
+            continue;
+        }
+        if (!foreign.empty() && htmlInside == 0) {
+            if (!tag->endTag && endsForeignContent(*tag)) {
+                foreign.clear();
+            } else {
+                if (tag->name == foreign && !tag->selfClosing)
+                    foreignDepth += tag->endTag ? -1 : 1;
+                else if (holdsHtml(foreign, tag->name) && !tag->endTag && !tag->selfClosing)
+                    ++htmlInside;
+                if (foreignDepth == 0)
+                    foreign.clear();
+                continue;
+            }
+        } else if (!foreign.empty() && holdsHtml(foreign, tag->name) && !tag->selfClosing) {
+            htmlInside += tag->endTag ? -1 : 1;
+            continue;
+        }
+        if (tag->endTag)
+            continue;
+        if (foreign.empty() && (tag->name == "svg" || tag->name == "math")) {
+            if (!tag->selfClosing) {
+                foreign = tag->name;
+                foreignDepth = 1;
+                htmlInside = 0;
+            }
+            continue;
+        }
+        if (templates > 0 || tag->name != "base")
             continue;
         if (const Attribute* href = tag->Find("href"))
             return href->hasValue ? tags.URL(*href) : std::string();
@@ -140,10 +207,13 @@ std::optional<HtmlTags::Tag> HtmlTags::Next() {
         // as in a browser.
         if (tag.end > s_.size())
             break;
-        if (reach_ == Reach::Markup && !endTag &&
-            (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
-             tag.name == "title"))
-            skipRawText(tag.name);
+        if (reach_ == Reach::Markup && !endTag) {
+            if (tag.name == "plaintext")
+                pos_ = s_.size();
+            else if (isOneOf(tag.name, {"script", "style", "textarea", "title", "xmp", "iframe",
+                                        "noembed", "noframes"}))
+                skipRawText(tag.name);
+        }
         return tag;
     }
     return std::nullopt;
@@ -167,12 +237,17 @@ void HtmlTags::skipRawText(const std::string& element) {
 std::size_t HtmlTags::attributes(std::size_t p, Tag& tag) {
     const std::size_t n = s_.size();
     while (p < n) {
-        while (p < n && (isTagBlank(s_[p]) || s_[p] == '/'))
+        bool slash = false;
+        while (p < n && (isTagBlank(s_[p]) || s_[p] == '/')) {
+            slash = s_[p] == '/';
             ++p;
+        }
         if (p >= n)
             break;
-        if (s_[p] == '>')
+        if (s_[p] == '>') {
+            tag.selfClosing = slash;
             return p + 1;
+        }
         // A name may begin with "=", which is then part of it.
         const std::size_t nameStart = p++;
         while (p < n && !isTagBlank(s_[p]) && s_[p] != '/' && s_[p] != '>' && s_[p] != '=')

@@ -13,8 +13,10 @@
 // a value; names are compared in any letter case. A value is quoted ('"' or
 // "'", ending at its own kind of quote, so it may hold the other kind and
 // ">") or unquoted (ending at a blank or ">"). Declarations hold no tags, and
-// (read as markup) neither do comments and the content of script, style,
-// textarea and title elements (up to their end tag, when they have one). A tag
+// (read as markup) neither do comments and the content of the elements HTML
+// reads as text: script, style, textarea, title, xmp, iframe, noembed and
+// noframes (up to their end tag, when they have one) and plaintext (to the
+// end of the page). A tag
 // the text ends in before its ">" (a page cut short) is none.
 //
 // One leniency for pages with a closing quote missing, unless the reader is
@@ -40,6 +42,8 @@ public:
         bool endTag = false;
         std::size_t begin = 0; // the "<"
         std::size_t end = 0;   // past the ">" (or the end of the text)
+        // Written "<name ... />".
+        bool selfClosing = false;
         std::vector<Attribute> attributes;
 
         // The first attribute of that lower-case name (a browser ignores the
@@ -87,8 +91,14 @@ public:
     // The base of a page as a browser finds it: the href of the first base
     // element that has one, in the head or not, its tag and attribute names
     // in any letter case and in any order, read as a URL attribute is (URL()),
-    // "" for an href without a value; nullopt for a page without one. The
-    // one reader of the base: every reader of a page's links asks it.
+    // "" for an href without a value; nullopt for a page without one. A base
+    // tag where HTML makes no base element of it is none: in the content of
+    // a template (never part of the page), inside svg or math (an element of
+    // theirs, unless in the HTML they hold: svg's foreignObject, desc and
+    // title, math's mi, mo, mn, ms and mtext; a tag HTML ends them at ends
+    // them), and in the elements read as text. The one reader of the base:
+    // every reader of a page's links asks it. `page`: the page's text,
+    // decoded from its encoding.
     static std::optional<std::string> BaseHref(std::string_view page);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "base/myglobal.h"
 #include "common/LogWindowFeed.h"
+#include "runtime/SaveFile.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
@@ -117,7 +118,8 @@ rt::FolderItem fallbackBase() {
 }
 
 // Appends one line to a file of the "logs" folder, creating the folders on
-// the way. A line that cannot be written is lost; the error log says so.
+// the way: the one writer of the history files. A line that cannot be
+// written whole is lost, nothing of it left; the error log says so.
 //
 // The history names every URL downloaded, tokens in their queries included:
 // the folders the program keeps it in ("logs", and the Documents fallback
@@ -148,13 +150,9 @@ void saveLine(const std::string& fileName, const std::string& line, const char* 
     const rt::FolderItem file = logs.Child(fileName);
     if (!file.IsValid())
         return;
-    auto out = file.AppendToTextFile(true);
-    bool written = false;
-    if (out) {
-        written = out->WriteLine(line);
-        written = out->Close() && written;
-    }
-    if (!written)
+    // Whole or not at all: a line a full volume cut short would have the
+    // next one glued onto it.
+    if (!rt::AppendWhole(file, line + "\n", true))
         MG_ErrorLogPrint(std::string("Error<") + method + ">");
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/TextEncoding.h"
 #include "runtime/Thread.h"
+#include "runtime/WebEncoding.h"
 
 namespace myglobal {
 
@@ -76,6 +77,13 @@ std::string MG_CharSet(std::string_view text) {
 std::string MG_PageCharset(std::string_view text) {
     const std::string declared = MG_CharSet(text);
     return declared.empty() ? rt::GuessEncoding(text) : rt::CanonicalCharset(declared);
+}
+
+PageText MG_PageText(std::string_view bytes) {
+    PageText page;
+    page.charset = MG_PageCharset(bytes);
+    page.text = rt::DecodeWebText(bytes, page.charset);
+    return page;
 }
 
 } // namespace myglobal

@@ -38,4 +38,15 @@ std::string MG_CharSet(std::string_view text);
 // from its bytes. text may hold the response header before the page.
 std::string MG_PageCharset(std::string_view text);
 
+// A fetched page as every reader of its links, base, refresh and forms takes
+// it: its bytes decoded in the charset they are written in (MG_PageCharset)
+// as a browser decodes them (rt::DecodeWebText), before any character
+// reference or URL in it is read, and that charset, carried beside the text
+// for what is sent back to the page's site in it (a link's query, a form).
+struct PageText {
+    std::string text;    // UTF-8
+    std::string charset; // its preferred name
+};
+PageText MG_PageText(std::string_view bytes);
+
 } // namespace myglobal

@@ -4,11 +4,10 @@
 #include "common/FieldCursor.h"
 #include "common/HtmlEntities.h"
 #include "common/myNTFCF.h"
+#include "runtime/HostName.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
-
-#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <array>
@@ -149,6 +148,20 @@ URLParts SplitURL(std::string_view url) {
     return p;
 }
 
+int PortOf(std::string_view digits) {
+    if (digits.empty())
+        return 0;
+    int port = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        port = port * 10 + (c - '0');
+        if (port > kMaxPort)
+            return -1;
+    }
+    return port == 0 ? -1 : port;
+}
+
 URLTail SplitTail(std::string_view tail) {
     URLTail t;
     const std::size_t hash = tail.find('#');
@@ -187,13 +200,7 @@ std::string ConnectHost(std::string_view host) {
 }
 
 std::string AceHost(std::string_view host) {
-    const bool ascii = std::all_of(host.begin(), host.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        return std::string(host);
-    const QByteArray ace =
-        QUrl::toAce(QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())));
-    return ace.isEmpty() ? std::string(host) : ace.toStdString();
+    return rt::HostToAscii(host).value_or(std::string());
 }
 
 namespace {

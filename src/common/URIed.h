@@ -50,6 +50,17 @@ struct URLParts {
 };
 URLParts SplitURL(std::string_view url);
 
+// The highest port a URL may name.
+constexpr int kMaxPort = 65535;
+
+// The port written in a URL or a Location ("8080"): its value when it is
+// decimal digits only naming 1 to 65535; 0 for the empty text (no port
+// written, the scheme's own applies); -1 for anything else ("99999999999",
+// "1e400", "-1", "0", "80x"), which a client refuses as an unusable URL. The
+// digits are read one by one, so no length of text overflows. The one port
+// reader of the program's URL splitting.
+int PortOf(std::string_view digits);
+
 // What follows a URL's authority, or a relative reference, split as every
 // reader of a URL splits it: the fragment from the first "#", the query from
 // the first "?" before it, the path before both. Each part is a view into
@@ -76,10 +87,11 @@ std::string PathAndQuery(const URLParts& parts);
 // ("[::1]" gives "::1"), any other host unchanged.
 std::string ConnectHost(std::string_view host);
 
-// A host name as it goes on the wire and into every comparison of origins:
-// a name beyond ASCII ("例.test") in its IDNA form ("xn--fsq.test"), as
-// browsers send it; an ASCII name, an address, or a name that has no IDNA
-// form, unchanged.
+// A host name as it goes on the wire and into every comparison of origins,
+// as browsers send it (rt::HostToAscii): a name beyond ASCII ("例.test") in
+// its IDNA form ("xn--fsq.test"), letters in lower case, an IPv4 address in
+// any of its forms as four decimal numbers; "" for a host no browser would
+// ask, which no connection is made to.
 std::string AceHost(std::string_view host);
 // A whole URL ("scheme://...") with the host of its authority in its IDNA
 // form (AceHost), every other byte unchanged; any other text unchanged.

@@ -326,15 +326,17 @@ void Crawler::runStep(const std::string& body, const std::string& inURL, const s
             const char* const cutNote = cut ? kCutNote : "";
             owner_.ShowCaptions();
             owner_.SetURLLine(page);
+            // Both extractions read the page decoded once.
+            const myglobal::PageText text = myglobal::MG_PageText(body);
             if (Pref->HrefCheck == 0) {
                 owner_.SetStatus(std::string("[ HREF ] リンク抽出中") + cutNote);
-                URLALL::mesog_URLlink(body, page, cookie, run, store_);
+                URLALL::mesog_URLlink(text, page, cookie, run, store_);
             }
             if (!current(generation))
                 return;
             if (Pref->SrcCheck == 0) {
                 owner_.SetStatus(std::string("[ SRC ] リンク抽出中") + cutNote);
-                URLALL::mesog_linkfile(body, page, cookie, run, store_);
+                URLALL::mesog_linkfile(text, page, cookie, run, store_);
             }
             if (!current(generation))
                 return;

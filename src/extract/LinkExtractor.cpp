@@ -5,6 +5,7 @@
 #include "common/HtmlTags.h"
 #include "common/LogModule.h"
 #include "common/TextCharset.h"
+#include "common/WebURL.h"
 #include "extract/ExtractRun.h"
 #include "extract/FilterModule.h"
 #include "extract/LinkList.h"
@@ -13,7 +14,6 @@
 #include "extract/ListUp.h"
 #include "extract/MarkupNormaliser.h"
 #include "extract/URLPath.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/prefa.h"
@@ -65,9 +65,9 @@ class SchemeSort {
 public:
     SchemeSort(const SortRules& rules, const std::string& base, const std::string& pageURL,
                const std::string& origin, std::vector<std::string>& out, LinkStore& store,
-               const std::string& source)
+               const myglobal::PageText& page)
         : rules_(rules), base_(base), origin_(origin), out_(out), store_(store),
-          charset_(myglobal::MG_PageCharset(source)) {
+          charset_(page.charset) {
         const std::size_t mark = pageURL.find("://");
         const std::string scheme =
             mark == std::string::npos ? pageURL + "://" : pageURL.substr(0, mark + 3);
@@ -77,8 +77,9 @@ public:
 
     void operator()(const std::string& written) {
         const prefa& pref = settings();
-        // An http or https link is read as a browser reads it, in the page's
-        // charset; one a browser refuses (no host, no usable port) is none.
+        // An http or https link is read as a browser reads it, its query in
+        // the page's charset; one a browser refuses (no host, no usable port)
+        // is none.
         const std::string value =
             MG_HasScheme(written) ? MP_URLPath(base_, written, charset_) : written;
         if (value.empty())
@@ -216,12 +217,13 @@ void specialLinks(const std::string& source, bool withBackground, std::vector<st
 
 } // namespace
 
-void mesog_URLlink(const std::string& source, const std::string& pageURL, const std::string& cookie,
-                   ExtractRun& run, LinkStore& store) {
+void mesog_URLlink(const myglobal::PageText& text, const std::string& pageURL,
+                   const std::string& cookie, ExtractRun& run, LinkStore& store) {
     Checkpoints points;
     try {
+        const std::string& source = text.text;
         const std::string page = pageURL.empty() ? settings().URLsave : pageURL;
-        LinkScanner scanner(source);
+        LinkScanner scanner(source, text.charset);
         const std::string base = scanner.BaseURL(page);
         const std::string origin = MG_LinkOrigin(page, cookie);
         const std::string directory = MG_DirectoryURL(page);
@@ -229,7 +231,7 @@ void mesog_URLlink(const std::string& source, const std::string& pageURL, const 
 
         std::vector<std::string> candidates;
         const SortRules rules;
-        SchemeSort sort(rules, base, page, origin, candidates, store, source);
+        SchemeSort sort(rules, base, page, origin, candidates, store, text);
         const LinkScanner::Sink sink = [&](const std::string& value) {
             sort(value);
         };
@@ -258,13 +260,13 @@ void mesog_URLlink(const std::string& source, const std::string& pageURL, const 
     }
 }
 
-void mesog_linkfile(const std::string& source, const std::string& pageURL,
+void mesog_linkfile(const myglobal::PageText& text, const std::string& pageURL,
                     const std::string& cookie, ExtractRun& run, LinkStore& store) {
     try {
         const prefa& pref = settings();
         if (pref.HTTPlink == 1)
             return;
-        LinkScanner scanner(source);
+        LinkScanner scanner(text.text, text.charset);
         const std::string base = scanner.BaseURL(pageURL);
         const std::string origin = MG_LinkOrigin(pageURL, cookie);
 
@@ -272,7 +274,7 @@ void mesog_linkfile(const std::string& source, const std::string& pageURL,
         SortRules rules;
         rules.httpNeedsSwitch = true;
         rules.hostFilter = pref.SameHostCheck == 0 ? &store.g_Domain : nullptr;
-        SchemeSort sort(rules, base, pageURL, origin, links, store, source);
+        SchemeSort sort(rules, base, pageURL, origin, links, store, text);
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(
@@ -292,20 +294,21 @@ void mesog_linkfile(const std::string& source, const std::string& pageURL,
     }
 }
 
-void MG_URLlink(const std::string& source, const std::string& pageURL, const std::string& cookie,
-                std::vector<std::string>& list, ExtractRun& run, LinkStore& store) {
+void MG_URLlink(const myglobal::PageText& text, const std::string& pageURL,
+                const std::string& cookie, std::vector<std::string>& list, ExtractRun& run,
+                LinkStore& store) {
     Checkpoints points;
     try {
         if (settings().HrefCheck != 0)
             return;
-        LinkScanner scanner(source);
+        LinkScanner scanner(text.text, text.charset);
         const std::string base = scanner.BaseURL(pageURL);
         const std::string origin = MG_LinkOrigin(pageURL, cookie);
         const std::string pageHost = MG_Domain(pageURL);
         points.Pass(0);
 
         const SortRules rules;
-        SchemeSort sort(rules, base, pageURL, origin, list, store, source);
+        SchemeSort sort(rules, base, pageURL, origin, list, store, text);
 
         if (scanner.HasHref()) {
             if (!scanner.ScanAttributes(
@@ -339,13 +342,14 @@ void MG_URLlink(const std::string& source, const std::string& pageURL, const std
     }
 }
 
-void MG_linkfile(const std::string& source, const std::string& pageURL, const std::string& cookie,
-                 std::vector<std::string>& list, ExtractRun& run, LinkStore& store) {
+void MG_linkfile(const myglobal::PageText& text, const std::string& pageURL,
+                 const std::string& cookie, std::vector<std::string>& list, ExtractRun& run,
+                 LinkStore& store) {
     try {
         const prefa& pref = settings();
         if (pref.SrcCheck != 0)
             return;
-        LinkScanner scanner(source);
+        LinkScanner scanner(text.text, text.charset);
         const std::string base = scanner.BaseURL(pageURL);
         const std::string origin = MG_LinkOrigin(pageURL, cookie);
         const std::string pageHost = MG_Domain(pageURL);
@@ -353,7 +357,7 @@ void MG_linkfile(const std::string& source, const std::string& pageURL, const st
         SortRules rules;
         rules.hostFilter = pref.SameHostCheck == 0 ? &pageHost : nullptr;
         rules.fileOtherSchemes = false;
-        SchemeSort sort(rules, base, pageURL, origin, list, store, source);
+        SchemeSort sort(rules, base, pageURL, origin, list, store, text);
 
         if (scanner.HasSrc() &&
             !scanner.ScanAttributes(
@@ -363,6 +367,26 @@ void MG_linkfile(const std::string& source, const std::string& pageURL, const st
     } catch (const std::exception&) {
         LogModule::MG_ErrorLogPrint("URL Extractor    Error<MG_linkfile>");
     }
+}
+
+void mesog_URLlink(const std::string& source, const std::string& pageURL, const std::string& cookie,
+                   ExtractRun& run, LinkStore& store) {
+    mesog_URLlink(myglobal::MG_PageText(source), pageURL, cookie, run, store);
+}
+
+void mesog_linkfile(const std::string& source, const std::string& pageURL,
+                    const std::string& cookie, ExtractRun& run, LinkStore& store) {
+    mesog_linkfile(myglobal::MG_PageText(source), pageURL, cookie, run, store);
+}
+
+void MG_URLlink(const std::string& source, const std::string& pageURL, const std::string& cookie,
+                std::vector<std::string>& list, ExtractRun& run, LinkStore& store) {
+    MG_URLlink(myglobal::MG_PageText(source), pageURL, cookie, list, run, store);
+}
+
+void MG_linkfile(const std::string& source, const std::string& pageURL, const std::string& cookie,
+                 std::vector<std::string>& list, ExtractRun& run, LinkStore& store) {
+    MG_linkfile(myglobal::MG_PageText(source), pageURL, cookie, list, run, store);
 }
 
 } // namespace URLALL

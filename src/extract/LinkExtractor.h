@@ -1,4 +1,6 @@
 #pragma once
+#include "common/TextCharset.h"
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,9 @@ class ExtractRun;
 class LinkStore;
 
 // The link extractors of one fetched HTML page. Each takes the page body as
-// received (any encoding), the URL it was fetched from and the cookie text of
+// received (any encoding), or that body decoded once (myglobal::MG_PageText:
+// a page's references and URLs are read only after its bytes are decoded,
+// and its links' queries go in its charset), the URL it was fetched from and the cookie text of
 // that response (for each Set-Cookie header its text up to the first "; ",
 // followed by "; "), scans the page with the one LinkScanner, resolves
 // relative links with MP_URLPath and files each link by its scheme. They
@@ -43,5 +47,18 @@ void MG_URLlink(const std::string& source, const std::string& pageURL, const std
 // page's embedded http files to list and de-duplicates the whole list.
 void MG_linkfile(const std::string& source, const std::string& pageURL, const std::string& cookie,
                  std::vector<std::string>& list, ExtractRun& run, LinkStore& store);
+
+// The same four, on a page decoded once (the crawler reads each page with
+// two of them).
+void mesog_URLlink(const myglobal::PageText& page, const std::string& pageURL,
+                   const std::string& cookie, ExtractRun& run, LinkStore& store);
+void mesog_linkfile(const myglobal::PageText& page, const std::string& pageURL,
+                    const std::string& cookie, ExtractRun& run, LinkStore& store);
+void MG_URLlink(const myglobal::PageText& page, const std::string& pageURL,
+                const std::string& cookie, std::vector<std::string>& list, ExtractRun& run,
+                LinkStore& store);
+void MG_linkfile(const myglobal::PageText& page, const std::string& pageURL,
+                 const std::string& cookie, std::vector<std::string>& list, ExtractRun& run,
+                 LinkStore& store);
 
 } // namespace URLALL

@@ -1,7 +1,6 @@
 #include "extract/LinkScanner.h"
 
 #include "common/HtmlTags.h"
-#include "common/TextCharset.h"
 #include "extract/ExtractRun.h"
 #include "extract/MarkupNormaliser.h"
 #include "extract/URLPath.h"
@@ -17,7 +16,7 @@ namespace {
 
 constexpr std::string_view kBreak = "<br>";
 
-char foldASCII(char c) {
+char foldLetter(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
@@ -27,7 +26,7 @@ std::size_t findCaseBlind(std::string_view s, std::string_view word) {
         return std::string_view::npos;
     for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
         std::size_t k = 0;
-        while (k < word.size() && foldASCII(s[i + k]) == word[k])
+        while (k < word.size() && foldLetter(s[i + k]) == word[k])
             ++k;
         if (k == word.size())
             return i;
@@ -51,8 +50,8 @@ const HtmlTags::Attribute* markedAttribute(const HtmlTags::Tag& tag, std::string
 
 } // namespace
 
-LinkScanner::LinkScanner(const std::string& source)
-    : source_(source),
+LinkScanner::LinkScanner(const std::string& source, std::string charset)
+    : source_(source), charset_(std::move(charset)),
       text_(MP_RegEX_SingleQ(MP_RegEX_BR(MP_RegEX_src(MP_RegEX_frame(MP_RegEX_href(source)))))) {}
 
 bool LinkScanner::HasHref() const {
@@ -68,11 +67,11 @@ bool LinkScanner::HasSrc() const {
 std::string LinkScanner::BaseURL(const std::string& pageURL) const {
     const std::optional<std::string> value = HtmlTags::BaseHref(source_);
     // An empty or unusable base leaves the page URL as the base; a relative
-    // one is taken relative to the page, as browsers do, and in the page's
-    // encoding as its links are.
+    // one is taken relative to the page, as browsers do, its query in the
+    // page's encoding as its links' are.
     if (!value || value->empty())
         return pageURL;
-    std::string base = MP_URLPath(pageURL, *value, myglobal::MG_PageCharset(source_));
+    std::string base = MP_URLPath(pageURL, *value, charset_);
     if (base.find("://") == std::string::npos)
         return pageURL;
     return base;

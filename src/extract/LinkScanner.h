@@ -24,15 +24,16 @@ public:
     // Receives each value, trimmed of blanks at both ends.
     using Sink = std::function<void(const std::string& value)>;
 
-    // source: the page as received; the scanner reads it in place, so it
+    // text: the page decoded from its encoding (myglobal::MG_PageText), whose
+    // links' queries go in `charset`; the scanner reads it in place, so it
     // must outlive the scanner.
-    explicit LinkScanner(const std::string& source);
-    explicit LinkScanner(std::string&&) = delete;
+    explicit LinkScanner(const std::string& text, std::string charset = "UTF-8");
+    explicit LinkScanner(std::string&&, std::string = {}) = delete;
 
     // The base URL of the page: the href of its first base element
-    // (HtmlTags::BaseHref), resolved against pageURL in the page's encoding
-    // (its path asked for in UTF-8, as the links are); pageURL when there is
-    // none, or when it is empty or names nothing absolute.
+    // (HtmlTags::BaseHref), resolved against pageURL as the links are (its
+    // query in the page's charset); pageURL when there is none, or when it
+    // is empty or names nothing absolute.
     std::string BaseURL(const std::string& pageURL) const;
 
     // Attribute scan: the value of the attribute named marker ("href" or
@@ -57,6 +58,7 @@ public:
 
 private:
     const std::string& source_;
+    std::string charset_;
     std::string text_; // source with every marker word lower-cased, quotes doubled
 };
 

@@ -1,7 +1,7 @@
 #include "extract/URLPath.h"
 
 #include "common/URIed.h"
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 
 #include <string_view>
 

@@ -1,9 +1,10 @@
 #include "forms/FormSubmission.h"
 
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/Thread.h"
+#include "runtime/WebEncoding.h"
 
 #include <cctype>
 
@@ -34,21 +35,7 @@ std::string crlf(std::string_view s) {
 }
 
 std::string encode(std::string_view text, std::string_view charset) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string bytes = rt::FromUTF8(crlf(text), charset);
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
-            out.push_back(static_cast<char>(c));
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return rt::PercentEncodeAfterEncoding(crlf(text), charset, rt::PercentSet::Form);
 }
 
 bool sent(const FormField& row, int index, int submitter) {
@@ -113,11 +100,7 @@ std::string FormSubmission::ResolveAction(std::string_view page, std::string_vie
     // The action is read as a browser reads it, the page's address as the
     // base: its path in UTF-8, its query in the page's encoding. The scheme
     // is sent in lower case, as a browser writes it.
-    const std::string cs = rt::CanonicalCharset(pageCharset);
-    const bool legacy = !cs.empty() && cs != "UTF-8" && !cs.starts_with("UTF-16");
-    std::string resolved =
-        WebURL::Sendable(legacy ? WebURL::Resolve(page, rt::FromUTF8(action, cs), cs)
-                                : WebURL::Resolve(page, action));
+    std::string resolved = WebURL::Sendable(WebURL::Resolve(page, action, pageCharset));
     const std::size_t colon = resolved.find(':');
     if (colon != std::string::npos)
         for (std::size_t i = 0; i < colon; ++i)

@@ -4,6 +4,7 @@
 #include "common/Authorization.h"
 #include "common/CookieStore.h"
 #include "common/RandomProxy.h"
+#include "common/WebURL.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MultiWindowState.h"
 #include "net/DownloadSocket.h"
@@ -108,17 +109,25 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
                                                      : w.p_DownloadBufferSize) *
         1024.0;
 
+    // The URL read once, where a look-up asks for it: the cookie and account
+    // look-ups take the server the request goes to.
+    std::optional<WebURL::Reading> reading;
+    const auto read = [&]() -> const WebURL::Reading& {
+        if (!reading)
+            reading = WebURL::ReadingOf(url);
+        return *reading;
+    };
     if (const auto own = filled(item, Field::Cookies)) {
         for (const std::string& c : rt::SplitFieldsB(*own, "\x02")) {
             // The item's own rows belong to its URL, or to the page that set
             // them where they keep it.
-            if (std::string pair = myglobal::OwnCookiePair(url, c, url); !pair.empty())
+            if (std::string pair = myglobal::OwnCookiePair(read(), c, read()); !pair.empty())
                 r.SetCookie.push_back(std::move(pair));
             rt::yieldToLoop();
         }
     }
     for (const std::string& entry : w.p_SetCookie) {
-        if (myglobal::MG_Cookie(url, entry))
+        if (myglobal::MG_Cookie(read(), entry))
             r.SetCookie.push_back(myglobal::CookiePair(entry));
         rt::yieldToLoop();
     }
@@ -136,7 +145,7 @@ MItemRequest MItemRequest::Build(const MultiWindowState& w, const ListInfoRecord
     } else if (pref && pref->AuthorizationCheck == 1) {
         std::string id;
         std::string pass;
-        if (myglobal::MG_Authorization(url, id, pass)) {
+        if (myglobal::MG_Authorization(read(), id, pass)) {
             r.AuthorizationID = id;
             r.AuthorizationPass = pass;
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include "net/FileNotes.h"
 #include "net/FtpVersion.h"
+#include "net/JoinedSegments.h"
 #include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 
@@ -78,22 +79,37 @@ inline std::optional<std::string> ContinuedFor(const rt::FolderItem& file, const
     return !known.empty() ? known : !answer.empty() ? answer : noted.version;
 }
 
+// A segment of a split download: the first byte of its range in the file
+// (counted from 0) and the range's length.
+struct SegmentRange {
+    double first = 0;
+    double length = 0;
+};
+
 // How many bytes of a split download's segment file a run of the item `key`
 // (claiming as `holder`) for the version `validator` goes on from, the
-// segment being `length` bytes long (both engines ask for the rest of the
-// range after them, and take a file that holds them all as a whole segment,
-// asking nothing). Only a segment the item itself began, whose note names
-// that very version and whose bytes its notes vouch for, is continued: any
-// other may hold bytes of another item, or of a file the server no longer
-// sends, and a segment is cheap to fetch again, so it is written anew from
-// its first byte (0). Bytes past the range (a join that the program's end
-// cut off appended them) are cut off: the range's own come first; a
-// `length` of 0 looks at the file without cutting it. nullopt when they
-// cannot be cut: the file cannot be used.
+// segment being `range` (both engines ask for the rest of the range after
+// them, and take a file that holds them all as a whole segment, asking
+// nothing). Only a segment the item itself began, whose note names that
+// very version and whose bytes its notes vouch for, is continued: any other
+// may hold bytes of another item, or of a file the server no longer sends,
+// and a segment is cheap to fetch again, so it is written anew from its
+// first byte (0). A segment the join has appended to segment 0 and removed
+// (JoinedSegments::Appended) is whole, and so is segment 0 grown past its
+// range by the join, where its notes vouch for what it holds with the strong
+// version asked for (the join takes back an append cut off midway); any
+// other file longer than its range has the bytes past it cut off (with
+// `cut`; without, it is only looked at): the range's own come first, and
+// the segments appended to a segment 0 no strong version vouches for are
+// fetched again. nullopt when they cannot be cut: the file cannot be used.
 inline std::optional<double> SegmentHeld(const rt::FolderItem& file, const std::string& key,
                                          const std::string& holder, const std::string& validator,
-                                         double length) {
-    if (!file.IsValid() || !file.Exists() || file.Directory())
+                                         const SegmentRange& range, bool cut = true) {
+    if (!file.IsValid() || file.Directory())
+        return 0.0;
+    if (JoinedSegments::Appended(file, key, holder, validator, range.first + range.length))
+        return range.length;
+    if (!file.Exists())
         return 0.0;
     if (!OwnFile::Pending(file, key, holder))
         return 0.0;
@@ -101,14 +117,18 @@ inline std::optional<double> SegmentHeld(const rt::FolderItem& file, const std::
     if (!noted.proven || noted.version != validator)
         return 0.0;
     const auto held = static_cast<double>(file.Length());
-    if (length > 0 && held > length) {
-        std::error_code ec;
-        std::filesystem::resize_file(file.Path(), static_cast<std::uintmax_t>(length), ec);
-        if (ec)
-            return std::nullopt;
-        return length;
-    }
-    return held;
+    if (range.length <= 0 || held <= range.length)
+        return held;
+    if (range.first == 0 && JoinedSegments::IndexOf(file) == 0 &&
+        JoinedSegments::ZeroVouches(file, key, holder, validator))
+        return range.length;
+    if (!cut)
+        return range.length;
+    std::error_code ec;
+    std::filesystem::resize_file(file.Path(), static_cast<std::uintmax_t>(range.length), ec);
+    if (ec)
+        return std::nullopt;
+    return range.length;
 }
 
 } // namespace BegunVersion

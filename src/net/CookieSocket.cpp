@@ -6,16 +6,18 @@
 #include "common/TextCharset.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
-#include "runtime/ChunkedDecoder.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
 #include "net/PageAnswer.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
+#include "runtime/ChunkedDecoder.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
 #include "runtime/Thread.h"
+#include "runtime/WebEncoding.h"
 #include "settings/prefa.h"
 
 #include <QtCore/QByteArray>
@@ -61,9 +63,8 @@ void CookieSocket::MP_Initialize() {
     CustomHeaderCheck = HeaderActionCheck = SSLcheck = false;
     SetSecure(false);
     VerifyHost.clear();
-    for (std::string* s :
-         {&Proxy, &GETurl, &Host, &Referer, &TrueHost, &UserAgent, &AuthorizationID,
-          &AuthorizationPass, &Buffer, &FormSendText})
+    for (std::string* s : {&Proxy, &GETurl, &Host, &Referer, &TrueHost, &UserAgent,
+                           &AuthorizationID, &AuthorizationPass, &Buffer, &FormSendText})
         s->clear();
     SetCookie.clear();
     AuthorizationCount = TruePort = ProxyPort = RedirectKinsi = RedirectCount = 0;
@@ -80,8 +81,11 @@ void CookieSocket::MP_Initialize() {
 }
 
 void CookieSocket::MP_Error(int code) {
+    const std::string refused = code == DownloadErrors::SocketError
+                                    ? CertificateRefusal::Report(*this, ORiginalURL)
+                                    : std::string();
     MP_Initialize();
-    DownloadError(code, "");
+    DownloadError(code, refused);
 }
 
 // --- Start ------------------------------------------------------------------
@@ -152,9 +156,9 @@ void CookieSocket::Event_Connected() {
 void CookieSocket::MP_GET(bool afterChallenge) {
     // The header slots, user agent and referer in the reference form; its
     // request line, HTTP/1.0 form and blank line are replaced below.
-    RequestBuilder b = exchange_.Request(*this, URIed::MG_RequestTarget(GETurl),
-                                             HttpExchange::HostLine(SSLcheck, TrueHost, TruePort),
-                                             {}, afterChallenge);
+    RequestBuilder b =
+        exchange_.Request(*this, URIed::MG_RequestTarget(GETurl),
+                          HttpExchange::HostLine(SSLcheck, TrueHost, TruePort), {}, afterChallenge);
     b.Referer = Referer;
     RequestBuilder withoutCredentials = b;
     // The credentials go in below, in this client's own order.
@@ -296,7 +300,10 @@ void CookieSocket::MP_Header200(const std::string& data) {
 
     const std::string cs = myglobal::MG_CharSet(response);
     PageCharset = cs.empty() ? rt::GuessEncoding(body) : rt::CanonicalCharset(cs);
-    std::string page = myglobal::MG_textconInternet(response, cs);
+    // The page is decoded as a browser decodes it before its base, forms and
+    // references are read; its charset goes with the forms, which are sent
+    // back in it.
+    std::string page = rt::DecodeWebText(response, PageCharset);
     PageBase = HtmlTags::BaseHref(page).value_or(std::string());
     PageURL = ORiginalURL;
     if (!cs.empty())

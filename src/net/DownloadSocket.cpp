@@ -9,6 +9,7 @@
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/ContentDisposition.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
@@ -19,6 +20,7 @@
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
+#include "net/SaveVolume.h"
 #include "net/URLListup.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
@@ -142,6 +144,7 @@ void DownloadSocket::MP_Initialize() {
     askFrom_ = 0;
     ifRange_.clear();
     ownedBefore_ = anew_ = false;
+    seen_ = {};
     overlap_.Reset();
     saveRoot_ = {};
     claim_.Release();
@@ -154,8 +157,9 @@ void DownloadSocket::MP_Initialize() {
 void DownloadSocket::MP_Error(int code, int status) {
     const std::string url = OriginalURL;
     const std::string file = FileName;
+    const std::string reason = CertificateRefusal::FailureReason(*this, url, code, status);
     MP_Initialize();
-    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, file, url, reason);
 }
 
 // --- Start ------------------------------------------------------------------
@@ -167,6 +171,8 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
     FirstBuffer.clear();
     SecondBuffer.clear();
     SavedItem = {};
+    if (!TrueDownloadCheck)
+        OwnPartGoneOn = {};
     if (++ReTryCount >= kRetryLimit) {
         MP_Error(CRCHashCheck ? DownloadErrors::ChecksumMismatch : DownloadErrors::TooManyRedirects,
                  0);
@@ -192,7 +198,7 @@ void DownloadSocket::MP_DownloadStart(const std::string& url, const rt::FolderIt
 
     if (!TrueDownloadCheck) {
         DownloadFolder = folder;
-        if (!folder.IsValid() || !folder.Directory() || !folder.IsWriteable()) {
+        if (!SaveVolume::Usable(folder) || !folder.IsWriteable()) {
             MP_Error(DownloadErrors::FolderUnusable, 0);
             return;
         }
@@ -318,11 +324,15 @@ void DownloadSocket::dispatch() {
         if (status_ >= 300 && status_ <= 309) {
             MP_Header30X(head);
         } else if (status_ == 416 && ResumeCheck) {
-            // A resume from the end of the file on disk that the server finds
-            // past the end of its own: a file exactly as long as the server's,
-            // of no other version, is already whole; any other is not the
-            // server's, neither whole nor to be continued.
-            if (HeaderFields::ContentRange(head).total == ResumeFileSize && ResumeFileSize > 0 &&
+            // A resume from the very end of the file on disk (its notes
+            // vouch for its bytes) that the server finds past the end of its
+            // own: a file exactly as long as the server's, of no other
+            // version, is already whole; any other is not the server's,
+            // neither whole nor to be continued. A range from before the
+            // end (the overlap) lies inside a file of that length, and no
+            // server can honestly refuse it: nothing was compared.
+            if (askFrom_ == ResumeFileSize &&
+                HeaderFields::ContentRange(head).total == ResumeFileSize && ResumeFileSize > 0 &&
                 !BegunVersion::OtherVersion(answerValidator_, continuedFor_))
                 alreadyWhole();
             else
@@ -368,15 +378,21 @@ void DownloadSocket::MP_Header200(const std::string& head) {
                                     : BodyReader::Framing::UntilClose,
                 framing.length);
     if (!framing.hasLength && !ChunkCheck) {
-        if (!DownloadItem.IsValid()) {
+        // A continue of the item's own part answered with a whole body of
+        // unknown length: the part is written anew. Any other answer (the
+        // first, or one for a file the item does not own) goes through the
+        // folder step to the same-name choice, which never writes another's
+        // file over in place.
+        if (!DownloadItem.IsValid() || !ResumeCheck ||
+            OverlapProof::WhenWhole(ownedBefore_) != OverlapProof::Otherwise::BeginAnew) {
+            if (DownloadItem.IsValid())
+                TotalFileSize = 0;
             if (!TrueDownloadCheck) {
                 TrueDownloadCheck = true;
                 MP_DirectoryCreate(DownloadFolder, OriginalURL);
             }
             return;
         }
-        // A reconnection on this socket answered with a whole body of unknown
-        // length: the chosen file is written anew.
         ResumeCheck = false;
         ResumeFileSize = 0;
         DownloadStream = DownloadItem.CreateBinaryFile();
@@ -674,13 +690,14 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
         overlap_.Begin(DownloadItem, static_cast<std::int64_t>(askFrom_),
                        static_cast<std::int64_t>(ResumeFileSize));
     // The file is noted as the item's only once its bytes prove to be of
-    // this version.
-    if (!overlap_.Holding() && !startWriting(!ResumeCheck))
+    // this version; a continue its notes vouch for appends from here, to
+    // the file as it was when its length was read.
+    if (!overlap_.Holding() && ((ResumeCheck && !fileUnmoved()) || !startWriting(!ResumeCheck)))
         return;
     MP_DownloadStartInfo(TotalFileSize, ResumeFileSize, FileName);
     if (gone(w))
         return;
-    DownloadStream->SetPosition(DownloadStream->Length());
+    DownloadStream->SetPosition(ResumeCheck ? static_cast<std::int64_t>(ResumeFileSize) : 0);
 
     std::string held = take(FirstBuffer);
     held += take(SecondBuffer);
@@ -722,16 +739,25 @@ bool DownloadSocket::startWriting(bool begun) {
 
 bool DownloadSocket::MP_FileCheck() {
     if (ResumeCheck) {
-        // The answer to the range request: append only a part that begins at
-        // the end of the file; a whole body is written anew.
+        // The answer to the range request: append only a part that begins
+        // where it was asked from.
         if (!DownloadItem.IsValid() || !DownloadItem.Exists()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return false;
         }
         if (status_ == 206 && range_.found && range_.first == askFrom_)
             return true;
+        // The whole file in answer (a 200, or a part from the first byte):
+        // the item's own part is written anew from it in its place; a file
+        // not proven the item's gets it under the name chosen again.
         ResumeFileSize = 0;
-        return false;
+        if (OverlapProof::WhenWhole(ownedBefore_) == OverlapProof::Otherwise::BeginAnew)
+            return false;
+        ResumeCheck = false;
+        askFrom_ = 0;
+        continuedFor_.clear();
+        ifRange_.clear();
+        return chooseAgain();
     }
     if (!DownloadItem.IsValid())
         return false;
@@ -756,6 +782,7 @@ bool DownloadSocket::MP_FileCheck() {
     DownloadItem = choice.file;
     FileName = choice.file.Name();
     ReplaceName = choice.replaces;
+    OwnPartGoneOn = choice.own ? choice.file : rt::FolderItem();
     if (!ReplaceName.empty()) {
         // Overwrite: the old file stays until the new one is whole, and no
         // one else writes it meanwhile.
@@ -767,23 +794,50 @@ bool DownloadSocket::MP_FileCheck() {
     }
     if (choice.kind != OwnFile::Choice::Kind::GoOn)
         return false;
-    // A file begun for another version than this answer's is written anew
-    // from it.
+    ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
+    // The item's own part begun for another version than this answer's is
+    // written anew from it; a file the item does not own is never written
+    // over in place, whatever its notes say: the download chooses again.
     const std::optional<std::string> version =
-        BegunVersion::ContinuedFor(DownloadItem, IfRange, answerValidator_);
-    if (!version || anew_)
+        OverlapProof::ContinuedFor(DownloadItem, Owner.key, IfRange, answerValidator_);
+    if (!version || anew_) {
+        if (OverlapProof::WhenDifferent(ownedBefore_) == OverlapProof::Otherwise::ChooseAgain)
+            return chooseAgain();
         return false;
+    }
     continuedFor_ = *version;
     // If-Range names only a version the file is known to hold: the server's
     // answer now says nothing of the bytes on disk.
-    ifRange_ = OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
-    ResumeFileSize = static_cast<double>(DownloadItem.Length());
-    ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
+    ifRange_ = OverlapProof::IfRange(DownloadItem, Owner.key, IfRange, continuedFor_);
+    // The file as the check begins: its first byte appended finds it so.
+    seen_ = OverlapProof::LookAt(DownloadItem);
+    ResumeFileSize = static_cast<double>(seen_.length);
     askFrom_ =
         OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, answerValidator_)
             ? ResumeFileSize
             : static_cast<double>(OverlapProof::From(static_cast<std::int64_t>(ResumeFileSize)));
     return ResumeFileSize > 0;
+}
+
+bool DownloadSocket::chooseAgain() {
+    // Another's file stays as it is: the choice is made again on this
+    // answer, under the policy that keeps both files whole.
+    SameFileName = OverlapProof::ChosenAgainUnder(SameFileName);
+    Chosen.reset();
+    return MP_FileCheck();
+}
+
+bool DownloadSocket::fileUnmoved() {
+    const bool unmoved =
+        OverlapProof::Unmoved(DownloadItem, seen_, overlap_.ComparedFrom(), overlap_.Compared());
+    overlap_.ForgetCompared();
+    if (unmoved)
+        return true;
+    // Grown, cut or written while its bytes were checked: not the file the
+    // check was made on. Nothing is appended.
+    LogModule::MG_ErrorLogPrint("DownloadSocket file changed during the check<" + FileName + ">");
+    MP_Error(DownloadErrors::FileUnusable, 0);
+    return false;
 }
 
 bool DownloadSocket::claimFile() {
@@ -841,6 +895,12 @@ void DownloadSocket::saveIdentity(std::string data) {
         overlapDiffers();
         return;
     case OverlapProof::Step::Proven:
+        // Just before the first byte goes on the file: the file must still
+        // be the one whose bytes were compared, and the part goes on at its
+        // end as it was then.
+        if (!fileUnmoved())
+            return;
+        DownloadStream->SetPosition(static_cast<std::int64_t>(ResumeFileSize));
         if (!startWriting(false))
             return;
         break;
@@ -935,6 +995,11 @@ void DownloadSocket::overlapDiffers() {
     DownloadCheck = TrueDownloadCheck = false;
     FirstBuffer.clear();
     SecondBuffer.clear();
+    // The answer goes through the folder step again: from the download
+    // folder it began at, so that the rule gives the same folder, never one
+    // made again inside it.
+    if (saveRoot_.IsValid())
+        DownloadFolder = saveRoot_;
     MP_DownloadStart2(DownloadFolder);
 }
 

@@ -184,6 +184,11 @@ public:
     // The file as it was finally saved (its place and corrected name), kept
     // after the reset that follows completion until the next start.
     rt::FolderItem SavedItem;
+    // The item's own part the last start went on with (a numbered part, a
+    // part written aside), kept after the reset until the next start: the
+    // owner holds it across the item's tries (ItemFiles) also when a try
+    // failed before its first byte (a refused continue). Invalid for none.
+    rt::FolderItem OwnPartGoneOn;
     // Input: the expected checksum (8 hex digits CRC-32, 32 MD5, 40 SHA-1).
     std::string CRCHash;
     // Stops the running checksum check; empty when none runs.
@@ -359,6 +364,15 @@ private:
     bool anew_ = false;
     OverlapProof overlap_;
     void overlapDiffers();
+    // The file as its length was read for the continue (OverlapProof::Look):
+    // the first byte appended finds it unmoved (fileUnmoved), else the item
+    // ends in error 4 with nothing appended.
+    OverlapProof::Look seen_;
+    bool fileUnmoved();
+    // A file the item does not own is not continued nor written anew in
+    // place: the same-name choice is made again (OverlapProof::
+    // ChosenAgainUnder) on the answer in hand; MP_FileCheck's result.
+    bool chooseAgain();
 
     // The server closed the connection while the file was being prepared;
     // the close is handled once the held bytes are written.

@@ -1,7 +1,7 @@
 #include "net/DownloadTarget.h"
 
 #include "common/URIed.h"
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 
 #include "runtime/Text.h"
 
@@ -16,17 +16,7 @@ std::string_view field1(std::string_view s, char sep) {
 } // namespace
 
 int DownloadTarget::PortOf(std::string_view digits) {
-    if (digits.empty())
-        return 0;
-    int port = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        port = port * 10 + (c - '0');
-        if (port > kMaxPort)
-            return -1;
-    }
-    return port == 0 ? -1 : port;
+    return URIed::PortOf(digits);
 }
 
 bool DownloadTarget::DamagedHttps(std::string_view scheme) {

@@ -53,14 +53,8 @@ public:
         std::string rawFileName;
     };
 
-    static constexpr int kMaxPort = 65535;
-
-    // The port written in a URL or a Location ("8080"): its value when it is
-    // decimal digits only naming 1 to 65535; 0 for the empty text (no port
-    // written, the scheme's own applies); -1 for anything else
-    // ("99999999999", "1e400", "-1", "0", "80x"), which a client refuses as
-    // an unusable URL. The digits are read one by one, so no length of text
-    // overflows. The one port reader of the program's URL splitting.
+    // The port written in a URL or a Location: URIed::PortOf, the one port
+    // reader of the program's URL splitting.
     static int PortOf(std::string_view digits);
 
     // A proxy asked for that no client may take: its host alone, its port

@@ -99,8 +99,11 @@ int HttpExchange::Open(bool secure, bool proxy, const std::string& connectHost, 
         originPort = 443;
     socket_.Port = proxy ? proxyPort : OriginPort(secure, originPort);
     // An IPv6 host is written in brackets in a URL and in the Host line, and
-    // connected to without them.
-    socket_.Address = URIed::ConnectHost(connectHost);
+    // connected to without them; a name is asked for as browsers ask it, and
+    // one they refuse (no host of origin) is not connected to at all.
+    socket_.Address = URIed::ConnectHost(URIed::AceHost(connectHost));
+    if (URIed::AceHost(originHost).empty())
+        socket_.Address.clear();
     if (secure && proxy) {
         tunnel_.Prepare(socket_, originHost, OriginPort(secure, originPort), proxyLines);
     } else {

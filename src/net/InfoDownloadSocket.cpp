@@ -6,6 +6,7 @@
 #include "common/MimeTypes.h"
 #include "common/URIed.h"
 #include "common/myNTFCF.h"
+#include "net/CertificateRefusal.h"
 #include "net/ContentDisposition.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
@@ -103,8 +104,9 @@ void InfoDownloadSocket::MP_Error(int code, int status) {
     const std::string file = FileName;
     const std::string url = ORiginalURL;
     const std::string header = HeaderSoce;
+    const std::string reason = CertificateRefusal::FailureReason(*this, url, code, status);
     MP_Initialize();
-    DownloadError(code, file, url, header, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, file, url, header, reason);
 }
 
 // --- Start ------------------------------------------------------------------

@@ -64,8 +64,8 @@ std::optional<std::string> contentTarget(std::string_view c) {
 }
 
 // The page's base address: the href of its first base element with one,
-// taken against the page's own URL in the page's encoding (charset); the
-// page's URL without one.
+// taken against the page's own URL (its query in the page's encoding,
+// charset); the page's URL without one.
 std::string baseOf(std::string_view page, std::string_view pageURL, bool secure,
                    std::string_view charset) {
     const std::optional<std::string> href = HtmlTags::BaseHref(page);
@@ -93,14 +93,15 @@ std::optional<std::string> MetaRefresh::Target(std::string_view page) {
 }
 
 std::string MetaRefresh::Resolved(std::string_view page, std::string_view pageURL, bool secure) {
-    const std::optional<std::string> target = Target(page);
+    // The page's bytes are decoded before its references and its target are
+    // read; the target's query goes in the page's encoding, as a browser
+    // sends it.
+    const myglobal::PageText text = myglobal::MG_PageText(page);
+    const std::optional<std::string> target = Target(text.text);
     if (!target)
         return {};
     if (target->empty())
         return std::string(pageURL);
-    // The target stands in the page's bytes: its path is asked for in UTF-8,
-    // its query in the page's own encoding, as a browser asks.
-    const std::string charset = myglobal::MG_PageCharset(page);
-    return RedirectResolver::Resolve(*target, baseOf(page, pageURL, secure, charset), secure,
-                                     charset);
+    return RedirectResolver::Resolve(*target, baseOf(text.text, pageURL, secure, text.charset),
+                                     secure, text.charset);
 }

@@ -15,10 +15,11 @@ class MetaRefresh {
 public:
     // The target as written in the content (decoded, not resolved): "" for a
     // refresh of the page itself (a delay alone); nullopt for a page without
-    // a refresh.
+    // a refresh. `page`: the page's text, already decoded from its encoding.
     static std::optional<std::string> Target(std::string_view page);
 
-    // The address the refresh leads to, resolved as a redirect's target is
+    // The address the refresh leads to on the page as received (its bytes
+    // decoded first, myglobal::MG_PageText), resolved as a redirect's target is
     // (RedirectResolver, the scheme of a relative one by `secure`) against
     // the page's base: the href of its first base element, else pageURL: "" for a page without a
     // refresh, for one to a scheme no client fetches (javascript:, data:, ...), and pageURL itself

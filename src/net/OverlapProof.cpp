@@ -4,6 +4,17 @@
 #include "net/OwnFile.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+std::function<void(const rt::FolderItem&)>& beforeAppend() {
+    static std::function<void(const rt::FolderItem&)> hook;
+    return hook;
+}
+
+} // namespace
 
 bool OverlapProof::Proven(const rt::FolderItem& file, const std::string& key,
                           const std::string& version, const std::string& answered) {
@@ -27,10 +38,57 @@ std::int64_t OverlapProof::SegmentFrom(const rt::FolderItem& file, const std::st
     return Proven(file, key, version, version) ? held : From(held);
 }
 
-std::string OverlapProof::IfRange(const rt::FolderItem& file, const std::string& known,
-                                  const std::string& continuedFor) {
-    return known.empty() && BegunVersion::NotedOn(file).version.empty() ? std::string()
-                                                                        : continuedFor;
+std::optional<std::string> OverlapProof::ContinuedFor(const rt::FolderItem& file,
+                                                      const std::string& key,
+                                                      const std::string& known,
+                                                      const std::string& answer) {
+    if (!key.empty() && OwnFile::Read(file).owner == key)
+        return BegunVersion::ContinuedFor(file, known, answer);
+    if (!known.empty() && !answer.empty() && known != answer)
+        return std::nullopt;
+    return !known.empty() ? known : answer;
+}
+
+std::string OverlapProof::IfRange(const rt::FolderItem& file, const std::string& key,
+                                  const std::string& known, const std::string& continuedFor) {
+    if (!known.empty())
+        return continuedFor;
+    const bool own = !key.empty() && OwnFile::Read(file).owner == key;
+    return own && !BegunVersion::NotedOn(file).version.empty() ? continuedFor : std::string();
+}
+
+OverlapProof::Look OverlapProof::LookAt(const rt::FolderItem& file) {
+    Look look;
+    struct stat st {};
+    if (!file.IsValid() || ::stat(file.Path().c_str(), &st) != 0)
+        return look;
+    look.found = true;
+    look.length = static_cast<std::int64_t>(st.st_size);
+    look.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    look.device = static_cast<std::uint64_t>(st.st_dev);
+    look.inode = static_cast<std::uint64_t>(st.st_ino);
+    return look;
+}
+
+bool OverlapProof::Unmoved(const rt::FolderItem& file, const Look& seen, std::int64_t from,
+                           std::string_view compared) {
+    if (const auto& hook = beforeAppend())
+        hook(file);
+    if (!seen.found || !(LookAt(file) == seen))
+        return false;
+    if (compared.empty())
+        return true;
+    // Where a volume keeps coarse times (whole seconds, two), a write
+    // within the same second moves no time: the bytes compared are read
+    // again.
+    auto in = file.OpenAsBinaryFile(false);
+    return in && in->SetPosition(from) &&
+           in->Read(static_cast<std::int64_t>(compared.size())) == compared;
+}
+
+void OverlapProof::SetBeforeAppendForTests(std::function<void(const rt::FolderItem&)> hook) {
+    beforeAppend() = std::move(hook);
 }
 
 OverlapProof::State OverlapProof::Compare(const rt::FolderItem& file, std::int64_t from,
@@ -87,8 +145,6 @@ void OverlapProof::Take(std::string& data) {
     }
     data.erase(0, n);
     at_ += static_cast<std::int64_t>(n);
-    if (at_ == end_) {
+    if (at_ == end_)
         state_ = State::Equal;
-        expected_.clear();
-    }
 }

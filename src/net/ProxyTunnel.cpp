@@ -12,6 +12,7 @@ void ProxyTunnel::Prepare(rt::SSLSocket& socket, const std::string& originHost, 
         myglobal::StripHeaderBreaks(URIed::AceHost(originHost)) + ":" + std::to_string(originPort);
     socket.SetSecure(false);
     socket.VerifyHost = originHost;
+    socket.VerifyPort = originPort;
     step_ = Step::Connecting;
 }
 

@@ -1,32 +1,11 @@
 #include "net/RedirectResolver.h"
 
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 #include "runtime/Text.h"
 
 #include <optional>
 
 namespace {
-
-bool isAlpha(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isSchemeByte(char c) {
-    return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// The scheme of a reference ("http" of "http://h/"); empty when it has none.
-std::string_view schemeOf(std::string_view s) {
-    if (s.empty() || !isAlpha(s.front()))
-        return {};
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        if (s[i] == ':')
-            return s.substr(0, i);
-        if (!isSchemeByte(s[i]))
-            return {};
-    }
-    return {};
-}
 
 // The schemes a redirect may lead to: http and https, and ftp, which the
 // probe reports and the curl engine fetches (the socket engine refuses it).
@@ -78,7 +57,7 @@ std::string RedirectResolver::Resolve(std::string_view value, std::string_view b
                                       std::string_view charset) {
     const std::string whole = rt::Trim(value);
     const std::string_view reference = whole;
-    const std::string_view scheme = schemeOf(reference);
+    const std::string_view scheme = WebURL::SchemeOf(reference);
     if (!scheme.empty() && !isFollowed(scheme))
         return {};
     if (!scheme.empty() && !WebURL::IsWebScheme(scheme)) {
@@ -93,7 +72,7 @@ std::string RedirectResolver::Resolve(std::string_view value, std::string_view b
     }
     // http and https are read as a browser reads them, against the base in
     // the scheme of the connection in use.
-    const std::string_view baseScheme = schemeOf(base);
+    const std::string_view baseScheme = WebURL::SchemeOf(base);
     const std::string connectionBase =
         std::string(secure ? "https" : "http") + ":" +
         std::string(baseScheme.empty() ? base : base.substr(baseScheme.size() + 1));

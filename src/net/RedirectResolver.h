@@ -29,8 +29,9 @@
 // follows the connection in use (`secure`), not the base's text. Pure.
 class RedirectResolver {
 public:
-    // `charset`: the encoding of the value's bytes, for a refresh target of a
-    // page in a legacy encoding (WebURL::Resolve); empty for UTF-8.
+    // `charset`: for a refresh target, the encoding of its page (already
+    // decoded), in which its query is sent (WebURL::Resolve); empty for a
+    // header's value.
     static std::string Resolve(std::string_view value, std::string_view base, bool secure,
                                std::string_view charset = {});
 };

@@ -2,8 +2,8 @@
 
 #include "base/myglobal.h"
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "net/HttpExchange.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "scripts/SimpleScriptRunners.h"

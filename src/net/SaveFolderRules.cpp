@@ -1,11 +1,10 @@
 #include "net/SaveFolderRules.h"
 
 #include "common/FieldCursor.h"
-#include "common/URIed.h"
+#include "common/WebURL.h"
 #include "common/myNTFCF.h"
 #include "net/NameSafety.h"
 #include "net/ScriptHooks.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 
@@ -37,41 +36,59 @@ std::string MP_zeroset(int n) {
 }
 
 std::string URLText(std::string_view inURL) {
+    return URLText(WebURL::ReadingOf(inURL));
+}
+
+std::string URLText(const WebURL::Reading& url) {
     // An http or https URL names the host it is fetched from: a backslash
     // ends the host as it does for the fetch, so "http://evil\\@good/" is a
     // file of host evil. Its levels stay as written, for Walk to skip "."
     // and "..".
-    const std::string read = WebURL::ReadKeepingLevels(inURL);
-    const URIed::URLParts parts = URIed::SplitURL(read);
-    if (!parts.valid)
-        return rt::ReplaceAllB(myNTFCF::MG_nthField(read, "//", 2), ":", "_");
+    if (!url.valid)
+        return rt::ReplaceAllB(myNTFCF::MG_nthField(url.text, "//", 2), ":", "_");
     // The URL as it is asked for, read as every client reads it: no user
     // name or password in a folder's name, the path "/" before a query, and
-    // no fragment.
-    std::string asked = std::string(parts.scheme) + "://" + std::string(parts.host);
-    if (parts.hasPort)
-        asked += ":" + std::string(parts.port);
-    if (!parts.path.empty() || !parts.query.empty())
-        asked += URIed::PathAndQuery(parts);
+    // no fragment. The host stays as written, as the user reads it.
+    std::string asked = url.scheme + "://" + url.host;
+    if (url.hasPort)
+        asked += ":" + url.port;
+    if (!url.path.empty() || !url.query.empty())
+        asked += (url.path.empty() ? std::string("/") : url.path) + url.query;
     return rt::ReplaceAllB(myNTFCF::MG_nthField(asked, "//", 2), ":", "_");
 }
 
-std::vector<std::string> DirectoryAllNames(std::string_view inURL) {
-    const std::string u = URLText(inURL);
+namespace {
+
+// The folder names of the URL text U (URLText), read once per rule.
+std::vector<std::string> allNames(const std::string& u) {
     return fields(u, 1, myNTFCF::MG_countFields(u, "/") - 1);
 }
 
-std::string Directory1UpName(std::string_view inURL) {
-    const std::string u = URLText(inURL);
+std::string oneUpName(const std::string& u) {
     return myNTFCF::MG_nthField(u, "/", myNTFCF::MG_countFields(u, "/") - 1);
 }
 
+std::string rootName(const std::string& u) {
+    return myNTFCF::MG_nthField(u, "/", 1);
+}
+
+} // namespace
+
+std::vector<std::string> DirectoryAllNames(std::string_view inURL) {
+    return allNames(URLText(inURL));
+}
+
+std::string Directory1UpName(std::string_view inURL) {
+    return oneUpName(URLText(inURL));
+}
+
 std::string DirectoryRootName(std::string_view inURL) {
-    return myNTFCF::MG_nthField(URLText(inURL), "/", 1);
+    return rootName(URLText(inURL));
 }
 
 std::vector<std::string> DirectoryRand1UpNames(std::string_view inURL) {
-    return {DirectoryRootName(inURL), Directory1UpName(inURL)};
+    const std::string u = URLText(inURL);
+    return {rootName(u), oneUpName(u)};
 }
 
 std::string DirectoryDayName(const QDate& day) {
@@ -98,18 +115,23 @@ std::vector<std::string> FolderSteps(std::string_view inURL, int rule, RuleZero 
         return names;
     if (rule >= 5)
         names.push_back(DirectoryDayName(today));
-    switch (rule >= 5 ? rule - 5 : rule) {
+    const int method = rule >= 5 ? rule - 5 : rule;
+    if (method == 0)
+        return names;
+    const std::string u = URLText(inURL);
+    switch (method) {
     case 1:
-        append(names, DirectoryAllNames(inURL));
+        append(names, allNames(u));
         break;
     case 2:
-        names.push_back(Directory1UpName(inURL));
+        names.push_back(oneUpName(u));
         break;
     case 3:
-        names.push_back(DirectoryRootName(inURL));
+        names.push_back(rootName(u));
         break;
     case 4:
-        append(names, DirectoryRand1UpNames(inURL));
+        names.push_back(rootName(u));
+        names.push_back(oneUpName(u));
         break;
     default:
         break;

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/WebURL.h"
 #include "runtime/FolderItem.h"
 
 #include <QtCore/QDate>
@@ -48,6 +49,8 @@ std::string MP_zeroset(int n);
 
 // The URL text U described above.
 std::string URLText(std::string_view inURL);
+// The same of a URL already read (WebURL::ReadingOf).
+std::string URLText(const WebURL::Reading& url);
 
 // The folder names of each rule method, in the order they are entered.
 // All levels: fields 1 to n - 1 of U (nothing when U holds no "/").

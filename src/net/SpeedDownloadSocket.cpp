@@ -5,17 +5,21 @@
 #include "common/PlatformServices.h"
 #include "common/URIed.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
+#include "net/JoinedSegments.h"
 #include "net/MetaRefresh.h"
 #include "net/NameSafety.h"
 #include "net/RedirectResolver.h"
 #include "net/RequestBuilder.h"
 #include "net/RequestLine.h"
+#include "net/SaveVolume.h"
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtNetwork/QTcpSocket>
 
 #include <system_error>
@@ -109,9 +113,10 @@ void SpeedDownloadSocket::MP_Error(int code, int status) {
 void SpeedDownloadSocket::fail(int code, int status, bool otherBytes) {
     const std::string file = FileName;
     const std::string url = OriginalURL;
+    const std::string reason = CertificateRefusal::FailureReason(*this, url, code, status);
     MP_Initialize();
     AnsweredOtherBytes = otherBytes;
-    DownloadError(code, file, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, file, url, reason);
 }
 
 // --- Start ------------------------------------------------------------------
@@ -142,46 +147,71 @@ void SpeedDownloadSocket::MP_DownloadStart(const std::string& url, const rt::Fol
     }
     if (!TrueDownloadCheck) {
         DownloadFolder = folder;
-        if (!folder.IsValid() || !folder.Directory() || !folder.IsWriteable()) {
+        if (!SaveVolume::Usable(folder) || !folder.IsWriteable()) {
             MP_Error(DownloadErrors::FolderUnusable, 0);
             return;
         }
         saveRoot_ = folder;
-        peekResume();
+        if (peekResume()) {
+            // A whole segment its notes vouch for, or one the join holds in
+            // segment 0, asks the server for nothing: it completes from the
+            // event loop, as an answer would have it.
+            const Watch w = watch();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, w] {
+                    if (!w.alive.expired() && !gone(w))
+                        MP_DownloadStart2(DownloadFolder);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
     }
     connect();
 }
 
-void SpeedDownloadSocket::peekResume() {
+bool SpeedDownloadSocket::peekResume() {
     // Where the folder rule cannot move the segment file, its length is known
-    // before the request, which then asks for the missing bytes only.
+    // before the request, which then asks for the missing bytes only, or is
+    // not made at all when none is missing.
     ResumeCheck = false;
     ResumeFileSize = askFrom_ = 0;
     if (DirectorySave >= 1)
-        return;
+        return false;
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
         saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false, SegmentFolderDecided);
     if (!segmentFolder.IsValid() || !segmentFolder.Directory())
-        return;
+        return false;
     const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
     // Looked at only: the file is not this socket's to cut before it holds
     // its claim. A whole segment its notes vouch for asks for nothing at
-    // all; that is decided once the folder step has run, as for any other.
-    // One they cannot vouch for asks for its last bytes, to compare them.
+    // all: the folder step decides it again before it counts. One they
+    // cannot vouch for asks for its last bytes, to compare them.
     const std::optional<double> held =
-        BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, 0);
+        BegunVersion::SegmentHeld(file, Owner.key, Owner.holder, IfRange, range(), false);
     if (held && *held > 0 && *held <= SegmentSize) {
         const double from = continueFrom(file, *held);
         if (*held < SegmentSize || from < *held) {
             ResumeCheck = true;
             ResumeFileSize = *held;
             askFrom_ = from;
+        } else {
+            return true;
         }
     }
+    return false;
+}
+
+BegunVersion::SegmentRange SpeedDownloadSocket::range() const {
+    return {ID == 0 ? 0 : StartFileSize, SegmentSize};
 }
 
 double SpeedDownloadSocket::continueFrom(const rt::FolderItem& file, double held) const {
+    // A segment the join appended to segment 0 is held whole only where
+    // segment 0's notes vouch for it with the strong version asked for.
+    if (JoinedSegments::Gone(file))
+        return held;
     return static_cast<double>(
         OverlapProof::SegmentFrom(file, Owner.key, IfRange, static_cast<std::int64_t>(held)));
 }
@@ -240,17 +270,18 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     ResumeCheck = MP_FileCheck();
     if (gone(w))
         return;
+    if (ResumeCheck && ResumeFileSize >= SegmentSize && askFrom_ >= ResumeFileSize) {
+        // The whole segment is on disk already, proven (in its own file or
+        // appended to segment 0): nothing to ask for, nothing to write.
+        completeOnDisk();
+        return;
+    }
     if (!claim_.Holds(DownloadItem)) {
         claim_ = FileClaims::Take(DownloadItem, Owner.holder);
         if (!claim_.Held()) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-    }
-    if (ResumeCheck && ResumeFileSize >= SegmentSize && askFrom_ >= ResumeFileSize) {
-        // The whole segment is on disk already, proven: nothing to ask for.
-        completeOnDisk();
-        return;
     }
     if (held_) {
         held_ = false;
@@ -286,10 +317,10 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
 
 bool SpeedDownloadSocket::MP_FileCheck() {
     ResumeFileSize = 0;
-    if (!DownloadItem.IsValid() || !DownloadItem.Exists())
+    if (!DownloadItem.IsValid())
         return false;
     const std::optional<double> held =
-        BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, SegmentSize);
+        BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, range());
     if (!held) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "net/BegunVersion.h"
 #include "net/BodyReader.h"
 #include "net/FileClaims.h"
 #include "net/HeaderFields.h"
@@ -37,9 +38,10 @@
 // elsewhere than the request assumed, the held answer is dropped and the rest
 // is asked for on a new connection. The segment is complete when its
 // file holds SegmentSize bytes; no byte beyond that is ever written, so a
-// segment file is exactly its range. A file found longer (a join appended to
-// it and the program ended before it took that back) is cut back to its
-// range.
+// segment file is exactly its range. A file found longer is cut back to its
+// range, but for segment 0 grown by the join where its notes vouch for what
+// it holds; a segment the join appended to segment 0 and removed is whole
+// (BegunVersion::SegmentHeld). A whole segment asks for nothing.
 //
 // Events (each dropped when the owner attached no handler), raised on the
 // main stack after the state they report, so a handler may reset, restart or
@@ -262,7 +264,10 @@ private:
     bool takeFirstCookie();
     void restartAt(const std::string& url, const std::string& referer);
     void goOn();
-    void peekResume();
+    // Looks at the segment file before the request; true when it is whole.
+    bool peekResume();
+    // The segment's range in the file.
+    BegunVersion::SegmentRange range() const;
     void connectionEnded(int code);
     void startBody(bool append, double total, double resumedFrom, bool comment);
     void completeOnDisk();

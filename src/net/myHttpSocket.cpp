@@ -3,7 +3,9 @@
 #include "base/myglobal.h"
 #include "common/HeaderValue.h"
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "common/myNTFCF.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/HeaderFields.h"
@@ -12,7 +14,6 @@
 #include "net/RefererRule.h"
 #include "net/RequestBuilder.h"
 #include "net/URLListup.h"
-#include "net/WebURL.h"
 #include "net/myHTTPRetryTimer.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -252,7 +253,9 @@ void myHttpSocket::Event_Error() {
     }
     // Any other end, a close before the announced length among them, leaves
     // the page incomplete: the fetch has failed.
-    MP_Error(DownloadErrors::SocketError, "Unknown Error");
+    MP_Error(
+        DownloadErrors::SocketError,
+        CertificateRefusal::StatusText("Unknown Error", CertificateRefusal::Report(*this, GetURL)));
 }
 
 void myHttpSocket::keepCookie(const std::string& value, bool replaceSameName) {

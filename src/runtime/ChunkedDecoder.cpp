@@ -39,7 +39,7 @@ std::size_t ChunkedDecoder::Decode(char* bytes, std::size_t size) {
             at += take;
             if (line_.size() > kMaxLineBytes)
                 state_ = State::Malformed;
-            else if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0)
+            else if (line_.back() == '\n')
                 sizeLineEnded();
             break;
         }
@@ -58,11 +58,14 @@ std::size_t ChunkedDecoder::Decode(char* bytes, std::size_t size) {
             break;
         }
         case State::DataEnd: {
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(endBytes_, rest.size()));
-            at += take;
-            endBytes_ -= take;
-            if (endBytes_ == 0)
+            // The chunk's data ends with its CR LF and nothing else: other
+            // bytes there mean the size was not the data's.
+            if (rest.front() != (endBytes_ == 2 ? '\r' : '\n')) {
+                state_ = State::Malformed;
+                break;
+            }
+            ++at;
+            if (--endBytes_ == 0)
                 state_ = State::SizeLine;
             break;
         }
@@ -75,9 +78,16 @@ std::size_t ChunkedDecoder::Decode(char* bytes, std::size_t size) {
 }
 
 void ChunkedDecoder::sizeLineEnded() {
+    // The line ends at its first LF, which its CR comes right before.
+    const std::string_view line(line_);
+    if (line.size() < 2 || line[line.size() - 2] != '\r') {
+        state_ = State::Malformed;
+        return;
+    }
+    const std::string_view text = line.substr(0, line.size() - 2);
     std::uint64_t size = 0;
     std::size_t digits = 0;
-    for (const char c : line_) {
+    for (const char c : text) {
         const int v = HexDigit(static_cast<unsigned char>(c));
         if (v < 0)
             break;
@@ -87,8 +97,16 @@ void ChunkedDecoder::sizeLineEnded() {
         }
         size = size * 16 + static_cast<std::uint64_t>(v);
     }
+    // After the digits only blanks, then nothing or an extension after ";"
+    // that holds no CR: "0xbb8", "0zz" or "0.5" is no size of 0, and the
+    // body's end cannot be known from it.
+    std::size_t after = digits;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t'))
+        ++after;
+    const bool restFits = after == text.size() ||
+                          (text[after] == ';' && text.find('\r', after) == std::string_view::npos);
     line_.clear();
-    if (digits == 0) {
+    if (digits == 0 || !restFits) {
         state_ = State::Malformed;
         return;
     }

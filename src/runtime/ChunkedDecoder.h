@@ -8,17 +8,19 @@ namespace rt {
 
 // Decodes a body in the chunked transfer coding of HTTP/1.1 as its bytes
 // arrive, cut anywhere: each chunk is a size line (hex digits in either letter
-// case, then anything up to CR LF, such as a chunk extension), that many data
-// bytes and the two bytes after them; a size of 0 ends the body, and what
-// follows it (trailer fields) is discarded. Data bytes are handed on as soon
+// case, blanks, and after a ";" a chunk extension, up to CR LF), that many
+// data bytes and their CR LF; a size of 0 ends the body, and what follows it
+// (trailer fields) is discarded. Data bytes are handed on as soon
 // as they arrive, so a chunk of any size costs no memory of its own. Owns no
 // socket or file; a copy carries the decoding on where the original left it
 // (the body's reader hands it to the thread that reads the rest).
 //
 // The body is complete only after its last chunk. A size line that starts
-// with no hex digit, holds a size too large to be one, or runs on past
-// kMaxLineBytes without its CR LF makes the body Malformed: its end cannot be
-// known, so it is never taken as complete. A size line counts with its CR LF,
+// with no hex digit, holds a size too large to be one, has other bytes after
+// its digits ("0zz", "0x10", "0.5"), ends in a LF without its CR, or runs on
+// past kMaxLineBytes without its CR LF, and data followed by anything but CR
+// LF, make the body Malformed: its end cannot be known, so it is never taken
+// as complete. A size line counts with its CR LF,
 // and the verdict on its length is the same however the reads cut it.
 class ChunkedDecoder {
 public:

@@ -1,8 +1,8 @@
 #include "runtime/SSLSocket.h"
 
+#include "runtime/HostName.h"
 #include "runtime/TlsSession.h"
 
-#include <QtCore/QUrl>
 #include <QtNetwork/QSslError>
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
@@ -69,12 +69,7 @@ QSslError::SslError qtReason(int reason) {
 // The name as SNI and the certificate carry it: an international domain name
 // in its ASCII form.
 std::string asciiName(const std::string& name) {
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii)
-        return name;
-    const QByteArray ace = QUrl::toAce(QString::fromStdString(name));
-    return ace.isEmpty() ? name : ace.toStdString();
+    return HostToAscii(name).value_or(name);
 }
 
 } // namespace
@@ -106,6 +101,8 @@ bool SSLSocket::PeerEndedInOrder() const {
 
 void SSLSocket::open(QTcpSocket* socket) {
     session_.reset();
+    refusal_.clear();
+    refusalToReport_ = false;
     held_.clear();
     encrypted_ = false;
     closeNotified_ = false;
@@ -124,11 +121,22 @@ bool SSLSocket::allSent() const {
            (!session_ || !session_->HasOutgoing());
 }
 
+std::string SSLSocket::resumeKey(const std::string& name) const {
+    std::string key = Address + " " + std::to_string(Port) + " " + name;
+    if (!VerifyHost.empty())
+        key += " " + std::to_string(VerifyPort);
+    return key;
+}
+
 void SSLSocket::startHandshake() {
     markNotReady();
     encrypted_ = false;
     closeNotified_ = false;
-    session_ = TlsSession::Client(asciiName(peerName()));
+    resumed_ = false;
+    refusal_.clear();
+    refusalToReport_ = false;
+    const std::string name = asciiName(peerName());
+    session_ = TlsSession::Client(name, resumeKey(name));
     if (!session_) {
         fail(ErrorOther, "TLS is not available");
         return;
@@ -141,6 +149,7 @@ void SSLSocket::handshake() {
     send();
     if (status == TlsSession::Status::Again)
         return;
+    resumed_ = session_->Resumed();
     if (status != TlsSession::Status::Ok) {
         sessionFailed();
         return;
@@ -161,10 +170,13 @@ void SSLSocket::sessionFailed() {
         return;
     }
     // The log gets every reason.
-    std::string text = "TLS certificate check failed:";
+    std::string text;
     for (const int reason : reasons)
-        text += " " + QSslError(qtReason(reason)).errorString().toStdString() + ".";
-    fail(ErrorOther, text);
+        text += (text.empty() ? "" : " ") +
+                QSslError(qtReason(reason)).errorString().toStdString() + ".";
+    refusal_ = text;
+    refusalToReport_ = true;
+    fail(ErrorOther, "TLS certificate check failed: " + text);
 }
 
 void SSLSocket::send() {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace rt {
 
@@ -10,7 +11,8 @@ namespace rt {
 // is on. TLS 1.2 or newer only; the peer's certificate must chain to a trusted
 // CA (the system's, plus any added with AddTrustedCA) and name the host. A
 // failed check ends the connection with Error 100, the reason in
-// LastErrorText; Connected is raised only once the handshake has succeeded.
+// LastErrorText and PeerRefusal; Connected is raised only once the
+// handshake has succeeded.
 // The Qt socket carries the TCP connection (and a proxy's tunnel, plain
 // until the handshake); the TLS session is this object's own (TlsSession),
 // so that HandOver can give it, with the connection, to a reader on another
@@ -36,8 +38,23 @@ public:
     void SetConnectionType(int type) { SetSecure(type == ConnectionTLS); }
 
     // The name the peer's certificate must carry; empty means Address. A
-    // tunnel sets the origin's name here, Address being the proxy's.
+    // tunnel sets the origin's name here, Address being the proxy's, and
+    // the origin's port in VerifyPort (read only with VerifyHost).
     std::string VerifyHost;
+    int VerifyPort = 0;
+
+    // After the last handshake (accepted or refused): whether it resumed a
+    // session kept from an earlier connection to the same peer (Address,
+    // Port and the name checked; behind a tunnel the origin's name and
+    // port). The name is checked on a resumed connection as on any other.
+    bool SessionResumed() const { return resumed_; }
+
+    // After a connection that refused the peer's certificate: every reason,
+    // in Qt's words ("The certificate has expired."), until the next
+    // Connect; empty when it refused none.
+    const std::string& PeerRefusal() const { return refusal_; }
+    // True once after such a refusal, for the one who reports it.
+    bool TakeRefusalReport() { return std::exchange(refusalToReport_, false); }
 
     // Trusts the CA certificates of a PEM file, on top of the system's, for
     // every socket connected from now on, in the whole process. False when the
@@ -71,6 +88,8 @@ private:
     // The session failed: the connection ends with its reason.
     void sessionFailed();
     std::string peerName() const { return VerifyHost.empty() ? Address : VerifyHost; }
+    // The peer as the sessions kept for resumption know it.
+    std::string resumeKey(const std::string& name) const;
 
     std::unique_ptr<TlsSession> session_;
     // Written while the handshake runs; sent once it has succeeded.
@@ -82,6 +101,9 @@ private:
     // its close_notify in it. A session given away takes both along.
     bool encrypted_ = false;
     bool closeNotified_ = false;
+    bool resumed_ = false;
+    std::string refusal_;
+    bool refusalToReport_ = false;
 };
 
 } // namespace rt

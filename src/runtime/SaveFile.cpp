@@ -221,4 +221,41 @@ bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOn
     return out.Write(bytes) && out.Commit();
 }
 
+bool AppendWhole(const FolderItem& file, std::string_view bytes, bool ownerOnly) {
+    if (!file.IsValid())
+        return false;
+    const int fd = ::open(file.Path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // The file as opened, so a name swapped meanwhile is not what is changed.
+    if (ownerOnly && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 07700);
+    const off_t before = st.st_size;
+    std::size_t written = 0;
+    bool whole = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = false;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Taken back only while the file ends with this record's piece: a
+    // record another writer appended after it is left whole.
+    if (!whole && written > 0 && ::fstat(fd, &st) == 0 &&
+        st.st_size == before + static_cast<off_t>(written))
+        ::ftruncate(fd, before);
+    const bool closed = ::close(fd) == 0;
+    return whole && closed;
+}
+
 } // namespace rt

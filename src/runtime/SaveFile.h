@@ -65,4 +65,14 @@ void RemoveLeftTemporaries(const FolderItem& folder);
 // The whole file in one call, through SaveFile.
 bool WriteWholeFile(const FolderItem& file, std::string_view bytes, bool ownerOnly = false);
 
+// Appends `bytes` (a record: a log's line with its line end) to the end of
+// `file`, made when missing, whole or not at all: a write the volume cuts
+// short or refuses (a full disk, a share gone) is taken back, the file cut
+// to the length it had, so that a record is never left cut short, nor the
+// next one glued onto its piece. ownerOnly makes a new file 0600 and closes
+// an existing one to others. True when every byte is there; false leaves
+// the file as it was, unless another writer appended meanwhile, whose
+// record is never cut.
+bool AppendWhole(const FolderItem& file, std::string_view bytes, bool ownerOnly = false);
+
 } // namespace rt

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <mutex>
 #include <sys/socket.h>
 
@@ -30,18 +32,140 @@ struct TlsSession::Wire {
 
 namespace {
 
+// A session kept for the next connection to its peer, and whether a
+// connection was offered it already.
+struct KeptSession {
+    SSL_SESSION* session = nullptr;
+    bool offered = false;
+};
+
+// The sessions kept for one key, the newest first.
+struct KeptPeer {
+    std::string key;
+    std::deque<KeptSession> sessions;
+    std::uint64_t lastUse = 0;
+};
+
 // The context sessions are made from: TLS 1.2 or newer, the peer verified
 // against the system's CAs and the added ones. Remade when the added ones
-// change; a session keeps the context it was made from.
+// change; a session keeps the context it was made from. The sessions kept
+// for resumption belong to the trusted CAs in force: a change forgets them,
+// and one that a connection made under earlier CAs brings later (a TLS 1.3
+// ticket read after the change) is not kept.
 struct Contexts {
     std::mutex mutex;
     SSL_CTX* current = nullptr;
     std::vector<X509*> added;
+    std::uint64_t generation = 1;
+    std::vector<KeptPeer> kept;
+    std::uint64_t uses = 0;
+    std::function<std::string(const std::string&)> keyHook;
 };
 
 Contexts& contexts() {
     static Contexts c;
     return c;
+}
+
+// With the mutex held.
+void forgetKept(Contexts& c) {
+    for (KeptPeer& peer : c.kept)
+        for (KeptSession& k : peer.sessions)
+            SSL_SESSION_free(k.session);
+    c.kept.clear();
+}
+
+// With the mutex held: the trusted CAs changed.
+void trustChanged(Contexts& c) {
+    SSL_CTX_free(c.current);
+    c.current = nullptr;
+    ++c.generation;
+    forgetKept(c);
+}
+
+std::string keptKey(Contexts& c, const std::string& key) {
+    return c.keyHook ? c.keyHook(key) : key;
+}
+
+bool usable(SSL_SESSION* session) {
+    if (SSL_SESSION_is_resumable(session) != 1)
+        return false;
+    const long made = SSL_SESSION_get_time(session);
+    const long lasts = SSL_SESSION_get_timeout(session);
+    return made + lasts > static_cast<long>(std::time(nullptr));
+}
+
+// Keeps `session` (the reference is taken) under `key`, made under the
+// trusted CAs of `generation`.
+void keep(const std::string& key, std::uint64_t generation, SSL_SESSION* session) {
+    Contexts& c = contexts();
+    std::lock_guard lock(c.mutex);
+    if (generation != c.generation) {
+        SSL_SESSION_free(session);
+        return;
+    }
+    const std::string k = keptKey(c, key);
+    auto peer =
+        std::find_if(c.kept.begin(), c.kept.end(), [&](const KeptPeer& p) { return p.key == k; });
+    if (peer == c.kept.end()) {
+        if (c.kept.size() >= TlsSession::kKeptPeers) {
+            const auto oldest = std::min_element(
+                c.kept.begin(), c.kept.end(),
+                [](const KeptPeer& a, const KeptPeer& b) { return a.lastUse < b.lastUse; });
+            for (KeptSession& s : oldest->sessions)
+                SSL_SESSION_free(s.session);
+            c.kept.erase(oldest);
+        }
+        c.kept.push_back({k, {}, 0});
+        peer = c.kept.end() - 1;
+    }
+    peer->lastUse = ++c.uses;
+    peer->sessions.push_front({session, false});
+    while (peer->sessions.size() > TlsSession::kKeptPerPeer) {
+        SSL_SESSION_free(peer->sessions.back().session);
+        peer->sessions.pop_back();
+    }
+}
+
+// A kept session to offer under `key` (with a reference for the caller), or
+// null. A session not offered yet comes first, the newest of them: a TLS
+// 1.3 ticket is meant for one connection (a server may take it only once),
+// so connections that start together each get one of their own. Only when
+// every one was offered is the newest offered again: a TLS 1.2 session
+// serves many connections, and most servers take a ticket for its whole
+// lifetime (one that does not makes a full handshake, as without it). A
+// ticket is offered as a copy: the library spends the session a TLS 1.3
+// handshake resumed, and the kept one stays for that last resort.
+SSL_SESSION* takeKept(const std::string& key, std::uint64_t generation) {
+    Contexts& c = contexts();
+    std::lock_guard lock(c.mutex);
+    if (generation != c.generation)
+        return nullptr;
+    const std::string k = keptKey(c, key);
+    const auto peer =
+        std::find_if(c.kept.begin(), c.kept.end(), [&](const KeptPeer& p) { return p.key == k; });
+    if (peer == c.kept.end())
+        return nullptr;
+    peer->lastUse = ++c.uses;
+    std::erase_if(peer->sessions, [](const KeptSession& s) {
+        if (usable(s.session))
+            return false;
+        SSL_SESSION_free(s.session);
+        return true;
+    });
+    if (peer->sessions.empty()) {
+        c.kept.erase(peer);
+        return nullptr;
+    }
+    auto fresh = std::find_if(peer->sessions.begin(), peer->sessions.end(),
+                              [](const KeptSession& s) { return !s.offered; });
+    KeptSession& chosen = fresh != peer->sessions.end() ? *fresh : peer->sessions.front();
+    chosen.offered = true;
+    if (SSL_SESSION_get_protocol_version(chosen.session) >= TLS1_3_VERSION)
+        if (SSL_SESSION* copy = SSL_SESSION_dup(chosen.session))
+            return copy;
+    SSL_SESSION_up_ref(chosen.session);
+    return chosen.session;
 }
 
 int sessionIndex() {
@@ -140,6 +264,10 @@ SSL_CTX* makeContext(const std::vector<X509*>& added) {
     // A renegotiation asked for by the server is refused: nothing here needs
     // one, and the body's reader only reads.
     SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
+    // The sessions to resume are kept outside the library (newSession), by
+    // the connection's peer.
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, &TlsSession::newSession);
     SSL_CTX_set_default_verify_paths(ctx);
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
     for (X509* cert : added)
@@ -147,14 +275,16 @@ SSL_CTX* makeContext(const std::vector<X509*>& added) {
     return ctx;
 }
 
-// The current context, with a reference for the caller.
-SSL_CTX* takeContext() {
+// The current context, with a reference for the caller, and the trusted
+// CAs' generation it belongs to.
+SSL_CTX* takeContext(std::uint64_t& generation) {
     Contexts& c = contexts();
     std::lock_guard lock(c.mutex);
     if (!c.current)
         c.current = makeContext(c.added);
     if (c.current)
         SSL_CTX_up_ref(c.current);
+    generation = c.generation;
     return c.current;
 }
 
@@ -184,8 +314,7 @@ bool TlsSession::AddTrustedCA(const std::string& pemPath) {
     Contexts& c = contexts();
     std::lock_guard lock(c.mutex);
     c.added.insert(c.added.end(), certs.begin(), certs.end());
-    SSL_CTX_free(c.current);
-    c.current = nullptr;
+    trustChanged(c);
     return true;
 }
 
@@ -195,16 +324,45 @@ void TlsSession::ResetTrustedCAs() {
     for (X509* cert : c.added)
         X509_free(cert);
     c.added.clear();
-    SSL_CTX_free(c.current);
-    c.current = nullptr;
+    trustChanged(c);
 }
 
-std::unique_ptr<TlsSession> TlsSession::Client(const std::string& peerName) {
-    SSL_CTX* ctx = takeContext();
+void TlsSession::ForgetKeptSessions() {
+    Contexts& c = contexts();
+    std::lock_guard lock(c.mutex);
+    forgetKept(c);
+}
+
+void TlsSession::SetResumeKeyHook(std::function<std::string(const std::string&)> hook) {
+    Contexts& c = contexts();
+    std::lock_guard lock(c.mutex);
+    c.keyHook = std::move(hook);
+    forgetKept(c);
+}
+
+TlsSession::KeptSessions TlsSession::Kept() {
+    Contexts& c = contexts();
+    std::lock_guard lock(c.mutex);
+    KeptSessions k;
+    k.peers = c.kept.size();
+    for (const KeptPeer& peer : c.kept)
+        for (const KeptSession& s : peer.sessions) {
+            ++k.sessions;
+            k.bytes += static_cast<std::size_t>(std::max(0, i2d_SSL_SESSION(s.session, nullptr)));
+        }
+    return k;
+}
+
+std::unique_ptr<TlsSession> TlsSession::Client(const std::string& peerName,
+                                               const std::string& resumeKey) {
+    std::uint64_t generation = 0;
+    SSL_CTX* ctx = takeContext(generation);
     if (!ctx)
         return nullptr;
     std::unique_ptr<TlsSession> s(new TlsSession);
     s->peerName_ = peerName;
+    s->resumeKey_ = resumeKey;
+    s->generation_ = generation;
     s->ssl_ = SSL_new(ctx);
     SSL_CTX_free(ctx); // the session holds its own reference
     if (!s->ssl_)
@@ -229,6 +387,12 @@ std::unique_ptr<TlsSession> TlsSession::Client(const std::string& peerName) {
     SSL_set_default_read_buffer_len(s->ssl_, 64 * 1024);
     if (!isAddress(peerName))
         SSL_set_tlsext_host_name(s->ssl_, peerName.c_str());
+    if (!resumeKey.empty()) {
+        if (SSL_SESSION* kept = takeKept(resumeKey, generation)) {
+            SSL_set_session(s->ssl_, kept);
+            SSL_SESSION_free(kept);
+        }
+    }
     SSL_set_connect_state(s->ssl_);
     return s;
 }
@@ -238,8 +402,17 @@ TlsSession::TlsSession() {
 }
 
 TlsSession::~TlsSession() {
+    // To the library a connection freed before it sent its close_notify is
+    // a broken one: it marks the connection's session (a kept one among
+    // them) never to be resumed. A connection that stood is none such,
+    // however it was closed (after a body whose length was read, or the
+    // peer's close_notify); one that failed keeps the mark (the library
+    // also marks its session at a fatal alert).
+    if (ssl_ && state_ == State::Open)
+        SSL_set_shutdown(ssl_, SSL_get_shutdown(ssl_) | SSL_SENT_SHUTDOWN);
     // The BIOs go with the session.
     SSL_free(ssl_);
+    SSL_SESSION_free(pending_);
     --sessionCount();
 }
 
@@ -255,6 +428,19 @@ int TlsSession::verify(int ok, x509_store_ctx_st* store) {
         if (self)
             self->peerErrors_.push_back(X509_STORE_CTX_get_error(store));
     }
+    return 1;
+}
+
+int TlsSession::newSession(ssl_st* ssl, ssl_session_st* session) {
+    auto* self = static_cast<TlsSession*>(SSL_get_ex_data(ssl, sessionIndex()));
+    if (!self || self->resumeKey_.empty() || self->state_ == State::Failed)
+        return 0;
+    if (self->state_ == State::Open) {
+        keep(self->resumeKey_, self->generation_, session);
+        return 1;
+    }
+    SSL_SESSION_free(self->pending_);
+    self->pending_ = session;
     return 1;
 }
 
@@ -293,13 +479,19 @@ TlsSession::Status TlsSession::Handshake() {
     ERR_clear_error();
     const int r = SSL_do_handshake(ssl_);
     if (r == 1) {
+        resumed_ = SSL_session_reused(ssl_) == 1;
         checkPeer();
+        SSL_SESSION* pending = pending_;
+        pending_ = nullptr;
         if (!peerErrors_.empty()) {
+            SSL_SESSION_free(pending);
             state_ = State::Failed;
             errorText_.clear();
             return Status::Failed;
         }
         state_ = State::Open;
+        if (pending)
+            keep(resumeKey_, generation_, pending);
         return Status::Ok;
     }
     const int e = SSL_get_error(ssl_, r);

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 // The library's types, kept out of this header.
 struct ssl_st;
 struct bio_st;
+struct ssl_session_st;
 struct x509_store_ctx_st;
 
 namespace rt {
@@ -22,6 +25,18 @@ namespace rt {
 //     reader of its own (the body pump, on its thread) owns the connection:
 //     the ciphertext fed and not read yet comes first.
 // One thread at a time uses a session; it may pass from one to another.
+//
+// A session made with a resume key (the peer as the connection names it:
+// address, port and the name checked) offers the server a session kept
+// from an earlier connection under the same key, so that the handshake
+// needs no certificate chain nor key exchange of its own. The peer's chain
+// was verified, under the trusted CAs in force, when the kept session was
+// made; the name is checked again on every connection, resumed or not.
+// Sessions are kept only from connections whose peer checked out, once it
+// has (a TLS 1.2 session comes with the handshake, TLS 1.3 tickets after
+// it, on whatever thread reads the connection by then), at most
+// kKeptPerPeer for each of kKeptPeers keys (the least recently used key
+// goes first), and all are forgotten when the trusted CAs change.
 class TlsSession {
 public:
     enum class Status {
@@ -47,8 +62,16 @@ public:
     TlsSession& operator=(const TlsSession&) = delete;
 
     // A client session that expects a certificate for `peerName` (a host
-    // name, sent as SNI, or an address); null when the library fails.
-    static std::unique_ptr<TlsSession> Client(const std::string& peerName);
+    // name, sent as SNI, or an address); null when the library fails. With
+    // a `resumeKey` it offers a session kept under that key, and keeps what
+    // the peer gives it for the next connection (see above).
+    static std::unique_ptr<TlsSession> Client(const std::string& peerName,
+                                              const std::string& resumeKey = {});
+
+    // A server that hands out tickets gives two or so per connection: ten
+    // parallel connections each find one of their own.
+    static constexpr std::size_t kKeptPerPeer = 10;
+    static constexpr std::size_t kKeptPeers = 32;
 
     // Ciphertext the connection received.
     void Feed(const char* data, std::size_t size);
@@ -68,6 +91,8 @@ public:
     // at all: kNoPeerCertificate).
     static constexpr int kNoPeerCertificate = -1;
     const std::vector<int>& PeerErrors() const { return peerErrors_; }
+    // After the handshake: whether it resumed a kept session.
+    bool Resumed() const { return resumed_; }
 
     // Decrypts at most `room` bytes into `out`; `got` says how many (Ok).
     Status Read(char* out, std::size_t room, std::size_t& got);
@@ -98,7 +123,25 @@ public:
     // connection or a reader after its end shows here.
     static std::size_t Count();
 
+    // The kept sessions: how many keys, how many sessions, and their room
+    // as the library would store them (bytes).
+    struct KeptSessions {
+        std::size_t peers = 0;
+        std::size_t sessions = 0;
+        std::size_t bytes = 0;
+    };
+    static KeptSessions Kept();
+    // Forgets every kept session.
+    static void ForgetKeptSessions();
+    // For tests: the key a session with `resumeKey` keeps and looks up its
+    // sessions under becomes what `hook` makes of it (unset: the key).
+    static void SetResumeKeyHook(std::function<std::string(const std::string&)> hook);
+
     struct Wire;
+    // The library's call when it has a session to keep (a TLS 1.3 ticket,
+    // or a TLS 1.2 session at the handshake's end): kept at once when the
+    // peer has checked out, else held until it has. Takes the reference.
+    static int newSession(ssl_st* ssl, ssl_session_st* session);
 
 private:
     enum class State { Handshaking, Open, Failed };
@@ -119,10 +162,17 @@ private:
     bio_st* out_ = nullptr; // memory BIO of the ciphertext to send
     std::unique_ptr<Wire> wire_;
     std::string peerName_;
+    // The key its sessions are kept under (empty: none kept nor offered),
+    // and the trusted CAs' generation it was made under.
+    std::string resumeKey_;
+    std::uint64_t generation_ = 0;
+    // A session that came before the peer was checked.
+    ssl_session_st* pending_ = nullptr;
     std::vector<int> peerErrors_;
     std::string errorText_;
     State state_ = State::Handshaking;
     bool wantsWrite_ = false;
+    bool resumed_ = false;
 };
 
 } // namespace rt

@@ -33,6 +33,4 @@ public:
     static std::vector<ScriptListRow> Read(const rt::FolderItem& scriptFolder);
     // The row of one file's text.
     static ScriptListRow FromText(std::string_view text, const std::string& fileName);
-    // The tint of the odd rows.
-    static constexpr unsigned kStripe = 0xEDF3FE;
 };

@@ -1,5 +1,6 @@
 #include "single/DownloadMessages.h"
 
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 
 namespace DownloadMessages {
@@ -35,6 +36,12 @@ std::string Message(int code, const std::string& reason) {
     default:
         return reason;
     }
+}
+
+std::string StatusText(int code, const std::string& reason) {
+    if (code == DownloadErrors::SocketError)
+        return CertificateRefusal::StatusText(Message(code, ""), reason);
+    return Message(code, reason);
 }
 
 bool Retried(int code) {

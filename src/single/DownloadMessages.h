@@ -7,6 +7,10 @@ namespace DownloadMessages {
 // The message of a code; the codes without one of their own (5, 7, 8, 9 and
 // any unknown number) take the reason text of the event.
 std::string Message(int code, const std::string& reason);
+// The status line's text of a failure: its message, and for a socket error
+// whose certificate was refused (the engine's reason then names why) the
+// reasons too.
+std::string StatusText(int code, const std::string& reason);
 // Codes that are retried after the retry interval: 403, 404 and time-out.
 bool Retried(int code);
 // message + " /リトライ" + count + "/" + limit.

@@ -3,13 +3,13 @@
 #include "common/CookieStore.h"
 #include "common/HeaderValue.h"
 #include "common/RandomProxy.h"
+#include "common/WebURL.h"
 #include "net/SameNamePolicy.h"
 #include "runtime/Dictionary.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
 #include "settings/BufferSize.h"
 #include "settings/prefa.h"
-#include "transfer/CurlURL.h"
 
 #include <cstdlib>
 #include <optional>
@@ -62,11 +62,21 @@ public:
     // field held before a redirect to another origin moved it): a request
     // for another origin goes without the item's account and its cookie rows
     // that were not set for it, and without the header set's lines that
-    // carry credentials.
+    // carry credentials. Each URL is read once (WebURL::ReadingOf), and every
+    // decision takes that reading: the server the request goes to.
     template <typename Engine>
     void ApplyCommon(Engine& e, const std::string& url, const std::string& settingsURL,
                      const std::vector<std::string>& windowCookies) const {
-        const bool home = CurlURL::Origin(url) == CurlURL::Origin(settingsURL);
+        const WebURL::Reading read = WebURL::ReadingOf(url);
+        if (settingsURL == url)
+            ApplyCommon(e, read, read, windowCookies);
+        else
+            ApplyCommon(e, read, WebURL::ReadingOf(settingsURL), windowCookies);
+    }
+    template <typename Engine>
+    void ApplyCommon(Engine& e, const WebURL::Reading& url, const WebURL::Reading& settingsURL,
+                     const std::vector<std::string>& windowCookies) const {
+        const bool home = url.Origin() == settingsURL.Origin();
         e.RedirectKinsi = RedirectKinsi();
         if (Has(8))
             e.UserAgent = Field(8);

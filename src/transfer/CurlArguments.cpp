@@ -159,7 +159,9 @@ bool CurlArguments::StopsAtRedirects(const Request& r) {
 
 CurlArguments::Command CurlArguments::Probe(const Request& r) {
     Command c;
-    c.args = {"-q", "-I", "-s"};
+    // Silent, but for curl's own words on a failure (a certificate it
+    // refused).
+    c.args = {"-q", "-I", "-s", "-S"};
     addReferer(c.args, r);
     addProxy(c.args, r);
     addUserAgent(c.args, r);
@@ -178,7 +180,7 @@ CurlArguments::Command CurlArguments::Download(const Request& r) {
     } else if (!r.range.empty()) {
         add(c.args, "-r", r.range);
     } else if (r.resume) {
-        add(c.args, "-C", "-");
+        add(c.args, "-C", r.continueAt.empty() ? std::string("-") : r.continueAt);
     }
     // An ftp server's version is no HTTP validator: ftp has no If-Range, and
     // through an HTTP proxy the line would reach the proxy.

@@ -77,13 +77,16 @@ public:
         // curl lets -C take the place of -r rather than join them, so the
         // range goes as a Range line of its own, and "-C <first byte>" makes
         // curl append to the file and refuse (exit 33, writing nothing) an
-        // answer that does not begin there.
+        // answer that does not begin there. With `resume` and no range: the
+        // offset a whole file is continued from ("-C <offset>", the end it
+        // had when it was checked, in place of "-C -", the end curl finds).
         std::string continueAt;
         // Sent as If-Range with the range or the resume (never without one):
         // the version the range must come from, so that a changed file is
         // answered whole. An ftp server's version (FtpVersion) is not sent.
         std::string ifRange;
-        // -C -: continue the existing file (whole files only).
+        // -C -: continue the existing file (whole files only), from
+        // `continueAt` when it is given.
         bool resume = false;
         // --data-raw: the form text of a POST; empty for a GET.
         std::string form;

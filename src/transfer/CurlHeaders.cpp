@@ -158,3 +158,11 @@ std::string CurlHeaders::Response::RangeValidator() const {
 bool CurlHeaders::Response::LengthInvalid() const {
     return HeaderFields::ContentLength(headText(*this)).invalid;
 }
+
+bool CurlHeaders::Response::Chunked() const {
+    return HeaderFields::Chunked(headText(*this));
+}
+
+bool CurlHeaders::Response::HasLength() const {
+    return Has("Content-Length") && !Chunked();
+}

@@ -38,6 +38,12 @@ public:
         // The answer's length cannot be believed (HeaderFields::
         // ContentLength: named twice differently, or not in digits).
         bool LengthInvalid() const;
+        // The body comes in chunks (HeaderFields::Chunked), which curl
+        // decodes whatever Content-Length stands beside them.
+        bool Chunked() const;
+        // The answer announces its body's length: a Content-Length, unless
+        // the body is chunked.
+        bool HasLength() const;
     };
 
     // A head that grows past this is not read further: curl's own limits

@@ -17,7 +17,7 @@ CurlProbe::Answer CurlProbe::Read(std::string_view output, bool tunnel) {
     const auto& blocks = heads.Blocks();
     const CurlHeaders::Response& r = blocks[static_cast<std::size_t>(first)];
     a.status = r.status;
-    if (r.Has("Content-Length")) {
+    if (r.HasLength()) {
         a.hasLength = true;
         a.length = rt::Val(r.Value("Content-Length"));
     }

@@ -189,9 +189,13 @@ CurlRunCheck::OverlapVerdict CurlRunCheck::JudgeOverlap(const OverlapRun& run) {
     if (status == 200 ||
         (status == 206 && range.found && range.first == 0 && range.last == range.total - 1))
         return verdict(Kind::Whole, 0, status);
-    // A part of the range that ends before the file does: the server's file
-    // is shorter than the one on disk.
-    if (asked && range.last < run.held - 1 && run.exitCode == 0)
+    // A part of the range that ends before the file does at the last byte
+    // of the server's file: that file is shorter than the one on disk. One
+    // that ends before the end the server names for its own is a part of
+    // the server's choosing, which proves nothing (the socket engine refuses
+    // it too).
+    if (asked && range.last < run.held - 1 && run.exitCode == 0 && range.total > 0 &&
+        range.last == range.total - 1)
         return verdict(Kind::Different);
     // A part that does not say where it begins, or begins or ends
     // elsewhere, cannot be believed.
@@ -295,9 +299,9 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
             v.otherSpan = run.resumed;
             return v;
         }
-        expected = range.found                   ? range.total
-                   : last->Has("Content-Length") ? rt::Val(last->Value("Content-Length"))
-                                                 : -1;
+        expected = range.found         ? range.total
+                   : last->HasLength() ? rt::Val(last->Value("Content-Length"))
+                                       : -1;
         // curl writes as many bytes as the Content-Length announces; those
         // past the part's last byte are no part of the file.
         if (range.found && run.fileLength > expected) {
@@ -307,7 +311,7 @@ CurlRunCheck::Verdict CurlRunCheck::judged(const Run& run) {
             v.cutTo = expected;
             return v;
         }
-    } else if (run.http && last->Has("Content-Length")) {
+    } else if (run.http && last->HasLength()) {
         expected = rt::Val(last->Value("Content-Length"));
     } else if (run.probedLength > 0) {
         expected = run.probedLength;

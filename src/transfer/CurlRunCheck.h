@@ -130,11 +130,13 @@ public:
     // ends before the range, a part that does not say where it begins or
     // begins elsewhere, a part of another version than the one the file is
     // continued for) fails the item as a download would, the file as it
-    // was; a whole answer (200, a part from the first byte) is written anew;
-    // a part of the range that ends early says the server's file is shorter
-    // than the one on disk, not it; the range itself is to be compared with
-    // the file. An ftp server writes no head: what curl got of the range is
-    // compared.
+    // was; a whole answer (200, a part from the first byte) is the whole
+    // file (OverlapProof::WhenWhole); a part of the range that ends early at
+    // the last byte of the server's file says that file is shorter than the
+    // one on disk, not it, while one that ends before the end the server
+    // names is refused as the socket engine refuses it; the range itself is
+    // to be compared with the file. An ftp server writes no head: what curl
+    // got of the range is compared.
     struct OverlapRun {
         int exitCode = 0;
         std::string heads;

@@ -1,8 +1,8 @@
 #include "transfer/CurlURL.h"
 
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "net/DownloadTarget.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include <array>
@@ -60,5 +60,5 @@ bool CurlURL::PortUsable(std::string_view url) {
 }
 
 std::string CurlURL::Origin(std::string_view url) {
-    return URIed::Origin(WebURL::ReadKeepingLevels(url));
+    return WebURL::ReadingOf(url).Origin();
 }

@@ -6,11 +6,13 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/FileNotes.h"
+#include "net/JoinedSegments.h"
 #include "net/NameSafety.h"
 #include "settings/prefa.h"
 #include "transfer/FileCheck.h"
 #include "transfer/JointModule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -44,19 +46,18 @@ bool isFile(const rt::FolderItem& item) {
     return item.IsValid() && item.Exists() && !item.Directory();
 }
 
-// Cuts segment 0 back to its own bytes unless the joined file has been put in
-// place, so that a join that fails, or that a stop or the program's end kills
-// at any point before its move, leaves the five segments as they were.
+// Unless the joined file has been put in place, segment 0 is let go of as it
+// stands when the join ends, also when a stop or the program's end kills it
+// at any point before its move: it holds the segments appended whole (an
+// append cut off midway is taken back by the append itself), and where a
+// store keeps its notes they speak of it as it is, for the next start to go
+// on from.
 class SegmentZeroGuard {
 public:
-    explicit SegmentZeroGuard(const rt::FolderItem& file) : file_(file), length_(file.Length()) {}
+    explicit SegmentZeroGuard(const rt::FolderItem& file) : file_(file) {}
     ~SegmentZeroGuard() {
-        if (done)
-            return;
-        std::error_code ec;
-        std::filesystem::resize_file(file_.Path(), static_cast<std::uintmax_t>(length_), ec);
-        // Its own bytes again, as its notes speak of them.
-        FileNotes::LetGo(file_);
+        if (!done)
+            FileNotes::LetGo(file_);
     }
     SegmentZeroGuard(const SegmentZeroGuard&) = delete;
     SegmentZeroGuard& operator=(const SegmentZeroGuard&) = delete;
@@ -65,7 +66,6 @@ public:
 
 private:
     const rt::FolderItem file_;
-    std::int64_t length_;
 };
 
 // Whether the file system of `folder` keeps a file unlinked while open as a
@@ -159,13 +159,15 @@ FileJointThread::Outcome FileJointThread::joinInPlace(const rt::FolderItem& down
 }
 
 void FileJointThread::removeSegments(const rt::FolderItem& folder) {
-    // Unlinking a big file frees its blocks and drops its cached pages there
-    // and then, a tenth of a second per segment on the GUI thread. A file
-    // still open is only unnamed: its blocks go when the last descriptor
-    // closes, and those are closed on a thread of their own. A file system
-    // in user space (a memory stick's exFAT through FUSE) keeps such a file
-    // as a hidden one in its folder instead, and the folder could not go:
-    // there each segment is closed before it is unlinked.
+    // The appends have removed the segments by now; whatever is left of
+    // them or beside them goes here. Unlinking a big file frees its blocks
+    // and drops its cached pages there and then, a tenth of a second per
+    // file on the GUI thread. A file still open is only unnamed: its blocks
+    // go when the last descriptor closes, and those are closed on a thread
+    // of their own. A file system in user space (a memory stick's exFAT
+    // through FUSE) keeps such a file as a hidden one in its folder instead,
+    // and the folder could not go: there each file is closed before it is
+    // unlinked.
     const bool hides = hidesUnlinkedOpenFiles(p_inF[1].Parent());
     std::vector<int> held;
     for (int i = 1; i <= 4; ++i) {
@@ -206,14 +208,41 @@ void FileJointThread::closeLater(std::vector<int> held) {
     }
 }
 
-bool FileJointThread::segmentsReady() const {
-    std::string version;
+std::array<rt::FolderItem, 5> FileJointThread::segmentFiles() const {
+    return {p_outF, p_inF[1], p_inF[2], p_inF[3], p_inF[4]};
+}
+
+bool FileJointThread::SegmentsWhole() const {
+    const std::array<rt::FolderItem, 5> segments = segmentFiles();
+    const int through = JoinedSegments::Through(segments, p_SegmentLength);
+    std::int64_t held = 0;
+    for (int i = 0; i <= through; ++i)
+        held += std::max<std::int64_t>(0, p_SegmentLength[static_cast<std::size_t>(i)]);
     for (int i = 0; i <= 4; ++i) {
-        const rt::FolderItem& segment = i == 0 ? p_outF : p_inF[i];
+        if (i >= 1 && i <= through)
+            continue;
+        const rt::FolderItem& segment = segments[static_cast<std::size_t>(i)];
+        const std::int64_t length = p_SegmentLength[static_cast<std::size_t>(i)];
         if (!isFile(segment))
             return false;
-        if (p_SegmentLength[i] >= 0 && segment.Length() != p_SegmentLength[i])
+        if (length < 0)
+            continue;
+        if (i == 0 ? segment.Length() < held : segment.Length() != length)
             return false;
+    }
+    return true;
+}
+
+bool FileJointThread::segmentsReady() const {
+    if (!SegmentsWhole())
+        return false;
+    const int through = JoinedSegments::Through(segmentFiles(), p_SegmentLength);
+    std::string version;
+    for (int i = 0; i <= 4; ++i) {
+        // Appended: segment 0 speaks for it.
+        if (i >= 1 && i <= through)
+            continue;
+        const rt::FolderItem& segment = i == 0 ? p_outF : p_inF[i];
         // A segment another item began holds none of this item's bytes.
         if (!OwnFile::Pending(segment, Owner.key, Owner.holder))
             return false;
@@ -230,12 +259,53 @@ bool FileJointThread::segmentsReady() const {
 }
 
 bool FileJointThread::appendSegments() {
-    SegmentZeroGuard guard(p_outF);
+    // The segments a join cut off has appended already stay in segment 0;
+    // the rest go on from the end of them.
+    const int through = JoinedSegments::Through(segmentFiles(), p_SegmentLength);
+    const bool sized = std::all_of(p_SegmentLength.begin(), p_SegmentLength.end(),
+                                   [](std::int64_t length) { return length >= 0; });
+    std::int64_t end = 0;
+    for (int i = 0; i <= through; ++i)
+        end += p_SegmentLength[static_cast<std::size_t>(i)];
+    for (int i = through + 1; i <= 4; ++i) {
+        if (!appendOne(i, sized ? end : -1))
+            return false;
+        FileNotes::Dropped(p_inF[static_cast<std::size_t>(i)]);
+        // Where a store keeps segment 0's notes, they speak of it with this
+        // segment appended: a program killed from here on leaves it proven.
+        FileNotes::LetGo(p_outF);
+        FileNotes::Writing(p_outF);
+        end += p_SegmentLength[static_cast<std::size_t>(i)];
+        passing(Point::SegmentAppended);
+    }
+    return true;
+}
+
+bool FileJointThread::appendOne(int i, std::int64_t at) {
+    const rt::FolderItem source = p_inF[static_cast<std::size_t>(i)];
+    const rt::FolderItem dest = p_outF;
+    // Whatever segment 0 holds past the segments appended whole (an append
+    // the program's end cut off midway) goes first; the segment goes once
+    // appended, before the next one is copied, so that its room is free
+    // again for that. One that cannot be removed stays: segment 0 then does
+    // not speak for it, and the next join appends it again.
+    auto append = [source, dest, at](const std::function<bool()>& more) {
+        if (at >= 0 && dest.Length() > at) {
+            std::error_code ec;
+            std::filesystem::resize_file(dest.Path(), static_cast<std::uintmax_t>(at), ec);
+            if (ec)
+                return false;
+        }
+        if (!JointModule::Append(source, dest, JointModule::Copy::Kernel, more))
+            return false;
+        ::unlink(source.Path().c_str());
+        return true;
+    };
     // The bytes are copied on a thread of the join's own, so that the
     // window's thread only waits for the end of the copy, its event loop
     // turning on however long the volume takes to write them. A kill (a
     // stop, the program's end) stops the copy at its next step and waits
-    // for it; the guards put segment 0 back as it was.
+    // for it; the append puts segment 0 back as it was.
     struct Copier {
         rt::Wakeup ended;
         std::atomic<bool> stop{false};
@@ -248,26 +318,22 @@ bool FileJointThread::appendSegments() {
         }
     } copier;
     try {
-        copier.thread = std::thread([&copier, in = p_inF, out = p_outF] {
-            bool ok = true;
-            for (int i = 1; i <= 4 && ok; ++i)
-                ok = JointModule::Append(in[static_cast<std::size_t>(i)], out,
-                                         JointModule::Copy::Kernel, [&copier] {
-                                             passing(Point::Copying);
-                                             return !copier.stop.load();
-                                         });
-            copier.ok = ok;
+        copier.thread = std::thread([&copier, append] {
+            copier.ok = append([&copier] {
+                passing(Point::Copying);
+                return !copier.stop.load();
+            });
             copier.ended.Raise();
         });
     } catch (const std::system_error&) {
         // No thread to be had: the copy goes step by step on this one.
-        for (int i = 1; i <= 4; ++i) {
-            if (!JointModule::MG_Joint(p_inF[static_cast<std::size_t>(i)], p_outF))
-                return false;
+        const bool ok = append([] {
             rt::yieldToLoop();
-        }
-        guard.done = true;
-        return true;
+            return true;
+        });
+        if (!ok)
+            LogModule::MG_ErrorLogPrint("Error<MG_Joint>");
+        return ok;
     }
     const bool waited = copier.ended.Wait();
     copier.stop = !waited;
@@ -277,7 +343,6 @@ bool FileJointThread::appendSegments() {
             LogModule::MG_ErrorLogPrint("Error<MG_Joint>");
         return false;
     }
-    guard.done = true;
     return true;
 }
 

@@ -19,10 +19,15 @@
 //   1. Checks that the five segments exist as files, were begun by the item
 //      (OwnFile) and, where p_SegmentLength gives one, have that length, and
 //      that those that name the version of the file they were begun for
-//      (BegunVersion) name one. A missing, short or foreign segment, or one
-//      of another version, fails the join before anything is changed.
+//      (BegunVersion) name one; segments an earlier join appended to segment
+//      0 and removed count as there where segment 0 holds them
+//      (JoinedSegments). A missing, short or foreign segment, or one of
+//      another version, fails the join before anything is changed.
 //   2. Appends segments 1 to 4, in order, to segment 0 (JointModule), on a
-//      thread of its own while the window's thread goes on.
+//      thread of its own while the window's thread goes on, each from the
+//      end of the segments before it (an append cut off midway is taken
+//      back), and removes each once it is appended, so that the join never
+//      needs room for more than the file and one segment.
 //   3. With Pref.FileComment 1, writes the item's URL (without credentials)
 //      as the joined file's comment.
 //   4. With a non-empty p_CRC, checks the joined file (FileCheck) and waits
@@ -37,19 +42,21 @@
 //   6. With Pref.ModifiedDate 1 and a date from the server, gives the joined
 //      file that modification date, then notes it the item's whole file
 //      (OwnFile::Finished).
-//   7. Deletes segments 1 to 4 and the segments' folder with anything left in
-//      it; after a match shows "検証完了  CRC/MD5ハッシュ値が一致しました".
+//   7. Deletes the segments' folder with anything left in it; after a match
+//      shows "検証完了  CRC/MD5ハッシュ値が一致しました".
 //   8. Tells the window how it ended (MP_SegmentJointAllComplete), on the main
 //      stack. That call is the body's last act: the window may release the
 //      thread in it.
 //
 // A join that ends before its move (a failed append or move, or a kill at any
 // point where it gives way to the event loop, as a stop or the program's end
-// brings) cuts segment 0 back to its own bytes: the five segments stay as
-// they were, nothing lacking a segment's bytes is ever passed off as the
-// file, and the next start joins them again. From the move to the report the
-// join never gives way, so a stop finds the file either not moved or moved
-// and reported; a kill while the report waits for the main stack lets it run
+// brings, or the program killed outright) keeps what it has done: segment 0
+// holds the segments appended whole, the others stay beside it as they were,
+// and the next start goes on from there, fetching none of them again;
+// nothing lacking a segment's bytes is ever passed off as the file, and no
+// segment's bytes are appended twice. From the move to the report the join
+// never gives way, so a stop finds the file either not moved or moved and
+// reported; a kill while the report waits for the main stack lets it run
 // first.
 class FileJointThread : public rt::Thread {
 public:
@@ -61,8 +68,8 @@ public:
         // Joined, but the checksum differed: the file is deleted.
         ChecksumMismatch,
         // Not joined: a segment missing, short or unreadable, an append or
-        // the move failed. The segments stay as they were in the segments'
-        // folder; the window shows its segment joining error.
+        // the move failed. The segments' folder keeps what the join has
+        // done; the window shows its segment joining error.
         Failed,
     };
 
@@ -119,6 +126,9 @@ public:
         // Between two steps of the appends' copy, on the copy's own thread
         // (the join's thread waits meanwhile).
         Copying,
+        // A segment is appended to segment 0 and removed; passed once for
+        // each segment appended.
+        SegmentAppended,
         // Segments 1 to 4 are appended to segment 0.
         Appended,
         // Before each try of the move into the download folder.
@@ -140,6 +150,12 @@ public:
     // all are taken.
     static rt::FolderItem FreeName(const rt::FolderItem& folder, const std::string& name);
 
+    // Whether the segment files show the whole file, ready to be joined:
+    // each segment there with its length in p_SegmentLength, or appended to
+    // segment 0 by a join cut off since (JoinedSegments::Through); segment 0
+    // may hold part of an append cut off, which the join takes back.
+    bool SegmentsWhole() const;
+
 protected:
     void Execute() override { Event_Run(); }
     void Event_Run();
@@ -147,14 +163,21 @@ protected:
 private:
     static void passing(Point point);
     bool segmentsReady() const;
+    // Segment 0, then segments 1 to 4.
+    std::array<rt::FolderItem, 5> segmentFiles() const;
+    // Appends segment `i` to segment 0 from its byte `at` (-1: its end),
+    // cutting off whatever it holds past that, and removes the segment;
+    // false when the append failed or the join was killed meanwhile (segment
+    // 0 then as it was at `at`).
+    bool appendOne(int i, std::int64_t at);
     // Steps 1 to 5: the joined file put in place, or Failed with the five
     // segments as they were (or ChecksumMismatch with the joined file gone).
     Outcome joinInPlace(const rt::FolderItem& downloadFolder);
     bool appendSegments();
     rt::FolderItem moveIntoDownloadFolder(const rt::FolderItem& folder);
-    // Deletes segments 1 to 4 (appended to segment 0 by now) and, when
-    // given, `folder` with anything left in it; without giving way to the
-    // event loop.
+    // Deletes what is left of segments 1 to 4 (appended to segment 0 by
+    // now) and, when given, `folder` with anything left in it; without
+    // giving way to the event loop.
     void removeSegments(const rt::FolderItem& folder);
     Outcome checkSum(const rt::FolderItem& joined);
     // Closes the descriptors on a thread of their own.

@@ -7,17 +7,20 @@
 #include "common/MimeTypes.h"
 #include "common/TextCharset.h"
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadTarget.h"
 #include "net/FileNameGuess.h"
 #include "net/FileNotes.h"
 #include "net/HttpExchange.h"
+#include "net/JoinedSegments.h"
 #include "net/NameSafety.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
-#include "net/WebURL.h"
+#include "net/SaveVolume.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
@@ -197,6 +200,7 @@ void curlShell::MP_Initialize() {
     lengthBefore_ = 0;
     proving_ = false;
     ownedBefore_ = false;
+    seen_ = {};
     overlapProven_ = false;
     askFrom_ = 0;
     overlapVersion_.clear();
@@ -269,9 +273,11 @@ void curlShell::MP_Error(int code, int status) {
 void curlShell::fail(int code, int status, bool otherBytes) {
     const std::string name = FileName;
     const std::string url = GetURL;
+    const std::string refused = std::exchange(refusal_, std::string());
     MP_Initialize();
     AnsweredOtherBytes = otherBytes;
-    DownloadError(code, name, url, DownloadErrors::FailureReason(code, status));
+    DownloadError(code, name, url,
+                  refused.empty() ? DownloadErrors::FailureReason(code, status) : refused);
 }
 
 void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
@@ -297,6 +303,8 @@ void curlShell::MP_DownloadProcess(int percent, const std::string& sizes,
 void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& folder,
                                  const std::string& proxy, int proxyPort,
                                  const std::string& referer) {
+    if (starts_ == 0)
+        OwnPartGoneOn = {};
     // A server that redirects in a circle would start the item over forever.
     if (++starts_ > kMaxStarts) {
         MP_Error(DownloadErrors::TooManyRedirects, 0);
@@ -308,26 +316,34 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     Owner.Default(url, this);
     const CurlURL::Credentials credentials = CurlURL::TakeCredentials(url);
     GetURL = credentials.url;
+    // The URL read once, as it is fetched: its origin scopes the account and
+    // the cookies below.
+    const WebURL::Reading read = WebURL::ReadingOf(GetURL);
+    // A host browsers refuse to ask for is not asked for.
+    if (read.valid && read.asciiHost.empty()) {
+        MP_Error(DownloadErrors::BadURL, 0);
+        return;
+    }
     std::string savedId;
     std::string savedPass;
     if (credentials.found) {
         AuthorizationID = credentials.id;
         AuthorizationPass = credentials.pass;
         AuthorizationOption = 1;
-        credentialOrigin_ = CurlURL::Origin(GetURL);
-    } else if (SavedAccounts && myglobal::MG_Authorization(GetURL, savedId, savedPass)) {
+        credentialOrigin_ = read.Origin();
+    } else if (SavedAccounts && myglobal::MG_Authorization(read, savedId, savedPass)) {
         // A redirect may lead to another origin, or to another part of the
         // same one, with an account of its own.
         AuthorizationID = std::move(savedId);
         AuthorizationPass = std::move(savedPass);
-        credentialOrigin_ = CurlURL::Origin(GetURL);
+        credentialOrigin_ = read.Origin();
     } else if (credentialOrigin_.empty()) {
-        credentialOrigin_ = CurlURL::Origin(GetURL);
+        credentialOrigin_ = read.Origin();
     }
     if (cookieOrigin_.empty())
-        cookieOrigin_ = CurlURL::Origin(GetURL);
+        cookieOrigin_ = read.Origin();
     if (firstOrigin_.empty())
-        firstOrigin_ = CurlURL::Origin(GetURL);
+        firstOrigin_ = read.Origin();
     TrueFileName = CurlURL::LastPart(GetURL);
     if (!BunkatuCheck) {
         FileName = SaveFileName.empty() ? NameSafety::CleanName(TrueFileName) : saveName();
@@ -343,8 +359,13 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     }
     // The socket engine refuses such a URL as well; curl would stop with a
     // code of its own, after the folder steps. The report names the URL and
-    // the name, as every failure of the start does.
-    if (!CurlURL::PortUsable(GetURL)) {
+    // the name, as every failure of the start does. So is an http or https
+    // URL the socket engine takes for no URL to fetch (nothing after its host
+    // as written, "http:\\host\x"): curl would read it its own way, at
+    // another host than the one its account and cookies are chosen for.
+    if (!CurlURL::PortUsable(GetURL) ||
+        (WebURL::IsWebScheme(WebURL::SchemeOf(GetURL)) &&
+         DownloadTarget::Parse(GetURL, "", 0, false).error == DownloadErrors::BadURL)) {
         MP_Error(DownloadErrors::BadURL, 0);
         return;
     }
@@ -355,7 +376,7 @@ void curlShell::MP_DownloadStart(const std::string& url, const rt::FolderItem& f
     DownloadFolder = folder;
     if (!root_.IsValid())
         root_ = folder;
-    if (!folder.IsValid() || !folder.Directory() || folder.Locked()) {
+    if (!SaveVolume::Usable(folder) || folder.Locked()) {
         MP_Error(DownloadErrors::FolderUnusable, 0);
         return;
     }
@@ -435,8 +456,9 @@ void curlShell::commandEnded(const std::string& output, int exitCode) {
 
 void curlShell::probeEnded(const std::string& output, int exitCode) {
     // The probe runs silent (-s): a host that cannot be reached shows only in
-    // curl's exit status. A probe kept from following a redirect ends with
-    // 47 at it, and the engine follows it.
+    // curl's exit status, and in its one line of words (-S), which name a
+    // certificate it refused. A probe kept from following a redirect ends
+    // with 47 at it, and the engine follows it.
     // A server may refuse HEAD alone (presigned storage URLs, download
     // scripts answer it 403 or 404, or close without a word) and answer GET
     // with the file: a refused or failed HEAD says nothing about the file,
@@ -445,6 +467,7 @@ void curlShell::probeEnded(const std::string& output, int exitCode) {
     const bool headFailed = exitCode == kCurlEmptyReply && !isFtp(GetURL);
     if (exitCode != 0 && !(exitCode == 47 && stopsAtRedirects_) && !headFailed) {
         const CurlRunCheck::ExitFailure f = CurlRunCheck::OfExit(exitCode);
+        refusal_ = CertificateRefusal::ReportCurl(exitCode, output, GetURL);
         MP_Error(exitCode == -1 ? DownloadErrors::SocketError : f.code, f.status);
         return;
     }
@@ -670,12 +693,15 @@ void curlShell::runDownload(bool resume) {
     const bool onDisk =
         DownloadItem.Exists() && !DownloadItem.Directory() && DownloadItem.Length() > 0;
     continuedFor_.clear();
-    lengthBefore_ = onDisk ? static_cast<double>(DownloadItem.Length()) : 0;
+    // The file as the check begins: the continue finds it so (Unmoved).
+    seen_ = OverlapProof::LookAt(DownloadItem);
+    lengthBefore_ = onDisk ? static_cast<double>(seen_.length) : 0;
     const bool proven = std::exchange(overlapProven_, false);
     // Known without a request not to be the server's file.
     bool otherFile = false;
     if (!BunkatuCheck && onDisk && resume) {
-        if (isFtp(GetURL) && OwnFile::Read(DownloadItem).owner != Owner.key) {
+        ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
+        if (isFtp(GetURL) && !ownedBefore_) {
             // A file the item did not begin names no version of an ftp
             // server's: its last bytes alone tell whether it is the server's
             // file, and one longer than that is not.
@@ -693,11 +719,17 @@ void curlShell::runDownload(bool resume) {
             // never passes for that version.
             if (resume) {
                 const std::optional<std::string> version =
-                    BegunVersion::ContinuedFor(DownloadItem, IfRange, probeValidator_);
-                if (version)
+                    OverlapProof::ContinuedFor(DownloadItem, Owner.key, IfRange, probeValidator_);
+                if (version) {
                     continuedFor_ = *version;
-                else
+                } else if (OverlapProof::WhenDifferent(ownedBefore_) ==
+                           OverlapProof::Otherwise::ChooseAgain) {
+                    // Not the item's: never written anew in place.
+                    chooseAgain();
+                    return;
+                } else {
                     resume = false;
+                }
             }
         }
         // The overlap proved the bytes of the version its answer named.
@@ -707,7 +739,6 @@ void curlShell::runDownload(bool resume) {
     if (!BunkatuCheck && onDisk && resume && !proven &&
         (otherFile ||
          !OverlapProof::Proven(DownloadItem, Owner.key, continuedFor_, probeValidator_))) {
-        ownedBefore_ = OwnFile::Read(DownloadItem).owner == Owner.key;
         if (otherFile)
             overlapDiffers();
         else
@@ -736,8 +767,17 @@ void curlShell::runDownload(bool resume) {
     segmentHeld_ = 0;
     if (BunkatuCheck) {
         const double whole = ID == 0 ? SegmentSize + 1 : SegmentSize;
-        const std::optional<double> held =
-            BegunVersion::SegmentHeld(DownloadItem, Owner.key, Owner.holder, IfRange, whole);
+        const std::optional<double> held = BegunVersion::SegmentHeld(
+            DownloadItem, Owner.key, Owner.holder, IfRange, {ID == 0 ? 0 : StartFileSize, whole});
+        if (held && whole > 0 && *held >= whole && JoinedSegments::Gone(DownloadItem)) {
+            // Appended to segment 0 by a join cut off since: whole there, and
+            // the empty file the claim made of its name goes again.
+            segmentHeld_ = *held;
+            heads_.reset();
+            claim_.Release();
+            finishFile("");
+            return;
+        }
         std::error_code ec;
         // An empty file is left as it is: a truncated file is written out
         // at its close on ext4.
@@ -790,6 +830,10 @@ void curlShell::runDownload(bool resume) {
     resumed_ = !BunkatuCheck && resume;
     CurlArguments::Request r =
         request(p_RedirectURL.empty() ? URIed::MG_RequestTarget(GetURL) : p_RedirectURL);
+    // A file on disk goes on from the end it had when it was checked, not
+    // from whatever end curl finds when it starts.
+    if (resumed_ && onDisk)
+        r.continueAt = wholeNumber(lengthBefore_);
     if (BunkatuCheck) {
         // The range goes on after the bytes the segment's file holds.
         const std::string first = wholeNumber((ID == 0 ? 0 : StartFileSize) + segmentHeld_);
@@ -829,7 +873,8 @@ void curlShell::runDownload(bool resume) {
 }
 
 std::string curlShell::runIfRange() const {
-    return BunkatuCheck ? IfRange : OverlapProof::IfRange(DownloadItem, IfRange, continuedFor_);
+    return BunkatuCheck ? IfRange
+                        : OverlapProof::IfRange(DownloadItem, Owner.key, IfRange, continuedFor_);
 }
 
 double curlShell::rangeBase() const {
@@ -911,9 +956,11 @@ void curlShell::overlapEnded(int exitCode) {
         return;
     }
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Whole) {
-        // The server grants no range: the file is fetched again, written
-        // anew from the whole answer, as for any resume it does not grant.
-        runDownload(false);
+        // The server grants no range: the file is fetched again, whole. The
+        // item's own part is written anew with it, as for any resume the
+        // server does not grant; another's file gets it under the name
+        // chosen again.
+        wholeAnswered();
         return;
     }
     if (v.kind == CurlRunCheck::OverlapVerdict::Kind::Different ||
@@ -928,6 +975,16 @@ void curlShell::overlapEnded(int exitCode) {
         // on after them, or a whole segment is complete without more.
         overlapProven_ = true;
         runDownload(true);
+        return;
+    }
+    // The file must still be the one whose bytes were compared as the
+    // continue goes on with it (or finds it whole).
+    if (!OverlapProof::Unmoved(DownloadItem, seen_, static_cast<std::int64_t>(askFrom_),
+                               std::string_view(bytes).substr(
+                                   0, static_cast<std::size_t>(lengthBefore_ - askFrom_)))) {
+        LogModule::MG_ErrorLogPrint("curlShell file changed during the check<" + FileName + ">");
+        claim_.Release();
+        fail(DownloadErrors::FileUnusable, 0, false);
         return;
     }
     if (!v.validator.empty())
@@ -961,6 +1018,10 @@ void curlShell::overlapDiffers() {
         runDownload(false);
         return;
     }
+    chooseAgain();
+}
+
+void curlShell::chooseAgain() {
     // Another's file (the user's, or one this program cannot tie to the
     // item) is never written over in place: the download chooses its file
     // again (a numbered name under the resuming policy, both files staying
@@ -970,6 +1031,13 @@ void curlShell::overlapDiffers() {
     claim_.Release();
     StartOK = false;
     MP_DownloadStart2("");
+}
+
+void curlShell::wholeAnswered() {
+    if (OverlapProof::WhenWhole(ownedBefore_) == OverlapProof::Otherwise::BeginAnew)
+        runDownload(false);
+    else
+        chooseAgain();
 }
 
 void curlShell::provenWhole() {
@@ -1088,8 +1156,8 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
     }
     if (v.anew) {
         // The server sent the whole file instead of the rest, and curl would
-        // not add it to the part: it is fetched again, written anew.
-        runDownload(false);
+        // not add it to the part: it is fetched again, whole.
+        wholeAnswered();
         return;
     }
     if (!BunkatuCheck) {
@@ -1111,6 +1179,7 @@ void curlShell::downloadEnded(const std::string& output, int exitCode) {
         // curl could not be started in a folder that is there: no curl.
         if (exitCode == -1 && DownloadFolder.Directory())
             code = DownloadErrors::SocketError;
+        refusal_ = CertificateRefusal::ReportCurl(exitCode, output, GetURL);
         fail(code, v.status, v.otherBytes);
         return;
     }
@@ -1282,6 +1351,7 @@ bool curlShell::MP_FileCheck() {
     }
     FileName = choice.file.Name();
     ReplaceName = choice.replaces;
+    OwnPartGoneOn = choice.own ? choice.file : rt::FolderItem();
     replaceChosen_ = !ReplaceName.empty();
     if (replaceChosen_) {
         // The old file stays until the new one is whole, and no one else

@@ -2,6 +2,7 @@
 #include "net/ChallengeRealms.h"
 #include "net/EngineHooks.h"
 #include "net/FileClaims.h"
+#include "net/OverlapProof.h"
 #include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Event.h"
@@ -194,6 +195,12 @@ public:
     // rest. Set as a run ends; kept by MP_Initialize (so the owner reads it
     // after an error), cleared when the next run starts.
     std::string FileValidator;
+    // The item's own part the last item's start went on with (a numbered
+    // part, a part written aside), kept after the reset until the next
+    // item: the owner holds it across the item's tries (ItemFiles) also
+    // when a try failed before its first byte (a refused continue).
+    // Invalid for none; never a segment.
+    rt::FolderItem OwnPartGoneOn;
     // Segment number 0 to 4.
     int ID = 0;
     // The absolute redirect target the probe found.
@@ -323,6 +330,12 @@ private:
     void overlapEnded(int exitCode);
     // The file's last bytes are not the server's: nothing was written to it.
     void overlapDiffers();
+    // A file the item does not own is never continued nor written anew in
+    // place: the download chooses its file again (OverlapProof::
+    // ChosenAgainUnder) and starts over.
+    void chooseAgain();
+    // A continue answered with the whole file (OverlapProof::WhenWhole).
+    void wholeAnswered();
     // The overlap reached the server's last byte: the file is its whole.
     void provenWhole();
     // curl stopped at a redirect it was kept from following (exit 47): the
@@ -375,6 +388,8 @@ private:
     // The command under way stops at a redirect instead of following it
     // (CurlArguments::StopsAtRedirects): the engine follows it.
     bool stopsAtRedirects_ = false;
+    // curl's words for a certificate it refused, for the next DownloadError.
+    std::string refusal_;
     int starts_ = 0;
     // The download command continues an existing file.
     bool resumed_ = false;
@@ -392,6 +407,9 @@ private:
     // named one.
     bool proving_ = false;
     bool ownedBefore_ = false;
+    // The file as its length was read (OverlapProof::Look): the continue
+    // after a check goes on only with the file unmoved since.
+    OverlapProof::Look seen_;
     bool overlapProven_ = false;
     double askFrom_ = 0;
     std::string overlapVersion_;

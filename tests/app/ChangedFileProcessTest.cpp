@@ -183,7 +183,9 @@ TEST_P(SameURLAgainProcessTest, EveryItemThatEndsHasItsHistoryLine) {
     };
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string f = base + "/f.bin";
-    auto logged = [&](const std::string& url) { return bm::test::LinesFor(history(), url).size(); };
+    auto logged = [&](const std::string& url) {
+        return bm::test::LinesFor(history(), url).size();
+    };
 
     startFirst();
     const Run once = run({row.window, QString::fromStdString(f)});
@@ -286,9 +288,8 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
     const bool ok = lines.back().find("\tOK\t") != std::string::npos;
     EXPECT_TRUE(ok) << lines.back();
     if (ok) {
-        const std::string name = lines.back().find("\tOK\tf1.bin\t") != std::string::npos
-                                     ? "f1.bin"
-                                     : "f.bin";
+        const std::string name =
+            lines.back().find("\tOK\tf1.bin\t") != std::string::npos ? "f1.bin" : "f.bin";
         EXPECT_TRUE(bm::test::readFileBytes(downloads + "/" + name) == v2)
             << "logged OK, but " << name << " is not the second version whole";
         // The user's part, which nothing ties to the item, stays as it was.
@@ -298,6 +299,159 @@ TEST_P(UnprovenPartProcessTest, IsNeverSplicedWithAnotherVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnprovenPartProcessTest, ::testing::ValuesIn(kUnprovenPartRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the server answers the check of a user's file (a range request for
+// its last bytes), or what the user's file is.
+enum class UsersFileCase {
+    // Every range answered with the whole file (200), with a length or
+    // ended by its close; the user's file is the server's first bytes, or
+    // other bytes longer than the server's file.
+    Whole,
+    WholeByClose,
+    LongerAnsweredWhole,
+    // A user's copy of other bytes of the server's length, whose check is
+    // refused with 416 and that length.
+    CopyAnswered416,
+    // The server's first bytes, whose check is answered with a part of
+    // 1000 bytes naming the server's length.
+    AnsweredShort,
+    // The first bytes of version 1 noted as begun for it and naming no item
+    // (an older release's file, a copy that took its notes along), while
+    // the server has version 2.
+    VersionNoteWithoutItem,
+};
+
+struct UsersFileRow {
+    const char* name;
+    const char* window;
+    bool curl;
+    UsersFileCase kind;
+};
+void PrintTo(const UsersFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const UsersFileRow kUsersFileRows[] = {
+    {"MultiWindowSocketAnsweredWhole", "--uamw", false, UsersFileCase::Whole},
+    {"MultiWindowCurlAnsweredWhole", "--uamw", true, UsersFileCase::Whole},
+    {"SingleWindowSocketAnsweredWhole", "--uasw", false, UsersFileCase::Whole},
+    {"SingleWindowCurlAnsweredWhole", "--uasw", true, UsersFileCase::Whole},
+    {"MultiWindowSocketAnsweredWholeByClose", "--uamw", false, UsersFileCase::WholeByClose},
+    {"MultiWindowCurlAnsweredWholeByClose", "--uamw", true, UsersFileCase::WholeByClose},
+    {"SingleWindowSocketLongerAnsweredWhole", "--uasw", false, UsersFileCase::LongerAnsweredWhole},
+    {"SingleWindowCurlLongerAnsweredWhole", "--uasw", true, UsersFileCase::LongerAnsweredWhole},
+    {"MultiWindowSocketCopyAnswered416", "--uamw", false, UsersFileCase::CopyAnswered416},
+    {"MultiWindowCurlCopyAnswered416", "--uamw", true, UsersFileCase::CopyAnswered416},
+    {"SingleWindowSocketCopyAnswered416", "--uasw", false, UsersFileCase::CopyAnswered416},
+    {"MultiWindowSocketAnsweredShort", "--uamw", false, UsersFileCase::AnsweredShort},
+    {"MultiWindowCurlAnsweredShort", "--uamw", true, UsersFileCase::AnsweredShort},
+    {"SingleWindowCurlAnsweredShort", "--uasw", true, UsersFileCase::AnsweredShort},
+    {"MultiWindowSocketVersionNoteWithoutItem", "--uamw", false,
+     UsersFileCase::VersionNoteWithoutItem},
+    {"MultiWindowCurlVersionNoteWithoutItem", "--uamw", true,
+     UsersFileCase::VersionNoteWithoutItem},
+    {"SingleWindowSocketVersionNoteWithoutItem", "--uasw", false,
+     UsersFileCase::VersionNoteWithoutItem},
+    {"SingleWindowCurlVersionNoteWithoutItem", "--uasw", true,
+     UsersFileCase::VersionNoteWithoutItem},
+};
+
+class UsersFileProcessTest : public app_test::ProgramProcessTest,
+                             public ::testing::WithParamInterface<UsersFileRow> {};
+
+// A user's file of the item's name lies in the download folder under the
+// resuming policy, and the program is handed the URL: the user's file is
+// never written over. Where the server answers its check with the whole
+// file, or the file is of another version, the server's file lands whole
+// under the numbered name; where the answer proves nothing (a 416 to a
+// range inside the file, a part shorter than asked), the item ends in an
+// error and nothing is written.
+TEST_P(UsersFileProcessTest, IsNeverWrittenOver) {
+    const UsersFileRow& row = GetParam();
+    const std::string downloads = home.root + "/downloads";
+    ASSERT_TRUE(rt::FolderItem(downloads).CreateAsFolder());
+    const int version = row.kind == UsersFileCase::VersionNoteWithoutItem ? 2 : 1;
+    const std::string v1 = bm::test::versionBytes(1, kFirstSize);
+    const std::string users =
+        row.kind == UsersFileCase::LongerAnsweredWhole ? bm::test::testBytes(kFirstSize + 30000, 77)
+        : row.kind == UsersFileCase::CopyAnswered416   ? bm::test::testBytes(kFirstSize, 78)
+                                                       : v1.substr(0, kPartSize);
+    ASSERT_TRUE(bm::test::writeFileBytes(downloads + "/f.bin", users));
+    if (row.kind == UsersFileCase::VersionNoteWithoutItem &&
+        !rt::FolderItem(downloads + "/f.bin").SetAttribute(BegunVersion::kAttribute, "\"v1\""))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+
+    bm::test::ScriptedServer server;
+    bm::test::ServerCase file;
+    file.respond = [kind = row.kind, version](const std::string& request) {
+        const std::string whole = bm::test::versionBytes(version, kFirstSize);
+        const std::size_t at = request.find("\r\nRange: bytes=");
+        if (at != std::string::npos && !request.starts_with("HEAD ")) {
+            const std::size_t first = std::stoull(request.substr(at + 15));
+            const std::string size = std::to_string(whole.size());
+            switch (kind) {
+            case UsersFileCase::Whole:
+            case UsersFileCase::LongerAnsweredWhole:
+                return std::vector<std::string>{
+                    "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + size + "\r\n\r\n" +
+                    whole};
+            case UsersFileCase::WholeByClose:
+                return std::vector<std::string>{
+                    "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nConnection: close\r\n\r\n" + whole};
+            case UsersFileCase::CopyAnswered416:
+                if (first > 0)
+                    return std::vector<std::string>{
+                        "HTTP/1.1 416 Requested Range Not Satisfiable\r\nETag: \"v1\"\r\n"
+                        "Content-Range: bytes */" +
+                        size + "\r\nContent-Length: 0\r\n\r\n"};
+                break;
+            case UsersFileCase::AnsweredShort:
+                return std::vector<std::string>{
+                    "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes " +
+                    std::to_string(first) + "-" + std::to_string(first + 999) + "/" + size +
+                    "\r\nContent-Length: 1000\r\n\r\n" + whole.substr(first, 1000)};
+            case UsersFileCase::VersionNoteWithoutItem:
+                break;
+            }
+        }
+        const bm::test::VersionedAnswer a =
+            bm::test::versionedFileAnswer(request, version, kFirstSize);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server.setRoute("/f.bin", file);
+    writeSettings(downloads, std::string("Retry=0\nMaxDownload=0\nSameFileName=0\ncURLengine=") +
+                                 (row.curl ? "1" : "0") + "\n");
+
+    startFirst();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const Run handOver = run({row.window, QString::fromStdString(url)});
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.errors;
+    const std::string history = home.root + "/home/Documents/Brackenmoore/logs/backuplog.txt";
+    ASSERT_TRUE(spinUntil(
+        [&] { return !bm::test::LinesFor(bm::test::readFileBytes(history), url).empty(); }, 60000))
+        << bm::test::readFileBytes(history) << firstErrors.toStdString();
+
+    EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f.bin") == users)
+        << "the user's file was written (" << bm::test::readFileBytes(downloads + "/f.bin").size()
+        << " bytes)";
+    const std::vector<std::string> lines =
+        bm::test::LinesFor(bm::test::readFileBytes(history), url);
+    ASSERT_EQ(lines.size(), 1u);
+    const bool proves =
+        row.kind != UsersFileCase::CopyAnswered416 && row.kind != UsersFileCase::AnsweredShort;
+    if (proves) {
+        EXPECT_NE(lines.back().find("\tOK\tf1.bin\t"), std::string::npos) << lines.back();
+        EXPECT_TRUE(bm::test::readFileBytes(downloads + "/f1.bin") ==
+                    bm::test::versionBytes(version, kFirstSize))
+            << "f1.bin is not the server's file whole";
+    } else {
+        EXPECT_EQ(lines.back().find("\tOK\t"), std::string::npos) << lines.back();
+        EXPECT_FALSE(rt::FolderItem(downloads + "/f1.bin").Exists()) << "a file was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, UsersFileProcessTest, ::testing::ValuesIn(kUsersFileRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ChangedFtpFileProcessTest : public app_test::ProgramProcessTest {};

@@ -136,7 +136,9 @@ TEST_P(DownloadEndings, EveryItemEndsWithItsHistoryLineAndNoneWithAWrongFile) {
         const std::string file = bm::test::readFileBytes(downloads() + "/" + resumed[i]);
         if (c.whole) {
             EXPECT_EQ(results[0], "OK") << resumed[i];
-            EXPECT_TRUE(file == bm::test::RefusedResumeBody()) << resumed[i] << ": " << file.size();
+            bm::test::ExpectRefusedResumeWhole(
+                downloads(), resumed[i],
+                bm::test::HistoryLineOf(history(), base + "/" + resumed[i]), c.existing());
         } else {
             EXPECT_TRUE(results[0].starts_with("Error ") && results[0] != "Error 同一ファイル存在")
                 << resumed[i] << ": " << results[0];

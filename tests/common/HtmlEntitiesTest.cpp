@@ -2,9 +2,15 @@
 // values, against what HTML makes of each reference.
 #include "common/HtmlEntities.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +46,20 @@ const ReferenceRow kReferenceRows[] = {
     {"DigitsMissing", "&#; &#x; &#xg", "&#; &#x; &#xg", "&#; &#x; &#xg"},
     {"UnknownNames", "&nosuch; &Amp; & &&", "&nosuch; &Amp; & &&", "&nosuch; &Amp; & &&"},
     {"DecodedOnce", "&amp;amp;", "&amp;", "&amp;"},
+    // Names of HTML's table past HTML 4: the ASCII signs a URL is written
+    // with, and longer names that begin with an old one.
+    {"AsciiSignsOfALink", "&lbrack;&rbrack;&lbrace;&rbrace;&vert;&VerticalLine;&midast;", "[]{}||*",
+     "[]{}||*"},
+    {"MoreAsciiSigns", "a&UnderBar;b&DiacriticalGrave;", "a_b`", "a_b`"},
+    {"LongerNameThanAnOldOne", "&centerdot;&copysr;&notinva;", "\xC2\xB7\xE2\x84\x97\xE2\x88\x89",
+     "\xC2\xB7\xE2\x84\x97\xE2\x88\x89"},
+    {"AngleBrackets", "&lang;&rang;", "\xE2\x9F\xA8\xE2\x9F\xA9", "\xE2\x9F\xA8\xE2\x9F\xA9"},
+    {"TwoCharacters", "&NotEqualTilde;&fjlig;",
+     "\xE2\x89\x82\xCC\xB8"
+     "fj",
+     "\xE2\x89\x82\xCC\xB8"
+     "fj"},
+    {"UnknownNameAfterAnOldOne", "&notinvz;", "\xC2\xACinvz;", "&notinvz;"},
 };
 
 class ReferenceDecoding : public testing::TestWithParam<ReferenceRow> {};
@@ -56,5 +76,90 @@ INSTANTIATE_TEST_SUITE_P(HtmlEntities, ReferenceDecoding, testing::ValuesIn(kRef
                          [](const testing::TestParamInfo<ReferenceRow>& info) {
                              return std::string(info.param.name);
                          });
+
+QJsonDocument readHtmlData(const char* name) {
+    QFile f(QString(BM_TEST_DATA_DIR) + "/html/" + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll());
+}
+
+std::string entityText(const QString& s) {
+    return s.toStdString();
+}
+
+// Every name of HTML's table (entities.json) read in running text and in
+// an attribute value: with its ";" each is its characters; a name the
+// table also has without its ";" is read so without it too, except in an
+// attribute before "=" or a letter; a name only the ";" makes is read
+// without it as the longest old name it begins with, or kept.
+TEST(HtmlEntitiesTable, EveryNameReadsAsHtmlReadsIt) {
+    const QJsonObject table = readHtmlData("entities.json").object();
+    ASSERT_EQ(table.size(), 2231);
+    std::set<std::string> withoutSemicolon;
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (!it.key().endsWith(';'))
+            withoutSemicolon.insert(entityText(it.key()));
+    const auto oldPrefix = [&](const std::string& reference) -> std::string {
+        for (std::size_t n = reference.size(); n > 1; --n)
+            if (withoutSemicolon.count(reference.substr(0, n)))
+                return reference.substr(0, n);
+        return {};
+    };
+    int checked = 0;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const std::string name = entityText(it.key());
+        const std::string characters =
+            entityText(it.value().toObject().value("characters").toString());
+        SCOPED_TRACE(name);
+        EXPECT_EQ(URIed::HtmlText(name), characters);
+        EXPECT_EQ(URIed::HtmlAttributeText(name), characters);
+        EXPECT_EQ(URIed::HtmlText(name + "x"), characters + "x");
+        if (name.back() != ';') {
+            EXPECT_EQ(URIed::HtmlAttributeText(name + "="), name + "=");
+            EXPECT_EQ(URIed::HtmlAttributeText(name + "x"), name + "x");
+            EXPECT_EQ(URIed::HtmlAttributeText(name + "/"), characters + "/");
+        } else if (!withoutSemicolon.count(name.substr(0, name.size() - 1))) {
+            const std::string bare = name.substr(0, name.size() - 1);
+            const std::string prefix = oldPrefix(bare);
+            const std::string rest = bare.substr(prefix.size());
+            const std::string inText = prefix.empty()
+                                           ? bare
+                                           : entityText(table.value(QString::fromStdString(prefix))
+                                                            .toObject()
+                                                            .value("characters")
+                                                            .toString()) +
+                                                 rest;
+            EXPECT_EQ(URIed::HtmlText(bare), inText);
+            const bool kept = !prefix.empty() && !rest.empty();
+            EXPECT_EQ(URIed::HtmlAttributeText(bare), kept ? bare : inText);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2231);
+}
+
+// The html5lib tokenizer's cases of references (entities.test): in running
+// text, or in the value of an attribute of a tag.
+TEST(HtmlEntitiesTable, TheTokenizersCases) {
+    const QJsonArray cases = readHtmlData("entities.test").object().value("tests").toArray();
+    ASSERT_GT(cases.size(), 60);
+    for (const QJsonValue& value : cases) {
+        const QJsonObject row = value.toObject();
+        const std::string input = entityText(row.value("input").toString());
+        SCOPED_TRACE(entityText(row.value("description").toString()));
+        std::string expected;
+        const QJsonArray output = row.value("output").toArray();
+        if (input.rfind("<h a='", 0) == 0) {
+            expected = entityText(output.at(0).toArray().at(2).toObject().value("a").toString());
+            EXPECT_EQ(URIed::HtmlAttributeText(input.substr(6, input.size() - 8)), expected);
+        } else {
+            for (const QJsonValue& token : output)
+                if (token.isArray() && token.toArray().at(0).toString() == "Character")
+                    expected += entityText(token.toArray().at(1).toString());
+            EXPECT_EQ(URIed::HtmlText(input), expected);
+        }
+    }
+}
 
 } // namespace

@@ -47,8 +47,8 @@ TEST_P(RequestTargetTable, EncodesAsTheSettingSays) {
 INSTANTIATE_TEST_SUITE_P(URIed, RequestTargetTable, testing::ValuesIn(kRequestTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The host of a whole URL in its IDNA form, as browsers send it; nothing else
-// of the URL changes.
+// The host of a whole URL in its IDNA form and in lower case, as browsers
+// send it; nothing else of the URL changes.
 const TextCase kAceURLs[] = {
     {"HostBeyondAscii", "http://\xE4\xBE\x8B.test/\xE6\x97\xA5 x?q=\xE4\xBE\x8B",
      "http://xn--fsq.test/\xE6\x97\xA5 x?q=\xE4\xBE\x8B"},
@@ -56,7 +56,7 @@ const TextCase kAceURLs[] = {
      "https://u:p@B\xC3\xBC"
      "cher.test:8443?x",
      "https://u:p@xn--bcher-kva.test:8443?x"},
-    {"AsciiHostUnchanged", "http://Host.test:80/a", "http://Host.test:80/a"},
+    {"AsciiHostInLowerCase", "http://Host.test:80/a", "http://host.test:80/a"},
     {"Ipv6Unchanged", "http://[::1]:8080/\xE4\xBE\x8B", "http://[::1]:8080/\xE4\xBE\x8B"},
     {"APathIsNoURL", "/a?u=http://\xE4\xBE\x8B.test/", "/a?u=http://\xE4\xBE\x8B.test/"},
 };

@@ -6,6 +6,7 @@
 // pasted), and every door must come to the same request, or refuse the row
 // where a browser refuses it.
 #include "common/URIed.h"
+#include "common/WebURL.h"
 #include "extract/ExtractRun.h"
 #include "extract/LinkExtractor.h"
 #include "extract/URLPath.h"
@@ -13,7 +14,6 @@
 #include "net/DownloadTarget.h"
 #include "net/MetaRefresh.h"
 #include "net/RedirectResolver.h"
-#include "net/WebURL.h"
 #include "runtime/Text.h"
 
 #include "LinkTestWorld.h"
@@ -61,7 +61,9 @@ const Row kRows[] = {
     {"EmptyPath", kPage, "http://o.test", "o.test", 0, "/"},
     {"EmptyPathBeforeQuery", kPage, "http://o.test?q=1", "o.test", 0, "/?q=1"},
     {"EmptyPort", kPage, "http://o.test:/a", "o.test", 0, "/a"},
-    {"PortWithLeadingZero", kPage, "http://o.test:0080/a", "o.test", 80, "/a"},
+    // The scheme's own port, however it is written, is none: one spelling.
+    {"PortWithLeadingZero", kPage, "http://o.test:0080/a", "o.test", 0, "/a"},
+    {"OtherPortWithLeadingZero", kPage, "http://o.test:08080/a", "o.test", 8080, "/a"},
     // What a request line cannot carry is percent-encoded.
     {"SpaceInPath", kPage, "a b.zip", "h.test", 0, "/dir/a%20b.zip"},
     {"Utf8Path", kPage, "\xE7\x94\xBB.html", "h.test", 0, "/dir/%E7%94%BB.html"},
@@ -73,7 +75,9 @@ const Row kRows[] = {
     {"PortPastTheLast", kPage, "http://o.test:65536/x", nullptr, 0, ""},
     {"PortPastTwoToTheSixtyFour", kPage, "http://o.test:18446744073709603219/x", nullptr, 0, ""},
     {"NetworkPathPortNotANumber", kPage, "//o.test:8o8o/x", nullptr, 0, ""},
-    {"NoHost", kPage, "http:///x", nullptr, 0, ""},
+    {"NoHost", kPage, "http:///", nullptr, 0, ""},
+    // The slashes after the scheme come before the host, however many.
+    {"ExtraSlashesBeforeTheHost", kPage, "http:///x.test/a", "x.test", 0, "/a"},
 };
 
 // A door's absolute URL for a row, "" when it refuses it.

@@ -834,6 +834,12 @@ struct ResumeCase {
     std::string second; // the answer to the range request
     int code;           // -1: complete
     std::string result; // the file afterwards
+    // The file on disk is the item's own part (its note names the item),
+    // else the user's.
+    bool itemsOwn = false;
+    // Where the whole file goes when it is not r.bin, which then stays as
+    // it was.
+    const char* numbered = nullptr;
 };
 void PrintTo(const ResumeCase& c, std::ostream* os) {
     *os << c.name;
@@ -862,9 +868,15 @@ std::string partOf(const std::string& range, std::size_t length, const std::stri
 const ResumeCase kResumes[] = {
     {"PartAtTheOffsetIsAppended", part(100), -1, kWhole},
     {"PartFromElsewhereIsRefused", part(50), DownloadErrors::BadStatus, kWhole.substr(0, kHeld)},
-    {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole},
-    {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole},
-    {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole},
+    // The whole file in answer: the item's own part is written anew with
+    // it; the user's file stays as it was beside the numbered name.
+    {"PartFromTheStartIsWrittenAnew", part(0), -1, kWhole, true},
+    {"WholeBodyIsWrittenAnew", ok(kWhole), -1, kWhole, true},
+    {"WholeBodyWithoutLengthIsWrittenAnew", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1, kWhole, true},
+    {"PartFromTheStartLeavesTheUsersFile", part(0), -1, kWhole.substr(0, kHeld), false, "r1.bin"},
+    {"WholeBodyLeavesTheUsersFile", ok(kWhole), -1, kWhole.substr(0, kHeld), false, "r1.bin"},
+    {"WholeBodyWithoutLengthLeavesTheUsersFile", "HTTP/1.0 200 OK\r\n\r\n" + kWhole, -1,
+     kWhole.substr(0, kHeld), false, "r1.bin"},
     // A length past the range announces bytes that are no part of the file.
     {"PartLongerThanItsRangeEndsAtTheRange",
      partOf("100-" + std::to_string(kWhole.size() - 1) + "/" + kWholeTotal,
@@ -885,6 +897,10 @@ class DownloadSocketResume : public DownloadSocketScripted,
 TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     const ResumeCase& c = GetParam();
     ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", kWhole.substr(0, kHeld)));
+    if (c.itemsOwn) {
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
+                                   "r.bin"));
+    }
     server().enqueue(reply("first", {ok(kWhole)}));
     server().enqueue(reply(c.name, {c.second}));
     sock.SameFileName = 0;
@@ -901,6 +917,10 @@ TEST_P(DownloadSocketResume, AnExistingFileIsContinuedOnlyWhereItEnds) {
     }
     const std::string now = saved("r.bin");
     EXPECT_TRUE(now == c.result) << now.size() << " bytes";
+    if (c.numbered) {
+        EXPECT_TRUE(saved(c.numbered) == kWhole) << c.numbered << " is not the file whole";
+        EXPECT_EQ(rec.startName, c.numbered);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownloadSocketResume, ::testing::ValuesIn(kResumes),
@@ -923,6 +943,9 @@ struct OverlapCase {
     // The same-name policy; under the overwriting one the file is continued
     // only as an owner (the single window's look at the file) decided it.
     int policy = 0;
+    // The save-folder rule: 3 puts the file in a folder of the host's name,
+    // where the file on disk lies too.
+    int rule = 0;
 };
 void PrintTo(const OverlapCase& c, std::ostream* os) {
     *os << c.name;
@@ -934,6 +957,10 @@ const OverlapCase kOverlaps[] = {
     {"AnEqualOverlapIsContinued", false, true, "r.bin", false},
     {"TheItemsOwnEqualPartIsContinued", true, true, "r.bin", false},
     {"AnotherOneUnderTheOverwritingPolicyIsReplacedOnceWhole", false, false, "r.bin", false, 2},
+    // Chosen again in the folder the rule gave, not in one the rule makes
+    // again inside it.
+    {"AnotherOneInTheHostsFolderTakesANumberedNameThere", false, false, "r1.bin", true, 0, 3},
+    {"TheItemsOwnPartInTheHostsFolderIsBegunAnewThere", true, false, "r.bin", false, 0, 3},
 };
 
 class DownloadSocketOverlap : public DownloadSocketScripted,
@@ -941,12 +968,16 @@ class DownloadSocketOverlap : public DownloadSocketScripted,
 
 TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers) {
     const OverlapCase& c = GetParam();
+    const std::string host = "127.0.0.1_" + std::to_string(server().port());
+    const std::string sub = c.rule == 3 ? host + "/" : "";
+    std::filesystem::create_directories(root_ + "/" + sub);
     const std::string before = c.same ? kWhole.substr(0, kHeld) : bm::test::testBytes(kHeld, 77);
-    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/r.bin", before));
+    ASSERT_TRUE(bm::test::writeFileBytes(root_ + "/" + sub + "r.bin", before));
     if (c.itemsOwn) {
-        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/r.bin"), OwnFile::KeyOf(url("/r.bin")),
-                                   "r.bin"));
+        ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(root_ + "/" + sub + "r.bin"),
+                                   OwnFile::KeyOf(url("/r.bin")), "r.bin"));
     }
+    sock.DirectorySave = c.rule;
     server().enqueue(reply("first", {ok(kWhole, "ETag: \"v1\"\r\n")}));
     server().enqueue(reply("overlap", {part(100)}));
     server().enqueue(reply("anew", {ok(kWhole, "ETag: \"v1\"\r\n")}));
@@ -968,11 +999,16 @@ TEST_P(DownloadSocketOverlap, AFileIsContinuedOnlyWhenItsLastBytesAreTheServers)
     // answer now is no If-Range for them.
     EXPECT_EQ(requests[1].find("If-Range"), std::string::npos) << requests[1];
     EXPECT_EQ(requests.size(), c.same ? 2u : 3u);
-    EXPECT_TRUE(saved(c.resultName) == kWhole) << saved(c.resultName).size() << " bytes";
+    EXPECT_TRUE(saved(sub + c.resultName) == kWhole)
+        << saved(sub + c.resultName).size() << " bytes";
     if (c.keptAsItWas) {
-        EXPECT_TRUE(saved("r.bin") == before) << "the other file was written";
+        EXPECT_TRUE(saved(sub + "r.bin") == before) << "the other file was written";
     }
-    EXPECT_EQ(exists("r1.bin"), std::string(c.resultName) == "r1.bin") << "a file left beside";
+    EXPECT_EQ(exists(sub + "r1.bin"), std::string(c.resultName) == "r1.bin")
+        << "a file left beside";
+    if (c.rule == 3) {
+        EXPECT_FALSE(exists(sub + host)) << "the rule's folder was made again inside itself";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DownloadSocketOverlap, ::testing::ValuesIn(kOverlaps),
@@ -986,15 +1022,19 @@ struct BegunCase {
     const char* name;
     const char* begunFor;
     bool continued;
+    // Its note names the item too (else only a version).
+    bool itemsOwn;
 };
 void PrintTo(const BegunCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// (A file noted with a version and no item is the user's, whatever the
+// version: the shared engine rows take it.)
 const BegunCase kBegun[] = {
-    {"AFileThatNamesNoVersionIsContinued", "", true},
-    {"AFileOfTheSameVersionIsContinued", "\"v1\"", true},
-    {"AFileOfAnotherVersionIsWrittenAnew", "\"v0\"", false},
+    {"AFileThatNamesNoVersionIsContinued", "", true, false},
+    {"AFileOfTheSameVersionIsContinued", "\"v1\"", true, false},
+    {"AFileOfAnotherVersionIsWrittenAnew", "\"v0\"", false, true},
 };
 
 class DownloadSocketBegun : public DownloadSocketScripted,
@@ -1008,6 +1048,9 @@ TEST_P(DownloadSocketBegun, AnExistingFileIsContinuedOnlyForItsOwnVersion) {
     rt::FolderItem file(root_ + "/r.bin");
     if (!file.SetAttribute(BegunVersion::kAttribute, c.begunFor))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    if (c.itemsOwn) {
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(url("/r.bin")), "r.bin"));
+    }
     const std::string etag = "ETag: \"v1\"\r\n";
     server().enqueue(reply("first", {ok(kWhole, etag)}));
     server().enqueue(reply("rest", {part(100)}));

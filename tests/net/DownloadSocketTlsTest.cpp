@@ -7,14 +7,17 @@
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/OwnFile.h"
+#include "runtime/TlsSession.h"
 #include "support/ChunkedCoding.h"
 #include "support/CuttingTunnel.h"
 #include "support/NginxServer.h"
 #include "support/PumpedBytes.h"
+#include "support/RenegotiatingServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TinyproxyServer.h"
 
 #include "DownloadRecorder.h"
 
@@ -235,6 +238,53 @@ TEST_F(DownloadSocketTls, ASelfSignedServerIsRefusedBeforeTheRequest) {
     EXPECT_FALSE(std::filesystem::exists(path("self.bin")));
 }
 
+// A server that asks to renegotiate (a TLS 1.2 HelloRequest) is refused,
+// whether it asks with the head, read on the window's thread, or deep in the
+// body, read by the body's reader thread: a second handshake would bring a
+// certificate that nobody checks. The server ends the connection at the
+// refusal, so the download fails with Socket Error, keeping what came.
+struct RenegotiationCase {
+    const char* name;
+    // Body bytes before the request.
+    std::size_t before;
+};
+void PrintTo(const RenegotiationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RenegotiationCase kRenegotiations[] = {
+    {"WithTheHead", 0},
+    {"InTheBodyReadOffTheWindowThread", 4u << 20},
+};
+
+class DownloadSocketTlsRenegotiation : public DownloadSocketTls,
+                                       public ::testing::WithParamInterface<RenegotiationCase> {};
+
+TEST_P(DownloadSocketTlsRenegotiation, IsRefusedAndTheDownloadKeepsWhatCameBefore) {
+    const RenegotiationCase& c = GetParam();
+    constexpr std::size_t kSize = 6u << 20;
+    RenegotiatingServer server(certs_->serverPem(), certs_->serverKey(), kSize, c.before, 48);
+    ASSERT_NE(server.port(), 0) << server.failure();
+    const PumpedBytes pumped;
+    start("https://127.0.0.1:" + std::to_string(server.port()) + "/asks.bin");
+    ASSERT_TRUE(rec.waitEnd(60000));
+    ASSERT_TRUE(spinUntil([&] { return server.done(); }, 20000));
+    EXPECT_EQ(server.outcome(), RenegotiatingServer::Outcome::Refused)
+        << OutcomeName(server.outcome()) << " " << server.failure();
+    EXPECT_FALSE(rec.complete);
+    EXPECT_EQ(rec.code, DownloadErrors::SocketError);
+    const std::string kept = readFileBytes(path("asks.bin"));
+    EXPECT_EQ(kept.size(), c.before);
+    EXPECT_TRUE(kept == testBytes(kSize, 48).substr(0, kept.size()));
+    if (c.before > 2 * rt::TCPSocket::kMaxUnread) {
+        EXPECT_GT(pumped.total(), 0) << "the body's reader never read";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renegotiations, DownloadSocketTlsRenegotiation,
+                         ::testing::ValuesIn(kRenegotiations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Stopped part way over TLS, the file holds exactly what the last progress
 // reported; started again, it resumes from there and ends byte-identical.
 TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) {
@@ -275,6 +325,42 @@ TEST_F(DownloadSocketTls, AStopKeepsWhatWasReportedAndAResumeEndsByteIdentical) 
             EXPECT_EQ(e.status, 206);
         }
     EXPECT_EQ(ranged, 1);
+}
+
+// A session kept from a connection straight to the server is not offered
+// to one through a proxy's tunnel to it (another peer for the sessions):
+// the tunnel's own sessions are, to the next download through it.
+TEST_F(DownloadSocketTls, ATunnelsSessionsAreTheTunnelsOwn) {
+    ASSERT_TRUE(nginx_ && nginx_->ok()) << (nginx_ ? nginx_->error() : "no nginx");
+    TinyproxyOptions po;
+    po.connectPorts = {nginx_->port()};
+    TinyproxyServer proxy(po);
+    ASSERT_TRUE(proxy.ok()) << proxy.error();
+    rt::TlsSession::ForgetKeptSessions();
+    nginx_->clearAccessLog();
+    const struct {
+        const char* name;
+        bool throughProxy;
+        bool resumed;
+    } rows[] = {{"straight", false, false},
+                {"first through the tunnel", true, false},
+                {"second through the tunnel", true, true}};
+    std::size_t lines = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rec.reset();
+        sock.MP_Initialize();
+        std::filesystem::remove(path("resume.bin"));
+        sock.MP_DownloadStart(nginx_->url("/resume.bin"), rt::FolderItem(folder_),
+                              row.throughProxy ? "127.0.0.1" : "",
+                              row.throughProxy ? proxy.port() : 0, "");
+        ASSERT_TRUE(rec.waitEnd(60000));
+        EXPECT_TRUE(rec.complete) << rec.code;
+        ASSERT_TRUE(nginx_->waitForAccessLogLines(++lines));
+        const NginxAccessEntry e = nginx_->accessLog().back();
+        EXPECT_EQ(e.sessionReused, row.resumed) << e.line;
+    }
+    EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 // Once the head is read, the body's reader on its own thread takes the TLS

@@ -135,6 +135,39 @@ TEST(FuseFolderFaults, FailAsScheduledAndHeal) {
     EXPECT_EQ(error, 0) << "the fault outlasted its time";
 }
 
+// A volume with a little room left takes a write's first bytes and refuses
+// the rest, as a disk gives the last of its blocks; shortening a file still
+// works there; each refusal is counted for the schedule that made it.
+TEST(FuseFolderFaults, AFullVolumeCutsAWriteShortThenRefuses) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    bm::test::FuseFolder view(root + "/beneath", root + "/view", {});
+    if (!view.ok())
+        GTEST_SKIP() << view.why();
+    const std::string file = view.mountPoint() + "/f.bin";
+    ASSERT_TRUE(bm::test::writeFileBytes(file, "first"));
+
+    view.fill(4);
+    EXPECT_EQ(view.refused(), 0);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "0123456789", 10), 4);
+    EXPECT_EQ(::write(fd, "456789", 6), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(view.refused(), 1);
+    EXPECT_EQ(::ftruncate(fd, 5), 0) << "a full volume refused a file cut shorter";
+    EXPECT_EQ(::ftruncate(fd, 50), -1) << "a full volume let a file grow";
+    ::close(fd);
+    EXPECT_TRUE(bm::test::readFileBytes(file) == "first");
+    EXPECT_EQ(writeError(view.mountPoint() + "/new.bin"), ENOSPC);
+    EXPECT_EQ(view.refused(), 3);
+
+    view.heal();
+    EXPECT_EQ(view.refused(), 0);
+    EXPECT_EQ(writeError(file), 0);
+    EXPECT_TRUE(bm::test::readFileBytes(root + "/beneath/f.bin") == "firstx");
+}
+
 TEST(FuseFolderFaults, AShareTakenAwayLeavesItsBareMountPoint) {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();

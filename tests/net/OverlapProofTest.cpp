@@ -7,6 +7,10 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -151,6 +155,156 @@ TEST_P(OverlapProofProven, OnlyByTheItemsOwnNoteOfThatStrongVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OverlapProofProven, ::testing::ValuesIn(kProvenRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The version a file is continued for, and the If-Range that names it: the
+// item's own notes are believed; a file whose notes name a version and no
+// item (an older release's, a copy that took its notes along) or another
+// item is the user's, and only the server's answer (or what the owner
+// knows) is its version, to be proven by its bytes.
+struct ContinuedRow {
+    const char* name;
+    const char* noteOf;
+    const char* noted;
+    const char* known;
+    const char* answer;
+    // nullptr: nullopt.
+    const char* continuedFor;
+    const char* ifRange;
+};
+void PrintTo(const ContinuedRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ContinuedRow kContinuedRows[] = {
+    {"TheItemsOwnPartOfTheServersVersion", "own", "\"v1\"", "", "\"v1\"", "\"v1\"", "\"v1\""},
+    {"TheItemsOwnPartOfAnotherVersion", "own", "\"v1\"", "", "\"v2\"", nullptr, ""},
+    {"AVersionNoteWithoutAnItemIsNotBelieved", "", "\"v1\"", "", "\"v2\"", "\"v2\"", ""},
+    {"AVersionNoteOfTheServersVersionWithoutAnItem", "", "\"v1\"", "", "\"v1\"", "\"v1\"", ""},
+    {"AnotherItemsVersionNoteIsNotBelieved", "other", "\"v1\"", "", "\"v2\"", "\"v2\"", ""},
+    {"WhatTheOwnerKnowsOfTheUsersFile", "", "\"v0\"", "\"v1\"", "\"v1\"", "\"v1\"", "\"v1\""},
+    {"TheOwnerAndTheServerDisagree", "", "", "\"v1\"", "\"v2\"", nullptr, ""},
+};
+
+class OverlapProofContinued : public ::testing::TestWithParam<ContinuedRow> {};
+
+TEST_P(OverlapProofContinued, BelievesOnlyTheItemsOwnNotes) {
+    const ContinuedRow& row = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    rt::FolderItem file(dir.filePath("f.bin").toStdString());
+    ASSERT_TRUE(bm::test::writeFileBytes(file.Path(), "part"));
+    const std::string key = OwnFile::KeyOf("http://127.0.0.1/f.bin");
+    if (*row.noted && !file.SetAttribute(BegunVersion::kAttribute, row.noted))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    if (std::string(row.noteOf) == "own")
+        ASSERT_TRUE(OwnFile::Begin(file, key, "f.bin"));
+    else if (std::string(row.noteOf) == "other")
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf("http://127.0.0.1/other.bin"), "f.bin"));
+    const std::optional<std::string> version =
+        OverlapProof::ContinuedFor(file, key, row.known, row.answer);
+    ASSERT_EQ(version.has_value(), row.continuedFor != nullptr);
+    if (!version)
+        return;
+    EXPECT_EQ(*version, row.continuedFor);
+    EXPECT_EQ(OverlapProof::IfRange(file, key, row.known, *version), row.ifRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlapProofContinued, ::testing::ValuesIn(kContinuedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void WrittenAtTheSameTime(const std::string& path) {
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = bm::test::readFileBytes(path);
+    bytes[80] = static_cast<char>(bytes[80] ^ 0x5A);
+    bm::test::writeFileBytes(path, bytes);
+    std::filesystem::last_write_time(path, time);
+}
+
+// The file as a continue read its length, looked at again just before the
+// first byte is appended: any change of its length, its time or which file
+// it is counts; reading it, or an open that writes nothing, does not.
+struct MovedRow {
+    const char* name;
+    void (*change)(const std::string& path);
+    bool unmoved;
+    // The bytes a check compared (the file's last 50) are given to be read
+    // again.
+    bool compared = false;
+};
+void PrintTo(const MovedRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const MovedRow kMovedRows[] = {
+    {"Untouched", [](const std::string&) {}, true},
+    {"Read", [](const std::string& path) { bm::test::readFileBytes(path); }, true},
+    {"Grown",
+     [](const std::string& path) {
+         bm::test::writeFileBytes(path, bm::test::readFileBytes(path) + "more");
+     },
+     false},
+    {"Cut", [](const std::string& path) { std::filesystem::resize_file(path, 10); }, false},
+    {"WrittenAtItsOwnLength",
+     [](const std::string& path) {
+         const auto time = std::filesystem::last_write_time(path);
+         bm::test::writeFileBytes(path, std::string(100, 'E'));
+         std::filesystem::last_write_time(path, time + std::chrono::seconds(1));
+     },
+     false},
+    {"ReplacedByACopyOfItsLengthAndTime",
+     [](const std::string& path) {
+         const auto time = std::filesystem::last_write_time(path);
+         const std::string bytes = bm::test::readFileBytes(path);
+         bm::test::writeFileBytes(path + ".new", bytes);
+         std::filesystem::last_write_time(path + ".new", time);
+         std::filesystem::rename(path + ".new", path);
+     },
+     false},
+    {"Gone", [](const std::string& path) { std::filesystem::remove(path); }, false},
+    // A volume of whole seconds moves no time for a write within one: the
+    // bytes compared, read again, tell.
+    {"WrittenWithinTheBytesComparedAtTheSameTime", WrittenAtTheSameTime, false, true},
+    {"WrittenBeforeTheBytesComparedAtTheSameTime",
+     [](const std::string& path) {
+         const auto time = std::filesystem::last_write_time(path);
+         std::string bytes = bm::test::readFileBytes(path);
+         bytes[10] = static_cast<char>(bytes[10] ^ 0x5A);
+         bm::test::writeFileBytes(path, bytes);
+         std::filesystem::last_write_time(path, time);
+     },
+     true, true},
+    {"TheBytesComparedUntouched", [](const std::string&) {}, true, true},
+};
+
+class OverlapProofUnmoved : public ::testing::TestWithParam<MovedRow> {};
+
+TEST_P(OverlapProofUnmoved, TellsAFileChangedSinceItsLengthWasRead) {
+    const MovedRow& row = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("f.bin").toStdString();
+    ASSERT_TRUE(bm::test::writeFileBytes(path, bm::test::testBytes(100, 3)));
+    const rt::FolderItem file(path);
+    const OverlapProof::Look seen = OverlapProof::LookAt(file);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.length, 100);
+    // Changed where the seam holds the check, just before the look.
+    int held = 0;
+    OverlapProof::SetBeforeAppendForTests([&](const rt::FolderItem& at) {
+        ++held;
+        EXPECT_EQ(at.Path(), file.Path());
+        row.change(path);
+    });
+    const std::string compared = bm::test::testBytes(100, 3).substr(50);
+    EXPECT_EQ(row.compared ? OverlapProof::Unmoved(file, seen, 50, compared)
+                           : OverlapProof::Unmoved(file, seen),
+              row.unmoved);
+    OverlapProof::SetBeforeAppendForTests(nullptr);
+    EXPECT_EQ(held, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlapProofUnmoved, ::testing::ValuesIn(kMovedRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

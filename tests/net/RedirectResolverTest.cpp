@@ -60,7 +60,18 @@ const ResolveCase kResolve[] = {
     {"Ftp", "ftp://f/a.zip", kPage, false, "ftp://f/a.zip"},
     {"FileSchemeRefused", "file:///etc/passwd", kPage, false, ""},
     {"ScriptRefused", "javascript:alert(1)", kPage, false, ""},
-    {"HostlessRefused", "http:///etc/passwd", kPage, false, ""},
+    // As a browser reads them: the slashes after the scheme, however many,
+    // come before the host, and so does nothing in another scheme than the
+    // base's; a URL left without a host is refused.
+    {"ExtraSlashesBeforeTheHost", "http:///etc/passwd", kPage, false, "http://etc/passwd"},
+    {"OtherSchemeWithoutSlashes", "https:x", kPage, false, "https://x/"},
+    {"SameSchemeWithoutSlashesIsRelative", "http:a.zip", kPage, false, "http://host/dir/sub/a.zip"},
+    {"HostlessRefused", "http:///", kPage, false, ""},
+    // One spelling of a port: none where it is empty or the scheme's own.
+    {"DefaultPortDropped", "http://o:80/x", kPage, false, "http://o/x"},
+    {"DefaultPortWithZerosDropped", "https://o:000443/x", kPage, false, "https://o/x"},
+    {"EmptyPortDropped", "http://o:/x", kPage, false, "http://o/x"},
+    {"OtherPortWithoutZeros", "http://o:08080/x", kPage, false, "http://o:8080/x"},
 };
 
 class RedirectResolverCases : public ::testing::TestWithParam<ResolveCase> {};

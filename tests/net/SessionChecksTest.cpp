@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ using bm::test::SessionPlan;
 
 // What a file in the folder holds.
 struct Content {
-    enum Kind { Whole, Head, Joined, User, Empty } kind;
+    // UserGrown: the user's file of family `item`, grown by the user.
+    enum Kind { Whole, Head, Joined, User, Empty, UserGrown } kind;
     int item = 0;
     // Head: how many of the item's first bytes; Joined: where the second
     // item's bytes take over.
@@ -55,6 +57,11 @@ struct CheckRow {
     std::map<int, ItemEnd> ends;
     // A text the one failure holds; "" when every property holds.
     const char* failure;
+    // The families whose user's file is noted with a version and no item.
+    std::set<int> noted = {};
+    // Files the user changed during the session: by name, what they held
+    // then (the outcome's renamed files).
+    std::map<std::string, Content> changed = {};
 };
 
 void PrintTo(const CheckRow& row, std::ostream* os) {
@@ -261,6 +268,68 @@ const CheckRow kRows[] = {
      {},
      "left the queue without a history line"},
     {"StillBusy", {{0, 3}}, 3, {}, {}, {}, {{1, ItemEnd::Busy}}, "still busy"},
+    // A user's file noted with a version and no item holds other bytes than
+    // the first of any file of its name: nothing may continue it.
+    {"ANotedUserFileContinuedUnderPolicy0",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::Whole, 1}}},
+     {{1, "OK", "a.bin"}},
+     {{1, ItemEnd::Complete}},
+     "the user's file a.bin was changed by item 1",
+     {0}},
+    {"ANotedUserFileLeftLongerUnderPolicy0",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::Head, 1, 3000}}},
+     {{1, "Error Socket Error", "a.bin"}},
+     {{1, ItemEnd::Failed}},
+     "the user's file a.bin was changed",
+     {0}},
+    {"ANotedUserFileKeptBesideTheNumberedName",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::User, 0}}, {"a1.bin", {Content::Whole, 1}}},
+     {{1, "OK", "a1.bin"}},
+     {{1, ItemEnd::Complete}},
+     "",
+     {0}},
+    // A user's file the user changed while a download checked it is the
+    // user's as it was left: continued under policy 0 only where it still
+    // holds the first bytes of the item's file.
+    {"AFileCutDuringTheCheckContinuedUnderPolicy0",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::Whole, 1}}},
+     {{1, "OK", "a.bin"}},
+     {{1, ItemEnd::Complete}},
+     "",
+     {},
+     {{"a.bin", {Content::Head, 1, 300}}}},
+    {"AFileGrownDuringTheCheckWrittenOverUnderPolicy0",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::Whole, 1}}},
+     {{1, "OK", "a.bin"}},
+     {{1, ItemEnd::Complete}},
+     "the part the user renamed to a.bin was written over by item 1",
+     {},
+     {{"a.bin", {Content::UserGrown, 0}}}},
+    {"AFileGrownDuringTheCheckKept",
+     {{0, 0}},
+     0,
+     {{0, 600}},
+     {{"a.bin", {Content::UserGrown, 0}}, {"a1.bin", {Content::Whole, 1}}},
+     {{1, "OK", "a1.bin"}},
+     {{1, ItemEnd::Complete}},
+     "",
+     {},
+     {{"a.bin", {Content::UserGrown, 0}}}},
 };
 
 class SessionChecks : public ::testing::TestWithParam<CheckRow> {};
@@ -274,6 +343,7 @@ TEST_P(SessionChecks, CatchTheirFaultAndLetTheAllowedEndingsPass) {
     plan.seed = 17;
     plan.windows.push_back({.policy = row.windowPolicy});
     plan.userFiles = row.userFiles;
+    plan.userFileNoted = row.noted;
     for (std::size_t i = 0; i < row.items.size(); ++i) {
         SessionItem item;
         item.id = static_cast<int>(i) + 1;
@@ -286,25 +356,26 @@ TEST_P(SessionChecks, CatchTheirFaultAndLetTheAllowedEndingsPass) {
     const auto body = [&](int id) {
         return plan.Body(plan.items[static_cast<std::size_t>(id - 1)], 1);
     };
-    for (const FileRow& f : row.files) {
-        std::string bytes;
-        switch (f.content.kind) {
+    const auto bytesOf = [&](const Content& content) {
+        switch (content.kind) {
         case Content::Whole:
-            bytes = body(f.content.item);
-            break;
+            return body(content.item);
         case Content::Head:
-            bytes = body(f.content.item).substr(0, f.content.length);
-            break;
+            return body(content.item).substr(0, content.length);
         case Content::Joined:
-            bytes = body(f.content.item).substr(0, f.content.length) +
-                    body(f.content.second).substr(f.content.length);
-            break;
+            return body(content.item).substr(0, content.length) +
+                   body(content.second).substr(content.length);
         case Content::User:
-            bytes = plan.UserFile(f.content.item);
-            break;
+            return plan.UserFile(content.item);
+        case Content::UserGrown:
+            return plan.UserFile(content.item) + "grown by the user";
         case Content::Empty:
             break;
         }
+        return std::string();
+    };
+    for (const FileRow& f : row.files) {
+        const std::string bytes = bytesOf(f.content);
         ASSERT_TRUE(bm::test::writeFileBytes(folder + "/" + f.name, bytes));
         if (f.writtenAside && !rt::FolderItem(folder + "/" + f.name)
                                    .SetAttribute("user.brackenmoore.replaces", "a.bin"))
@@ -313,6 +384,8 @@ TEST_P(SessionChecks, CatchTheirFaultAndLetTheAllowedEndingsPass) {
     bm::test::SessionOutcome outcome;
     outcome.folder = folder;
     outcome.ends = row.ends;
+    for (const auto& [name, content] : row.changed)
+        outcome.renamed[name] = bytesOf(content);
     for (const auto& [id, result, name] : row.lines)
         outcome.history += "01:02:03\t" + result + "\t" + name + "\thttp://127.0.0.1:1" +
                            plan.items[static_cast<std::size_t>(id - 1)].Path() + "\t\n";

@@ -327,10 +327,10 @@ TEST_F(SpeedDownloadSocketScripted, APartOfAnotherVersionIsNeverWritten) {
 }
 
 // A whole segment on disk asks for none of its bytes again when its notes
-// name the strong version every segment asks for: its one answer is dropped
-// and the segment is complete. One that no strong version vouches for asks
-// for its last bytes (here the whole segment, shorter than the overlap) and
-// is complete only when they are equal; else it is begun anew.
+// name the strong version every segment asks for: no request is made, and
+// the segment is complete. One that no strong version vouches for asks for
+// its last bytes (here the whole segment, shorter than the overlap) and is
+// complete only when they are equal; else it is begun anew.
 TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesOnlyAsFarAsItIsProven) {
     const struct {
         const char* name;
@@ -342,7 +342,7 @@ TEST_F(SpeedDownloadSocketScripted, AWholeSegmentOnDiskCompletesOnlyAsFarAsItIsP
         // the segment is then not complete, its file as it was.
         long long cutAfter = -1;
     } rows[] = {
-        {"StrongTagNoted", "\"v1\"", false, 0, {"bytes=200-399"}},
+        {"StrongTagNoted", "\"v1\"", false, 0, {}},
         {"NoVersionSameBytes", "", false, 200, {"bytes=200-399"}},
         {"NoVersionOtherBytes", "", true, 0, {"bytes=200-399", "bytes=200-399"}},
         {"NoVersionAnswerCutInTheOverlap", "", false, 200, {"bytes=200-399"}, 50},

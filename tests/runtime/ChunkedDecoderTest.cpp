@@ -5,6 +5,14 @@
 #include <ostream>
 #include <string>
 
+namespace rt {
+// The state by its name in a failure's message.
+void PrintTo(ChunkedDecoder::State s, std::ostream* os) {
+    static const char* const kNames[] = {"SizeLine", "Data", "DataEnd", "Done", "Malformed"};
+    *os << kNames[static_cast<int>(s)];
+}
+} // namespace rt
+
 namespace {
 
 using rt::ChunkedDecoder;
@@ -38,6 +46,24 @@ const ChunkCase kChunkCases[] = {
      ChunkState::Malformed},
     {"EmptySizeLine", "\r\n", "", ChunkState::Malformed},
     {"SizeTooLarge", "10000000000000000\r\nx", "", ChunkState::Malformed},
+    // After the size's digits only blanks, an extension after ";" and the
+    // line's CR LF may come: a "0" followed by anything else is no last
+    // chunk, and the bytes that follow it cannot be read as the body's end.
+    {"BlanksBeforeTheLineEndAndAnExtension", "5 \t;a=b\r\nhello\r\n0 \r\n\r\n", "hello",
+     ChunkState::Done},
+    {"ZeroFollowedByAHexPrefix",
+     "5\r\nhello\r\n0xbb8\r\n" + std::string(3000, 'A') + "\r\n0\r\n\r\n", "hello",
+     ChunkState::Malformed},
+    {"ZeroFollowedByLetters", "5\r\nhello\r\n0zz\r\n\r\n", "hello", ChunkState::Malformed},
+    {"ZeroWithAFraction", "5\r\nhello\r\n0.5\r\n\r\n", "hello", ChunkState::Malformed},
+    {"SizeFollowedByOtherBytes", "5x\r\nhello\r\n0\r\n\r\n", "", ChunkState::Malformed},
+    {"SizeLineEndedByALoneLF", "5\nhello\r\n0\r\n\r\n", "", ChunkState::Malformed},
+    {"BareCRInAnExtension", "5;a\rb\r\nhello\r\n0\r\n\r\n", "", ChunkState::Malformed},
+    // The two bytes after a chunk's data are its CR LF, and nothing else.
+    {"DataFollowedByOtherBytes", "5\r\nhelloXX0\r\n\r\n", "hello", ChunkState::Malformed},
+    {"DataFollowedByALoneLF", "5\r\nhello\n0\r\n\r\n", "hello", ChunkState::Malformed},
+    {"DataFollowedByALoneCR", "5\r\nhello\r0\r\n\r\n", "hello", ChunkState::Malformed},
+    {"CutInsideTheDataEnd", "5\r\nhello\r", "hello", ChunkState::DataEnd},
 };
 
 class ChunkedDecoderCases : public ::testing::TestWithParam<ChunkCase> {};

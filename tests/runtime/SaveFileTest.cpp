@@ -1,5 +1,6 @@
 #include "runtime/SaveFile.h"
 #include "runtime/BinaryStream.h"
+#include "support/FuseFolder.h"
 #include "support/SaveFault.h"
 #include "support/Spin.h"
 
@@ -9,7 +10,9 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -284,6 +287,71 @@ TEST(SaveFile, LeftTemporariesGoAtTheStart) {
     for (const Row& row : rows)
         EXPECT_EQ(folder.Child(row.name).Exists(), row.stays) << row.name;
     EXPECT_TRUE(folder.Child(".SDLlist_0." + dead + ".AbCdEfGh.tmp").Exists()) << "a folder";
+}
+
+} // namespace
+
+namespace {
+
+// A record appended to a file on a volume that fails as scheduled: whole, or
+// not at all, and the next record after the volume has room again starts on
+// a line of its own.
+struct AppendRow {
+    const char* name;
+    std::function<void(bm::test::FuseFolder&)> fault;
+    bool whole;
+};
+void PrintTo(const AppendRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+const AppendRow kAppendRows[] = {
+    {"WithRoom", [](bm::test::FuseFolder&) {}, true},
+    // The last few bytes of a disk take the record's head; the rest fails.
+    {"CutShortByAFullVolume", [](bm::test::FuseFolder& v) { v.fill(4); }, false},
+    {"RefusedByAFullVolume",
+     [](bm::test::FuseFolder& v) { v.fail(ENOSPC, bm::test::FuseFolder::Scope::Grow); }, false},
+    {"RefusedByAFullQuota",
+     [](bm::test::FuseFolder& v) { v.fail(EDQUOT, bm::test::FuseFolder::Scope::Grow); }, false},
+};
+
+class AppendWholeRows : public ::testing::TestWithParam<AppendRow> {};
+
+TEST_P(AppendWholeRows, ARecordIsAppendedWholeOrNotAtAll) {
+    const AppendRow& row = GetParam();
+    QTemporaryDir tmp;
+    const std::string root = tmp.path().toStdString();
+    bm::test::FuseFolder volume(root + "/beneath", root + "/volume", {});
+    if (!volume.ok())
+        GTEST_SKIP() << volume.why();
+    const FolderItem file(root + "/volume/log.txt");
+    ASSERT_TRUE(rt::AppendWhole(file, "first line\n"));
+    row.fault(volume);
+    EXPECT_EQ(rt::AppendWhole(file, "second line\n"), row.whole);
+    volume.heal();
+    ASSERT_TRUE(rt::AppendWhole(file, "third line\n"));
+    EXPECT_EQ(contents(FolderItem(root + "/beneath/log.txt")),
+              row.whole ? "first line\nsecond line\nthird line\n" : "first line\nthird line\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AppendWholeRows, ::testing::ValuesIn(kAppendRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record kept for its owner alone makes its file 0600 and closes one an
+// older run left open to others.
+TEST(AppendWhole, AnOwnersFileIsClosedToOthers) {
+    QTemporaryDir tmp;
+    const FolderItem made(tmp.path().toStdString() + "/made.txt");
+    ASSERT_TRUE(rt::AppendWhole(made, "a\n", true));
+    EXPECT_EQ(modeOf(made), 0600u);
+    const FolderItem open(tmp.path().toStdString() + "/open.txt");
+    ASSERT_TRUE(rt::AppendWhole(open, "a\n"));
+    ASSERT_EQ(::chmod(open.Path().c_str(), 0644), 0);
+    ASSERT_TRUE(rt::AppendWhole(open, "b\n", true));
+    EXPECT_EQ(modeOf(open), 0600u);
+    EXPECT_EQ(contents(open), "a\nb\n");
+    EXPECT_FALSE(rt::AppendWhole(FolderItem(tmp.path().toStdString()), "x\n"))
+        << "a folder taken for a file";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/TCPSocket.h"
 #include "runtime/TlsSession.h"
+#include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
+#include "support/TestFiles.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
@@ -14,8 +16,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -746,6 +750,64 @@ TEST_P(SSLSocketCheckTest, ConnectsOnlyToAPeerWhoseCertificateChecksOut) {
 INSTANTIATE_TEST_SUITE_P(Certificates, SSLSocketCheckTest, ::testing::ValuesIn(kTlsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A certificate's wildcard stands for a whole first label only: one that
+// stands for a part of it ("f*", "*o") carries no name, though it chains to
+// a trusted CA.
+struct WildcardCase {
+    const char* name;
+    const char* certified;
+    const char* verifyHost;
+    bool accepted;
+};
+void PrintTo(const WildcardCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const WildcardCase kWildcards[] = {
+    {"AWholeLabelCarriesTheName", "DNS:*.test.example", "foo.test.example", true},
+    {"APrefixedLabelCarriesNoName", "DNS:f*.test.example", "foo.test.example", false},
+    {"ASuffixedLabelCarriesNoName", "DNS:*o.test.example", "foo.test.example", false},
+    {"TheLabelsBelowAreNotCovered", "DNS:*.test.example", "a.foo.test.example", false},
+};
+
+class SSLSocketWildcardTest : public SSLSocketTest,
+                              public ::testing::WithParamInterface<WildcardCase> {};
+
+TEST_P(SSLSocketWildcardTest, AWildcardStandsForAWholeLabelOnly) {
+    const WildcardCase& row = GetParam();
+    ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    const auto [pem, key] = certs->issue("wildcard", {row.certified});
+    ASSERT_FALSE(pem.empty()) << certs->error();
+    ScriptedServer peer(pem, key);
+    ASSERT_NE(peer.port(), 0);
+    peer.enqueue({.name = row.name, .reply = {kReply}, .expectRequest = kRequest});
+    rt::SSLSocket s;
+    s.SetSecure(true);
+    Log log;
+    log.watch(s);
+    s.Connected = [&] {
+        ++log.connected;
+        s.Write(kRequest);
+    };
+    s.Address = "127.0.0.1";
+    s.Port = peer.port();
+    s.VerifyHost = row.verifyHost;
+    s.Connect();
+    ASSERT_TRUE(spinUntil([&] { return log.errors > 0; }));
+    if (row.accepted) {
+        EXPECT_EQ(log.connected, 1) << log.errorText;
+        EXPECT_EQ(log.dataAtError, kReply);
+    } else {
+        EXPECT_EQ(log.connected, 0);
+        EXPECT_EQ(log.errorText, "TLS certificate check failed: The host name did not match any "
+                                 "of the valid hosts for this certificate.");
+        EXPECT_TRUE(peer.requests().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SSLSocketWildcardTest, ::testing::ValuesIn(kWildcards),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // As through a proxy's CONNECT: a plain connection first, then the handshake
 // on it, checked against the name set in VerifyHost.
 TEST_F(SSLSocketTest, SwitchingSecureOnAnOpenConnectionStartsTLS) {
@@ -843,5 +905,179 @@ TEST_F(SSLSocketTest, PollSendsAndReadsThroughTLSWithoutTheEventLoop) {
     s.Port = server->port();
     exchangeByPolling(s, *server);
 }
+
+// A connection's session kept for the next one to the same peer, against
+// nginx (which hands out TLS 1.3 tickets, and TLS 1.2 tickets within the
+// handshake): offered only to the same address, port and name checked,
+// under the same trusted CAs, and only from a peer that checked out; a
+// resumed connection's name is checked as any other's.
+struct ResumeStep {
+    // The name checked; empty: the address, 127.0.0.1.
+    const char* verifyHost;
+    bool resumed;
+    // The refusal the log is given; empty: accepted.
+    const char* refusal;
+};
+struct ResumeCase {
+    const char* name;
+    // Every session looked up under one key, whatever the peer (as a cache
+    // that forgot a part of the peer would).
+    bool oneKey;
+    // The trusted CAs set anew between the connections.
+    bool trustSetAnew;
+    ResumeStep first;
+    ResumeStep second;
+};
+void PrintTo(const ResumeCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const char* const kHostMismatch = "TLS certificate check failed: The host name did not match any "
+                                  "of the valid hosts for this certificate.";
+
+const ResumeCase kResumeCases[] = {
+    {"TheSameNameResumes", false, false, {"localhost", false, ""}, {"localhost", true, ""}},
+    {"AnotherNameIsAnotherPeer",
+     false,
+     false,
+     {"localhost", false, ""},
+     {"other.example", false, kHostMismatch}},
+    {"TheAddressIsAnotherPeerThanItsName",
+     false,
+     false,
+     {"127.0.0.1", false, ""},
+     {"localhost", false, ""}},
+    {"NewTrustedCAsForgetTheSessions",
+     false,
+     true,
+     {"localhost", false, ""},
+     {"localhost", false, ""}},
+    {"AResumedNameTheCertificateDoesNotCarryIsRefused",
+     true,
+     false,
+     {"localhost", false, ""},
+     {"other.example", true, kHostMismatch}},
+    {"ARefusedPeerLeavesNoSession",
+     true,
+     false,
+     {"other.example", false, kHostMismatch},
+     {"localhost", false, ""}},
+};
+
+class SSLSocketResumeTest
+    : public ::testing::TestWithParam<std::tuple<ResumeCase, const char* /*protocols*/>> {
+protected:
+    static void SetUpTestSuite() {
+        certs = new bm::test::TestCertificates;
+        if (!certs->ok())
+            return;
+        for (const char* protocols : {"TLSv1.3", "TLSv1.2"}) {
+            bm::test::NginxOptions o;
+            o.certPem = certs->serverPem();
+            o.keyPem = certs->serverKey();
+            o.tlsProtocols = protocols;
+            auto* server = new bm::test::NginxServer(o);
+            bm::test::writeFileBytes(server->root() + "/a.txt", "hello");
+            servers.emplace_back(protocols, server);
+        }
+    }
+    static void TearDownTestSuite() {
+        for (auto& [protocols, server] : servers)
+            delete server;
+        servers.clear();
+        delete certs;
+        certs = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(certs->ok()) << certs->error();
+        ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    }
+    void TearDown() override {
+        rt::TlsSession::SetResumeKeyHook({});
+        rt::SSLSocket::ResetTrustedCAs();
+    }
+    static bm::test::NginxServer& server(const std::string& protocols) {
+        for (auto& [p, s] : servers)
+            if (p == protocols)
+                return *s;
+        return *servers.front().second;
+    }
+
+    struct Outcome {
+        int connected = 0;
+        bool resumed = false;
+        int lastError = 0;
+        std::string errorText;
+        std::string data;
+    };
+    static Outcome exchange(const bm::test::NginxServer& peer, const std::string& verifyHost) {
+        rt::SSLSocket s;
+        s.SetSecure(true);
+        Log log;
+        log.watch(s);
+        s.Connected = [&] {
+            ++log.connected;
+            s.Write("GET /a.txt HTTP/1.0\r\nHost: localhost\r\n\r\n");
+        };
+        s.Address = "127.0.0.1";
+        s.Port = peer.port();
+        s.VerifyHost = verifyHost;
+        s.Connect();
+        Outcome o;
+        if (!spinUntil([&] { return log.errors > 0; }))
+            return o;
+        o.connected = log.connected;
+        o.resumed = s.SessionResumed();
+        o.lastError = log.lastError;
+        o.errorText = log.errorText;
+        o.data = log.dataAtError;
+        return o;
+    }
+    static void expect(const Outcome& o, const ResumeStep& step) {
+        EXPECT_EQ(o.resumed, step.resumed);
+        if (*step.refusal == 0) {
+            EXPECT_EQ(o.connected, 1) << o.errorText;
+            EXPECT_EQ(o.lastError, rt::TCPSocket::ErrorLost);
+            EXPECT_TRUE(o.data.ends_with("\r\n\r\nhello")) << o.data;
+        } else {
+            EXPECT_EQ(o.connected, 0);
+            EXPECT_EQ(o.lastError, rt::TCPSocket::ErrorOther);
+            EXPECT_EQ(o.errorText, step.refusal);
+            EXPECT_EQ(o.data, "");
+        }
+    }
+
+    static inline bm::test::TestCertificates* certs = nullptr;
+    static inline std::vector<std::pair<std::string, bm::test::NginxServer*>> servers;
+};
+
+TEST_P(SSLSocketResumeTest, OffersAKeptSessionOnlyWhereItWasMadeAndChecksTheNameAgain) {
+    const auto& [row, protocols] = GetParam();
+    bm::test::NginxServer& peer = server(protocols);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    if (row.oneKey)
+        rt::TlsSession::SetResumeKeyHook([](const std::string&) { return std::string("one"); });
+    {
+        SCOPED_TRACE("first connection");
+        expect(exchange(peer, row.first.verifyHost), row.first);
+    }
+    if (row.trustSetAnew) {
+        rt::SSLSocket::ResetTrustedCAs();
+        ASSERT_TRUE(rt::SSLSocket::AddTrustedCA(certs->caPem()));
+    }
+    {
+        SCOPED_TRACE("second connection");
+        expect(exchange(peer, row.second.verifyHost), row.second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SSLSocketResumeTest,
+                         ::testing::Combine(::testing::ValuesIn(kResumeCases),
+                                            ::testing::Values("TLSv1.3", "TLSv1.2")),
+                         [](const auto& info) {
+                             const bool tls13 = std::string(std::get<1>(info.param)) == "TLSv1.3";
+                             return std::string(std::get<0>(info.param).name) +
+                                    (tls13 ? "_Tls13" : "_Tls12");
+                         });
 
 } // namespace

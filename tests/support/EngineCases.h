@@ -1,7 +1,9 @@
 #pragma once
 #include "base/myglobal.h"
 #include "net/BegunVersion.h"
+#include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "net/SaveVolume.h"
 #include "net/ScriptHooks.h"
 #include "net/WriteAside.h"
 #include "runtime/FolderItem.h"
@@ -18,10 +20,13 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +162,9 @@ enum class Existing {
     // The whole of the switching file's first version, noted as begun for
     // it, while the server has its second version of the same length.
     FirstVersionWhole,
+    // Other bytes than the file's, as long as a scripted row's file: a
+    // copy of another version of the server's length.
+    OtherOfItsLength,
 };
 
 // The switching file of the rows that change the server's file between the
@@ -222,6 +230,21 @@ struct EngineCase {
     // Above 0: the item's download-folder script (EngineItem::folderScript)
     // takes this long on its thread before it answers.
     int folderScriptMs = 0;
+    // The download folder is a mount point the fstab names that is not
+    // mounted now: its share is away, and the folder the disk beneath it.
+    bool folderOnAShareAway = false;
+    // The existing file is the item's own part: its notes name the item
+    // (else it is the user's, whatever else its notes say).
+    bool ownPart = false;
+    // The existing file stays byte for byte as it was.
+    bool existingKept = false;
+    // A completed file is this version of the versioned file
+    // (kEngineCaseVersionedSize bytes); 0: the row's own file.
+    int resultVersion = 0;
+    // Done to the existing file at the point between the check of its
+    // bytes and the first byte appended to it (OverlapProof's seam), where
+    // the engine is held meanwhile; the file must then stay as it left it.
+    std::function<void(const std::string& path)> duringCheck{};
 };
 
 inline std::string EngineCaseName(const ::testing::TestParamInfo<EngineCase>& info) {
@@ -279,6 +302,71 @@ inline ServerCase EngineCaseRanges(const std::string& name, std::size_t size,
     return s;
 }
 
+// The versioned file (versionedFileAnswer, `version`) whose server answers
+// every range request with `toRange(whole answer's head validators, body,
+// from)` instead: a server that refuses ranges inside its file, or answers
+// them with a part of its own choosing; `validators` false leaves ETag and
+// Last-Modified out of every answer.
+inline ServerCase EngineCaseVersionedRanges(const std::string& name, int version, bool validators,
+                                            std::string (*toRange)(const std::string& body,
+                                                                   long long from)) {
+    ServerCase s;
+    s.name = name;
+    s.respond = [version, validators,
+                 toRange](const std::string& request) -> std::vector<std::string> {
+        constexpr std::string_view kRange = "\r\nRange: bytes=";
+        const std::size_t range = request.find(kRange);
+        const std::string body = versionBytes(version, kEngineCaseVersionedSize);
+        if (range != std::string::npos && !request.starts_with("HEAD ")) {
+            std::string answer = toRange(body, std::atoll(request.c_str() + range + kRange.size()));
+            if (validators)
+                answer.insert(answer.find("\r\n") + 2,
+                              "ETag: \"v" + std::to_string(version) + "\"\r\n");
+            return {answer};
+        }
+        const std::string plain = request.substr(0, request.find("\r\n")) + "\r\n\r\n";
+        VersionedAnswer a = versionedFileAnswer(plain, version, kEngineCaseVersionedSize);
+        if (!validators)
+            a = rangedAnswer(plain, body);
+        return {a.head + a.body};
+    };
+    return s;
+}
+
+// A 416 naming the file's own length: what a server that grants no range
+// inside its file answers.
+inline std::string EngineCaseRefusedRange(const std::string& body, long long) {
+    return "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */" +
+           std::to_string(body.size()) + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+// A part of the first 1000 bytes asked for, naming the file's length: a
+// part of the server's choosing that ends long before the file does.
+inline std::string EngineCaseShortPart(const std::string& body, long long from) {
+    const auto first = static_cast<std::size_t>(from);
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(first + 999) + "/" + std::to_string(body.size()) +
+           "\r\nContent-Length: 1000\r\n\r\n" + body.substr(first, 1000);
+}
+
+// What the user's editor or another program does to the file while its
+// bytes are checked: it grows, is cut, or is written within the bytes the
+// check compares (its time moving on a second, as a later write moves it).
+inline void EngineCaseGrow(const std::string& path) {
+    writeFileBytes(path, readFileBytes(path) + std::string(100, 'G'));
+}
+inline void EngineCaseCut(const std::string& path) {
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+inline void EngineCaseEdit(const std::string& path) {
+    const auto time = std::filesystem::last_write_time(path);
+    std::string bytes = readFileBytes(path);
+    for (std::size_t i = bytes.size() - 200; i < bytes.size() - 100; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    writeFileBytes(path, bytes);
+    std::filesystem::last_write_time(path, time + std::chrono::seconds(1));
+}
+
 // The file of a scripted row sent in chunks of 7000 bytes (the last one
 // shorter), then the last chunk.
 inline ServerCase EngineCaseChunked() {
@@ -293,6 +381,26 @@ inline ServerCase EngineCaseChunked() {
         reply += std::string(size) + "\r\n" + part + "\r\n";
     }
     s.reply = {reply + "0\r\n\r\n"};
+    return s;
+}
+
+// A chunked answer that says it is one beside other framing: `head`'s lines,
+// then the first `sent` bytes of the scripted row's file in chunks of 7000
+// bytes (the last one shorter), then `tail` in place of the rest and the
+// last chunk.
+inline ServerCase EngineCaseChunkedFraming(const std::string& name, const std::string& head,
+                                           std::size_t sent, const std::string& tail) {
+    ServerCase s;
+    s.name = name;
+    const std::string body = testBytes(sent, kEngineCaseSeed);
+    std::string reply = "HTTP/1.1 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 7000) {
+        const std::string part = body.substr(at, 7000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        reply += std::string(size) + "\r\n" + part + (at + 7000 < body.size() ? "\r\n" : "");
+    }
+    s.reply = {reply + tail};
     return s;
 }
 
@@ -597,6 +705,13 @@ inline const std::vector<EngineCase>& EngineCases() {
              .resultName = "close.bin",
              .scripted = EngineCaseEndedByClose()});
         add(fails({.name = "ClosedPort", .peer = EnginePeer::ClosedPort, .path = "/case.bin"}, 17));
+        // Nothing is written on the disk beneath a share that is away.
+        add(fails({.name = "FolderOnAShareThatIsAway",
+                   .peer = EnginePeer::Plain,
+                   .path = "/case.bin",
+                   .absentName = kEngineCaseFile,
+                   .folderOnAShareAway = true},
+                  3));
         // Every body is checked against the item's checksum, however it was
         // framed: a mismatch deletes the file (error 15).
         const std::string scriptedSha1 = sha1Of(testBytes(50000, kEngineCaseSeed));
@@ -608,6 +723,37 @@ inline const std::vector<EngineCase>& EngineCases() {
              .scripted = EngineCaseChunked(),
              .checksum = scriptedSha1,
              .verified = true});
+        // A chunked answer is framed by its chunks alone: a Content-Length
+        // beside them announces nothing; a last chunk is a size line of "0"
+        // and nothing more, and a chunk's data ends with CR LF. A framing
+        // that does not hold is a cut body (error 17) that keeps what came.
+        add({.name = "ChunkedBesideALengthIsWhole",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/chunked.bin",
+             .resultName = "chunked.bin",
+             .scripted = EngineCaseChunkedFraming("length beside chunks", "Content-Length: 99\r\n",
+                                                  50000, "\r\n0\r\n\r\n")});
+        const struct {
+            const char* name;
+            unsigned engines;
+            const char* tail;
+        } chunkFramings[] = {
+            {"ChunkedZeroFollowedByAHexPrefixIsCut", SocketEngine | CurlEngine,
+             "\r\n0x10\r\nAAAAAAAAAAAAAAAA\r\n0\r\n\r\n"},
+            {"ChunkedDataFollowedByOtherBytesIsCut", SocketEngine | CurlEngine, "XX0\r\n\r\n"},
+            // curl itself takes these for the last chunk.
+            {"ChunkedZeroFollowedByLettersIsCut", SocketEngine, "\r\n0zz\r\n\r\n"},
+            {"ChunkedZeroWithAFractionIsCut", SocketEngine, "\r\n0.5\r\n\r\n"},
+        };
+        for (const auto& f : chunkFramings)
+            add(fails({.name = f.name,
+                       .peer = EnginePeer::Scripted,
+                       .engines = f.engines,
+                       .path = "/chunked.bin",
+                       .scripted = EngineCaseChunkedFraming(f.name, "", 21000, f.tail),
+                       .keptBytes = 21000},
+                      17));
         const struct {
             const char* name;
             EnginePeer peer;
@@ -647,7 +793,8 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                      "\r\n" +
                                                      body;
                                           }),
-             .scriptedSize = 20000});
+             .scriptedSize = 20000,
+             .ownPart = true});
         add({.name = "ResumeAnsweredFromTheFirstByte",
              .peer = EnginePeer::Scripted,
              .engines = SocketEngine | CurlEngine,
@@ -661,7 +808,8 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                      "Content-Length: 20000\r\n\r\n" +
                                                      body;
                                           }),
-             .scriptedSize = 20000});
+             .scriptedSize = 20000,
+             .ownPart = true});
         add(fails({.name = "ResumeAnsweredWithoutContentRange",
                    .peer = EnginePeer::Scripted,
                    .engines = SocketEngine | CurlEngine,
@@ -711,7 +859,8 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                      "\r\n\r\n" + body.substr(first) +
                                                      std::string(3000, 'J');
                                           }),
-             .scriptedSize = 20000});
+             .scriptedSize = 20000,
+             .ownPart = true});
         // A resume that the server finds past the end of its file: the file
         // on disk is not the server's, neither complete nor continued.
         add(fails({.name = "ResumeOfALongerFileNotSatisfiable",
@@ -743,16 +892,18 @@ inline const std::vector<EngineCase>& EngineCases() {
              .path = "/v.bin",
              .existing = Existing::FirstVersionWhole,
              .oneVersion = true,
-             .freshScripted = [] {
-                 ServerCase s;
-                 s.name = "second version";
-                 s.respond = [](const std::string& request) -> std::vector<std::string> {
-                     const VersionedAnswer a =
-                         versionedFileAnswer(request, 2, kEngineCaseVersionedSize);
-                     return {a.head + a.body};
-                 };
-                 return s;
-             }});
+             .freshScripted =
+                 [] {
+                     ServerCase s;
+                     s.name = "second version";
+                     s.respond = [](const std::string& request) -> std::vector<std::string> {
+                         const VersionedAnswer a =
+                             versionedFileAnswer(request, 2, kEngineCaseVersionedSize);
+                         return {a.head + a.body};
+                     };
+                     return s;
+                 },
+             .ownPart = true});
         // The whole of the first version on disk while the server's file has
         // changed to a second of the same length after the first look: a
         // server that honours If-Range sends the second whole; one that
@@ -766,9 +917,8 @@ inline const std::vector<EngineCase>& EngineCases() {
                  .path = "/w.bin",
                  .existing = Existing::FirstVersionWhole,
                  .oneVersion = true,
-                 .freshScripted = [honours] {
-                     return EngineCaseSwitchingFile(honours);
-                 }});
+                 .freshScripted = [honours] { return EngineCaseSwitchingFile(honours); },
+                 .ownPart = true});
         // Every transfer ends within its time-out: a server that never
         // answers, and one that falls silent in the middle of the body.
         add(fails({.name = "SilentServer",
@@ -853,6 +1003,18 @@ inline const std::vector<EngineCase>& EngineCases() {
                    .path = "/case.bin",
                    .url = "http://127.0.0.1:99999999999/case.bin"},
                   2));
+        // A URL with nothing after its host as written (no port, no path) is
+        // no URL to fetch, in every engine: curl, handed it as written, would
+        // read it its own way ("http:\\h\@other/x" and "http://h\@other"
+        // are other's to curl, h's to every other reader of the URL, its
+        // account and cookies h's).
+        for (const auto& [name, url] :
+             {std::pair{"NothingAfterTheHost", "http://127.0.0.1"},
+              std::pair{"BackslashesAfterTheScheme", "http:\\\\127.0.0.1:1\\@127.0.0.1:2/case.bin"},
+              std::pair{"NothingAfterTheHostBeforeABackslash", "http://127.0.0.1:1\\@127.0.0.1"}})
+            add(fails(
+                {.name = name, .peer = EnginePeer::ClosedPort, .path = "/case.bin", .url = url},
+                2));
         // Redirects go where the Location says, however the server writes it.
         add({.name = "RedirectToALocationWithASpace",
              .peer = EnginePeer::Scripted,
@@ -903,9 +1065,8 @@ inline const std::vector<EngineCase>& EngineCases() {
              .existingName = "f.bin",
              .oneVersion = true,
              .requestsProblem = EngineCaseRangeNamesTheVersion,
-             .freshScripted = [] {
-                 return EngineCaseSwitchingFile(true);
-             }});
+             .freshScripted = [] { return EngineCaseSwitchingFile(true); },
+             .ownPart = true});
         add({.name = "APartContinuedWhileTheFileChangesToAServerThatIgnoresIfRange",
              .peer = EnginePeer::Scripted,
              .engines = SocketEngine | CurlEngine,
@@ -914,9 +1075,8 @@ inline const std::vector<EngineCase>& EngineCases() {
              .existingName = "f.bin",
              .oneVersion = true,
              .requestsProblem = EngineCaseRangeNamesTheVersion,
-             .freshScripted = [] {
-                 return EngineCaseSwitchingFile(false);
-             }});
+             .freshScripted = [] { return EngineCaseSwitchingFile(false); },
+             .ownPart = true});
         // A part begun over ftp, which a server that names no version
         // answers: nothing ties the part to this file, and it is written
         // anew rather than continued.
@@ -935,7 +1095,179 @@ inline const std::vector<EngineCase>& EngineCases() {
                                                      std::to_string(20000 - from) + "\r\n\r\n" +
                                                      body.substr(static_cast<std::size_t>(from));
                                           }),
-             .scriptedSize = 20000});
+             .scriptedSize = 20000,
+             .ownPart = true});
+        // A continue the server answers with its whole file (a 200, with
+        // a length or ended by its close, or a part from the first byte):
+        // the item's own part is written anew with it (above); a file of
+        // the user's, shorter or longer than the server's, stays as it was,
+        // and the download takes the numbered name.
+        const auto whole200 = [](const std::string& body, long long) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body;
+        };
+        const auto whole200ByClose = [](const std::string& body, long long) {
+            return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+        };
+        const auto wholePart = [](const std::string& body, long long) {
+            return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" +
+                   std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) +
+                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        };
+        const struct {
+            const char* name;
+            const char* path;
+            Existing existing;
+            std::string (*toRange)(const std::string&, long long);
+        } wholeToUsers[] = {
+            {"AUsersPartWhoseContinueIsAnsweredWholeTakesANumberedName", "/u.bin",
+             Existing::Truncated, whole200},
+            {"AUsersPartWhoseContinueIsAnsweredWholeUntilTheCloseTakesANumberedName", "/uc.bin",
+             Existing::Truncated, whole200ByClose},
+            {"AUsersLongerFileWhoseContinueIsAnsweredFromTheFirstByteTakesANumberedName", "/uf.bin",
+             Existing::Other, wholePart},
+            {"AUsersLongerFileWhoseContinueIsAnsweredWholeTakesANumberedName", "/ul.bin",
+             Existing::Other, whole200},
+            {"AUsersLongerFileWhoseContinueIsAnsweredWholeUntilTheCloseTakesANumberedName",
+             "/ulc.bin", Existing::Other, whole200ByClose},
+        };
+        for (const auto& w : wholeToUsers) {
+            const std::string stem = std::string(w.path).substr(1, std::string(w.path).size() - 5);
+            add({.name = w.name,
+                 .peer = EnginePeer::Scripted,
+                 .engines = SocketEngine | CurlEngine,
+                 .path = w.path,
+                 .existing = w.existing,
+                 .resultName = stem + "1.bin",
+                 .scripted = EngineCaseRanges(w.name, 20000, w.toRange),
+                 .scriptedSize = 20000,
+                 .existingKept = true});
+        }
+        // A file whose notes name a version and no item (an older
+        // release's, a copy that took its notes along) is the user's: never
+        // written over in place for another version, it stays as it was
+        // beside the numbered name.
+        for (const Existing existing : {Existing::FirstVersionPart, Existing::FirstVersionWhole})
+            add({.name = existing == Existing::FirstVersionPart
+                             ? "AUsersPartWithAVersionNoteAndNoItemNoteTakesANumberedName"
+                             : "AUsersWholeFileWithAVersionNoteAndNoItemNoteTakesANumberedName",
+                 .peer = EnginePeer::Scripted,
+                 .engines = SocketEngine | CurlEngine,
+                 .path = existing == Existing::FirstVersionPart ? "/vn.bin" : "/vw.bin",
+                 .existing = existing,
+                 .resultName = existing == Existing::FirstVersionPart ? "vn1.bin" : "vw1.bin",
+                 .freshScripted =
+                     [] {
+                         ServerCase s;
+                         s.name = "second version";
+                         s.respond = [](const std::string& request) -> std::vector<std::string> {
+                             const VersionedAnswer a =
+                                 versionedFileAnswer(request, 2, kEngineCaseVersionedSize);
+                             return {a.head + a.body};
+                         };
+                         return s;
+                     },
+                 .existingKept = true,
+                 .resultVersion = 2});
+        // A range inside a file of the server's own length cannot honestly
+        // be refused: a 416 to the check says nothing of the bytes on disk,
+        // which are never called whole so.
+        for (const bool validators : {true, false})
+            for (const bool own : {false, true})
+                add(fails(
+                    {.name = own ? (validators ? "TheItemsOwnCopyIsNoWholeFileByA416ToTheCheck"
+                                               : "TheItemsOwnCopyIsNoWholeFileByA416ToTheCheck"
+                                                 "WithoutValidators")
+                                 : (validators ? "AUsersCopyIsNoWholeFileByA416ToTheCheck"
+                                               : "AUsersCopyIsNoWholeFileByA416ToTheCheck"
+                                                 "WithoutValidators"),
+                     .peer = EnginePeer::Scripted,
+                     .engines = SocketEngine | CurlEngine,
+                     .path = "/r416.bin",
+                     .existing = Existing::OtherOfItsLength,
+                     .scripted = EngineCaseVersionedRanges("refuses ranges", 1, validators,
+                                                           EngineCaseRefusedRange),
+                     .scriptedSize = kEngineCaseVersionedSize,
+                     .ownPart = own,
+                     .existingKept = true},
+                    5, "416 Requested Range Not Satisfiable"));
+        // A resume from the very end of the item's own whole file, which its
+        // notes vouch for, answered 416 with that length: already whole.
+        add({.name = "TheItemsOwnWholeFileIsWholeByA416FromItsEnd",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine | CurlEngine,
+             .path = "/w416.bin",
+             .existing = Existing::FirstVersionWhole,
+             .resultName = "w416.bin",
+             .scripted = {.name = "first version",
+                          .respond = [](const std::string& request) -> std::vector<std::string> {
+                              const VersionedAnswer a =
+                                  versionedFileAnswer(request, 1, kEngineCaseVersionedSize);
+                              return {a.head + a.body};
+                          }},
+             .ownPart = true,
+             .existingKept = true,
+             .resultVersion = 1});
+        // A part shorter than the check asked for, of a file the server says
+        // is longer: a part of its choosing, refused as any such part, the
+        // file as it was.
+        add(fails({.name = "AShortPartToTheCheckIsRefused",
+                   .peer = EnginePeer::Scripted,
+                   .engines = SocketEngine | CurlEngine,
+                   .path = "/short.bin",
+                   .existing = Existing::Truncated,
+                   .scripted = EngineCaseRanges("a short part", 20000, EngineCaseShortPart),
+                   .scriptedSize = 20000,
+                   .absentName = "short1.bin",
+                   .existingKept = true},
+                  5, "206"));
+        // The file changes while its bytes are checked: it grows, is cut or
+        // is written within the bytes compared. Nothing is appended to it,
+        // and the item ends in error, the file as the change left it.
+        const struct {
+            const char* name;
+            const char* path;
+            void (*change)(const std::string&);
+        } changes[] = {
+            {"AUsersPartGrownDuringTheCheckIsNotContinued", "/grown.bin", EngineCaseGrow},
+            {"AUsersPartCutDuringTheCheckIsNotContinued", "/cut.bin", EngineCaseCut},
+            {"AUsersPartWrittenDuringTheCheckIsNotContinued", "/edited.bin", EngineCaseEdit},
+        };
+        for (const auto& c : changes) {
+            const std::string stem = std::string(c.path).substr(1, std::string(c.path).size() - 5);
+            add(fails({.name = c.name,
+                       .peer = EnginePeer::Scripted,
+                       .engines = SocketEngine | CurlEngine,
+                       .path = c.path,
+                       .existing = Existing::Truncated,
+                       .scripted = {.name = "ranges",
+                                    .respond =
+                                        [](const std::string& request) {
+                                            return EngineCaseFile(request, 20000);
+                                        }},
+                       .scriptedSize = 20000,
+                       .absentName = stem + "1.bin",
+                       .duringCheck = c.change},
+                      4));
+        }
+        // The item's own part, whose notes vouch for it, grown between the
+        // look at its length and its first byte appended.
+        add(fails(
+            {.name = "TheItemsOwnPartGrownBeforeItsFirstByteIsNotContinued",
+             .peer = EnginePeer::Scripted,
+             .engines = SocketEngine,
+             .path = "/owngrown.bin",
+             .existing = Existing::FirstVersionPart,
+             .scripted = {.name = "first version",
+                          .respond = [](const std::string& request) -> std::vector<std::string> {
+                              const VersionedAnswer a =
+                                  versionedFileAnswer(request, 1, kEngineCaseVersionedSize);
+                              return {a.head + a.body};
+                          }},
+             .absentName = "owngrown1.bin",
+             .ownPart = true,
+             .duringCheck = EngineCaseGrow},
+            4));
         return v;
     }();
     return cases;
@@ -1080,11 +1412,36 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         if (!rt::FolderItem(existingPath).SetAttribute(BegunVersion::kAttribute, "\"v1\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
     }
+    if (c.existing == Existing::OtherOfItsLength) {
+        ASSERT_TRUE(writeFileBytes(existingPath, testBytes(c.scriptedSize, kEngineCaseSeed + 2)));
+    }
+    const std::string existingBefore = readFileBytes(existingPath);
     if (c.peer == EnginePeer::Scripted)
         peers.scripted().setDefaultCase(c.freshScripted ? c.freshScripted() : c.scripted);
 
     EngineItem item;
     item.url = c.url.empty() ? peers.url(c) : c.url;
+    if (c.ownPart) {
+        ASSERT_TRUE(
+            OwnFile::Begin(rt::FolderItem(existingPath), OwnFile::KeyOf(item.url), c.existingName));
+    }
+    // Held between the check and the first byte appended: the change is
+    // made there, once, and the engine goes on.
+    struct DuringCheck {
+        bool done = false;
+        std::string left;
+        explicit DuringCheck(const EngineCase& c) {
+            if (!c.duringCheck)
+                return;
+            OverlapProof::SetBeforeAppendForTests([this, &c](const rt::FolderItem& file) {
+                if (std::exchange(done, true))
+                    return;
+                c.duringCheck(file.Path().string());
+                left = readFileBytes(file.Path().string());
+            });
+        }
+        ~DuringCheck() { OverlapProof::SetBeforeAppendForTests(nullptr); }
+    } duringCheck(c);
     if (!c.itemsPartReplaces.empty()) {
         ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(existingPath), OwnFile::KeyOf(item.url),
                                    c.itemsPartReplaces));
@@ -1124,6 +1481,20 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         }
         ~FolderScript() { ScriptHooks::SetFolderScriptRunner(nullptr); }
     } folderScript(c.folderScriptMs);
+    // The mount tables SaveVolume reads, while the row asks for them.
+    struct ShareAway {
+        QTemporaryDir tables;
+        explicit ShareAway(const std::string& folder) {
+            const std::string root = tables.path().toStdString();
+            writeFileBytes(root + "/fstab", "share:/export " + folder + " nfs defaults 0 0\n");
+            writeFileBytes(root + "/mountinfo", "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+            SaveVolume::SetTablesForTests(root + "/fstab", root + "/mountinfo");
+        }
+        ~ShareAway() { SaveVolume::SetTablesForTests("", ""); }
+    };
+    std::optional<ShareAway> shareAway;
+    if (c.folderOnAShareAway)
+        shareAway.emplace(folder);
 
     const EngineOutcome out = engine.Run(item);
     ASSERT_TRUE(out.finished) << "no final event";
@@ -1144,11 +1515,24 @@ inline void RunEngineCase(EngineAdapter& engine, const EngineCase& c, const Engi
         }
         return;
     }
+    if (c.duringCheck) {
+        EXPECT_TRUE(duringCheck.done) << "never held between the check and the first byte";
+        EXPECT_TRUE(readFileBytes(existingPath) == duringCheck.left)
+            << "the file was written after the change (" << readFileBytes(existingPath).size()
+            << " bytes)";
+    }
+    if (c.existingKept) {
+        EXPECT_TRUE(readFileBytes(existingPath) == existingBefore)
+            << c.existingName << " was written (" << readFileBytes(existingPath).size()
+            << " bytes)";
+    }
     if (c.completes) {
         ASSERT_TRUE(out.completed) << "error " << out.errorCode << " " << out.reason;
         EXPECT_EQ(out.fileName, c.resultName);
         const std::string expected =
-            c.peer == EnginePeer::Scripted ? testBytes(c.scriptedSize, kEngineCaseSeed) : whole;
+            c.resultVersion > 0 ? versionBytes(c.resultVersion, kEngineCaseVersionedSize)
+            : c.peer == EnginePeer::Scripted ? testBytes(c.scriptedSize, kEngineCaseSeed)
+                                             : whole;
         EXPECT_EQ(sha1OfFile(folder + "/" + c.resultName), sha1Of(expected));
         EXPECT_EQ(out.hashChecked, c.verified);
     } else {

@@ -3,6 +3,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,7 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         std::filesystem::remove(faults_, ec);
+        std::filesystem::remove(faults_ + ".refused", ec);
         mount();
     }
     ~FuseFolder() { unmount(); }
@@ -64,9 +66,28 @@ public:
                         std::chrono::system_clock::now().time_since_epoch() + lasting)
                         .count();
         writeFaults(std::to_string(error) + (scope == Scope::All ? " all " : " grow ") +
-                    std::to_string(until) + "\n");
+                    std::to_string(until) + " -1");
     }
-    void heal() { writeFaults(""); }
+    void heal() { writeFaults("0 none 0 -1"); }
+    // A full volume that has `room` bytes left: writes take them, the one
+    // that passes them cut short (as a disk gives the last of its blocks),
+    // and from then on the calls that add bytes or names fail with `error`,
+    // until heal() or the next fault.
+    void fill(std::size_t room, int error = ENOSPC) {
+        writeFaults(std::to_string(error) + " grow 0 " + std::to_string(room));
+    }
+    // How many calls the faults have failed since they were last set or
+    // healed: a test waits for the program to have met the fault.
+    int refused() const {
+        long long serial = -1;
+        int count = 0;
+        if (FILE* f = std::fopen((faults_ + ".refused").c_str(), "r")) {
+            if (std::fscanf(f, "%lld %d", &serial, &count) != 2)
+                serial = -1;
+            std::fclose(f);
+        }
+        return serial == serial_ ? count : 0;
+    }
 
     // The share taken away (as an sshfs whose connection dropped or a stick
     // pulled out): the mount point is an empty folder of the disk beneath
@@ -127,8 +148,11 @@ private:
         return found.isEmpty() ? QStandardPaths::findExecutable("fusermount", {"/bin", "/usr/bin"})
                                : found;
     }
-    // Written aside and renamed, so the program never reads half a line.
-    void writeFaults(const std::string& text) {
+    // Written aside and renamed, so the program never reads half a line;
+    // each schedule has a serial of its own, which the count of its refused
+    // calls names.
+    void writeFaults(const std::string& schedule) {
+        const std::string text = schedule + " " + std::to_string(++serial_) + "\n";
         const std::string aside = faults_ + ".new";
         if (FILE* f = std::fopen(aside.c_str(), "w")) {
             std::fputs(text.c_str(), f);
@@ -144,6 +168,7 @@ private:
     QProcess process_;
     std::string why_;
     bool mounted_ = false;
+    long long serial_ = 0;
 };
 
 } // namespace bm::test

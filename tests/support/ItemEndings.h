@@ -152,6 +152,26 @@ inline void PrintTo(const RefusedResume& r, std::ostream* os) {
     *os << r.name;
 }
 
+// Where the server's whole file lies once a refused resume's item is
+// complete: under the name its history line (`line`) names, `name` itself
+// only where the file there was continued (its bytes `before` the first of
+// the whole file's). The file there is the user's (no note names the item),
+// never written over: a whole answer leaves it as it was, beside the
+// numbered name.
+inline void ExpectRefusedResumeWhole(const std::string& folder, const std::string& name,
+                                     const std::vector<std::string>& line,
+                                     const std::string& before) {
+    ASSERT_GE(line.size(), 3u);
+    const std::string whole = RefusedResumeBody();
+    EXPECT_TRUE(readFileBytes(folder + "/" + line[2]) == whole)
+        << line[2] << " is not the server's whole file";
+    if (line[2] == name) {
+        EXPECT_TRUE(whole.starts_with(before)) << name << ", of other bytes, was written over";
+    } else {
+        EXPECT_TRUE(readFileBytes(folder + "/" + name) == before) << name << " was written";
+    }
+}
+
 inline ServerCase RefusedResumeServer(const RefusedResume& r) {
     return EngineCaseRanges(r.name, kRefusedResumeSize, r.toRange);
 }

@@ -7,16 +7,19 @@
 
 namespace bm::test {
 
-// Holds the segment joins at the first time one passes `at`: runs `there`
-// on the join's thread and goes on, or, without `there`, waits at that point
-// (while the event loop runs on) until the join is killed or the hold ends.
-// One hold at a time; it takes the joins' hook for its life.
+// Holds the segment joins at the first time one passes `at` (or the `nth`
+// time, for a point passed once per segment): runs `there` on the join's
+// thread and goes on, or, without `there`, waits at that point (while the
+// event loop runs on) until the join is killed or the hold ends. One hold at
+// a time; it takes the joins' hook for its life.
 class JoinPointHold {
 public:
     explicit JoinPointHold(FileJointThread::Point at, std::function<void()> there = {})
-        : at_(at), there_(std::move(there)) {
+        : JoinPointHold(at, 1, std::move(there)) {}
+    JoinPointHold(FileJointThread::Point at, int nth, std::function<void()> there = {})
+        : at_(at), nth_(nth), there_(std::move(there)) {
         FileJointThread::SetPointHook([this](FileJointThread::Point point) {
-            if (point != at_ || reached_)
+            if (point != at_ || reached_ || ++passed_ < nth_)
                 return;
             reached_ = true;
             if (there_) {
@@ -40,6 +43,8 @@ public:
 
 private:
     FileJointThread::Point at_;
+    int nth_ = 1;
+    int passed_ = 0;
     std::function<void()> there_;
     bool reached_ = false;
     bool released_ = false;

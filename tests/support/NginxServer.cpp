@@ -16,9 +16,11 @@ namespace {
 // Logged for every request, before the headers; the names are the fields of
 // NginxAccessEntry.
 const std::pair<const char*, const char*> kFixedFields[] = {
-    {"request", "$request"},           {"status", "$status"},       {"bytes", "$body_bytes_sent"},
-    {"connection", "$connection"},     {"auth", "$bm_auth_scheme"}, {"user", "$remote_user"},
-    {"active", "$connections_active"},
+    {"request", "$request"},           {"status", "$status"},
+    {"bytes", "$body_bytes_sent"},     {"connection", "$connection"},
+    {"auth", "$bm_auth_scheme"},       {"user", "$remote_user"},
+    {"active", "$connections_active"}, {"reused", "$ssl_session_reused"},
+    {"tls", "$ssl_protocol"},
 };
 
 const char* const kUsualHeaders[] = {
@@ -120,6 +122,10 @@ NginxAccessEntry parseEntry(const std::string& line, const std::vector<std::stri
             e.user = value;
         else if (name == "active")
             e.activeConnections = std::atoi(value.c_str());
+        else if (name == "reused")
+            e.sessionReused = value == "r";
+        else if (name == "tls")
+            e.tlsProtocol = value;
         else
             e.headers[name] = value;
     }
@@ -327,7 +333,7 @@ std::string NginxServer::config() const {
     if (tls()) {
         c += "        ssl_certificate " + quotedPath(options_.certPem) + ";\n";
         c += "        ssl_certificate_key " + quotedPath(options_.keyPem) + ";\n";
-        c += "        ssl_protocols TLSv1.2 TLSv1.3;\n";
+        c += "        ssl_protocols " + options_.tlsProtocols + ";\n";
     }
     for (std::size_t i = 0; i < options_.locations.size(); ++i) {
         const NginxLocation& l = options_.locations[i];

@@ -35,6 +35,8 @@ struct NginxOptions {
     // TLS with these PEM files when both are set (TestCertificates makes them).
     std::string certPem;
     std::string keyPem;
+    // The TLS versions offered, as nginx's ssl_protocols names them.
+    std::string tlsProtocols = "TLSv1.2 TLSv1.3";
     // HTTP/2 next to HTTP/1.1, offered by ALPN; TLS only.
     bool http2 = false;
     // Listen on ::1 in place of 127.0.0.1 (url() then names "[::1]").
@@ -89,6 +91,10 @@ struct NginxAccessEntry {
     // The connections open when the request ended, this one included; the
     // most over a run's entries is the most that were open at once.
     int activeConnections = 0;
+    // Over TLS: whether the connection's handshake resumed a session, and
+    // the protocol ("TLSv1.3").
+    bool sessionReused = false;
+    std::string tlsProtocol;
     // Request headers by lower-case name, only those sent: range, if-range,
     // referer, user-agent, cookie, host, accept, accept-encoding,
     // accept-language, connection, content-type, content-length, via,

@@ -309,18 +309,32 @@ struct Checker {
             }
             const std::string bytes = readFileBytes(e.path().string());
             if (const auto renamed = outcome.renamed.find(name); renamed != outcome.renamed.end()) {
-                // The user's now: as it was, or replaced whole under policy 2
-                // (the "OK" line's file is checked above).
+                // The user's now: as it was, replaced whole under policy 2
+                // (the "OK" line's file is checked above), or, where its
+                // bytes are the first of an item's file, continued under
+                // policy 0 as a download begun earlier.
                 if (bytes == renamed->second)
                     continue;
+                const bool itsFirstBytes =
+                    bytes.size() > renamed->second.size() && bytes.starts_with(renamed->second);
                 if (named.count(name)) {
                     const SessionItem& last = *oks[name].back().first;
-                    if (plan.PolicyOf(last) != 2)
+                    const int policy = plan.PolicyOf(last);
+                    if (policy != 2 && !(policy == 0 && itsFirstBytes))
                         fail("the part the user renamed to " + name + " was written over by " +
-                             who(last) + " under policy " + std::to_string(plan.PolicyOf(last)));
-                } else {
+                             who(last) + " under policy " + std::to_string(policy));
+                    continue;
+                }
+                std::vector<const SessionItem*> resumers = partOwners(name, bytes, false);
+                std::erase_if(resumers, [&](const SessionItem* i) {
+                    return plan.PolicyOf(*i) != 0 || !itsFirstBytes;
+                });
+                if (resumers.empty()) {
                     fail("the part the user renamed to " + name + " was changed: it holds " +
                          DescribeBytes(plan, bytes));
+                } else if (resumers.size() == 1) {
+                    ++parts[resumers.front()->id];
+                    partNames[resumers.front()->id].push_back(name);
                 }
                 continue;
             }
@@ -331,9 +345,11 @@ struct Checker {
                 continue;
             if (named.count(name)) {
                 if (userFile) {
+                    // Continued under policy 0 only where it holds the
+                    // first bytes of the file (a download begun earlier).
                     const SessionItem& last = *oks[name].back().first;
                     const int policy = plan.PolicyOf(last);
-                    if (policy != 0 && policy != 2)
+                    if (policy != 2 && !(policy == 0 && bytes.starts_with(plan.UserFile(family))))
                         fail("the user's file " + name + " was changed by " + who(last) +
                              " under policy " + std::to_string(policy));
                 }
@@ -346,7 +362,8 @@ struct Checker {
                 // as its part to go on with.
                 std::vector<const SessionItem*> resumers = partOwners(name, bytes, false);
                 std::erase_if(resumers, [&](const SessionItem* i) {
-                    return plan.PolicyOf(*i) != 0 || bytes.size() <= plan.UserFile(family).size();
+                    return plan.PolicyOf(*i) != 0 || bytes.size() <= plan.UserFile(family).size() ||
+                           !bytes.starts_with(plan.UserFile(family));
                 });
                 if (resumers.empty()) {
                     fail("the user's file " + name + " was changed: it holds " +

@@ -25,10 +25,12 @@
 //   user's choice to overwrite: the file then holds the later item's bytes.
 // - The user's files are as placed, unless the item whose "OK" line last
 //   names one replaced it under policy 2 or continued it under policy 0
-//   (each user's file is the first bytes its family's files share, a
-//   download begun earlier, so continuing it gives the item's whole file),
-//   or an item that did not complete continued it under policy 0: it is
-//   then that item's part, longer, the first bytes of its whole file.
+//   (a user's file is the first bytes its family's files share, a
+//   download begun earlier, so continuing it gives the item's whole file;
+//   one noted with a version and no item holds other bytes, and nothing
+//   continues it), or an item that did not complete continued it under
+//   policy 0: it is then that item's part, longer, the first bytes of its
+//   whole file and beginning with the user's.
 // - Nothing else is left, no file holds bytes of two items: any other file
 //   is the resumable part of one item that did not complete (the first bytes
 //   of one of its versions, under a name of its own family), at most one per
@@ -59,9 +61,11 @@ struct SessionOutcome {
     // By item id; an item never queued is absent.
     std::map<int, ItemEnd> ends;
     // Parts the user renamed to a name of another family's during the
-    // session: by new name, the bytes they held then. They are the user's
-    // files from then on, kept as they are but where an item replaced one
-    // under policy 2.
+    // session, and user's files the user changed while a download checked
+    // them: by name, the bytes they held then. They are the user's files
+    // from then on, kept as they are but where an item replaced one under
+    // policy 2 or, where they are the first bytes of its file, continued it
+    // under policy 0.
     std::map<std::string, std::string> renamed;
 };
 

@@ -1,6 +1,8 @@
 #include "support/SessionDriver.h"
 
+#include "net/BegunVersion.h"
 #include "net/NotesStoreName.h"
+#include "net/OverlapProof.h"
 #include "single/SegmentPlan.h"
 #include "support/Spin.h"
 #include "support/TestFiles.h"
@@ -8,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -455,11 +458,60 @@ SessionOutcome SessionDriver::outcome() const {
     return out;
 }
 
+void SessionDriver::changeDuringCheck(const rt::FolderItem& file) {
+    namespace fs = std::filesystem;
+    if (changed_ || plan_.changeDuringCheck == ChangeDuringCheck::None)
+        return;
+    const std::string path = file.Path().string();
+    const std::string name = file.Path().filename().string();
+    const int family = FamilyOfName(name);
+    // A user's file as the user placed it, in the folder (or a view of it).
+    if (family < 0 || name != FamilyName(family) || !plan_.userFiles.count(family) ||
+        renamedParts_.count(name) || readFileBytes(path) != plan_.UserFile(family))
+        return;
+    changed_ = true;
+    std::error_code ec;
+    switch (plan_.changeDuringCheck) {
+    case ChangeDuringCheck::None:
+        return;
+    case ChangeDuringCheck::Grow:
+        writeFileBytes(path, readFileBytes(path) + "grown by the user");
+        break;
+    case ChangeDuringCheck::Cut:
+        fs::resize_file(path, fs::file_size(path, ec) / 2, ec);
+        break;
+    case ChangeDuringCheck::Edit: {
+        std::string bytes = readFileBytes(path);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x33);
+        const auto time = fs::last_write_time(path, ec);
+        writeFileBytes(path, bytes);
+        fs::last_write_time(path, time + std::chrono::seconds(2), ec);
+        break;
+    }
+    }
+    note("the user's file " + name + " " + ChangeDuringCheckName(plan_.changeDuringCheck) +
+         " while a download checks it");
+    // The user's from now on, as the change left it.
+    renamedParts_[name] = readFileBytes(path);
+}
+
 std::vector<std::string> SessionDriver::Run() {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    for (const auto& [family, length] : plan_.userFiles)
-        writeFileBytes(folder_ + "/" + FamilyName(family), plan_.UserFile(family));
+    for (const auto& [family, length] : plan_.userFiles) {
+        const std::string path = folder_ + "/" + FamilyName(family);
+        writeFileBytes(path, plan_.UserFile(family));
+        if (plan_.userFileNoted.count(family) &&
+            !BegunVersion::Mark(rt::FolderItem(path), "\"an older release's\""))
+            failures_.push_back("the user's file " + FamilyName(family) + " took no note");
+    }
+    struct Seam {
+        explicit Seam(SessionDriver& d) {
+            OverlapProof::SetBeforeAppendForTests(
+                [&d](const rt::FolderItem& file) { d.changeDuringCheck(file); });
+        }
+        ~Seam() { OverlapProof::SetBeforeAppendForTests(nullptr); }
+    } seam(*this);
     startWindow(0);
     if (windows_.size() > 1 && plan_.secondWindowAfter == 0)
         startWindow(1);

@@ -1,4 +1,5 @@
 #pragma once
+#include "runtime/FolderItem.h"
 #include "runtime/TimerTestClock.h"
 #include "support/SessionChecks.h"
 #include "support/SessionPlan.h"
@@ -114,6 +115,9 @@ private:
     void afterRun(std::size_t w, AfterRun what);
     void actOnSlow(const SessionItem& item);
     void renameStoppedPart();
+    // Held between a download's check of a file and its first byte
+    // appended: the plan's change of a user's file, once.
+    void changeDuringCheck(const rt::FolderItem& file);
     bool allIdle() const;
     bool unfinished(std::size_t w) const;
     SessionOutcome outcome() const;
@@ -138,6 +142,7 @@ private:
     AfterRun pendingAfterStop_ = AfterRun::Nothing;
     bool renamed_ = false;
     bool storeDeleted_ = false;
+    bool changed_ = false;
     std::size_t viewTurn_ = 0;
     // The parts the user renamed: their new names, and their bytes then.
     std::map<std::string, std::string> renamedParts_;

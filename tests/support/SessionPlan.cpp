@@ -64,6 +64,36 @@ const char* SlowEndName(SlowEnd e) {
     return "?";
 }
 
+const char* RangeAnswerName(RangeAnswer a) {
+    switch (a) {
+    case RangeAnswer::Honoured:
+        return "honoured";
+    case RangeAnswer::Whole:
+        return "answered whole";
+    case RangeAnswer::WholeByClose:
+        return "answered whole until the close";
+    case RangeAnswer::RefusedInside:
+        return "refused inside the file (416)";
+    case RangeAnswer::Short:
+        return "answered with a short part";
+    }
+    return "?";
+}
+
+const char* ChangeDuringCheckName(ChangeDuringCheck c) {
+    switch (c) {
+    case ChangeDuringCheck::None:
+        return "none";
+    case ChangeDuringCheck::Grow:
+        return "grows";
+    case ChangeDuringCheck::Cut:
+        return "is cut to half";
+    case ChangeDuringCheck::Edit:
+        return "is written within the bytes compared";
+    }
+    return "?";
+}
+
 const char* AfterRunName(AfterRun a) {
     switch (a) {
     case AfterRun::Nothing:
@@ -157,7 +187,11 @@ std::string SessionPlan::UserFile(int family) const {
     SessionItem any;
     any.family = family;
     any.size = kFamilyHead;
-    return Body(any, 1).substr(0, it->second);
+    std::string bytes = Body(any, 1).substr(0, it->second);
+    // An older release's file: not the first bytes of the family's files.
+    if (userFileNoted.count(family))
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+    return bytes;
 }
 
 const SessionItem* SessionPlan::ItemOfPath(const std::string& path) const {
@@ -190,7 +224,8 @@ std::string SessionPlan::Describe() const {
         out << ", restart " << (p.savedQueue ? "from the saved queue" : "by queuing anew") << "\n";
     }
     for (const auto& [family, length] : userFiles)
-        out << "  user's file " << FamilyName(family) << ": " << length << " bytes\n";
+        out << "  user's file " << FamilyName(family) << ": " << length << " bytes"
+            << (userFileNoted.count(family) ? ", noted with a version and no item" : "") << "\n";
     for (const SessionItem& item : items) {
         out << "  item " << item.id << " " << item.Path() << " (window " << item.window << ", "
             << item.size << " bytes";
@@ -208,6 +243,8 @@ std::string SessionPlan::Describe() const {
             out << ", to " << item.TargetPath();
         if (item.answer == Answer::Slow)
             out << ", then " << SlowEndName(item.slowEnd) << " after " << item.slowDelay;
+        if (item.ranges != RangeAnswer::Honoured)
+            out << ", ranges " << RangeAnswerName(item.ranges);
         out << ", priority " << item.priority << ")\n";
     }
     out << "  stop all after " << stopAllAfter << " (0: never), then " << AfterRunName(afterStop)
@@ -218,6 +255,9 @@ std::string SessionPlan::Describe() const {
     out << "  folder (where drawn): " << SessionFolderName(folder)
         << (renameStoppedPart ? "; a stopped part renamed" : "")
         << (deleteStore ? "; the notes store deleted at the first slow item" : "") << "\n";
+    if (changeDuringCheck != ChangeDuringCheck::None)
+        out << "  the first user's file checked " << ChangeDuringCheckName(changeDuringCheck)
+            << " during the check\n";
     return out.str();
 }
 
@@ -317,6 +357,30 @@ SessionPlan MakeSessionPlan(std::uint64_t seed, SessionKind kind) {
     plan.folder = static_cast<SessionFolder>(r.Between(0, 3));
     plan.renameStoppedPart = r.Chance(50);
     plan.deleteStore = r.Chance(40);
+    // What the server and the user's files do to a check of a file's last
+    // bytes, drawn after all the above: ranges answered otherwise than
+    // asked, a user's file noted with a version and no item, a user's file
+    // changed during the check.
+    for (SessionItem& item : plan.items) {
+        const int ranges = r.Between(0, 99);
+        if (item.answer != Answer::Slow && ranges < 24)
+            item.ranges = ranges < 8    ? RangeAnswer::Whole
+                          : ranges < 12 ? RangeAnswer::WholeByClose
+                          : ranges < 18 ? RangeAnswer::RefusedInside
+                                        : RangeAnswer::Short;
+        // A body ended by its close and cut half way is a whole body to any
+        // client: no such item is cut.
+        if (item.ranges == RangeAnswer::WholeByClose && item.answer == Answer::Cut)
+            item.ranges = RangeAnswer::Whole;
+    }
+    for (const auto& [family, length] : plan.userFiles)
+        if (r.Chance(35))
+            plan.userFileNoted.insert(family);
+    const int change = r.Between(0, 99);
+    plan.changeDuringCheck = change < 60   ? ChangeDuringCheck::None
+                             : change < 75 ? ChangeDuringCheck::Grow
+                             : change < 88 ? ChangeDuringCheck::Cut
+                                           : ChangeDuringCheck::Edit;
     return plan;
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,32 @@ enum class SlowEnd {
     Restart,
 };
 
+// How the server answers a range request of an item (a continue, the
+// check of a file's last bytes, a segment), whatever else it does.
+enum class RangeAnswer {
+    // As it is asked.
+    Honoured,
+    // With its whole file (200), with a length, or ended by its close.
+    Whole,
+    WholeByClose,
+    // A range from the first byte as asked; any other refused with 416 and
+    // the file's length, though it lies inside the file.
+    RefusedInside,
+    // A part shorter than asked (at most 1000 bytes), naming the file's
+    // length.
+    Short,
+};
+
+// What the user's editor or another program does to a user's file while a
+// download checks its bytes (between the check and the first byte
+// appended): nothing, or it grows, is cut to half, or is written within the
+// bytes compared.
+enum class ChangeDuringCheck { None, Grow, Cut, Edit };
+
 const char* AnswerName(Answer a);
 const char* SlowEndName(SlowEnd e);
+const char* RangeAnswerName(RangeAnswer a);
+const char* ChangeDuringCheckName(ChangeDuringCheck c);
 
 struct SessionItem {
     // 1 and on, unique in the session.
@@ -89,6 +114,8 @@ struct SessionItem {
     // Among the items waiting for their first answer, the one with the
     // highest priority is answered first.
     int priority = 0;
+    // How its range requests are answered (never a slow item's).
+    RangeAnswer ranges = RangeAnswer::Honoured;
 
     // "/<kind><id>/<name>", unique in the session.
     std::string Path() const;
@@ -160,6 +187,14 @@ struct SessionPlan {
     // The folder's notes store is deleted as the first slow item is held
     // half way.
     bool deleteStore = false;
+    // The families whose user's file carries a note of a version and none
+    // of an item (an older release's file, a copy that took its notes
+    // along): its bytes are then no first bytes of any of the family's
+    // files, and nothing may continue it.
+    std::set<int> userFileNoted;
+    // The first user's file whose bytes a download checks is changed so,
+    // once, between the check and the first byte appended.
+    ChangeDuringCheck changeDuringCheck = ChangeDuringCheck::None;
 
     // Every item's bytes as the server sends them, by version (1 or 2).
     std::string Body(const SessionItem& item, int version) const;

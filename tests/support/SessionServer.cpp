@@ -140,7 +140,40 @@ ServerCase SessionServer::caseFor(const SessionItem& item) {
         if (!ifRange.empty() && !((item.validators & 1) && ifRange == etag) &&
             !((item.validators & 2) && ifRange == date))
             asked = withoutHeader(asked, "Range");
-        const VersionedAnswer a = rangedAnswer(asked, plan.Body(item, version), validators);
+        const std::string body = plan.Body(item, version);
+        VersionedAnswer a = rangedAnswer(asked, body, validators);
+        // A server that answers ranges otherwise than asked.
+        const std::string range = headerOf(asked, "Range");
+        if (!head && range.starts_with("bytes=") && item.ranges != RangeAnswer::Honoured) {
+            const std::size_t first = std::strtoull(range.c_str() + 6, nullptr, 10);
+            const std::string size = std::to_string(body.size());
+            switch (item.ranges) {
+            case RangeAnswer::Honoured:
+                break;
+            case RangeAnswer::Whole:
+                a = rangedAnswer(withoutHeader(asked, "Range"), body, validators);
+                break;
+            case RangeAnswer::WholeByClose:
+                a = {"HTTP/1.1 200 OK\r\n" + validators + "Connection: close\r\n\r\n", body};
+                break;
+            case RangeAnswer::RefusedInside:
+                if (first > 0)
+                    a = {"HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */" +
+                             size + "\r\nContent-Length: 0\r\n" + validators + "\r\n",
+                         {}};
+                break;
+            case RangeAnswer::Short:
+                if (first < body.size()) {
+                    const std::size_t last = std::min(body.size() - 1, first + 999);
+                    a = {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                             std::to_string(first) + "-" + std::to_string(last) + "/" + size +
+                             "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n" +
+                             validators + "\r\n",
+                         body.substr(first, last - first + 1)};
+                }
+                break;
+            }
+        }
         if (head || a.body.size() < 2)
             return {a.head + a.body};
         if (item.answer == Answer::Cut && n < item.cutTries && !continuesASegment(item, a.head))

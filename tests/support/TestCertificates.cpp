@@ -6,6 +6,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 
+#include <cstdio>
+
 namespace bm::test {
 
 namespace {
@@ -40,7 +42,8 @@ TestCertificates::TestCertificates() {
 }
 
 std::pair<std::string, std::string>
-TestCertificates::issue(const std::string& stem, const std::vector<std::string>& altNames) {
+TestCertificates::issue(const std::string& stem, const std::vector<std::string>& altNames,
+                        Validity validity) {
     std::string names;
     for (const std::string& n : altNames)
         names += (names.empty() ? "" : ",") + n;
@@ -59,9 +62,44 @@ TestCertificates::issue(const std::string& stem, const std::vector<std::string>&
     request.insert(request.end(), {"-keyout", stem + ".key", "-out", stem + ".csr"});
     if (!run(request))
         return {};
-    if (!run({"x509", "-req", "-in", stem + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-              "-set_serial", std::to_string(++serial_), "-days", "3", "-extfile", cnf,
-              "-extensions", "ext", "-out", stem + ".pem"}))
+    if (validity == Validity::Current) {
+        if (!run({"x509", "-req", "-in", stem + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                  "-set_serial", std::to_string(++serial_), "-days", "3", "-extfile", cnf,
+                  "-extensions", "ext", "-out", stem + ".pem"}))
+            return {};
+        return {path(stem + ".pem"), path(stem + ".key")};
+    }
+    // Dates of one's choice take the ca command, with a database of its own.
+    const bool expired = validity == Validity::Expired;
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%04X\n", 0x1000 + ++serial_);
+    if (!writeFile("sign.cnf", "[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\n"
+                               "serial = serial.txt\nnew_certs_dir = .\ndefault_md = sha256\n"
+                               "policy = any\nunique_subject = no\n[any]\n"
+                               "commonName = supplied\n") ||
+        !writeFile("index.txt", "") || !writeFile("serial.txt", serial))
+        return {};
+    if (!run({"ca",
+              "-batch",
+              "-notext",
+              "-config",
+              "sign.cnf",
+              "-cert",
+              "ca.pem",
+              "-keyfile",
+              "ca.key",
+              "-in",
+              stem + ".csr",
+              "-out",
+              stem + ".pem",
+              "-startdate",
+              expired ? "20200101000000Z" : "20990101000000Z",
+              "-enddate",
+              expired ? "20200201000000Z" : "20990201000000Z",
+              "-extfile",
+              cnf,
+              "-extensions",
+              "ext"}))
         return {};
     return {path(stem + ".pem"), path(stem + ".key")};
 }

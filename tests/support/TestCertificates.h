@@ -23,11 +23,16 @@ public:
     std::string serverPem() const { return path("server.pem"); }
     std::string serverKey() const { return path("server.key"); }
 
+    // When an issued certificate is valid: for a few days from now, only in
+    // the past (expired), or only from a day far ahead.
+    enum class Validity { Current, Expired, NotYetValid };
+
     // Issues another server certificate from the same CA, for subject
     // alternative names such as "DNS:other.example" or "IP:127.0.0.1", as
     // <stem>.pem and <stem>.key; returns their paths, empty on failure.
     std::pair<std::string, std::string> issue(const std::string& stem,
-                                              const std::vector<std::string>& altNames);
+                                              const std::vector<std::string>& altNames,
+                                              Validity validity = Validity::Current);
 
     std::string path(const std::string& file) const;
 

@@ -47,6 +47,14 @@ const DownloadRow kDownloads[] = {
     {"Plain", [](Request&) {}, join({"-q", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
     {"ResumeContinuesTheFile", [](Request& r) { r.resume = true; },
      join({"-q", "-C", "-", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
+    // From the end the file had when its bytes were checked, not the end
+    // curl finds when it starts.
+    {"ResumeGoesOnFromTheCheckedEnd",
+     [](Request& r) {
+         r.resume = true;
+         r.continueAt = "150000";
+     },
+     join({"-q", "-C", "150000", "-o", "f.zip", "-L", "-K", "-"}, tail()), kLanguage},
     {"SegmentAsksForItsRangeAndNeverResumes",
      [](Request& r) {
          r.range = "4001-8000";
@@ -261,14 +269,14 @@ TEST(CurlArgumentsProbe, HeadAndSilentWithTheRefererBeforeTheProxy) {
     r.form = "x=1";
     const CurlArguments::Command c = CurlArguments::Probe(r);
     EXPECT_EQ(c.args,
-              (Args{"-q", "-I", "-s", "-e", "http://r/", "-x", "px:3128", "-A", "UA", "-K", "-",
-                    "--connect-timeout", "5", "--globoff", "--url", "http://h/f.zip"}));
+              (Args{"-q", "-I", "-s", "-S", "-e", "http://r/", "-x", "px:3128", "-A", "UA", "-K",
+                    "-", "--connect-timeout", "5", "--globoff", "--url", "http://h/f.zip"}));
     EXPECT_EQ(c.config, kLanguage + "header = \"Cookie: a=1; \"\n");
 
     // The probe never follows a redirect: the engine resolves it.
     r = base();
     EXPECT_EQ(CurlArguments::Probe(r).args,
-              (Args{"-q", "-I", "-s", "-K", "-", "--globoff", "--url", "http://h/f.zip"}));
+              (Args{"-q", "-I", "-s", "-S", "-K", "-", "--globoff", "--url", "http://h/f.zip"}));
 }
 
 // The probe asks with the same lines as the download, and they reach curl
@@ -280,7 +288,8 @@ TEST(CurlArgumentsProbe, TheSetsLinesGoToStandardInputAsForTheDownload) {
     r.customHeader[7] = "Authorization: Bearer T0k\r\nCookie: session=s3ss\r\n"
                         "Proxy-Authorization: Basic P";
     const CurlArguments::Command c = CurlArguments::Probe(r);
-    EXPECT_EQ(c.args, (Args{"-q", "-I", "-s", "-K", "-", "--globoff", "--url", "http://h/f.zip"}));
+    EXPECT_EQ(c.args,
+              (Args{"-q", "-I", "-s", "-S", "-K", "-", "--globoff", "--url", "http://h/f.zip"}));
     EXPECT_EQ(c.config, "header = \"Authorization: Bearer T0k\"\n"
                         "header = \"Cookie: session=s3ss\"\n");
     EXPECT_EQ(c.config, CurlArguments::Download(r).config);

@@ -148,6 +148,11 @@ const ProbeRow kProbes[] = {
      "HTTP/1.1 200 Connection established\r\n\r\nHTTP/2 404\r\ncontent-length: 5\r\n\r\n", true,
      404, true, 5, "", ""},
     {"NoStatusLine", "curl: (6) Could not resolve host\n", false, 0, false, 0, "", ""},
+    // A chunked answer's length is its chunks': a Content-Length beside them
+    // announces nothing.
+    {"ChunkedBesideALength",
+     "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n", false, 200,
+     false, 0, "", ""},
 };
 
 class CurlProbeAnswers : public ::testing::TestWithParam<ProbeRow> {};

@@ -71,6 +71,16 @@ void PrintTo(const Row& row, std::ostream* os) {
 const Row kRows[] = {
     {"WholeFile", [] { return whole(0, k200, 100); }, true, 0, 0},
     {"FileShorterThanAnnounced", [] { return whole(0, k200, 60); }, false, 17, 0},
+    // curl decodes a chunked answer whatever length it announces beside it.
+    {"ChunkedBesideALength",
+     [] {
+         return whole(0,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n",
+                      60);
+     },
+     true, 0, 0},
+
     {"FileMissing",
      [] {
          Run r = whole(0, k200, 0);
@@ -441,6 +451,12 @@ const OverlapRow kOverlapRows[] = {
      0, 0, "\"v1\"", 2000},
     {"APartEndingEarlySaysTheServersFileIsShorter", 0, part("1000-1499/1500"), true,
      Kind::Different},
+    // A part that ends early of a file the server says is longer: a part of
+    // its choosing, which says nothing of the file on disk.
+    {"APartEndingBeforeTheServersEndLeavesTheFile", 0, part("1000-1499/300000"), true, Kind::Failed,
+     5, 206},
+    {"APartEndingEarlyOfNoNamedLengthLeavesTheFile", 0, part("1000-1499/*"), true, Kind::Failed, 5,
+     206},
     {"AWholeAnswerIsWrittenAnew", 63, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", true,
      Kind::Whole},
     {"APartFromTheFirstByteToTheLastIsWrittenAnew", 63, part("0-4999/5000"), true, Kind::Whole},

@@ -149,6 +149,34 @@ public:
         return join(joiner);
     }
 
+    // What a join cut off after `appended` segments leaves: segment 0 holds
+    // the file's bytes through them, they are gone, and the others are as
+    // they were.
+    void expectKept(int appended) const {
+        std::string held = *segments[0];
+        for (int i = 1; i <= appended; ++i)
+            held += *segments[i];
+        EXPECT_TRUE(readFile(segmentPath(0)) == held)
+            << "segment 0 holds " << readFile(segmentPath(0)).size() << " bytes, not "
+            << held.size();
+        for (int i = 1; i <= 4; ++i)
+            if (i <= appended) {
+                EXPECT_FALSE(std::filesystem::exists(segmentPath(i)))
+                    << "segment" << i << " is left beside its bytes in segment 0";
+            } else {
+                EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i])
+                    << "segment" << i << " is not as it was: " << readFile(segmentPath(i)).size()
+                    << " bytes";
+            }
+    }
+    // The segments 1 to 4 that are gone, in a row from segment 1.
+    int goneInARow() const {
+        int gone = 0;
+        while (gone < 4 && !std::filesystem::exists(segmentPath(gone + 1)))
+            ++gone;
+        return gone;
+    }
+
     std::vector<std::string> namesInDownload() const {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(download))
@@ -415,23 +443,31 @@ TEST_F(FileJointTest, TheJoinedFileTakesTheServersDateAndTheURLAsComment) {
 }
 
 // A join cut off at any point (a stop or the program's end kill it there, a
-// move into the download folder fails) leaves what it began with, the five
-// segments as they were, which a join started afresh puts together; or it
-// has put the file in place, and then it tells so even when the kill comes
-// right after the move.
-TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
+// move into the download folder fails) keeps what it has done: segment 0
+// holds the segments appended whole, the others are as they were, and a join
+// started afresh appends only those, into the whole file; or it has put the
+// file in place, and then it tells so even when the kill comes right after
+// the move.
+TEST_F(FileJointTest, AJoinCutOffAnywhereKeepsWhatItHasDoneOrTheFileInPlace) {
     using Point = FileJointThread::Point;
     enum class Cut { Killed, MoveFails, KilledOnceMoved };
     const struct {
         const char* name;
         Point at;
+        int nth;
         Cut cut;
+        // The segments appended when it is cut off.
+        int appended;
     } cases[] = {
-        {"killed before the first append", Point::Begin, Cut::Killed},
-        {"killed after the appends", Point::Appended, Cut::Killed},
-        {"killed before the move", Point::Moving, Cut::Killed},
-        {"the move fails", Point::Moving, Cut::MoveFails},
-        {"killed right after the move", Point::Moving, Cut::KilledOnceMoved},
+        {"killed before the first append", Point::Begin, 1, Cut::Killed, 0},
+        {"killed after segment 1's append", Point::SegmentAppended, 1, Cut::Killed, 1},
+        {"killed after segment 2's append", Point::SegmentAppended, 2, Cut::Killed, 2},
+        {"killed after segment 3's append", Point::SegmentAppended, 3, Cut::Killed, 3},
+        {"killed after segment 4's append", Point::SegmentAppended, 4, Cut::Killed, 4},
+        {"killed after the appends", Point::Appended, 1, Cut::Killed, 4},
+        {"killed before the move", Point::Moving, 1, Cut::Killed, 4},
+        {"the move fails", Point::Moving, 1, Cut::MoveFails, 4},
+        {"killed right after the move", Point::Moving, 1, Cut::KilledOnceMoved, 4},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -460,7 +496,7 @@ TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
                     QCoreApplication::instance(), [&] { joiner->Kill(); }, Qt::QueuedConnection);
             };
         {
-            bm::test::JoinPointHold hold(c.at, there);
+            bm::test::JoinPointHold hold(c.at, c.nth, there);
             joiner->Run();
             ASSERT_TRUE(spinUntil([&] { return hold.reached(); }));
             if (c.cut == Cut::Killed)
@@ -477,26 +513,81 @@ TEST_F(FileJointTest, AJoinCutOffAnywhereLeavesTheSegmentsOrTheFileInPlace) {
         }
         EXPECT_EQ(window.outcomes, c.cut == Cut::MoveFails ? std::vector<Outcome>{Outcome::Failed}
                                                            : std::vector<Outcome>{});
-        for (int i = 0; i <= 4; ++i)
-            EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i])
-                << "segment" << i << " is not as it was: " << readFile(segmentPath(i)).size()
-                << " bytes";
+        expectKept(c.appended);
         EXPECT_EQ(namesInDownload(), std::vector<std::string>{std::string("~") + kName});
-        // Started afresh, the join puts the file together.
+        // Started afresh, the join appends what is left, once, and puts the
+        // file together.
         std::filesystem::create_directories(target);
         window.outcomes.clear();
+        int appends = 0;
+        FileJointThread::SetPointHook(
+            [&](Point point) { appends += point == Point::SegmentAppended; });
         FileJointThread again;
         fill(again);
         again.p_SegmentLength = {100, 100, 100, 100, 97};
         EXPECT_EQ(join(again), Outcome::Joined);
+        FileJointThread::SetPointHook(nullptr);
+        EXPECT_EQ(appends, 4 - c.appended);
         EXPECT_TRUE(readFile(target + "/" + kName) == whole) << "not joined whole afresh";
+    }
+}
+
+// What the program's end leaves where it killed the join outright, between
+// its steps: segment 0 holding the segments appended whole and part of the
+// next one's bytes (an append cut off midway), with that segment still there,
+// or with it appended whole but not yet removed. The next join takes the
+// part back and appends the segment again, once; a segment that is gone
+// while segment 0 lacks its bytes fails the join, nothing changed.
+TEST_F(FileJointTest, WhatAKilledJoinLeftIsJoinedOnce) {
+    const struct {
+        const char* name;
+        // Segments appended whole and removed, and bytes of the next one
+        // appended after them.
+        int appended;
+        std::size_t partOfNext;
+        // The next one is gone too.
+        bool nextGone;
+        Outcome outcome;
+    } rows[] = {
+        {"part of segment 1 appended", 0, 40, false, Outcome::Joined},
+        {"part of segment 3 appended", 2, 40, false, Outcome::Joined},
+        {"segment 3 appended, not yet removed", 2, 100, false, Outcome::Joined},
+        {"segment 4 appended, not yet removed", 3, 97, false, Outcome::Joined},
+        {"segment 3 gone, its bytes not in segment 0", 2, 40, true, Outcome::Failed},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prepare("killed" + std::to_string(++n));
+        std::string zero = *segments[0];
+        for (int i = 1; i <= row.appended; ++i) {
+            zero += *segments[i];
+            std::filesystem::remove(segmentPath(i));
+        }
+        zero += segments[row.appended + 1]->substr(0, row.partOfNext);
+        writeJointFile(segmentPath(0), zero);
+        if (row.nextGone)
+            std::filesystem::remove(segmentPath(row.appended + 1));
+        FileJointThread joiner;
+        fill(joiner);
+        joiner.p_SegmentLength = {100, 100, 100, 100, 97};
+        EXPECT_EQ(join(joiner), row.outcome);
+        if (row.outcome == Outcome::Joined) {
+            EXPECT_TRUE(readFile(inDownload(kName)) == whole)
+                << readFile(inDownload(kName)).size() << " bytes joined";
+            EXPECT_EQ(namesInDownload(), std::vector<std::string>{kName});
+        } else {
+            EXPECT_TRUE(readFile(segmentPath(0)) == zero) << "segment 0 changed";
+            EXPECT_FALSE(std::filesystem::exists(inDownload(kName)));
+        }
     }
 }
 
 // The appends' bytes are copied on a thread of the join's own: held between
 // two steps of the copy, the window's event loop turns on and the join waits
 // for the copy; let go, it joins the file whole; killed there (a stop, the
-// program's end), the copy stops and the five segments stay as they were.
+// program's end), the copy stops, taking back what it appended of the
+// segment it copied, or has just appended it whole; nothing more.
 TEST_F(FileJointTest, TheCopyRunsOffTheWindowThread) {
     using Point = FileJointThread::Point;
     const struct {
@@ -547,8 +638,9 @@ TEST_F(FileJointTest, TheCopyRunsOffTheWindowThread) {
                 spinUntil([&] { return joiner->State() == rt::Thread::NotRunning; }, 20000));
             drainJointLoop();
             EXPECT_TRUE(window.outcomes.empty());
-            for (int i = 0; i <= 4; ++i)
-                EXPECT_TRUE(readFile(segmentPath(i)) == *segments[i]) << "segment" << i;
+            const int appended = goneInARow();
+            EXPECT_LE(appended, 1);
+            expectKept(appended);
             EXPECT_FALSE(std::filesystem::exists(inDownload(kName)));
         } else {
             letGo = true;

@@ -95,12 +95,20 @@ const OverlapRow kRows[] = {
      Server::Ranged, "f1.bin", true, -1},
     {"TheUsersFileLongerThanTheServersTakesANumberedName", OnDisk::UsersLonger, 1, kSize,
      Server::Ranged, "f1.bin", true, -1},
-    // A server that grants no range: written anew from its whole answer, as
-    // any resume it does not grant.
-    {"TheUsersPartBeforeAServerWithoutRangesIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+    // A server that grants no range: its whole answer is the whole file.
+    // The item's own part is written anew with it, as for any resume it
+    // does not grant; the user's file, shorter or longer, stays as it was
+    // beside the numbered name.
+    {"TheItemsOwnPartBeforeAServerWithoutRangesIsWrittenAnew", OnDisk::ItemsPart, 1, kSize,
      Server::Whole, "f.bin", false, -1},
-    {"TheUsersPartBeforeAServerWithoutRangesOrLengthsIsWrittenAnew", OnDisk::UsersPart, 1, kSize,
+    {"TheItemsOwnPartBeforeAServerWithoutRangesOrLengthsIsWrittenAnew", OnDisk::ItemsPart, 1, kSize,
      Server::WholeChunked, "f.bin", false, -1},
+    {"TheUsersPartBeforeAServerWithoutRangesTakesANumberedName", OnDisk::UsersPart, 1, kSize,
+     Server::Whole, "f1.bin", true, -1},
+    {"TheUsersPartBeforeAServerWithoutRangesOrLengthsTakesANumberedName", OnDisk::UsersPart, 1,
+     kSize, Server::WholeChunked, "f1.bin", true, -1},
+    {"TheUsersLongerFileBeforeAServerWithoutRangesTakesANumberedName", OnDisk::UsersLonger, 1,
+     kSize, Server::Whole, "f1.bin", true, -1},
 };
 
 class CurlShellOverlap : public ::testing::TestWithParam<OverlapRow> {

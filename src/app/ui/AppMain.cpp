@@ -12,8 +12,10 @@
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/QuitOnLastWindow.h"
 #include "extract/Renban.h"
+#include "runtime/Thread.h"
 #include "runtime/ui/Keyboard.h"
 #include "runtime/ui/Window.h"
+#include "transfer/FileJointThread.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -46,6 +48,34 @@ void trace(const std::string& line) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
         f.write(QByteArray::fromStdString(line + "\n"));
+}
+
+// With BRACKENMOORE_JOIN_HOLD set to "<n> <file>", a split download's join
+// stops once it has appended its n-th segment: the running copy makes the
+// file and waits there, its event loop turning on (a quit, a stop go on
+// meanwhile), until the file is removed. The program's tests end the program
+// there, by its quit or outright, to see what the next copy makes of what
+// the join left.
+void holdJoinsWhereAsked() {
+    const QString value = qEnvironmentVariable("BRACKENMOORE_JOIN_HOLD");
+    const qsizetype space = value.indexOf(' ');
+    if (space <= 0)
+        return;
+    bool number = false;
+    const int nth = value.left(space).toInt(&number);
+    const QString path = value.mid(space + 1);
+    if (!number || nth < 1 || path.isEmpty())
+        return;
+    FileJointThread::SetPointHook([nth, path, appended = 0](FileJointThread::Point point) mutable {
+        if (point != FileJointThread::Point::SegmentAppended || ++appended != nth)
+            return;
+        QFile held(path);
+        if (!held.open(QIODevice::WriteOnly))
+            return;
+        held.close();
+        while (QFile::exists(path))
+            rt::sleepCurrent(10);
+    });
 }
 
 int shownWindows() {
@@ -141,6 +171,7 @@ int AppMain(int argc, char** argv) {
     AppWindowFactory factory;
     ProgramHooks hooks;
     InstallSubsystemHooks();
+    holdJoinsWhereAsked();
     // Holding Shift while URLs arrive inverts the sequence-expansion setting.
     Renban::SetShiftKeyReader([] { return rt::Keyboard::AsyncShiftKey(); });
     App application(factory, hooks, menus);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t kStripe = 0xEDF3FE;
 constexpr const char* kColumns = "100,*,35%,80,80";
 constexpr int kColumnCount = 5;
 constexpr int kURLColumn = 1;
@@ -102,11 +101,8 @@ LogWindow::LogWindow() : rt::Window(448, 183, FrameDocument) {
 
     PagePanel1_->SetValue(0);
 
-    list.CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
-        if (row % 2 == 1) {
-            g.SetForeColor(kStripe);
-            g.FillRect(0, 0, g.Width(), g.Height());
-        }
+    list.CellBackgroundPaint = [&list](rt::Graphics& g, int row, int) {
+        list.FillStripe(g, row);
         return false;
     };
     list.CellTextPaint = [&list](rt::Graphics& g, int row, int, int, int) {

@@ -27,8 +27,6 @@ std::unique_ptr<QBLKwindow>& instanceSlot() {
     return w;
 }
 
-constexpr std::uint32_t kOddRowColour = 0xEDF3FE;
-
 } // namespace
 
 std::function<void(QBLKSocket&)> QBLKwindow::PrepareSocket;
@@ -106,11 +104,8 @@ QBLKwindow::QBLKwindow() : PortWindow(453, 316, FrameTextured) {
         setMenuText(app::AppMenuTable::kQuillbeckLink);
         rt::Dialogs::MsgBox(kStrangerMessage, content());
     };
-    ListBox1_->CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
-        if (row % 2 == 1) {
-            g.SetForeColor(kOddRowColour);
-            g.FillRect(0, 0, g.Width(), g.Height());
-        }
+    ListBox1_->CellBackgroundPaint = [this](rt::Graphics& g, int row, int) {
+        ListBox1_->FillStripe(g, row);
         return false;
     };
     ListBox1_->DoubleClick = [this] {

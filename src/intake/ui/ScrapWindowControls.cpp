@@ -84,12 +84,6 @@ void ScrapWindow::buildControls() {
             return nullptr;
         }
     };
-    // The pad's buttons never take the keyboard focus (the page buttons'
-    // icons follow the page shown: switchPage).
-    hooks.finish = [](std::size_t, const rt::ControlRow& r, rt::Control& c) {
-        if (r.kind == rt::ControlKind::Bevel)
-            c.widget()->setFocusPolicy(Qt::NoFocus);
-    };
     for (auto& c : rt::BuildControls(*this, kTable, hooks))
         controls_.push_back(std::move(c));
     BevelButton1().SetValue(true);

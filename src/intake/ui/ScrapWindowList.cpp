@@ -293,10 +293,7 @@ bool ScrapWindow::ListBox1_DragRow(rt::DragItem& item, int) {
 }
 
 bool ScrapWindow::ListBox1_CellBackgroundPaint(rt::Graphics& g, int row, int) {
-    if (row % 2 == 1) {
-        g.SetForeColor(0xEDF3FE);
-        g.FillRect(0, 0, g.Width(), g.Height());
-    }
+    ListBox1().FillStripe(g, row);
     return false;
 }
 

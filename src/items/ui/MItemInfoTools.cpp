@@ -8,6 +8,8 @@
 #include "common/RandomProxy.h"
 #include "common/ui/ProxyListBox.h"
 #include "items/SheetTexts.h"
+#include "net/CertificateRefusal.h"
+#include "net/DownloadErrors.h"
 #include "runtime/Text.h"
 #include "runtime/ui/DesktopServices.h"
 #include "runtime/ui/Dialogs.h"
@@ -100,8 +102,11 @@ void MItemInfoWindow::InfoDownloadSocket2_DownloadInfo(double size, const std::s
     finishProbe();
 }
 
-void MItemInfoWindow::InfoDownloadSocket2_DownloadError(int code) {
+void MItemInfoWindow::InfoDownloadSocket2_DownloadError(int code, const std::string& reason) {
     MP_Info(URL(), code, "None", "None");
+    // A refused certificate's reasons beside the socket error.
+    if (code == DownloadErrors::SocketError && !reason.empty())
+        StaticText3().SetText(CertificateRefusal::StatusText(StaticText3().Text(), reason));
     finishProbe();
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr std::uint32_t kStripe = 0xEDF3FE; // 237, 243, 254
 constexpr const char* kPlace = "場所:";
 // The label as the openers fill it, with a full-width colon; the sheet's own
 // folder controls write it with the ASCII one.
@@ -186,8 +185,9 @@ void MItemInfoWindow::wire() {
         ListBox1_Change();
     };
     for (SelListBox* list : {&ListBox1(), &ListBox2()})
-        list->CellBackgroundPaint = [this](rt::Graphics& g, int row, int column) {
-            return ListBox_CellBackgroundPaint(g, row, column);
+        list->CellBackgroundPaint = [list](rt::Graphics& g, int row, int) {
+            list->FillStripe(g, row);
+            return false;
         };
     InfoDownloadSocket& probe = infoDownloadSocket2_;
     probe.DownloadInfo = [this](double size, const std::string& name, int, const std::string& url,
@@ -195,8 +195,8 @@ void MItemInfoWindow::wire() {
         InfoDownloadSocket2_DownloadInfo(size, name, url);
     };
     probe.DownloadError = [this](int code, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {
-        InfoDownloadSocket2_DownloadError(code);
+                                 const std::string&, const std::string& reason) {
+        InfoDownloadSocket2_DownloadError(code, reason);
     };
     // A server that closes before it answers raises only Error, after which
     // the socket resets itself: the probe then ends as a failure instead of
@@ -496,14 +496,6 @@ void MItemInfoWindow::PushButton2_Action() {
 }
 
 // ------------------------------------------------------------- Edit menu
-
-bool MItemInfoWindow::ListBox_CellBackgroundPaint(rt::Graphics& g, int row, int) {
-    if (row % 2 == 1) {
-        g.SetForeColor(kStripe);
-        g.FillRect(0, 0, g.Width(), g.Height());
-    }
-    return false;
-}
 
 namespace {
 

@@ -214,7 +214,8 @@ public:
     void PushButton6_Action();
     void InfoDownloadSocket2_DownloadInfo(double size, const std::string& fileName,
                                           const std::string& url);
-    void InfoDownloadSocket2_DownloadError(int code);
+    // `reason`: the probe's cause (a refused certificate's reasons).
+    void InfoDownloadSocket2_DownloadError(int code, const std::string& reason = {});
     void PushButton4_Action();
     void PushButton5_Action();
     void PushButton9_Action();
@@ -227,7 +228,6 @@ public:
     void PushButton8_Action();
     void BevelButton2_Open();
     void BevelButton2_Action();
-    bool ListBox_CellBackgroundPaint(rt::Graphics& g, int row, int column);
     void Event_EnableMenuItems();
     bool _EditCopy_Action();
 

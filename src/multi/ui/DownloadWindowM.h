@@ -480,6 +480,9 @@ private:
     // files they began, from an item's first byte to its end or its stop.
     ItemFiles files_;
     void holdNoMore(int slot);
+    // The item's own part a failed try went on with (the engine's
+    // OwnPartGoneOn) is held for the item as the parts it wrote are.
+    void holdOwnPart(int slot, const rt::FolderItem& part);
     // The same-name policy each slot's transfer runs under: a same-name
     // refusal ends the item as chosen only under "don't download".
     PerSlot<int> startedPolicy_{};

@@ -22,6 +22,7 @@
 #include "multi/MItemRequest.h"
 #include "multi/ui/TimerWindow.h"
 #include "net/DownloadErrors.h"
+#include "net/SaveVolume.h"
 #include "net/SoceGetThread.h"
 #include "net/WriteAside.h"
 #include "runtime/StandardFolders.h"
@@ -123,8 +124,7 @@ void DownloadWindowM::MP_DownloadFolder() {
         MP_AllStop(false);
         return;
     }
-    if (!folder.Exists())
-        folder.CreateAsFolder();
+    SaveVolume::Prepare(folder);
     p_DLselectFolder = folder;
 }
 
@@ -518,8 +518,8 @@ void DownloadWindowM::MP_DownloadStart(int slot, const std::string& url, double 
         failStart(slot, DownloadErrors::ProxyHalfGiven, url);
         return;
     }
-    if (!request.Folder.Exists())
-        request.Folder.CreateAsFolder();
+    // A folder whose volume is gone is made nowhere; the engine refuses it.
+    SaveVolume::Prepare(request.Folder);
     if (!request.UseCurl && DownloadSocket1(slot).ConnectionCheck) {
         failStart(slot, DownloadErrors::SocketError, url);
         return;

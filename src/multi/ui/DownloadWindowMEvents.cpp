@@ -18,7 +18,9 @@
 #include "common/PlatformServices.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MProgressTexts.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
+#include "net/OwnFile.h"
 #include "runtime/Text.h"
 #include "settings/prefa.h"
 
@@ -89,6 +91,14 @@ const char* const kLostConnection = "不明切断";
 bool completes(int code, const std::string& reason, int policy) {
     return (code == DownloadErrors::SameNameOrRange && reason.empty() && policy == 1) ||
            code == DownloadErrors::SizeRestricted;
+}
+
+// The item's status text for a failure: its message, and for a socket
+// error whose certificate was refused (the engine's reason names why) the
+// reasons too.
+std::string shownFailure(int code, const std::string& message, const std::string& reason) {
+    return code == DownloadErrors::SocketError ? CertificateRefusal::StatusText(message, reason)
+                                               : message;
 }
 
 // A failure worth a line in both logs: every code up to 17. A connection
@@ -241,11 +251,26 @@ void DownloadWindowM::finishSlotItem(int slot) {
     PushButton2(slot).SetVisible(false);
 }
 
+// A try that failed before its first byte may have gone on with the item's
+// own part all the same (a continue the server refused): the window holds
+// it across the item's tries, and a failure for good takes a part written
+// aside with it, as for any part the item wrote.
+void DownloadWindowM::holdOwnPart(int slot, const rt::FolderItem& part) {
+    const int row = rowOfSlot(slot);
+    if (row < 0 || !part.IsValid() || !part.Exists())
+        return;
+    const std::string index = ListBox1().Cell(row, 3);
+    const std::string url = ListInfoRecord(p_ListInfo, index).Get(Field::URL);
+    if (OwnFile::Read(part).owner == files_.OwnerOf(index, url).key)
+        files_.Began(index, url, part);
+}
+
 void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const std::string& fileName,
                                                     const std::string& url,
                                                     const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     const int policy = startedPolicy_[s];
+    holdOwnPart(slot, DownloadSocket1(slot).OwnPartGoneOn);
     MP_Stop(slot);
     if (completes(code, reason, policy)) {
         // MP_Stop freed the slot; its restart timer frees it again in 2 s.
@@ -263,7 +288,7 @@ void DownloadWindowM::DownloadSocket1_DownloadError(int slot, int code, const st
         ErrorNextTimer& t = *p_ErrorNextTimer[s];
         t.p_DownloadWindowM = this;
         t.p_Index = slot;
-        t.p_ErrorStr = message;
+        t.p_ErrorStr = shownFailure(code, message, reason);
         t.SetPeriod(100);
         t.SetMode(rt::Timer::ModeSingle);
     }
@@ -336,6 +361,7 @@ void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::st
                                                const std::string& url, const std::string& reason) {
     const auto s = static_cast<std::size_t>(slot);
     const int policy = startedPolicy_[s];
+    holdOwnPart(slot, curlShell1(slot).OwnPartGoneOn);
     MP_Stop(slot);
     if (completes(code, reason, policy)) {
         p_DLSocketWorkCheck[s] = true;
@@ -348,7 +374,7 @@ void DownloadWindowM::curlShell1_DownloadError(int slot, int code, const std::st
         logFailure(url, fileName, message);
     StaticText2(slot).SetText("コネクション切断");
     p_DLSocketWorkCheck[s] = true;
-    MP_Error(slot, message);
+    MP_Error(slot, shownFailure(code, message, reason));
 }
 
 // ------------------------------------------------------ page-source sockets

@@ -30,12 +30,6 @@
 
 #include <exception>
 
-namespace {
-
-constexpr std::uint32_t kStripe = 0xEDF3FE; // 237, 243, 254
-
-} // namespace
-
 void DownloadWindowM::wireQueueControls() {
     SelListBox& list = ListBox1();
     list.MouseDown = [this](int x, int y) {
@@ -114,10 +108,7 @@ void DownloadWindowM::ListBox1_DoubleClick() {
 }
 
 bool DownloadWindowM::ListBox1_CellBackgroundPaint(rt::Graphics& g, int row, int) {
-    if (row % 2 == 1) {
-        g.SetForeColor(kStripe);
-        g.FillRect(0, 0, g.Width(), g.Height());
-    }
+    ListBox1().FillStripe(g, row);
     return false;
 }
 

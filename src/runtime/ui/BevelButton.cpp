@@ -1,9 +1,11 @@
 #include "runtime/ui/BevelButton.h"
 
 #include "runtime/ui/Captions.h"
+#include "runtime/ui/Contrast.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/qdrawutil.h>
@@ -37,16 +39,49 @@ protected:
         opt.toolButtonStyle = Qt::ToolButtonTextOnly;
         opt.features &= ~QStyleOptionToolButton::HasMenu;
         opt.rect = rect();
+        // The caption stands on the picture, not on the palette's button: a
+        // dark palette's light text would vanish on a light face.
+        const QColor ink = CaptionOn(faceColour(), opt.palette.color(QPalette::ButtonText));
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            opt.palette.setColor(group, QPalette::ButtonText, ink);
         if (!isEnabled())
             p.setOpacity(0.5);
         style()->drawControl(QStyle::CE_ToolButtonLabel, &opt, &p, this);
+        p.setOpacity(1);
         if (menu()) {
             QStyleOption arrow;
             arrow.initFrom(this);
             arrow.rect = QRect(width() - 8, height() - 7, 6, 5);
             style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &p, this);
         }
+        // The picture hides the style's own frame, and with it the sign of
+        // the keyboard focus: drawn here as the style draws it on a tool
+        // button (a style may show it only once the keyboard moved it).
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(2, 2, -2, -2);
+            focus.backgroundColor = faceColour();
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
     }
+
+private:
+    // The face's colours on average, worked out once for each picture.
+    QColor faceColour() {
+        if (face.cacheKey() != averagedKey_) {
+            averagedKey_ = face.cacheKey();
+            averaged_ = face.toImage()
+                            .convertToFormat(QImage::Format_RGB32)
+                            .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .pixelColor(0, 0);
+        }
+        return averaged_;
+    }
+
+    qint64 averagedKey_ = 0;
+    QColor averaged_;
 };
 
 } // namespace
@@ -71,6 +106,9 @@ BevelButton::BevelButton(Container& parent, int left, int top, int width, int he
         Action();
     });
     applyLook();
+    // Every window's bevel buttons are worked by the pointer and the menus,
+    // never by the keyboard: they take no focus and are no Tab stop.
+    SetAcceptFocus(false);
 }
 
 QToolButton* BevelButton::button() const {

@@ -211,6 +211,80 @@ void Control::rebase() {
         return;
     baseRect_ = contentRect();
     baseSize_ = QSize(window_->Width(), window_->Height());
+    updateReach();
+}
+
+bool Control::onScreen() const {
+    if (!widget_ || !window_ || !placed_)
+        return true;
+    QWidget* content = window_->content();
+    if (!content->isAncestorOf(widget_))
+        return true;
+    QRect seen = contentRect().intersected(QRect(0, 0, window_->Width(), window_->Height()));
+    for (QWidget* p = widget_->parentWidget(); p && p != content; p = p->parentWidget())
+        seen = seen.intersected(QRect(p->mapTo(content, QPoint(0, 0)), p->size()));
+    return !seen.isEmpty();
+}
+
+void Control::updateReach() {
+    if (!widget_)
+        return;
+    if (onScreen()) {
+        if (!outOfSight_)
+            return;
+        outOfSight_ = false;
+        // Given back where nothing changed it meanwhile, unless the control
+        // was told to take none.
+        for (const auto& [w, policy] : takenFocus_)
+            if (w && w->focusPolicy() == Qt::NoFocus && (acceptFocus_ || w != widget_))
+                w->setFocusPolicy(policy);
+        takenFocus_.clear();
+        return;
+    }
+    outOfSight_ = true;
+    // The widget and its inner widgets (a tab bar, a field inside a popup,
+    // also those made since), not the controls laid inside it, which judge
+    // for themselves.
+    auto take = [this](QWidget* w) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            return;
+        takenFocus_.emplace_back(w, w->focusPolicy());
+        w->setFocusPolicy(Qt::NoFocus);
+    };
+    take(widget_);
+    for (QWidget* w : widget_->findChildren<QWidget*>())
+        if (ForWidget(w) == this)
+            take(w);
+}
+
+void Control::updateReachWithin() {
+    if (!window_ || !widget_)
+        return;
+    updateReach();
+    for (int i = 0; i < window_->ControlCount(); ++i) {
+        Control* c = window_->ControlAt(i);
+        if (c != this && c->widget_ && widget_->isAncestorOf(c->widget_))
+            c->updateReach();
+    }
+}
+
+void Control::SetAcceptFocus(bool on) {
+    if (!widget_ || on == acceptFocus_)
+        return;
+    acceptFocus_ = on;
+    if (!on) {
+        // What the widget took until now, held back also while out of sight.
+        refusedPolicy_ = widget_->focusPolicy();
+        for (const auto& [w, policy] : takenFocus_)
+            if (w == widget_)
+                refusedPolicy_ = policy;
+        widget_->setFocusPolicy(Qt::NoFocus);
+        return;
+    }
+    if (outOfSight_)
+        takenFocus_.emplace_back(widget_, refusedPolicy_);
+    else
+        widget_->setFocusPolicy(refusedPolicy_);
 }
 
 void Control::setGeometryFromCode(const QRect& r) {
@@ -241,6 +315,8 @@ void Control::applyLocks(const QSize& size) {
             r.moveTop(r.top() + dh);
     }
     place(r);
+    // The window's new size may bring it into sight or take it out.
+    updateReach();
 }
 
 void Control::SetName(const std::string& name) {

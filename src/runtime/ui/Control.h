@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 
@@ -115,6 +117,14 @@ public:
 
     void SetFocus();
     bool HasFocus() const;
+    // Whether the control takes the keyboard focus at all (the class
+    // library's AcceptFocus): false keeps it out of the Tab order for good.
+    // Besides, a control with nothing of it on screen (laid out past its
+    // window's edge or its holder's) takes no focus while it stays so, and
+    // takes it again once a resize or a move brings it into sight: no key
+    // can reach what nobody sees.
+    bool AcceptFocus() const { return acceptFocus_; }
+    void SetAcceptFocus(bool on);
     // Repaints the control.
     void Refresh();
 
@@ -177,6 +187,9 @@ protected:
     virtual bool showFieldMenu() { return false; }
 
     void raiseEnableMenuItems() override { EnableMenuItems(); }
+    // The control and those inside it judged again for whether they are in
+    // sight: for a holder that lays out widgets of its own (pages, tabs).
+    void updateReachWithin();
 
 private:
     friend class rt::Window;
@@ -188,6 +201,10 @@ private:
     void setGeometryFromCode(const QRect& contentRect);
     void rebase();
     void applyLocks(const QSize& windowSize);
+    // Whether any of the control lies within its window's content and every
+    // holder on the way; gives the focus back or takes it as that changes.
+    bool onScreen() const;
+    void updateReach();
     void detachFromWindow();
     void init(QWidget* widget);
 
@@ -205,6 +222,12 @@ private:
     double textSize_ = 0;
     bool bold_ = false;
     DropAcceptance drops_;
+    bool acceptFocus_ = true;
+    Qt::FocusPolicy refusedPolicy_ = Qt::NoFocus;
+    // The focus taken from the control's widgets while it is out of sight,
+    // to be given back as it was.
+    bool outOfSight_ = false;
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> takenFocus_;
 };
 
 } // namespace rt

@@ -1,9 +1,12 @@
 #include "runtime/ui/Listbox.h"
 
+#include "runtime/ui/Contrast.h"
+
 #include "runtime/Text.h"
 
 #include "runtime/ui/ContextualMenu.h"
 #include "runtime/ui/DragItem.h"
+#include "runtime/ui/FocusFrame.h"
 #include "runtime/ui/Graphics.h"
 #include "runtime/ui/MenuItem.h"
 
@@ -416,12 +419,15 @@ public:
             group = QPalette::Inactive;
 
         bool painted = false;
+        owner->cellGround_ = opt.palette.color(group, QPalette::Base);
         if (owner->CellBackgroundPaint.Handled()) {
             Graphics g(*painter, cell, opt.font);
             painted = owner->CellBackgroundPaint(g, row, column);
         }
-        if (!painted && selected)
+        if (!painted && selected) {
             painter->fillRect(cell, opt.palette.brush(group, QPalette::Highlight));
+            owner->cellGround_ = opt.palette.color(group, QPalette::Highlight);
+        }
 
         if (opt.features & QStyleOptionViewItem::HasCheckIndicator) {
             QStyleOptionViewItem check(opt);
@@ -460,7 +466,7 @@ public:
             QFontMetrics(font).elidedText(text, opt.textElideMode, textRect.width());
         QPainter& p = g.painter();
         p.setFont(font);
-        p.setPen(g.foreColor());
+        p.setPen(ReadableOn(g.foreColor(), owner->cellGround_));
         p.drawText(textRect.translated(-cell.topLeft()), align | Qt::AlignVCenter, shown);
     }
 
@@ -472,7 +478,7 @@ public:
     }
 };
 
-class Listbox::View : public QTreeView {
+class Listbox::View : public FocusFramed<QTreeView> {
 public:
     Listbox* owner = nullptr;
 
@@ -1333,6 +1339,15 @@ void Listbox::SetDefaultRowHeight(int height) {
     rowHeight_ = std::max(0, height);
     if (View* v = view())
         v->relayout();
+}
+
+void Listbox::FillStripe(Graphics& g, int row) {
+    if (row % 2 != 1)
+        return;
+    const QColor stripe = widget() ? RowStripe(widget()->palette()) : QColor(0xED, 0xF3, 0xFE);
+    g.SetForeColor(stripe.rgb());
+    g.FillRect(0, 0, g.Width(), g.Height());
+    cellGround_ = stripe;
 }
 
 void Listbox::EditCell(int row, int column) {

@@ -1,6 +1,8 @@
 #pragma once
 #include "runtime/ui/Control.h"
 
+#include <QtGui/QColor>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -60,7 +62,13 @@ class MenuItem;
 // would start (y its baseline) in cell coordinates; true means the handler
 // drew the text, false draws the default text with g's ForeColor and font as
 // the handler left them (so `g.SetForeColor(0xDD0000); return false;`
-// colours a row's text).
+// colours a row's text). A text colour asked for that would not read on a
+// dark list is lightened until it does (ReadableOn).
+//
+// The program's lists stripe every second row: a CellBackgroundPaint
+// handler calls FillStripe(g, row), which fills rows 1, 3, 5 and so on with
+// the stripe the list's palette takes (RowStripe: the pale tint EDF3FE on a
+// light list, a dark tint on a dark one).
 //
 // Cells of type TypeCheckbox show a check box before their text; the user's
 // toggle raises CellAction(row, column), SetCellCheck does not. Cells of type
@@ -209,6 +217,9 @@ public:
 
     void EditCell(int row, int column);
 
+    // Inside a CellBackgroundPaint handler: the row's stripe, on odd rows.
+    void FillStripe(Graphics& g, int row);
+
     bool EnableDrag() const { return enableDrag_; }
     void SetEnableDrag(bool on);
     bool EnableDragReorder() const { return enableReorder_; }
@@ -257,6 +268,8 @@ private:
     int selectionType_ = SelectionSingle;
     int sortedColumn_ = -1;
     int rowHeight_ = 0;
+    // What the cell being painted lies on, for its text's colour.
+    QColor cellGround_;
     int lastIndex_ = -1;
     int quiet_ = 0;
     bool fromCode_ = false;

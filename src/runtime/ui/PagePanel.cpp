@@ -98,6 +98,9 @@ void PagePanel::layoutPanel() {
     for (const auto& p : pages_)
         if (p->page())
             p->page()->setGeometry(area);
+    // The pages' new size may bring what lies on them into sight; the
+    // panel's own widgets (a tab bar) are judged with it.
+    updateReachWithin();
 }
 
 void PagePanel::showCurrent() {

@@ -2,13 +2,40 @@
 
 #include "runtime/ui/Captions.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 namespace rt {
 
+namespace {
+
+// A style may draw the default button's frame as it draws the keyboard
+// focus (Fusion does), so that the focus on the default button would not
+// show: it gets the style's focus frame inside as well (shown, as the style
+// wants, once the keyboard has moved the focus).
+class DefaultShowingFocus : public QPushButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!isDefault() || !hasFocus())
+            return;
+        QPainter p(this);
+        QStyleOptionButton button;
+        initStyleOption(&button);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+};
+
+} // namespace
+
 PushButton::PushButton(Container& parent, int left, int top, int width, int height,
                        const std::string& caption)
-    : Control(parent, new QPushButton, left, top, width, height) {
+    : Control(parent, new DefaultShowingFocus, left, top, width, height) {
     button()->setText(toCaption(caption));
     button()->setAutoDefault(false);
     QObject::connect(button(), &QPushButton::clicked, eventContext(), [this] { Action(); });

@@ -1,6 +1,7 @@
 #include "runtime/ui/TextArea.h"
 
 #include "runtime/ui/CodePoints.h"
+#include "runtime/ui/FocusFrame.h"
 #include "runtime/ui/Fonts.h"
 
 #include <QtGui/QAbstractTextDocumentLayout>
@@ -25,7 +26,7 @@ QString toQtBreaks(const std::string& text) {
 } // namespace
 
 TextArea::TextArea(Container& parent, int left, int top, int width, int height)
-    : Control(parent, new QTextEdit, left, top, width, height) {
+    : Control(parent, new FocusFramed<QTextEdit>, left, top, width, height) {
     edit()->setAcceptRichText(false);
     edit()->setTabChangesFocus(true);
     watchEvents(edit()->viewport());

@@ -10,11 +10,8 @@ void Setup(rt::Listbox& list) {
     list.SetColumnCount(5);
     list.SetColumnWidths("*,0,0,0,0");
     list.SetDefaultRowHeight(16);
-    list.CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
-        if (row % 2 == 1) {
-            g.SetForeColor(ScriptList::kStripe);
-            g.FillRect(0, 0, g.Width(), g.Height());
-        }
+    list.CellBackgroundPaint = [&list](rt::Graphics& g, int row, int) {
+        list.FillStripe(g, row);
         return false;
     };
 }

@@ -248,7 +248,8 @@ public:
     void MP_DroppedFile(const rt::FolderItem& file);
     void MP_MemURL(const std::string& url);
     void MP_Info(const std::string& url, int code, const std::string& sizeText,
-                 const std::string& fileName, const std::string& headerText);
+                 const std::string& fileName, const std::string& headerText,
+                 const std::string& reason = {});
     // Puts url into the item with the given id, the current item or a waiting
     // row; false when that item has left the queue.
     bool MP_ReplaceItemURL(const std::string& id, const std::string& url);
@@ -315,8 +316,10 @@ public:
     void BackgroundTimer_Action(rt::Timer& timer);
     void InfoDownloadSocket2_DownloadInfo(double size, const std::string& fileName,
                                           const std::string& url, const std::string& headers);
+    // `reason`: the probe's cause (a refused certificate's reasons).
     void InfoDownloadSocket2_DownloadError(int code, const std::string& url,
-                                           const std::string& headers);
+                                           const std::string& headers,
+                                           const std::string& reason = {});
     void myHttpSocket1_URLkanryou(const std::string& body, const std::string& url,
                                   const std::string& cookies);
     // Translations whose page-source steps are counted (bounded) right now.
@@ -457,8 +460,11 @@ private:
 
     // The engine's own.
     void bindEngineEvents();
+    // `shown`, when given, is the status line's text in place of the message
+    // (which the error log and the history name).
     void abandonItem(const std::string& message, const std::string& fileName,
-                     const std::string& size, const std::string& historyResult = {});
+                     const std::string& size, const std::string& historyResult = {},
+                     const std::string& shown = {});
     // An item given up: counted for the end status, its name off the screen.
     void itemFailed();
     // A split item given up; its segment files go with it when a segment's
@@ -480,7 +486,8 @@ private:
     // the window keeps: nothing of one item's file carries to the next.
     int closeRetries_ = 0;
     bool bodyStarted_ = false;
-    void closedEarly(const std::string& fileName);
+    // `refusal`: the reasons a refused certificate ended it with, if it did.
+    void closedEarly(const std::string& fileName, const std::string& refusal = {});
     // The owners the items download for, the window's hold on the files
     // they began from an item's first byte to its end, and what the split
     // download's join replaces.

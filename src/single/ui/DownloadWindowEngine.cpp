@@ -19,6 +19,7 @@
 #include "net/DownloadSocket.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/RefererRule.h"
+#include "net/SaveVolume.h"
 #include "net/SpeedDownloadSocket.h"
 #include "runtime/StandardFolders.h"
 #include "runtime/Text.h"
@@ -318,14 +319,16 @@ bool DownloadWindow::translateAtDispatch() {
 // An item that is given up: the status line shows the message, the error log
 // and the history name it, and the queue goes on after the interval.
 void DownloadWindow::abandonItem(const std::string& message, const std::string& fileName,
-                                 const std::string& size, const std::string& historyResult) {
+                                 const std::string& size, const std::string& historyResult,
+                                 const std::string& shown) {
     // Copies: the arguments may be members that the stop clears.
     const std::string url = myglobal::MG_textconUni(p_OriginalURL);
     const std::string text = message, name = fileName, bytes = size, result = historyResult;
+    const std::string status = shown.empty() ? message : shown;
     MP_Stop();
     files_.Ended(p_StageIndex, true);
     itemFailed();
-    StaticText4().SetText(text);
+    StaticText4().SetText(status);
     LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, text));
     LogModule::MG_Log(result.empty() ? DownloadMessages::HistoryResult(text) : result, url, name,
                       bytes);
@@ -385,15 +388,16 @@ void DownloadWindow::MP_DownloadFolder() {
     } else {
         folder = rt::FolderItem(pref.DLFolder);
     }
-    if (folder.IsValid() && !folder.Exists())
-        folder.CreateAsFolder();
+    SaveVolume::Prepare(folder);
     p_DownloadFolder = folder;
     p_DownloadFolder2 = folder;
 }
 
 rt::FolderItem DownloadWindow::MP_CreateDirCheck(const rt::FolderItem& folder,
                                                  const std::string& url, int rule) {
-    if (!folder.IsValid())
+    // No folder of the rule is made where the download folder cannot be
+    // saved into (its volume gone, or missing).
+    if (!SaveVolume::Usable(folder))
         return {};
     DirCreateClass rules(folder, url, myglobal::Pref->ScriptSelDLFolder);
     rules.MP_ApplyRule(rule, SaveFolderRules::RuleZero::Script);

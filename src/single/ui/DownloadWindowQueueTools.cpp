@@ -28,6 +28,8 @@
 #include "extract/LinkExtractor.h"
 #include "extract/LinkStore.h"
 #include "items/SheetFill.h"
+#include "net/CertificateRefusal.h"
+#include "net/DownloadErrors.h"
 #include "net/ExtractorThread.h"
 #include "net/InfoDownloadSocket.h"
 #include "net/SoceGetHTTPSocket.h"
@@ -56,7 +58,6 @@
 
 namespace {
 
-constexpr std::uint32_t kStripe = 0xEDF3FE;
 constexpr int kHistoryRows = 20;
 // The fields the item settings sheet edits, in the order it gathers them.
 constexpr int kEditedFields[] = {0, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22, 23};
@@ -79,11 +80,8 @@ void logEntry(PageSourceLog::Kind kind, const std::string& text) {
 
 void DownloadWindow::bindQueueEvents() {
     SelListBox& list = ListBox1();
-    list.CellBackgroundPaint = [](rt::Graphics& g, int row, int) {
-        if (row % 2 == 1) {
-            g.SetForeColor(kStripe);
-            g.FillRect(0, 0, g.Width(), g.Height());
-        }
+    list.CellBackgroundPaint = [&list](rt::Graphics& g, int row, int) {
+        list.FillStripe(g, row);
         return false;
     };
     list.ConstructContextualMenu = [this](rt::MenuItem& base, int, int) {
@@ -113,8 +111,8 @@ void DownloadWindow::bindQueueEvents() {
         InfoDownloadSocket2_DownloadInfo(size, name, url, headers);
     };
     check.DownloadError = [this](int code, const std::string&, const std::string& url,
-                                 const std::string& headers, const std::string&) {
-        InfoDownloadSocket2_DownloadError(code, url, headers);
+                                 const std::string& headers, const std::string& reason) {
+        InfoDownloadSocket2_DownloadError(code, url, headers, reason);
     };
     myHttpSocket& page = myHttpSocket1();
     page.Connected = [this] {
@@ -227,13 +225,15 @@ void DownloadWindow::InfoDownloadSocket2_DownloadInfo(double size, const std::st
 }
 
 void DownloadWindow::InfoDownloadSocket2_DownloadError(int code, const std::string& url,
-                                                       const std::string& headers) {
-    MP_Info(EditField1().URL(), code, "None", url, headers);
+                                                       const std::string& headers,
+                                                       const std::string& reason) {
+    MP_Info(EditField1().URL(), code, "None", url, headers, reason);
     ChasingArrows1().SetVisible(false);
 }
 
 void DownloadWindow::MP_Info(const std::string& url, int code, const std::string& sizeText,
-                             const std::string& fileName, const std::string& headerText) {
+                             const std::string& fileName, const std::string& headerText,
+                             const std::string& reason) {
     InfoWindow* info = InfoWindow::New();
     p_InfoWindow_ = info;
     infoLife_ = info->Life();
@@ -246,7 +246,9 @@ void DownloadWindow::MP_Info(const std::string& url, int code, const std::string
     info->StaticText2().SetText(fileName);
     info->StaticText4().SetText(sizeText);
     info->EditField2().SetText(headerText);
-    info->StaticText6().SetText(URLCheckTexts::StatusText(code));
+    // A refused certificate's reasons beside the socket error.
+    info->StaticText6().SetText(CertificateRefusal::StatusText(
+        URLCheckTexts::StatusText(code), code == DownloadErrors::SocketError ? reason : ""));
 }
 
 bool DownloadWindow::MP_ReplaceItemURL(const std::string& id, const std::string& url) {
@@ -371,8 +373,9 @@ void DownloadWindow::ExtractorThread1_Run(ExtractorThread& thread) {
     std::vector<std::string> list;
     URLALL::ExtractRun run;
     URLALL::LinkStore store;
-    URLALL::MG_URLlink(thread.inHTMLSource, page, thread.inCookie, list, run, store);
-    URLALL::MG_linkfile(thread.inHTMLSource, page, thread.inCookie, list, run, store);
+    const myglobal::PageText text = myglobal::MG_PageText(thread.inHTMLSource);
+    URLALL::MG_URLlink(text, page, thread.inCookie, list, run, store);
+    URLALL::MG_linkfile(text, page, thread.inCookie, list, run, store);
     const auto life = Life();
     for (const std::string& link : list) {
         const prefa& pref = *myglobal::Pref;

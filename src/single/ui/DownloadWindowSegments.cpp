@@ -388,7 +388,7 @@ void DownloadWindow::SpeedDownloadSocket1_Error(int i) {
 void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
                                      const std::string& reason, bool otherBytes) {
     const std::string text = DownloadMessages::Message(code, reason);
-    StaticText4().SetText(text);
+    StaticText4().SetText(DownloadMessages::StatusText(code, reason));
     if (code < DownloadErrors::SizeRestricted)
         LogModule::MG_ErrorLogPrint(
             DownloadMessages::SegmentErrorLogLine(i, url, myglobal::MG_textconUni(text)));
@@ -512,13 +512,11 @@ void DownloadWindow::SegmentCheckTimer_Action(rt::Timer&) {
 bool DownloadWindow::joinIfSegmentsWhole() {
     if (!p_FileJointThread || !p_FileJointThread->p_outF.IsValid())
         return false;
-    if (static_cast<double>(p_FileJointThread->p_outF.Length()) - 1 != p_Segment[0])
+    // Each segment file has its range's length (one byte more than planned
+    // for segment 0, three for segment 4), or a join cut off since holds it
+    // in segment 0.
+    if (!p_FileJointThread->SegmentsWhole())
         return false;
-    for (int i = 1; i <= 4; ++i) {
-        const double length = static_cast<double>(p_FileJointThread->p_inF[i].Length());
-        if ((i == 4 ? length - 3 : length) != p_Segment[i])
-            return false;
-    }
     SegmentCheckTimer().SetMode(rt::Timer::ModeOff);
     p_FileJointThread->Run();
     return true;

@@ -14,10 +14,13 @@
 #include "common/TextCharset.h"
 #include "common/ui/allEditfield.h"
 #include "net/BegunVersion.h"
+#include "net/CertificateRefusal.h"
 #include "net/DownloadErrors.h"
 #include "net/DownloadSocket.h"
 #include "net/HeaderFields.h"
 #include "net/InfoDownloadSocket.h"
+#include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/WriteAside.h"
 #include "runtime/Text.h"
 #include "runtime/Thread.h"
@@ -203,23 +206,31 @@ void DownloadWindow::DownloadSocket1_Error() {
 // The connection ended before the file was whole: the item is started again
 // (policy 0 resumes the file), but only as often as the retry limit lets; a
 // new start of the transfer does not reset this count.
-void DownloadWindow::closedEarly(const std::string& fileName) {
+void DownloadWindow::closedEarly(const std::string& fileName, const std::string& refusal) {
     const prefa& pref = *myglobal::Pref;
     const std::string text = DownloadMessages::Message(DownloadErrors::SocketError, "");
+    const std::string shown = DownloadMessages::StatusText(DownloadErrors::SocketError, refusal);
     if (++closeRetries_ <= pref.Retry) {
         MP_Stop();
-        StaticText4().SetText(DownloadMessages::RetryText(text, closeRetries_, pref.Retry));
+        StaticText4().SetText(DownloadMessages::RetryText(shown, closeRetries_, pref.Retry));
         DownloadWindowRetryTimer().SetPeriod(std::max(0, pref.ReTryTimerTicks));
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeSingle);
         return;
     }
     closeRetries_ = 0;
     DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", shown);
 }
 
 void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& fileName,
                                                    const std::string&, const std::string& reason) {
+    // A try that failed before its first byte may have gone on with the
+    // item's own part all the same (a continue the server refused): the
+    // window holds it across the item's tries, and a failure for good takes
+    // a part written aside with it, as for any part the item wrote.
+    for (const rt::FolderItem& part : {DownloadSocket1().OwnPartGoneOn, curlShell1().OwnPartGoneOn})
+        if (part.IsValid() && part.Exists() && OwnFile::Read(part).owner == itemOwner().key)
+            files_.Began(p_StageIndex, settingsURL(p_OriginalURL), part);
     if (code == DownloadErrors::SocketError && bodyStarted_) {
         closedEarly(fileName);
         return;
@@ -247,7 +258,7 @@ void DownloadWindow::DownloadSocket1_DownloadError(int code, const std::string& 
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
     }
     closeRetries_ = 0;
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", DownloadMessages::StatusText(code, reason));
 }
 
 // curl announces its start before it has reached the server: the retry count
@@ -400,6 +411,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     chosen_ =
         OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
     const OwnFile::Choice& choice = chosen_;
+    const bool splitting = p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0;
     // Under policy 2 (or over a file of another version under policy 0) a
     // split download's join puts the file in the place of the old one once
     // whole; over one connection the engine writes aside and replaces itself.
@@ -423,7 +435,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // gone on with the same way, never left beside segments.
             oneConnection = true;
         } else if (const std::optional<std::string> version =
-                       BegunVersion::ContinuedFor(choice.file, "", ifRange_);
+                       OverlapProof::ContinuedFor(choice.file, owner.key, "", ifRange_);
                    version && p_FileSize > 0 &&
                    static_cast<double>(choice.file.Length()) <= p_FileSize) {
             // A file already begun or whole, no longer than the server's and
@@ -432,10 +444,30 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
             // it whole and completes it without a transfer, for that version.
             oneConnection = true;
             chosenVersion_ = *version;
+        } else if (splitting &&
+                   OverlapProof::WhenDifferent(OwnFile::Read(choice.file).owner == owner.key) ==
+                       OverlapProof::Otherwise::ChooseAgain) {
+            // Not the server's file, and not the item's: the join never
+            // takes its place. The split goes under the name chosen again,
+            // both files staying whole, as over one connection (whose
+            // engine checks the file itself).
+            chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                                      OverlapProof::ChosenAgainUnder(item.SameFileName()));
+            if (chosen_.kind == OwnFile::Choice::Kind::NoFreeName) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""),
+                            fileName, "");
+                return;
+            }
+            if (chosen_.kind != OwnFile::Choice::Kind::New) {
+                abandonItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""), fileName,
+                            "");
+                return;
+            }
+            p_FileName = chosen_.file.Name();
         } else {
-            // Of another version: written anew, split, the joined file
-            // taking its place once whole, as one connection would write
-            // over it.
+            // The item's own file of another version: written anew, split,
+            // the joined file taking its place once whole, as one connection
+            // would write over it.
             replaces = choice.file;
         }
         break;
@@ -452,7 +484,7 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     EditField1().SetURL(url);
     probe.MP_Initialize();
 
-    if (oneConnection || !(p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0)) {
+    if (oneConnection || !splitting) {
         MP_SigleDownloadStart(false, CheckBox2().Value());
         return;
     }
@@ -499,7 +531,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
 // download cut short, the item is tried again up to the retry limit, then
 // given up with its history line, and the queue goes on.
 void DownloadWindow::InfoDownloadSocket1_Error() {
-    closedEarly("");
+    // A refused certificate ends the probe here too: its reasons are named.
+    InfoDownloadSocket& probe = InfoDownloadSocket1();
+    closedEarly("", CertificateRefusal::Report(probe, probe.ORiginalURL));
 }
 
 void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::string& fileName,
@@ -524,5 +558,5 @@ void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::stri
         p_RetryCount = 0;
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
     }
-    abandonItem(text, fileName, "");
+    abandonItem(text, fileName, "", "", DownloadMessages::StatusText(code, reason));
 }

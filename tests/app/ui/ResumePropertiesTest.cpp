@@ -1,7 +1,9 @@
 #include "app/IsolatedHome.h"
 #include "common/LogModule.h"
+#include "net/BegunVersion.h"
 #include "net/FileNotes.h"
 #include "net/NotesStoreName.h"
+#include "net/OverlapProof.h"
 #include "runtime/FolderItem.h"
 #include "runtime/TimerTestClock.h"
 #include "settings/prefa.h"
@@ -22,9 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -90,6 +95,32 @@ enum class Event {
     // A file of the user's, of other bytes, holds the name before the
     // download begins.
     UserFile,
+    // The same, before a server that answers every range request with its
+    // whole file (200), with a length or ended by its close; and a user's
+    // file longer than the server's before such a server.
+    UserFileAnswered200,
+    UserFileAnswered200ByClose,
+    LongerUserFileAnswered200,
+    // A user's file longer than the server's before a server that honours
+    // ranges, which the split download's first look finds so.
+    LongerUserFile,
+    // A user's copy of other bytes as long as the server's file, before a
+    // server that refuses a range inside its file (416 naming its length).
+    UserCopyAnswered416,
+    // The server's first bytes, as a download begun by hand left them,
+    // before a server that answers a range with a part shorter than asked.
+    UserPartAnsweredShort,
+    // A user's file whose notes name a version and no item (an older
+    // release's file, a copy that took its notes along): the first bytes of
+    // an older version of the server's file, noted as begun for it.
+    VersionNoteWithoutItem,
+    // The server's first bytes, as a download begun by hand left them, and
+    // the user's editor or another program grows, cuts or writes into the
+    // file while its bytes are checked (held at the point between the check
+    // and the first byte appended).
+    GrownDuringTheCheck,
+    CutDuringTheCheck,
+    EditedDuringTheCheck,
 };
 
 const char* FolderName(Folder f) {
@@ -140,8 +171,80 @@ const char* EventName(Event e) {
         return "StoreDeleted";
     case Event::UserFile:
         return "UserFile";
+    case Event::UserFileAnswered200:
+        return "UserFileAnswered200";
+    case Event::UserFileAnswered200ByClose:
+        return "UserFileAnswered200ByClose";
+    case Event::LongerUserFileAnswered200:
+        return "LongerUserFileAnswered200";
+    case Event::LongerUserFile:
+        return "LongerUserFile";
+    case Event::UserCopyAnswered416:
+        return "UserCopyAnswered416";
+    case Event::UserPartAnsweredShort:
+        return "UserPartAnsweredShort";
+    case Event::VersionNoteWithoutItem:
+        return "VersionNoteWithoutItem";
+    case Event::GrownDuringTheCheck:
+        return "GrownDuringTheCheck";
+    case Event::CutDuringTheCheck:
+        return "CutDuringTheCheck";
+    case Event::EditedDuringTheCheck:
+        return "EditedDuringTheCheck";
     }
     return "?";
+}
+
+// The events of a file the user has before the download begins, which only
+// the resuming policy may go on with: they run under it alone.
+bool UsersFileBefore(Event e) {
+    switch (e) {
+    case Event::UserFileAnswered200:
+    case Event::UserFileAnswered200ByClose:
+    case Event::LongerUserFileAnswered200:
+    case Event::LongerUserFile:
+    case Event::UserCopyAnswered416:
+    case Event::UserPartAnsweredShort:
+    case Event::VersionNoteWithoutItem:
+    case Event::GrownDuringTheCheck:
+    case Event::CutDuringTheCheck:
+    case Event::EditedDuringTheCheck:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The events whose check of the user's file can prove nothing: the item
+// ends in an error, and writes no file at all.
+bool EndsInError(Event e) {
+    return e == Event::UserCopyAnswered416 || e == Event::UserPartAnsweredShort ||
+           e == Event::GrownDuringTheCheck || e == Event::CutDuringTheCheck ||
+           e == Event::EditedDuringTheCheck;
+}
+
+bool ChangesDuringTheCheck(Event e) {
+    return e == Event::GrownDuringTheCheck || e == Event::CutDuringTheCheck ||
+           e == Event::EditedDuringTheCheck;
+}
+
+// How the server answers a range request.
+enum class Ranges { Honoured, Whole, WholeByClose, RefusedInside, Short };
+
+Ranges RangesOf(Event e) {
+    switch (e) {
+    case Event::UserFileAnswered200:
+    case Event::LongerUserFileAnswered200:
+        return Ranges::Whole;
+    case Event::UserFileAnswered200ByClose:
+        return Ranges::WholeByClose;
+    case Event::UserCopyAnswered416:
+        return Ranges::RefusedInside;
+    case Event::UserPartAnsweredShort:
+        return Ranges::Short;
+    default:
+        return Ranges::Honoured;
+    }
 }
 
 struct Row {
@@ -195,6 +298,24 @@ std::vector<Row> RowsOf(Folder folder) {
                             continue;
                         rows.push_back({folder, curl, layout, event, validators, policy});
                     }
+    // The user's files before the download, under the resuming policy, with
+    // and without the server's validators (a 416 with and without an ETag).
+    for (const bool curl : {false, true})
+        for (const Layout layout : {Layout::Multi, Layout::Single, Layout::SingleSplit})
+            for (const Event event : {Event::UserFileAnswered200, Event::UserFileAnswered200ByClose,
+                                      Event::LongerUserFileAnswered200, Event::UserCopyAnswered416,
+                                      Event::UserPartAnsweredShort, Event::VersionNoteWithoutItem,
+                                      Event::GrownDuringTheCheck, Event::CutDuringTheCheck,
+                                      Event::EditedDuringTheCheck})
+                for (const bool validators : {true, false})
+                    rows.push_back({folder, curl, layout, event, validators, 0});
+    // Over one connection a continue from past the end of the server's
+    // file is refused (the engines' own rows): the split alone knows the
+    // server's length before it asks.
+    for (const bool curl : {false, true})
+        for (const bool validators : {true, false})
+            rows.push_back(
+                {folder, curl, Layout::SingleSplit, Event::LongerUserFile, validators, 0});
     return rows;
 }
 
@@ -311,6 +432,8 @@ public:
                     item == 'g' ? served_.g : (version_->load() == 1 ? served_.f1 : served_.f2);
                 const std::string headers =
                     row_.validators ? versionHeaders(item == 'g' ? 7 : version_->load()) : "";
+                if (const std::optional<std::string> other = otherRanges(request, body, headers))
+                    return {*other};
                 const bm::test::VersionedAnswer a = answer(request, body, headers);
                 if (held_->load() && !request.starts_with("HEAD ") && a.body.size() > 3) {
                     const std::size_t first = a.body.size() / 3;
@@ -343,6 +466,39 @@ public:
     std::vector<std::string> Requests() const { return server_.requests(); }
 
 private:
+    // The answer to a range request of a server that does not honour
+    // ranges as the row's event says; none where it honours them.
+    std::optional<std::string> otherRanges(const std::string& request, const std::string& body,
+                                           const std::string& headers) const {
+        const std::size_t at = request.find("\r\nRange: bytes=");
+        if (at == std::string::npos || request.starts_with("HEAD "))
+            return std::nullopt;
+        const std::size_t first = std::stoull(request.substr(at + 15));
+        const std::string size = std::to_string(body.size());
+        switch (RangesOf(row_.event)) {
+        case Ranges::Honoured:
+            return std::nullopt;
+        case Ranges::Whole:
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + size + "\r\n" + headers + "\r\n" + body;
+        case Ranges::WholeByClose:
+            return "HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n" + body;
+        case Ranges::RefusedInside:
+            // A range from the first byte is served (a look at the file).
+            if (first == 0)
+                return std::nullopt;
+            return "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */" +
+                   size + "\r\nContent-Length: 0\r\n" + headers + "\r\n";
+        case Ranges::Short: {
+            const std::size_t last = std::min(body.size() - 1, first + 999);
+            return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+                   "-" + std::to_string(last) + "/" + size +
+                   "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n" + headers +
+                   "\r\n" + body.substr(first, last - first + 1);
+        }
+        }
+        return std::nullopt;
+    }
+
     static std::string versionHeaders(int version) {
         return "ETag: \"v" + std::to_string(version) + "\"\r\nLast-Modified: " +
                (version == 1 ? "Mon, 01 Jun 2026 10:00:00 GMT" : "Tue, 02 Jun 2026 10:00:00 GMT") +
@@ -551,6 +707,19 @@ struct RowEnd {
                 failures.push_back("\"OK " + l.name + "\" of " + l.url +
                                    ": the file is not the server's file");
         }
+        // Where the check of the user's file can prove nothing, the item
+        // ends in an error, with nothing written.
+        if (EndsInError(row.event)) {
+            if (fOk)
+                failures.push_back("\"OK\" for " + fUrl +
+                                   ", whose check of the user's file proved nothing");
+            bool failed = false;
+            for (const HistoryLine& l : history)
+                failed = failed || (l.url == fUrl && !l.result.starts_with("OK"));
+            if (!failed)
+                failures.push_back("no error line of " + fUrl);
+            return;
+        }
         // Every item gets its file under every policy but "don't download",
         // which may skip it.
         if (row.policy != 1) {
@@ -628,14 +797,67 @@ void ResumeTable::Run() {
 
     std::unique_ptr<SessionWindow> w;
     std::string folder = first;
-    if (row.event == Event::UserFile) {
-        const std::string mine = "the user's own file\n" + bm::test::testBytes(5000, 99);
+    // Held between the check of the user's file and the first byte
+    // appended: the file changes there, once, and is the user's as the
+    // change left it.
+    struct DuringCheck {
+        explicit DuringCheck(std::function<void(const std::string&)> change) {
+            if (!change)
+                return;
+            OverlapProof::SetBeforeAppendForTests(
+                [change = std::move(change), done = false](const rt::FolderItem& file) mutable {
+                    if (!std::exchange(done, true))
+                        change(file.Path().string());
+                });
+        }
+        ~DuringCheck() { OverlapProof::SetBeforeAppendForTests(nullptr); }
+    };
+    std::unique_ptr<DuringCheck> during;
+    if (row.event == Event::UserFile || UsersFileBefore(row.event)) {
+        std::string mine = "the user's own file\n" + bm::test::testBytes(5000, 99);
+        if (row.event == Event::LongerUserFileAnswered200 || row.event == Event::LongerUserFile)
+            mine = bm::test::testBytes(OtherSize(size), 98);
+        if (row.event == Event::UserCopyAnswered416)
+            mine = bm::test::testBytes(size, 97);
+        if (row.event == Event::UserPartAnsweredShort || ChangesDuringTheCheck(row.event))
+            mine = served.f1.substr(0, size / 2);
+        if (row.event == Event::VersionNoteWithoutItem)
+            mine = bm::test::testBytes(size, 100).substr(0, size / 2);
         ASSERT_TRUE(bm::test::writeFileBytes(first + "/f.bin", mine));
+        if (row.event == Event::VersionNoteWithoutItem) {
+            ASSERT_TRUE(BegunVersion::Mark(rt::FolderItem(first + "/f.bin"), "\"v0\""));
+        }
         end.users["f.bin"] = mine;
+        if (ChangesDuringTheCheck(row.event)) {
+            const Event e = row.event;
+            during = std::make_unique<DuringCheck>([&end, e](const std::string& path) {
+                if (!path.ends_with("/f.bin"))
+                    return;
+                std::error_code ec;
+                if (e == Event::GrownDuringTheCheck) {
+                    bm::test::writeFileBytes(path, bm::test::readFileBytes(path) + "grown");
+                } else if (e == Event::CutDuringTheCheck) {
+                    fs::resize_file(path, fs::file_size(path, ec) / 2, ec);
+                } else {
+                    // Written within the bytes compared; its time moves on
+                    // as any later write moves it.
+                    const auto time = fs::last_write_time(path, ec);
+                    std::string bytes = bm::test::readFileBytes(path);
+                    for (std::size_t i = bytes.size() - 300; i < bytes.size() - 200; ++i)
+                        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+                    bm::test::writeFileBytes(path, bytes);
+                    fs::last_write_time(path, time + std::chrono::seconds(2), ec);
+                }
+                end.users["f.bin"] = bm::test::readFileBytes(path);
+            });
+        }
         w = NewWindow(row, first);
         w->Queue(fUrl, -1);
         w->PressStart();
         ASSERT_TRUE(Ended(*w, server)) << "the download did not end";
+        if (ChangesDuringTheCheck(row.event)) {
+            EXPECT_NE(end.users["f.bin"], mine) << "never held between the check and the append";
+        }
     } else {
         // The first run, held half way through the body of each of its
         // connections with what it received on disk.

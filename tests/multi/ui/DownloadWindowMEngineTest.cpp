@@ -9,10 +9,13 @@
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
 #include "net/OverlapProof.h"
+#include "net/OwnFile.h"
 #include "net/SoceGetThread.h"
+#include "net/WriteAside.h"
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
+#include "runtime/TimerTestClock.h"
 #include "runtime/TlsSession.h"
 #include "settings/prefa.h"
 #include "support/ChunkedCoding.h"
@@ -34,6 +37,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TlsHandshakes.h"
 #include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
@@ -53,6 +57,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -531,10 +536,10 @@ TEST_F(DownloadWindowMEngineTest, ARetryIntoAnotherFolderDoesNotContinueAStrange
     }
 }
 
-// A file left partly downloaded by an earlier run, begun for a version of the
-// server's file that is no longer there, is written anew from the new version
-// instead of being continued with it (under the window's first same-name
-// policy, which continues a file).
+// A file the item left partly downloaded by an earlier run, begun for a
+// version of the server's file that is no longer there, is written anew from
+// the new version instead of being continued with it (under the window's
+// first same-name policy, which continues a file).
 TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
     ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
     for (const bool curl : {false, true}) {
@@ -546,6 +551,7 @@ TEST_F(DownloadWindowMEngineTest, AFileBegunForAnOlderVersionIsWrittenAnew) {
         rt::FolderItem file(folder + "/big1.bin");
         if (!file.SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
             GTEST_SKIP() << "this file system keeps no extended attributes";
+        ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(nginx->url("/big1.bin")), "big1.bin"));
         add(nginx->url("/big1.bin"));
 
         ASSERT_TRUE(runToEnd());
@@ -717,7 +723,7 @@ TEST_P(MRefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(column(2), Strings{"完了"});
         EXPECT_EQ(line[1], "OK");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder, "part.bin", line, before);
     } else {
         EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
         EXPECT_TRUE(line[1].starts_with("Error ")) << line[1];
@@ -1090,8 +1096,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MReplacedFile,
 // second item of the same name in another slot is the table below; a restart
 // of the program is MReplacementAfterRestart. This window never splits a
 // download: the split rows are the single-download window's table.)
-// OtherVersion: the user's file is a part this program began for another
-// version of the file than the server's now (its version note says so).
+// OtherVersion: the user's file carries a note of another version of the
+// file than the server's now and none of an item (an older release's file,
+// a copy that took its notes along): the user's, never written over in
+// place under the resuming policy.
 // AlreadyWhole: the user's file is the server's file whole, noted for the
 // same version. SlotStopAndStart, AllStopAndStart: the transfer is held half
 // way through its body, the slot's stop button or the window's stop button
@@ -1150,7 +1158,7 @@ const OwnFileRow kOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", FileEvent::CutAndRetry, true, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", FileEvent::CutAndRetry, true, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", FileEvent::CutAndRetry, true, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f.bin", false},
+    {"OtherVersionPolicy0", FileEvent::OtherVersion, true, 0, "f1.bin", true},
     {"OtherVersionPolicy1", FileEvent::OtherVersion, true, 1, "", true},
     {"OtherVersionPolicy2", FileEvent::OtherVersion, true, 2, "f.bin", false},
     {"OtherVersionPolicy3", FileEvent::OtherVersion, true, 3, "f1.bin", true},
@@ -2340,6 +2348,53 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MUnprovenFile,
                                             ::testing::ValuesIn(bm::test::kUnprovenFileRows)),
                          bm::test::EngineRowName());
 
+// The item's own part written aside to replace the user's file, left by an
+// earlier window (stopped, closed, the program ended), and a server that
+// refuses its continue before a byte of it is written (a part shorter than
+// asked): the item fails for good, and its part goes with it, in either
+// engine, the user's file as it was.
+class MOwnPartOfAFailedTry : public DownloadWindowMEngineTest,
+                             public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(MOwnPartOfAFailedTry, GoesWithTheItemThatFailsForGood) {
+    configure({.curl = GetParam()});
+    w->PopupMenu2().SetListIndex(2);
+    w->p_SameFileName = 2;
+    ASSERT_TRUE(rt::FolderItem(folder).CreateAsFolder());
+    constexpr std::size_t kSize = 90000;
+    const std::string body = bm::test::testBytes(kSize, 31);
+    const std::string users = bm::test::testBytes(3000, 32);
+    ASSERT_TRUE(bm::test::writeFileBytes(folder + "/f.bin", users));
+    bm::test::ScriptedServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    const rt::FolderItem part(folder + "/f1.bin");
+    ASSERT_TRUE(bm::test::writeFileBytes(part.Path(), body.substr(0, 80000)));
+    ASSERT_TRUE(OwnFile::Begin(part, OwnFile::KeyOf(url), "f.bin"));
+    ASSERT_TRUE(WriteAside::Note(part, "f.bin"));
+    bm::test::ServerCase file;
+    file.respond = [body](const std::string& request) {
+        const std::size_t at = request.find("\r\nRange: bytes=");
+        if (at != std::string::npos) {
+            const std::size_t first = std::stoull(request.substr(at + 15));
+            return std::vector<std::string>{
+                "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+                "-" + std::to_string(first + 999) + "/" + std::to_string(body.size()) +
+                "\r\nContent-Length: 1000\r\n\r\n" + body.substr(first, 1000)};
+        }
+        const bm::test::VersionedAnswer a = bm::test::rangedAnswer(request, body);
+        return std::vector<std::string>{a.head + a.body};
+    };
+    server.setRoute("/f.bin", file);
+    add(url);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(item(0).Get(Field::Status), "3") << column(2).front();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/f.bin") == users) << "the user's file changed";
+    EXPECT_EQ(bm::test::EntriesIn(folder), Strings{"f.bin"}) << "the part was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MOwnPartOfAFailedTry, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
 // A user's file of the item's name before an ftp server, under the
 // continuing policy: continued only once its last bytes are the server's,
 // else left whole beside the numbered name.
@@ -2461,6 +2516,48 @@ TEST_F(DownloadWindowMEngineTest, OverTlsOnlyTheServersCloseEndsABodyWithoutALen
     }
 }
 
+// A chunked body is whole only where its framing holds, plain and over TLS,
+// in either engine: a length beside the chunks announces nothing, and a last
+// chunk with other bytes after its "0" or data without its CR LF is a cut
+// body that keeps what came.
+class MChunkedFraming : public DownloadWindowMEngineTest,
+                        public ::testing::WithParamInterface<bm::test::ChunkedFramingRun> {};
+
+TEST_P(MChunkedFraming, IsWholeOnlyWhereItHolds) {
+    const auto& [framing, tls, curl] = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    const std::string body = bm::test::testBytes(200000, 47);
+    auto server =
+        tls ? std::make_unique<bm::test::ScriptedServer>(certs.serverPem(), certs.serverKey())
+            : std::make_unique<bm::test::ScriptedServer>();
+    ASSERT_NE(server->port(), 0);
+    bm::test::ServerCase sc;
+    sc.name = framing.name;
+    sc.reply = {bm::test::chunkedFramingAnswer(framing, body)};
+    server->setDefaultCase(sc);
+    configure({.retry = 0, .curl = curl});
+    const std::string url = std::string(tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/framed.bin";
+    add(url);
+
+    ASSERT_TRUE(runToEnd());
+    qunsetenv("CURL_CA_BUNDLE");
+
+    const Strings line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line[1], framing.whole ? "OK" : "Error Socket Error") << history();
+    EXPECT_TRUE(bm::test::readFileBytes(folder + "/framed.bin") == body)
+        << bm::test::readFileBytes(folder + "/framed.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MChunkedFraming,
+                         ::testing::ValuesIn(bm::test::chunkedFramingRuns()),
+                         bm::test::chunkedFramingRunName);
+
 // Over TLS the item's body is decrypted into its file off the window's
 // thread, once the head is read, and lands byte for byte.
 TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {
@@ -2487,6 +2584,121 @@ TEST_F(DownloadWindowMEngineTest, OverTlsTheBodyIsDecryptedOffTheWindowThread) {
     EXPECT_EQ(pumped.threads(), 1u);
     // At most what the socket holds unread (twice kMaxUnread) came before.
     EXPECT_GE(pumped.total(), static_cast<std::int64_t>(kSize - 2 * rt::TCPSocket::kMaxUnread));
+}
+
+// Over TLS each item's connection offers the server a session an earlier
+// connection to it kept, so that once each of the ten slots has made its
+// first connection every later one resumes (nginx hands out tickets and
+// takes one again for its lifetime). TLS 1.3 tickets come after the
+// handshake, with the answer; a TLS 1.2 session comes with the handshake,
+// before the certificate is checked. Bodies of a few MB are read by the
+// item's reader thread, small ones with their head by the window's.
+struct MResumeCase {
+    const char* name;
+    const char* protocols;
+    std::size_t size;
+    int items;
+};
+void PrintTo(const MResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MResumeCase kMResumeCases[] = {
+    {"Tls13SmallFiles", "TLSv1.3", 24 * 1024, 60},
+    {"Tls13BodiesReadOffTheWindowThread", "TLSv1.3", 3u << 20, 30},
+    {"Tls12SmallFiles", "TLSv1.2", 24 * 1024, 60},
+};
+
+class MTlsResumption : public DownloadWindowMEngineTest,
+                       public ::testing::WithParamInterface<MResumeCase> {};
+
+TEST_P(MTlsResumption, EveryConnectionAfterEachSlotsFirstResumesASession) {
+    const MResumeCase& c = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    bm::test::NginxOptions o;
+    o.certPem = certs.serverPem();
+    o.keyPem = certs.serverKey();
+    o.tlsProtocols = c.protocols;
+    bm::test::NginxServer tls(o);
+    ASSERT_TRUE(tls.ok()) << tls.error();
+    // The slots' pause of 2 s after each item only paces the run.
+    const rt::TimerTestClock clock([](int period) { return period == 2000 ? 1 : period; });
+    constexpr int kSlots = 10;
+    configure({.parallel = kSlots});
+    for (int i = 1; i <= c.items; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".bin";
+        bm::test::writeTestFile(tls.root(), name, c.size, static_cast<std::uint64_t>(i));
+        add(tls.url("/" + name));
+    }
+
+    ASSERT_TRUE(runToEnd(120000));
+
+    EXPECT_EQ(column(2), Strings(static_cast<std::size_t>(c.items), "完了"));
+    for (int i = 1; i <= c.items; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".bin";
+        EXPECT_EQ(bm::test::firstDifference(tls.root() + "/" + name, folder + "/" + name), -1)
+            << name;
+    }
+    ASSERT_TRUE(tls.waitForAccessLogLines(static_cast<std::size_t>(c.items)));
+    const auto log = tls.accessLog();
+    for (const auto& e : log)
+        EXPECT_EQ(e.tlsProtocol, c.protocols) << e.line;
+    const bm::test::TlsHandshakes h = bm::test::HandshakesIn(log);
+    EXPECT_GE(h.connections, static_cast<std::size_t>(c.items));
+    EXPECT_LE(h.full(), static_cast<std::size_t>(kSlots)) << h.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowMEngineTest, MTlsResumption,
+                         ::testing::ValuesIn(kMResumeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose certificate has expired: in either engine the item fails
+// with Socket Error in its history line and the window's own error-log line,
+// as before, while the error log names the reason in a line of its own and
+// the item's status shows it.
+TEST_F(DownloadWindowMEngineTest, ARefusedCertificatesReasonIsLoggedAndShownWithTheItem) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    bm::test::ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    pref->MDErrorLogPrint = 1;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const struct {
+        bool curl;
+        const char* reason;
+    } rows[] = {{false, "The certificate has expired."},
+                {true, "SSL certificate problem: certificate has expired"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.curl ? "curl" : "socket");
+        w->ListBox1().DeleteAllRows();
+        w->failures.clear();
+        myglobal::g_ErrorLog.clear();
+        rt::FolderItem(home.root + "/history/logs/backuplog.txt").Delete();
+        configure({.retry = 0, .curl = row.curl});
+        add(url);
+
+        ASSERT_TRUE(runToEnd());
+
+        const std::string shown = std::string("Socket Error - ") + row.reason;
+        EXPECT_EQ(w->failures, Strings{shown});
+        EXPECT_EQ(item(0).Get(Field::StatusText), shown);
+        EXPECT_EQ(history(), "01:02:03\tError Socket Error\tx.bin\t" + url + "\t\n");
+        EXPECT_EQ(myglobal::g_ErrorLog, "17-01:02:03  TLS Certificate Error - " + url + "    " +
+                                            row.reason + "\r17-01:02:03  Download Error(M) - " +
+                                            url + "    Socket Error\r");
+        EXPECT_TRUE(server.requests().empty());
+    }
+    qunsetenv("CURL_CA_BUNDLE");
 }
 
 // Items over TLS leave nothing behind, however they end: many of them in a

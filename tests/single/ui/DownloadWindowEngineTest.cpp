@@ -15,6 +15,7 @@
 #include "runtime/SSLSocket.h"
 #include "runtime/Text.h"
 #include "runtime/Timer.h"
+#include "runtime/TimerTestClock.h"
 #include "runtime/TlsSession.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/PushButton.h"
@@ -44,6 +45,7 @@
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
 #include "support/TestFiles.h"
+#include "support/TlsHandshakes.h"
 #include "support/UnprovenFileCases.h"
 #include "support/ValidatorKinds.h"
 #include "support/VersionedFile.h"
@@ -569,7 +571,7 @@ TEST_P(RefusedResumes, NeverCompleteTheOldPart) {
     if (c.whole) {
         EXPECT_EQ(line[1], "OK");
         EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
-        EXPECT_TRUE(after == bm::test::RefusedResumeBody()) << after.size() << " bytes";
+        bm::test::ExpectRefusedResumeWhole(folder(), "part.bin", line, before);
     } else {
         EXPECT_TRUE(line[1].starts_with("Error ") && line[1] != "Error 同一ファイル存在")
             << line[1];
@@ -1108,7 +1110,10 @@ const SingleOwnFileRow kSingleOwnFileRows[] = {
     {"UserFileCutAndRetryPolicy0", SingleEvent::UserFileCutAndRetry, 0, "f.bin", false},
     {"UserFileCutAndRetryPolicy2", SingleEvent::UserFileCutAndRetry, 2, "f.bin", false},
     {"UserFileCutAndRetryPolicy3", SingleEvent::UserFileCutAndRetry, 3, "f1.bin", true},
-    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f.bin", false},
+    // Noted with another version and no item (an older release's file, a
+    // copy): the user's, never written over in place under the resuming
+    // policy.
+    {"OtherVersionPolicy0", SingleEvent::OtherVersion, 0, "f1.bin", true},
     {"OtherVersionPolicy1", SingleEvent::OtherVersion, 1, "", true},
     {"OtherVersionPolicy2", SingleEvent::OtherVersion, 2, "f.bin", false},
     {"OtherVersionPolicy3", SingleEvent::OtherVersion, 3, "f1.bin", true},
@@ -1576,14 +1581,20 @@ TEST_P(SplitDownload, TheJoinBeginsAsTheLastSegmentEnds) {
 }
 
 // A stop or the window's close during the join, at each point the join
-// passes: before the move nothing is moved and the segments are left whole,
-// and the next start puts the file together; once the file is moved the
-// join is finished and logged all the same. The join is held at the point
-// while the stop comes (a stop right after the move is queued at the move).
+// passes: before the move nothing is moved, segment 0 keeps the segments
+// appended so far and the others are left whole, and the next start puts the
+// file together from them without asking the server for any segment again;
+// once the file is moved the join is finished and logged all the same. The
+// join is held at the point while the stop comes (a stop right after the
+// move is queued at the move).
 struct JoinCutCase {
     const char* name;
     FileJointThread::Point at;
     enum Cut { Stop, CloseWindow, StopOnceMoved } cut;
+    // The time the join passes the point it is held at, and the segments
+    // appended by then.
+    int nth = 1;
+    int appended = 0;
 };
 
 void PrintTo(const JoinCutCase& c, std::ostream* os) {
@@ -1592,10 +1603,16 @@ void PrintTo(const JoinCutCase& c, std::ostream* os) {
 
 const JoinCutCase kJoinCuts[] = {
     {"StopBeforeTheFirstAppend", FileJointThread::Point::Begin, JoinCutCase::Stop},
-    {"StopAfterTheAppends", FileJointThread::Point::Appended, JoinCutCase::Stop},
-    {"StopBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::Stop},
-    {"WindowClosedBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::CloseWindow},
-    {"StopRightAfterTheMove", FileJointThread::Point::Moving, JoinCutCase::StopOnceMoved},
+    {"StopAfterSegment1sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 1, 1},
+    {"StopAfterSegment2sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 2, 2},
+    {"StopAfterSegment3sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 3, 3},
+    {"StopAfterSegment4sAppend", FileJointThread::Point::SegmentAppended, JoinCutCase::Stop, 4, 4},
+    {"StopAfterTheAppends", FileJointThread::Point::Appended, JoinCutCase::Stop, 1, 4},
+    {"StopBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::Stop, 1, 4},
+    {"WindowClosedAfterSegment2sAppend", FileJointThread::Point::SegmentAppended,
+     JoinCutCase::CloseWindow, 2, 2},
+    {"WindowClosedBeforeTheMove", FileJointThread::Point::Moving, JoinCutCase::CloseWindow, 1, 4},
+    {"StopRightAfterTheMove", FileJointThread::Point::Moving, JoinCutCase::StopOnceMoved, 1, 4},
 };
 
 class JoinCut : public DownloadWindowEngine,
@@ -1614,7 +1631,7 @@ TEST_P(JoinCut, LeavesTheSegmentsForTheNextStartOrFinishesTheJoin) {
                 Qt::QueuedConnection);
         };
     {
-        bm::test::JoinPointHold hold(c.at, there);
+        bm::test::JoinPointHold hold(c.at, c.nth, there);
         w->MP_ReadDownloadList(url, "", false);
         w->PushButton1().Push();
         ASSERT_TRUE(spinUntil([&] { return hold.reached(); }, 60000)) << w->StaticText4().Text();
@@ -1647,16 +1664,30 @@ TEST_P(JoinCut, LeavesTheSegmentsForTheNextStartOrFinishesTheJoin) {
     }
     EXPECT_FALSE(rt::FolderItem(folder() + "/mid.bin").Exists());
     EXPECT_EQ(history().find("\tOK\t"), std::string::npos) << history();
-    const SegmentPlan plan = SegmentPlan::For(1000003);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(rt::FolderItem(folder() + "/~mid.bin/segment" + std::to_string(i)).Length(),
-                  static_cast<std::int64_t>(plan.length[i]))
+    const std::string file = readFileBytes(nginx_->root() + "/mid.bin");
+    const SegmentPlan plan = SegmentPlan::For(static_cast<double>(file.size()));
+    const auto held = static_cast<std::size_t>(plan.first[c.appended] + plan.length[c.appended]);
+    EXPECT_TRUE(readFileBytes(folder() + "/~mid.bin/segment0") == file.substr(0, held))
+        << "segment 0 does not hold the segments appended";
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(rt::FolderItem(folder() + "/~mid.bin/segment" + std::to_string(i)).Exists(),
+                  i > c.appended)
             << "segment " << i;
-    // The next start finishes the file.
+    // The next start finishes the file, fetching no segment again (after a
+    // stop the item stopped is queued again too, and finds its file whole
+    // past its last byte).
+    nginx_->clearAccessLog();
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_FALSE(rt::FolderItem(folder() + "/~mid.bin").Exists());
     EXPECT_NE(history().find("\tOK\tmid.bin\t" + url), std::string::npos) << history();
+    std::vector<std::string> asked;
+    for (const std::string& r : ranges("/mid.bin"))
+        if (!r.empty() && r != "bytes=0-" && r != "bytes=10240-" &&
+            r != "bytes=" + std::to_string(file.size()) + "-")
+            asked.push_back(r);
+    EXPECT_TRUE(asked.empty()) << asked.size() << " segments asked for again, first "
+                               << (asked.empty() ? "" : asked.front());
 }
 
 // What a join cut off by the program's end leaves (no stop took its appends
@@ -1857,10 +1888,10 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SkippedSameName,
                                     (std::get<1>(info.param) ? "Probed" : "Unprobed");
                          });
 
-// Policy 0 over a file already there that was begun for another version (a
-// part of the server's present file would be continued): the split download
-// writes it anew, the joined file taking its place once whole, and the
-// window shows the name the file is saved under.
+// Policy 0 over the item's own file already there that was begun for
+// another version (a part of the server's present file would be continued):
+// the split download writes it anew, the joined file taking its place once
+// whole, and the window shows the name the file is saved under.
 TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     pref->SameFileName = 0;
     std::filesystem::create_directories(folder());
@@ -1868,6 +1899,8 @@ TEST_F(DownloadWindowEngine, TheNameShownIsTheNameSaved) {
     if (!rt::FolderItem(folder() + "/mid.bin")
              .SetAttribute(BegunVersion::kAttribute, "\"an older version\""))
         GTEST_SKIP() << "this file system keeps no extended attributes";
+    ASSERT_TRUE(OwnFile::Begin(rt::FolderItem(folder() + "/mid.bin"),
+                               OwnFile::KeyOf(nginx_->url("/mid.bin")), "mid.bin"));
     ASSERT_TRUE(run(nginx_->url("/mid.bin"))) << w->StaticText4().Text();
     EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/mid.bin", folder() + "/mid.bin"), -1);
     EXPECT_EQ(bm::test::FileNamesIn(folder()), std::vector<std::string>{"mid.bin"});
@@ -3275,8 +3308,9 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, SplitStoppedBesideAnotherItemsSpl
                          });
 
 // The program ended between the join's move of the file and its removal of
-// the segments: the next start of the item completes the file already whole
-// and takes the segment folder it left along, in either engine.
+// the segment folder (the segments went as they were appended): the next
+// start of the item completes the file already whole and takes the segment
+// folder it left along, in either engine.
 class JoinEndedAfterTheMove : public DownloadWindowEngine,
                               public ::testing::WithParamInterface<bool /*curl*/> {};
 
@@ -3286,7 +3320,7 @@ TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
     std::unique_ptr<bm::test::CrashLeftovers> left;
     {
         // What the program's end would leave at that point: the moved file
-        // and the segments beside it.
+        // and the segment folder beside it.
         bm::test::JoinPointHold hold(FileJointThread::Point::Moved, [&] {
             left = std::make_unique<bm::test::CrashLeftovers>(folder(), home.root + "/kept",
                                                               "mid.bin");
@@ -3297,8 +3331,10 @@ TEST_P(JoinEndedAfterTheMove, TheNextStartLeavesNothingBehind) {
     const auto life = w->Life();
     w->Close();
     ASSERT_TRUE(spinUntil([&] { return life.expired(); }));
+    // The folder holds no file by then: it is put back with its notes.
+    std::filesystem::create_directories(folder() + "/~mid.bin");
     left->Restore();
-    ASSERT_TRUE(std::filesystem::exists(folder() + "/~mid.bin/segment1"));
+    ASSERT_TRUE(OwnFile::Pending(rt::FolderItem(folder() + "/~mid.bin"), OwnFile::KeyOf(url), ""));
 
     w = DownloadWindow::New();
     w->CheckBox2().SetValue(GetParam());
@@ -3422,6 +3458,149 @@ TEST_P(DownloadWindowTlsEnd, OnlyTheServersCloseEndsABodyWithoutALength) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowTlsEnd, ::testing::ValuesIn(kTlsEnds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A chunked body is whole only where its framing holds, plain and over TLS,
+// in either engine: a length beside the chunks announces nothing, and a last
+// chunk with other bytes after its "0" or data without its CR LF is a cut
+// body that keeps what came.
+class DownloadWindowChunkedFraming
+    : public DownloadWindowEngine,
+      public ::testing::WithParamInterface<bm::test::ChunkedFramingRun> {};
+
+TEST_P(DownloadWindowChunkedFraming, IsWholeOnlyWhereItHolds) {
+    const auto& [framing, tls, curl] = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    qputenv("CURL_CA_BUNDLE", QByteArray::fromStdString(certs.caPem()));
+    const std::string body = bm::test::testBytes(200000, 48);
+    auto server = tls ? std::make_unique<ScriptedServer>(certs.serverPem(), certs.serverKey())
+                      : std::make_unique<ScriptedServer>();
+    ASSERT_NE(server->port(), 0);
+    // The probe and the download get the same answer.
+    ServerCase sc;
+    sc.name = framing.name;
+    sc.reply = {bm::test::chunkedFramingAnswer(framing, body)};
+    server->setDefaultCase(sc);
+    pref->Retry = 0;
+    w->CheckBox2().SetValue(curl);
+    const std::string url = std::string(tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/framed.bin";
+    const bool ended = run(url);
+    qunsetenv("CURL_CA_BUNDLE");
+    ASSERT_TRUE(ended) << w->StaticText4().Text();
+
+    const std::vector<std::string> line = bm::test::HistoryLineOf(history(), url);
+    ASSERT_GE(line.size(), 2u) << history();
+    EXPECT_EQ(line[1], framing.whole ? "OK" : "Error Socket Error") << history();
+    EXPECT_TRUE(readFileBytes(folder() + "/framed.bin") == body)
+        << readFileBytes(folder() + "/framed.bin").size();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, DownloadWindowChunkedFraming,
+                         ::testing::ValuesIn(bm::test::chunkedFramingRuns()),
+                         bm::test::chunkedFramingRunName);
+
+// A server whose certificate has expired: in either engine (the window
+// probes with its own socket) the item fails with Socket Error in its history
+// line and the window's own error-log line, as before, while the error log
+// names the reason in a line of its own at each try, and the status line
+// shows it while the retry waits (held there by the test clock).
+class RefusedCertificate : public DownloadWindowEngine,
+                           public ::testing::WithParamInterface<bool /*curl*/> {};
+
+TEST_P(RefusedCertificate, NamesItsReasonInTheErrorLogAndTheStatusLine) {
+    const bool curl = GetParam();
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    const auto [pem, key] =
+        certs.issue("expired", {"IP:127.0.0.1"}, bm::test::TestCertificates::Validity::Expired);
+    ASSERT_FALSE(pem.empty()) << certs.error();
+    ScriptedServer server(pem, key);
+    ASSERT_NE(server.port(), 0);
+    server.setDefaultCase({.name = "expired", .reply = {"HTTP/1.1 200 OK\r\n\r\nhello"}});
+    w->CheckBox2().SetValue(curl);
+    pref->Retry = 1;
+    constexpr int kRetryWait = 777;
+    pref->ReTryTimerTicks = kRetryWait;
+    rt::TimerTestClock clock(
+        [](int period) { return period == kRetryWait ? rt::TimerTestClock::kHeld : period; });
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/x.bin";
+    const std::string reason = "The certificate has expired.";
+    w->MP_ReadDownloadList(url, "", false);
+    w->PushButton1().Push();
+    const std::string retrying = "Socket Error - " + reason + " /リトライ1/1";
+    ASSERT_TRUE(spinUntil([&] { return w->StaticText4().Text() == retrying; }))
+        << w->StaticText4().Text();
+    clock.Advance(kRetryWait);
+    ASSERT_TRUE(spinUntil([&] { return idle(); })) << w->StaticText4().Text();
+
+    EXPECT_EQ(history().substr(history().find('\t')), "\tError Socket Error\t\t" + url + "\t\n");
+    const std::string& log = myglobal::g_ErrorLog;
+    const std::string refusal = "  TLS Certificate Error - " + url + "    " + reason + "\r";
+    const std::size_t first = log.find(refusal);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(refusal, first + 1), std::string::npos) << "one for each try: " << log;
+    EXPECT_NE(log.find("  Download Error - " + url + "    Socket Error\r"), std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 3) << log;
+    EXPECT_TRUE(server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, RefusedCertificate, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Curl" : "Socket"; });
+
+// Over TLS the probe, the second look and the five segments of every split
+// item offer sessions kept since the first connection to the server: only
+// the queue's very first connection makes a full handshake, though the five
+// segments start together and a TLS 1.3 ticket serves one connection; in
+// TLS 1.2 the session comes with the handshake, before the certificate is
+// checked.
+TEST_F(DownloadWindowEngine, ASplitsConnectionsOverTlsResumeTheFirstConnectionsSession) {
+    bm::test::TestCertificates certs;
+    ASSERT_TRUE(certs.ok()) << certs.error();
+    const bm::test::TrustedTestCA trusted(certs);
+    ASSERT_TRUE(trusted.ok());
+    constexpr int kItems = 4;
+    for (const char* protocols : {"TLSv1.3", "TLSv1.2"}) {
+        SCOPED_TRACE(protocols);
+        // A server of its own: no session of the other row is its.
+        NginxOptions o;
+        o.certPem = certs.serverPem();
+        o.keyPem = certs.serverKey();
+        o.tlsProtocols = protocols;
+        NginxServer tls(o);
+        ASSERT_TRUE(tls.ok()) << tls.error();
+        std::string urls;
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            bm::test::writeTestFile(tls.root(), name, 1u << 20, static_cast<std::uint64_t>(i));
+            urls += tls.url("/" + name) + "\n";
+        }
+        statuses.clear();
+        ASSERT_TRUE(run(urls)) << w->StaticText4().Text();
+        EXPECT_EQ(w->StaticText4().Text(), "ダウンロード完了");
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string name = "s" + std::to_string(i) + ".bin";
+            EXPECT_EQ(bm::test::firstDifference(tls.root() + "/" + name, folder() + "/" + name), -1)
+                << name;
+        }
+        const auto log = tls.accessLog();
+        std::size_t segments = 0;
+        for (const auto& e : log) {
+            EXPECT_EQ(e.tlsProtocol, protocols) << e.line;
+            segments += e.status == 206 && e.header("range") != "bytes=0-" &&
+                        e.header("range") != "bytes=10240-";
+        }
+        EXPECT_EQ(segments, static_cast<std::size_t>(5 * kItems)) << "not split";
+        const bm::test::TlsHandshakes h = bm::test::HandshakesIn(log);
+        EXPECT_GE(h.connections, segments);
+        EXPECT_EQ(h.full(), 1u) << h.text();
+    }
+}
 
 // Over TLS too each segment of the socket engine's split is decrypted into
 // its file off the window's thread, and the joined file is byte for byte.

@@ -23,6 +23,15 @@
 //   shown        SCOPE NAME         "1" when the control is in sight, else "0"
 //   where        SCOPE NAME         the control's centre on the screen, "X Y"
 //   focused      SCOPE NAME         "1" when the control has the keyboard
+//   focus        SCOPE              the control with the keyboard in the
+//                                   window (its name, or its nearest named
+//                                   holder's), TAB, "in" when some of it is
+//                                   inside the window's content, else "out"
+//   checked      SCOPE NAME         "1" when a check box or toggle is on
+//   keys                            how many keys the program has taken
+//                                   whole (their release seen by the focus or
+//                                   a pop-up menu), from its start
+//   popup                            "1" while a pop-up menu is shown, else "0"
 //   press        SCOPE NAME         click a button in sight
 //   wait-text    SCOPE NAME         until the control shows a text: that text
 //   key          SCOPE NAME KEYS    a key press ("Ctrl+V") into the control,
@@ -48,6 +57,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
@@ -114,9 +124,38 @@ QAction* actionOf(QWidget* window, const QString& item) {
     return bar ? bar->findChild<QAction*>(item) : nullptr;
 }
 
+// The focus widget's name and whether any of it lies inside the window's
+// content (for a main window its central widget), cut by its holders.
+QString focusOf(QWidget* window) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || f->window() != window)
+        return {};
+    QWidget* named = f;
+    while (named && named != window && named->objectName().isEmpty())
+        named = named->parentWidget();
+    const QString name = named && named != window ? named->objectName() : QString("(unnamed)");
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* content = main && main->centralWidget() ? main->centralWidget() : window;
+    if (!content->isAncestorOf(f))
+        return name + (f->isVisible() ? "\tin" : "\tout");
+    QRect seen(f->mapTo(content, QPoint(0, 0)), f->size());
+    for (QWidget* p = f->parentWidget(); p && p != content; p = p->parentWidget())
+        seen = seen.intersected(QRect(p->mapTo(content, QPoint(0, 0)), p->size()));
+    return name + (seen.intersects(content->rect()) ? "\tin" : "\tout");
+}
+
 class ProgramDriver : public QObject {
 public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease && o->isWidgetType() &&
+            !static_cast<QKeyEvent*>(e)->isAutoRepeat() &&
+            (o == QApplication::focusWidget() || o == QApplication::activePopupWidget()))
+            ++keys_;
+        return false;
+    }
+
     explicit ProgramDriver(const QString& path) {
+        qApp->installEventFilter(this);
         QLocalServer::removeServer(path);
         server_.listen(path);
         connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -219,6 +258,10 @@ private:
                 "no pop-up menu");
             return;
         }
+        if (verb == "keys")
+            return answer(true, QString::number(keys_));
+        if (verb == "popup")
+            return answer(true, QApplication::activePopupWidget() ? "1" : "0");
         if (verb == "popup-gone") {
             until([](QString&) { return QApplication::activePopupWidget() == nullptr; },
                   "a pop-up menu stays");
@@ -227,6 +270,8 @@ private:
         QWidget* window = windowOf(f.value(1));
         if (!window)
             return answer(false, "no window " + f.value(1));
+        if (verb == "focus")
+            return answer(true, focusOf(window));
         if (verb == "window-id")
             return answer(true, QString::number(window->winId()));
         if (verb == "activate") {
@@ -255,6 +300,12 @@ private:
             return answer(false, "no control " + f.value(2));
         if (verb == "text")
             return answer(true, textOf(c));
+        if (verb == "checked") {
+            auto* b = qobject_cast<QAbstractButton*>(c);
+            if (!b)
+                return answer(false, "not a button");
+            return answer(true, b->isChecked() ? "1" : "0");
+        }
         if (verb == "shown")
             return answer(true, c->isVisible() ? "1" : "0");
         if (verb == "focused")
@@ -353,6 +404,7 @@ private:
     QPointer<QLocalSocket> socket_;
     std::deque<Fields> queue_;
     bool busy_ = false;
+    int keys_ = 0;
 };
 
 } // namespace

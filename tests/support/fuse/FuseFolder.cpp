@@ -15,13 +15,20 @@
 // --faults=F                  calls fail while the file F says so, as a
 //                             share whose server is away or a stick that is
 //                             full fails them: F holds "<errno> <scope>
-//                             <until>", errno a number, scope "all" (every
-//                             call but the unmount's) or "grow" (the calls
-//                             that add bytes or names: write, create, mkdir,
-//                             mknod, link, symlink, fallocate, a truncate,
-//                             setxattr), until the CLOCK_REALTIME
-//                             milliseconds it ends at (0: until F changes);
-//                             an empty or missing F fails nothing
+//                             <until> [<room> [<serial>]]", errno a number
+//                             (0: none), scope "all"
+//                             (every call but the unmount's) or "grow" (the
+//                             calls that add bytes or names: write, create,
+//                             mkdir, mknod, link, symlink, fallocate, a
+//                             truncate that lengthens, setxattr), until the
+//                             CLOCK_REALTIME milliseconds it ends at (0:
+//                             until F changes); with a room, a volume that
+//                             has that many bytes left: writes take them
+//                             (the one that passes them cut short) and only
+//                             then do the calls of the scope fail. An empty
+//                             or missing F fails nothing. The serial and how
+//                             many calls were failed since F last changed are
+//                             written to F.refused.
 //
 // The kernel keeps no attributes or pages of a file across opens, and no
 // name it did not find: two views of one folder see each other's writes and
@@ -31,6 +38,7 @@
 #define FUSE_USE_VERSION 29
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -64,8 +72,12 @@ struct Fault {
     int error = 0;
     bool all = false;
     long long until = 0;
+    // Bytes writes may still add; -1: none are.
+    long long room = -1;
+    long long serial = 0;
 };
 Fault gFault;
+int gRefused = 0;
 struct timespec gFaultStamp {};
 ino_t gFaultFile = 0;
 
@@ -73,6 +85,18 @@ long long NowMs() {
     struct timespec t {};
     ::clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The count of refused calls, written aside and renamed so that a reader
+// never sees half of it.
+void WriteRefused() {
+    const std::string count = gFaults + ".refused";
+    const std::string aside = count + ".new";
+    if (FILE* f = std::fopen(aside.c_str(), "w")) {
+        std::fprintf(f, "%lld %d\n", gFault.serial, gRefused);
+        std::fclose(f);
+        std::rename(aside.c_str(), count.c_str());
+    }
 }
 
 void ReadFaults() {
@@ -92,25 +116,42 @@ void ReadFaults() {
         char scope[16] = {};
         int error = 0;
         long long until = 0;
-        if (std::fscanf(f, "%d %15s %lld", &error, scope, &until) == 3 && error > 0) {
-            gFault.error = error;
+        long long room = -1;
+        long long serial = 0;
+        if (std::fscanf(f, "%d %15s %lld %lld %lld", &error, scope, &until, &room, &serial) >= 3) {
+            gFault.error = error > 0 ? error : 0;
             gFault.all = std::strcmp(scope, "all") == 0;
             gFault.until = until;
+            gFault.room = room;
+            gFault.serial = serial;
         }
         std::fclose(f);
     }
+    gRefused = 0;
+    WriteRefused();
 }
 
-// The errno a call of that kind fails with now, or 0.
+bool FaultActive() {
+    return gFault.error != 0 && (gFault.until == 0 || NowMs() < gFault.until);
+}
+
+// The errno a call of that kind fails with now, or 0; a call failed is
+// counted.
 int Faulted(bool grows) {
     if (gFaults.empty())
         return 0;
     ReadFaults();
-    if (gFault.error == 0 || (!gFault.all && !grows))
+    if (!FaultActive() || (!gFault.all && !grows) || gFault.room > 0)
         return 0;
-    if (gFault.until != 0 && NowMs() >= gFault.until)
-        return 0;
+    ++gRefused;
+    WriteRefused();
     return gFault.error;
+}
+
+// The volume has only some room left (read after Faulted, which reads the
+// control file).
+bool RoomLimited() {
+    return !gFaults.empty() && FaultActive() && gFault.room > 0;
 }
 
 #define FAULT_POINT(grows)                                                                         \
@@ -258,12 +299,14 @@ int ChOwn(const char* path, uid_t uid, gid_t gid) {
 }
 
 int Truncate(const char* path, off_t size) {
-    FAULT_POINT(true);
+    struct stat st {};
+    FAULT_POINT(::stat(Real(path).c_str(), &st) != 0 || size > st.st_size);
     return ::truncate(Real(path).c_str(), size) == 0 ? 0 : Fail();
 }
 
 int FTruncate(const char*, off_t size, struct fuse_file_info* fi) {
-    FAULT_POINT(true);
+    struct stat st {};
+    FAULT_POINT(::fstat(static_cast<int>(fi->fh), &st) != 0 || size > st.st_size);
     return ::ftruncate(static_cast<int>(fi->fh), size) == 0 ? 0 : Fail();
 }
 
@@ -298,9 +341,18 @@ int Read(const char*, char* buf, size_t size, off_t offset, struct fuse_file_inf
 
 int Write(const char*, const char* buf, size_t size, off_t offset, struct fuse_file_info* fi) {
     FAULT_POINT(true);
+    const bool limited = RoomLimited();
+    const size_t fits =
+        limited
+            ? static_cast<size_t>(std::min<long long>(gFault.room, static_cast<long long>(size)))
+            : size;
     // A descriptor opened to append writes at the end whatever the offset.
-    const ssize_t n = ::pwrite(static_cast<int>(fi->fh), buf, size, offset);
-    return n < 0 ? Fail() : static_cast<int>(n);
+    const ssize_t n = ::pwrite(static_cast<int>(fi->fh), buf, fits, offset);
+    if (n < 0)
+        return Fail();
+    if (limited)
+        gFault.room -= n;
+    return static_cast<int>(n);
 }
 
 int StatFs(const char* path, struct statvfs* st) {

@@ -12,8 +12,12 @@
 #include "runtime/ui/Window.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -29,6 +33,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <sstream>
 
 namespace bm::test {
@@ -45,6 +51,10 @@ struct Item {
 
 std::string str(const QString& s) {
     return s.toStdString();
+}
+
+std::string str(const char* s) {
+    return s;
 }
 
 std::string str(const QRect& r) {
@@ -323,6 +333,17 @@ void checkGroupTitle(std::vector<std::string>& out, const Item& item, const QWid
     }
 }
 
+// The widget of the control (it or one inside it that is no control of
+// its own) that takes the focus from the Tab key, or nullptr.
+QWidget* tabStopOf(QWidget* w, rt::Control* c) {
+    if (w->focusPolicy() & Qt::TabFocus)
+        return w;
+    for (QWidget* inner : w->findChildren<QWidget*>())
+        if (rt::Control::ForWidget(inner) == c && (inner->focusPolicy() & Qt::TabFocus))
+            return inner;
+    return nullptr;
+}
+
 bool shared(const LayoutRules& rules, const std::string& a, const std::string& b) {
     return rules.sharedPlaces.count({a, b}) || rules.sharedPlaces.count({b, a});
 }
@@ -347,9 +368,17 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
         const QRect seen = seenRect(w, c, box);
         // Laid out wholly past the window's edge (options below a sheet's
         // edge until it grows, buttons the toolbar stands in for): never
-        // seen, so nothing of it can look wrong.
-        if (!seen.intersects(windowRect))
+        // seen, so nothing of it can look wrong; but no key may reach it.
+        if (!seen.intersects(windowRect)) {
+            if (!box.intersects(windowRect))
+                if (QWidget* stop = tabStopOf(w, c))
+                    out.push_back(controlName(*c) + ": " + str(box) +
+                                  " lies past the window's edge " + str(windowRect) +
+                                  ", yet the Tab key stops at it" +
+                                  (stop == w ? std::string()
+                                             : " (" + str(stop->metaObject()->className()) + ")"));
             continue;
+        }
         items.push_back({w, c, controlName(*c), box, seen});
     }
     for (const Item& item : items) {
@@ -413,6 +442,211 @@ std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const s
         window.SetHeight(height);
         QCoreApplication::sendPostedEvents();
     }
+    return out;
+}
+
+namespace {
+
+// A focus widget as a failure names it: its control, and the inner widget
+// where the control hands its focus on (a tab panel's tab bar).
+std::string stopName(QWidget* w) {
+    rt::Control* c = rt::Control::ForWidget(w);
+    if (!c) {
+        // A toolbar's item by its help text.
+        const std::string kind = str(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            return str(w->objectName()) + " (" + kind + ")";
+        return w->toolTip().isEmpty() ? kind : kind + " \"" + str(w->toolTip()) + "\"";
+    }
+    std::string name = controlName(*c);
+    if (c->widget() != w)
+        name += " (" + str(w->metaObject()->className()) + ")";
+    return name;
+}
+
+// The part of `w` the window shows: its box cut by every holder and by the
+// window's content (or, for a widget of the window's own, a toolbar's, by
+// the window).
+QRect shownPart(QWidget* w, QWidget* content) {
+    if (!content->isAncestorOf(w))
+        content = w->window();
+    QRect r = rectIn(w, content);
+    for (QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
+        r = r.intersected(rectIn(p, content));
+    return r.intersected(QRect(QPoint(0, 0), content->size()));
+}
+
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string ratio(double r) {
+    std::ostringstream o;
+    o.precision(2);
+    o << std::fixed << r;
+    return o.str();
+}
+
+} // namespace
+
+std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+                                         std::vector<std::string>* stops, int most) {
+    std::vector<std::string> out;
+    QWidget* content = window.content();
+    struct Stop {
+        QPointer<QWidget> widget;
+        std::string name;
+        QImage focused;
+    };
+    std::vector<Stop> walk;
+    // A window without a control the Tab key can stop at (a palette of
+    // canvases) has nothing to walk.
+    const QList<QWidget*> all = window.qtWindow()->findChildren<QWidget*>();
+    if (std::none_of(all.begin(), all.end(), [](QWidget* w) {
+            return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
+        }))
+        return out;
+    // The stop the focus left, drawn again now that it has gone on.
+    auto comparePrevious = [&] {
+        const Stop& last = walk.back();
+        if (last.widget && last.widget->grab().toImage() == last.focused)
+            out.push_back(last.name + ": looks the same with the focus as without it");
+    };
+    for (int key = 0; key < most; ++key) {
+        tab();
+        QCoreApplication::sendPostedEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != window.qtWindow()) {
+            out.push_back("the Tab key took the focus out of the window, to " +
+                          (now ? stopName(now) + " in \"" + str(now->window()->windowTitle()) + "\""
+                               : std::string("nothing")) +
+                          (walk.empty() ? std::string() : ", after " + walk.back().name));
+            break;
+        }
+        const bool back = !walk.empty() && walk.front().widget == now;
+        if (back && walk.size() == 1) {
+            // A single stop: seen without the focus for a moment.
+            now->clearFocus();
+            comparePrevious();
+            now->setFocus(Qt::TabFocusReason);
+            break;
+        }
+        if (!walk.empty())
+            comparePrevious();
+        if (back)
+            break;
+        const std::string name = stopName(now);
+        if (std::any_of(walk.begin(), walk.end(), [&](const Stop& s) { return s.widget == now; })) {
+            out.push_back("the Tab key goes round without coming back to " + walk.front().name +
+                          ", again at " + name);
+            break;
+        }
+        if (shownPart(now, content).isEmpty())
+            out.push_back(name + ": a Tab stop at " +
+                          str(content->isAncestorOf(now) ? rectIn(now, content) : now->geometry()) +
+                          ", nothing of it inside the window " +
+                          str(QRect(QPoint(0, 0), content->size())));
+        walk.push_back({now, name, now->grab().toImage()});
+        if (key == most - 1)
+            out.push_back("the focus never came back to " + walk.front().name + " after " +
+                          std::to_string(most) + " Tab keys");
+    }
+    if (stops)
+        for (const Stop& s : walk)
+            stops->push_back(s.name);
+    return out;
+}
+
+double InkContrast(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return 1;
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double most = 1;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, contrast(colour, ground));
+    return most;
+}
+
+std::vector<std::string> ContrastProblems(rt::Window& window, int* checked) {
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> out;
+    int measured = 0;
+    auto judge = [&](const std::string& what, const QImage& image, const QRect& area) {
+        ++measured;
+        const double c = InkContrast(image, area);
+        if (c < 4.5)
+            out.push_back(what + ": contrast " + ratio(c) + " to 1");
+    };
+    QWidget* content = window.content();
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        rt::Control* c = rt::Control::ForWidget(w);
+        if (!c || c->widget() != w || !w->isVisible() || shownPart(w, content).isEmpty())
+            continue;
+        const std::string who = controlName(*c);
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            QWidget* port = view->viewport();
+            const QImage image = port->grab().toImage();
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QRect cell = view->visualRect(index).intersected(port->rect());
+                    if (cell.width() < 4 || cell.height() < 4 ||
+                        index.data().toString().trimmed().isEmpty())
+                        continue;
+                    judge(who + " row " + std::to_string(row) + " column " + std::to_string(column),
+                          image, cell);
+                }
+            continue;
+        }
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->isEnabled() || b->text().isEmpty())
+            continue;
+        const QFontMetrics fm(b->font());
+        const QString text = plain(b->text());
+        QRect area;
+        if (auto* tool = qobject_cast<QToolButton*>(b)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                continue;
+            QRect room = b->rect().adjusted(3, 3, -3, -3);
+            if (tool->toolButtonStyle() != Qt::ToolButtonTextOnly && !tool->icon().isNull())
+                room.setLeft(room.left() + tool->iconSize().width());
+            area = fm.boundingRect(room, Qt::AlignCenter, text).intersected(room);
+        } else if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            const QRect contents = b->style()->subElementRect(qobject_cast<QCheckBox*>(b)
+                                                                  ? QStyle::SE_CheckBoxContents
+                                                                  : QStyle::SE_RadioButtonContents,
+                                                              &opt, b);
+            area = fm.boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter, text)
+                       .intersected(contents);
+        } else {
+            const QRect room = b->rect().adjusted(3, 3, -3, -3);
+            area = fm.boundingRect(room, Qt::AlignCenter, text).intersected(room);
+        }
+        judge(who + " \"" + str(text) + "\"", b->grab().toImage(), area);
+    }
+    if (checked)
+        *checked = measured;
     return out;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QImage;
+class QRect;
+class QWidget;
 
 namespace rt {
 class Window;
@@ -24,7 +29,9 @@ struct LayoutRules {
 // not checked); two visible controls overlapping that the rules do not
 // let share their place; a caption, label, tab or popup row that its control
 // cannot show whole at the control's font; a picture button without its
-// picture. Controls are named by their Name (and index in a control array).
+// picture; a control laid out wholly past the edge that the Tab key still
+// stops at (a key would then act on what nobody sees). Controls are named by
+// their Name (and index in a control array).
 std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRules& rules = {});
 
 // The window at its design size and then, when the user can resize it, at
@@ -33,5 +40,27 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
 // "<name>" and "<name>_min" when BM_SCREENSHOT_DIR is set.
 std::vector<std::string> CheckAtDesignAndMinimumSize(rt::Window& window, const std::string& name,
                                                      const LayoutRules& rules = {});
+
+// The window's Tab stops as a user meets them: `tab` gives the window one
+// Tab key (on a display, through the window system) and returns once the
+// window has taken it; the stops are walked from the one the first key
+// reaches until the focus comes back to it (at most `most` keys). What a
+// user could not follow, one line each: a stop with nothing of it inside
+// the window, a stop that looks the same with the focus as without it (its
+// pixels as it draws itself, with the focus and once the next key took the
+// focus on), no stop reached at all. `stops` gets the stops' names.
+std::vector<std::string> TabStopProblems(rt::Window& window, const std::function<void()>& tab,
+                                         std::vector<std::string>* stops = nullptr, int most = 120);
+
+// Text as it reaches the eye, from the pixels the widgets draw: the
+// contrast (WCAG 2: relative luminance, 1 to 21) of the ink in `area` of
+// `image` against the colour most of that area has; 1 where it has no ink.
+double InkContrast(const QImage& image, const QRect& area);
+
+// Every list cell with text and every enabled button's caption of the
+// window in sight, drawn as the window draws them now, whose contrast is
+// under 4.5, one line each naming the control, the row and column or the
+// caption, and the contrast; `checked` gets how many were measured.
+std::vector<std::string> ContrastProblems(rt::Window& window, int* checked = nullptr);
 
 } // namespace bm::test

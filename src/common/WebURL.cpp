@@ -1,17 +1,17 @@
-#include "net/WebURL.h"
+#include "common/WebURL.h"
 
+#include "common/HtmlTags.h"
 #include "common/URIed.h"
-#include "net/DownloadTarget.h"
 #include "runtime/Text.h"
 #include "runtime/TextEncoding.h"
+#include "runtime/WebEncoding.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace WebURL {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool isAlpha(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -29,63 +29,21 @@ bool startsWithTwoSlashes(std::string_view s) {
     return s.size() >= 2 && isSlash(s[0]) && isSlash(s[1]);
 }
 
-// Blanks and control bytes around the text dropped, tabs and line breaks
-// inside it removed, as a browser cleans a URL attribute before reading it.
-std::string cleaned(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-        --end;
-    std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r')
-            out += text[i];
-    return out;
+// A query is sent in the page's encoding, as a browser sends it: in UTF-8
+// (a UTF-8 or UTF-16 page, a header's bytes) it stays as written, for the
+// request line to encode; in a legacy encoding it goes encoded in it and
+// percent-encoded, a character the encoding lacks as its reference.
+bool queryStaysAsWritten(std::string_view charset) {
+    if (charset.empty())
+        return true;
+    const std::string canonical = rt::CanonicalCharset(charset);
+    return canonical == "UTF-8" || canonical.starts_with("UTF-16");
 }
 
-bool isUTF8(std::string_view charset) {
-    return charset.empty() || rt::CanonicalCharset(charset) == "UTF-8";
-}
-
-bool hasHighBytes(std::string_view s) {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
-}
-
-// The bytes past ASCII of a query in a page's legacy encoding escaped: they
-// stand in that encoding, which no reader of the URL could tell.
-std::string legacyEscaped(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-// A path written in the page's encoding, taken into UTF-8.
-std::string pathInUTF8(std::string_view path, std::string_view charset) {
-    if (isUTF8(charset) || !hasHighBytes(path))
-        return std::string(path);
-    return rt::ToUTF8(path, charset);
-}
-
-// A query written in the page's encoding: kept in it, escaped where it is not
-// UTF-8.
 std::string queryOf(std::string_view query, std::string_view charset) {
-    return isUTF8(charset) ? std::string(query) : legacyEscaped(query);
+    return queryStaysAsWritten(charset)
+               ? std::string(query)
+               : rt::PercentEncodeAfterEncoding(query, charset, rt::PercentSet::Unsafe);
 }
 
 bool isSingleDot(std::string_view s) {
@@ -111,7 +69,7 @@ std::string finishedPath(std::string_view path, Levels levels = Levels::Removed)
 }
 
 // The parts of a URL as read.
-struct Reading {
+struct Parsed {
     std::string scheme;
     std::string authority;
     std::string path; // finished
@@ -137,29 +95,41 @@ struct Reading {
     }
 };
 
-// The authority of a web URL is usable: a host, and a port that is none, the
-// empty text or 1 to 65535.
-bool usableAuthority(std::string_view scheme, std::string_view authority) {
+// The authority of a web URL as a browser reads it, "" when it is unusable
+// (no host, or a port that is not 1 to 65535): the user information and host
+// as written, the port in decimal without leading zeros, and no port at all
+// where it is empty or the scheme's own ("h:", "h:80", "h:00080" are "h"), so
+// that one resource has one spelling.
+std::string readAuthority(std::string_view scheme, std::string_view authority) {
     const std::string url = std::string(scheme) + "://" + std::string(authority) + "/";
     const URIed::URLParts parts = URIed::SplitURL(url);
     if (!parts.valid || parts.host.empty())
-        return false;
-    return !parts.hasPort || parts.port.empty() || DownloadTarget::PortOf(parts.port) > 0;
+        return {};
+    std::string out = parts.hasUserInfo ? std::string(parts.userInfo) + "@" : std::string();
+    out += parts.host;
+    if (!parts.hasPort || parts.port.empty())
+        return out;
+    const int port = URIed::PortOf(parts.port);
+    if (port <= 0)
+        return {};
+    if (port != (rt::EqualsCI(scheme, "https") ? 443 : 80))
+        out += ':' + std::to_string(port);
+    return out;
 }
 
-// What follows "scheme://" (or its backslash spellings): the authority up to
-// the first "/", "\", "?" or "#", then the path, query and fragment.
+// What follows "scheme:" and the slashes of an absolute URL: the authority up
+// to the first "/", "\", "?" or "#", then the path, query and fragment.
 bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_view charset,
-                  Reading& out, Levels levels = Levels::Removed) {
+                  Parsed& out, Levels levels = Levels::Removed) {
     const std::size_t end = rest.find_first_of("/\\?#");
-    const std::string_view authority = rest.substr(0, end);
-    if (!usableAuthority(scheme, authority))
+    std::string authority = readAuthority(scheme, rest.substr(0, end));
+    if (authority.empty())
         return false;
     const URIed::URLTail t =
         URIed::SplitTail(end == std::string_view::npos ? std::string_view() : rest.substr(end));
     out.scheme = std::string(scheme);
-    out.authority = std::string(authority);
-    out.path = finishedPath(pathInUTF8(t.path, charset), levels);
+    out.authority = std::move(authority);
+    out.path = finishedPath(t.path, levels);
     out.hasQuery = t.hasQuery;
     out.query = queryOf(t.query, charset);
     out.hasFragment = t.hasFragment;
@@ -167,16 +137,24 @@ bool readAbsolute(std::string_view scheme, std::string_view rest, std::string_vi
     return true;
 }
 
-bool readURL(std::string_view text, std::string_view charset, Reading& out,
+// A web URL's text after "scheme:" without the slashes before its
+// authority: a browser passes over as many "/" and "\\" as are written
+// ("http:///x" names host "x"), and a URL with none has its authority right
+// after the ":" ("https:x" is "https://x/").
+std::string_view afterSlashes(std::string_view rest) {
+    while (!rest.empty() && isSlash(rest.front()))
+        rest.remove_prefix(1);
+    return rest;
+}
+
+bool readURL(std::string_view text, std::string_view charset, Parsed& out,
              Levels levels = Levels::Removed) {
-    const std::string url = cleaned(text);
+    const std::string url = HtmlTags::URLText(text);
     const std::string_view scheme = SchemeOf(url);
     if (!IsWebScheme(scheme))
         return false;
     const std::string_view rest = std::string_view(url).substr(scheme.size() + 1);
-    if (!startsWithTwoSlashes(rest))
-        return false;
-    return readAbsolute(scheme, rest.substr(2), charset, out, levels);
+    return readAbsolute(scheme, afterSlashes(rest), charset, out, levels);
 }
 
 } // namespace
@@ -231,13 +209,66 @@ std::string RemoveDotSegments(std::string_view path) {
 }
 
 std::string Read(std::string_view url) {
-    Reading r;
+    Parsed r;
     return readURL(url, {}, r) ? r.Text() : std::string();
 }
 
 std::string ReadKeepingLevels(std::string_view url) {
-    Reading r;
+    Parsed r;
     return readURL(url, {}, r, Levels::Kept) ? r.Text() : std::string(url);
+}
+
+Reading ReadingOf(std::string_view url) {
+    Reading r;
+    r.text = ReadKeepingLevels(url);
+    const URIed::URLParts p = URIed::SplitURL(r.text);
+    if (!p.valid)
+        return r;
+    r.valid = true;
+    r.scheme = p.scheme;
+    r.hasUserInfo = p.hasUserInfo;
+    r.userInfo = p.userInfo;
+    r.host = p.host;
+    r.asciiHost = URIed::AceHost(p.host);
+    r.hasPort = p.hasPort;
+    r.port = p.port;
+    r.path = p.path;
+    r.query = p.query;
+    r.fragment = p.fragment;
+    return r;
+}
+
+std::shared_ptr<const Reading> KeptReadingOf(std::string_view url) {
+    // Bounded: a full memo starts over, so it never holds more than the
+    // lists of a few windows at once, whatever was read before; a URL of
+    // more than a few kilobytes is read each time.
+    constexpr std::size_t kMost = 128;
+    constexpr std::size_t kLongest = 2048;
+    if (url.size() > kLongest)
+        return std::make_shared<const Reading>(ReadingOf(url));
+    thread_local std::unordered_map<std::string, std::shared_ptr<const Reading>> kept;
+    const std::string key(url);
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= kMost)
+        kept.clear();
+    auto read = std::make_shared<const Reading>(ReadingOf(url));
+    kept.emplace(key, read);
+    return read;
+}
+
+std::string Reading::Origin() const {
+    if (!valid)
+        return {};
+    const std::string lower = rt::Lowercase(scheme);
+    const std::string origin = lower + "://" + rt::Lowercase(asciiHost) + ":";
+    if (!port.empty())
+        return origin + port;
+    return origin + (lower == "https" ? "443" : lower == "ftp" ? "21" : "80");
+}
+
+std::string Reading::Rest() const {
+    return (path.empty() ? std::string("/") : path) + query + fragment;
 }
 
 std::string AsAsked(std::string_view url) {
@@ -258,33 +289,32 @@ std::string Sendable(std::string_view url) {
 }
 
 std::string Resolve(std::string_view base, std::string_view input, std::string_view charset) {
-    const std::string whole = cleaned(input);
+    const std::string whole = HtmlTags::URLText(input);
     std::string_view reference = whole;
     const std::string_view scheme = SchemeOf(reference);
-    Reading b;
+    Parsed b;
     const bool baseRead = readURL(base, {}, b);
     if (!scheme.empty()) {
         if (!IsWebScheme(scheme))
             return {};
         const std::string_view rest = reference.substr(scheme.size() + 1);
-        if (startsWithTwoSlashes(rest)) {
-            Reading r;
-            return readAbsolute(scheme, rest.substr(2), charset, r) ? r.Text() : std::string();
+        // "http:a.zip" and "http:/a.zip" against a base of the same scheme
+        // are relative references in a scheme's clothes; against any other
+        // base, or none, the authority follows whatever slashes there are.
+        if (startsWithTwoSlashes(rest) || !baseRead || !rt::EqualsCI(scheme, b.scheme)) {
+            Parsed r;
+            return readAbsolute(scheme, afterSlashes(rest), charset, r) ? r.Text() : std::string();
         }
-        // "http:a.zip": a relative reference in a scheme's clothes, read so
-        // against a base of the same scheme only.
-        if (!baseRead || !rt::EqualsCI(scheme, b.scheme))
-            return {};
         reference = rest;
     }
     if (!baseRead)
         return {};
     if (startsWithTwoSlashes(reference)) {
-        Reading r;
+        Parsed r;
         return readAbsolute(b.scheme, reference.substr(2), charset, r) ? r.Text() : std::string();
     }
     const URIed::URLTail t = URIed::SplitTail(reference);
-    Reading r;
+    Parsed r;
     r.scheme = b.scheme;
     r.authority = b.authority;
     r.hasFragment = t.hasFragment;
@@ -295,12 +325,11 @@ std::string Resolve(std::string_view base, std::string_view input, std::string_v
         r.query = t.hasQuery ? queryOf(t.query, charset) : b.query;
         return r.Text();
     }
-    const std::string path = pathInUTF8(t.path, charset);
-    if (isSlash(path.front())) {
-        r.path = finishedPath(path);
+    if (isSlash(t.path.front())) {
+        r.path = finishedPath(t.path);
     } else {
         // RFC 3986 5.2.3: the reference after the base's last "/".
-        r.path = finishedPath(b.path.substr(0, b.path.rfind('/') + 1) + path);
+        r.path = finishedPath(b.path.substr(0, b.path.rfind('/') + 1) + std::string(t.path));
     }
     r.hasQuery = t.hasQuery;
     r.query = queryOf(t.query, charset);
