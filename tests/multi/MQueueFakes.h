@@ -4,6 +4,7 @@
 #include "multi/MQueueRows.h"
 #include "multi/MultiWindowState.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ public:
         rows.push_back(r);
         if (queue)
             queue->RowsInserted(ListCount() - 1, 1);
+    }
+    // A row put in at `row` (the window's list can; the queue itself only
+    // appends), told as the list tells it.
+    void InsertRow(int row, const Row& r) {
+        row = std::clamp(row, 0, ListCount());
+        rows.insert(rows.begin() + row, r);
+        if (queue)
+            queue->RowsInserted(row, 1);
     }
     void RemoveRow(int row) override {
         if (!valid(row))

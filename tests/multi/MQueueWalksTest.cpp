@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,6 +161,140 @@ TEST_P(MQueueChangeTable, WalksSeeTheChangedRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, MQueueChangeTable, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The dispatcher starts the first waiting row from the top, whatever was
+// done to the rows since it last looked. Rows f1 to f5 finished, f6 to f8
+// waiting; the dispatcher has started f6 and so looked past f1 to f6. Each
+// row: a change of the rows or of their states, and the item the dispatcher
+// takes next (retries put off, then with a retry holding back the rows below
+// it; "" for none).
+struct FirstWaitingCase {
+    const char* name;
+    void (*change)(MQueue& queue, bm::test::VectorRows& rows);
+    const char* next;
+    const char* nextHeldBack;
+};
+
+// Failures name the row, not its bytes.
+void PrintTo(const FirstWaitingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The row of the item whose URL ends in `name`.
+int rowNamed(const bm::test::VectorRows& rows, const std::string& name) {
+    for (int r = 0; r < rows.ListCount(); ++r)
+        if (rows.Cell(r, 0) == "http://h/" + name)
+            return r;
+    return -1;
+}
+
+// Takes the row of `name` out and puts it in again at `to`.
+void moveRow(bm::test::VectorRows& rows, const std::string& name, int to) {
+    const int from = rowNamed(rows, name);
+    const bm::test::VectorRows::Row row = rows.rows[static_cast<std::size_t>(from)];
+    rows.RemoveRow(from);
+    rows.InsertRow(to, row);
+}
+
+const FirstWaitingCase kFirstWaiting[] = {
+    {"NothingChanged", [](MQueue&, bm::test::VectorRows&) {}, "f7", "f7"},
+    {"FinishedRowReQueued",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         rows.SetSelected(rowNamed(rows, "f2"), true);
+         q.MP_SelectInitialize();
+     },
+     "f2", "f2"},
+    {"EveryRowReQueued", [](MQueue& q, bm::test::VectorRows&) { q.MP_AllInitialize(); }, "f1",
+     "f1"},
+    {"StartedRowBackToWaiting",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         q.SetStatus(indexIn(rows, rowNamed(rows, "f6")), "0", rowNamed(rows, "f6"));
+     },
+     "f6", "f6"},
+    {"FinishedRowWaitingAgainWithoutItsRowKnown",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         q.SetStatus(indexIn(rows, rowNamed(rows, "f3")), "0", -1);
+     },
+     "f3", "f3"},
+    {"StartedRowFailsForARetry",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         q.SetStatus(indexIn(rows, rowNamed(rows, "f6")), "2", rowNamed(rows, "f6"));
+     },
+     "f7", "f6"},
+    {"FirstWaitingRowRemoved",
+     [](MQueue&, bm::test::VectorRows& rows) { rows.RemoveRow(rowNamed(rows, "f7")); }, "f8", "f8"},
+    {"FinishedRowsAboveRemoved",
+     [](MQueue&, bm::test::VectorRows& rows) {
+         rows.RemoveRow(rowNamed(rows, "f1"));
+         rows.RemoveRow(rowNamed(rows, "f4"));
+     },
+     "f7", "f7"},
+    {"EveryRowBelowTheFirstWaitingRemoved",
+     [](MQueue&, bm::test::VectorRows& rows) {
+         rows.RemoveRow(rowNamed(rows, "f8"));
+         rows.RemoveRow(rowNamed(rows, "f7"));
+     },
+     "", ""},
+    {"WaitingRowMovedToTheTop", [](MQueue&, bm::test::VectorRows& rows) { moveRow(rows, "f8", 0); },
+     "f8", "f8"},
+    {"WaitingRowMovedAmongTheFinished",
+     [](MQueue&, bm::test::VectorRows& rows) { moveRow(rows, "f8", 3); }, "f8", "f8"},
+    {"FirstWaitingRowMovedToTheEnd",
+     [](MQueue&, bm::test::VectorRows& rows) { moveRow(rows, "f7", rows.ListCount()); }, "f8",
+     "f8"},
+    {"FinishedRowMovedBelowTheWaiting",
+     [](MQueue&, bm::test::VectorRows& rows) { moveRow(rows, "f2", rows.ListCount()); }, "f7",
+     "f7"},
+    {"RowsReorderedLastFirst",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         std::reverse(rows.rows.begin(), rows.rows.end());
+         q.RowsReordered();
+     },
+     "f8", "f8"},
+    {"WaitingRowAddedAtTheEnd",
+     [](MQueue& q, bm::test::VectorRows&) { q.MP_AddDownloadItem("http://h/f9", "", "", ""); },
+     "f7", "f7"},
+    {"WaitingRowAddedAfterEveryOtherStarted",
+     [](MQueue& q, bm::test::VectorRows& rows) {
+         for (const char* name : {"f7", "f8"})
+             q.SetStatus(indexIn(rows, rowNamed(rows, name)), "1", rowNamed(rows, name));
+         // The dispatcher looks past every row, then an item comes.
+         EXPECT_EQ(q.FirstToStart(true), -1);
+         q.MP_AddDownloadItem("http://h/f9", "", "", "");
+     },
+     "f9", "f9"},
+};
+
+class MQueueFirstWaitingTable : public MQueueWalksTest,
+                                public ::testing::WithParamInterface<FirstWaitingCase> {};
+
+TEST_P(MQueueFirstWaitingTable, TheFirstWaitingRowFromTheTopIsTheOneTaken) {
+    for (int i = 1; i <= 8; ++i)
+        queue.MP_AddDownloadItem("http://h/f" + std::to_string(i), "", "", "");
+    for (int row = 0; row < 5; ++row)
+        setCode(row, '5');
+    ASSERT_EQ(queue.FirstToStart(true), 5);
+    setCode(5, '1');
+    ASSERT_EQ(queue.FirstToStart(true), 6);
+    ASSERT_EQ(queue.FirstToStart(false), 6);
+
+    const FirstWaitingCase& c = GetParam();
+    c.change(queue, rows);
+    const auto named = [this](int row) {
+        const std::string url = rows.Cell(row, 0);
+        return row < 0 ? std::string() : url.substr(url.rfind('/') + 1);
+    };
+    // Asked twice: the second time from where the first left off.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(named(queue.FirstToStart(false)), c.next);
+        EXPECT_EQ(named(queue.FirstToStart(true)), c.nextHeldBack);
+    }
+    expectPlainAnswers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MQueueFirstWaitingTable, ::testing::ValuesIn(kFirstWaiting),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The queue's cost per item does not grow with the items already done: a
