@@ -16,6 +16,7 @@
 // sessions took at the end. The machine's load is printed at the start and
 // at the end: other work on it moves the times, less so the CPU figures.
 #include "BenchSupport.h"
+#include "MultiWindowQueue.h"
 #include "base/myglobal.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/SSLSocket.h"
@@ -69,17 +70,8 @@ int childMulti(const std::string& urlFile, const std::string& folder, bool keepS
     int code = 1;
     {
         DownloadWindowM w;
-        w.EnsureOpen();
-        w.p_DLFolder = folder;
         std::ifstream in(urlFile);
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) {
-                w.MP_AddDownloadItem(line, "", "", "");
-                ++count;
-            }
-        w.PopupMenu1().SetListIndex(kSlots - 1);
-        w.p_MaxDownload = kSlots - 1;
+        const int count = bench::QueueURLs(w, folder, in, kSlots);
         QElapsedTimer t;
         t.start();
         static_cast<QAbstractButton*>(w.PushButton1().widget())->click();

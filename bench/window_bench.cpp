@@ -48,6 +48,7 @@
 // for byte. --also names this benchmark built from other sources (an older
 // commit): its split runs too, in the same rounds.
 #include "BenchSupport.h"
+#include "MultiWindowQueue.h"
 #include "ServedFile.h"
 #include "base/myglobal.h"
 #include "common/ui/allEditfield.h"
@@ -150,18 +151,8 @@ int childEngine(const std::string& url, const std::string& folder) {
 // `slotCount` slots, started with its button.
 int childMulti(const std::string& urls, const std::string& folder, int slotCount) {
     DownloadWindowM w;
-    w.EnsureOpen();
-    w.p_DLFolder = folder;
     std::istringstream in(urls);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) {
-            w.MP_AddDownloadItem(line, "", "", "");
-            ++count;
-        }
-    // The slot count, as its popup on the settings page sets it.
-    w.PopupMenu1().SetListIndex(slotCount - 1);
-    w.p_MaxDownload = slotCount - 1;
+    const int count = bench::QueueURLs(w, folder, in, slotCount);
     QElapsedTimer t;
     t.start();
     WindowThreadWatch watch;

@@ -45,31 +45,6 @@ std::int32_t number(const std::string& text) {
     return static_cast<std::int32_t>(v);
 }
 
-// One character of the given code: a byte for 0 to 127, its UTF-8 form
-// above; nothing for a code that names no character.
-std::string character(std::int32_t n) {
-    if (n < 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF))
-        return {};
-    const auto c = static_cast<std::uint32_t>(n);
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 } // namespace
 
 QBLKSocket::QBLKSocket() {
@@ -346,7 +321,7 @@ void QBLKSocket::MP_MCDR(const std::string& text) {
     send("MCDR", p_CreatorCode + text);
 }
 void QBLKSocket::MP_MCAR(std::int32_t n, const std::string& first, const std::string& second) {
-    send("MCAR", character(n) + first + "\n" + p_CreatorCode + second);
+    send("MCAR", rt::Chr(n) + first + "\n" + p_CreatorCode + second);
 }
 void QBLKSocket::MP_MCDD(const std::string& text) {
     send("MCDD", p_CreatorCode + text);
@@ -379,7 +354,7 @@ void QBLKSocket::MP_MCOC(std::int32_t n, std::int32_t mode, const std::string& t
     if (mode < 0 || mode > 4)
         return;
     const bool withText = mode >= 1 && mode <= 3;
-    send("MCOC", p_CreatorCode + character(n) + std::to_string(mode) + (withText ? text : ""));
+    send("MCOC", p_CreatorCode + rt::Chr(n) + std::to_string(mode) + (withText ? text : ""));
 }
 void QBLKSocket::MP_MCBA(const std::string& text) {
     send("MCBA", text);

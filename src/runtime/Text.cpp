@@ -696,11 +696,7 @@ std::string Format(double v, std::string_view pattern) {
     return out;
 }
 
-std::string Chr(std::int64_t cp) {
-    if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return {};
-    std::string out;
-    const auto u = static_cast<std::uint32_t>(cp);
+void AppendChr(std::string& out, char32_t u) {
     if (u < 0x80) {
         out += static_cast<char>(u);
     } else if (u < 0x800) {
@@ -716,6 +712,13 @@ std::string Chr(std::int64_t cp) {
         out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (u & 0x3F));
     }
+}
+
+std::string Chr(std::int64_t cp) {
+    if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return {};
+    std::string out;
+    AppendChr(out, static_cast<char32_t>(cp));
     return out;
 }
 

@@ -116,6 +116,9 @@ std::string Format(double v, std::string_view pattern);
 // The UTF-8 form of a code point (Chr(65) = "A", Chr(0x3042) = "あ"); ""
 // for a negative value, a surrogate or a value past U+10FFFF.
 std::string Chr(std::int64_t codePoint);
+// Appends the UTF-8 form of a code point the caller knows to be a scalar value
+// (not a surrogate, at most U+10FFFF).
+void AppendChr(std::string& out, char32_t codePoint);
 // One byte, 0 to 255; "" for any other value.
 std::string ChrB(std::int64_t byte);
 // The code point of the first character; the byte's value when the text

@@ -1,5 +1,7 @@
 #include "scripts/ScriptText.h"
 
+#include "runtime/Text.h"
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at s[i], or 0.
@@ -42,24 +44,6 @@ std::size_t sequenceAt(std::string_view s, std::size_t i, char32_t& cp) {
     return n;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 QString ScriptText::ToScript(std::string_view bytes) {
@@ -93,14 +77,14 @@ std::string ScriptText::FromScript(const QString& text) {
         const char16_t u = text[i].unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < n &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            rt::AppendChr(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {
             out += static_cast<char>(u - 0xDC00);
         } else if (QChar::isSurrogate(u)) {
-            appendUtf8(out, 0xFFFD);
+            rt::AppendChr(out, 0xFFFD);
         } else {
-            appendUtf8(out, u);
+            rt::AppendChr(out, u);
         }
     }
     return out;

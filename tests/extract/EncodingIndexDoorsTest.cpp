@@ -21,6 +21,8 @@
 #include "LinkTestWorld.h"
 #include "SilentCrawlOwner.h"
 
+#include "support/EncodingIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,38 +35,16 @@
 namespace encoding_index_doors {
 
 using bm::test::ScriptedServer;
-using bm::test::ServerCase;
 using bm::test::spinUntil;
 
-struct Entry {
-    unsigned pointer;
-    char32_t code;
-};
-
-std::vector<Entry> readIndex(const std::string& name) {
-    std::ifstream in(std::string(BM_TEST_DATA_DIR) + "/../../src/runtime/indexes/index-" + name +
-                     ".txt");
-    EXPECT_TRUE(in) << name;
-    std::vector<Entry> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        unsigned pointer = 0;
-        std::string code;
-        fields >> pointer >> code;
-        out.push_back({pointer, static_cast<char32_t>(std::stoul(code, nullptr, 16))});
-    }
-    return out;
-}
+using Entry = bm::test::IndexEntry;
 
 const std::vector<Entry>& jis0208() {
-    static const std::vector<Entry> index = readIndex("jis0208");
+    static const std::vector<Entry> index = bm::test::ReadEncodingIndex("jis0208");
     return index;
 }
 const std::vector<Entry>& jis0212() {
-    static const std::vector<Entry> index = readIndex("jis0212");
+    static const std::vector<Entry> index = bm::test::ReadEncodingIndex("jis0212");
     return index;
 }
 
@@ -252,18 +232,7 @@ protected:
         }
         return page;
     }
-    static void serve(const std::string& page) {
-        ServerCase c;
-        c.name = "site";
-        c.respond = [page](const std::string& request) {
-            const std::string body =
-                request.starts_with("GET /dir/page.html ") ? page : std::string("done");
-            return std::vector<std::string>{
-                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body};
-        };
-        server_->setDefaultCase(c);
-    }
+    static void serve(const std::string& page) { bm::test::ServeLinkPage(*server_, page); }
 
     static ScriptedServer* server_;
     bm::test::LinkTestWorld world;

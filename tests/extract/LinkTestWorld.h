@@ -4,6 +4,7 @@
 #include "extract/LinkStore.h"
 #include "runtime/Dictionary.h"
 #include "support/ScopedPref.h"
+#include "support/ScriptedServer.h"
 
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,21 @@ private:
 inline std::string ReadExtractFixture(const std::string& name) {
     std::ifstream in(std::string(BM_TEST_DATA_DIR) + "/extract/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Has `server` answer `page` at /dir/page.html and a short page at every other
+// target, so that a crawl's requests for the page's links all succeed.
+inline void ServeLinkPage(ScriptedServer& server, const std::string& page) {
+    ServerCase c;
+    c.name = "site";
+    c.respond = [page](const std::string& request) {
+        const std::string body =
+            request.starts_with("GET /dir/page.html ") ? page : std::string("done");
+        return std::vector<std::string>{
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body};
+    };
+    server.setDefaultCase(c);
 }
 
 } // namespace bm::test

@@ -390,18 +390,7 @@ protected:
         return out;
     }
     // Serves `page` at /dir/page.html and a short page everywhere else.
-    static void serve(const std::string& page) {
-        ServerCase c;
-        c.name = "site";
-        c.respond = [page](const std::string& request) {
-            const std::string body =
-                request.starts_with("GET /dir/page.html ") ? page : std::string("done");
-            return std::vector<std::string>{
-                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body};
-        };
-        server_->setDefaultCase(c);
-    }
+    static void serve(const std::string& page) { bm::test::ServeLinkPage(*server_, page); }
 
     static ScriptedServer* server_;
     bm::test::LinkTestWorld world;

@@ -6,6 +6,8 @@
 
 #include "runtime/Text.h"
 
+#include "support/EncodingIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,28 +17,7 @@
 
 namespace {
 
-struct Entry {
-    unsigned pointer;
-    char32_t code;
-};
-
-std::vector<Entry> readIndex(const std::string& name) {
-    std::ifstream in(std::string(BM_TEST_DATA_DIR) + "/../../src/runtime/indexes/index-" + name +
-                     ".txt");
-    EXPECT_TRUE(in) << name;
-    std::vector<Entry> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        unsigned pointer = 0;
-        std::string code;
-        fields >> pointer >> code;
-        out.push_back({pointer, static_cast<char32_t>(std::stoul(code, nullptr, 16))});
-    }
-    return out;
-}
+using Entry = bm::test::IndexEntry;
 
 std::string utf8(char32_t c) {
     return rt::Chr(static_cast<std::int64_t>(c));
@@ -94,7 +75,7 @@ class WebEncodingIndexes : public ::testing::TestWithParam<IndexRow> {};
 TEST_P(WebEncodingIndexes, EveryPointerReadsAsItsCodePoint) {
     const IndexRow& row = GetParam();
     std::size_t read = 0, wrong = 0;
-    for (const Entry& e : readIndex(row.index)) {
+    for (const Entry& e : bm::test::ReadEncodingIndex(row.index)) {
         const std::string b = row.bytes(e.pointer);
         if (b.empty())
             continue;
@@ -113,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, WebEncodingIndexes, ::testing::ValuesIn(kRows)
 TEST(WebEncoding, HalfWidthKatakanaAsEachEncodingWritesIt) {
     // ISO-2022-JP's katakana set is decoded as half-width katakana; its
     // encoder writes them as the full-width ones of its own index.
-    const std::vector<Entry> katakana = readIndex("iso-2022-jp-katakana");
+    const std::vector<Entry> katakana = bm::test::ReadEncodingIndex("iso-2022-jp-katakana");
     ASSERT_EQ(katakana.size(), 63u);
     for (const Entry& e : katakana) {
         EXPECT_EQ(rt::DecodeWebText(iso2022JpKatakana(e.pointer), "ISO-2022-JP"),

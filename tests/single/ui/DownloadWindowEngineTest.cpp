@@ -693,14 +693,17 @@ TEST_F(DownloadWindowEngine, ConnectionsClosedAgainAndAgainEndTheItem) {
 }
 
 // Makes server answer every request with the next version of a file that
-// says so with a new ETag and Last-Modified each time; the URL of that file.
-std::string serveChangingFile(ScriptedServer& server) {
+// says so with a new ETag and Last-Modified each time, each answer held while
+// `hold` says so; the URL of that file.
+std::string serveChangingFile(ScriptedServer& server,
+                              std::function<bool(const std::string&)> hold = {}) {
     auto requests = std::make_shared<std::atomic<int>>(0);
     ServerCase changing;
     changing.respond = [requests](const std::string& request) {
         const auto answer = bm::test::versionedFileAnswer(request, ++*requests, 600000);
         return std::vector<std::string>{answer.head, answer.body};
     };
+    changing.holdWhile = std::move(hold);
     server.setDefaultCase(changing);
     return "http://127.0.0.1:" + std::to_string(server.port()) + "/changing.bin";
 }
@@ -710,25 +713,37 @@ std::string serveChangingFile(ScriptedServer& server) {
 // nothing of it, and the item fails.
 class ChangingFile : public DownloadWindowEngine, public ::testing::WithParamInterface<bool> {};
 
+// A request of one of the five segments: a range other than the probe's.
+bool isSegmentRequest(const std::string& r) {
+    return r.find("\r\nRange: ") != std::string::npos &&
+           r.find("\r\nRange: bytes=0-\r\n") == std::string::npos &&
+           r.find("\r\nRange: bytes=10240-\r\n") == std::string::npos;
+}
+
+int segmentRequestsOf(const ScriptedServer& server) {
+    const std::vector<std::string> requests = server.requests();
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), isSegmentRequest));
+}
+
 TEST_P(ChangingFile, IsNeverPiecedTogetherFromTwoVersions) {
     w->CheckBox2().SetValue(GetParam());
     ScriptedServer server;
-    const std::string url = serveChangingFile(server);
+    // No segment is answered before all five have asked: the first answer
+    // fails the item and stops the others, which must have named their
+    // version by then for the rows below to see it.
+    const std::string url = serveChangingFile(server, [&server](const std::string& r) {
+        return isSegmentRequest(r) && segmentRequestsOf(server) < 5;
+    });
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
     EXPECT_EQ(history().find("\tOK"), std::string::npos) << history();
     EXPECT_FALSE(rt::FolderItem(folder() + "/changing.bin").Exists());
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(
             rt::FolderItem(folder() + "/~changing.bin/segment" + std::to_string(i)).Exists());
-    int segmentRequests = 0;
     for (const std::string& r : server.requests())
-        if (r.find("\r\nRange: ") != std::string::npos &&
-            r.find("\r\nRange: bytes=0-\r\n") == std::string::npos &&
-            r.find("\r\nRange: bytes=10240-\r\n") == std::string::npos) {
-            ++segmentRequests;
+        if (isSegmentRequest(r))
             EXPECT_NE(r.find("\r\nIf-Range: \"v1\"\r\n"), std::string::npos) << r;
-        }
-    EXPECT_GE(segmentRequests, 5);
+    EXPECT_GE(segmentRequestsOf(server), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadWindowEngine, ChangingFile, ::testing::Values(false, true),
