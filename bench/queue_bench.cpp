@@ -40,11 +40,11 @@
 // does, so a run of N files lasts at least N / 10 * 2 seconds: the wall time
 // says little here, the CPU per item is the figure.
 #include "BenchSupport.h"
+#include "MultiWindowQueue.h"
 #include "base/myglobal.h"
 #include "common/ui/LogWindow.h"
 #include "multi/ui/DownloadWindowM.h"
 #include "runtime/SSLSocket.h"
-#include "runtime/ui/PopupMenu.h"
 #include "runtime/ui/PushButton.h"
 #include "settings/prefa.h"
 #include "support/NginxServer.h"
@@ -139,17 +139,8 @@ int childQueue(const std::string& urlFile, const std::string& folder, const Sett
         DownloadWindowM w;
         if (setting.shown)
             w.Show();
-        else
-            w.EnsureOpen();
-        w.p_DLFolder = folder;
         std::ifstream in(urlFile);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) {
-                w.MP_AddDownloadItem(line, "", "", "");
-                ++count;
-            }
-        w.PopupMenu1().SetListIndex(kSlots - 1);
-        w.p_MaxDownload = kSlots - 1;
+        count = bench::QueueURLs(w, folder, in, kSlots);
         w.p_Retry = pref.Retry;
         QElapsedTimer t;
         t.start();
