@@ -3,11 +3,18 @@
 #include "net/FileNotes.h"
 #include "net/NameSafety.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -65,15 +72,82 @@ Lock lockFile(const std::string& path, int& fd, bool& made) {
     return Lock::None;
 }
 
+// Who the system says took the locks of the file `st` (/proc/locks): none
+// (let go since it was found locked), this process, or another.
+enum class Holders { None, ThisProgram, Another };
+
+Holders lockHolders(const struct stat& st) {
+    std::ifstream locks("/proc/locks");
+    char place[64];
+    std::snprintf(place, sizeof place, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const std::string own = std::to_string(::getpid());
+    Holders holders = Holders::None;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind;
+        if (kind == "->")
+            fields >> kind;
+        fields >> mode >> access >> pid >> where;
+        if (where != place)
+            continue;
+        if (kind != "FLOCK" || pid != own)
+            return Holders::Another;
+        holders = Holders::ThisProgram;
+    }
+    return holders;
+}
+
+// Whether a descriptor of this process holds a lock of the file `st`
+// (/proc/self/fdinfo): one that is no claim's, since a claimed file is not
+// asked.
+bool lockedHere(const struct stat& st) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat there {};
+        if (::stat(entry.path().c_str(), &there) != 0 || there.st_dev != st.st_dev ||
+            there.st_ino != st.st_ino)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + name);
+        for (std::string line; std::getline(info, line);)
+            if (line.starts_with("lock:"))
+                return true;
+    }
+    return false;
+}
+
 // Whether another process holds the lock of the file at `path` now. A file
-// this program holds is not asked: its own lock would answer.
+// this program holds is not asked: its own lock would answer. A process
+// this program starts is a copy of it until it runs its program: between
+// its fork and its exec it holds every descriptor of the program, the locks
+// of the claims let go a moment before among them, and a file a download of
+// this program finished would read as locked by someone else. A lock this
+// process took that no descriptor of its own holds any more is such a
+// copy's, this program's own, and its claims know who writes the file (a
+// writer it handed a claim's descriptor to is held by that claim); a lock
+// through a descriptor of its own that is no claim is another writer's, as
+// before.
 bool lockedElsewhere(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const auto busy = [fd] {
+        return ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    };
+    bool elsewhere = busy();
+    struct stat st {};
+    // A lock let go between the try and the look is tried again: a child's
+    // copy goes at its exec, within moments.
+    for (int look = 0; elsewhere && look < 3 && ::fstat(fd, &st) == 0; ++look) {
+        const Holders holders = lockHolders(st);
+        if (holders == Holders::Another || (holders == Holders::ThisProgram && lockedHere(st)))
+            break;
+        elsewhere = holders == Holders::None && busy();
+    }
     ::close(fd);
-    return busy;
+    return elsewhere;
 }
 
 } // namespace
@@ -218,9 +292,10 @@ bool FileClaims::ClaimedByOther(const rt::FolderItem& file, const std::string& h
 }
 
 FileClaims::Free FileClaims::FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,
-                                       std::string_view name, bool withName) {
+                                       std::string_view name, bool withName, int from) {
     Free free;
-    for (int n = withName ? 0 : 1; n <= NameSafety::NumberedNameLimit(); ++n) {
+    for (int n = withName ? 0 : std::max(1, from); n <= NameSafety::NumberedNameLimit();
+         n = n == 0 ? std::max(1, from) : n + 1) {
         // The stem gives way to the number, so a name at the length limit
         // still finds a free numbered one.
         const rt::FolderItem candidate = NameSafety::FileInFolder(

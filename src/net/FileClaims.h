@@ -87,11 +87,13 @@ public:
     // many as NameSafety::NumberedNameLimit), each made inside `root` by
     // NameSafety::FileInFolder. Every engine, the window's probe and the join
     // choose a numbered name here. `item` is invalid when every name is taken,
-    // and also when a name cannot be made there at all (`unusable`).
+    // and also when a name cannot be made there at all (`unusable`). The
+    // numbered names are tried from the `from`-th on, where a look made a
+    // moment before found the ones before it there.
     struct Free {
         rt::FolderItem item;
         bool unusable = false;
     };
     static Free FirstFree(const rt::FolderItem& root, const rt::FolderItem& folder,
-                          std::string_view name, bool withName);
+                          std::string_view name, bool withName, int from = 1);
 };

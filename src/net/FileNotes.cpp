@@ -265,12 +265,24 @@ Identity identityOf(const struct stat& st) {
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
+// The error log is the window thread's: a store first read by a look off
+// that thread (a search through a folder's names) has its line written
+// there.
+void errorLogLine(const std::string& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        LogModule::MG_ErrorLogPrint(text);
+    else
+        QMetaObject::invokeMethod(
+            app, [text] { LogModule::MG_ErrorLogPrint(text); }, Qt::QueuedConnection);
+}
+
 void report(const std::string& path, const std::string& problem) {
     const std::string text = "Notes store not read (" + problem + "), kept as it is: " + path;
     qWarning("brackenmoore: %s", text.c_str());
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        LogModule::MG_ErrorLogPrint(text);
+    errorLogLine(text);
 }
 
 // Reads the whole of a file that must be a regular one, never blocking on
@@ -339,9 +351,7 @@ bool cutRecord(std::string_view line) {
 
 void logOnce(const std::string& text) {
     qWarning("brackenmoore: %s", text.c_str());
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        LogModule::MG_ErrorLogPrint(text);
+    errorLogLine(text);
 }
 
 // The store of one folder: a file of the program's own in the folder, so

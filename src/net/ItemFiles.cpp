@@ -40,6 +40,22 @@ rt::FolderItem ItemFiles::JoinReplaces(const std::string& index) const {
     return it == items_.end() ? rt::FolderItem() : it->second.joinReplaces;
 }
 
+std::optional<std::uint64_t> ItemFiles::Holds(const std::string& index) const {
+    const auto it = items_.find(index);
+    if (it == items_.end() || it->second.files.empty())
+        return std::nullopt;
+    const rt::FolderItem& file = it->second.files.back();
+    if (!file.Exists())
+        return std::nullopt;
+    if (!file.Directory())
+        return static_cast<std::uint64_t>(file.Length());
+    std::uint64_t bytes = 0;
+    for (int i = 1; i <= file.Count(); ++i)
+        if (const rt::FolderItem segment = file.Item(i); !segment.Directory())
+            bytes += static_cast<std::uint64_t>(segment.Length());
+    return bytes;
+}
+
 void ItemFiles::Stopped(const std::string& index) {
     const auto it = items_.find(index);
     if (it == items_.end())

@@ -3,7 +3,9 @@
 #include "net/OwnFile.h"
 #include "runtime/FolderItem.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,12 @@ public:
     // The item completed, or failed for good (`failed`): its holds end, and a
     // part it wrote aside to replace a file goes with a failure.
     void Ended(const std::string& index, bool failed);
+    // The bytes the item's download has in its file now, read off the file:
+    // the last file it began (a whole file, a part written aside), or the
+    // files of the segment folder it began; nothing when it began none or
+    // that is gone.
+    std::optional<std::uint64_t> Holds(const std::string& index) const;
+
     // The user stopped the item: its holds end, its files stay; they are its
     // own by their notes, for its next start, and the window remembers them
     // so that an item the user then leaves (Ended as failed) takes its part

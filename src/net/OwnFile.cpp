@@ -56,8 +56,8 @@ std::vector<rt::FolderItem> itemsOf(const rt::FolderItem& folder, bool folders) 
 }
 
 rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder,
-                        const std::string& name, Choice& choice) {
-    const FileClaims::Free free = FileClaims::FirstFree(root, folder, name, false);
+                        const std::string& name, Choice& choice, int from = 1) {
+    const FileClaims::Free free = FileClaims::FirstFree(root, folder, name, false, from);
     if (free.unusable)
         choice.kind = Choice::Kind::Unusable;
     else if (!free.item.IsValid())
@@ -90,15 +90,29 @@ bool there(const rt::FolderItem& folder, const std::string& name) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Whether the notes of `item` say the item `key` began it and has not
+// finished it: Pending without asking who writes it now, for any thread.
+bool noted(const rt::FolderItem& item, const std::string& key) {
+    if (key.empty() || !item.Exists())
+        return false;
+    const Note note = Read(item);
+    return note.owner == key && !note.whole;
+}
+
 // `name` and its numbered names as FileClaims::FirstFree gives them, in
 // order, each passed to `visit` when `present` says it is there, until
-// `visit` answers true or kFreeRun names in a row are not there. Only these
-// are asked for their notes, so that the work of an item's start or end does
-// not grow with what else its folder holds.
+// `visit` answers true or kFreeRun names in a row are not there (or `stop`
+// rises). Only these are asked for their notes, so that the work of an
+// item's start or end does not grow with what else its folder holds.
 template <typename Present, typename Visit>
-void forNumbered(const std::string& name, Present present, Visit visit) {
+void forNumbered(const std::string& name, Present present, Visit visit,
+                 const std::atomic<bool>* stop = nullptr) {
     int free = 0;
-    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+    for (int n = 0; n <= NameSafety::NumberedNameLimit() && !stopped(stop); ++n) {
         const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
         if (!present(base)) {
             if (n > 0 && ++free >= kFreeRun)
@@ -124,10 +138,11 @@ constexpr int kSegmentFolderRun = 4;
 // be gone since, and the file named after it too: gaps are looked past, as
 // forNumbered does, never the whole range.
 template <typename Visit>
-void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Visit visit) {
+void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Visit visit,
+                       const std::atomic<bool>* stop = nullptr) {
     const int limit = NameSafety::NumberedNameLimit();
     int free = 0;
-    for (int n = 0; n <= limit; ++n) {
+    for (int n = 0; n <= limit && !stopped(stop); ++n) {
         const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
         bool any = false;
         int none = 0;
@@ -152,10 +167,10 @@ void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Vi
 }
 
 // The item's own unfinished file begun for `name` in `folder`: `target`
-// itself when it is one, else the first other.
+// itself when it is one, else the first other (of those `looked` found).
 rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
                        const rt::FolderItem& target, const std::string& name,
-                       const std::string& key, const std::string& holder) {
+                       const std::string& key, const std::string& holder, const Look* looked) {
     const auto mine = [&](const rt::FolderItem& file) {
         if (!file.Exists() || file.Directory() || !Pending(file, key, holder))
             return false;
@@ -163,6 +178,12 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
     };
     if (mine(target))
         return target;
+    if (looked) {
+        for (const rt::FolderItem& file : looked->parts)
+            if (!(file == target) && mine(file))
+                return file;
+        return {};
+    }
     rt::FolderItem found;
     forNumbered(
         name, [&](const std::string& base) { return there(folder, base); },
@@ -235,16 +256,47 @@ bool Pending(const rt::FolderItem& item, const std::string& key, const std::stri
     return note.owner == key && !note.whole && !FileClaims::ClaimedByOther(item, holder);
 }
 
+Look LookAt(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
+            const std::string& key, const std::atomic<bool>* stop) {
+    Look look;
+    const rt::FolderItem target = NameSafety::FileInFolder(root, folder, name);
+    if (!target.IsValid())
+        return look;
+    const std::string clean = target.Name();
+    look.name = clean;
+    forNumbered(
+        clean, [&](const std::string& base) { return there(folder, base); },
+        [&](const std::string& base) {
+            const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
+            if (file.IsValid() && !(file == target) && !file.Directory() && noted(file, key) &&
+                Read(file).forName == clean)
+                look.parts.push_back(file);
+            return false;
+        },
+        stop);
+    for (int n = 1; n <= NameSafety::NumberedNameLimit() && !stopped(stop); ++n)
+        if (!there(folder, NameSafety::NumberedName(clean, n))) {
+            look.firstAbsent = n;
+            break;
+        }
+    look.made = !stopped(stop);
+    return look;
+}
+
 Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
-              const std::string& key, const std::string& holder, int policy) {
+              const std::string& key, const std::string& holder, int policy, const Look* looked) {
     Choice choice;
     const rt::FolderItem target = NameSafety::FileInFolder(root, folder, name);
     if (!target.IsValid())
         return choice;
     choice.forName = target.Name();
+    if (looked && (!looked->made || looked->name != target.Name()))
+        looked = nullptr;
+    const int from = looked ? looked->firstAbsent : 1;
     // A retry, a start after a stop or after a restart goes on with the
     // item's own part, under whatever name the policy first gave it.
-    if (const rt::FolderItem part = ownPart(root, folder, target, target.Name(), key, holder);
+    if (const rt::FolderItem part =
+            ownPart(root, folder, target, target.Name(), key, holder, looked);
         part.IsValid()) {
         choice.kind = Choice::Kind::GoOn;
         choice.file = part;
@@ -264,7 +316,7 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
             choice.kind = Choice::Kind::Skip;
             return choice;
         }
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), choice, from);
         return choice;
     }
     const Note note = Read(target);
@@ -283,13 +335,13 @@ Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const st
         }
         [[fallthrough]];
     case 3:
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), choice, from);
         return choice;
     default:
         // Overwriting, as any value but the four the settings offer: written
         // aside, and put in the place of the old file once whole; a folder
         // of that name stays.
-        choice.file = numbered(root, folder, target.Name(), choice);
+        choice.file = numbered(root, folder, target.Name(), choice, from);
         if (!target.Directory())
             choice.replaces = target.Name();
         return choice;
@@ -324,7 +376,8 @@ Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
 
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
-                             const std::string& holder, bool make, const rt::FolderItem& decided) {
+                             const std::string& holder, bool make, const rt::FolderItem& decided,
+                             int from) {
     // The folders are told apart by the name their segments are joined
     // into, as the first folder's name gives it.
     const std::string forName = NameSafety::SegmentFolderName(name);
@@ -336,7 +389,7 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
             return decided;
         return {};
     }
-    for (int n = 0; n <= NameSafety::NumberedNameLimit(); ++n) {
+    for (int n = std::max(0, from); n <= NameSafety::NumberedNameLimit(); ++n) {
         const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
         rt::FolderItem candidate =
             NameSafety::FileInFolder(root, folder, NameSafety::SegmentFolderName(base));
@@ -371,6 +424,23 @@ rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string&
     return found;
 }
 
+std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,
+                                                const std::string& forName, const std::string& key,
+                                                const std::atomic<bool>* stop) {
+    std::vector<rt::FolderItem> found;
+    if (!folder.IsValid() || key.empty() || NameSafety::CleanName(forName).empty())
+        return found;
+    forSegmentFolders(
+        folder, NameSafety::CleanName(forName),
+        [&](const rt::FolderItem& segments) {
+            if (noted(segments, key) && !Read(segments).forName.empty())
+                found.push_back(segments);
+            return false;
+        },
+        stop);
+    return found;
+}
+
 bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
                   const std::string& replaces, const std::string& holder,
                   FileClaims::Claim& claim) {
@@ -383,36 +453,54 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
             const rt::FolderItem& kept, const std::string& forName) {
+    RemoveLeftovers(NotedLeftovers(folder, key, kept, forName), key, holder);
+}
+
+Leftovers NotedLeftovers(const rt::FolderItem& folder, const std::string& key,
+                         const rt::FolderItem& kept, const std::string& forName,
+                         const std::atomic<bool>* stop) {
+    Leftovers found;
     if (!folder.IsValid() || key.empty() || forName.empty())
-        return;
+        return found;
     // Everything is looked at before anything goes: a numbered name that
     // goes would count as a gap.
-    std::vector<rt::FolderItem> files;
     forNumbered(
         forName, [&](const std::string& base) { return there(folder, base); },
         [&](const std::string& base) {
             const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
-            if (file.IsValid() && !(file == kept) && !file.Directory() &&
-                Pending(file, key, holder))
-                files.push_back(file);
+            if (file.IsValid() && !(file == kept) && !file.Directory() && noted(file, key))
+                found.files.push_back(file);
             return false;
-        });
+        },
+        stop);
     // The segment folders of the name and of its numbered names (a split's
     // file takes a numbered name before it is there), and of theirs.
-    std::vector<rt::FolderItem> folders;
-    forSegmentFolders(folder, forName, [&](const rt::FolderItem& segments) {
-        if (std::find(folders.begin(), folders.end(), segments) == folders.end() &&
-            Pending(segments, key, holder))
-            folders.push_back(segments);
-        return false;
-    });
-    for (const rt::FolderItem& file : files) {
+    forSegmentFolders(
+        folder, forName,
+        [&](const rt::FolderItem& segments) {
+            if (std::find(found.folders.begin(), found.folders.end(), segments) ==
+                    found.folders.end() &&
+                noted(segments, key))
+                found.folders.push_back(segments);
+            return false;
+        },
+        stop);
+    return found;
+}
+
+void RemoveLeftovers(const Leftovers& found, const std::string& key, const std::string& holder) {
+    // Only what is still the item's own and no one else writes now: another
+    // item of the same URL may have taken a folder up since the look.
+    for (const rt::FolderItem& file : found.files) {
+        if (!Pending(file, key, holder))
+            continue;
         rt::FolderItem gone = file;
         if (gone.Delete())
             FileNotes::Dropped(file);
     }
-    for (const rt::FolderItem& segments : folders)
-        RemoveFolder(segments);
+    for (const rt::FolderItem& segments : found.folders)
+        if (segments.Directory() && Pending(segments, key, holder))
+            RemoveFolder(segments);
 }
 
 void RemoveFolder(const rt::FolderItem& folder) {

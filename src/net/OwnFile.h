@@ -2,8 +2,10 @@
 #include "net/FileClaims.h"
 #include "runtime/FolderItem.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Whose a download's file is, asked of the file itself. From before its
 // first byte a file an item's download writes carries a note (FileNotes)
@@ -104,11 +106,35 @@ struct Choice {
     std::string forName;
 };
 
+// What a start's choice looks at among the name and its numbered names, by
+// their notes and whether they are there alone: no claim is asked, so that
+// any thread may look, and where the names are many (or each look is a call
+// into another process) the look is made off the window's thread. Choose
+// then asks the claims of the few names it found, on the window's thread.
+struct Look {
+    // The look ran to its end (it was not stopped), for the name `name`
+    // (cleaned as files are named).
+    bool made = false;
+    std::string name;
+    // The files of the name's numbered names whose notes say the item began
+    // them for the name and has not finished them, in the order Choose takes
+    // them.
+    std::vector<rt::FolderItem> parts;
+    // The first numbered name ("f1.bin" is 1) that was not there.
+    int firstAbsent = 1;
+};
+Look LookAt(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
+            const std::string& key, const std::atomic<bool>* stop = nullptr);
+
 // The choice of both engines and the single window's probe for the item
 // `key` (its download claims files as `holder`), wanting to save `name` in
 // `folder` (inside the download folder `root`) under same-name `policy`.
+// With `looked` (LookAt for the same name, a moment before), only the names
+// it found are asked again, and the numbered names from its first absent
+// one, rather than every name.
 Choice Choose(const rt::FolderItem& root, const rt::FolderItem& folder, const std::string& name,
-              const std::string& key, const std::string& holder, int policy);
+              const std::string& key, const std::string& holder, int policy,
+              const Look* looked = nullptr);
 
 // The choice an owner made before the engine started (the single window's
 // probe, on the folder the engine saves into) when it was made there for
@@ -133,10 +159,13 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 // (handed on by the window to every later start and to the join): that
 // folder while it is still the item's, whatever name it was begun for, never
 // another one, for the names before it may have come free meanwhile.
+// The names are tried from the `from`-th numbered name's folder on (0: the
+// name's own), where a look off the window's thread found the names before
+// it there.
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
                              const std::string& holder, bool make,
-                             const rt::FolderItem& decided = {});
+                             const rt::FolderItem& decided = {}, int from = 0);
 
 // The segment folder in `folder` the item's split of a file begun for
 // `forName` (the name asked for, before any number) began and has not
@@ -147,6 +176,14 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
 rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string& forName,
                                 const std::string& key, const std::string& holder);
 
+// The segment folders OwnSegmentFolder looks at whose notes say the item
+// `key` began them, unfinished, in the order it looks: by the notes alone,
+// for any thread (`stop` ends the look early); the window's thread asks
+// Pending of the few found.
+std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,
+                                                const std::string& forName, const std::string& key,
+                                                const std::atomic<bool>* stop = nullptr);
+
 // The item `key` completed its file in `folder` as `kept`, begun for the
 // name `forName`: whatever else of its own it began there for that name and
 // left unfinished (a numbered part of an earlier start, a segment folder a
@@ -156,6 +193,19 @@ rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string&
 // the folder.
 void Settle(const rt::FolderItem& folder, const std::string& key, const std::string& holder,
             const rt::FolderItem& kept, const std::string& forName);
+
+// Settle in two halves, so that its look through the names runs off the
+// window's thread: what the notes alone say it would take away (any thread;
+// `stop` ends the look early), then, on the window's thread, each of those
+// that is still the item's own and written by no one else (Pending) goes.
+struct Leftovers {
+    std::vector<rt::FolderItem> files;
+    std::vector<rt::FolderItem> folders;
+};
+Leftovers NotedLeftovers(const rt::FolderItem& folder, const std::string& key,
+                         const rt::FolderItem& kept, const std::string& forName,
+                         const std::atomic<bool>* stop = nullptr);
+void RemoveLeftovers(const Leftovers& found, const std::string& key, const std::string& holder);
 
 // The segment folder `folder` goes, with everything in it and their notes:
 // the one way a split download's folder is removed (its join, its clean-up,

@@ -16,6 +16,7 @@
 #include "net/RequestBuilder.h"
 #include "net/RequestLine.h"
 #include "net/SaveVolume.h"
+#include "net/SplitFolders.h"
 #include "net/URLListup.h"
 #include "runtime/Text.h"
 
@@ -254,8 +255,14 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     DownloadFolder = folder;
     if (!saveRoot_.IsValid())
         saveRoot_ = folder;
-    // The item's own segment folder: one that another item began is never
-    // written into.
+    // The item's own segment folder: the one its owner decided, never
+    // another; one that another item began is never written into.
+    {
+        const Watch entering = watch();
+        SplitFolders::Passing(SplitFolders::Point::Entering, ID);
+        if (gone(entering))
+            return;
+    }
     const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
     const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
         saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true, SegmentFolderDecided);

@@ -21,6 +21,7 @@
 #include "net/OwnFile.h"
 #include "net/RedirectResolver.h"
 #include "net/SaveVolume.h"
+#include "net/SplitFolders.h"
 #include "net/WriteAside.h"
 #include "runtime/MemoryFile.h"
 #include "runtime/Text.h"
@@ -627,6 +628,11 @@ void curlShell::MP_DirectoryReady(const rt::FolderItem& folder, unsigned run) {
 
 void curlShell::MP_DownloadStart2(const std::string&) {
     const Watch w = watch();
+    if (BunkatuCheck) {
+        SplitFolders::Passing(SplitFolders::Point::Entering, ID);
+        if (gone(w))
+            return;
+    }
     bool resume = false;
     // The policy is for the file itself; a segment's name is the program's
     // own, in a folder of its own.

@@ -28,10 +28,14 @@ struct ScreenCase {
     QSize size;
     // QT_SCALE_FACTOR: the program's own pixels to the screen's.
     int scale;
+    // The screen's resolution, at which the window manager draws its title
+    // bars (Xvfb's own where 0).
+    int dpi = 0;
 };
 
 const ScreenCase kScreenCases[] = {
     {"Scale2On1600x1000", {1600, 1000}, 2},
+    {"Scale2At192DpiOn1600x1000", {1600, 1000}, 2, 192},
     {"Scale1On1024x768", {1024, 768}, 1},
 };
 
@@ -48,7 +52,7 @@ protected:
         ProgramProcessTest::SetUp();
         std::unique_ptr<bm::test::X11Session>& s = sessions()[GetParam().name];
         if (!s)
-            s = std::make_unique<bm::test::X11Session>(GetParam().size);
+            s = std::make_unique<bm::test::X11Session>(GetParam().size, GetParam().dpi);
         if (!s->ok())
             GTEST_SKIP() << "no display of its own: " << s->error();
         session = s.get();

@@ -220,14 +220,21 @@ TEST_P(OwnFileChoice, GoesOnOnlyWithTheItemsOwnFile) {
             }
             const Expect& want = row.byPolicy[policy >= 0 && policy <= 3 ? policy : 2];
 
-            const OwnFile::Choice c =
-                OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, policy);
+            // The same choice whether it walks the names itself or goes by
+            // what a look off the window's thread found there.
+            const OwnFile::Look look = OwnFile::LookAt(folder, folder, "f.bin", kMe);
+            for (const OwnFile::Look* looked :
+                 {static_cast<const OwnFile::Look*>(nullptr), &look}) {
+                SCOPED_TRACE(looked ? "after a look" : "walking");
+                const OwnFile::Choice c =
+                    OwnFile::Choose(folder, folder, "f.bin", kMe, kMyHolder, policy, looked);
 
-            EXPECT_EQ(c.kind, want.kind);
-            EXPECT_EQ(c.file.IsValid() ? c.file.Name() : std::string(), want.file);
-            EXPECT_EQ(c.replaces, want.replaces);
-            EXPECT_EQ(c.own, want.own);
-            EXPECT_EQ(c.forName, "f.bin");
+                EXPECT_EQ(c.kind, want.kind);
+                EXPECT_EQ(c.file.IsValid() ? c.file.Name() : std::string(), want.file);
+                EXPECT_EQ(c.replaces, want.replaces);
+                EXPECT_EQ(c.own, want.own);
+                EXPECT_EQ(c.forName, "f.bin");
+            }
         }
     }
 }

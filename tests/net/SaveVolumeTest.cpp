@@ -34,7 +34,7 @@ struct Step {
     bool thereAfter = true;
 };
 
-struct Row {
+struct VolumeRow {
     const char* name;
     // Folders and files there at the start, below the test's folder.
     std::vector<const char*> folders;
@@ -43,11 +43,11 @@ struct Row {
     const char* fstab;
     std::vector<Step> steps;
 };
-void PrintTo(const Row& r, std::ostream* os) {
+void PrintTo(const VolumeRow& r, std::ostream* os) {
     *os << r.name;
 }
 
-const Row kRows[] = {
+const VolumeRow kVolumeRows[] = {
     {"AFolderOnAMountedShare",
      {"share", "share/dl"},
      {},
@@ -138,7 +138,7 @@ const Row kRows[] = {
     {"AFileIsNoFolder", {}, {"file"}, "", {{Step::Prepare, "file", VolumeState::Missing}}},
 };
 
-class SaveVolumeRows : public ::testing::TestWithParam<Row> {
+class SaveVolumeRows : public ::testing::TestWithParam<VolumeRow> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -168,7 +168,7 @@ protected:
 };
 
 TEST_P(SaveVolumeRows, AFolderIsUsableOnlyOnItsVolume) {
-    const Row& row = GetParam();
+    const VolumeRow& row = GetParam();
     for (const char* f : row.folders)
         std::filesystem::create_directories(root + "/" + f);
     for (const char* f : row.files)
@@ -206,7 +206,7 @@ TEST_P(SaveVolumeRows, AFolderIsUsableOnlyOnItsVolume) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, SaveVolumeRows, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Folders, SaveVolumeRows, ::testing::ValuesIn(kVolumeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A share that went away is named in the error log once, however often its

@@ -67,7 +67,7 @@ std::string& whyNone() {
 
 } // namespace
 
-X11Session::X11Session(QSize screen) : screen_(screen) {
+X11Session::X11Session(QSize screen, int dpi) : screen_(screen) {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty()) {
         error_ = "Xvfb is not installed (scripts/install-deps.sh installs it)";
         return;
@@ -83,9 +83,17 @@ X11Session::X11Session(QSize screen) : screen_(screen) {
     server_->setStandardErrorFile(QProcess::nullDevice());
     // -displayfd: the server takes the first free display number and writes
     // it, once it accepts connections, to its standard output.
-    server_->start("Xvfb", {"-displayfd", "1", "-screen", "0",
-                            QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                            "-nolisten", "tcp", "-noreset"});
+    QStringList arguments{"-displayfd",
+                          "1",
+                          "-screen",
+                          "0",
+                          QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                          "-nolisten",
+                          "tcp",
+                          "-noreset"};
+    if (dpi > 0)
+        arguments << "-dpi" << QString::number(dpi);
+    server_->start("Xvfb", arguments);
     QByteArray out;
     if (!server_->waitForStarted(10000) ||
         !readUntil(*server_, out, [](const QByteArray& s) { return s.contains('\n'); })) {
@@ -253,7 +261,11 @@ void X11Session::StartForThisProgram() {
         return;
     // Lives as long as the program: the QApplication made after it keeps
     // its connection to the display until the end.
-    static X11Session session;
+    QSize screen(1024, 768);
+    if (const QStringList size = qEnvironmentVariable("BM_X11_SCREEN").split('x');
+        size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        screen = QSize(size[0].toInt(), size[1].toInt());
+    static X11Session session(screen, qEnvironmentVariableIntValue("BM_X11_DPI"));
     if (!session.ok()) {
         whyNone() = "no display of its own: " + session.error();
         return;

@@ -29,7 +29,9 @@ constexpr int kDisplayWaitMs = 60000;
 // starts.
 class X11Session {
 public:
-    explicit X11Session(QSize screen = QSize(1024, 768));
+    // `dpi`: the resolution the server tells its clients (Xvfb -dpi), which
+    // the window manager draws its frames' titles at; 0 for Xvfb's own.
+    explicit X11Session(QSize screen = QSize(1024, 768), int dpi = 0);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
@@ -65,8 +67,10 @@ public:
     void WakeManager() const;
 
     // The session the window tests' main started for this test program when
-    // it was asked to (BM_X11_SESSION set), else nullptr; WhyNone() then says
-    // why, for the tests to skip with.
+    // it was asked to (BM_X11_SESSION set; BM_X11_SCREEN "1600x1000" and
+    // BM_X11_DPI "192" where the entry asks for another screen than 1024 x
+    // 768 at Xvfb's resolution), else nullptr; WhyNone() then says why, for
+    // the tests to skip with.
     static X11Session* Current();
     static const std::string& WhyNone();
     // Called by the window tests' main before it makes its QApplication.

@@ -2,6 +2,13 @@
 
 #include "extract/ExtractRun.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
 #include <algorithm>
 #include <limits>
 
@@ -12,6 +19,59 @@ int clampInt(std::int64_t v) {
 }
 
 } // namespace
+
+// Qt paints a window at the next turn of the event loop after any of its
+// widgets changed (an update request posted to the window); a crawl turns
+// the loop between its pages and changes the sheet at each, so the sheet
+// would paint once a page. The pace lets a request through when the last
+// one let through is PaintInterval old, and holds any other back until
+// then: what changed meanwhile is painted together, the last change too.
+class waitwindow::PaintPace : public QObject {
+public:
+    explicit PaintPace(QWidget* window) : window_(window) {
+        window_->installEventFilter(this);
+        owed_.setSingleShot(true);
+        QObject::connect(&owed_, &QTimer::timeout, this, [this] {
+            if (!window_)
+                return;
+            if (const qint64 wait = waitLeft(); wait > 0)
+                owed_.start(lookAgain(wait));
+            else
+                QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
+                                            Qt::LowEventPriority);
+        });
+    }
+    ~PaintPace() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object != window_ || event->type() != QEvent::UpdateRequest)
+            return false;
+        const qint64 wait = waitLeft();
+        if (wait <= 0) {
+            owed_.stop();
+            since_.start();
+            return false;
+        }
+        if (!owed_.isActive())
+            owed_.start(lookAgain(wait));
+        return true;
+    }
+
+private:
+    qint64 waitLeft() const { return since_.isValid() ? PaintInterval - since_.elapsed() : 0; }
+    // A held paint looks at the interval again at least every kLookAgain,
+    // so that a changed interval takes effect.
+    static constexpr qint64 kLookAgain = 50;
+    static int lookAgain(qint64 wait) { return static_cast<int>(std::min(wait, kLookAgain)); }
+
+    QPointer<QWidget> window_;
+    QElapsedTimer since_;
+    QTimer owed_;
+};
 
 waitwindow::waitwindow() : rt::Window(450, 250, FrameSheet) {
     SetTitle("URL抽出中");
@@ -71,6 +131,7 @@ waitwindow::waitwindow() : rt::Window(450, 250, FrameSheet) {
         Refresh();
     };
     redraw_.SetMode(rt::Timer::ModeMultiple);
+    pace_ = std::make_unique<PaintPace>(content()->window());
     OnClose = [this] {
         redraw_.SetMode(rt::Timer::ModeOff);
         unwatch();

@@ -48,6 +48,11 @@ public:
     // Raised when the sheet closes, by any path.
     std::function<void()> Closed;
 
+    // The least time between two paints of the sheet, in milliseconds: a
+    // crawl changes its texts and bars at every page, and the sheet shows
+    // them at most this often, the last of them always. A test lengthens it.
+    static inline int PaintInterval = 50;
+
 private:
     std::vector<std::unique_ptr<rt::Control>> controls_;
     rt::ImageWell* well1_ = nullptr;
@@ -67,4 +72,6 @@ private:
     rt::Timer redraw_;
     std::weak_ptr<URLALL::ExtractRun> watched_;
     void unwatch();
+    class PaintPace;
+    std::unique_ptr<PaintPace> pace_;
 };

@@ -488,6 +488,12 @@ private:
     PerSlot<int> startedPolicy_{};
     // Each slot's progress is drawn at a bounded rate, not per read.
     PerSlot<ProgressPace> progressPace_{};
+    // The whole size the slot's transfer announced (-1 unknown), and the
+    // size column made to show what the item's file holds once the transfer
+    // stops short of its end: the last report drawn is older than the last
+    // bytes written.
+    PerSlot<double> announcedTotal_{};
+    void showWhatTheFileHolds(int slot);
     void cancelPageFetches(const std::string& index);
     bool slotFree(int slot) const;
     PerSlot<bool> redispatch_{};

@@ -20,6 +20,7 @@
 #include "common/TextCharset.h"
 #include "multi/ListInfoRecord.h"
 #include "multi/MItemRequest.h"
+#include "multi/MProgressTexts.h"
 #include "multi/ui/TimerWindow.h"
 #include "net/DownloadErrors.h"
 #include "net/SaveVolume.h"
@@ -197,6 +198,7 @@ void DownloadWindowM::endOfQueueActions() {
 
 void DownloadWindowM::MP_Stop(int slot) {
     const auto i = static_cast<std::size_t>(slot);
+    const bool cutShort = p_DLSocketWorkCheck[i] && !p_DownloadComplete[i];
     DLSTimer(slot).SetMode(rt::Timer::ModeOff);
     DownloadSocket1(slot).MP_Initialize();
     StaticText1(slot).SetText("");
@@ -214,6 +216,23 @@ void DownloadWindowM::MP_Stop(int slot) {
     if (i < p_ErrorNextTimer.size())
         p_ErrorNextTimer[i]->SetMode(rt::Timer::ModeOff);
     curlShell1(slot).MP_Initialize();
+    // Both engines have let go of the file: it holds all it will.
+    if (cutShort)
+        showWhatTheFileHolds(slot);
+    announcedTotal_[i] = 0;
+}
+
+void DownloadWindowM::showWhatTheFileHolds(int slot) {
+    const double total = announcedTotal_[static_cast<std::size_t>(slot)];
+    if (p_DownloadwindowMkeika != 1)
+        return;
+    const int row = rowOfSlot(slot);
+    if (row < 0)
+        return;
+    const std::optional<std::uint64_t> held = files_.Holds(ListBox1().Cell(row, 3));
+    if (!held)
+        return;
+    MP_DownloadSize(slot, multi::SizeText(total > 0 ? total : -1, static_cast<double>(*held)));
 }
 
 // A transfer the user stops lets go of the item's files: they stay its own

@@ -154,6 +154,7 @@ void DownloadWindowM::DownloadSocket1_I_DownloadStart(int slot, double total, do
     p_SpeedTicks[s] = std::max<double>(1, static_cast<double>(rt::Ticks()));
     p_SpeedResumeSize[s] = resumedFrom;
     progressPace_[s].Reset();
+    announcedTotal_[s] = total;
     if (total > -1) {
         ProgressBar1(slot).SetMaximum(100);
         ProgressBar1(slot).SetValue(0);
@@ -317,6 +318,7 @@ void DownloadWindowM::curlShell1_DownloadStart(int slot, const std::string& name
         const curlShell& shell = curlShell1(slot);
         files_.Began(index, ListInfoRecord(p_ListInfo, index).Get(Field::URL),
                      shell.DownloadFolder.Child(shell.FileName));
+        announcedTotal_[s] = shell.TotalFileSize;
     }
 }
 

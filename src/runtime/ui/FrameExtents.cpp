@@ -5,8 +5,10 @@
 #include <QtWidgets/QWidget>
 
 #ifdef BM_HAVE_XCB
+#include <QtGui/QScreen>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #endif
@@ -42,6 +44,44 @@ std::optional<QMargins> netFrameExtents(xcb_connection_t* c, xcb_window_t window
     std::free(r);
     return m;
 }
+
+// The window system counts in its own pixels; the program, and Qt for it,
+// in the window's device-independent ones: under a scale factor
+// (QT_SCALE_FACTOR, a scaled screen) one of the program's pixels is several
+// of the window system's. Qt maps a point about the origin of the window's
+// screen, which both count alike.
+qreal scaleOf(const QWindow& window) {
+    const qreal scale = window.devicePixelRatio();
+    return scale > 0 ? scale : 1.0;
+}
+
+QPoint screenOrigin(const QWindow& window) {
+    return window.screen() ? window.screen()->geometry().topLeft() : QPoint();
+}
+
+// A frame as wide as a part of one of the program's pixels is counted as
+// that pixel, so that a window judged against its screen keeps its whole
+// frame on it.
+QMargins fromSystemPixels(const QMargins& m, qreal scale) {
+    const auto up = [scale](int v) {
+        return static_cast<int>(std::ceil(v / scale - 1e-9));
+    };
+    return QMargins(up(m.left()), up(m.top()), up(m.right()), up(m.bottom()));
+}
+
+QPoint fromSystemPixels(QPoint p, const QWindow& window) {
+    const QPoint origin = screenOrigin(window);
+    const qreal scale = scaleOf(window);
+    return origin + QPoint(static_cast<int>(std::lround((p.x() - origin.x()) / scale)),
+                           static_cast<int>(std::lround((p.y() - origin.y()) / scale)));
+}
+
+QPoint toSystemPixels(QPoint p, const QWindow& window) {
+    const QPoint origin = screenOrigin(window);
+    const qreal scale = scaleOf(window);
+    return origin + QPoint(static_cast<int>(std::lround((p.x() - origin.x()) * scale)),
+                           static_cast<int>(std::lround((p.y() - origin.y()) * scale)));
+}
 #endif
 
 class SystemFrameExtents : public FrameExtents {
@@ -53,8 +93,13 @@ public:
 #ifdef BM_HAVE_XCB
         // The offscreen platform may answer for X11 too, with no connection.
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 && x11->connection() && QGuiApplication::platformName() == u"xcb")
-            return netFrameExtents(x11->connection(), static_cast<xcb_window_t>(platform->winId()));
+        if (x11 && x11->connection() && QGuiApplication::platformName() == u"xcb") {
+            const std::optional<QMargins> m =
+                netFrameExtents(x11->connection(), static_cast<xcb_window_t>(platform->winId()));
+            if (!m)
+                return std::nullopt;
+            return fromSystemPixels(*m, scaleOf(*platform));
+        }
 #endif
         const QRect g = window.geometry();
         const QRect f = window.frameGeometry();
@@ -83,7 +128,7 @@ public:
                 return std::nullopt;
             const QPoint at(r->dst_x, r->dst_y);
             std::free(r);
-            return at;
+            return fromSystemPixels(at, *platform);
         }
 #endif
         return std::nullopt;
@@ -98,8 +143,9 @@ public:
         if (x11 && x11->connection() && QGuiApplication::platformName() == u"xcb") {
             // Qt gives its windows static gravity: the place asked is the
             // content's, whatever frame the window manager puts around it.
-            const std::uint32_t values[] = {static_cast<std::uint32_t>(at.x()),
-                                            static_cast<std::uint32_t>(at.y())};
+            const QPoint system = toSystemPixels(at, *platform);
+            const std::uint32_t values[] = {static_cast<std::uint32_t>(system.x()),
+                                            static_cast<std::uint32_t>(system.y())};
             xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(platform->winId()),
                                  XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
             xcb_flush(x11->connection());

@@ -1,13 +1,71 @@
 #include "runtime/ui/ProgressBar.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QProgressBar>
 
 #include <algorithm>
 
 namespace rt {
 
+namespace {
+
+// Qt paints a progress bar at once, inside setValue, whenever the change is
+// visible; a run that reports each page or each read would paint that
+// often, from inside its report. A bar on screen takes a new range and value
+// at most once in kPace (the first change at once, the last one after it)
+// and shows them with the window's next paint, never inside the call; one
+// not on screen takes them at once, painting nothing. A call that changes
+// nothing changes nothing.
+class PacedBar : public QProgressBar {
+public:
+    static constexpr int kPace = 50;
+
+    PacedBar() {
+        pace_.setSingleShot(true);
+        pace_.setInterval(kPace);
+        QObject::connect(&pace_, &QTimer::timeout, this, [this] {
+            if (pending_)
+                push();
+        });
+    }
+
+    void Show(int maximum, int value) {
+        maximum_ = maximum;
+        value_ = value;
+        if (maximum_ == this->maximum() && value_ == this->value())
+            return;
+        if (!isVisible() || !pace_.isActive())
+            push();
+        else
+            pending_ = true;
+    }
+
+private:
+    void push() {
+        pending_ = false;
+        // With updates off setValue paints nothing; turning them on again
+        // asks for the next paint.
+        const bool paintLater = updatesEnabled();
+        if (paintLater)
+            setUpdatesEnabled(false);
+        setRange(0, maximum_);
+        setValue(value_);
+        if (paintLater)
+            setUpdatesEnabled(true);
+        if (isVisible())
+            pace_.start();
+    }
+
+    QTimer pace_;
+    bool pending_ = false;
+    int maximum_ = 100;
+    int value_ = 0;
+};
+
+} // namespace
+
 ProgressBar::ProgressBar(Container& parent, int left, int top, int width, int height)
-    : Control(parent, new QProgressBar, left, top, width, height) {
+    : Control(parent, new PacedBar, left, top, width, height) {
     bar()->setTextVisible(false);
     apply();
 }
@@ -27,8 +85,8 @@ void ProgressBar::SetValue(int value) {
 }
 
 void ProgressBar::apply() {
-    bar()->setRange(0, maximum_);
-    bar()->setValue(maximum_ > 0 ? std::clamp(value_, 0, maximum_) : 0);
+    static_cast<PacedBar*>(bar())->Show(maximum_,
+                                        maximum_ > 0 ? std::clamp(value_, 0, maximum_) : 0);
 }
 
 } // namespace rt

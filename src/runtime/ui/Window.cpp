@@ -23,6 +23,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <map>
@@ -184,6 +186,24 @@ private:
     bool captured_ = false;
 };
 
+// The view a content too large for its screen scrolls in: its size is the
+// window's to know, as the user resizes it.
+class Window::QtScroller : public QScrollArea {
+public:
+    explicit QtScroller(Window* owner) : owner_(owner) {}
+    void disown() { owner_ = nullptr; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QScrollArea::resizeEvent(e);
+        if (owner_)
+            owner_->viewResized();
+    }
+
+private:
+    Window* owner_;
+};
+
 Window::Window(int width, int height, int frame) : frame_(frame) {
     frame_qt_ = new QtFrame(this);
     content_ = new QtContent(this);
@@ -191,6 +211,7 @@ Window::Window(int width, int height, int frame) : frame_(frame) {
     frame_qt_->setFont(uiFont("System", 0));
     applyFrameFlags(nullptr);
     size_ = QSize(std::max(0, width), std::max(0, height));
+    view_ = wanted_ = size_;
     syncChrome();
     windowOrder().push_back(this);
 }
@@ -211,6 +232,8 @@ Window::~Window() {
         attachedTo_ = nullptr;
     }
     content_->disown();
+    if (scroller_)
+        scroller_->disown();
     if (frame_qt_) {
         frame_qt_->disown();
         delete frame_qt_.data();
@@ -296,16 +319,20 @@ void Window::syncChrome() {
     f->ensurePolished();
     f->layout()->invalidate();
     f->layout()->activate();
-    chrome_ = f->size() - content_->size();
-    cachedOffset_ = content_->pos();
+    chrome_ = f->size() - contentArea()->size();
+    cachedOffset_ = contentArea()->pos();
     ++settingSize_;
     applyConstraints();
-    f->resize(clampToQt(size_ + chrome_));
+    f->resize(clampToQt(view_ + chrome_));
     --settingSize_;
 }
 
+QWidget* Window::contentArea() const {
+    return scroller_ ? static_cast<QWidget*>(scroller_) : content_;
+}
+
 QPoint Window::contentOffset() const {
-    return frame_qt_->isVisible() ? content_->pos() : cachedOffset_;
+    return frame_qt_->isVisible() ? contentArea()->pos() : cachedOffset_;
 }
 
 int Window::Left() const {
@@ -336,7 +363,7 @@ void Window::moveContentTo(const QPoint& p) {
 }
 
 void Window::SetBounds(int left, int top, int width, int height) {
-    const QSize size(width > 0 ? width : size_.width(), height > 0 ? height : size_.height());
+    const QSize size(width > 0 ? width : wanted_.width(), height > 0 ? height : wanted_.height());
     const QPoint place(left, top);
     if (!frame_qt_->isVisible()) {
         // Put on the screen when it is shown, at the size it has then.
@@ -356,41 +383,49 @@ void Window::SetBounds(int left, int top, int width, int height) {
         placeOnOpening();
 }
 
+// The other side keeps the size code or the user gave it, which the screen
+// may have cut.
 void Window::SetWidth(int width) {
-    resizeContent(QSize(width, size_.height()));
+    resizeContent(QSize(width, wanted_.height()));
 }
 
 void Window::SetHeight(int height) {
-    resizeContent(QSize(size_.width(), height));
+    resizeContent(QSize(wanted_.width(), height));
 }
 
 void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
+    const QSize asked = requested.expandedTo(QSize(0, 0));
+    wanted_ = asked;
+    takeFit(frame_qt_->isVisible() ? fitFor(asked) : Fit{asked, asked, asked}, at);
+}
+
+void Window::takeFit(const Fit& fit, std::optional<QPoint> at) {
     const bool shown = frame_qt_->isVisible();
-    const QSize s =
-        shown ? fittingSize(requested.expandedTo(QSize(0, 0))) : requested.expandedTo(QSize(0, 0));
-    const bool changed = s != size_;
+    const bool changed = fit.content != size_;
     if (shown) {
         // A place given goes as given, and growing starts afresh from it.
-        const Grown g = at ? Grown{*at, QPoint()} : grown(QPoint(Left(), Top()), s);
+        const Grown g = at ? Grown{*at, QPoint()} : grown(QPoint(Left(), Top()), fit.view);
         at = g.at;
         growthTaken_ = g.taken;
         grownTo_ = g.at;
     }
-    size_ = s;
+    size_ = fit.content;
+    view_ = fit.view;
     ++settingSize_;
+    setScrolling(fit);
     // The limits first: Qt keeps a size set to them. A window kept at its
     // size (the limits equal) stays so for the window manager throughout.
     applyConstraints();
     if (shown) {
-        setFrameRect(QRect(*at - contentOffset(), clampToQt(size_ + chrome_)));
-        if (content_->size() != size_) {
+        setFrameRect(QRect(*at - contentOffset(), clampToQt(view_ + chrome_)));
+        if (contentArea()->size() != view_) {
             // The menu bar or a toolbar changed since the chrome was measured.
-            chrome_ = frame_qt_->size() - content_->size();
+            chrome_ = frame_qt_->size() - contentArea()->size();
             applyConstraints();
-            setFrameRect(QRect(frame_qt_->geometry().topLeft(), clampToQt(size_ + chrome_)));
+            setFrameRect(QRect(frame_qt_->geometry().topLeft(), clampToQt(view_ + chrome_)));
         }
     } else {
-        frame_qt_->resize(clampToQt(size_ + chrome_));
+        frame_qt_->resize(clampToQt(view_ + chrome_));
     }
     --settingSize_;
     if (!changed)
@@ -400,11 +435,106 @@ void Window::resizeContent(const QSize& requested, std::optional<QPoint> at) {
     Resized();
 }
 
+Window::Fit Window::fitFor(QSize size) const {
+    const QSize fit = fittingSize(size);
+    // What the layout needs: a resizable window works down to its minimum
+    // size, any other only at its own.
+    const QSize need = resizable_ ? minSize_.boundedTo(size) : size;
+    if (fit.width() >= need.width() && fit.height() >= need.height())
+        return {fit, fit, need};
+    // The scroll bars of the axes that scroll take room from the view, and
+    // may make the other axis scroll too; the window grows by them where
+    // the screen has the room.
+    Fit f{fit, size, need, true};
+    scrollBars(f, fit);
+    for (int pass = 0; pass < 2; ++pass) {
+        f.view = fittingSize(size + barsOf(f));
+        scrollBars(f, f.view);
+    }
+    f.content = resizable_ ? (f.view - barsOf(f)).expandedTo(need) : size;
+    return f;
+}
+
+QSize Window::barsOf(const Fit& fit) const {
+    const int bar = frame_qt_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, frame_qt_);
+    return QSize(fit.down ? bar : 0, fit.across ? bar : 0);
+}
+
+void Window::scrollBars(Fit& fit, QSize room) const {
+    fit.across = fit.across || fit.floor.width() > room.width();
+    fit.down = fit.down || fit.floor.height() > room.height();
+    const QSize port = room - barsOf(fit);
+    fit.across = fit.across || fit.floor.width() > port.width();
+    fit.down = fit.down || fit.floor.height() > port.height();
+}
+
+void Window::setScrolling(const Fit& fit) {
+    // The frame lays out a new area at the next turn of the event loop; it
+    // takes the old one's place at once, for the window's place is its own.
+    const QPoint at = contentArea()->pos();
+    if (fit.scrolls) {
+        if (!scroller_) {
+            auto* scroller = new QtScroller(this);
+            scroller->setFrameShape(QFrame::NoFrame);
+            // The window sizes the content itself, as the view allows.
+            scroller->setWidgetResizable(false);
+            frame_qt_->takeCentralWidget();
+            scroller->setWidget(content_);
+            frame_qt_->setCentralWidget(scroller);
+            scroller_ = scroller;
+        }
+        floor_ = fit.floor;
+        scroller_->setHorizontalScrollBarPolicy(fit.across ? Qt::ScrollBarAlwaysOn
+                                                           : Qt::ScrollBarAlwaysOff);
+        scroller_->setVerticalScrollBarPolicy(fit.down ? Qt::ScrollBarAlwaysOn
+                                                       : Qt::ScrollBarAlwaysOff);
+        content_->resize(clampToQt(fit.content));
+        scroller_->setGeometry(QRect(at, clampToQt(fit.view)));
+        return;
+    }
+    if (!scroller_)
+        return;
+    scroller_->disown();
+    scroller_->takeWidget();
+    content_->setAutoFillBackground(false);
+    // The frame lets the view go.
+    frame_qt_->setCentralWidget(content_);
+    scroller_ = nullptr;
+    content_->setGeometry(QRect(at, clampToQt(fit.content)));
+    content_->show();
+}
+
+void Window::viewResized() {
+    if (settingSize_ || !frame_qt_->isVisible() || !scroller_ || scroller_->size() == view_)
+        return;
+    // The user's resizing of a window whose content scrolls: the scroll
+    // bars as the new view needs them, and a resizable window's content as
+    // large as the view shows, down to what its layout needs.
+    Fit f{scroller_->size(), size_, floor_, true};
+    scrollBars(f, f.view);
+    if (resizable_)
+        f.content = (f.view - barsOf(f)).expandedTo(floor_);
+    view_ = f.view;
+    chrome_ = frame_qt_->size() - view_;
+    ++settingSize_;
+    setScrolling(f);
+    --settingSize_;
+    wanted_ = f.content;
+    if (f.content == size_)
+        return;
+    size_ = f.content;
+    layoutControls();
+    placeAttachedChildren();
+    Resized();
+}
+
 void Window::contentResized() {
     if (settingSize_ || !frame_qt_->isVisible() || content_->size() == size_)
         return;
-    size_ = content_->size();
-    chrome_ = frame_qt_->size() - content_->size();
+    // The user's resizing.
+    size_ = wanted_ = content_->size();
+    view_ = contentArea()->size();
+    chrome_ = frame_qt_->size() - contentArea()->size();
     ++settingSize_;
     applyConstraints();
     --settingSize_;
@@ -416,26 +546,37 @@ void Window::contentResized() {
 void Window::applyConstraints() {
     QMainWindow* f = frame_qt_;
     if (!resizable_) {
-        f->setMinimumSize(clampToQt(size_ + chrome_));
-        f->setMaximumSize(clampToQt(size_ + chrome_));
+        f->setMinimumSize(clampToQt(view_ + chrome_));
+        f->setMaximumSize(clampToQt(view_ + chrome_));
         return;
     }
     // A size set in code below the minimum (or above the maximum) stands: the
     // user may grow (shrink) the window from there but not undo the limit
-    // once past it.
-    const QSize lo = minSize_.boundedTo(size_);
-    const QSize hi = maxSize_.expandedTo(size_);
+    // once past it. A view that scrolls is smaller than its content.
+    const QSize lo = minSize_.boundedTo(view_);
+    const QSize hi = maxSize_.expandedTo(view_);
     f->setMinimumSize(clampToQt(lo + chrome_));
     f->setMaximumSize(clampToQt(hi + chrome_));
 }
 
 void Window::SetMinWidth(int w) {
     minSize_.setWidth(std::max(0, w));
-    applyConstraints();
+    minimumChanged();
 }
 
 void Window::SetMinHeight(int h) {
     minSize_.setHeight(std::max(0, h));
+    minimumChanged();
+}
+
+void Window::minimumChanged() {
+    // A window the screen made smaller than code asked keeps what its layout
+    // needs now, scrolling where the screen is too small for it.
+    if (frame_qt_->isVisible())
+        if (const Fit fit = fitFor(wanted_); fit.view != view_ || fit.content != size_) {
+            takeFit(fit);
+            return;
+        }
     applyConstraints();
 }
 
@@ -493,7 +634,7 @@ void Window::placeFirstTime() {
     }
     if (area.isEmpty())
         return;
-    const QSize outer = outerAt(QPoint(), size_).size();
+    const QSize outer = outerAt(QPoint(), view_).size();
     moveFrameTo(QPoint(area.left() + (area.width() - outer.width()) / 2,
                        area.top() + (area.height() - outer.height()) / 2));
 }
@@ -773,14 +914,14 @@ void Window::placeOnOpening() {
     // Taller or wider than the screen (a large layout on a small or scaled
     // screen, a frame learned only now): cut to the screen first, so that
     // placing it within the screen can succeed.
-    if (const QSize fit = fittingSize(size_); fit != size_)
-        resizeContent(fit);
+    if (const Fit fit = fitFor(wanted_); fit.view != view_ || fit.content != size_)
+        takeFit(fit);
     openedFrom_ = QPoint(Left(), Top());
     placedWith_ = frameMargins();
     if (keptBesideParent())
         placeAttached(true);
     else
-        keepOnScreen();
+        keepOnScreen(fittingSize(wanted_) != wanted_);
     openedTo_ = QPoint(Left(), Top());
 }
 
@@ -797,9 +938,12 @@ void Window::placeAgainWithOwnFrame() {
     placeOnOpening();
 }
 
-void Window::keepOnScreen() {
-    // A window nobody placed is the window manager's to place.
-    if (!positionSet_ && placement_ == PlacementDefault)
+void Window::keepOnScreen(bool cut) {
+    // A window nobody placed is the window manager's to place, unless it is
+    // cut to the screen: the window manager may not have told yet where it
+    // put it, nor keep it on the screen as it grows, and a window as large
+    // as the screen has but one place.
+    if (!cut && !positionSet_ && placement_ == PlacementDefault)
         return;
     const QRect area = ownerScreenArea();
     if (area.isEmpty())
@@ -831,7 +975,7 @@ QRect Window::outerAt(QPoint content, QSize size) const {
 }
 
 QRect Window::outerRect() const {
-    return outerAt(QPoint(Left(), Top()), size_);
+    return outerAt(QPoint(Left(), Top()), view_);
 }
 
 void Window::moveFrameTo(QPoint p) {
@@ -962,9 +1106,9 @@ Window::Grown Window::grown(QPoint wanted, QSize size) const {
         const int shift = std::max(0, std::min(past, room));
         return {at - shift, taken + shift};
     };
-    const Axis x = along(wanted.x(), growthTaken_.x(), size_.width(), size.width(), now.right(),
+    const Axis x = along(wanted.x(), growthTaken_.x(), view_.width(), size.width(), now.right(),
                          next.left(), next.right(), area.left(), area.right());
-    const Axis y = along(wanted.y(), growthTaken_.y(), size_.height(), size.height(), now.bottom(),
+    const Axis y = along(wanted.y(), growthTaken_.y(), view_.height(), size.height(), now.bottom(),
                          next.top(), next.bottom(), area.top(), area.bottom());
     g.at = QPoint(x.at, y.at);
     g.taken = QPoint(x.taken, y.taken);

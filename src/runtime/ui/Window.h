@@ -82,6 +82,14 @@ class MenuItem;
 // own frame is known. A place set in code is the content's: the frame goes
 // around it.
 //
+// Too large for its screen: the window never ends past the screen. Where
+// the screen is too small for what its layout needs (a resizable window's
+// minimum size, any other window's size), the content keeps that size and
+// scrolls within the window, so that every control can still be reached;
+// a resizable window takes less than its size, down to its minimum, before
+// it scrolls. Width and Height are the content's; the window's place
+// (Left, Top) is that of the area it is seen through.
+//
 // SetBounds is the way to open a window at saved bounds, shown already or
 // not: size and place are set as one, and the window is moved onto the
 // screen only where the saved bounds do not fit.
@@ -242,6 +250,7 @@ private:
     friend class Control;
     class QtFrame;
     class QtContent;
+    class QtScroller;
 
     void registerControl(Control* c);
     void unregisterControl(Control* c);
@@ -250,8 +259,34 @@ private:
     // The content's new size; a shown window goes to `at`, else where
     // growing takes it.
     void resizeContent(const QSize& size, std::optional<QPoint> at = std::nullopt);
+    // What a shown window asked for `size` takes on its screen: the area
+    // the content is seen through, the content's size, what its layout
+    // needs, and whether it scrolls there and along which axes (see above).
+    struct Fit {
+        QSize view;
+        QSize content;
+        QSize floor;
+        bool scrolls = false;
+        bool across = false;
+        bool down = false;
+    };
+    Fit fitFor(QSize size) const;
+    // The room the scroll bars `fit` shows take from its view; the bars a
+    // view of `room` needs for what `fit`'s layout needs.
+    QSize barsOf(const Fit& fit) const;
+    void scrollBars(Fit& fit, QSize room) const;
+    // Gives the window `fit` (as resizeContent does a size).
+    void takeFit(const Fit& fit, std::optional<QPoint> at = std::nullopt);
+    // Shows the content through a scrolling view where `fit` scrolls, the
+    // content at least `fit.content` there, else as the frame's own area.
+    void setScrolling(const Fit& fit);
+    // The frame's area below its menu bar and toolbars: the content, or the
+    // view it scrolls in.
+    QWidget* contentArea() const;
+    void minimumChanged();
     void moveContentTo(const QPoint& p);
     void contentResized();
+    void viewResized();
     void frameMoved();
     void activated(bool active);
     bool windowKey(int qtKey);
@@ -264,7 +299,9 @@ private:
     // Placed on opening with a frame taken for the window's own: placed
     // again with its own.
     void placeAgainWithOwnFrame();
-    void keepOnScreen();
+    // Moves a window whose place does not fit onto the screen; also one
+    // the window manager was to place, where the screen has cut it.
+    void keepOnScreen(bool cut);
     QRect ownerScreenArea() const;
     // `size` for the content, less what would take the whole frame past the
     // height or width of the screen's area: a window never ends past its
@@ -305,6 +342,15 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<Control*> controls_;
     QSize size_;
+    // The size of the content's area in the frame: the content's own,
+    // unless it scrolls.
+    QSize view_;
+    // The content's size as code or the user last gave it, which the screen
+    // may have cut.
+    QSize wanted_;
+    QtScroller* scroller_ = nullptr;
+    // What the layout needs while the content scrolls.
+    QSize floor_;
     QSize chrome_;
     QPoint cachedOffset_;
     QSize minSize_{64, 64};

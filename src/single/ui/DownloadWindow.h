@@ -5,8 +5,10 @@
 #include "common/ui/URLField.h"
 #include "net/ItemFiles.h"
 #include "net/SoceGetWindowS.h"
+#include "net/SplitFolders.h"
 #include "runtime/Dictionary.h"
 #include "runtime/FolderItem.h"
+#include "runtime/OffThread.h"
 
 #include <array>
 #include <cstdint>
@@ -495,16 +497,26 @@ private:
     // The owner the current item's downloads work for: its own URL, before
     // the probe's redirects.
     OwnFile::Owner itemOwner() const;
-    // The current item's own segment folder (OwnFile::SegmentFolder) in
-    // p_SegmentDownloadFolder, and the window's hold on it until the item
-    // ends, across its restarts and its join.
+    // The current item's own segment folder, as its split's start decided it
+    // (splitFolders_), and the window's hold on it until the item ends,
+    // across its restarts and its join. Invalid before it is decided.
     rt::FolderItem segmentsFolder() const;
-    // The item's segments have begun in `segments`: that is their folder
-    // from now on, for every later start of a segment and for the join,
-    // whatever names come free meanwhile.
-    void decideSegments(const rt::FolderItem& segments);
     rt::FolderItem segmentsDecided_;
+    // The window holds the item's segment folder once it is there.
     void holdSegments();
+    // Which segment folder each item's split writes into: decided once at
+    // the split's start, before any segment starts, and asked by every
+    // later start of a segment, the join and the clean-up.
+    SplitFolders splitFolders_;
+    // The probe's answer goes on here once the same-name look through the
+    // name's numbered names (off the window's thread) has answered.
+    void probeLooked(const rt::FolderItem& folder, const std::string& fileName,
+                     const std::string& url, bool split, const OwnFile::Look& look);
+    // The split's segment folder is decided: the five segments start, one
+    // a turn of the event loop (startSegmentFrom).
+    void startSegments(const rt::FolderItem& segments);
+    void startSegmentFrom(int i, unsigned serial);
+    rt::OffThread looks_;
     // The item whose probe followed a redirect and wrote its target into the
     // URL field: the URL the field held before (the one the item's own
     // settings belong to) and the target.

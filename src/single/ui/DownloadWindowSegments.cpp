@@ -65,6 +65,7 @@ public:
                               myglobal::MG_textconUni(url_), fileName_, "");
             // Failed for good: the item holds its names no more.
             w.files_.Ended(stageIndex_, true);
+            w.splitFolders_.Forget(stageIndex_);
             if (!current())
                 return;
             w.itemFailed();
@@ -73,10 +74,10 @@ public:
             // The file is logged where it stays: beside the old one when that
             // could not be replaced.
             const rt::FolderItem placed = WriteAside::Replace(replaceTarget_, joined, {});
-            OwnFile::Settle(folder_, owner_.key, owner_.holder, placed, forName_);
             // Completed: the item holds its names no more, its segment
             // folder's among them, so the next split of that name has it.
             w.files_.Ended(stageIndex_, false);
+            w.splitFolders_.Forget(stageIndex_);
             const std::string name = placed.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));
@@ -87,11 +88,24 @@ public:
                     w.EditField1().SetReadOnly(false);
                     w.EditField1().SetURL("");
                 }
+                w.splitFolders_.Settle(folder_, owner_, placed, forName_, [] {});
                 return;
             }
             // The join takes a free name when the file is there already.
             w.StaticText5().SetText(name);
-            break;
+            // What else the item left under its name goes before the queue
+            // goes on; the look for it runs off the window's thread. A stop
+            // meanwhile finds the item done, as one right after the move.
+            w.splitFolders_.Settle(folder_, owner_, placed, forName_,
+                                   [&w, serial = serial_, stageIndex = stageIndex_] {
+                                       if (serial == w.itemSerial_) {
+                                           w.MP_SegmentJointAllComplete();
+                                       } else if (w.p_StageIndex == stageIndex) {
+                                           w.EditField1().SetReadOnly(false);
+                                           w.EditField1().SetURL("");
+                                       }
+                                   });
+            return;
         }
         }
         w.MP_SegmentJointAllComplete();
@@ -220,6 +234,12 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     const std::string url = EditField1().URL();
     if (!p_DownloadFolder.IsValid() || url.empty() || i < 0 || i > 4)
         return;
+    // Every start of a segment goes into the folder decided at the split's
+    // start; without one it would choose a folder of its own.
+    if (!segmentsDecided_.IsValid()) {
+        abandonSplitItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""));
+        return;
+    }
     p_SegmentStart[i] = start;
     const prefa& pref = *myglobal::Pref;
     const DownloadWindowItem item(*p_ListInfo, p_StageIndex, pref);
@@ -298,7 +318,7 @@ void DownloadWindow::SpeedDownloadSocket1_I_DownloadStart(int i, double resumedF
                                                           const rt::FolderItem& folder) {
     ProgressBar2(i)->SetVisible(true);
     p_SegmentDownloadFolder = folder;
-    decideSegments(SpeedDownloadSocket1(i)->DownloadItem.Parent());
+    holdSegments();
     p_SpeedResumeSize[i] = resumedFrom;
     p_AllSpeedResumeSize = 0;
     for (double resumed : p_SpeedResumeSize)
@@ -309,10 +329,9 @@ void DownloadWindow::SpeedcurlShell_DownloadStart(int i, const rt::FolderItem& f
     ProgressBar2(i)->SetVisible(true);
     ProgressBar1().SetVisible(true);
     // Both engines record where the segment folder lies, so a curl split
-    // download is joined like a socket one. The shell makes its segment
-    // folder right after this: the one the item's would be now.
+    // download is joined like a socket one.
     p_SegmentDownloadFolder = folder;
-    decideSegments(segmentsFolder());
+    holdSegments();
     // A segment continued from its file counts the bytes it held, as the
     // segment socket's do.
     p_SpeedResumeSize[i] = SpeedcurlShell(i)->SegmentHeld();
@@ -418,19 +437,30 @@ void DownloadWindow::MP_SegmentError(int i, int code, const std::string& url,
 }
 
 rt::FolderItem DownloadWindow::segmentsFolder() const {
-    if (segmentsDecided_.IsValid())
-        return segmentsDecided_;
-    if (!p_SegmentDownloadFolder.IsValid())
-        return {};
-    const OwnFile::Owner owner = itemOwner();
-    return OwnFile::SegmentFolder(p_SegmentDownloadFolder, p_SegmentDownloadFolder, p_FileName,
-                                  owner.key, owner.holder, false);
+    return segmentsDecided_;
 }
 
-void DownloadWindow::decideSegments(const rt::FolderItem& segments) {
-    if (!segmentsDecided_.IsValid() && segments.IsValid())
-        segmentsDecided_ = segments;
+void DownloadWindow::startSegments(const rt::FolderItem& segments) {
+    if (!segments.IsValid()) {
+        abandonItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""), p_FileName, "");
+        return;
+    }
+    segmentsDecided_ = segments;
     holdSegments();
+    // One segment a turn of the event loop: each start asks its folder and
+    // its file's notes (on a share, calls into another process each), and
+    // the window's thread is not held for all five at once.
+    const unsigned serial = itemSerial_;
+    looks_.Later([this, serial] { startSegmentFrom(0, serial); });
+}
+
+void DownloadWindow::startSegmentFrom(int i, unsigned serial) {
+    // A segment that failed at once, or a stop, may have ended the item.
+    if (serial != itemSerial_ || i > 4)
+        return;
+    MP_SegmentDownloadStart(i, SegmentPlan::For(p_FileSize).start[i]);
+    if (serial == itemSerial_ && i < 4)
+        looks_.Later([this, i, serial] { startSegmentFrom(i + 1, serial); });
 }
 
 void DownloadWindow::holdSegments() {

@@ -405,11 +405,33 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     }
     p_TargetFolder = folder;
     p_FileName = fileName;
+    // The probe has said what it came to say. Copies: the name and the URL
+    // are the probe's own, which its reset clears.
+    const std::string name = fileName, target = url;
+    probe.MP_Initialize();
     // The same-name decision is the engines' own (OwnFile), made on the
-    // folder they save into: the one decided here.
+    // folder they save into: the one decided here. What it looks at among
+    // the name's numbered names (on a share each look is a call into another
+    // process, and a name may have a thousand copies) is read off the
+    // window's thread; the decision on the few names found is made here once
+    // that look has answered, unless the item was stopped meanwhile.
+    const unsigned serial = itemSerial_;
+    looks_.Run<OwnFile::Look>(
+        [folder, name, key = itemOwner().key](const std::atomic<bool>& stop) {
+            return OwnFile::LookAt(folder, folder, name, key, &stop);
+        },
+        [this, serial, folder, name, target, split](OwnFile::Look look) {
+            if (serial == itemSerial_)
+                probeLooked(folder, name, target, split, look);
+        });
+}
+
+void DownloadWindow::probeLooked(const rt::FolderItem& folder, const std::string& fileName,
+                                 const std::string& url, bool split, const OwnFile::Look& look) {
+    const DownloadWindowItem item(*p_ListInfo, p_StageIndex, *myglobal::Pref);
     const OwnFile::Owner owner = itemOwner();
-    chosen_ =
-        OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder, item.SameFileName());
+    chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
+                              item.SameFileName(), &look);
     const OwnFile::Choice& choice = chosen_;
     const bool splitting = p_FileSize > SegmentPlan::kSplitAbove && split && p_bunkatuDL == 0;
     // Under policy 2 (or over a file of another version under policy 0) a
@@ -482,7 +504,6 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     }
     redirected_ = {p_StageIndex, settingsURL(EditField1().URL()), url};
     EditField1().SetURL(url);
-    probe.MP_Initialize();
 
     if (oneConnection || !splitting) {
         MP_SigleDownloadStart(false, CheckBox2().Value());
@@ -490,20 +511,15 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     }
     // The join moves the file to the first free one of its name and the
     // numbered names: with none left, the item fails now with that cause
-    // rather than after every segment is fetched.
-    if (!FileJointThread::FreeName(folder, p_FileName).IsValid()) {
+    // rather than after every segment is fetched. The numbered names the
+    // look found there are not asked again.
+    if (!FileClaims::FirstFree(folder, folder, p_FileName, true,
+                               look.made && p_FileName == look.name ? look.firstAbsent : 1)
+             .item.IsValid()) {
         abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""), p_FileName, "");
         return;
     }
     files_.JoinReplacing(p_StageIndex, replaces);
-    // A split of the item begun before (stopped, cut off by a restart) goes
-    // on with its segments in the folder they were begun in, though the file
-    // takes another name now: a folder of its own begun anew would leave
-    // those behind.
-    if (!segmentsDecided_.IsValid())
-        segmentsDecided_ = OwnFile::OwnSegmentFolder(
-            folder, chosen_.forName.empty() ? p_FileName : chosen_.forName, owner.key,
-            owner.holder);
     StaticText5().SetText(p_FileName);
     EditField1().SetReadOnly(true);
     if (item.Has(17))
@@ -517,13 +533,19 @@ void DownloadWindow::InfoDownloadSocket1_DownloadInfo(double size, const std::st
     const SegmentPlan plan = SegmentPlan::For(p_FileSize);
     for (int i = 0; i < 5; ++i)
         p_Segment[i] = plan.planned[i];
+    // The segment folder is decided before any segment starts, once: every
+    // segment, each restart of one and the join take that folder, whatever
+    // names come free or are taken meanwhile. A split of the item begun
+    // before (stopped, cut off by a restart) goes on with its segments in
+    // the folder they were begun in, though the file takes another name
+    // now: a folder of its own begun anew would leave those behind.
     const unsigned serial = itemSerial_;
-    for (int i = 0; i < 5; ++i) {
-        MP_SegmentDownloadStart(i, plan.start[i]);
-        // A segment that failed at once may have ended the item.
-        if (serial != itemSerial_)
-            return;
-    }
+    splitFolders_.Decide({p_StageIndex, owner, folder, p_FileName,
+                          chosen_.forName.empty() ? p_FileName : chosen_.forName},
+                         [this, serial](const rt::FolderItem& segments) {
+                             if (serial == itemSerial_)
+                                 startSegments(segments);
+                         });
 }
 
 // The probe's connection ended before any answer (the server closed or reset

@@ -716,6 +716,37 @@ TEST(ProgressBar, MaximumZeroIsBusyAndValuesAreClamped) {
     EXPECT_EQ(bar.Value(), 150);
 }
 
+// A bar on screen paints a run's many reports at a pace, not one paint a
+// report, and ends showing the last of them.
+TEST(ProgressBar, OnScreenPaintsItsReportsAtAPace) {
+    rt::Window w;
+    rt::ProgressBar bar(w, 0, 0, 300, 12);
+    QWidget* widget = bar.widget();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } count;
+    widget->installEventFilter(&count);
+    w.Show();
+    ASSERT_TRUE(bm::test::spinUntil([&] { return count.paints > 0; })) << "never painted";
+    bar.SetMaximum(1000);
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] { return static_cast<QProgressBar*>(widget)->maximum() == 1000; }));
+    count.paints = 0;
+    for (int v = 1; v <= 1000; ++v)
+        bar.SetValue(v);
+    EXPECT_LE(count.paints, 2) << "painted inside the reports";
+    ASSERT_TRUE(bm::test::spinUntil(
+        [&] { return static_cast<QProgressBar*>(widget)->value() == 1000; }))
+        << "the last report never shown";
+    EXPECT_EQ(static_cast<QProgressBar*>(widget)->maximum(), 1000);
+    widget->removeEventFilter(&count);
+}
+
 TEST(ProgressWheel, SpinsOnlyWhileShown) {
     rt::Window w;
     rt::ChasingArrows arrows(w, 0, 0, 16, 16);

@@ -17,6 +17,7 @@
 //   click-row    SCOPE LIST ROW     click on a row of a list in sight
 //   rows         SCOPE LIST         the row count
 //   row          SCOPE LIST ROW     the row's first cell
+//   cell         SCOPE LIST ROW COL the row's cell in that column
 //   tab          SCOPE NAME INDEX   show a tab of a tab panel (a click on it)
 //   set          SCOPE NAME TEXT    a text field's text, where one can type
 //   text         SCOPE NAME         a field's, label's or button's text
@@ -383,6 +384,12 @@ private:
         const QModelIndex index = view->model()->index(row, 0);
         if (verb == "row")
             return answer(true, index.data().toString());
+        if (verb == "cell") {
+            const int column = f.value(4).toInt();
+            if (column < 0 || column >= view->model()->columnCount())
+                return answer(false, "no column " + f.value(4));
+            return answer(true, view->model()->index(row, column).data().toString());
+        }
         if (verb == "click-row" || verb == "dclick") {
             if (!view->isVisible())
                 return answer(false, "the list is hidden");

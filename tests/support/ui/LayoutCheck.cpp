@@ -17,6 +17,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -24,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyleOptionButton>
@@ -333,6 +335,25 @@ void checkGroupTitle(std::vector<std::string>& out, const Item& item, const QWid
     }
 }
 
+// A content larger than the view the window shows it through (a screen too
+// small for the window): a person reaches all of it only where a scroll bar
+// on screen moves the view across the whole of it.
+void checkScrolledView(std::vector<std::string>& out, const QWidget* content) {
+    QWidget* port = content->parentWidget();
+    auto* area = port ? qobject_cast<QAbstractScrollArea*>(port->parentWidget()) : nullptr;
+    if (!area || area->viewport() != port)
+        return;
+    auto reach = [&](const char* axis, const QScrollBar* bar, int length, int shown) {
+        const int hidden = length - shown;
+        if (hidden > 0 && (!bar->isVisibleTo(area) || bar->maximum() - bar->minimum() < hidden))
+            out.push_back(std::string("the window shows ") + std::to_string(shown) + " of the " +
+                          std::to_string(length) + " pixels of its content " + axis +
+                          " and cannot be scrolled to the rest");
+    };
+    reach("across", area->horizontalScrollBar(), content->width(), port->width());
+    reach("down", area->verticalScrollBar(), content->height(), port->height());
+}
+
 // The widget of the control (it or one inside it that is no control of
 // its own) that takes the focus from the Tab key, or nullptr.
 QWidget* tabStopOf(QWidget* w, rt::Control* c) {
@@ -418,6 +439,7 @@ std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRu
     for (const Item& item : items)
         checkText(out, item);
     checkToolbar(out, content->window());
+    checkScrolledView(out, content);
     return out;
 }
 

@@ -29,9 +29,10 @@ struct LayoutRules {
 // not checked); two visible controls overlapping that the rules do not
 // let share their place; a caption, label, tab or popup row that its control
 // cannot show whole at the control's font; a picture button without its
-// picture; a control laid out wholly past the edge that the Tab key still
-// stops at (a key would then act on what nobody sees). Controls are named by
-// their Name (and index in a control array).
+// picture; a content the window shows through a smaller view that cannot be
+// scrolled across all of it; a control laid out wholly past the edge that the
+// Tab key still stops at (a key would then act on what nobody sees). Controls
+// are named by their Name (and index in a control array).
 std::vector<std::string> LayoutProblems(const rt::Window& window, const LayoutRules& rules = {});
 
 // The window at its design size and then, when the user can resize it, at
