@@ -53,7 +53,7 @@ bool MQueue::MP_AddDownloadItem(const std::string& url, const std::string& refer
     rec.Set(ListInfoRecord::URL, u);
     rec.Set(ListInfoRecord::StatusText, kWaitingText);
     rec.Set(ListInfoRecord::Index, index);
-    rec.Set(ListInfoRecord::Status, std::string(ListInfoRecord::kWaiting));
+    SetStatus(index, ListInfoRecord::kWaiting, rows_.ListCount() - 1);
     if (!referer.empty())
         rec.Set(ListInfoRecord::Referer, referer);
     if (!saveName.empty())
@@ -93,17 +93,172 @@ int MQueue::RowOfIndex(double index) const {
     if (index >= 0 && index < 1e15 && std::floor(index) == index)
         want = ListInfoRecord::IndexText(index);
     const bool byText = plainDigits(want);
+    const auto matches = [&](const std::string& cell) {
+        return byText && plainDigits(cell) ? cell == want : rt::Val(cell) == index;
+    };
+    // A row found before is still the first that matches while no row was
+    // put in above it (RowsInserted forgets it then) and its cell holds the
+    // same INDEX.
+    for (auto it = found_.rbegin(); it != found_.rend(); ++it)
+        if (matches(it->first) && rows_.Cell(it->second, kIndexColumn) == it->first)
+            return it->second;
     const int count = rows_.ListCount();
     for (int row = 0; row < count; ++row) {
-        const std::string cell = rows_.Cell(row, kIndexColumn);
-        if (byText && plainDigits(cell)) {
-            if (cell == want)
-                return row;
-        } else if (rt::Val(cell) == index) {
+        std::string cell = rows_.Cell(row, kIndexColumn);
+        if (matches(cell)) {
+            remember(std::move(cell), row);
             return row;
         }
     }
     return -1;
+}
+
+void MQueue::remember(std::string index, int row) const {
+    // A few more than the slots, so that every slot's item stays found.
+    constexpr std::size_t kRemembered = 16;
+    std::erase_if(found_, [&](const auto& f) { return f.second == row || f.first == index; });
+    if (found_.size() >= kRemembered)
+        found_.erase(found_.begin());
+    found_.emplace_back(std::move(index), row);
+}
+
+// --- row states ----------------------------------------------------------------
+
+namespace {
+
+bool working(std::string_view code) {
+    return code == ListInfoRecord::kWaiting || code == ListInfoRecord::kDownloading ||
+           code == ListInfoRecord::kRetryWait || code == ListInfoRecord::kTranslating;
+}
+
+} // namespace
+
+MQueue::RowState MQueue::stateOf(int row, bool withMark) const {
+    const std::string index = rows_.Cell(row, kIndexColumn);
+    const rt::Dictionary& records = state_.p_ListInfo;
+    RowState out;
+    const std::string key = ListInfoRecord::Key(index, ListInfoRecord::Status);
+    out.hasCode = records.HasKey(key);
+    if (out.hasCode)
+        out.code = records.Value(key);
+    if (withMark) {
+        const std::string mark = ListInfoRecord::Key(index, ListInfoRecord::RetryTimerMark);
+        out.marked = records.HasKey(mark);
+        if (out.marked)
+            out.mark = records.Value(mark);
+    }
+    return out;
+}
+
+bool MQueue::holds(int row, const std::string& index) const {
+    return row >= 0 && row < rows_.ListCount() && rows_.Cell(row, kIndexColumn) == index;
+}
+
+void MQueue::SetStatus(const std::string& index, std::string_view code, int row) {
+    std::string& value = state_.p_ListInfo[ListInfoRecord::Key(index, ListInfoRecord::Status)];
+    const std::string was = std::exchange(value, std::string(code));
+    // Only a row that becomes one of a kind can be one above its mark; one
+    // that goes from one kind of work to another, or ends, stays where the
+    // marks can see it.
+    const int at = holds(row, index) ? row : -1;
+    // The row an item starts from is the first that holds its INDEX (an
+    // earlier one would share its record, and so its status): the reports
+    // of its transfer find it there without a walk.
+    if (code == ListInfoRecord::kDownloading && at >= 0)
+        remember(index, at);
+    if (code == ListInfoRecord::kWaiting && was != ListInfoRecord::kWaiting)
+        marks_.Lower(MQueueMarks::Waiting, at);
+    const auto holdsBack = [](std::string_view c) {
+        return c == ListInfoRecord::kWaiting || c == ListInfoRecord::kRetryWait;
+    };
+    if (holdsBack(code) && !holdsBack(was))
+        marks_.Lower(MQueueMarks::WaitingOrRetry, at);
+    if (working(code) && !working(was))
+        marks_.Lower(MQueueMarks::Unfinished, at);
+}
+
+void MQueue::RowsInserted(int row, int count) {
+    marks_.Inserted(row, count);
+    if (count > 0)
+        std::erase_if(found_, [row](const auto& f) { return f.second >= row; });
+}
+
+void MQueue::RowsRemoved(int row, int count) {
+    marks_.Removed(row, count);
+    if (count <= 0)
+        return;
+    std::erase_if(
+        found_, [row, count](const auto& f) { return f.second >= row && f.second < row + count; });
+    for (auto& f : found_)
+        if (f.second >= row + count)
+            f.second -= count;
+}
+
+void MQueue::RowsReordered() {
+    marks_.Reordered();
+    found_.clear();
+}
+
+int MQueue::FirstToStart(bool retryHoldsBack) {
+    const MQueueMarks::Kind kind =
+        retryHoldsBack ? MQueueMarks::WaitingOrRetry : MQueueMarks::Waiting;
+    for (int row = marks_.From(kind), n = rows_.ListCount(); row < n; ++row) {
+        const std::string code = stateOf(row, false).code;
+        if (code == ListInfoRecord::kWaiting)
+            return row;
+        marks_.Passed(MQueueMarks::Waiting, row);
+        if (code == ListInfoRecord::kRetryWait) {
+            if (retryHoldsBack)
+                return row;
+        } else {
+            marks_.Passed(MQueueMarks::WaitingOrRetry, row);
+        }
+    }
+    return -1;
+}
+
+int MQueue::FirstToArm() {
+    for (int row = marks_.From(MQueueMarks::WaitingOrRetry), n = rows_.ListCount(); row < n;
+         ++row) {
+        const RowState state = stateOf(row, true);
+        if (state.code == ListInfoRecord::kRetryWait) {
+            if (!state.marked || state.mark == "0")
+                return row;
+            continue;
+        }
+        if (state.code != ListInfoRecord::kWaiting) {
+            marks_.Passed(MQueueMarks::Waiting, row);
+            marks_.Passed(MQueueMarks::WaitingOrRetry, row);
+        }
+    }
+    return -1;
+}
+
+template <typename Found> bool MQueue::anyUnfinishedRow(Found found) {
+    for (int row = marks_.From(MQueueMarks::Unfinished), n = rows_.ListCount(); row < n; ++row) {
+        const RowState state = stateOf(row, true);
+        if (found(state))
+            return true;
+        if (!working(state.code) && !state.marked)
+            marks_.Passed(MQueueMarks::Unfinished, row);
+    }
+    return false;
+}
+
+bool MQueue::WorkPending() {
+    return anyUnfinishedRow([](const RowState& row) {
+        return row.mark == "1" || row.code == ListInfoRecord::kDownloading ||
+               row.code == ListInfoRecord::kTranslating;
+    });
+}
+
+bool MQueue::AnyLeft() {
+    return anyUnfinishedRow(
+        [](const RowState& row) { return row.hasCode && (working(row.code) || row.marked); });
+}
+
+bool MQueue::AnyUnfinished() {
+    return anyUnfinishedRow([](const RowState& row) { return working(row.code); });
 }
 
 std::string MQueue::statusOf(int row) const {
@@ -258,7 +413,7 @@ bool MQueue::initialize(int row) {
         return false;
     rows_.SetCell(row, kStatusColumn, kWaitingText);
     ListInfoRecord rec(state_.p_ListInfo, rows_.Cell(row, kIndexColumn));
-    rec.Set(ListInfoRecord::Status, std::string(ListInfoRecord::kWaiting));
+    SetStatus(rec.IndexText(), ListInfoRecord::kWaiting, row);
     if (rec.Has(ListInfoRecord::RetryCount))
         rec.Set(ListInfoRecord::RetryCount, "0");
     if (rec.Has(ListInfoRecord::RetryTimerMark))

@@ -1,5 +1,9 @@
 #pragma once
+#include "multi/MQueueMarks.h"
+
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class MQueueOwner;
@@ -19,6 +23,12 @@ class TextInputStream;
 // MQueueOwner. Everything runs on the
 // event loop or on a cooperative thread of the window; loops over rows, lines
 // and keys yield after each step, so every step judges its row afresh.
+//
+// The queue owns its rows' states: every status (#4) of the window's items
+// is written through SetStatus, and the rows' owner tells it of every change
+// of the rows (RowsInserted, RowsRemoved, RowsReordered), so that the rows
+// the dispatcher and the queue-end watch look for are found without walking
+// the finished ones again (MQueueMarks).
 class MQueue {
 public:
     MQueue(MultiWindowState& state, MQueueRows& rows, MQueueOwner& owner);
@@ -40,7 +50,37 @@ public:
     void RaiseLabelCount(double restoredIndex);
 
     // The row whose INDEX (column 3) has the number value index; -1 if none.
+    // The rows it found last are remembered while no row is put in above
+    // them, so that a slot's item is found again without a walk.
     int RowOfIndex(double index) const;
+
+    // --- row states --------------------------------------------------------
+
+    // Writes the item's status code (#4). `row` is the item's row where the
+    // caller knows it, else -1.
+    void SetStatus(const std::string& index, std::string_view code, int row);
+    // The rows changed under their cells (see rt::Listbox): the rows' owner
+    // tells the queue of every such change, whoever made it.
+    void RowsInserted(int row, int count);
+    void RowsRemoved(int row, int count);
+    void RowsReordered();
+
+    // What the dispatcher and the queue-end watch look for, each as a walk
+    // from the top would find it now:
+    // the first row waiting ("0"), or with `retryHoldsBack` the first row
+    // waiting or waiting for a retry ("2"); -1 when there is none.
+    int FirstToStart(bool retryHoldsBack);
+    // The first row waiting for a retry without a retry timer armed (#6
+    // absent or "0"); -1 when there is none.
+    int FirstToArm();
+    // Whether a row downloads or converts ("1", "6") or has a retry timer
+    // armed (#6 "1").
+    bool WorkPending();
+    // Whether a row with a status has one that is not over ("0", "1", "2",
+    // "6") or a retry mark (#6).
+    bool AnyLeft();
+    // Whether a row is waiting, downloading, retrying or converting.
+    bool AnyUnfinished();
 
     // --- intake --------------------------------------------------------------
 
@@ -121,7 +161,27 @@ private:
     // Status back to waiting; returns whether the row changed.
     bool initialize(int row);
 
+    // What the walks read of a row's record: its status code (#4) and, with
+    // `withMark`, its retry mark (#6).
+    struct RowState {
+        bool hasCode = false;
+        std::string code;
+        bool marked = false;
+        std::string mark;
+    };
+    RowState stateOf(int row, bool withMark) const;
+    // Whether `row` still holds the item `index`, by the rule RowOfIndex finds
+    // it by.
+    bool holds(int row, const std::string& index) const;
+    // `row` holds the item `index` and is the first that does.
+    void remember(std::string index, int row) const;
+    // The walk from the top that the last kinds of rows are looked for by.
+    template <typename Found> bool anyUnfinishedRow(Found found);
+
     MultiWindowState& state_;
     MQueueRows& rows_;
     MQueueOwner& owner_;
+    MQueueMarks marks_;
+    // INDEX texts and the rows RowOfIndex found them in, the newest last.
+    mutable std::vector<std::pair<std::string, int>> found_;
 };

@@ -6,7 +6,10 @@
 // them: rows count from 0 at the top; column 0 the URL, 1 the size text, 2
 // the status text, 3 the INDEX (hidden). The window implements it over its
 // list box; a test over a vector. Reading a row that does not exist gives ""
-// (or false); writing to one does nothing.
+// (or false); writing to one does nothing. The rows' owner tells the queue
+// of every row put in, taken out or moved, whoever did it (MQueue::
+// RowsInserted, RowsRemoved, RowsReordered); an INDEX cell is never written
+// again once its row is made.
 class MQueueRows {
 public:
     virtual ~MQueueRows() = default;

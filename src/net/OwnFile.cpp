@@ -77,8 +77,17 @@ constexpr int kFreeRun = 32;
 // named); one stat, nothing else asked.
 bool there(const rt::FolderItem& folder, const std::string& name) {
     const std::string clean = NameSafety::CleanName(name);
+    if (clean.empty())
+        return false;
+    // Joined as text (a cleaned name holds no "/"): a start and an end ask
+    // this of a few hundred names, and a path object's parsing of each
+    // costs more than the look itself.
+    std::string path = folder.Path().native();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += clean;
     struct stat st {};
-    return !clean.empty() && ::lstat((folder.Path() / clean).c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool stopped(const std::atomic<bool>* stop) {

@@ -334,7 +334,7 @@ void SoceGetThread::stageRan(const std::string& result, const std::string& fileN
                     info[key + "7"] = referer;
                 if (!cookieText.empty())
                     info[key + "15"] = cookieText;
-                info[key + "4"] = "1";
+                m->SetItemStatus(p_IndexLabel, "1");
                 m->MP_ListStatus();
                 if (ownerGone())
                     return;

@@ -14,6 +14,11 @@ public:
                                     const std::string& container, bool headerCheck,
                                     const std::string& formText, const std::string& indexLabel,
                                     int slot) = 0;
+    // Writes the item's status code (field #4); the window writes it
+    // through the one owner of its rows' states.
+    virtual void SetItemStatus(const std::string& index, const std::string& code) {
+        ListInfo()[index + "#4"] = code;
+    }
     // Rewrites the status column of every queue row from its field #4.
     virtual void MP_ListStatus() = 0;
     // Sets up and starts the downloader of `slot` for url, the item `index`.

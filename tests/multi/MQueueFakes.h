@@ -4,6 +4,7 @@
 #include "multi/MQueueRows.h"
 #include "multi/MultiWindowState.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +20,16 @@ public:
     };
     std::vector<Row> rows;
     int alignCalls = 0;
+    // Told of the rows put in and taken out, as the window's list tells it.
+    MQueue* queue = nullptr;
+    // How many times a row's INDEX (column 3) was read: the length of the
+    // queue's walks.
+    mutable int indexReads = 0;
 
     int ListCount() const override { return static_cast<int>(rows.size()); }
     std::string Cell(int row, int column) const override {
+        if (column == 3)
+            ++indexReads;
         return valid(row) && column < 4 ? rows[row].cells[column] : std::string();
     }
     void SetCell(int row, int column, const std::string& text) override {
@@ -32,12 +40,30 @@ public:
         Row r{cells, false};
         r.cells.resize(4);
         rows.push_back(r);
+        if (queue)
+            queue->RowsInserted(ListCount() - 1, 1);
+    }
+    // A row put in at `row` (the window's list can; the queue itself only
+    // appends), told as the list tells it.
+    void InsertRow(int row, const Row& r) {
+        row = std::clamp(row, 0, ListCount());
+        rows.insert(rows.begin() + row, r);
+        if (queue)
+            queue->RowsInserted(row, 1);
     }
     void RemoveRow(int row) override {
-        if (valid(row))
-            rows.erase(rows.begin() + row);
+        if (!valid(row))
+            return;
+        rows.erase(rows.begin() + row);
+        if (queue)
+            queue->RowsRemoved(row, 1);
     }
-    void DeleteAllRows() override { rows.clear(); }
+    void DeleteAllRows() override {
+        const int count = ListCount();
+        rows.clear();
+        if (queue && count > 0)
+            queue->RowsRemoved(0, count);
+    }
     bool Selected(int row) const override { return valid(row) && rows[row].selected; }
     void SetSelected(int row, bool selected) override {
         if (valid(row))

@@ -270,9 +270,8 @@ std::string LogWindow::MP_zeroset(std::int32_t n) const {
 void LogWindow::AppendErrorLine(const std::string& line) {
     EditField1_->AppendText(line);
     // The last line at the top as far as the scroll range goes: the area
-    // shows its end.
-    const std::string text = EditField1_->Text();
-    EditField1_->SetScrollPosition(static_cast<int>(std::count(text.begin(), text.end(), '\r')));
+    // shows its end. Neither reads the whole text, which grows with the run.
+    EditField1_->SetScrollPosition(EditField1_->LineCount() - 1);
 }
 
 void LogWindow::ScrollHistoryToEnd() {

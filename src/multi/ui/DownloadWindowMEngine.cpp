@@ -97,7 +97,7 @@ void DownloadWindowM::MP_DownloadStartfirst() {
         const std::string status = item.Get(Field::Status);
         if (status == ListInfoRecord::kFailed || status == ListInfoRecord::kStopped) {
             ListBox1().SetCell(r, 2, "待機");
-            item.Set(Field::Status, std::string(ListInfoRecord::kWaiting));
+            queue_.SetStatus(item.IndexText(), ListInfoRecord::kWaiting, r);
         }
         item.Set(Field::RetryCount, "0");
         rt::yieldToLoop();
@@ -162,8 +162,8 @@ void DownloadWindowM::MP_AllStop(bool finished) {
             status == ListInfoRecord::kDownloading || status == ListInfoRecord::kTranslating;
         if (wasWorking || status == ListInfoRecord::kRetryWait) {
             ListBox1().SetCell(r, 2, wasWorking ? "待機" : "エラー");
-            item.Set(Field::Status,
-                     std::string(wasWorking ? ListInfoRecord::kWaiting : ListInfoRecord::kFailed));
+            queue_.SetStatus(item.IndexText(),
+                             wasWorking ? ListInfoRecord::kWaiting : ListInfoRecord::kFailed, r);
             if (item.Has(Field::RetryCount))
                 item.Set(Field::RetryCount, "0");
             if (item.Has(Field::RetryTimerMark))
@@ -259,7 +259,7 @@ void DownloadWindowM::PushButton2_Action(int slot) {
     if (row >= 0 && row < ListBox1().ListCount()) {
         ListInfoRecord item(p_ListInfo, ListBox1().Cell(row, 3));
         ListBox1().SetCell(row, 2, "中止");
-        item.Set(Field::Status, std::string(ListInfoRecord::kStopped));
+        queue_.SetStatus(item.IndexText(), ListInfoRecord::kStopped, row);
         item.Remove(Field::RetryTimerMark);
     }
     p_ListLabel[s] = 0;
@@ -272,24 +272,11 @@ void DownloadWindowM::PushButton2_Action(int slot) {
 }
 
 void DownloadWindowM::DLLoopTimer_Action() {
-    if (!p_DownloadStartCheck)
+    // A row waiting, working, retrying or converting, or with a retry mark,
+    // keeps the queue going; the queue finds one without walking every
+    // finished row again each second.
+    if (!p_DownloadStartCheck || queue_.AnyLeft())
         return;
-    SelListBox& list = ListBox1();
-    const int n = list.ListCount();
-    for (int r = 0; r < n; ++r) {
-        if (r >= list.ListCount())
-            return;
-        ListInfoRecord item(p_ListInfo, list.Cell(r, 3));
-        if (item.Has(Field::Status)) {
-            const std::string status = item.Get(Field::Status);
-            if (status == ListInfoRecord::kWaiting || status == ListInfoRecord::kRetryWait ||
-                status == ListInfoRecord::kDownloading || status == ListInfoRecord::kTranslating)
-                return;
-            if (item.Has(Field::RetryTimerMark))
-                return;
-        }
-        rt::yieldToLoop();
-    }
     p_AllDownloadComplete = true;
     MP_AllStop(true);
 }
@@ -363,138 +350,116 @@ void DownloadWindowM::MP_AllDownloadStart(int slot) {
         if (DLLoopTimer().Mode() != rt::Timer::ModeMultiple)
             DLLoopTimer().SetMode(rt::Timer::ModeMultiple);
         stage = 1;
-        // The list is walked row by row for every start: looked up once.
         SelListBox& list = ListBox1();
-        const int n = list.ListCount();
-        if (n == 0) {
+        if (list.ListCount() == 0) {
             MP_AllStop(false);
             stage = 5;
             return;
         }
-        for (int r = 0; r < n; ++r) {
-            if (r >= list.ListCount())
-                break;
-            if (!runGoesOn() || p_DLSocketWorkCheck[s])
-                return;
-            const std::string index = list.Cell(r, 3);
-            // An absent status and an empty one are alike here: neither is
-            // one to act on, so one lookup serves.
-            const std::string status = p_ListInfo.Value(ListInfoRecord::Key(index, Field::Status));
-            if (!status.empty()) {
-                ListInfoRecord item(p_ListInfo, index);
-                if (status == ListInfoRecord::kWaiting) {
-                    p_DLSocketWorkCheck[s] = true;
-                    p_ListLabel[s] = rt::Val(index);
-                    ListBox1().SetCell(r, 2, "DL中");
-                    item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
-                    PushButton1().SetCaption("中止");
-                    const std::string url = item.Get(Field::URL);
-                    if (!item.Has(Field::URL) || url.empty()) {
-                        failStart(slot, DownloadErrors::BadURL, url);
-                    } else if (pref() && pref()->URLTranslation == 1 &&
-                               pref()->URLTranslationTiming != 0) {
-                        item.Set(Field::Status, std::string(ListInfoRecord::kTranslating));
-                        ListBox1().SetCell(r, 2, "変換中");
-                        std::string fileName;
-                        const std::string result = MP_URLhenkan(url, fileName, "", index, slot);
-                        // The item may have been stopped while the scripts ran.
-                        if (!runGoesOn())
-                            return;
-                        if (item.Get(Field::Status) != ListInfoRecord::kTranslating) {
-                            // Whatever took the item off its translation and
-                            // left the slot marked for it, the slot goes on
-                            // with the queue rather than stay busy for ever.
-                            if (p_DLSocketWorkCheck[s] && p_ListLabel[s] == rt::Val(index)) {
-                                p_DLSocketWorkCheck[s] = false;
-                                p_ListLabel[s] = 0;
-                                redispatch_[s] = true;
-                            }
-                            return;
-                        }
-                        if (!result.empty()) {
-                            const std::vector<std::string> urls = textLines(result);
-                            const std::vector<std::string> names = textLines(fileName);
-                            if (!names.empty() && !names[0].empty())
-                                item.Set(Field::SaveName, names[0]);
-                            item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
-                            const int row = queue_.RowOfIndex(rt::Val(index));
-                            if (row >= 0)
-                                ListBox1().SetCell(row, 2, "DL中");
-                            MP_DownloadStart(slot, urls.empty() ? result : urls[0], rt::Val(index));
-                            for (std::size_t i = 1; i < urls.size(); ++i) {
-                                MP_AddDownloadItem(urls[i], "", i < names.size() ? names[i] : "",
-                                                   "");
-                                rt::yieldToLoop();
-                            }
-                        } else if (!itemHasPageFetch(index)) {
-                            // The translation named no URL and fetches no page.
-                            failStart(slot, DownloadErrors::BadURL, url);
-                        }
-                    } else {
-                        MP_DownloadStart(slot, url, rt::Val(index));
-                    }
-                    return;
-                }
-                if (status == ListInfoRecord::kRetryWait && p_ListEndRetry == 0)
-                    break;
-            }
-            rt::yieldToLoop();
-        }
-        stage = 2;
-        for (int r = 0; r < n && r < list.ListCount(); ++r) {
-            if (!runGoesOn() || p_DLSocketWorkCheck[s])
-                return;
+        if (!runGoesOn() || p_DLSocketWorkCheck[s])
+            return;
+        // The first row a walk from the top takes or stops at: the queue
+        // finds it without walking the finished rows above it again, and
+        // nothing runs between the look at its status and its change.
+        if (const int r = queue_.FirstToStart(p_ListEndRetry == 0); r >= 0) {
             const std::string index = list.Cell(r, 3);
             ListInfoRecord item(p_ListInfo, index);
-            if (item.Get(Field::Status) == ListInfoRecord::kRetryWait &&
-                (!item.Has(Field::RetryTimerMark) || item.Get(Field::RetryTimerMark) == "0")) {
-                item.Set(Field::RetryTimerMark, "1");
-                // Timers that have fired go; pending ones stay, each keeps its
-                // item's mark until it fires.
-                std::erase_if(retryTimers_, [this](const std::unique_ptr<ReTryTimer>& t) {
-                    const bool done = t->Mode() == rt::Timer::ModeOff;
-                    if (done)
-                        for (ReTryTimer*& last : RetryTimer1)
-                            if (last == t.get())
-                                last = nullptr;
-                    return done;
-                });
-                auto timer = std::make_unique<ReTryTimer>();
-                timer->p_Index = slot;
-                timer->p_Label = rt::Val(index);
-                timer->p_Run = run;
-                const double period = item.Has(Field::RetryInterval)
-                                          ? rt::Val(item.Get(Field::RetryInterval))
-                                          : p_ReTryTimerTicks;
-                // An interval past what a timer holds waits the longest
-                // period instead of wrapping round to "at once".
-                timer->SetPeriod(
-                    std::isfinite(period)
-                        ? static_cast<int>(std::clamp(
-                              period, 0.0, static_cast<double>(std::numeric_limits<int>::max())))
-                        : 0);
-                ReTryTimer* raw = timer.get();
-                timer->Action = [this, raw] {
-                    ReTryTimer_Action(*raw);
-                };
-                timer->SetMode(rt::Timer::ModeSingle);
-                RetryTimer1[s] = raw;
-                retryTimers_.push_back(std::move(timer));
+            if (item.Get(Field::Status) == ListInfoRecord::kWaiting) {
+                p_DLSocketWorkCheck[s] = true;
+                p_ListLabel[s] = rt::Val(index);
+                ListBox1().SetCell(r, 2, "DL中");
+                queue_.SetStatus(index, ListInfoRecord::kDownloading, r);
                 PushButton1().SetCaption("中止");
+                const std::string url = item.Get(Field::URL);
+                if (!item.Has(Field::URL) || url.empty()) {
+                    failStart(slot, DownloadErrors::BadURL, url);
+                } else if (pref() && pref()->URLTranslation == 1 &&
+                           pref()->URLTranslationTiming != 0) {
+                    queue_.SetStatus(index, ListInfoRecord::kTranslating, r);
+                    ListBox1().SetCell(r, 2, "変換中");
+                    std::string fileName;
+                    const std::string result = MP_URLhenkan(url, fileName, "", index, slot);
+                    // The item may have been stopped while the scripts ran.
+                    if (!runGoesOn())
+                        return;
+                    if (item.Get(Field::Status) != ListInfoRecord::kTranslating) {
+                        // Whatever took the item off its translation and
+                        // left the slot marked for it, the slot goes on
+                        // with the queue rather than stay busy for ever.
+                        if (p_DLSocketWorkCheck[s] && p_ListLabel[s] == rt::Val(index)) {
+                            p_DLSocketWorkCheck[s] = false;
+                            p_ListLabel[s] = 0;
+                            redispatch_[s] = true;
+                        }
+                        return;
+                    }
+                    if (!result.empty()) {
+                        const std::vector<std::string> urls = textLines(result);
+                        const std::vector<std::string> names = textLines(fileName);
+                        if (!names.empty() && !names[0].empty())
+                            item.Set(Field::SaveName, names[0]);
+                        const int row = queue_.RowOfIndex(rt::Val(index));
+                        queue_.SetStatus(index, ListInfoRecord::kDownloading, row);
+                        if (row >= 0)
+                            ListBox1().SetCell(row, 2, "DL中");
+                        MP_DownloadStart(slot, urls.empty() ? result : urls[0], rt::Val(index));
+                        for (std::size_t i = 1; i < urls.size(); ++i) {
+                            MP_AddDownloadItem(urls[i], "", i < names.size() ? names[i] : "", "");
+                            rt::yieldToLoop();
+                        }
+                    } else if (!itemHasPageFetch(index)) {
+                        // The translation named no URL and fetches no page.
+                        failStart(slot, DownloadErrors::BadURL, url);
+                    }
+                } else {
+                    MP_DownloadStart(slot, url, rt::Val(index));
+                }
                 return;
             }
-            rt::yieldToLoop();
+        }
+        stage = 2;
+        if (const int r = queue_.FirstToArm(); r >= 0) {
+            const std::string index = list.Cell(r, 3);
+            ListInfoRecord item(p_ListInfo, index);
+            item.Set(Field::RetryTimerMark, "1");
+            // Timers that have fired go; pending ones stay, each keeps its
+            // item's mark until it fires.
+            std::erase_if(retryTimers_, [this](const std::unique_ptr<ReTryTimer>& t) {
+                const bool done = t->Mode() == rt::Timer::ModeOff;
+                if (done)
+                    for (ReTryTimer*& last : RetryTimer1)
+                        if (last == t.get())
+                            last = nullptr;
+                return done;
+            });
+            auto timer = std::make_unique<ReTryTimer>();
+            timer->p_Index = slot;
+            timer->p_Label = rt::Val(index);
+            timer->p_Run = run;
+            const double period = item.Has(Field::RetryInterval)
+                                      ? rt::Val(item.Get(Field::RetryInterval))
+                                      : p_ReTryTimerTicks;
+            // An interval past what a timer holds waits the longest
+            // period instead of wrapping round to "at once".
+            timer->SetPeriod(
+                std::isfinite(period)
+                    ? static_cast<int>(std::clamp(
+                          period, 0.0, static_cast<double>(std::numeric_limits<int>::max())))
+                    : 0);
+            ReTryTimer* raw = timer.get();
+            timer->Action = [this, raw] {
+                ReTryTimer_Action(*raw);
+            };
+            timer->SetMode(rt::Timer::ModeSingle);
+            RetryTimer1[s] = raw;
+            retryTimers_.push_back(std::move(timer));
+            PushButton1().SetCaption("中止");
+            return;
         }
         stage = 3;
-        for (int r = 0; r < n && r < list.ListCount(); ++r) {
-            ListInfoRecord item(p_ListInfo, list.Cell(r, 3));
-            const std::string status = item.Get(Field::Status);
-            // A conversion still under way is work pending too.
-            if (item.Get(Field::RetryTimerMark) == "1" || status == ListInfoRecord::kDownloading ||
-                status == ListInfoRecord::kTranslating)
-                return;
-            rt::yieldToLoop();
-        }
+        // A conversion still under way is work pending too.
+        if (queue_.WorkPending())
+            return;
         if (!runGoesOn())
             return;
         p_AllDownloadComplete = true;
@@ -512,24 +477,23 @@ void DownloadWindowM::ReTryTimer_Action(ReTryTimer& timer) {
     // A timer of an ended run leaves the item to the run that has it now.
     if (timer.p_Run != runSerial_ || !p_DownloadStartCheck)
         return;
-    const int n = ListBox1().ListCount();
-    for (int r = 0; r < n && r < ListBox1().ListCount(); ++r) {
-        if (rt::Val(ListBox1().Cell(r, 3)) != label)
-            continue;
+    // The item's row, found where the queue found it last.
+    if (const int r = queue_.RowOfIndex(label); r >= 0) {
         ListInfoRecord item(p_ListInfo, ListInfoRecord::IndexText(label));
-        if (item.Get(Field::Status) != ListInfoRecord::kRetryWait)
-            continue;
-        if (!slotFree(slot)) {
-            // The slot's dispatcher arms the item again once the slot is free.
-            item.Set(Field::RetryTimerMark, "0");
+        if (item.Get(Field::Status) == ListInfoRecord::kRetryWait) {
+            if (!slotFree(slot)) {
+                // The slot's dispatcher arms the item again once the slot is
+                // free.
+                item.Set(Field::RetryTimerMark, "0");
+                return;
+            }
+            p_DLSocketWorkCheck[static_cast<std::size_t>(slot)] = true;
+            p_ListLabel[static_cast<std::size_t>(slot)] = label;
+            ListBox1().SetCell(r, 2, "DL中");
+            queue_.SetStatus(item.IndexText(), ListInfoRecord::kDownloading, r);
+            MP_DownloadStart(slot, item.Get(Field::URL), label);
             return;
         }
-        p_DLSocketWorkCheck[static_cast<std::size_t>(slot)] = true;
-        p_ListLabel[static_cast<std::size_t>(slot)] = label;
-        ListBox1().SetCell(r, 2, "DL中");
-        item.Set(Field::Status, std::string(ListInfoRecord::kDownloading));
-        MP_DownloadStart(slot, item.Get(Field::URL), label);
-        return;
     }
     ListInfoRecord item(p_ListInfo, ListInfoRecord::IndexText(label));
     if (item.Has(Field::RetryTimerMark))
@@ -739,13 +703,13 @@ void DownloadWindowM::MP_Error(int slot, const std::string& message) {
             item.Has(Field::RetryLimit) ? rt::Val(item.Get(Field::RetryLimit)) : p_Retry;
         if (!(n > limit)) {
             ListBox1().SetCell(row, 2, "再試行 " + rt::Str(n));
-            item.Set(Field::Status, std::string(ListInfoRecord::kRetryWait));
+            queue_.SetStatus(item.IndexText(), ListInfoRecord::kRetryWait, row);
             item.Set(Field::RetryTimerMark, "0");
         } else {
             files_.Ended(item.IndexText(), true);
             ListBox1().SetCell(row, 2, failure);
             item.Set(Field::StatusText, failure);
-            item.Set(Field::Status, std::string(ListInfoRecord::kFailed));
+            queue_.SetStatus(item.IndexText(), ListInfoRecord::kFailed, row);
             item.Remove(Field::RetryTimerMark);
             if (MP_AllStopSerch()) {
                 p_ListLabel[s] = 0;
@@ -766,15 +730,7 @@ void DownloadWindowM::MP_Error(int slot, const std::string& message) {
 }
 
 bool DownloadWindowM::MP_AllStopSerch() {
-    SelListBox& list = ListBox1();
-    const int n = list.ListCount();
-    for (const std::string_view code : {ListInfoRecord::kWaiting, ListInfoRecord::kDownloading,
-                                        ListInfoRecord::kRetryWait, ListInfoRecord::kTranslating}) {
-        for (int r = 0; r < n && r < list.ListCount(); ++r)
-            if (ListInfoRecord(p_ListInfo, list.Cell(r, 3)).Get(Field::Status) == code)
-                return false;
-    }
-    return true;
+    return !queue_.AnyUnfinished();
 }
 
 void DownloadWindowM::MP_DownloadComplete(int slot) {
@@ -791,7 +747,7 @@ void DownloadWindowM::MP_DownloadComplete(int slot) {
             StaticText3().SetText(std::to_string(p_DownloadCompleteCount) + "/" +
                                   std::to_string(ListBox1().ListCount()));
         } else {
-            item.Set(Field::Status, std::string(ListInfoRecord::kComplete));
+            queue_.SetStatus(item.IndexText(), ListInfoRecord::kComplete, row);
             if (item.Has(Field::RetryCount))
                 item.Set(Field::RetryCount, "0");
             item.Remove(Field::RetryTimerMark);

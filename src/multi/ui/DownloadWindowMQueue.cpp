@@ -56,6 +56,17 @@ void DownloadWindowM::wireQueueControls() {
     list.DragRow = [this](rt::DragItem& item, int row) {
         return ListBox1_DragRow(item, row);
     };
+    // The queue keeps what it knows of the rows in step with them, whoever
+    // moves them: the queue itself, the engine, a sort, a drag.
+    list.RowsInserted = [this](int row, int count) {
+        queue_.RowsInserted(row, count);
+    };
+    list.RowsRemoved = [this](int row, int count) {
+        queue_.RowsRemoved(row, count);
+    };
+    list.RowsReordered = [this] {
+        queue_.RowsReordered();
+    };
     EditField2().MouseDown = [this](int x, int y) {
         return EditField2_MouseDown(x, y);
     };

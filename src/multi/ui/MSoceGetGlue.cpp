@@ -1,6 +1,7 @@
 #include "multi/ui/MSoceGetGlue.h"
 
 #include "multi/ui/DownloadWindowM.h"
+#include "runtime/Text.h"
 
 int MSoceGetGlue::PageSourceSocketCount() const {
     return w_.SoceGetHTTPSocket1Count();
@@ -30,6 +31,10 @@ void MSoceGetGlue::MP_SourceGetThread(const std::string& url, int splitNo,
                                       int slot) {
     w_.MP_SourceGetThread(url, splitNo, scriptName, originalURL, container, headerCheck, formText,
                           indexLabel, slot);
+}
+void MSoceGetGlue::SetItemStatus(const std::string& index, const std::string& code) {
+    MQueue& queue = w_.Queue();
+    queue.SetStatus(index, code, queue.RowOfIndex(rt::Val(index)));
 }
 void MSoceGetGlue::MP_ListStatus() {
     w_.MP_ListStatus();

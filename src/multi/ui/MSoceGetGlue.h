@@ -21,6 +21,7 @@ public:
                             const std::string& originalURL, const std::string& container,
                             bool headerCheck, const std::string& formText,
                             const std::string& indexLabel, int slot) override;
+    void SetItemStatus(const std::string& index, const std::string& code) override;
     void MP_ListStatus() override;
     void MP_DownloadStart(int slot, const std::string& url, double index) override;
 

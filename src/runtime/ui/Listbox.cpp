@@ -197,23 +197,33 @@ public:
             emit dataChanged(index(row, 0), index(row, columns - 1));
     }
 
+    // Every change of the rows goes through these four, which tell the
+    // owner's handlers once it is made.
     void insertRowsAt(int row, std::vector<RowData>&& made) {
-        beginInsertRows({}, row, row + static_cast<int>(made.size()) - 1);
+        const int count = static_cast<int>(made.size());
+        beginInsertRows({}, row, row + count - 1);
         rows.insert(rows.begin() + row, std::make_move_iterator(made.begin()),
                     std::make_move_iterator(made.end()));
         endInsertRows();
+        if (owner)
+            owner->RowsInserted(row, count);
     }
 
     void removeRowAt(int row) {
         beginRemoveRows({}, row, row);
         rows.erase(rows.begin() + row);
         endRemoveRows();
+        if (owner)
+            owner->RowsRemoved(row, 1);
     }
 
     void clearRows() {
+        const int count = static_cast<int>(rows.size());
         beginResetModel();
         rows.clear();
         endResetModel();
+        if (owner && count > 0)
+            owner->RowsRemoved(0, count);
     }
 
     void setColumnCount(int count) {
@@ -247,6 +257,8 @@ public:
         rows.swap(moved);
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        if (owner)
+            owner->RowsReordered();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {

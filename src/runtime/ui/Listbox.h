@@ -93,6 +93,14 @@ class MenuItem;
 // move (the handler may reorder itself), false lets the rows move, keeping
 // their selection. A drag that ends where it started raises nothing.
 //
+// Rows that move under their cells: RowsInserted(row, count) follows rows
+// put in before `row` (AddRow, InsertRow), RowsRemoved(row, count) rows
+// taken out from `row` on (RemoveRow; DeleteAllRows as (0, count), nothing
+// for an empty list), and RowsReordered a change of the rows' order (a sort,
+// rows dragged within the list), each once the change is made, whoever made
+// it. A window that keeps something per row in step with the rows hears of
+// every such change here; a cell's text changing raises none of them.
+//
 // Drops: drops of the kinds accepted with AcceptTextDrop / AcceptFileDrop /
 // AcceptURLDrop reach DropObject (Control). A drop of this list's own drag
 // never does: it reorders (above) or is refused, so a list never reads back
@@ -228,6 +236,9 @@ public:
     Event<bool(MenuItem& hit)> ContextualMenuAction;
     Event<bool(DragItem& item, int row)> DragRow;
     Event<bool(int newPosition)> DragReorderRows;
+    Event<void(int row, int count)> RowsInserted;
+    Event<void(int row, int count)> RowsRemoved;
+    Event<void()> RowsReordered;
 
 private:
     class Model;

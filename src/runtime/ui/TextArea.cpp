@@ -74,8 +74,16 @@ void TextArea::replaceRange(int from, int to, const QString& text) {
 }
 
 void TextArea::AppendText(const std::string& text) {
-    const int end = static_cast<int>(plain().size());
+    // The end is asked of the document, not counted over its whole text: a
+    // log that grows a line at a time costs the same for every line.
+    QTextCursor c(edit()->document());
+    c.movePosition(QTextCursor::End);
+    const int end = c.position();
     replaceRange(end, end, toQtBreaks(text));
+}
+
+int TextArea::LineCount() const {
+    return edit()->document()->blockCount();
 }
 
 int TextArea::SelStart() const {

@@ -41,6 +41,8 @@ public:
     void SetSelTextFont(const std::string& name);
     void SetSelTextSize(double size);
     void SetSelBold(bool bold);
+    // The lines of the text: its line breaks and one.
+    int LineCount() const;
     // The line (0-based) shown at the top.
     int ScrollPosition() const;
     void SetScrollPosition(int line);

@@ -455,6 +455,7 @@ TEST(TextArea, LinesUseCrAndSelectionCountsALineBreakAsOne) {
     a.AppendText("\r四行目");
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(a.Text(), "一行目\r二行目\r三行目\r四行目");
+    EXPECT_EQ(a.LineCount(), 4);
     a.SetSelStart(0);
     a.SetSelLength(1);
     a.SetSelTextColor(0xff0000);

@@ -28,7 +28,9 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -459,6 +461,136 @@ TEST_F(ListboxTest, SortingIgnoresAsciiCaseAndKeepsTheOrderOfEqualRows) {
     lb.Sort();
     EXPECT_EQ(column0(lb), (std::vector<std::string>{"Alpha", "alpha", "beta", "Beta", "gamma"}));
 }
+
+// Each change of the rows is told once it is made, whoever makes it; a
+// change of cells, or of nothing, is not. Each row: what is done to the five
+// rows, and what is heard ("+row,count", "-row,count", "~" reordered).
+struct RowEventCase {
+    const char* name;
+    void (*change)(rt::Listbox& lb);
+    std::vector<std::string> heard;
+};
+
+// Failures name the row, not its bytes.
+void PrintTo(const RowEventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Drops the rows selected in the list at `row`, as a drag of them that ends
+// there does.
+void dropSelectedAt(rt::Listbox& lb, int row) {
+    lb.SetEnableDragReorder(true);
+    QTreeView* view = viewOf(lb);
+    std::unique_ptr<QMimeData> mime(
+        view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    view->model()->dropMimeData(mime.get(), Qt::MoveAction, row, 0, QModelIndex());
+}
+
+const RowEventCase kRowEvents[] = {
+    {"RowAdded", [](rt::Listbox& lb) { lb.AddRow({"紫"}); }, {"+5,1"}},
+    {"RowInsertedAtTheTop", [](rt::Listbox& lb) { lb.InsertRow(0, std::string("紫")); }, {"+0,1"}},
+    {"RowInsertedPastTheEndGoesLast",
+     [](rt::Listbox& lb) { lb.InsertRow(99, std::string("紫")); },
+     {"+5,1"}},
+    {"SeveralRowsFromOneText",
+     [](rt::Listbox& lb) { lb.SetInitialValue("橙\tx\t0\r藍\ty\t0\r"); },
+     {"+5,2"}},
+    {"EmptyText", [](rt::Listbox& lb) { lb.SetInitialValue(""); }, {}},
+    {"RowRemoved", [](rt::Listbox& lb) { lb.RemoveRow(2); }, {"-2,1"}},
+    {"SelectedLastRowRemoved",
+     [](rt::Listbox& lb) {
+         lb.SetSelected(4, true);
+         lb.RemoveRow(4);
+     },
+     {"-4,1"}},
+    {"MissingRowRemoved",
+     [](rt::Listbox& lb) {
+         lb.RemoveRow(7);
+         lb.RemoveRow(-1);
+     },
+     {}},
+    {"EveryRowDeleted", [](rt::Listbox& lb) { lb.DeleteAllRows(); }, {"-0,5"}},
+    {"EmptyListDeleted",
+     [](rt::Listbox& lb) {
+         lb.DeleteAllRows();
+         lb.DeleteAllRows();
+     },
+     {"-0,5"}},
+    {"SortedByAHeading", [](rt::Listbox& lb) { lb.SetHeadingIndex(0); }, {"~"}},
+    {"SortedAgainInTheSameOrder",
+     [](rt::Listbox& lb) {
+         lb.SetHeadingIndex(0);
+         lb.Sort();
+     },
+     {"~"}},
+    {"SortThatMovesNothing",
+     [](rt::Listbox& lb) {
+         lb.SetHeadingIndex(2); // every row's third cell is "0"
+     },
+     {}},
+    {"RowsDroppedFurtherDown",
+     [](rt::Listbox& lb) {
+         lb.SetSelected(0, true);
+         dropSelectedAt(lb, 3);
+     },
+     {"~"}},
+    {"RowDroppedOnTheTop",
+     [](rt::Listbox& lb) {
+         lb.SetSelected(4, true);
+         dropSelectedAt(lb, 0);
+     },
+     {"~"}},
+    {"RowDroppedWhereItWas",
+     [](rt::Listbox& lb) {
+         lb.SetSelected(1, true);
+         dropSelectedAt(lb, 2); // just below itself: the order stays
+     },
+     {}},
+    {"DropThatItsHandlerMovesItself",
+     [](rt::Listbox& lb) {
+         lb.DragReorderRows = [&lb](int newPosition) {
+             lb.RemoveRow(0);
+             lb.InsertRow(newPosition, std::string("赤"));
+             return true;
+         };
+         lb.SetSelected(0, true);
+         dropSelectedAt(lb, 3);
+     },
+     {"-0,1", "+2,1"}},
+    {"CellsWritten",
+     [](rt::Listbox& lb) {
+         lb.SetCell(1, 0, "紺");
+         lb.SetCell(1, -1, "紺\t説明\t1");
+     },
+     {}},
+};
+
+class ListboxRowEvents : public ListboxTest, public ::testing::WithParamInterface<RowEventCase> {};
+
+TEST_P(ListboxRowEvents, AreToldOnceEachChangeOfTheRowsIsMade) {
+    std::vector<std::string> heard;
+    // The rows there should be once each change heard of is made.
+    int rows = lb.ListCount();
+    lb.RowsInserted = [&](int row, int count) {
+        heard.push_back("+" + std::to_string(row) + "," + std::to_string(count));
+        rows += count;
+        EXPECT_EQ(lb.ListCount(), rows) << "told before the rows were in";
+    };
+    lb.RowsRemoved = [&](int row, int count) {
+        heard.push_back("-" + std::to_string(row) + "," + std::to_string(count));
+        rows -= count;
+        EXPECT_EQ(lb.ListCount(), rows) << "told before the rows were out";
+    };
+    lb.RowsReordered = [&] {
+        heard.push_back("~");
+    };
+    GetParam().change(lb);
+    EXPECT_EQ(heard, GetParam().heard);
+    EXPECT_EQ(lb.ListCount(), rows) << "rows put in or taken out that were not told";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ListboxRowEvents, ::testing::ValuesIn(kRowEvents),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListboxTest, CheckBoxCells) {
     std::vector<std::pair<int, int>> actions;
