@@ -78,7 +78,9 @@ const DrawerWindow kWindows[] = {
          const rt::ToolButton* item = static_cast<MainWindow&>(w).Toolbar21().FindItem("ToolQS");
          return item ? item->qtButton() : nullptr;
      },
-     [](rt::Window& w) -> rt::Window* { return static_cast<MainWindow&>(w).p_QuickWindow; }},
+     [](rt::Window& w) -> rt::Window* {
+         return static_cast<MainWindow&>(w).p_QuickWindow;
+     }},
 };
 
 struct PlaceCase {
@@ -130,9 +132,9 @@ TEST_P(DrawerOnASmallScreen, OpensBesideItsWindowNotOverIt) {
         // The user clicks the drawer's button.
         QWidget* button = GetParam().button(*w);
         ASSERT_TRUE(button && button->isVisible());
-        pointerTo(button->mapToGlobal(button->rect().center()));
-        click();
-        ASSERT_TRUE(spinUntil([&] { return GetParam().drawer(*w); }, kDisplayWaitMs));
+        ASSERT_TRUE(clickOn(button)) << "the drawer's button never had the click";
+        ASSERT_TRUE(spinUntil([&] { return GetParam().drawer(*w); }, kDisplayWaitMs))
+            << "the click on the drawer's button opened no drawer";
         rt::Window& drawer = *GetParam().drawer(*w);
         ASSERT_NO_FATAL_FAILURE(WaitSettled(drawer));
         ASSERT_NO_FATAL_FAILURE(WaitSettled(*w));

@@ -144,6 +144,17 @@ void X11WindowTest::waitShown(const rt::Control& field) const {
     ASSERT_NO_FATAL_FAILURE(WaitSettled(*field.Window()));
 }
 
+bool X11WindowTest::clickOn(QWidget* w) const {
+    ReleaseSeen released(w);
+    return spinUntil(
+        [&] {
+            moveTo(w->mapToGlobal(w->rect().center()));
+            click();
+            return spinUntil([&] { return released.seen; }, 2000);
+        },
+        kDisplayWaitMs);
+}
+
 void X11WindowTest::focusByClick(const rt::Control& field) const {
     QWidget* w = field.widget();
     ReleaseSeen released(w);

@@ -61,6 +61,11 @@ protected:
     // The pointer moved to `global`, unless it stands there already (a move
     // that moves nothing is never seen done).
     void moveTo(QPoint global) const;
+    // A click on the widget, taken whole by it (its release seen): the
+    // window manager may still move a window it has just framed, so a click
+    // the widget never saw is made again where the widget is now. False
+    // when none reached it within the display wait.
+    bool clickOn(QWidget* w) const;
     // The field given the keyboard as a user gives it: a click on it, taken
     // whole (the release seen) before the test goes on. The window manager
     // may still move a window it has just framed (or give the keyboard
