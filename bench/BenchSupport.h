@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -71,6 +72,22 @@ inline EngineRun engineDownload(const std::string& url, const std::string& folde
     spin([&] { return ended; }, 30 * 60 * 1000);
     run.seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
     return run;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as the figures are
+// printed beside them.
+inline std::string LoadText() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// `path` as an empty folder: whatever it held is removed first.
+inline std::string FreshFolder(const std::string& path) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
 }
 
 } // namespace bench

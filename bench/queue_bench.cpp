@@ -177,19 +177,6 @@ struct Run {
     double thread = -1; // the window's thread, seconds (instructions under callgrind)
 };
 
-std::string loadText() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
-std::string fresh(const std::string& path) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 // The instructions a callgrind output file counts.
 double instructionsIn(const std::string& path) {
     std::ifstream in(path);
@@ -219,7 +206,7 @@ Run runWindow(const QString& program, const std::string& urlFile, const std::str
     const QStringList args =
         QStringList{"--child", QString::fromStdString(urlFile), QString::fromStdString(folder)} +
         settingArgs;
-    const std::string cgDir = fresh(home + "/callgrind");
+    const std::string cgDir = bench::FreshFolder(home + "/callgrind");
     // Each run's history begins empty (the window writes it beside its
     // folder, with --history).
     std::filesystem::remove_all(folder + "/../history");
@@ -419,7 +406,7 @@ int main(int argc, char** argv) {
                 "%ld cores; load %s\n",
                 workers, kSlots, rounds, rounds == 1 ? "" : "s",
                 callgrind ? ", the window under callgrind" : "", sysconf(_SC_NPROCESSORS_ONLN),
-                loadText().c_str());
+                bench::LoadText().c_str());
     std::fflush(stdout);
 
     if (builds.size() > 1)
@@ -443,8 +430,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 for (const auto& [build, program] : builds) {
-                    const std::string before = loadText();
-                    const std::string folder = fresh(home + "/window");
+                    const std::string before = bench::LoadText();
+                    const std::string folder = bench::FreshFolder(home + "/window");
                     if (!keep.empty())
                         keepAs = keep + "/" + (build == "this" ? "" : build + "-") + site.name +
                                  "-" + std::to_string(n) + "-" + std::to_string(round + 1);
@@ -457,17 +444,18 @@ int main(int argc, char** argv) {
                         std::printf("  round %d %-5s %5d items, %s window: %.3g instructions "
                                     "per item (%.3g on its thread)%s; load %s, then %s\n",
                                     round + 1, site.name, n, build.c_str(), w.cpu / n, w.thread / n,
-                                    w.ok ? "" : " FAILED", before.c_str(), loadText().c_str());
+                                    w.ok ? "" : " FAILED", before.c_str(),
+                                    bench::LoadText().c_str());
                     else
                         std::printf("  round %d %-5s %5d items, %s window: %.3f ms CPU per item "
                                     "(%.3f on its thread), %.1f s%s; load %s, then %s\n",
                                     round + 1, site.name, n, build.c_str(), w.cpu / n * 1e3,
                                     w.thread / n * 1e3, w.wall, w.ok ? "" : " FAILED",
-                                    before.c_str(), loadText().c_str());
+                                    before.c_str(), bench::LoadText().c_str());
                     std::fflush(stdout);
                 }
-                const std::string before = loadText();
-                const std::string curlFolder = fresh(home + "/curl");
+                const std::string before = bench::LoadText();
+                const std::string curlFolder = bench::FreshFolder(home + "/curl");
                 Run c = runCurl(urls, curlFolder, home, site.ca);
                 // curl fails on a missing file as the window does: the run is
                 // counted, not its outcome.
@@ -479,7 +467,7 @@ int main(int argc, char** argv) {
                 std::printf("  round %d %-5s %5d items, curl --parallel: %.3f ms CPU per item, "
                             "%.2f s%s; load %s, then %s\n",
                             round + 1, site.name, n, c.cpu / n * 1e3, c.wall, c.ok ? "" : " FAILED",
-                            before.c_str(), loadText().c_str());
+                            before.c_str(), bench::LoadText().c_str());
                 std::fflush(stdout);
             }
 
@@ -519,6 +507,6 @@ int main(int argc, char** argv) {
                         perItem(most, &Run::thread) / perItem(least, &Run::thread));
         }
     }
-    std::printf("  load at the end %s\n", loadText().c_str());
+    std::printf("  load at the end %s\n", bench::LoadText().c_str());
     return failures == 0 ? 0 : 1;
 }

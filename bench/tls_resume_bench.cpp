@@ -148,19 +148,6 @@ bool runProcess(const QString& program, const QStringList& args, const QProcessE
     return true;
 }
 
-std::string loadText() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
-std::string fresh(const std::string& path) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 void line(const char* what, const Run& r, int items) {
     const double share =
         r.connections > 0 ? 100.0 * static_cast<double>(r.resumed) / r.connections : 0;
@@ -224,7 +211,7 @@ int main(int argc, char** argv) {
 
     std::printf("tls_resume_bench: %d x 10 KB over TLS (%s) from nginx (%d workers) on 127.0.0.1, "
                 "ten at a time; load %s\n",
-                small, protocols.c_str(), workers, loadText().c_str());
+                small, protocols.c_str(), workers, bench::LoadText().c_str());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -235,7 +222,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     auto window = [&](bool keep) {
         Run r;
-        const std::string folder = fresh(home + "/multi");
+        const std::string folder = bench::FreshFolder(home + "/multi");
         nginx.clearAccessLog();
         std::string out;
         r.ok = runProcess(QCoreApplication::applicationFilePath(),
@@ -270,7 +257,7 @@ int main(int argc, char** argv) {
 
     Run curl;
     {
-        const std::string folder = fresh(home + "/curl");
+        const std::string folder = bench::FreshFolder(home + "/curl");
         nginx.clearAccessLog();
         QProcessEnvironment curlEnv = QProcessEnvironment::systemEnvironment();
         const QStringList args = {"-s",
@@ -306,6 +293,6 @@ int main(int argc, char** argv) {
                 std::min(100.0, afterFirst));
     std::printf("  CPU per item, kept / forgotten: %.2f\n", kept.cpuSeconds / forgotten.cpuSeconds);
     std::printf("  kept at the end: %s\n", kept.kept.c_str());
-    std::printf("  load at the end %s\n", loadText().c_str());
+    std::printf("  load at the end %s\n", bench::LoadText().c_str());
     return failures == 0 ? 0 : 1;
 }

@@ -355,19 +355,6 @@ double runTool(const QString& program, const QStringList& args) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
-std::string fresh(const std::string& path) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string loadText() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
 // The median time of the runs (the upper one of an even count); the peak RSS
 // is the highest of them, and any failed run marks the result failed.
 Result median(std::vector<Result> runs) {
@@ -586,7 +573,7 @@ int main(int argc, char** argv) {
         const auto size = static_cast<std::int64_t>(mib << 20);
         std::printf("window_bench --room: %zu MiB from nginx (%d workers) on 127.0.0.1%s onto "
                     "ext4 on a loop device; load %s\n",
-                    mib, workers, https ? " over TLS" : "", loadText().c_str());
+                    mib, workers, https ? " over TLS" : "", bench::LoadText().c_str());
         LoopVolume volume(home, 2 * size + (1ll << 30));
         if (!volume.ok) {
             std::fprintf(stderr, "no ext4 volume on a loop device (run as root)\n");
@@ -617,13 +604,14 @@ int main(int argc, char** argv) {
         std::vector<Room> ours, others, arias;
         const std::string dir = volume.mountPoint + "/downloads";
         for (int round = 0; round < rounds; ++round) {
-            ours.push_back(sampled(volume.mountPoint, size, single(fresh(dir))));
+            ours.push_back(sampled(volume.mountPoint, size, single(bench::FreshFolder(dir))));
             std::filesystem::remove_all(dir);
             if (!also.isEmpty()) {
-                others.push_back(sampled(volume.mountPoint, size, single(fresh(dir), also)));
+                others.push_back(
+                    sampled(volume.mountPoint, size, single(bench::FreshFolder(dir), also)));
                 std::filesystem::remove_all(dir);
             }
-            arias.push_back(sampled(volume.mountPoint, size, aria2(fresh(dir))));
+            arias.push_back(sampled(volume.mountPoint, size, aria2(bench::FreshFolder(dir))));
             std::filesystem::remove_all(dir);
         }
         roomLine("single window split and join", ours);
@@ -641,19 +629,22 @@ int main(int argc, char** argv) {
         const double free =
             static_cast<double>(volumeFree(volume.mountPoint)) / static_cast<double>(size);
         std::printf("  with %.3f x the file free:\n", free);
-        std::vector<Room> tightOurs{sampled(volume.mountPoint, size, single(fresh(dir)))};
+        std::vector<Room> tightOurs{
+            sampled(volume.mountPoint, size, single(bench::FreshFolder(dir)))};
         std::filesystem::remove_all(dir);
         std::vector<Room> tightOthers;
         if (!also.isEmpty()) {
-            tightOthers.push_back(sampled(volume.mountPoint, size, single(fresh(dir), also)));
+            tightOthers.push_back(
+                sampled(volume.mountPoint, size, single(bench::FreshFolder(dir), also)));
             std::filesystem::remove_all(dir);
         }
-        std::vector<Room> tightArias{sampled(volume.mountPoint, size, aria2(fresh(dir)))};
+        std::vector<Room> tightArias{
+            sampled(volume.mountPoint, size, aria2(bench::FreshFolder(dir)))};
         std::filesystem::remove_all(dir);
         roomLine("single window split and join", tightOurs);
         roomLine("the same of --also", tightOthers);
         roomLine("aria2c -x5 -s5", tightArias);
-        std::printf("  load at the end %s\n", loadText().c_str());
+        std::printf("  load at the end %s\n", bench::LoadText().c_str());
         const bool all = std::all_of(ours.begin(), ours.end(), [](auto& r) { return r.ok; }) &&
                          std::all_of(arias.begin(), arias.end(), [](auto& r) { return r.ok; }) &&
                          tightOurs[0].ok && tightArias[0].ok;
@@ -670,7 +661,7 @@ int main(int argc, char** argv) {
 
     std::printf("window_bench: %zu MiB and %d x 10 KB from nginx (%d workers) on 127.0.0.1%s; "
                 "load %s\n",
-                mib, small, workers, https ? " over TLS" : "", loadText().c_str());
+                mib, small, workers, https ? " over TLS" : "", bench::LoadText().c_str());
 
     // The big file's downloads in rounds, one of each per round, so that all
     // meet the same conditions; each is reported by its median over the rounds.
@@ -678,19 +669,19 @@ int main(int argc, char** argv) {
     int segmentRequests = 0, withIfRange = 0;
     bool eachOnce = true;
     for (int round = 0; round < rounds; ++round) {
-        const std::string engineDir = fresh(home + "/engine");
+        const std::string engineDir = bench::FreshFolder(home + "/engine");
         engines.push_back(runChild(
             {"engine", QString::fromStdString(url), QString::fromStdString(engineDir)}, home));
         engines.back().ok = engines.back().ok && same(engineDir + "/big.bin");
         std::filesystem::remove_all(engineDir);
 
-        const std::string multiDir = fresh(home + "/multi");
+        const std::string multiDir = bench::FreshFolder(home + "/multi");
         multis.push_back(runChild(
             {"multi", QString::fromStdString(url), QString::fromStdString(multiDir), "1"}, home));
         multis.back().ok = multis.back().ok && same(multiDir + "/big.bin");
         std::filesystem::remove_all(multiDir);
 
-        const std::string curlDir = fresh(home + "/curl");
+        const std::string curlDir = bench::FreshFolder(home + "/curl");
         Result curl;
         curl.seconds =
             runTool("curl", curlTrust() + QStringList{"-s", "-o",
@@ -701,7 +692,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(curlDir);
 
         nginx.clearAccessLog();
-        const std::string singleDir = fresh(home + "/single");
+        const std::string singleDir = bench::FreshFolder(home + "/single");
         singles.push_back(runChild(
             {"single", QString::fromStdString(url), QString::fromStdString(singleDir)}, home));
         singles.back().ok = singles.back().ok && same(singleDir + "/big.bin");
@@ -719,7 +710,7 @@ int main(int argc, char** argv) {
         eachOnce = eachOnce && ranges.size() == 5 &&
                    std::adjacent_find(ranges.begin(), ranges.end()) == ranges.end();
 
-        const std::string ariaDir = fresh(home + "/aria2");
+        const std::string ariaDir = bench::FreshFolder(home + "/aria2");
         Result aria;
         aria.seconds = runTool(
             "aria2c", ariaTrust() + QStringList{"-x5", "-s5", "--allow-overwrite=true",
@@ -734,12 +725,12 @@ int main(int argc, char** argv) {
     std::vector<Result> slowSingles, slowArias;
     const std::string slowUrl = nginx.url("/slow/big.bin");
     for (int round = 0; round < throttledRounds; ++round) {
-        const std::string singleDir = fresh(home + "/single");
+        const std::string singleDir = bench::FreshFolder(home + "/single");
         slowSingles.push_back(runChild(
             {"single", QString::fromStdString(slowUrl), QString::fromStdString(singleDir)}, home));
         slowSingles.back().ok = slowSingles.back().ok && same(singleDir + "/big.bin");
         std::filesystem::remove_all(singleDir);
-        const std::string ariaDir = fresh(home + "/aria2");
+        const std::string ariaDir = bench::FreshFolder(home + "/aria2");
         Result aria;
         aria.seconds = runTool(
             "aria2c", ariaTrust() + QStringList{"-x5", "-s5", "--allow-overwrite=true",
@@ -767,7 +758,7 @@ int main(int argc, char** argv) {
 
     Result many;
     if (small > 0) {
-        const std::string smallDir = fresh(home + "/small");
+        const std::string smallDir = bench::FreshFolder(home + "/small");
         many = runChild({"multi", QString::fromStdString(smallUrls),
                          QString::fromStdString(smallDir), std::to_string(kSlots).c_str()},
                         home);
@@ -816,6 +807,6 @@ int main(int argc, char** argv) {
     std::printf(
         "  split requests: %d in %d rounds, each range once a round: %s, with If-Range: %d\n",
         segmentRequests, rounds, eachOnce ? "yes" : "no", withIfRange);
-    std::printf("  load at the end %s\n", loadText().c_str());
+    std::printf("  load at the end %s\n", bench::LoadText().c_str());
     return failures == 0 ? 0 : 1;
 }
