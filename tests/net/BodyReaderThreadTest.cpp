@@ -49,9 +49,9 @@ std::vector<std::string> answer(const std::string& request, std::size_t piece, s
     const std::size_t at = request.find("\r\nRange: bytes=");
     std::string head;
     if (at != std::string::npos) {
-        const std::string spec = request.substr(at + 15, request.find("\r\n", at + 2) - at - 15);
-        first = std::stoul(spec);
-        const std::string rest = spec.substr(spec.find('-') + 1);
+        const std::string range = request.substr(at + 15, request.find("\r\n", at + 2) - at - 15);
+        first = std::stoul(range);
+        const std::string rest = range.substr(range.find('-') + 1);
         if (!rest.empty())
             last = std::min(std::stoul(rest), kTotal - 1);
         head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +

@@ -83,9 +83,9 @@ std::vector<std::string> answer(const std::string& request, bool chunked) {
                     bm::test::chunkedCoding(file())};
         return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) + "\r\n\r\n", file()};
     }
-    const std::string spec = request.substr(at + 15, request.find("\r\n", at + 2) - at - 15);
-    const std::size_t first = std::stoul(spec);
-    const std::string rest = spec.substr(spec.find('-') + 1);
+    const std::string range = request.substr(at + 15, request.find("\r\n", at + 2) - at - 15);
+    const std::size_t first = std::stoul(range);
+    const std::string rest = range.substr(range.find('-') + 1);
     const std::size_t last = rest.empty() ? kSize - 1 : std::min(std::stoul(rest), kSize - 1);
     return {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
                 std::to_string(last) + "/" + std::to_string(kSize) +
