@@ -78,22 +78,6 @@ std::string screenText() {
     return t;
 }
 
-rt::Control* denseNamed(rt::Window& w, const std::string& name) {
-    for (QWidget* widget : w.content()->findChildren<QWidget*>())
-        if (rt::Control* c = rt::Control::ForWidget(widget);
-            c && c->widget() == widget && c->Name() == name)
-            return c;
-    return nullptr;
-}
-
-void denseClick(rt::Window& w, const std::string& name) {
-    rt::Control* c = denseNamed(w, name);
-    ASSERT_NE(c, nullptr) << name;
-    auto* b = qobject_cast<QAbstractButton*>(c->widget());
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-}
-
 rt::Window* openWindowOf(const std::function<bool(rt::Window*)>& kind) {
     for (int i = 0; i < rt::WindowCount(); ++i)
         if (rt::Window* w = rt::WindowAt(i); w && !w->IsClosed() && kind(w))
@@ -152,12 +136,9 @@ public:
         auto report = [&](const std::string& state) {
             QCoreApplication::sendPostedEvents();
             const std::vector<std::string> problems = bm::test::LayoutProblems(w, rules);
-            std::string all;
-            for (const std::string& p : problems)
-                all += "\n  " + p;
             if (!problems.empty())
                 ADD_FAILURE() << state << " on " << screenText() << ", content " << w.Width() << "x"
-                              << w.Height() << ":" << all;
+                              << w.Height() << ":" << bm::test::ProblemLines(problems);
             rt::SaveScreenshot(w, "dense_" + state);
         };
         if (states.empty())
@@ -213,10 +194,10 @@ const DenseScreenCase kDenseWindows[] = {
          t.check(*w, "extractor", {},
                  {{"list",
                    [w] {
-                       denseClick(*w, "BevelButton1");
+                       bm::test::ClickButton(*w, "BevelButton1");
                    }},
                   {"text", [w] {
-                       denseClick(*w, "BevelButton2");
+                       bm::test::ClickButton(*w, "BevelButton2");
                    }}});
      }},
     {"ExtractorQuickSettingsDrawer",
@@ -225,7 +206,7 @@ const DenseScreenCase kDenseWindows[] = {
          MainWindow* w = MainWindow::IfOpen();
          ASSERT_NE(w, nullptr);
          DenseScreen::framed(*w);
-         denseClick(*w, "BevelButton12");
+         bm::test::ClickButton(*w, "BevelButton12");
          QuickWindow* q = w->p_QuickWindow;
          ASSERT_NE(q, nullptr);
          t.check(*q, "quick_drawer", {},
@@ -250,14 +231,14 @@ const DenseScreenCase kDenseWindows[] = {
          t.check(*w, "multi", kMultiRules,
                  {{"list",
                    [w] {
-                       denseClick(*w, "BevelButton1");
+                       bm::test::ClickButton(*w, "BevelButton1");
                    }},
                   {"progress",
                    [w] {
-                       denseClick(*w, "BevelButton2");
+                       bm::test::ClickButton(*w, "BevelButton2");
                    }},
                   {"settings", [w] {
-                       denseClick(*w, "BevelButton5");
+                       bm::test::ClickButton(*w, "BevelButton5");
                    }}});
      }},
     {"MultiDownloadTimerDrawer",
@@ -266,7 +247,7 @@ const DenseScreenCase kDenseWindows[] = {
          ASSERT_NE(w, nullptr);
          w->Show();
          DenseScreen::framed(*w);
-         denseClick(*w, "BevelButton8");
+         bm::test::ClickButton(*w, "BevelButton8");
          rt::Window* drawer =
              openWindowOf([](rt::Window* x) { return dynamic_cast<TimerWindow*>(x) != nullptr; });
          ASSERT_NE(drawer, nullptr);

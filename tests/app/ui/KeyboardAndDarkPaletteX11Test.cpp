@@ -54,30 +54,6 @@ namespace {
 using bm::test::kDisplayWaitMs;
 using bm::test::spinUntil;
 
-std::string problemLines(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines)
-        all += "\n  " + l;
-    return all;
-}
-
-rt::Control* controlNamed(rt::Window& w, const std::string& name) {
-    for (QWidget* widget : w.content()->findChildren<QWidget*>())
-        if (rt::Control* c = rt::Control::ForWidget(widget);
-            c && c->widget() == widget && c->Name() == name)
-            return c;
-    return nullptr;
-}
-
-// A click on a button of the window, as the page buttons are worked.
-void clickButton(rt::Window& w, const std::string& name) {
-    rt::Control* c = controlNamed(w, name);
-    ASSERT_NE(c, nullptr) << name;
-    auto* b = qobject_cast<QAbstractButton*>(c->widget());
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-}
-
 // Counts the Tab keys the program has taken whole (their release seen).
 class TabsTaken : public QObject {
 public:
@@ -230,7 +206,7 @@ std::vector<WindowCase> everyWindow() {
         {"ExtractorTextPage",
          [](ProgramWindows& t) -> rt::Window* {
              MainWindow* w = extractorWithLinks(t);
-             clickButton(*w, "BevelButton2");
+             bm::test::ClickButton(*w, "BevelButton2");
              return w;
          }},
         {"MultiListPage",
@@ -240,13 +216,13 @@ std::vector<WindowCase> everyWindow() {
         {"MultiProgressPage",
          [](ProgramWindows& t) -> rt::Window* {
              DownloadWindowM* w = multiWithItems(t);
-             clickButton(*w, "BevelButton2");
+             bm::test::ClickButton(*w, "BevelButton2");
              return w;
          }},
         {"MultiSettingsPage",
          [](ProgramWindows& t) -> rt::Window* {
              DownloadWindowM* w = multiWithItems(t);
-             clickButton(*w, "BevelButton5");
+             bm::test::ClickButton(*w, "BevelButton5");
              return w;
          }},
         {"SingleDownloadWindow",
@@ -365,7 +341,8 @@ TEST_P(TabThroughEveryWindow, StopsOnlyOnWhatTheWindowShowsAndShowsEachStop) {
     const std::vector<std::string> problems = bm::test::TabStopProblems(
         *w, [this] { return tab(); }, &stops);
     EXPECT_TRUE(problems.empty()) << GetParam().name << " at " << w->Width() << "x" << w->Height()
-                                  << problemLines(problems) << "\nstops:" << problemLines(stops);
+                                  << bm::test::ProblemLines(problems)
+                                  << "\nstops:" << bm::test::ProblemLines(stops);
     // Bevel buttons are the pointer's and the menus', never a Tab stop.
     for (const std::string& stop : stops)
         EXPECT_NE(stop.rfind("BevelButton", 0), 0u) << GetParam().name << ": " << stop;
@@ -449,7 +426,7 @@ TEST_P(UnderADarkPalette, EveryListRowAndButtonCaptionReads) {
     const std::vector<std::string> problems = bm::test::ContrastProblems(*w, &checked);
     EXPECT_GT(checked, 1) << "nothing measured";
     EXPECT_TRUE(problems.empty()) << std::get<0>(GetParam()).name << ", " << checked
-                                  << " measured:" << problemLines(problems);
+                                  << " measured:" << bm::test::ProblemLines(problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnderADarkPalette,

@@ -65,30 +65,6 @@ using bm::test::CheckAtDesignAndMinimumSize;
 using bm::test::LayoutRules;
 using bm::test::spinUntil;
 
-rt::Control* named(rt::Window& w, const std::string& name) {
-    for (QWidget* widget : w.content()->findChildren<QWidget*>())
-        if (rt::Control* c = rt::Control::ForWidget(widget);
-            c && c->widget() == widget && c->Name() == name)
-            return c;
-    return nullptr;
-}
-
-// Clicks a button of the window as the user would.
-void click(rt::Window& w, const std::string& name) {
-    rt::Control* c = named(w, name);
-    ASSERT_NE(c, nullptr) << name;
-    auto* b = qobject_cast<QAbstractButton*>(c->widget());
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines)
-        all += "\n  " + l;
-    return all;
-}
-
 // The application with its real windows, on a first run in a home of its own.
 class LayoutCheckTest : public ::testing::Test {
 protected:
@@ -120,7 +96,7 @@ protected:
         auto report = [&](const std::string& shot) {
             const std::vector<std::string> problems = CheckAtDesignAndMinimumSize(w, shot, rules);
             if (!problems.empty())
-                ADD_FAILURE() << shot << joined(problems);
+                ADD_FAILURE() << shot << bm::test::ProblemLines(problems);
         };
         if (states.empty())
             report(name);
@@ -157,10 +133,10 @@ TEST_F(LayoutCheckTest, FirstRunExtractorShowsEveryToolbarPicture) {
     check(*w, "layout_extractor_firstrun", {},
           {{"list",
             [&] {
-                click(*w, "BevelButton1");
+                bm::test::ClickButton(*w, "BevelButton1");
             }},
            {"text", [&] {
-                click(*w, "BevelButton2");
+                bm::test::ClickButton(*w, "BevelButton2");
             }}});
 }
 
@@ -171,7 +147,7 @@ TEST_F(LayoutCheckTest, ExtractorWithCaptionsAndItsDrawer) {
     ASSERT_NE(w, nullptr);
     w->MP_ToolButtonSet();
     check(*w, "layout_extractor_captions");
-    click(*w, "BevelButton12");
+    bm::test::ClickButton(*w, "BevelButton12");
     QuickWindow* q = w->p_QuickWindow;
     ASSERT_NE(q, nullptr);
     check(*q, "layout_quick_drawer", {},
@@ -197,14 +173,14 @@ TEST_F(LayoutCheckTest, MultiDownloadWindowPages) {
     check(*w, "layout_multi", rules,
           {{"list",
             [&] {
-                click(*w, "BevelButton1");
+                bm::test::ClickButton(*w, "BevelButton1");
             }},
            {"progress",
             [&] {
-                click(*w, "BevelButton2");
+                bm::test::ClickButton(*w, "BevelButton2");
             }},
            {"settings", [&] {
-                click(*w, "BevelButton5");
+                bm::test::ClickButton(*w, "BevelButton5");
             }}});
 }
 
@@ -218,7 +194,7 @@ TEST_F(LayoutCheckTest, MultiProgressPageAtEachSlotCount) {
     for (int maxDownload : {0, 3, 4, 6, 8, 9})
         states.push_back({std::to_string(maxDownload + 1), [w, maxDownload] {
                               w->p_MaxDownload = maxDownload;
-                              click(*w, "BevelButton2");
+                              bm::test::ClickButton(*w, "BevelButton2");
                           }});
     check(*w, "layout_multi_slots", {{}, {"Separator5"}}, states);
 }
@@ -227,7 +203,7 @@ TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
     auto* w = dynamic_cast<DownloadWindowM*>(factory.NewMultiDownloadWindow());
     ASSERT_NE(w, nullptr);
     w->Show();
-    click(*w, "BevelButton8");
+    bm::test::ClickButton(*w, "BevelButton8");
     TimerWindow* drawer = nullptr;
     for (int i = 0; i < rt::WindowCount(); ++i)
         if (auto* t = dynamic_cast<TimerWindow*>(rt::WindowAt(i)); t && !t->IsClosed())
@@ -235,7 +211,7 @@ TEST_F(LayoutCheckTest, MultiDownloadTimerDrawer) {
     ASSERT_NE(drawer, nullptr);
     // The timer button stays pressed, with its pressed clock, while its
     // drawer is open.
-    rt::Control* timer = named(*w, "BevelButton8");
+    rt::Control* timer = bm::test::ControlNamed(*w, "BevelButton8");
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(timer->widget())->isChecked());
     EXPECT_EQ(timer->widget()->property("bmPicture").toString().toStdString(), "clockb");
@@ -421,7 +397,7 @@ const NearTheEdgeCase kNearTheEdge[] = {
          w->SetLeft(screen.right() - w->Width() - 20);
          w->SetTop(screen.top() + 40);
          w->Show();
-         click(*w, "BevelButton8");
+         bm::test::ClickButton(*w, "BevelButton8");
          for (int i = 0; i < rt::WindowCount(); ++i)
              if (auto* t = dynamic_cast<TimerWindow*>(rt::WindowAt(i)); t && !t->IsClosed())
                  return t;
@@ -454,7 +430,7 @@ const NearTheEdgeCase kNearTheEdge[] = {
          factory.ExtractorWindow()->Show();
          MainWindow* w = MainWindow::IfOpen();
          w->SetLeft(screen.right() - w->Width() - 10);
-         click(*w, "BevelButton12");
+         bm::test::ClickButton(*w, "BevelButton12");
          return w->p_QuickWindow;
      }},
     {"ScriptWindowAtSavedBoundsPastTheRight",
@@ -535,11 +511,11 @@ TEST_F(LayoutCheckTest, ATabWalkEndsAtTheFirstKeyThatNeverCame) {
             return l.find("never reached the window (lost)") != std::string::npos;
         });
         if (r.lostAt == 0) {
-            EXPECT_FALSE(missed) << joined(problems);
+            EXPECT_FALSE(missed) << bm::test::ProblemLines(problems);
             EXPECT_GT(stops.size(), 1u);
             EXPECT_EQ(keys, static_cast<int>(stops.size()) + 1) << "the walk came back";
         } else {
-            EXPECT_TRUE(missed) << joined(problems);
+            EXPECT_TRUE(missed) << bm::test::ProblemLines(problems);
             EXPECT_EQ(keys, r.lostAt) << "keys given after the first that never came";
         }
     }

@@ -39,6 +39,10 @@
 #include <map>
 #include <sstream>
 
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
 namespace bm::test {
 
 namespace {
@@ -676,6 +680,29 @@ std::vector<std::string> ContrastProblems(rt::Window& window, int* checked) {
     if (checked)
         *checked = measured;
     return out;
+}
+
+rt::Control* ControlNamed(rt::Window& w, const std::string& name) {
+    for (QWidget* widget : w.content()->findChildren<QWidget*>())
+        if (rt::Control* c = rt::Control::ForWidget(widget);
+            c && c->widget() == widget && c->Name() == name)
+            return c;
+    return nullptr;
+}
+
+void ClickButton(rt::Window& w, const std::string& name) {
+    rt::Control* c = ControlNamed(w, name);
+    ASSERT_NE(c, nullptr) << name;
+    auto* b = qobject_cast<QAbstractButton*>(c->widget());
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+std::string ProblemLines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += "\n  " + l;
+    return all;
 }
 
 } // namespace bm::test

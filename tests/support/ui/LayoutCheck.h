@@ -11,8 +11,9 @@ class QRect;
 class QWidget;
 
 namespace rt {
+class Control;
 class Window;
-}
+} // namespace rt
 
 namespace bm::test {
 
@@ -67,5 +68,13 @@ double InkContrast(const QImage& image, const QRect& area);
 // under 4.5, one line each naming the control, the row and column or the
 // caption, and the contrast; `checked` gets how many were measured.
 std::vector<std::string> ContrastProblems(rt::Window& window, int* checked = nullptr);
+
+// The window's control of that name, or null.
+rt::Control* ControlNamed(rt::Window& w, const std::string& name);
+// A click on a button of the window, as the page buttons are worked; a
+// failure of the test where the window has no button of that name.
+void ClickButton(rt::Window& w, const std::string& name);
+// Problem lines as one text, each on a line of its own, for a failure.
+std::string ProblemLines(const std::vector<std::string>& lines);
 
 } // namespace bm::test
