@@ -106,6 +106,18 @@ unsigned byteAt(std::string_view s, std::size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 
+// The end of a two-byte sequence whose trail byte is `trail`: its character
+// `cp`, or U+FFFD where it names none, and then an ASCII trail byte is read
+// again as itself. Whether the trail byte was taken.
+bool pairEnd(std::string& out, char32_t cp, unsigned trail) {
+    if (cp != 0) {
+        put(out, cp);
+        return true;
+    }
+    put(out, kReplacement);
+    return trail >= 0x80;
+}
+
 std::string decodeShiftJis(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 2);
@@ -123,14 +135,7 @@ std::string decodeShiftJis(std::string_view s) {
                 // The user-defined rows stand for the Private Use Area.
                 cp = in(pointer, 8836, 10715) ? 0xE000 - 8836 + pointer : jis0208(pointer);
             }
-            if (cp != 0) {
-                put(out, cp);
-                ++i;
-                continue;
-            }
-            put(out, kReplacement);
-            // An ASCII byte after a lead byte is read again as itself.
-            if (b >= 0x80)
+            if (pairEnd(out, cp, b))
                 ++i;
             continue;
         }
@@ -178,13 +183,7 @@ std::string decodeEucJp(std::string_view s) {
                 cp = jis0212Next ? jis0212(pointer) : jis0208(pointer);
             }
             jis0212Next = false;
-            if (cp != 0) {
-                put(out, cp);
-                ++i;
-                continue;
-            }
-            put(out, kReplacement);
-            if (b >= 0x80)
+            if (pairEnd(out, cp, b))
                 ++i;
             continue;
         }
