@@ -164,7 +164,13 @@ FileClaims::Claim& FileClaims::Claim::operator=(Claim&& other) noexcept {
 void FileClaims::Claim::Release() {
     if (!key_.empty()) {
         const auto it = holds().find(key_);
-        if (it != holds().end() && --it->second.claims <= 0) {
+        // Another claim of this program still holds the file (a window
+        // keeps an item's part across its tries): its writer has stopped
+        // all the same, and the part is noted as it stands.
+        if (it != holds().end() && it->second.claims > 1 && it->second.fd >= 0) {
+            --it->second.claims;
+            FileNotes::Paused(rt::FolderItem(it->second.path));
+        } else if (it != holds().end() && --it->second.claims <= 0) {
             Hold& hold = it->second;
             if (hold.fd >= 0) {
                 // Removed under the lock, and only the file this claim made:

@@ -983,6 +983,29 @@ void LetGo(const rt::FolderItem& item) {
     markWriting(item, false);
 }
 
+void Paused(const rt::FolderItem& item) {
+    if (!item.IsValid())
+        return;
+    const Place place = placeOf(item);
+    Stores& s = stores();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    const auto w = s.Writers().find(place.key());
+    if (w == s.Writers().end() || !w->second.held || !w->second.proven)
+        return;
+    const Sight now = FileSight::Of(place.path());
+    if (now.unknown || !now.exists || now.device != w->second.device ||
+        now.inode != w->second.inode)
+        return;
+    const Found found = s.Lookup(place);
+    if (found.damaged || !found.entry || found.match == Match::None)
+        return;
+    Entry e = *found.entry;
+    if (!s.NoteAsItIs(e, place, now))
+        return;
+    e.writing = true;
+    s.Of(place).Write({{place.name, e}});
+}
+
 Carried Take(const rt::FolderItem& item) {
     Carried carried;
     if (!attributesKept || !item.IsValid())

@@ -70,6 +70,12 @@ void Writing(const rt::FolderItem& item);
 // the item as it stands now.
 void LetGo(const rt::FolderItem& item);
 
+// A writer of `item` has stopped while this run still holds the file (a
+// window keeps an item's part across its tries): the store notes the part as
+// it stands, still held, so that the next try proves it by what the file
+// shows, through whichever view of its folder it looks.
+void Paused(const rt::FolderItem& item);
+
 // The notes an item has in its extended attributes, taken just before the
 // program renames or moves it.
 struct Carried {

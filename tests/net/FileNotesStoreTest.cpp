@@ -330,6 +330,38 @@ TEST_F(NotesStore, ARetryInTheSameRunProvesItsOwnWriting) {
     files.StoppedAll();
 }
 
+// The same, where the next try looks through another view of the share (the
+// download folder set to a second mount of it between the tries) before the
+// window lets go of the file: the engine's claim ended with the part noted as
+// it stands, so the part is proven by what the file shows there, though no
+// writer of this run holds it by that path.
+TEST_F(NotesStore, ARetryThroughAnotherViewOfTheShareProvesThePartItsWriterLeft) {
+    bm::test::FuseFolder view0(root + "/stick", root + "/view0", {.noAttributes = true});
+    if (!view0.ok())
+        GTEST_SKIP() << view0.why();
+    bm::test::FuseFolder view1(root + "/stick", root + "/view1",
+                               {.noAttributes = true, .timeGrain = 1});
+    ASSERT_TRUE(view1.ok()) << view1.why();
+    ItemFiles files;
+    const OwnFile::Owner owner = files.OwnerOf("1", "http://h/a/f.bin");
+    const rt::FolderItem part(view0.mountPoint() + "/dl/f.bin");
+    {
+        FileClaims::Claim engine = FileClaims::Take(part, owner.holder);
+        ASSERT_TRUE(engine.Held());
+        files.Began("1", "http://h/a/f.bin", part);
+        ASSERT_TRUE(OwnFile::Begin(part, owner.key, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        // Cut before the parts' look noted it: past the first 4 KiB, short
+        // of 64 KiB.
+        std::ofstream(part.Path(), std::ios::app) << std::string(11459, 'x');
+    }
+    ASSERT_TRUE(FileClaims::Claimed(part)) << "the window's hold";
+    const rt::FolderItem seen(view1.mountPoint() + "/dl/f.bin");
+    EXPECT_EQ(OwnFile::Read(seen).owner, owner.key);
+    EXPECT_EQ(BegunVersion::NotedOn(seen).version, "\"v1\"");
+    files.StoppedAll();
+}
+
 // The store that cannot be read, or is no file: it is neither taken for
 // empty nor written over, and nothing is begun as if the folder's files had
 // no notes; what is not a file is never opened as one (a FIFO would hold the
