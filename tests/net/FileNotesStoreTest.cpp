@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -790,14 +791,23 @@ TEST_F(StaleEntries, AFilePutInTheItemsPlaceIsNeverTheItems) {
         case E::NewNumberAfterRemount: {
             struct stat before {};
             ASSERT_EQ(::stat(dl.c_str(), &before), 0);
-            viewOf(r.where)->unmount();
-            // Another mount takes the device number the folder had.
-            const bm::test::FuseFolder between(root + "/between", root + "/betweenView", {});
-            ASSERT_TRUE(between.ok()) << between.why();
-            ASSERT_TRUE(viewOf(r.where)->mount()) << viewOf(r.where)->why();
+            // Other mounts take the device number the folder had: as many
+            // as it takes, since other programs' mounts come and go at the
+            // same time and the system gives the lowest number free.
+            std::vector<std::unique_ptr<bm::test::FuseFolder>> between;
             struct stat after {};
-            ASSERT_EQ(::stat(dl.c_str(), &after), 0);
-            ASSERT_NE(after.st_dev, before.st_dev) << "mounted again with the same device number";
+            for (int tries = 0;; ++tries) {
+                viewOf(r.where)->unmount();
+                between.push_back(std::make_unique<bm::test::FuseFolder>(
+                    root + "/between", root + "/betweenView" + std::to_string(tries),
+                    bm::test::FuseOptions{}));
+                ASSERT_TRUE(between.back()->ok()) << between.back()->why();
+                ASSERT_TRUE(viewOf(r.where)->mount()) << viewOf(r.where)->why();
+                ASSERT_EQ(::stat(dl.c_str(), &after), 0);
+                if (after.st_dev != before.st_dev)
+                    break;
+                ASSERT_LT(tries, 16) << "mounted again with the same device number";
+            }
             writeOver(dl + "/g.tmp", users);
             fs::rename(dl + "/g.tmp", path);
             break;
