@@ -21,6 +21,7 @@
 // without turning its loop while the join ran. A disk volume is an ext4
 // image on a loop device that bypasses the host's page cache, so that its
 // writes reach a disk.
+#include "BenchSupport.h"
 #include "runtime/FolderItem.h"
 #include "transfer/JointModule.h"
 
@@ -53,23 +54,6 @@ constexpr std::size_t kBlock = 1 << 20;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
 }
 
 struct Volume {
@@ -260,20 +244,21 @@ Volume loopVolume(const std::string& scratch, const std::string& name, const std
     Volume v{name, scratch + "/" + name, "", false};
     const std::string image = scratch + "/" + name + ".img";
     std::filesystem::create_directories(v.mountPoint);
-    if (!run("truncate -s " + std::to_string(megabytes) + "M " + image) || !run(mkfs + " " + image))
+    if (!bench::Shell("truncate -s " + std::to_string(megabytes) + "M " + image) ||
+        !bench::Shell(mkfs + " " + image))
         return v;
-    const std::string loop = output("losetup -f --show --direct-io=on " + image);
+    const std::string loop = bench::ShellOutput("losetup -f --show --direct-io=on " + image);
     if (loop.empty())
         return v;
     v.device = loop.substr(loop.rfind('/') + 1);
-    v.ok = run(mounter + " " + loop + " " + v.mountPoint);
+    v.ok = bench::Shell(mounter + " " + loop + " " + v.mountPoint);
     return v;
 }
 
 void unmount(const Volume& v) {
-    run("umount " + v.mountPoint);
+    bench::Shell("umount " + v.mountPoint);
     if (!v.device.empty())
-        run("losetup -d /dev/" + v.device);
+        bench::Shell("losetup -d /dev/" + v.device);
 }
 
 } // namespace
@@ -296,7 +281,8 @@ int main(int argc, char** argv) {
     {
         Volume t{"tmpfs", scratch + "/tmpfs", "", false};
         std::filesystem::create_directories(t.mountPoint);
-        t.ok = run("mount -t tmpfs -o size=" + std::to_string(mib * 4) + "M tmpfs " + t.mountPoint);
+        t.ok = bench::Shell("mount -t tmpfs -o size=" + std::to_string(mib * 4) + "M tmpfs " +
+                            t.mountPoint);
         volumes.push_back(t);
     }
     volumes.push_back(loopVolume(scratch, "exfat-fuse", "mkfs.exfat", mib * 4, "mount.exfat-fuse"));

@@ -72,24 +72,12 @@ int childMulti(const std::string& urlFile, const std::string& folder, bool keepS
         DownloadWindowM w;
         std::ifstream in(urlFile);
         const int count = bench::QueueURLs(w, folder, in, kSlots);
-        QElapsedTimer t;
-        t.start();
-        static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
-        double seconds = -1;
-        const bool done = bench::spin(
-            [&] {
-                if (seconds < 0 && w.p_DownloadCompleteCount >= count)
-                    seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-                return !w.p_DownloadStartCheck;
-            },
-            60 * 60 * 1000);
-        int files = 0;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            files += e.is_regular_file();
+        const bench::QueueRun run = bench::RunQueue(w, folder, count);
+        const bool whole = run.done && run.files == count;
         const rt::TlsSession::KeptSessions kept = rt::TlsSession::Kept();
         std::printf("kept %zu %zu %zu\n", kept.peers, kept.sessions, kept.bytes);
-        std::printf("result %d %.6f\n", done && files == count ? 1 : 0, seconds);
-        code = done && files == count ? 0 : 1;
+        std::printf("result %d %.6f\n", whole ? 1 : 0, run.seconds);
+        code = whole ? 0 : 1;
     }
     rt::TlsSession::SetResumeKeyHook({});
     myglobal::Pref = nullptr;

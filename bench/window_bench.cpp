@@ -153,25 +153,10 @@ int childMulti(const std::string& urls, const std::string& folder, int slotCount
     DownloadWindowM w;
     std::istringstream in(urls);
     const int count = bench::QueueURLs(w, folder, in, slotCount);
-    QElapsedTimer t;
-    t.start();
     WindowThreadWatch watch;
-    static_cast<QAbstractButton*>(w.PushButton1().widget())->click();
-    // Timed to the last item's completion: the slot's wait after it and the
-    // queue's end watch are no part of the transfers.
-    double seconds = -1;
-    const bool done = bench::spin(
-        [&] {
-            if (seconds < 0 && w.p_DownloadCompleteCount >= count)
-                seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-            return !w.p_DownloadStartCheck;
-        },
-        60 * 60 * 1000);
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        files += e.is_regular_file();
+    const bench::QueueRun run = bench::RunQueue(w, folder, count);
     metrics(watch, -1);
-    report(done && files == count, seconds);
+    report(run.done && run.files == count, run.seconds);
     return 0;
 }
 
@@ -398,23 +383,6 @@ void line(const char* what, const Result& r, const std::vector<Result>& runs) {
 
 // --- The room a download takes on its volume (--room) ------------------------
 
-bool shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
 std::int64_t volumeUsed(const std::string& at) {
     struct statvfs v {};
     if (::statvfs(at.c_str(), &v) != 0)
@@ -437,17 +405,17 @@ struct LoopVolume {
     LoopVolume(const std::string& scratch, std::int64_t bytes)
         : image(scratch + "/room.img"), mountPoint(scratch + "/room") {
         std::filesystem::create_directories(mountPoint);
-        if (!shell("truncate -s " + std::to_string(bytes) + " " + image) ||
-            !shell("mkfs.ext4 -q -F -m 0 " + image))
+        if (!bench::Shell("truncate -s " + std::to_string(bytes) + " " + image) ||
+            !bench::Shell("mkfs.ext4 -q -F -m 0 " + image))
             return;
-        device = shellOutput("losetup -f --show " + image);
-        ok = !device.empty() && shell("mount -o discard " + device + " " + mountPoint);
+        device = bench::ShellOutput("losetup -f --show " + image);
+        ok = !device.empty() && bench::Shell("mount -o discard " + device + " " + mountPoint);
     }
     ~LoopVolume() {
         if (ok)
-            shell("umount " + mountPoint);
+            bench::Shell("umount " + mountPoint);
         if (!device.empty())
-            shell("losetup -d " + device);
+            bench::Shell("losetup -d " + device);
         std::filesystem::remove(image);
     }
 };
@@ -621,7 +589,8 @@ int main(int argc, char** argv) {
         ::sync();
         const std::int64_t ballast = volumeFree(volume.mountPoint) - size * 156 / 100;
         const std::string filler = volume.mountPoint + "/ballast";
-        if (ballast <= 0 || !shell("fallocate -l " + std::to_string(ballast) + " " + filler)) {
+        if (ballast <= 0 ||
+            !bench::Shell("fallocate -l " + std::to_string(ballast) + " " + filler)) {
             std::fprintf(stderr, "the volume could not be filled\n");
             return 1;
         }
