@@ -18,6 +18,7 @@
 #include "runtime/Dictionary.h"
 #include "settings/prefa.h"
 #include "single/DownloadWindowItem.h"
+#include "support/ItemSettingsSink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,19 +32,7 @@ namespace {
 
 constexpr const char* kURL = "http://files.example.com/dir/archive.zip";
 
-// What ApplyCommon writes into an engine.
-struct Engine {
-    int RedirectKinsi = 0;
-    std::string UserAgent;
-    std::string AuthorizationID;
-    std::string AuthorizationPass;
-    int AuthorizationOption = 0;
-    bool SavedAccounts = false;
-    std::vector<std::string> SetCookie;
-    bool CustomHeaderCheck = false;
-    std::array<bool, 8> CustomHeaderUse{};
-    std::array<std::string, 8> CustomHeader{};
-};
+using Engine = bm::test::ItemSettingsSink;
 
 // Settings with five saved accounts, one of them for the item's site.
 struct Settings {

@@ -13,6 +13,7 @@
 #include "net/HttpExchange.h"
 #include "net/SaveFolderRules.h"
 #include "single/DownloadWindowItem.h"
+#include "support/ItemSettingsSink.h"
 #include "support/ScopedPref.h"
 #include "transfer/CurlURL.h"
 
@@ -44,19 +45,7 @@ const Server kServers[] = {
     {"http://[::1]:8080/", "[::1]", "ipv6"},
 };
 
-// The settings one item start hands to an engine: what ApplyCommon writes.
-struct FakeEngine {
-    int RedirectKinsi = 0;
-    std::string UserAgent;
-    std::string AuthorizationID;
-    std::string AuthorizationPass;
-    int AuthorizationOption = 0;
-    bool SavedAccounts = false;
-    std::vector<std::string> SetCookie;
-    bool CustomHeaderCheck = false;
-    std::array<bool, 8> CustomHeaderUse{};
-    std::array<std::string, 8> CustomHeader{};
-};
+using FakeEngine = bm::test::ItemSettingsSink;
 
 struct Row {
     const char* name;
