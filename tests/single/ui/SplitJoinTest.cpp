@@ -91,6 +91,17 @@ protected:
         return asked;
     }
 
+    // join.bin in `folder` is the server's byte for byte, its segment folder
+    // gone, and no segment was asked for since the access log was emptied.
+    static void expectJoinedWithoutAsking(const std::string& folder) {
+        EXPECT_EQ(bm::test::firstDifference(nginx_->root() + "/join.bin", folder + "/join.bin"),
+                  -1);
+        EXPECT_FALSE(rt::FolderItem(folder + "/~join.bin").Exists());
+        const Asked asked = segmentsAsked("/join.bin");
+        EXPECT_TRUE(asked.ranges.empty())
+            << asked.ranges.size() << " segments asked for again, " << asked.bytes << " bytes sent";
+    }
+
     static std::unique_ptr<NginxServer> nginx_;
 };
 
@@ -172,13 +183,7 @@ TEST_P(FailedJoin, IsFinishedFromTheSegmentFolderWithoutFetchingAgain) {
 
     nginx_->clearAccessLog();
     ASSERT_TRUE(run(url)) << w->StaticText4().Text();
-    EXPECT_EQ(
-        bm::test::firstDifference(nginx_->root() + "/join.bin", share.mountPoint() + "/join.bin"),
-        -1);
-    EXPECT_FALSE(rt::FolderItem(share.mountPoint() + "/~join.bin").Exists());
-    const Asked asked = segmentsAsked("/join.bin");
-    EXPECT_TRUE(asked.ranges.empty())
-        << asked.ranges.size() << " segments asked for again, " << asked.bytes << " bytes sent";
+    expectJoinedWithoutAsking(share.mountPoint());
 }
 
 INSTANTIATE_TEST_SUITE_P(SplitJoin, FailedJoin,
@@ -236,13 +241,7 @@ TEST_P(StoreJoinStopped, IsFinishedWithoutFetchingAgain) {
     nginx_->clearAccessLog();
     w->PushButton1().Push();
     ASSERT_TRUE(spinUntil([&] { return idle(); }, 60000)) << w->StaticText4().Text();
-    EXPECT_EQ(
-        bm::test::firstDifference(nginx_->root() + "/join.bin", share.mountPoint() + "/join.bin"),
-        -1);
-    EXPECT_FALSE(rt::FolderItem(share.mountPoint() + "/~join.bin").Exists());
-    const Asked asked = segmentsAsked("/join.bin");
-    EXPECT_TRUE(asked.ranges.empty())
-        << asked.ranges.size() << " segments asked for again, " << asked.bytes << " bytes sent";
+    expectJoinedWithoutAsking(share.mountPoint());
 }
 
 INSTANTIATE_TEST_SUITE_P(SplitJoin, StoreJoinStopped,
