@@ -7,6 +7,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace bm::test {
@@ -358,11 +362,82 @@ std::string NginxServer::config() const {
         c += "        }\n";
     }
     c += "    }\n";
+    // The count of requests nginx has not finished (and so not logged yet),
+    // on a socket of its own that no test's client reaches.
+    if (statusSocket().size() < sizeof(sockaddr_un::sun_path)) {
+        c += "    server {\n";
+        c += "        listen " + quotedPath("unix:" + statusSocket()) + ";\n";
+        c += "        access_log off;\n";
+        c += "        location = /status { stub_status; }\n";
+        c += "    }\n";
+    }
     c += "}\n";
     return c;
 }
 
+std::string NginxServer::statusSocket() const {
+    return path("status.sock");
+}
+
+long NginxServer::finishedRequests() const {
+    const std::string where = statusSocket();
+    sockaddr_un address{};
+    if (where.size() >= sizeof(address.sun_path))
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, where.c_str(), where.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    std::string answer;
+    const std::string ask = "GET /status HTTP/1.0\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
+        ++statusAsked_;
+        char buffer[1024];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    // "server accepts handled requests\n A H R \nReading: r Writing: w
+    // Waiting: k": R counts every request begun, these asks among them (the
+    // one asking now among those written).
+    long accepted = 0;
+    long handled = 0;
+    long requests = 0;
+    int reading = 0;
+    int writing = 0;
+    const std::size_t counts = answer.find("requests");
+    const std::size_t states = answer.find("Reading:");
+    if (counts == std::string::npos || states == std::string::npos ||
+        std::sscanf(answer.c_str() + counts + 8, "%ld %ld %ld", &accepted, &handled, &requests) !=
+            3 ||
+        std::sscanf(answer.c_str() + states, "Reading: %d Writing: %d", &reading, &writing) != 2)
+        return -1;
+    return requests - statusAsked_ - (reading + writing - 1);
+}
+
+std::size_t NginxServer::loggedLines() const {
+    const std::string log = readFileBytes(path("access.log"));
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
+void NginxServer::waitUntilLogged() const {
+    // A client may have all of an answer before nginx has logged its
+    // request: the line is written when nginx next runs. Every request it
+    // has finished is waited for (those it still answers are not); the
+    // limit only bounds a count that something unforeseen throws off.
+    spinUntil(
+        [&] {
+            const long finished = finishedRequests();
+            return finished < 0 ||
+                   static_cast<long>(loggedLines()) >= finished - finishedAtClear_;
+        },
+        3000);
+}
+
 std::vector<NginxAccessEntry> NginxServer::accessLog() const {
+    waitUntilLogged();
     std::vector<NginxAccessEntry> entries;
     for (const std::string& line : split(readFileBytes(path("access.log")), '\n'))
         if (!line.empty())
@@ -371,15 +446,13 @@ std::vector<NginxAccessEntry> NginxServer::accessLog() const {
 }
 
 bool NginxServer::waitForAccessLogLines(std::size_t n, int limitMs) const {
-    return spinUntil(
-        [&] {
-            const std::string log = readFileBytes(path("access.log"));
-            return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) >= n;
-        },
-        limitMs);
+    return spinUntil([&] { return loggedLines() >= n; }, limitMs);
 }
 
 void NginxServer::clearAccessLog() {
+    // An earlier test's last line lands before the cut, not after it.
+    waitUntilLogged();
+    finishedAtClear_ = std::max(0L, finishedRequests());
     // nginx appends (O_APPEND), so its next line lands at the new end.
     QFile::resize(QString::fromStdString(path("access.log")), 0);
 }

@@ -129,6 +129,8 @@ public:
     // followed by `path`.
     std::string url(const std::string& path = "/") const;
 
+    // The entries of the requests made so far, once nginx has logged the
+    // ones it has answered.
     std::vector<NginxAccessEntry> accessLog() const;
     // Runs the event loop until the access log holds at least n entries.
     bool waitForAccessLogLines(std::size_t n, int limitMs = 10000) const;
@@ -139,6 +141,11 @@ public:
 private:
     std::string path(const std::string& name) const;
     std::string config() const;
+    std::string statusSocket() const;
+    // Requests nginx has finished (and so logs), -1 when it cannot tell.
+    long finishedRequests() const;
+    std::size_t loggedLines() const;
+    void waitUntilLogged() const;
     bool writePasswordFiles();
 
     NginxOptions options_;
@@ -148,6 +155,8 @@ private:
     std::string error_;
     int port_ = 0;
     bool ok_ = false;
+    mutable long statusAsked_ = 0;
+    long finishedAtClear_ = 0;
 };
 
 } // namespace bm::test
