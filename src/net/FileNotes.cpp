@@ -551,9 +551,12 @@ public:
 
     // A writer of this run notes `place`: while its entry proves fewer
     // bytes than a note is taken over, the part is looked at now and then,
-    // and noted again once it holds more.
-    void Watch(const Place& place, const Entry& e) {
-        if (e.length >= FileSight::kSpan || !e.writing) {
+    // and noted again once it holds more. A folder holds no bytes to prove:
+    // looking at it would only cost the window's thread a look at each tick
+    // for as long as the folder stands (a split's segment folder kept for
+    // its resume, and every other one begun in this run).
+    void Watch(const Place& place, const Entry& e, const Sight& now) {
+        if (e.length >= FileSight::kSpan || !e.writing || now.folder) {
             parts_.erase(place.key());
             return;
         }
@@ -561,6 +564,7 @@ public:
         arm();
     }
     void Unwatch(const Place& place) { parts_.erase(place.key()); }
+    std::size_t Watched() const { return parts_.size(); }
 
     // The timer's look at the parts written now.
     void LookAtParts() {
@@ -891,7 +895,7 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
     if (found.entry->writing && now.length >= found.entry->length) {
-        s.Watch(place, *found.entry);
+        s.Watch(place, *found.entry, now);
         return;
     }
     Entry e = *found.entry;
@@ -899,7 +903,7 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         return;
     e.writing = true;
     if (s.Of(place).Write({{place.name, e}}))
-        s.Watch(place, e);
+        s.Watch(place, e, now);
 }
 
 void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to);
@@ -956,7 +960,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
     if (!s.Of(place).Write({{place.name, e}}))
         return false;
     s.Writers()[place.key()] = Writer{now.device, now.inode, true, true, place.path()};
-    s.Watch(place, e);
+    s.Watch(place, e, now);
     return true;
 }
 
@@ -1106,6 +1110,12 @@ void SetCopyForTests(const std::string& copy) {
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     s.SetCopy(copy);
+}
+
+std::size_t WatchedForTests() {
+    Stores& s = stores();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    return s.Watched();
 }
 
 void SetAttributesKeptForTests(bool kept) {

@@ -2,6 +2,7 @@
 #include "net/NotesStoreName.h"
 #include "runtime/FolderItem.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -107,6 +108,9 @@ void SetStoreForTests(const rt::FolderItem& file);
 // forgets what was read of every store.
 void SetCopyForTests(const std::string& copy);
 void SetAttributesKeptForTests(bool kept);
+// How many items this run's writers noted that the store looks at again
+// now and then (parts too short yet for a note to be taken over).
+std::size_t WatchedForTests();
 // Runs just before this copy's records are appended to its log: what a
 // writer on another machine does meanwhile. It must not call into the
 // notes. An empty function removes it.

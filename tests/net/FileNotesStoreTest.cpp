@@ -178,6 +178,27 @@ TEST_F(NotesStore, StaysBoundedByWhatTheFolderHolds) {
     EXPECT_EQ(bm::test::FileNamesIn(root + "/stick/dl"), std::vector<std::string>{"kept.bin"});
 }
 
+// The parts this run writes are looked at now and then until they hold
+// enough bytes for a note to be taken over; a folder holds no bytes: the
+// segment folders a run begins (kept for a resume, or another item's) cost
+// the window's thread no look at each tick for as long as they stand.
+TEST_F(NotesStore, WatchesOnlyThePartsItsWritersWrite) {
+    for (int i = 0; i < 50; ++i) {
+        const std::string segments = "~f" + std::to_string(i) + ".bin";
+        fs::create_directories(root + "/stick/dl/" + segments);
+        ASSERT_TRUE(OwnFile::Begin(file(segments), kItemB, segments));
+    }
+    EXPECT_EQ(FileNotes::WatchedForTests(), 0u) << "segment folders are looked at each tick";
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/~f0.bin/segment0", "short"));
+    ASSERT_TRUE(OwnFile::Begin(file("~f0.bin/segment0"), kItemB, "~f0.bin"));
+    ASSERT_TRUE(writeFileBytes(root + "/stick/dl/part.bin", "short"));
+    ASSERT_TRUE(OwnFile::Begin(file("part.bin"), kItemA, "part.bin"));
+    EXPECT_EQ(FileNotes::WatchedForTests(), 2u);
+    FileNotes::LetGo(file("part.bin"));
+    FileNotes::LetGo(file("~f0.bin/segment0"));
+    EXPECT_EQ(FileNotes::WatchedForTests(), 0u);
+}
+
 // A folder whose notes are all gone keeps no store: its files removed, or a
 // split item's segment folder emptied by the user and then removed. One
 // whose file system keeps attributes never gets one, not even where the
