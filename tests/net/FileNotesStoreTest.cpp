@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override {
         FileNotes::SetAttributesKeptForTests(true);
+        FileNotes::SetCopyForTests("");
         FileNotes::SetStoreForTests({});
     }
     // What a new run of the program finds: nothing but what is on disk.
@@ -578,11 +579,13 @@ TEST_F(NotesStore, ATimeSeenThroughACoarserViewIsTheSameTime) {
     };
     bm::test::FuseFolder wholeSeconds(root + "/stick", root + "/share1s",
                                       {.noAttributes = true, .timeGrain = 1});
-    if (!wholeSeconds.ok())
-        GTEST_SKIP() << wholeSeconds.why();
     bm::test::FuseFolder twoSeconds(root + "/stick", root + "/share2s",
                                     {.noAttributes = true, .timeGrain = 2});
-    ASSERT_TRUE(twoSeconds.ok()) << twoSeconds.why();
+    // The rows on the disk alone run where no share can be mounted.
+    const auto mounted = [&](View v) {
+        return v == View::Disk || (v == View::WholeSeconds ? wholeSeconds : twoSeconds).ok();
+    };
+    std::string skipped;
     const auto through = [&](View v) {
         const std::string folder = v == View::Disk           ? root + "/stick/dl"
                                    : v == View::WholeSeconds ? wholeSeconds.mountPoint() + "/dl"
@@ -591,6 +594,10 @@ TEST_F(NotesStore, ATimeSeenThroughACoarserViewIsTheSameTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!mounted(c.notedThrough) || !mounted(c.seenThrough)) {
+            skipped = wholeSeconds.ok() ? twoSeconds.why() : wholeSeconds.why();
+            continue;
+        }
         fs::remove_all(root + "/stick/dl");
         fs::create_directories(root + "/stick/dl");
         restart();
@@ -613,6 +620,8 @@ TEST_F(NotesStore, ATimeSeenThroughACoarserViewIsTheSameTime) {
         EXPECT_EQ(note.whole, c.same);
         EXPECT_EQ(BegunVersion::NotedOn(g).version, c.same ? "\"v1\"" : "");
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the rows through a share: " << skipped;
 }
 
 // The user renames a stopped part, or a finished file, where the folder
@@ -764,11 +773,14 @@ TEST_F(StaleEntries, AFilePutInTheItemsPlaceIsNeverTheItems) {
     // Timers wait for the test: what a writer's notes keep meanwhile is
     // noted when the test moves the clock on.
     rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    std::string skipped;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string dl = folderOf(r.where);
-        if (dl.empty())
-            GTEST_SKIP() << viewOf(r.where)->why();
+        if (dl.empty()) {
+            skipped = viewOf(r.where)->why();
+            continue;
+        }
         fs::remove_all(dl);
         fs::create_directories(dl);
         restart();
@@ -859,10 +871,11 @@ TEST_F(StaleEntries, AFilePutInTheItemsPlaceIsNeverTheItems) {
         const rt::FolderItem there(dl);
         const OwnFile::Choice start = OwnFile::Choose(there, there, "f.bin", kItemA, "a", 0);
         EXPECT_EQ(start.own, own && r.killedPart);
-        if (!own && !HasFailure()) {
+        if (!own)
             EXPECT_TRUE(readFileBytes(path) == users);
-        }
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the rows through a share: " << skipped;
 }
 
 // The store goes while a part is written (the user, a cleaner, another
@@ -974,7 +987,6 @@ TEST_F(NotesStore, EachCopyWritesALogOfItsOwnAndReadsAll) {
         FileNotes::Dropped(file(name));
     }
     EXPECT_EQ(bm::test::FileNamesIn(logs), std::vector<std::string>{two});
-    FileNotes::SetCopyForTests("");
 }
 
 // The logs of a folder stay as many as the copies that save there now: a
@@ -1011,7 +1023,6 @@ TEST_F(NotesStore, AnotherCopysLogGoesOnceItSpeaksOfNothingThere) {
               (std::vector<std::string>{lately, kept, "4444444444444444"}));
     EXPECT_EQ(OwnFile::Read(file("by" + kept + ".bin")).owner, kItemB);
     EXPECT_EQ(OwnFile::Read(file("mine.bin")).owner, kItemA);
-    FileNotes::SetCopyForTests("");
 }
 
 // A record cut by a writer that ended (the program, the machine, the other

@@ -39,6 +39,7 @@
 #include "support/Spin.h"
 #include "support/X11Session.h"
 #include "support/ui/LayoutCheck.h"
+#include "support/ui/QuietChatPeer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -150,6 +151,8 @@ public:
     }
 
     app_test::IsolatedHome home;
+    // The chat-link window links to it, never to this machine's chat ports.
+    bm::test::QuietChatPeer chatPeer;
     app::AppWindowFactory factory;
     std::unique_ptr<App> app;
 
