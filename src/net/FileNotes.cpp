@@ -377,7 +377,6 @@ struct Writer {
     // as it was noted. One that took on a part a writer that ended left
     // (its bytes past their note of no known version) writes it anew.
     bool proven = true;
-    std::string path;
 };
 
 class Stores {
@@ -891,7 +890,7 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     // The writer holds the file from here: what it does to it is its own,
     // but only a file as it was noted holds bytes of the noted version.
     const bool proven = found.match == Match::Exact || (own && w->second.proven);
-    writers[place.key()] = Writer{now.device, now.inode, true, proven, place.path()};
+    writers[place.key()] = Writer{now.device, now.inode, true, proven};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
     if (found.entry->writing && now.length >= found.entry->length) {
@@ -959,7 +958,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         e.notes[name] = value;
     if (!s.Of(place).Write({{place.name, e}}))
         return false;
-    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true, place.path()};
+    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true};
     s.Watch(place, e, now);
     return true;
 }

@@ -62,7 +62,6 @@ public:
              std::function<bool(const std::string&, const Entry&)> alive);
 
     const std::string& Path() const { return path_; }
-    Kind kind() const { return kind_; }
 
     // Reads what was appended since, or all again where the file is
     // another. False while it cannot be read (the volume does not answer, it
@@ -70,8 +69,6 @@ public:
     // at again at the next call. A log with damage in it is moved aside
     // (`movedAside` gets the entries that still read) and read as empty.
     bool Refresh(std::map<std::string, Entry>* movedAside = nullptr);
-    // Why the last Refresh failed; "" when it did not.
-    const std::string& Problem() const { return problem_; }
     // Whether the file was there at the last Refresh.
     bool There() const { return there_; }
 
@@ -101,8 +98,6 @@ public:
     bool Append(const Changes& changes, const std::map<std::string, std::uint64_t>& endTurns);
     // Own: whether it was written anew at the last Append.
     bool Compacted() const { return compacted_; }
-    // How many whole records the file holds.
-    std::size_t Records() const { return records_; }
 
     // The bytes it was seen with at the last Refresh.
     struct Identity {
