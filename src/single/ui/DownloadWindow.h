@@ -508,6 +508,9 @@ private:
     // the split's start, before any segment starts, and asked by every
     // later start of a segment, the join and the clean-up.
     SplitFolders splitFolders_;
+    // The item at `index` has ended, however it ended: the window lets go
+    // of the files it began and of its split's decided segment folder.
+    void itemEnded(const std::string& index, bool failed);
     // The probe's answer goes on here once the same-name look through the
     // name's numbered names (off the window's thread) has answered.
     void probeLooked(const rt::FolderItem& folder, const std::string& fileName,

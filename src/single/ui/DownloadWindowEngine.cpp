@@ -221,8 +221,7 @@ bool DownloadWindow::MP_URLhokan() {
             return false;
         // An item left unfinished (stopped, its URL cleared) leaves no part
         // written aside.
-        files_.Ended(p_StageIndex, true);
-        splitFolders_.Forget(p_StageIndex);
+        itemEnded(p_StageIndex, true);
         EditField1().SetURL(list.Cell(0, 0));
         p_StageIndex = list.Cell(0, 1);
         closeRetries_ = 0;
@@ -327,8 +326,7 @@ void DownloadWindow::abandonItem(const std::string& message, const std::string& 
     const std::string text = message, name = fileName, bytes = size, result = historyResult;
     const std::string status = shown.empty() ? message : shown;
     MP_Stop();
-    files_.Ended(p_StageIndex, true);
-    splitFolders_.Forget(p_StageIndex);
+    itemEnded(p_StageIndex, true);
     itemFailed();
     StaticText4().SetText(status);
     LogModule::MG_ErrorLogPrint(DownloadMessages::ErrorLogLine(url, text));

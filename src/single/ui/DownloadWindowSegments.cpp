@@ -64,8 +64,7 @@ public:
             LogModule::MG_Log(DownloadMessages::HistoryResult("CRC/MD5不一致"),
                               myglobal::MG_textconUni(url_), fileName_, "");
             // Failed for good: the item holds its names no more.
-            w.files_.Ended(stageIndex_, true);
-            w.splitFolders_.Forget(stageIndex_);
+            w.itemEnded(stageIndex_, true);
             if (!current())
                 return;
             w.itemFailed();
@@ -76,8 +75,7 @@ public:
             const rt::FolderItem placed = WriteAside::Replace(replaceTarget_, joined, {});
             // Completed: the item holds its names no more, its segment
             // folder's among them, so the next split of that name has it.
-            w.files_.Ended(stageIndex_, false);
-            w.splitFolders_.Forget(stageIndex_);
+            w.itemEnded(stageIndex_, false);
             const std::string name = placed.Name();
             LogModule::MG_Log(outcome == FileJointThread::Outcome::Verified ? "OK 検証済" : "OK",
                               url_, name, ProgressTexts::KBText(fileSize_));

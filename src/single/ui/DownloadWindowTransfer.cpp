@@ -193,7 +193,7 @@ void DownloadWindow::DownloadSocket1_Error() {
         // The name the engine finally gave the file (a corrected extension).
         if (DownloadSocket1().SavedItem.IsValid())
             StaticText5().SetText(DownloadSocket1().SavedItem.Name());
-        files_.Ended(p_StageIndex, false);
+        itemEnded(p_StageIndex, false);
         closeRetries_ = 0;
         MP_Stop();
         EditField1().SetReadOnly(false);
@@ -297,7 +297,7 @@ void DownloadWindow::curlShell1_Completed(const std::string&, bool hashChecked, 
     const rt::FolderItem file = folder.Child(curlShell1().FileName);
     if (myglobal::Pref->FileComment == 1)
         myglobal::MG_Comment(file, LogModule::HideSecrets(EditField1().URL()));
-    files_.Ended(p_StageIndex, false);
+    itemEnded(p_StageIndex, false);
     // A file written aside has taken the place of the one it replaces, under
     // the name the engine finally gave it.
     const std::string name = curlShell1().FileName;
@@ -474,7 +474,7 @@ void DownloadWindow::probeLooked(const rt::FolderItem& folder, const std::string
             // both files staying whole, as over one connection (whose
             // engine checks the file itself).
             chosen_ = OwnFile::Choose(folder, folder, fileName, owner.key, owner.holder,
-                                      OverlapProof::ChosenAgainUnder(item.SameFileName()));
+                                      OverlapProof::ChosenAgainUnder(item.SameFileName()), &look);
             if (chosen_.kind == OwnFile::Choice::Kind::NoFreeName) {
                 abandonItem(DownloadMessages::Message(DownloadErrors::SameNameOrRange, ""),
                             fileName, "");
@@ -581,4 +581,9 @@ void DownloadWindow::InfoDownloadSocket1_DownloadError(int code, const std::stri
         DownloadWindowRetryTimer().SetMode(rt::Timer::ModeOff);
     }
     abandonItem(text, fileName, "", "", DownloadMessages::StatusText(code, reason));
+}
+
+void DownloadWindow::itemEnded(const std::string& index, bool failed) {
+    files_.Ended(index, failed);
+    splitFolders_.Forget(index);
 }
