@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,11 @@ rt::FolderItem numbered(const rt::FolderItem& root, const rt::FolderItem& folder
 // removed a file): a short gap is looked past, never the whole range.
 constexpr int kFreeRun = 32;
 
+std::function<void(const std::string&)>& lookHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 // Whether `folder` holds an item of the name `name` (cleaned as files are
 // named); one stat, nothing else asked.
 bool there(const rt::FolderItem& folder, const std::string& name) {
@@ -86,9 +93,33 @@ bool there(const rt::FolderItem& folder, const std::string& name) {
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += clean;
+    if (lookHook())
+        lookHook()(clean);
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
+
+// The answers of `there` for one look at a folder, each name asked of the
+// folder once. The walks of a look ask many names twice (a numbered name is
+// a file's and a segment folder's base; a segment folder numbered past
+// another is also the folder of a higher numbered name), and a name not
+// there costs the most: a search of the folder's entries on a disk, a round
+// trip to the server on a share, whose client keeps no answer of "not
+// there".
+class Names {
+public:
+    explicit Names(const rt::FolderItem& folder) : folder_(folder) {}
+    bool There(const std::string& name) {
+        const auto [at, added] = seen_.try_emplace(name, false);
+        if (added)
+            at->second = there(folder_, name);
+        return at->second;
+    }
+
+private:
+    const rt::FolderItem& folder_;
+    std::unordered_map<std::string, bool> seen_;
+};
 
 bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
@@ -127,8 +158,12 @@ void forNumbered(const std::string& name, Present present, Visit visit,
 
 // A run of this many free names ends the look at a numbered name's own
 // numbered segment folders: a split's folder takes one only past the
-// segment folders being written at the time, a few windows' worth.
-constexpr int kSegmentFolderRun = 4;
+// segment folders being written at the time, and the one it was numbered
+// past may be gone since. (Those of the name itself are the folders of its
+// numbered names, which the look past gaps among those finds.) Each more
+// is a name not there at nearly every end, asked of the folder for each of
+// its numbered names.
+constexpr int kSegmentFolderRun = 2;
 
 // The segment folders in `folder` a split of a file begun for `name` may
 // have begun, each passed to `visit` until it answers true: the folder of
@@ -138,8 +173,8 @@ constexpr int kSegmentFolderRun = 4;
 // be gone since, and the file named after it too: gaps are looked past, as
 // forNumbered does, never the whole range.
 template <typename Visit>
-void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Visit visit,
-                       const std::atomic<bool>* stop = nullptr) {
+void forSegmentFolders(const rt::FolderItem& folder, Names& names, const std::string& name,
+                       Visit visit, const std::atomic<bool>* stop = nullptr) {
     const int limit = NameSafety::NumberedNameLimit();
     int free = 0;
     for (int n = 0; n <= limit && !stopped(stop); ++n) {
@@ -149,7 +184,7 @@ void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Vi
         for (int m = 0; m <= limit && none < kSegmentFolderRun; ++m) {
             const std::string segments =
                 NameSafety::SegmentFolderName(m == 0 ? base : NameSafety::NumberedName(base, m));
-            if (!there(folder, segments)) {
+            if (!names.There(segments)) {
                 ++none;
                 continue;
             }
@@ -159,7 +194,7 @@ void forSegmentFolders(const rt::FolderItem& folder, const std::string& name, Vi
             if (item.IsValid() && item.Directory() && visit(item))
                 return;
         }
-        if (any || there(folder, base))
+        if (any || names.There(base))
             free = 0;
         else if (n > 0 && ++free >= kFreeRun)
             return;
@@ -185,8 +220,9 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
         return {};
     }
     rt::FolderItem found;
+    Names names(folder);
     forNumbered(
-        name, [&](const std::string& base) { return there(folder, base); },
+        name, [&](const std::string& base) { return names.There(base); },
         [&](const std::string& base) {
             const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
             if (file.IsValid() && !(file == target) && mine(file))
@@ -264,8 +300,9 @@ Look LookAt(const rt::FolderItem& root, const rt::FolderItem& folder, const std:
         return look;
     const std::string clean = target.Name();
     look.name = clean;
+    Names names(folder);
     forNumbered(
-        clean, [&](const std::string& base) { return there(folder, base); },
+        clean, [&](const std::string& base) { return names.There(base); },
         [&](const std::string& base) {
             const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
             if (file.IsValid() && !(file == target) && !file.Directory() && noted(file, key) &&
@@ -275,7 +312,7 @@ Look LookAt(const rt::FolderItem& root, const rt::FolderItem& folder, const std:
         },
         stop);
     for (int n = 1; n <= NameSafety::NumberedNameLimit() && !stopped(stop); ++n)
-        if (!there(folder, NameSafety::NumberedName(clean, n))) {
+        if (!names.There(NameSafety::NumberedName(clean, n))) {
             look.firstAbsent = n;
             break;
         }
@@ -416,11 +453,13 @@ rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string&
     rt::FolderItem found;
     if (!folder.IsValid() || key.empty() || NameSafety::CleanName(forName).empty())
         return found;
-    forSegmentFolders(folder, NameSafety::CleanName(forName), [&](const rt::FolderItem& segments) {
-        if (Pending(segments, key, holder) && !Read(segments).forName.empty())
-            found = segments;
-        return found.IsValid();
-    });
+    Names names(folder);
+    forSegmentFolders(folder, names, NameSafety::CleanName(forName),
+                      [&](const rt::FolderItem& segments) {
+                          if (Pending(segments, key, holder) && !Read(segments).forName.empty())
+                              found = segments;
+                          return found.IsValid();
+                      });
     return found;
 }
 
@@ -430,8 +469,9 @@ std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,
     std::vector<rt::FolderItem> found;
     if (!folder.IsValid() || key.empty() || NameSafety::CleanName(forName).empty())
         return found;
+    Names names(folder);
     forSegmentFolders(
-        folder, NameSafety::CleanName(forName),
+        folder, names, NameSafety::CleanName(forName),
         [&](const rt::FolderItem& segments) {
             if (noted(segments, key) && !Read(segments).forName.empty())
                 found.push_back(segments);
@@ -464,8 +504,9 @@ Leftovers NotedLeftovers(const rt::FolderItem& folder, const std::string& key,
         return found;
     // Everything is looked at before anything goes: a numbered name that
     // goes would count as a gap.
+    Names names(folder);
     forNumbered(
-        forName, [&](const std::string& base) { return there(folder, base); },
+        forName, [&](const std::string& base) { return names.There(base); },
         [&](const std::string& base) {
             const rt::FolderItem file = NameSafety::FileInFolder(folder, folder, base);
             if (file.IsValid() && !(file == kept) && !file.Directory() && noted(file, key))
@@ -476,7 +517,7 @@ Leftovers NotedLeftovers(const rt::FolderItem& folder, const std::string& key,
     // The segment folders of the name and of its numbered names (a split's
     // file takes a numbered name before it is there), and of theirs.
     forSegmentFolders(
-        folder, forName,
+        folder, names, forName,
         [&](const rt::FolderItem& segments) {
             if (std::find(found.folders.begin(), found.folders.end(), segments) ==
                     found.folders.end() &&
@@ -523,6 +564,10 @@ void RemoveFolder(const rt::FolderItem& folder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FileNotes::Dropped(folder);
+}
+
+void SetLookHookForTests(std::function<void(const std::string& name)> hook) {
+    lookHook() = std::move(hook);
 }
 
 } // namespace OwnFile

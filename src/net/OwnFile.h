@@ -3,6 +3,7 @@
 #include "runtime/FolderItem.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,5 +214,9 @@ void RemoveLeftovers(const Leftovers& found, const std::string& key, const std::
 // when it was unlinked as a hidden one until it is closed (FUSE), the
 // removal is tried again for a moment, without giving way to the event loop.
 void RemoveFolder(const rt::FolderItem& folder);
+
+// Called with each name a look asks its folder for, on the thread that asks
+// (nothing: no call).
+void SetLookHookForTests(std::function<void(const std::string& name)> hook);
 
 } // namespace OwnFile

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -526,6 +527,33 @@ TEST_P(FileNotesPlace, ACompletedItemLeavesNothingOfItsOwnBehind) {
               (std::vector<std::string>{"f.bin", "f0001.bin", "f2.bin", "f3.bin", "f4.bin"}));
     EXPECT_FALSE(std::filesystem::exists(root + "/dl/~f.bin"));
     EXPECT_TRUE(std::filesystem::exists(root + "/dl/~f1.bin"));
+}
+
+// The end of an item asks the folder for each name once, and for no more
+// segment folders than two for each file name it passes (the name's own and
+// one numbered past it): nearly every name it asks is not there, and a name
+// not there costs a search of the folder's entries that no cache saves on a
+// disk, and a round trip to the server on a share, at every completion.
+TEST_P(FileNotesPlace, AnEndAsksTheFolderForEachNameOnce) {
+    place("f.bin", kMe, true, "f.bin");
+    std::map<std::string, int> asked;
+    OwnFile::SetLookHookForTests([&](const std::string& name) { ++asked[name]; });
+    struct Unhook {
+        ~Unhook() { OwnFile::SetLookHookForTests(nullptr); }
+    } unhook;
+
+    OwnFile::Settle(folder, kMe, kMyHolder, file("f.bin"), "f.bin");
+
+    const std::string segmentsOfF = NameSafety::SegmentFolderName("f.bin");
+    const std::string segmentsMark = segmentsOfF.substr(0, segmentsOfF.find("f.bin"));
+    ASSERT_FALSE(segmentsMark.empty());
+    int files = 0, segmentFolders = 0;
+    for (const auto& [name, times] : asked) {
+        EXPECT_EQ(times, 1) << name;
+        (name.starts_with(segmentsMark) ? segmentFolders : files) += 1;
+    }
+    EXPECT_GT(files, 1) << "the numbered names were not looked at";
+    EXPECT_LE(segmentFolders, 2 * files);
 }
 
 // The split download's segment folder is the item's own: one another item
