@@ -907,9 +907,31 @@ void markWriting(const rt::FolderItem& item, bool writing) {
 
 void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to);
 
+// The item a test counts the reads of (CountReadsForTests); nothing is
+// counted, and only a flag is asked, while none is.
+struct ReadCount {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::filesystem::path item;
+    std::size_t reads = 0;
+};
+ReadCount& readCount() {
+    static ReadCount count;
+    return count;
+}
+void countRead(const rt::FolderItem& item) {
+    ReadCount& c = readCount();
+    if (!c.on.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard<std::mutex> guard(c.lock);
+    if (item.Path() == c.item)
+        ++c.reads;
+}
+
 } // namespace
 
 std::string Get(const rt::FolderItem& item, const std::string& name) {
+    countRead(item);
     if (!item.IsValid() || !item.Exists())
         return {};
     if (const std::optional<std::string> own = attribute(item, name); own && !own->empty())
@@ -1119,6 +1141,20 @@ std::size_t WatchedForTests() {
 
 void SetAttributesKeptForTests(bool kept) {
     attributesKept = kept;
+}
+
+void CountReadsForTests(const rt::FolderItem& item) {
+    ReadCount& c = readCount();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    c.item = item.IsValid() ? item.Path() : std::filesystem::path();
+    c.reads = 0;
+    c.on = item.IsValid();
+}
+
+std::size_t ReadsForTests() {
+    ReadCount& c = readCount();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    return c.reads;
 }
 
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook) {

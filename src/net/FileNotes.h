@@ -115,5 +115,10 @@ std::size_t WatchedForTests();
 // writer on another machine does meanwhile. It must not call into the
 // notes. An empty function removes it.
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook);
+// Counts from now on how often a note of `item` is read (Get), for the rows
+// that count what a start asks of its file's notes; an invalid item counts
+// nothing. ReadsForTests answers the count.
+void CountReadsForTests(const rt::FolderItem& item);
+std::size_t ReadsForTests();
 
 } // namespace FileNotes
