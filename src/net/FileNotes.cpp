@@ -205,19 +205,21 @@ public:
     }
 
     // Appends `changes` to this copy's own log, each record one turn past
-    // the highest any log holds of its name. False when nothing could be
-    // kept.
-    bool Write(Changes changes) {
+    // the highest any log holds of its name; an end `endsAt` names hides the
+    // entries of no higher turn than it gives, and leaves any later one.
+    // False when nothing could be kept.
+    bool Write(Changes changes, const std::map<std::string, std::uint64_t>& endsAt = {}) {
         if (changes.empty() && !own_.HasUnwritten())
             return true;
         std::map<std::string, std::uint64_t> endTurns;
         for (auto& [name, e] : changes) {
             std::uint64_t top = 0;
             forLogs([&](const NotesLog& log) { top = std::max(top, log.TopTurn(name)); });
+            const auto at = endsAt.find(name);
             if (e)
                 e->turn = top + 1;
             else
-                endTurns[name] = top + 1;
+                endTurns[name] = at != endsAt.end() ? at->second : top + 1;
         }
         const rt::FolderItem dir(dir_);
         if (!dir.Directory() && !rt::FolderItem(dir).CreateAsFolder(true) && !dir.Directory())
@@ -441,12 +443,17 @@ public:
             if (found.match != Match::None)
                 return found;
         }
-        if (const std::optional<std::string> from = renamed(f, place, now)) {
-            // The entry goes with its file, as an attribute would.
-            Found moved =
-                best(f, Place{place.folder, *from}, FileSight::Of(place.folder + "/" + *from));
-            if (moved.entry && f.Write({{*from, std::nullopt}, {place.name, moved.entry}})) {
-                const std::string fromKey = place.folder + '\n' + *from;
+        if (const std::optional<Followed> from = renamed(f, place, now)) {
+            // The entry goes with its file, as an attribute would: the one
+            // the file confirmed, never a later note of its old name (another
+            // file there since, as another copy noted it), which stays.
+            Found moved;
+            moved.entry = from->entry;
+            std::map<std::string, std::uint64_t> endsAt;
+            if (from->entry.turn > 0)
+                endsAt[from->name] = from->entry.turn;
+            if (f.Write({{from->name, std::nullopt}, {place.name, moved.entry}}, endsAt)) {
+                const std::string fromKey = place.folder + '\n' + from->name;
                 if (const auto w = writers_.find(fromKey); w != writers_.end()) {
                     writers_[place.key()] = w->second;
                     writers_.erase(fromKey);
@@ -612,18 +619,30 @@ private:
         return found;
     }
 
+    // An entry of another name that the file at a place confirms.
+    struct Followed {
+        std::string name;
+        Entry entry;
+    };
+
     // The name whose entry speaks of the file `now` at `place`, renamed
-    // since (by the user: the program's own moves carry their entries): the
-    // same file as its file system numbers it, no longer at its old name;
-    // else the one entry the file confirms whose file is gone. nullopt for
-    // none.
-    std::optional<std::string> renamed(FolderStore& f, const Place& place, const Sight& now) {
+    // since (by the user: the program's own moves carry their entries), with
+    // that entry: the same file as its file system numbers it, no longer at
+    // its old name; else the one entry the file confirms whose file is gone.
+    // nullopt for none.
+    std::optional<Followed> renamed(FolderStore& f, const Place& place, const Sight& now) {
         // A folder is never followed: a new one may have the number of one
         // removed. Nor is an empty file (as the program begins its own).
         if (!now.exists || now.unknown || now.folder || now.length == 0)
             return std::nullopt;
-        std::optional<std::string> same;
-        std::set<std::string> alike;
+        std::optional<Followed> same;
+        std::map<std::string, Entry> alike;
+        // A name kept in two logs is the later note's.
+        const auto followed = [&](const std::string& other, const Entry& e) {
+            const auto it = alike.find(other);
+            return (same && same->name == other && same->entry.turn >= e.turn) ||
+                   (it != alike.end() && it->second.turn >= e.turn);
+        };
         const std::int64_t stepNow = f.Volume(now).step;
         f.ForEachLike(
             now.length, now.modified, FileSight::kCoarsestStep,
@@ -634,7 +653,7 @@ private:
                 if (other == place.name || other.find('/') != std::string::npos ||
                     e.notes.empty() || !e.shown ||
                     !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
-                    same == other || alike.count(other) > 0 || f.Hidden(other, e))
+                    followed(other, e) || f.Hidden(other, e))
                     return;
                 const Sight there = FileSight::Of(place.folder + "/" + other);
                 if (there.exists || there.unknown)
@@ -646,14 +665,14 @@ private:
                 // number decides where it is the same, else the one entry the
                 // file confirms.
                 if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
-                    same = other;
+                    same = Followed{other, e};
                 else
-                    alike.insert(other);
+                    alike[other] = e;
             });
         if (same)
             return same;
         if (alike.size() == 1)
-            return *alike.begin();
+            return Followed{alike.begin()->first, alike.begin()->second};
         return std::nullopt;
     }
 

@@ -691,6 +691,78 @@ TEST_F(NotesStore, ANameLeftByAWriterThatEndedIsNotTheRenamedFilesNotes) {
     }
 }
 
+// Two machines save into one folder. The user renames a stopped part the
+// first noted (f.bin to g.bin); the second begins a file of its own at the
+// freed name, which the user renames too (to h.bin) before either store hears
+// of it. Each renamed file keeps the notes of its own: the second machine's
+// later note of the old name is never taken for the first file's, and the
+// first file's notes going with it leave the second's where they were, to
+// follow its own file. On the disk, and on a share without attributes whose
+// files are told by their bytes rather than their numbers.
+TEST_F(NotesStore, TwoFilesRenamedFromOneNameKeepTheirOwnNotes) {
+    const std::string mine = "1111111111111111";
+    const std::string theirs = "2222222222222222";
+    struct Case {
+        const char* name;
+        bool share;
+        // The copy that looks at the renamed files: the first one, or a
+        // third that saves there too.
+        const char* looker;
+    };
+    const Case cases[] = {
+        {"OnTheDiskLookedAtByTheFirstCopy", false, "1111111111111111"},
+        {"OnTheDiskLookedAtByTheSecondCopy", false, "2222222222222222"},
+        {"OnTheDiskLookedAtByAThirdCopy", false, "3333333333333333"},
+        {"OnAShareLookedAtByTheFirstCopy", true, "1111111111111111"},
+    };
+    std::unique_ptr<bm::test::FuseFolder> share;
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dl = root + "/stick/dl";
+        if (c.share) {
+            share = std::make_unique<bm::test::FuseFolder>(
+                root + "/beneath", root + "/share", bm::test::FuseOptions{.noAttributes = true});
+            if (!share->ok()) {
+                skipped = share->why();
+                continue;
+            }
+            dl = share->mountPoint() + "/dl";
+        }
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        const auto at = [&](const std::string& name) {
+            return rt::FolderItem(dl + "/" + name);
+        };
+        FileNotes::SetCopyForTests(mine);
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "bytes of the first machine's f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(at("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(at("f.bin"), "\"v1\""));
+        FileNotes::LetGo(at("f.bin"));
+        fs::rename(dl + "/f.bin", dl + "/g.bin");
+
+        FileNotes::SetCopyForTests(theirs);
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "the second machine's f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(at("f.bin"), kItemB, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(at("f.bin"), "\"v2\""));
+        FileNotes::LetGo(at("f.bin"));
+        fs::rename(dl + "/f.bin", dl + "/h.bin");
+
+        FileNotes::SetCopyForTests(c.looker);
+        EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(at("g.bin")).version, "\"v1\"");
+        EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        EXPECT_EQ(BegunVersion::NotedOn(at("h.bin")).version, "\"v2\"");
+        // And in the next run of either copy.
+        FileNotes::SetCopyForTests(theirs);
+        EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        share.reset();
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the rows through a share: " << skipped;
+}
+
 // A file the user puts where the folder's store noted one of the item's own
 // (a part the program was killed writing, or a file it finished): the
 // store's entry is never taken for the new file's, whatever of it looks the
