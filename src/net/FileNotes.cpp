@@ -381,6 +381,12 @@ struct Writer {
     bool proven = true;
 };
 
+// Whether the file `now` is the one `w` writes: a file put in its place
+// since, whatever it holds, is not.
+bool writes(const Writer& w, const Sight& now) {
+    return now.exists && w.device == now.device && w.inode == now.inode;
+}
+
 class Stores {
 public:
     std::mutex lock;
@@ -525,12 +531,11 @@ public:
             return Match::Exact;
         const bool exact =
             now.length == e.length && FileSight::SameTime(e.modified, now.modified, step);
-        const auto w = writers_.find(place.key());
         // The writer took the file on where an entry spoke of it (through
         // whichever view this run sees it by).
-        const bool writersOwn =
-            w != writers_.end() && w->second.device == now.device && w->second.inode == now.inode;
-        if (writersOwn && w->second.held)
+        const Writer* w = WriterOf(place, now);
+        const bool writersOwn = w != nullptr;
+        if (writersOwn && w->held)
             return exact ? Match::Exact : Match::Grown;
         // The versions before noted nothing a file shows of itself.
         if (!e.shown)
@@ -554,6 +559,12 @@ public:
     }
 
     std::map<std::string, Writer>& Writers() { return writers_; }
+    // This run's writer of `place`, where the file there now (`now`) is
+    // still the one it writes; nullptr for none.
+    const Writer* WriterOf(const Place& place, const Sight& now) const {
+        const auto w = writers_.find(place.key());
+        return w != writers_.end() && writes(w->second, now) ? &w->second : nullptr;
+    }
 
     // A writer of this run notes `place`: while its entry proves fewer
     // bytes than a note is taken over, the part is looked at now and then,
@@ -578,8 +589,7 @@ public:
             const Place place = it->second;
             const auto w = writers_.find(it->first);
             const Sight now = FileSight::Of(place.path());
-            if (w == writers_.end() || !w->second.held || !now.exists ||
-                now.device != w->second.device || now.inode != w->second.inode) {
+            if (w == writers_.end() || !w->second.held || !writes(w->second, now)) {
                 it = parts_.erase(it);
                 continue;
             }
@@ -697,7 +707,7 @@ private:
                 continue;
             }
             bool done = true;
-            if (w.proven && now.exists && now.device == w.device && now.inode == w.inode) {
+            if (w.proven && writes(w, now)) {
                 Found found = best(f, place, now);
                 Entry e = found.entry ? *found.entry : Entry{};
                 if (found.entry && found.match != Match::None && NoteAsItIs(e, place, now)) {
@@ -881,8 +891,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
             return;
         }
         // Bytes of no known version (a part a writer that ended left, taken
-        // on and let go unwritten) are never noted as the noted version's.
-        const bool proven = w != writers.end() ? w->second.proven : found.match == Match::Exact;
+        // on and let go unwritten, or a file put in the writer's place) are
+        // never noted as the noted version's.
+        const Writer* own = s.WriterOf(place, now);
+        const bool proven = own ? own->proven : found.match == Match::Exact;
         if (!found.entry || found.match == Match::None || !proven) {
             if (w != writers.end())
                 writers.erase(w);
@@ -903,12 +915,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         return;
     // From a file as it was noted, what its writer adds is of the noted
     // version; a file grown since a writer that ended stays unproven.
-    const auto w = writers.find(place.key());
-    const bool own =
-        w != writers.end() && w->second.device == now.device && w->second.inode == now.inode;
+    const Writer* own = s.WriterOf(place, now);
     // The writer holds the file from here: what it does to it is its own,
     // but only a file as it was noted holds bytes of the noted version.
-    const bool proven = found.match == Match::Exact || (own && w->second.proven);
+    const bool proven = found.match == Match::Exact || (own && own->proven);
     writers[place.key()] = Writer{now.device, now.inode, true, proven};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
@@ -992,9 +1002,10 @@ bool Proven(const rt::FolderItem& item) {
     if (found.damaged)
         return false;
     // What this run's own writer added since its note is of the noted
-    // version; only what a writer that ended left is unknown.
-    const auto w = s.Writers().find(place.key());
-    return found.match != Match::Grown || (w != s.Writers().end() && w->second.proven);
+    // version, while the file is still the one it writes; what a writer that
+    // ended left is unknown.
+    const Writer* own = s.WriterOf(place, FileSight::Of(place.path()));
+    return found.match != Match::Grown || (own && own->proven);
 }
 
 void Writing(const rt::FolderItem& item) {
@@ -1015,8 +1026,7 @@ void Paused(const rt::FolderItem& item) {
     if (w == s.Writers().end() || !w->second.held || !w->second.proven)
         return;
     const Sight now = FileSight::Of(place.path());
-    if (now.unknown || !now.exists || now.device != w->second.device ||
-        now.inode != w->second.inode)
+    if (now.unknown || !writes(w->second, now))
         return;
     const Found found = s.Lookup(place);
     if (found.damaged || !found.entry || found.match == Match::None)

@@ -353,6 +353,62 @@ TEST_F(NotesStore, ARetryInTheSameRunProvesItsOwnWriting) {
     files.StoppedAll();
 }
 
+// A part written on a share that keeps no attributes and numbers its files
+// anew (so its files are told by their bytes): another program, or the user,
+// puts another file in its place while its writer writes it, the bytes the
+// writer's note was taken over copied and others after them, of the length
+// the writer had written or longer. That file is not the writer's: its bytes
+// past the note are never proven, neither while the writer holds the name,
+// nor once it lets go (nothing is noted of the file then), nor in the next
+// run; the notes still speak of it, unproven, so that a resume compares it.
+TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
+    bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
+    if (!share.ok())
+        GTEST_SKIP() << share.why();
+    struct Case {
+        const char* name;
+        // What the file put there holds past the bytes the writer wrote.
+        std::size_t beyond;
+        // The writer's next try takes the name on again before it lets go.
+        bool takenOn;
+    };
+    const Case cases[] = {{"OfTheWrittenLength", 0, false},
+                          {"Longer", 5000, false},
+                          {"OfTheWrittenLengthTakenOnAgain", 0, true}};
+    const std::string dl = share.mountPoint() + "/dl";
+    const rt::FolderItem part(dl + "/f.bin");
+    const std::string path = part.Path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        const std::string noted = bm::test::testBytes(300000, 11);
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(path, std::ios::app | std::ios::binary) << noted;
+        // Noted as it stands, still held (the window keeps it across tries).
+        FileNotes::Paused(part);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(20000, 12);
+        EXPECT_TRUE(FileNotes::Proven(part)) << "the writer's own bytes";
+
+        ASSERT_TRUE(
+            writeFileBytes(dl + "/put.tmp", noted + bm::test::testBytes(20000 + c.beyond, 13)));
+        fs::rename(dl + "/put.tmp", path);
+        EXPECT_FALSE(FileNotes::Proven(part)) << "while the writer holds the name";
+        if (c.takenOn) {
+            FileNotes::Writing(part);
+            EXPECT_FALSE(FileNotes::Proven(part)) << "taken on again";
+        }
+        FileNotes::LetGo(part);
+        EXPECT_FALSE(FileNotes::Proven(part)) << "once the writer let go";
+        restart();
+        EXPECT_FALSE(FileNotes::Proven(part)) << "in the next run";
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+    }
+}
+
 // The same, where the next try looks through another view of the share (the
 // download folder set to a second mount of it between the tries) before the
 // window lets go of the file: the engine's claim ended with the part noted as
