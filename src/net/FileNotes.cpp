@@ -978,7 +978,15 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         return true;
     Entry e = confirmed ? *found.entry : Entry{};
     const Sight now = FileSight::Of(place.path());
-    if (!s.NoteAsItIs(e, place, now))
+    // A file grown since its note by no writer of this run that proved it
+    // (a writer that ended wrote past it): its notes change, what it showed
+    // when noted stays, so that the bytes past the note stay unproven until
+    // a resume compares them. One its writer cut short of the note (to
+    // write it anew) holds only bytes the note was taken over.
+    const Writer* own = s.WriterOf(place, now);
+    const bool proven = !confirmed || found.match != Match::Grown || (own && own->proven) ||
+                        now.length < found.entry->length;
+    if (proven && !s.NoteAsItIs(e, place, now))
         return false;
     e.writing = true;
     if (value.empty())
@@ -987,7 +995,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         e.notes[name] = value;
     if (!s.Of(place).Write({{place.name, e}}))
         return false;
-    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true};
+    s.Writers()[place.key()] = Writer{now.device, now.inode, true, proven};
     s.Watch(place, e, now);
     return true;
 }

@@ -375,6 +375,8 @@ TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
     const Case cases[] = {{"OfTheWrittenLength", 0, false},
                           {"Longer", 5000, false},
                           {"OfTheWrittenLengthTakenOnAgain", 0, true}};
+    // The parts' look waits for the test: nothing is noted behind its back.
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
     const std::string dl = share.mountPoint() + "/dl";
     const rt::FolderItem part(dl + "/f.bin");
     const std::string path = part.Path().string();
@@ -406,6 +408,65 @@ TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
         restart();
         EXPECT_FALSE(FileNotes::Proven(part)) << "in the next run";
         EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+    }
+}
+
+// A part whose writer ended (the program was killed) after it wrote past
+// its last note: the next run's writer takes it on, and a note of it changes
+// (its version marked again, the name it is begun for). The notes change,
+// and the bytes past the last note stay unproven, now and in the run after,
+// for a resume to compare; a part this run's own writer grew, or one its
+// writer cut and writes anew, is proven by what it wrote.
+TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
+    enum class Note { VersionMarkedAgain, BegunForAnotherName };
+    struct Case {
+        const char* name;
+        Note note;
+        // The program ends after the bytes past the note.
+        bool killed;
+        // The next writer cuts the part and writes it anew before the note.
+        bool writtenAnew;
+    };
+    const Case cases[] = {
+        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, true, false},
+        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, true, false},
+        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, false, false},
+        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, true, true},
+    };
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    const rt::FolderItem part = file("f.bin");
+    const std::string path = part.Path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(300000, 11);
+        FileNotes::Paused(part);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(5000, 12);
+        if (c.killed)
+            restart();
+
+        const std::string forName = c.note == Note::BegunForAnotherName ? "g.bin" : "f.bin";
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, forName));
+        if (c.writtenAnew) {
+            fs::resize_file(path, 0);
+            std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(1000, 13);
+        }
+        if (c.note == Note::VersionMarkedAgain)
+            ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        const bool proven = !c.killed || c.writtenAnew;
+        EXPECT_EQ(FileNotes::Proven(part), proven);
+        EXPECT_EQ(OwnFile::Read(part).forName, forName);
+        FileNotes::LetGo(part);
+        restart();
+        EXPECT_EQ(FileNotes::Proven(part), proven) << "in the next run";
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(part).forName, forName);
+        EXPECT_EQ(BegunVersion::NotedOn(part).version, "\"v1\"");
     }
 }
 
