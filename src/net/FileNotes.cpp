@@ -559,6 +559,20 @@ public:
     }
 
     std::map<std::string, Writer>& Writers() { return writers_; }
+
+    // Whether the file at `place` (`now`), as `found` confirms it, may be
+    // noted as it stands. Not one grown since its note by no writer of this
+    // run that proved its bytes (a writer that ended wrote past the note):
+    // noted so, the bytes past the note would pass for the noted version's;
+    // they stay unproven until a resume compares them. One its writer cut
+    // short of the note (to write it anew) holds only bytes the note was
+    // taken over.
+    bool Provable(const Found& found, const Place& place, const Sight& now) const {
+        if (found.match != Match::Grown || !found.entry)
+            return true;
+        const Writer* own = WriterOf(place, now);
+        return (own && own->proven) || now.length < found.entry->length;
+    }
     // This run's writer of `place`, where the file there now (`now`) is
     // still the one it writes; nullptr for none.
     const Writer* WriterOf(const Place& place, const Sight& now) const {
@@ -595,7 +609,8 @@ public:
             }
             ++it;
             Found found = Lookup(place);
-            if (found.damaged || !found.entry || found.match == Match::None)
+            if (found.damaged || !found.entry || found.match == Match::None ||
+                !Provable(found, place, now))
                 continue;
             const std::int64_t next =
                 found.entry->length < kProofFloor ? kProofFloor : FileSight::kSpan;
@@ -978,14 +993,9 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         return true;
     Entry e = confirmed ? *found.entry : Entry{};
     const Sight now = FileSight::Of(place.path());
-    // A file grown since its note by no writer of this run that proved it
-    // (a writer that ended wrote past it): its notes change, what it showed
-    // when noted stays, so that the bytes past the note stay unproven until
-    // a resume compares them. One its writer cut short of the note (to
-    // write it anew) holds only bytes the note was taken over.
-    const Writer* own = s.WriterOf(place, now);
-    const bool proven = !confirmed || found.match != Match::Grown || (own && own->proven) ||
-                        now.length < found.entry->length;
+    // A file grown since its note by no writer of this run that proved it:
+    // its notes change, what it showed when noted stays.
+    const bool proven = !confirmed || s.Provable(found, place, now);
     if (proven && !s.NoteAsItIs(e, place, now))
         return false;
     e.writing = true;

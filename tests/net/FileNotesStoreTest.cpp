@@ -413,25 +413,31 @@ TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
 
 // A part whose writer ended (the program was killed) after it wrote past
 // its last note: the next run's writer takes it on, and a note of it changes
-// (its version marked again, the name it is begun for). The notes change,
+// (its version marked again, the name it is begun for), or the look at the
+// parts written now comes by (a part noted short of 64 KiB). The notes change,
 // and the bytes past the last note stay unproven, now and in the run after,
 // for a resume to compare; a part this run's own writer grew, or one its
 // writer cut and writes anew, is proven by what it wrote.
 TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
-    enum class Note { VersionMarkedAgain, BegunForAnotherName };
+    enum class Note { VersionMarkedAgain, BegunForAnotherName, PartsLook };
     struct Case {
         const char* name;
         Note note;
+        // The bytes noted, and those written past the note.
+        std::size_t noted;
+        std::size_t past;
         // The program ends after the bytes past the note.
         bool killed;
         // The next writer cuts the part and writes it anew before the note.
         bool writtenAnew;
     };
     const Case cases[] = {
-        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, true, false},
-        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, true, false},
-        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, false, false},
-        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, true, true},
+        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, false},
+        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, 300000, 5000, true, false},
+        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, 300000, 5000, false, false},
+        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, true},
+        {"PartsLookAfterAKill", Note::PartsLook, 5000, 70000, true, false},
+        {"PartsLookInTheSameRun", Note::PartsLook, 5000, 70000, false, false},
     };
     rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
     const rt::FolderItem part = file("f.bin");
@@ -444,9 +450,9 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
         ASSERT_TRUE(writeFileBytes(path, ""));
         ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
         ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
-        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(300000, 11);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.noted, 11);
         FileNotes::Paused(part);
-        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(5000, 12);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.past, 12);
         if (c.killed)
             restart();
 
@@ -458,6 +464,10 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
         }
         if (c.note == Note::VersionMarkedAgain)
             ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        if (c.note == Note::PartsLook) {
+            ASSERT_EQ(FileNotes::WatchedForTests(), 1u);
+            clock.Advance(1000);
+        }
         const bool proven = !c.killed || c.writtenAnew;
         EXPECT_EQ(FileNotes::Proven(part), proven);
         EXPECT_EQ(OwnFile::Read(part).forName, forName);
