@@ -560,18 +560,26 @@ public:
 
     std::map<std::string, Writer>& Writers() { return writers_; }
 
-    // Whether the file at `place` (`now`), as `found` confirms it, may be
-    // noted as it stands. Not one grown since its note by no writer of this
-    // run that proved its bytes (a writer that ended wrote past the note):
-    // noted so, the bytes past the note would pass for the noted version's;
-    // they stay unproven until a resume compares them. One its writer cut
-    // short of the note (to write it anew) holds only bytes the note was
-    // taken over.
+    // Whether the bytes of the file at `place` (`now`), as `found` confirms
+    // it, are of the noted version, so that it may be noted as it stands.
+    // Not where it grew since its note otherwise than by a writer of this
+    // run that proved its bytes (a writer that ended wrote past the note, or
+    // another file took the writer's place): noted so, the bytes past the
+    // note would pass for the noted version's; they stay unproven until a
+    // resume compares them. A writer that took on such a part and wrote it
+    // anew since (the file no longer shows the bytes its note was taken
+    // over: cut short of them, or others in their place) holds only its own.
     bool Provable(const Found& found, const Place& place, const Sight& now) const {
         if (found.match != Match::Grown || !found.entry)
             return true;
         const Writer* own = WriterOf(place, now);
-        return (own && own->proven) || now.length < found.entry->length;
+        if (!own)
+            return false;
+        if (own->proven || !found.entry->shown)
+            return true;
+        FileSight::Bytes bytes;
+        return !FileSight::BytesOf(place.path(), now, found.entry->length, bytes) ||
+               !(bytes == found.entry->bytes);
     }
     // This run's writer of `place`, where the file there now (`now`) is
     // still the one it writes; nullptr for none.
@@ -722,10 +730,11 @@ private:
                 continue;
             }
             bool done = true;
-            if (w.proven && writes(w, now)) {
+            if (writes(w, now)) {
                 Found found = best(f, place, now);
                 Entry e = found.entry ? *found.entry : Entry{};
-                if (found.entry && found.match != Match::None && NoteAsItIs(e, place, now)) {
+                if (found.entry && found.match != Match::None && Provable(found, place, now) &&
+                    NoteAsItIs(e, place, now)) {
                     e.writing = false;
                     done = f.Write({{place.name, e}});
                 }
@@ -908,8 +917,8 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         // Bytes of no known version (a part a writer that ended left, taken
         // on and let go unwritten, or a file put in the writer's place) are
         // never noted as the noted version's.
-        const Writer* own = s.WriterOf(place, now);
-        const bool proven = own ? own->proven : found.match == Match::Exact;
+        const bool proven =
+            s.WriterOf(place, now) ? s.Provable(found, place, now) : found.match == Match::Exact;
         if (!found.entry || found.match == Match::None || !proven) {
             if (w != writers.end())
                 writers.erase(w);
@@ -930,10 +939,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         return;
     // From a file as it was noted, what its writer adds is of the noted
     // version; a file grown since a writer that ended stays unproven.
-    const Writer* own = s.WriterOf(place, now);
     // The writer holds the file from here: what it does to it is its own,
     // but only a file as it was noted holds bytes of the noted version.
-    const bool proven = found.match == Match::Exact || (own && own->proven);
+    const bool proven =
+        found.match == Match::Exact || (s.WriterOf(place, now) && s.Provable(found, place, now));
     writers[place.key()] = Writer{now.device, now.inode, true, proven};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
@@ -1020,10 +1029,9 @@ bool Proven(const rt::FolderItem& item) {
     if (found.damaged)
         return false;
     // What this run's own writer added since its note is of the noted
-    // version, while the file is still the one it writes; what a writer that
-    // ended left is unknown.
-    const Writer* own = s.WriterOf(place, FileSight::Of(place.path()));
-    return found.match != Match::Grown || (own && own->proven);
+    // version, while the file is still the one it writes (Provable); what a
+    // writer that ended left is unknown.
+    return s.Provable(found, place, FileSight::Of(place.path()));
 }
 
 void Writing(const rt::FolderItem& item) {
@@ -1041,13 +1049,14 @@ void Paused(const rt::FolderItem& item) {
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     const auto w = s.Writers().find(place.key());
-    if (w == s.Writers().end() || !w->second.held || !w->second.proven)
+    if (w == s.Writers().end() || !w->second.held)
         return;
     const Sight now = FileSight::Of(place.path());
     if (now.unknown || !writes(w->second, now))
         return;
     const Found found = s.Lookup(place);
-    if (found.damaged || !found.entry || found.match == Match::None)
+    if (found.damaged || !found.entry || found.match == Match::None ||
+        !s.Provable(found, place, now))
         return;
     Entry e = *found.entry;
     if (!s.NoteAsItIs(e, place, now))

@@ -428,16 +428,28 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
         std::size_t past;
         // The program ends after the bytes past the note.
         bool killed;
-        // The next writer cuts the part and writes it anew before the note.
-        bool writtenAnew;
+        // The next writer cuts the part and writes it anew before the note,
+        // or after it (and longer than it was).
+        enum class Anew { No, BeforeTheNote, AfterTheNote } anew;
+        // The next writer finishes the file before it lets go.
+        bool finished;
     };
+    using A = Case::Anew;
     const Case cases[] = {
-        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, false},
-        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, 300000, 5000, true, false},
-        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, 300000, 5000, false, false},
-        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, true},
-        {"PartsLookAfterAKill", Note::PartsLook, 5000, 70000, true, false},
-        {"PartsLookInTheSameRun", Note::PartsLook, 5000, 70000, false, false},
+        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::No,
+         false},
+        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, 300000, 5000, true, A::No,
+         false},
+        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, 300000, 5000, false, A::No,
+         false},
+        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::BeforeTheNote,
+         false},
+        {"WrittenAnewAfterTheNoteAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true,
+         A::AfterTheNote, false},
+        {"WrittenAnewAfterTheNoteAndFinishedAfterAKill", Note::VersionMarkedAgain, 300000, 5000,
+         true, A::AfterTheNote, true},
+        {"PartsLookAfterAKill", Note::PartsLook, 5000, 70000, true, A::No, false},
+        {"PartsLookInTheSameRun", Note::PartsLook, 5000, 70000, false, A::No, false},
     };
     rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
     const rt::FolderItem part = file("f.bin");
@@ -458,24 +470,32 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
 
         const std::string forName = c.note == Note::BegunForAnotherName ? "g.bin" : "f.bin";
         ASSERT_TRUE(OwnFile::Begin(part, kItemA, forName));
-        if (c.writtenAnew) {
+        const auto writeAnew = [&](std::size_t length) {
             fs::resize_file(path, 0);
-            std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(1000, 13);
-        }
+            std::ofstream(path, std::ios::app | std::ios::binary)
+                << bm::test::testBytes(length, 13);
+        };
+        if (c.anew == A::BeforeTheNote)
+            writeAnew(1000);
         if (c.note == Note::VersionMarkedAgain)
             ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        if (c.anew == A::AfterTheNote)
+            writeAnew(c.noted + c.past + 1000);
         if (c.note == Note::PartsLook) {
             ASSERT_EQ(FileNotes::WatchedForTests(), 1u);
             clock.Advance(1000);
         }
-        const bool proven = !c.killed || c.writtenAnew;
+        const bool proven = !c.killed || c.anew != A::No;
         EXPECT_EQ(FileNotes::Proven(part), proven);
         EXPECT_EQ(OwnFile::Read(part).forName, forName);
+        if (c.finished)
+            OwnFile::Finished(part, kItemA);
         FileNotes::LetGo(part);
         restart();
         EXPECT_EQ(FileNotes::Proven(part), proven) << "in the next run";
         EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
-        EXPECT_EQ(OwnFile::Read(part).forName, forName);
+        EXPECT_EQ(OwnFile::Read(part).whole, c.finished);
+        EXPECT_EQ(OwnFile::Read(part).forName, c.finished ? "" : forName);
         EXPECT_EQ(BegunVersion::NotedOn(part).version, "\"v1\"");
     }
 }
