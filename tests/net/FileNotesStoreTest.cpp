@@ -416,8 +416,9 @@ TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
 // (its version marked again, the name it is begun for), or the look at the
 // parts written now comes by (a part noted short of 64 KiB). The notes change,
 // and the bytes past the last note stay unproven, now and in the run after,
-// for a resume to compare; a part this run's own writer grew, or one its
-// writer cut and writes anew, is proven by what it wrote.
+// for a resume to compare (a file finished from them stays its item's, whole);
+// a part this run's own writer grew, or one its writer cut and writes anew
+// (before the note or after it), is proven by what it wrote.
 TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
     enum class Note { VersionMarkedAgain, BegunForAnotherName, PartsLook };
     struct Case {
@@ -448,6 +449,10 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
          A::AfterTheNote, false},
         {"WrittenAnewAfterTheNoteAndFinishedAfterAKill", Note::VersionMarkedAgain, 300000, 5000,
          true, A::AfterTheNote, true},
+        // Its bytes compared and continued: whole and the item's, its bytes
+        // past the note still unproven.
+        {"ContinuedAndFinishedAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::No,
+         true},
         {"PartsLookAfterAKill", Note::PartsLook, 5000, 70000, true, A::No, false},
         {"PartsLookInTheSameRun", Note::PartsLook, 5000, 70000, false, A::No, false},
     };
