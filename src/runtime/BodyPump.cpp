@@ -417,7 +417,9 @@ bool BodyPump::await(short events) {
     pollfd fds[2] = {{socket_, events, 0}, {wake_, POLLIN, 0}};
     for (;;) {
         // Bytes the owner has not heard of are told once their news is due,
-        // so that a silence of the peer never hides them.
+        // so that a silence of the peer never hides them. A report still on
+        // its way tells them already: the owner reads the count as it is
+        // when it takes the report, not as it was when it was posted.
         const bool untold = !progressPending_ && written_.load() != postedWritten_;
         const int wait = untold ? static_cast<int>(std::clamp<std::int64_t>(
                                       kProgressMs - (nowMs() - lastPostMs_), 0, kProgressMs))

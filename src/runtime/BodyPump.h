@@ -88,7 +88,11 @@ public:
     void Stop();
 
     bool Running() const { return thread_.joinable(); }
-    std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
+    // Read in one order with the pump's look at a waiting report: a report
+    // taken while the pump counts a block sees that block, or the pump sees
+    // no report waiting and posts one of it. (A weaker read may come before
+    // the report's flag is cleared, and both would miss the block.)
+    std::int64_t Written() const { return written_.load(); }
     // How the pump ended; None until Ended has been raised.
     End Ending() const { return shownEnd_; }
     // A chunked body: the decoding where the pump left it, once it has

@@ -386,4 +386,121 @@ TEST_P(StopAfterASilence, KeepsEveryByteItWasToldOf) {
 INSTANTIATE_TEST_SUITE_P(Rows, StopAfterASilence, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A report the window has not taken yet when the body's reader writes its
+// next block, and the server silent after that block: the window is told of
+// both blocks while the server is still silent, not only once it sends
+// again. The window's thread is kept from taking the report (it waits for
+// the reader) from before the first block comes until the second is
+// written, so that the reader waits for the server with its report of the
+// first block still on its way.
+class AReportWaitingAtASilence : public StopInTheReport {};
+
+TEST_P(AReportWaitingAtASilence, TellsTheBlockWrittenMeanwhile) {
+    constexpr std::size_t kFirst = 3000;
+    constexpr std::size_t kSecond = 5000;
+    const Row& row = GetParam();
+    const auto server =
+        row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
+                : std::make_unique<ScriptedServer>();
+    ASSERT_NE(server->port(), 0);
+    // The body's pieces after the head go one per permit; all of them once
+    // the row ends.
+    struct Valve {
+        std::atomic<int> permits{0};
+        std::atomic<bool> open{false};
+        bool holds() {
+            if (open)
+                return false;
+            int p = permits.load();
+            while (p > 0 && !permits.compare_exchange_weak(p, p - 1)) {
+            }
+            return p <= 0;
+        }
+    };
+    auto valve = std::make_shared<Valve>();
+    struct Open {
+        std::shared_ptr<Valve> valve;
+        ~Open() { valve->open = true; }
+    } openAtEnd{valve};
+    ServerCase sc;
+    sc.name = row.name;
+    sc.respond = [chunked = row.chunked](const std::string& request) {
+        const std::vector<std::string> whole = answer(request, chunked);
+        // The head alone, then the two blocks, then the rest.
+        return std::vector<std::string>{whole[0], whole[1].substr(0, kFirst),
+                                        whole[1].substr(kFirst, kSecond),
+                                        whole[1].substr(kFirst + kSecond)};
+    };
+    sc.holdRestWhile = [valve] {
+        return valve->holds();
+    };
+    server->setDefaultCase(sc);
+    const std::string url = std::string(row.tls ? "https" : "http") +
+                            "://127.0.0.1:" + std::to_string(server->port()) + "/f.bin";
+
+    // The reader's count at its last block; its first block lets the
+    // server send the second.
+    struct Blocks {
+        std::mutex m;
+        std::condition_variable changed;
+        std::int64_t written = 0;
+        bool secondLet = false;
+    } blocks;
+    struct Hook {
+        explicit Hook(rt::BodyPump::BlockHook hook) { rt::BodyPump::SetBlockHook(std::move(hook)); }
+        ~Hook() { rt::BodyPump::SetBlockHook({}); }
+    } hook([&blocks, valve](std::int64_t written, const std::atomic<bool>&) {
+        const std::lock_guard lock(blocks.m);
+        if (!blocks.secondLet) {
+            blocks.secondLet = true;
+            ++valve->permits;
+        }
+        blocks.written = written;
+        blocks.changed.notify_all();
+    });
+    std::unique_ptr<Engine> engine;
+    if (row.kind == Kind::Single)
+        engine = std::make_unique<Single>();
+    else
+        engine = std::make_unique<Segment>();
+    Engine& e = *engine;
+    struct Stop {
+        Engine& e;
+        ~Stop() { e.stop(); }
+    } atEnd{e};
+    double told = -1;
+    e.report = [&](double saved) {
+        told = saved;
+    };
+    const auto serverSilent = [&] {
+        const ScriptedServer::Connections now = server->connectionsNow();
+        return !now.held.empty() && now.held.front().partWay;
+    };
+    // The data of the two blocks (a chunked body's are its framing too).
+    const auto dataIn = [&](std::size_t coded) {
+        return row.chunked ? bm::test::chunkedDataIn(bm::test::chunkedCoding(file()), coded).size()
+                           : coded;
+    };
+    const auto both = static_cast<std::int64_t>(dataIn(kFirst + kSecond));
+
+    e.start(url, folder_);
+    ASSERT_TRUE(spinUntil([&] { return e.ended || (!e.reading() && serverSilent()); }, 20000))
+        << "the body's reader never took the connection over";
+    ASSERT_FALSE(e.ended);
+    {
+        std::unique_lock lock(blocks.m);
+        ++valve->permits;
+        ASSERT_TRUE(blocks.changed.wait_for(lock, std::chrono::seconds(60),
+                                            [&] { return blocks.written == both; }))
+            << "the reader wrote " << blocks.written << " of the two blocks' " << both;
+    }
+    EXPECT_TRUE(spinUntil([&] { return told == static_cast<double>(both) || e.ended; }, 20000))
+        << "told " << told << " of the two blocks' " << both;
+    EXPECT_TRUE(serverSilent()) << "the server sent the rest";
+    EXPECT_FALSE(e.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AReportWaitingAtASilence, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace stop_in_the_report

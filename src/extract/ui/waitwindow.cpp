@@ -1,12 +1,11 @@
 #include "extract/ui/waitwindow.h"
 
 #include "extract/ExtractRun.h"
+#include "runtime/Pace.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -30,16 +29,11 @@ class waitwindow::PaintPace : public QObject {
 public:
     explicit PaintPace(QWidget* window) : window_(window) {
         window_->installEventFilter(this);
-        owed_.setSingleShot(true);
-        QObject::connect(&owed_, &QTimer::timeout, this, [this] {
-            if (!window_)
-                return;
-            if (const qint64 wait = waitLeft(); wait > 0)
-                owed_.start(lookAgain(wait));
-            else
+        pace_.Due = [this] {
+            if (window_)
                 QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
                                             Qt::LowEventPriority);
-        });
+        };
     }
     ~PaintPace() override {
         if (window_)
@@ -50,27 +44,14 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (object != window_ || event->type() != QEvent::UpdateRequest)
             return false;
-        const qint64 wait = waitLeft();
-        if (wait <= 0) {
-            owed_.stop();
-            since_.start();
-            return false;
-        }
-        if (!owed_.isActive())
-            owed_.start(lookAgain(wait));
-        return true;
+        return !pace_.Ask();
     }
 
 private:
-    qint64 waitLeft() const { return since_.isValid() ? PaintInterval - since_.elapsed() : 0; }
-    // A held paint looks at the interval again at least every kLookAgain,
-    // so that a changed interval takes effect.
-    static constexpr qint64 kLookAgain = 50;
-    static int lookAgain(qint64 wait) { return static_cast<int>(std::min(wait, kLookAgain)); }
-
     QPointer<QWidget> window_;
-    QElapsedTimer since_;
-    QTimer owed_;
+    rt::Pace pace_{[] {
+        return PaintInterval;
+    }};
 };
 
 waitwindow::waitwindow() : rt::Window(450, 250, FrameSheet) {

@@ -1,6 +1,7 @@
 #include "runtime/ui/ProgressBar.h"
 
-#include <QtCore/QTimer>
+#include "runtime/Pace.h"
+
 #include <QtWidgets/QProgressBar>
 
 #include <algorithm>
@@ -21,12 +22,10 @@ public:
     static constexpr int kPace = 50;
 
     PacedBar() {
-        pace_.setSingleShot(true);
-        pace_.setInterval(kPace);
-        QObject::connect(&pace_, &QTimer::timeout, this, [this] {
-            if (pending_)
+        pace_.Due = [this] {
+            if (pace_.Ask())
                 push();
-        });
+        };
     }
 
     void Show(int maximum, int value) {
@@ -34,15 +33,16 @@ public:
         value_ = value;
         if (maximum_ == this->maximum() && value_ == this->value())
             return;
-        if (!isVisible() || !pace_.isActive())
+        if (!isVisible()) {
+            pace_.Drop();
             push();
-        else
-            pending_ = true;
+        } else if (pace_.Ask()) {
+            push();
+        }
     }
 
 private:
     void push() {
-        pending_ = false;
         // With updates off setValue paints nothing; turning them on again
         // asks for the next paint.
         const bool paintLater = updatesEnabled();
@@ -52,12 +52,11 @@ private:
         setValue(value_);
         if (paintLater)
             setUpdatesEnabled(true);
-        if (isVisible())
-            pace_.start();
     }
 
-    QTimer pace_;
-    bool pending_ = false;
+    Pace pace_{[] {
+        return kPace;
+    }};
     int maximum_ = 100;
     int value_ = 0;
 };

@@ -8,13 +8,9 @@
 // the window manager draws its title bars at twice the height too.
 
 #include "app/App.h"
-#include "app/AppFakes.h"
-#include "app/IsolatedHome.h"
-#include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/StartupWindow.h"
 #include "base/myglobal.h"
-#include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/QuickWindow.h"
@@ -38,8 +34,9 @@
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
 #include "support/X11Session.h"
+#include "support/ui/FirstRunApp.h"
 #include "support/ui/LayoutCheck.h"
-#include "support/ui/QuietChatPeer.h"
+#include "support/ui/X11Input.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -97,7 +94,8 @@ struct DenseScreenCase {
 
 // The application with its real windows, on a first run in a home of its
 // own, on the display this entry has.
-class DenseScreen : public ::testing::TestWithParam<DenseScreenCase> {
+class DenseScreen : public bm::test::FirstRunApp<bm::test::X11WindowTest>,
+                    public ::testing::WithParamInterface<DenseScreenCase> {
 public:
     using States = std::vector<std::pair<std::string, std::function<void()>>>;
 
@@ -149,39 +147,6 @@ public:
             report(name + "_" + state);
         }
     }
-
-    app_test::IsolatedHome home;
-    // The chat-link window links to it, never to this machine's chat ports.
-    bm::test::QuietChatPeer chatPeer;
-    app::AppWindowFactory factory;
-    std::unique_ptr<App> app;
-
-protected:
-    void SetUp() override {
-        if (!bm::test::X11Session::Current())
-            GTEST_SKIP() << bm::test::X11Session::WhyNone();
-        InterfaceTexts::LoadTable("", BM_BINARY_DIR "/src/translations",
-                                  InterfaceTexts::UserLanguages());
-        myglobal::g_LogwindowCheck = false;
-        app = std::make_unique<App>(factory, hooks, menus);
-        menus.Attach(*app);
-        app->Terminate = [](int) {
-        };
-        ASSERT_TRUE(app->Event_Open());
-        app->StartupTimer().SetMode(rt::Timer::ModeOff);
-    }
-    void TearDown() override {
-        if (!app)
-            return;
-        factory.CloseAllWindows();
-        spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
-        myglobal::g_ErrorLog.clear();
-        InterfaceTexts::Reset();
-    }
-
-    app_test::Log log;
-    app::AppMenuBar menus;
-    app_test::RecordingHooks hooks{log};
 };
 
 // The multi window's rule under its top bar is wider than the window at

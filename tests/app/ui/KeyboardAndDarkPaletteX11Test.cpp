@@ -7,13 +7,9 @@
 // measured on the pixels the real widgets draw.
 
 #include "app/App.h"
-#include "app/AppFakes.h"
-#include "app/IsolatedHome.h"
-#include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/StartupWindow.h"
 #include "base/myglobal.h"
-#include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/URLwindow.h"
@@ -29,8 +25,8 @@
 #include "runtime/ui/TabPanel.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
+#include "support/ui/FirstRunApp.h"
 #include "support/ui/LayoutCheck.h"
-#include "support/ui/QuietChatPeer.h"
 #include "support/ui/X11Input.h"
 
 #include <QtGui/QKeyEvent>
@@ -81,41 +77,16 @@ struct WindowCase {
 
 // The application with its real windows, on a first run in a home of its
 // own, shown on the display.
-class ProgramWindows : public bm::test::X11WindowTest {
-public:
-    App& application() { return *app; }
-    app::AppWindowFactory& windows() { return factory; }
-
+class ProgramWindows : public bm::test::FirstRunApp<bm::test::X11WindowTest> {
 protected:
     void SetUp() override {
-        bm::test::X11WindowTest::SetUp();
-        if (IsSkipped())
+        FirstRunApp::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        InterfaceTexts::LoadTable("", BM_BINARY_DIR "/src/translations",
-                                  InterfaceTexts::UserLanguages());
-        myglobal::g_LogwindowCheck = false;
-        app = std::make_unique<App>(factory, hooks, menus);
-        menus.Attach(*app);
-        app->Terminate = [](int) {
-        };
-        ASSERT_TRUE(app->Event_Open());
-        app->StartupTimer().SetMode(rt::Timer::ModeOff);
         // The first run's About window goes, so that it cannot take the
         // keyboard from the window a row opens as the window manager maps it.
         if (factory.About())
             factory.About()->Hide();
-    }
-    void TearDown() override {
-        if (!app)
-            return;
-        factory.CloseAllWindows();
-        while (rt::WindowCount() > 0)
-            rt::WindowAt(0)->Close();
-        spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
-        myglobal::g_ErrorLog.clear();
-        InterfaceTexts::Reset();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The window shown where it says it stands, and holding the keyboard.
@@ -144,14 +115,6 @@ protected:
                       : std::string("no window of the program had the keyboard");
     }
 
-    app_test::IsolatedHome home;
-    // The chat-link window links to it, never to this machine's chat ports.
-    bm::test::QuietChatPeer chatPeer;
-    app_test::Log log;
-    app::AppMenuBar menus;
-    app::AppWindowFactory factory;
-    app_test::RecordingHooks hooks{log};
-    std::unique_ptr<App> app;
     TabsTaken taken;
 };
 
@@ -171,7 +134,7 @@ const char* const kLinks[] = {
 };
 
 MainWindow* extractorWithLinks(ProgramWindows& t) {
-    t.windows().ExtractorWindow()->Show();
+    t.factory.ExtractorWindow()->Show();
     MainWindow* w = MainWindow::IfOpen();
     if (w && w->ListBox1().ListCount() == 0)
         for (const char* link : kLinks)
@@ -180,7 +143,7 @@ MainWindow* extractorWithLinks(ProgramWindows& t) {
 }
 
 DownloadWindowM* multiWithItems(ProgramWindows& t) {
-    auto* w = dynamic_cast<DownloadWindowM*>(t.windows().NewMultiDownloadWindow());
+    auto* w = dynamic_cast<DownloadWindowM*>(t.factory.NewMultiDownloadWindow());
     if (!w)
         return nullptr;
     w->Show();
@@ -190,7 +153,7 @@ DownloadWindowM* multiWithItems(ProgramWindows& t) {
 }
 
 Kankyou* preferencesAt(ProgramWindows& t, int page) {
-    t.application().HandleMenu("menu_pref");
+    t.app->HandleMenu("menu_pref");
     Kankyou* w = Kankyou::Existing();
     if (w)
         w->Get<rt::TabPanel>("TabPanel1").SetValue(page);
@@ -227,7 +190,7 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"SingleDownloadWindow",
          [](ProgramWindows& t) -> rt::Window* {
-             auto* w = dynamic_cast<DownloadWindow*>(t.windows().NewSingleDownloadWindow());
+             auto* w = dynamic_cast<DownloadWindow*>(t.factory.NewSingleDownloadWindow());
              w->Show();
              // The first URL becomes the current item, the others its list,
              // unfolded.
@@ -238,7 +201,7 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"ScrapPadListPage",
          [](ProgramWindows& t) -> rt::Window* {
-             auto* w = dynamic_cast<ScrapWindow*>(t.windows().NewScrapWindow());
+             auto* w = dynamic_cast<ScrapWindow*>(t.factory.NewScrapWindow());
              w->Show();
              w->MP_KirikaeURLlist();
              w->MP_ReadDownloadList("http://example.com/images/0001.jpg\r"
@@ -248,21 +211,21 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"ScrapPadEditorPage",
          [](ProgramWindows& t) -> rt::Window* {
-             auto* w = dynamic_cast<ScrapWindow*>(t.windows().NewScrapWindow());
+             auto* w = dynamic_cast<ScrapWindow*>(t.factory.NewScrapWindow());
              w->Show();
              w->MP_KirikaeEditor();
              return w;
          }},
         {"ScrapPadGeneratorPage",
          [](ProgramWindows& t) -> rt::Window* {
-             auto* w = dynamic_cast<ScrapWindow*>(t.windows().NewScrapWindow());
+             auto* w = dynamic_cast<ScrapWindow*>(t.factory.NewScrapWindow());
              w->Show();
              w->MP_KirikaeGenerator();
              return w;
          }},
         {"WebImportDialog",
          [](ProgramWindows& t) -> rt::Window* {
-             t.application().HandleMenu("menu_webtorikomi");
+             t.app->HandleMenu("menu_webtorikomi");
              return URLwindow::IfOpen();
          }},
         {"HeaderEditor",
@@ -272,7 +235,7 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"HistoryWindow",
          [](ProgramWindows& t) -> rt::Window* {
-             t.application().HandleMenu("menu_logwindow");
+             t.app->HandleMenu("menu_logwindow");
              LogWindow* w = LogWindow::Current();
              if (w) {
                  w->MP_LogList("OK", kLinks[0], "0001.jpg", "10:00:00", "120 KB");
@@ -284,12 +247,12 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"DropPalette",
          [](ProgramWindows& t) -> rt::Window* {
-             t.application().HandleMenu("menu_DropWindow");
+             t.app->HandleMenu("menu_DropWindow");
              return DropWindow::IfOpen();
          }},
         {"ChatLinkWindow",
          [](ProgramWindows& t) -> rt::Window* {
-             app::ChatLinkWindowPort* chat = t.windows().ChatLinkWindow();
+             app::ChatLinkWindowPort* chat = t.factory.ChatLinkWindow();
              auto* w = dynamic_cast<rt::Window*>(chat);
              w->Show();
              // The link stands (with the test's own peer) before the keys
@@ -300,7 +263,7 @@ std::vector<WindowCase> everyWindow() {
          }},
         {"AboutWindow",
          [](ProgramWindows& t) -> rt::Window* {
-             rt::Window* w = t.windows().About();
+             rt::Window* w = t.factory.About();
              if (w)
                  w->Show();
              return w;

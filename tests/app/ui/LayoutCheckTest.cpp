@@ -8,13 +8,9 @@
 
 #include "support/ui/LayoutCheck.h"
 #include "app/App.h"
-#include "app/AppFakes.h"
-#include "app/IsolatedHome.h"
-#include "app/ui/AppMenuBar.h"
 #include "app/ui/AppWindowFactory.h"
 #include "app/ui/StartupWindow.h"
 #include "base/myglobal.h"
-#include "common/InterfaceTexts.h"
 #include "common/ui/LogWindow.h"
 #include "extract/ui/MainWindow.h"
 #include "extract/ui/QuickWindow.h"
@@ -41,7 +37,7 @@
 #include "settings/prefa.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/Spin.h"
-#include "support/ui/QuietChatPeer.h"
+#include "support/ui/FirstRunApp.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -66,28 +62,8 @@ using bm::test::LayoutRules;
 using bm::test::spinUntil;
 
 // The application with its real windows, on a first run in a home of its own.
-class LayoutCheckTest : public ::testing::Test {
+class LayoutCheckTest : public bm::test::FirstRunApp<::testing::Test> {
 protected:
-    void SetUp() override {
-        // The texts of the Japanese table the build puts beside the program,
-        // as the program reads them under LANG=ja_JP.UTF-8.
-        InterfaceTexts::LoadTable("", BM_BINARY_DIR "/src/translations",
-                                  InterfaceTexts::UserLanguages());
-        myglobal::g_LogwindowCheck = false;
-        app = std::make_unique<App>(factory, hooks, menus);
-        menus.Attach(*app);
-        app->Terminate = [](int) {
-        };
-        ASSERT_TRUE(app->Event_Open());
-        app->StartupTimer().SetMode(rt::Timer::ModeOff);
-    }
-    void TearDown() override {
-        factory.CloseAllWindows();
-        spinUntil([] { return LogWindow::Current() == nullptr; }, 2000);
-        myglobal::g_ErrorLog.clear();
-        InterfaceTexts::Reset();
-    }
-
     // Checks a window in each of its states; `states` puts it in the state
     // named (a page, a tab), in order.
     void check(rt::Window& w, const std::string& name, const LayoutRules& rules = {},
@@ -105,15 +81,6 @@ protected:
             report(name + "_" + state);
         }
     }
-
-    app_test::IsolatedHome home;
-    // The chat-link window links to it, never to this machine's chat ports.
-    bm::test::QuietChatPeer chatPeer;
-    app_test::Log log;
-    app::AppMenuBar menus;
-    app::AppWindowFactory factory;
-    app_test::RecordingHooks hooks{log};
-    std::unique_ptr<App> app;
 };
 
 TEST_F(LayoutCheckTest, FirstRunExtractorShowsEveryToolbarPicture) {

@@ -13,6 +13,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -83,10 +85,44 @@ TEST_F(CrawlProgressTest, TheSheetPaintsWithTheWindowNotInsideEachPagesReport) {
         << "the sheet painted inside the crawl's reports (" << paints.all << " paints in all)";
 }
 
-// The pace held long through a test hook: while the sheet's texts and bars
-// change a hundred times with the event loop turning after each change, the
-// sheet paints at most once (the change that finds the pace free); the pace
-// ended, the paint it held comes by itself and shows the last change.
+// What the sheet's bars and URL line showed when they last painted.
+class Shown : public QObject {
+public:
+    explicit Shown(waitwindow& sheet)
+        : bar1_(static_cast<QProgressBar*>(sheet.ProgressBar1().widget())),
+          bar2_(static_cast<QProgressBar*>(sheet.ProgressBar2().widget())),
+          url_(static_cast<QLabel*>(sheet.StaticText6().widget())) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~Shown() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int bar1 = -1;
+    int bar2 = -1;
+    QString url;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (object == bar1_)
+            bar1 = bar1_->value();
+        else if (object == bar2_)
+            bar2 = bar2_->value();
+        else if (object == url_)
+            url = url_->text();
+        return false;
+    }
+
+private:
+    QProgressBar* bar1_;
+    QProgressBar* bar2_;
+    QLabel* url_;
+};
+
+// The pace held long through a test hook: while the sheet's texts and both
+// bars change a hundred times with the event loop turning after each change,
+// the sheet paints at most once (the change that finds the pace free); the
+// pace ended, the paint it held comes by itself and shows the last change.
 TEST_F(CrawlProgressTest, ASheetChangedAtEveryTurnPaintsAtItsPaceAndShowsTheLast) {
     struct Interval {
         int saved = waitwindow::PaintInterval;
@@ -96,23 +132,31 @@ TEST_F(CrawlProgressTest, ASheetChangedAtEveryTurnPaintsAtItsPaceAndShowsTheLast
     w.Show();
     waitwindow& sheet = w.Wait();
     SheetPaints paints;
+    Shown shown(sheet);
     sheet.ShowWithin(w);
     ASSERT_TRUE(spinUntil([&] { return paints.passes > 0; })) << "the sheet never painted";
     waitwindow::PaintInterval = 24 * 60 * 60 * 1000;
     spinUntil([] { return false; }, 30);
     paints.passes = 0;
+    // Both bars with a range, so that each new value is a change (a busy
+    // bar shows none).
+    sheet.ProgressBar1().SetMaximum(200);
+    sheet.ProgressBar2().SetMaximum(100);
     for (int page = 1; page <= 100; ++page) {
         sheet.StaticText6().SetText("http://127.0.0.1/p" + std::to_string(page) + ".html");
         sheet.StaticText2().SetText(std::to_string(page * 4));
-        sheet.ProgressBar2().SetMaximum(100);
+        sheet.ProgressBar1().SetValue(page * 2);
         sheet.ProgressBar2().SetValue(page);
         QCoreApplication::processEvents();
     }
     EXPECT_LE(paints.passes, 1) << "the sheet painted at the changes' pace, not its own";
 
     waitwindow::PaintInterval = 0;
-    paints.passes = 0;
-    EXPECT_TRUE(spinUntil([&] { return paints.passes > 0; })) << "the last change never painted";
+    EXPECT_TRUE(spinUntil([&] {
+        return shown.bar1 == 200 && shown.bar2 == 100 &&
+               shown.url == QStringLiteral("http://127.0.0.1/p100.html");
+    })) << "the last change never painted: the bars showed "
+        << shown.bar1 << " and " << shown.bar2 << ", the URL line " << shown.url.toStdString();
 }
 
 } // namespace

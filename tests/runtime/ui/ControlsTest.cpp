@@ -721,12 +721,16 @@ TEST(ProgressBar, MaximumZeroIsBusyAndValuesAreClamped) {
 TEST(ProgressBar, OnScreenPaintsItsReportsAtAPace) {
     rt::Window w;
     rt::ProgressBar bar(w, 0, 0, 300, 12);
-    QWidget* widget = bar.widget();
+    auto* widget = static_cast<QProgressBar*>(bar.widget());
+    // The bar's paints, and the value the last of them showed.
     struct PaintCount : QObject {
         int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
+        int shown = -1;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
                 ++paints;
+                shown = static_cast<QProgressBar*>(o)->value();
+            }
             return false;
         }
     } count;
@@ -734,16 +738,16 @@ TEST(ProgressBar, OnScreenPaintsItsReportsAtAPace) {
     w.Show();
     ASSERT_TRUE(bm::test::spinUntil([&] { return count.paints > 0; })) << "never painted";
     bar.SetMaximum(1000);
-    ASSERT_TRUE(bm::test::spinUntil(
-        [&] { return static_cast<QProgressBar*>(widget)->maximum() == 1000; }));
+    ASSERT_TRUE(bm::test::spinUntil([&] { return widget->maximum() == 1000; }));
     count.paints = 0;
+    // No event loop turns between the reports: a paint among them can only
+    // come from inside one of them.
     for (int v = 1; v <= 1000; ++v)
         bar.SetValue(v);
-    EXPECT_LE(count.paints, 2) << "painted inside the reports";
-    ASSERT_TRUE(bm::test::spinUntil(
-        [&] { return static_cast<QProgressBar*>(widget)->value() == 1000; }))
-        << "the last report never shown";
-    EXPECT_EQ(static_cast<QProgressBar*>(widget)->maximum(), 1000);
+    EXPECT_EQ(count.paints, 0) << "painted inside the reports";
+    ASSERT_TRUE(bm::test::spinUntil([&] { return count.shown == 1000; }))
+        << "the last report never painted (the bar last showed " << count.shown << ")";
+    EXPECT_EQ(widget->maximum(), 1000);
     widget->removeEventFilter(&count);
 }
 
