@@ -2,9 +2,11 @@
 //
 //   - a loop `for i = 1 to f.Count(): f.Item(i)` over a folder of n files:
 //     it should grow with n, not with n squared;
-//   - the look for an item's unfinished segment folder under its name and
-//     its numbered names (OwnFile::OwnSegmentFolder, at each start of a
-//     split), and the completion's clean-up of what the item left under
+//   - the decision of an item's segment folder at each start of a split
+//     (SplitFolders::Decide, as the single-download window makes it: its
+//     look through the name and its numbered names off the window's thread,
+//     then the window's thread asking the few found), and the completion's
+//     clean-up of what the item left under
 //     those names (OwnFile::Settle), in a folder that holds n numbered copies
 //     of one file: "f.bin", "f1.bin" ... "fn.bin" and their segment folders
 //     "~f.bin" ... "~fn.bin", all of another item but the last segment
@@ -33,6 +35,7 @@
 #include "net/FileNotes.h"
 #include "net/NameCleaning.h"
 #include "net/OwnFile.h"
+#include "net/SplitFolders.h"
 #include "runtime/FolderItem.h"
 #include "runtime/ui/CheckBox.h"
 #include "runtime/ui/ProgressBar.h"
@@ -62,6 +65,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -120,15 +124,26 @@ struct Place {
     std::string seen; // where the program looks at them
 };
 
-void ownSegmentFolder(benchmark::State& state, const Place& place) {
+void decide(benchmark::State& state, const Place& place) {
     const auto copies = static_cast<int>(state.range(0));
     const rt::FolderItem folder(copiesFolder(place.base, place.seen, copies));
     const std::string own = NameSafety::SegmentFolderName(
         copies == 0 ? kName : NameSafety::NumberedName(kName, copies));
+    // One decider, as one window has; each decision is an item of its own,
+    // let go of as the window lets go of an ended item.
+    SplitFolders folders;
+    const OwnFile::Owner owner{kKey, kHolder};
+    unsigned item = 0;
     for (auto _ : state) {
-        const rt::FolderItem found = OwnFile::OwnSegmentFolder(folder, kName, kKey, kHolder);
-        if (found.Name() != own) {
-            state.SkipWithError(("found " + found.Name() + ", not " + own).c_str());
+        const std::string index = std::to_string(++item);
+        std::optional<rt::FolderItem> decided;
+        folders.Decide({index, owner, folder, kName, kName},
+                       [&](const rt::FolderItem& segments) { decided = segments; });
+        bench::spin([&] { return decided.has_value(); }, 10 * 60 * 1000);
+        folders.Forget(index);
+        const std::string name = decided ? decided->Name() : "(nothing)";
+        if (name != own) {
+            state.SkipWithError(("decided " + name + ", not " + own).c_str());
             break;
         }
     }
@@ -357,8 +372,7 @@ void registerSplitHolds(const SplitPlace& place) {
 }
 
 void registerSearches(const Place& place) {
-    for (auto [what, run] :
-         {std::pair{"OwnSegmentFolder", &ownSegmentFolder}, std::pair{"Settle", &settle}})
+    for (auto [what, run] : {std::pair{"Decide", &decide}, std::pair{"Settle", &settle}})
         benchmark::RegisterBenchmark(("BM_" + std::string(what) + "/" + place.name).c_str(), run,
                                      place)
             ->Arg(0)

@@ -740,8 +740,12 @@ void DownloadSocket::directoryReady(DirectoryCreateThread& thread) {
 
 bool DownloadSocket::startWriting(bool begun) {
     // The file names its item before its first byte: a stop, a crash or a
-    // restart finds it the item's own, and no other item's.
-    const bool noted = OwnFile::Begin(DownloadItem, Owner.key, forName_) &&
+    // restart finds it the item's own, and no other item's. One begun anew
+    // was named so before its cut, once a start: its writer only goes on
+    // from the cut (the store notes the file as it stands now).
+    if (begun)
+        FileNotes::Writing(DownloadItem);
+    const bool noted = (begun || OwnFile::Begin(DownloadItem, Owner.key, forName_)) &&
                        (!begun || BegunVersion::Mark(DownloadItem, answerValidator_)) &&
                        WriteAside::Note(DownloadItem, ReplaceName);
     if (!noted) {

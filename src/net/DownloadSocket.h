@@ -346,9 +346,11 @@ private:
     // ContinuedFor): named in If-Range with the range request, and a part of
     // another version is never appended to it.
     std::string continuedFor_;
-    // The file is open for the body: one begun here notes the version it is
+    // The file is open for the body: one begun here (`begun`, named the
+    // item's before it was cut, namedBeforeCut) notes the version it is
     // begun for (BegunVersion), a part written aside the file it replaces
-    // (WriteAside), and its writes go behind.
+    // (WriteAside), and its writes go behind. A part continued is named the
+    // item's here, once its bytes are proven.
     bool startWriting(bool begun);
     // The file names the item before anything of it is cut; false (the
     // item ended, the file as it was) where no note can be kept.

@@ -205,19 +205,21 @@ public:
     }
 
     // Appends `changes` to this copy's own log, each record one turn past
-    // the highest any log holds of its name. False when nothing could be
-    // kept.
-    bool Write(Changes changes) {
+    // the highest any log holds of its name; an end `endsAt` names hides the
+    // entries of no higher turn than it gives, and leaves any later one.
+    // False when nothing could be kept.
+    bool Write(Changes changes, const std::map<std::string, std::uint64_t>& endsAt = {}) {
         if (changes.empty() && !own_.HasUnwritten())
             return true;
         std::map<std::string, std::uint64_t> endTurns;
         for (auto& [name, e] : changes) {
             std::uint64_t top = 0;
             forLogs([&](const NotesLog& log) { top = std::max(top, log.TopTurn(name)); });
+            const auto at = endsAt.find(name);
             if (e)
                 e->turn = top + 1;
             else
-                endTurns[name] = top + 1;
+                endTurns[name] = at != endsAt.end() ? at->second : top + 1;
         }
         const rt::FolderItem dir(dir_);
         if (!dir.Directory() && !rt::FolderItem(dir).CreateAsFolder(true) && !dir.Directory())
@@ -379,6 +381,12 @@ struct Writer {
     bool proven = true;
 };
 
+// Whether the file `now` is the one `w` writes: a file put in its place
+// since, whatever it holds, is not.
+bool writes(const Writer& w, const Sight& now) {
+    return now.exists && w.device == now.device && w.inode == now.inode;
+}
+
 class Stores {
 public:
     std::mutex lock;
@@ -441,12 +449,17 @@ public:
             if (found.match != Match::None)
                 return found;
         }
-        if (const std::optional<std::string> from = renamed(f, place, now)) {
-            // The entry goes with its file, as an attribute would.
-            Found moved =
-                best(f, Place{place.folder, *from}, FileSight::Of(place.folder + "/" + *from));
-            if (moved.entry && f.Write({{*from, std::nullopt}, {place.name, moved.entry}})) {
-                const std::string fromKey = place.folder + '\n' + *from;
+        if (const std::optional<Followed> from = renamed(f, place, now)) {
+            // The entry goes with its file, as an attribute would: the one
+            // the file confirmed, never a later note of its old name (another
+            // file there since, as another copy noted it), which stays.
+            Found moved;
+            moved.entry = from->entry;
+            std::map<std::string, std::uint64_t> endsAt;
+            if (from->entry.turn > 0)
+                endsAt[from->name] = from->entry.turn;
+            if (f.Write({{from->name, std::nullopt}, {place.name, moved.entry}}, endsAt)) {
+                const std::string fromKey = place.folder + '\n' + from->name;
                 if (const auto w = writers_.find(fromKey); w != writers_.end()) {
                     writers_[place.key()] = w->second;
                     writers_.erase(fromKey);
@@ -518,12 +531,11 @@ public:
             return Match::Exact;
         const bool exact =
             now.length == e.length && FileSight::SameTime(e.modified, now.modified, step);
-        const auto w = writers_.find(place.key());
         // The writer took the file on where an entry spoke of it (through
         // whichever view this run sees it by).
-        const bool writersOwn =
-            w != writers_.end() && w->second.device == now.device && w->second.inode == now.inode;
-        if (writersOwn && w->second.held)
+        const Writer* w = WriterOf(place, now);
+        const bool writersOwn = w != nullptr;
+        if (writersOwn && w->held)
             return exact ? Match::Exact : Match::Grown;
         // The versions before noted nothing a file shows of itself.
         if (!e.shown)
@@ -548,6 +560,34 @@ public:
 
     std::map<std::string, Writer>& Writers() { return writers_; }
 
+    // Whether the bytes of the file at `place` (`now`), as `found` confirms
+    // it, are of the noted version, so that it may be noted as it stands.
+    // Not where it grew since its note otherwise than by a writer of this
+    // run that proved its bytes (a writer that ended wrote past the note, or
+    // another file took the writer's place): noted so, the bytes past the
+    // note would pass for the noted version's; they stay unproven until a
+    // resume compares them. A writer that took on such a part and wrote it
+    // anew since (the file no longer shows the bytes its note was taken
+    // over: cut short of them, or others in their place) holds only its own.
+    bool Provable(const Found& found, const Place& place, const Sight& now) const {
+        if (found.match != Match::Grown || !found.entry)
+            return true;
+        const Writer* own = WriterOf(place, now);
+        if (!own)
+            return false;
+        if (own->proven || !found.entry->shown)
+            return true;
+        FileSight::Bytes bytes;
+        return !FileSight::BytesOf(place.path(), now, found.entry->length, bytes) ||
+               !(bytes == found.entry->bytes);
+    }
+    // This run's writer of `place`, where the file there now (`now`) is
+    // still the one it writes; nullptr for none.
+    const Writer* WriterOf(const Place& place, const Sight& now) const {
+        const auto w = writers_.find(place.key());
+        return w != writers_.end() && writes(w->second, now) ? &w->second : nullptr;
+    }
+
     // A writer of this run notes `place`: while its entry proves fewer
     // bytes than a note is taken over, the part is looked at now and then,
     // and noted again once it holds more. A folder holds no bytes to prove:
@@ -571,14 +611,14 @@ public:
             const Place place = it->second;
             const auto w = writers_.find(it->first);
             const Sight now = FileSight::Of(place.path());
-            if (w == writers_.end() || !w->second.held || !now.exists ||
-                now.device != w->second.device || now.inode != w->second.inode) {
+            if (w == writers_.end() || !w->second.held || !writes(w->second, now)) {
                 it = parts_.erase(it);
                 continue;
             }
             ++it;
             Found found = Lookup(place);
-            if (found.damaged || !found.entry || found.match == Match::None)
+            if (found.damaged || !found.entry || found.match == Match::None ||
+                !Provable(found, place, now))
                 continue;
             const std::int64_t next =
                 found.entry->length < kProofFloor ? kProofFloor : FileSight::kSpan;
@@ -612,18 +652,30 @@ private:
         return found;
     }
 
+    // An entry of another name that the file at a place confirms.
+    struct Followed {
+        std::string name;
+        Entry entry;
+    };
+
     // The name whose entry speaks of the file `now` at `place`, renamed
-    // since (by the user: the program's own moves carry their entries): the
-    // same file as its file system numbers it, no longer at its old name;
-    // else the one entry the file confirms whose file is gone. nullopt for
-    // none.
-    std::optional<std::string> renamed(FolderStore& f, const Place& place, const Sight& now) {
+    // since (by the user: the program's own moves carry their entries), with
+    // that entry: the same file as its file system numbers it, no longer at
+    // its old name; else the one entry the file confirms whose file is gone.
+    // nullopt for none.
+    std::optional<Followed> renamed(FolderStore& f, const Place& place, const Sight& now) {
         // A folder is never followed: a new one may have the number of one
         // removed. Nor is an empty file (as the program begins its own).
         if (!now.exists || now.unknown || now.folder || now.length == 0)
             return std::nullopt;
-        std::optional<std::string> same;
-        std::set<std::string> alike;
+        std::optional<Followed> same;
+        std::map<std::string, Entry> alike;
+        // A name kept in two logs is the later note's.
+        const auto followed = [&](const std::string& other, const Entry& e) {
+            const auto it = alike.find(other);
+            return (same && same->name == other && same->entry.turn >= e.turn) ||
+                   (it != alike.end() && it->second.turn >= e.turn);
+        };
         const std::int64_t stepNow = f.Volume(now).step;
         f.ForEachLike(
             now.length, now.modified, FileSight::kCoarsestStep,
@@ -634,7 +686,7 @@ private:
                 if (other == place.name || other.find('/') != std::string::npos ||
                     e.notes.empty() || !e.shown ||
                     !FileSight::SameTime(e.modified, now.modified, std::max(e.step, stepNow)) ||
-                    same == other || alike.count(other) > 0 || f.Hidden(other, e))
+                    followed(other, e) || f.Hidden(other, e))
                     return;
                 const Sight there = FileSight::Of(place.folder + "/" + other);
                 if (there.exists || there.unknown)
@@ -646,14 +698,14 @@ private:
                 // number decides where it is the same, else the one entry the
                 // file confirms.
                 if (e.inode != 0 && e.device == now.device && e.inode == now.inode)
-                    same = other;
+                    same = Followed{other, e};
                 else
-                    alike.insert(other);
+                    alike[other] = e;
             });
         if (same)
             return same;
         if (alike.size() == 1)
-            return *alike.begin();
+            return Followed{alike.begin()->first, alike.begin()->second};
         return std::nullopt;
     }
 
@@ -678,10 +730,11 @@ private:
                 continue;
             }
             bool done = true;
-            if (w.proven && now.exists && now.device == w.device && now.inode == w.inode) {
+            if (writes(w, now)) {
                 Found found = best(f, place, now);
                 Entry e = found.entry ? *found.entry : Entry{};
-                if (found.entry && found.match != Match::None && NoteAsItIs(e, place, now)) {
+                if (found.entry && found.match != Match::None && Provable(found, place, now) &&
+                    NoteAsItIs(e, place, now)) {
                     e.writing = false;
                     done = f.Write({{place.name, e}});
                 }
@@ -862,8 +915,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
             return;
         }
         // Bytes of no known version (a part a writer that ended left, taken
-        // on and let go unwritten) are never noted as the noted version's.
-        const bool proven = w != writers.end() ? w->second.proven : found.match == Match::Exact;
+        // on and let go unwritten, or a file put in the writer's place) are
+        // never noted as the noted version's.
+        const bool proven =
+            s.WriterOf(place, now) ? s.Provable(found, place, now) : found.match == Match::Exact;
         if (!found.entry || found.match == Match::None || !proven) {
             if (w != writers.end())
                 writers.erase(w);
@@ -884,12 +939,10 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         return;
     // From a file as it was noted, what its writer adds is of the noted
     // version; a file grown since a writer that ended stays unproven.
-    const auto w = writers.find(place.key());
-    const bool own =
-        w != writers.end() && w->second.device == now.device && w->second.inode == now.inode;
     // The writer holds the file from here: what it does to it is its own,
     // but only a file as it was noted holds bytes of the noted version.
-    const bool proven = found.match == Match::Exact || (own && w->second.proven);
+    const bool proven =
+        found.match == Match::Exact || (s.WriterOf(place, now) && s.Provable(found, place, now));
     writers[place.key()] = Writer{now.device, now.inode, true, proven};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
@@ -907,9 +960,31 @@ void markWriting(const rt::FolderItem& item, bool writing) {
 
 void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to);
 
+// The item a test counts the reads of (CountReadsForTests); nothing is
+// counted, and only a flag is asked, while none is.
+struct ReadCount {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::filesystem::path item;
+    std::size_t reads = 0;
+};
+ReadCount& readCount() {
+    static ReadCount count;
+    return count;
+}
+void countRead(const rt::FolderItem& item) {
+    ReadCount& c = readCount();
+    if (!c.on.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard<std::mutex> guard(c.lock);
+    if (item.Path() == c.item)
+        ++c.reads;
+}
+
 } // namespace
 
 std::string Get(const rt::FolderItem& item, const std::string& name) {
+    countRead(item);
     if (!item.IsValid() || !item.Exists())
         return {};
     if (const std::optional<std::string> own = attribute(item, name); own && !own->empty())
@@ -949,7 +1024,10 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         return true;
     Entry e = confirmed ? *found.entry : Entry{};
     const Sight now = FileSight::Of(place.path());
-    if (!s.NoteAsItIs(e, place, now))
+    // A file grown since its note by no writer of this run that proved it:
+    // its notes change, what it showed when noted stays.
+    const bool proven = !confirmed || s.Provable(found, place, now);
+    if (proven && !s.NoteAsItIs(e, place, now))
         return false;
     e.writing = true;
     if (value.empty())
@@ -958,7 +1036,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
         e.notes[name] = value;
     if (!s.Of(place).Write({{place.name, e}}))
         return false;
-    s.Writers()[place.key()] = Writer{now.device, now.inode, true, true};
+    s.Writers()[place.key()] = Writer{now.device, now.inode, true, proven};
     s.Watch(place, e, now);
     return true;
 }
@@ -973,9 +1051,9 @@ bool Proven(const rt::FolderItem& item) {
     if (found.damaged)
         return false;
     // What this run's own writer added since its note is of the noted
-    // version; only what a writer that ended left is unknown.
-    const auto w = s.Writers().find(place.key());
-    return found.match != Match::Grown || (w != s.Writers().end() && w->second.proven);
+    // version, while the file is still the one it writes (Provable); what a
+    // writer that ended left is unknown.
+    return s.Provable(found, place, FileSight::Of(place.path()));
 }
 
 void Writing(const rt::FolderItem& item) {
@@ -993,14 +1071,14 @@ void Paused(const rt::FolderItem& item) {
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
     const auto w = s.Writers().find(place.key());
-    if (w == s.Writers().end() || !w->second.held || !w->second.proven)
+    if (w == s.Writers().end() || !w->second.held)
         return;
     const Sight now = FileSight::Of(place.path());
-    if (now.unknown || !now.exists || now.device != w->second.device ||
-        now.inode != w->second.inode)
+    if (now.unknown || !writes(w->second, now))
         return;
     const Found found = s.Lookup(place);
-    if (found.damaged || !found.entry || found.match == Match::None)
+    if (found.damaged || !found.entry || found.match == Match::None ||
+        !s.Provable(found, place, now))
         return;
     Entry e = *found.entry;
     if (!s.NoteAsItIs(e, place, now))
@@ -1119,6 +1197,20 @@ std::size_t WatchedForTests() {
 
 void SetAttributesKeptForTests(bool kept) {
     attributesKept = kept;
+}
+
+void CountReadsForTests(const rt::FolderItem& item) {
+    ReadCount& c = readCount();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    c.item = item.IsValid() ? item.Path() : std::filesystem::path();
+    c.reads = 0;
+    c.on = item.IsValid();
+}
+
+std::size_t ReadsForTests() {
+    ReadCount& c = readCount();
+    const std::lock_guard<std::mutex> guard(c.lock);
+    return c.reads;
 }
 
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook) {

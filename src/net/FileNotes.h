@@ -51,15 +51,19 @@ namespace FileNotes {
 std::string Get(const rt::FolderItem& item, const std::string& name);
 
 // Sets the note; an empty `value` removes it. Only a writer of the item sets
-// notes, and it writes the item until it lets go of it (LetGo). False when
-// neither the item nor the store could keep the note.
+// notes, and it writes the item until it lets go of it (LetGo). Where the
+// store keeps them and the item has grown since a writer that ended noted
+// it, the note changes and what the item showed then stays: its bytes past
+// that note stay unproven (Proven). False when neither the item nor the
+// store could keep the note.
 bool Set(const rt::FolderItem& item, const std::string& name, const std::string& value);
 
 // Whether the item's bytes are those its notes speak of. False where the
 // store keeps them and the file has grown since its writer last let go of
 // it, unless the writer is one of this run (it noted the file and goes on
-// writing it, between the tries of one item too): the program ended while
-// writing, and nothing tells which version the bytes written since are of.
+// writing it, between the tries of one item too) and the file is still the
+// one it writes: the program ended while writing, or another file took its
+// place, and nothing tells which version the bytes written since are of.
 // False too where the store cannot be read.
 bool Proven(const rt::FolderItem& item);
 
@@ -115,5 +119,10 @@ std::size_t WatchedForTests();
 // writer on another machine does meanwhile. It must not call into the
 // notes. An empty function removes it.
 void SetBeforeAppendForTests(std::function<void(const std::string& store)> hook);
+// Counts from now on how often a note of `item` is read (Get), for the rows
+// that count what a start asks of its file's notes; an invalid item counts
+// nothing. ReadsForTests answers the count.
+void CountReadsForTests(const rt::FolderItem& item);
+std::size_t ReadsForTests();
 
 } // namespace FileNotes

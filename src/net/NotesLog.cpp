@@ -267,6 +267,14 @@ void NotesLog::drop(const std::string& name) {
     }
 }
 
+void NotesLog::dropEnded(const std::string& name, std::uint64_t endTurn) {
+    // An end speaks of the entries of no higher turn: a later note of the
+    // name (another file there since) outlives it.
+    if (const auto it = entries_.find(name);
+        it != entries_.end() && (endTurn == 0 || it->second.turn <= endTurn))
+        drop(name);
+}
+
 void NotesLog::unindex(const std::string& name, const Entry& e) {
     const auto [from, to] = byShape_.equal_range(std::make_pair(e.length, e.modified));
     for (auto it = from; it != to; ++it)
@@ -449,7 +457,7 @@ NotesLog::Parse NotesLog::parse(std::string_view text) {
                 if (e) {
                     put(name, std::move(*e));
                 } else {
-                    drop(name);
+                    dropEnded(name, endTurn);
                     ended_[name] = std::max(EndedAt(name), endTurn);
                 }
             } else if (!cutRecord(line)) {
@@ -606,8 +614,9 @@ bool NotesLog::write(int fd, const Changes& changes,
             put(name, *e);
         } else {
             const auto turn = endTurns.find(name);
-            drop(name);
-            ended_[name] = std::max(EndedAt(name), turn == endTurns.end() ? 0 : turn->second);
+            const std::uint64_t at = turn == endTurns.end() ? 0 : turn->second;
+            dropEnded(name, at);
+            ended_[name] = std::max(EndedAt(name), at);
         }
     }
     for (const auto& [name, e] : unwritten_)

@@ -117,6 +117,8 @@ private:
     // length and time follows.
     void put(const std::string& name, Entry e);
     void drop(const std::string& name);
+    // The entry of `name` an end at `endTurn` hides (0: whatever it is).
+    void dropEnded(const std::string& name, std::uint64_t endTurn);
     void unindex(const std::string& name, const Entry& e);
     void clearEntries();
     void lost();

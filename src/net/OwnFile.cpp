@@ -413,19 +413,10 @@ Choice ChooseOnce(std::optional<Choice>& handed, const rt::FolderItem& root,
 
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
-                             const std::string& holder, bool make, const rt::FolderItem& decided,
-                             int from) {
+                             const std::string& holder, bool make, int from) {
     // The folders are told apart by the name their segments are joined
     // into, as the first folder's name gives it.
     const std::string forName = NameSafety::SegmentFolderName(name);
-    // A decided folder may have been begun for another name than the one
-    // the file takes now (OwnSegmentFolder): its note names the item, and
-    // that is what counts.
-    if (decided.IsValid()) {
-        if (decided.Parent() == folder && decided.Directory() && Pending(decided, key, holder))
-            return decided;
-        return {};
-    }
     for (int n = std::max(0, from); n <= NameSafety::NumberedNameLimit(); ++n) {
         const std::string base = n == 0 ? name : NameSafety::NumberedName(name, n);
         rt::FolderItem candidate =
@@ -448,19 +439,10 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
     return {};
 }
 
-rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string& forName,
-                                const std::string& key, const std::string& holder) {
-    rt::FolderItem found;
-    if (!folder.IsValid() || key.empty() || NameSafety::CleanName(forName).empty())
-        return found;
-    Names names(folder);
-    forSegmentFolders(folder, names, NameSafety::CleanName(forName),
-                      [&](const rt::FolderItem& segments) {
-                          if (Pending(segments, key, holder) && !Read(segments).forName.empty())
-                              found = segments;
-                          return found.IsValid();
-                      });
-    return found;
+bool IsItemsSegmentFolder(const rt::FolderItem& segments, const rt::FolderItem& folder,
+                          const std::string& key, const std::string& holder) {
+    return segments.IsValid() && segments.Parent() == folder && segments.Directory() &&
+           Pending(segments, key, holder) && !Read(segments).forName.empty();
 }
 
 std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,

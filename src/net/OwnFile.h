@@ -156,31 +156,33 @@ bool HoldReplaced(const rt::FolderItem& root, const rt::FolderItem& folder,
 // "~" + name (NameSafety::SegmentFolderName) when that is free or the
 // item's own, else the first of the numbered names' segment folders that is;
 // with `make` it is created and noted as the item's. Invalid when none can
-// be had. Once the item's segments have begun, their folder is `decided`
-// (handed on by the window to every later start and to the join): that
-// folder while it is still the item's, whatever name it was begun for, never
-// another one, for the names before it may have come free meanwhile.
-// The names are tried from the `from`-th numbered name's folder on (0: the
-// name's own), where a look off the window's thread found the names before
-// it there.
+// be had. Only the split's decision (SplitFolders) chooses a folder so: once
+// it is decided, every later start and the join take that folder
+// (IsItemsSegmentFolder), never another one, for the names before it may
+// have come free meanwhile. The names are tried from the `from`-th numbered
+// name's folder on (0: the name's own), where a look off the window's thread
+// found the names before it there.
 rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& folder,
                              const std::string& name, const std::string& key,
-                             const std::string& holder, bool make,
-                             const rt::FolderItem& decided = {}, int from = 0);
+                             const std::string& holder, bool make, int from = 0);
 
-// The segment folder in `folder` the item's split of a file begun for
-// `forName` (the name asked for, before any number) began and has not
-// finished, whatever name it was numbered to: a start after a stop or a
-// restart goes on with its segments there (handed on as `decided`), though
-// its file takes another name now, rather than leave them behind. Looked for
-// where Settle looks. Invalid when there is none.
-rt::FolderItem OwnSegmentFolder(const rt::FolderItem& folder, const std::string& forName,
-                                const std::string& key, const std::string& holder);
+// Whether `segments` is still the item `key`'s segment folder in `folder`:
+// a folder there whose note says the item began it for a name to join into
+// and has not finished it, and that no one else writes now (Pending). A
+// folder begun for another name than the one the file takes now (a start
+// after a stop or a restart, the file numbered anew) is the item's all the
+// same: its note is what counts. Every step of a split asks this of its
+// folder: the decision, each start and restart of a segment in either
+// engine.
+bool IsItemsSegmentFolder(const rt::FolderItem& segments, const rt::FolderItem& folder,
+                          const std::string& key, const std::string& holder);
 
-// The segment folders OwnSegmentFolder looks at whose notes say the item
-// `key` began them, unfinished, in the order it looks: by the notes alone,
-// for any thread (`stop` ends the look early); the window's thread asks
-// Pending of the few found.
+// The segment folders in `folder` whose notes say the item `key` began them,
+// unfinished, for a split of a file begun for `forName` (the name asked for,
+// before any number), whatever name it was numbered to, in the order a
+// decision takes them: by the notes alone, for any thread (`stop` ends the
+// look early); the window's thread asks IsItemsSegmentFolder of the few
+// found. Looked for where Settle looks.
 std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,
                                                 const std::string& forName, const std::string& key,
                                                 const std::atomic<bool>* stop = nullptr);

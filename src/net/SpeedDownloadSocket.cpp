@@ -177,14 +177,10 @@ bool SpeedDownloadSocket::peekResume() {
     // not made at all when none is missing.
     ResumeCheck = false;
     ResumeFileSize = askFrom_ = 0;
-    if (DirectorySave >= 1)
+    if (DirectorySave >= 1 || !OwnFile::IsItemsSegmentFolder(SegmentFolderDecided, DownloadFolder,
+                                                             Owner.key, Owner.holder))
         return false;
-    const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
-        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, false, SegmentFolderDecided);
-    if (!segmentFolder.IsValid() || !segmentFolder.Directory())
-        return false;
-    const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName);
+    const rt::FolderItem file = NameSafety::FileInFolder(saveRoot_, SegmentFolderDecided, FileName);
     // Looked at only: the file is not this socket's to cut before it holds
     // its claim. A whole segment its notes vouch for asks for nothing at
     // all: the folder step decides it again before it counts. One they
@@ -256,19 +252,18 @@ void SpeedDownloadSocket::MP_DownloadStart2(const rt::FolderItem& folder) {
     if (!saveRoot_.IsValid())
         saveRoot_ = folder;
     // The item's own segment folder: the one its owner decided, never
-    // another; one that another item began is never written into.
+    // another, and none chosen here; one that another item began is never
+    // written into.
     {
         const Watch entering = watch();
         SplitFolders::Passing(SplitFolders::Point::Entering, ID);
         if (gone(entering))
             return;
     }
-    const std::string base = SaveFileName.empty() ? TrueFileName : SaveFileName;
-    const rt::FolderItem segmentFolder = OwnFile::SegmentFolder(
-        saveRoot_, DownloadFolder, base, Owner.key, Owner.holder, true, SegmentFolderDecided);
-    DownloadItem = segmentFolder.IsValid()
-                       ? NameSafety::FileInFolder(saveRoot_, segmentFolder, FileName)
-                       : rt::FolderItem();
+    DownloadItem =
+        OwnFile::IsItemsSegmentFolder(SegmentFolderDecided, DownloadFolder, Owner.key, Owner.holder)
+            ? NameSafety::FileInFolder(saveRoot_, SegmentFolderDecided, FileName)
+            : rt::FolderItem();
     if (!DownloadItem.IsValid()) {
         MP_Error(DownloadErrors::FileUnusable, 0);
         return;

@@ -95,8 +95,10 @@ public:
     std::unique_ptr<rt::BinaryStream> DownloadStream;
     // The segment file.
     rt::FolderItem DownloadItem;
-    // The folder the item's segments began in, once they have (handed on
-    // by the window): every later start of a segment goes there.
+    // Input: the item's segment folder, decided by the window before any
+    // segment starts (SplitFolders): every start and restart of a segment
+    // goes there while it is still the item's, and none goes anywhere else;
+    // without one a segment writes nothing.
     rt::FolderItem SegmentFolderDecided;
     std::string GETurl;
     std::string Host;

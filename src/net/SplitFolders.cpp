@@ -50,9 +50,7 @@ void SplitFolders::Passing(Point point, int segment) {
 rt::FolderItem SplitFolders::confirmed(const Split& split, const rt::FolderItem& candidate) const {
     // Only the folder's own note makes it the item's: a kept choice or a
     // name alone proves nothing.
-    if (candidate.IsValid() && candidate.Parent() == split.folder && candidate.Directory() &&
-        OwnFile::Pending(candidate, split.owner.key, split.owner.holder) &&
-        !OwnFile::Read(candidate).forName.empty())
+    if (OwnFile::IsItemsSegmentFolder(candidate, split.folder, split.owner.key, split.owner.holder))
         return candidate;
     return {};
 }
@@ -94,14 +92,15 @@ void SplitFolders::Decide(const Split& split, std::function<void(const rt::Folde
                     return;
                 }
             decided(OwnFile::SegmentFolder(split.folder, split.folder, split.name, split.owner.key,
-                                           split.owner.holder, true, {}, found.firstFree));
+                                           split.owner.holder, true, found.firstFree));
         });
 }
 
 rt::FolderItem SplitFolders::Of(const std::string& index, const OwnFile::Owner& owner) const {
+    // A kept folder was decided in the folder it lies in.
     const auto it = kept_.find(index);
-    if (it == kept_.end() || !it->second.Directory() ||
-        !OwnFile::Pending(it->second, owner.key, owner.holder))
+    if (it == kept_.end() ||
+        !OwnFile::IsItemsSegmentFolder(it->second, it->second.Parent(), owner.key, owner.holder))
         return {};
     return it->second;
 }

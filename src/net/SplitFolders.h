@@ -20,12 +20,13 @@
 // yet; the engines are handed it and never choose one themselves. The item's
 // choice is looked at first, then the folder of the name its file takes now,
 // each believed only while the folder's own note names the item
-// (OwnFile::Pending): across a restart of the program the choice lives in
-// that note alone. What must still search (an item's first split, one whose
-// folder is elsewhere since a restart) looks through the names on a thread
-// of its own, off the window's thread, and the window's thread then asks the
-// few folders found, so that its hold does not grow with the numbered copies
-// of the name; the clean-up at the completion searches the same way.
+// (OwnFile::IsItemsSegmentFolder, which every later step asks too): across a
+// restart of the program the choice lives in that note alone. What must
+// still search (an item's first split, one whose folder is elsewhere since a
+// restart) looks through the names on a thread of its own, off the window's
+// thread, and the window's thread then asks the few folders found, so that
+// its hold does not grow with the numbered copies of the name; the clean-up
+// at the completion searches the same way.
 class SplitFolders {
 public:
     // The points of a split's folder; a test holds them.

@@ -649,20 +649,15 @@ void curlShell::MP_DownloadStart2(const std::string&) {
 
     if (BunkatuCheck) {
         fileFolder_ = DownloadFolder;
-        // The item's own segment folder: one that another item began is
+        // The item's own segment folder: the one its owner decided, never
+        // another, and none chosen here; one that another item began is
         // never written into.
-        const rt::FolderItem segments = OwnFile::SegmentFolder(
-            root_, DownloadFolder, SaveFileName.empty() ? TrueFileName : SaveFileName, Owner.key,
-            Owner.holder, true, SegmentFolderDecided);
-        if (!segments.IsValid()) {
+        if (!OwnFile::IsItemsSegmentFolder(SegmentFolderDecided, DownloadFolder, Owner.key,
+                                           Owner.holder)) {
             MP_Error(DownloadErrors::FileUnusable, 0);
             return;
         }
-        if (!segments.Directory()) {
-            MP_Error(DownloadErrors::FolderUnusable, 0);
-            return;
-        }
-        DownloadFolder = segments;
+        DownloadFolder = SegmentFolderDecided;
     }
     DownloadItem = NameSafety::FileInFolder(root_, DownloadFolder, FileName);
     if (!DownloadItem.IsValid()) {

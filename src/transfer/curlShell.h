@@ -169,8 +169,10 @@ public:
     double StartFileSize = 0;
     bool FinalSegmentCheck = false;
     bool BunkatuCheck = false;
-    // The folder the item's segments began in, once they have (handed on
-    // by the window): every later start of a segment goes there.
+    // Input: the item's segment folder, decided by the window before any
+    // segment starts (SplitFolders): every start and restart of a segment
+    // goes there while it is still the item's, and none goes anywhere else;
+    // without one a segment writes nothing.
     rt::FolderItem SegmentFolderDecided;
     // The validator of the version a segment's file must continue (the
     // file's first answer's), sent as If-Range; for a whole file, the version

@@ -8,6 +8,7 @@
 #include "net/OverlapProof.h"
 #include "net/SpeedDownloadSocket.h"
 #include "runtime/BodyPump.h"
+#include "support/DecidedSegments.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -174,6 +175,7 @@ public:
         sock.SegmentSize = 200;
         sock.TrueFileName = "f.bin";
         sock.TimeOut = timeOutMs;
+        bm::test::HandDecided(sock, url, rt::FolderItem(folder));
         sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "", "segment2");
     }
     void stop() override { sock.MP_Initialize(); }

@@ -4,6 +4,7 @@
 #include "net/BegunVersion.h"
 #include "net/DownloadErrors.h"
 #include "net/EngineHooks.h"
+#include "net/FileNotes.h"
 #include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
@@ -890,6 +891,70 @@ const ResumeCase kResumes[] = {
             kWhole.substr(100) + std::string(100, 'J')),
      DownloadErrors::BadStatus, kWhole.substr(0, kHeld)},
 };
+
+// Each start notes its file as the item's once, before its first byte: a
+// file begun anew (a new name, or the item's own part that the whole file
+// in answer writes anew in its place) is named the item's before it is cut,
+// and its writer then only goes on (FileNotes::Writing), without asking the
+// notes again; a part continued is named once its bytes are proven. Counted
+// as the reads of the file's notes over the whole download: what the
+// choice, the notes' begin, the completion and the clean-up ask.
+TEST_F(DownloadSocketScripted, EachStartNotesItsFileOnce) {
+    const struct {
+        const char* name;
+        // The item's own part of r.bin on disk, as a stop left it.
+        bool ownPart;
+        // The answer to the request for its rest.
+        std::string answer;
+        std::size_t reads;
+    } rows[] = {
+        // The one read is the begin's own look at the notes, before it
+        // names the file.
+        {"ANewFile", false, ok(kWhole), 1},
+        // The choice, the proof of the part's bytes, the begin, the
+        // completion and the clean-up.
+        {"TheItemsOwnPartContinued", true, part(100), 15},
+        // As many: the part is named again before its cut, not after it too.
+        {"TheItemsOwnPartWrittenAnewFromTheWholeFile", true, ok(kWhole), 15},
+    };
+    for (const bool store : {false, true})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (store ? " (notes in the store)" : ""));
+            server().clear();
+            std::filesystem::remove_all(root_);
+            std::filesystem::create_directory(root_);
+            // Where the folder keeps no attributes the notes live in its store.
+            FileNotes::SetStoreForTests(rt::FolderItem(dir_.path().toStdString() + "/FileNotes"));
+            FileNotes::SetAttributesKeptForTests(!store);
+            sock.MP_Initialize();
+            rec.reset();
+            const rt::FolderItem file(root_ + "/r.bin");
+            if (row.ownPart) {
+                ASSERT_TRUE(
+                    bm::test::writeFileBytes(file.Path().string(), kWhole.substr(0, kHeld)));
+                ASSERT_TRUE(OwnFile::Begin(file, OwnFile::KeyOf(url("/r.bin")), "r.bin"));
+                FileNotes::LetGo(file);
+                server().enqueue(reply("first", {ok(kWhole)}));
+            }
+            server().enqueue(reply("rest", {row.answer}));
+            sock.SameFileName = 0;
+            FileNotes::CountReadsForTests(file);
+            start(url("/r.bin"));
+            ASSERT_TRUE(rec.waitEnd());
+            const std::size_t reads = FileNotes::ReadsForTests();
+            FileNotes::CountReadsForTests({});
+            EXPECT_TRUE(rec.complete);
+            EXPECT_TRUE(saved("r.bin") == kWhole);
+            EXPECT_EQ(reads, row.reads);
+            // The file stays noted as the item's, finished, whether or not the
+            // cut shortened it.
+            const OwnFile::Note note = OwnFile::Read(file);
+            EXPECT_EQ(note.owner, OwnFile::KeyOf(url("/r.bin")));
+            EXPECT_TRUE(note.whole);
+            FileNotes::SetAttributesKeptForTests(true);
+            FileNotes::SetStoreForTests({});
+        }
+}
 
 class DownloadSocketResume : public DownloadSocketScripted,
                              public ::testing::WithParamInterface<ResumeCase> {};

@@ -353,6 +353,158 @@ TEST_F(NotesStore, ARetryInTheSameRunProvesItsOwnWriting) {
     files.StoppedAll();
 }
 
+// A part written on a share that keeps no attributes and numbers its files
+// anew (so its files are told by their bytes): another program, or the user,
+// puts another file in its place while its writer writes it, the bytes the
+// writer's note was taken over copied and others after them, of the length
+// the writer had written or longer. That file is not the writer's: its bytes
+// past the note are never proven, neither while the writer holds the name,
+// nor once it lets go (nothing is noted of the file then), nor in the next
+// run; the notes still speak of it, unproven, so that a resume compares it.
+TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
+    bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
+    if (!share.ok())
+        GTEST_SKIP() << share.why();
+    struct Case {
+        const char* name;
+        // What the file put there holds past the bytes the writer wrote.
+        std::size_t beyond;
+        // The writer's next try takes the name on again before it lets go.
+        bool takenOn;
+    };
+    const Case cases[] = {{"OfTheWrittenLength", 0, false},
+                          {"Longer", 5000, false},
+                          {"OfTheWrittenLengthTakenOnAgain", 0, true}};
+    // The parts' look waits for the test: nothing is noted behind its back.
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    const std::string dl = share.mountPoint() + "/dl";
+    const rt::FolderItem part(dl + "/f.bin");
+    const std::string path = part.Path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        const std::string noted = bm::test::testBytes(300000, 11);
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(path, std::ios::app | std::ios::binary) << noted;
+        // Noted as it stands, still held (the window keeps it across tries).
+        FileNotes::Paused(part);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(20000, 12);
+        EXPECT_TRUE(FileNotes::Proven(part)) << "the writer's own bytes";
+
+        ASSERT_TRUE(
+            writeFileBytes(dl + "/put.tmp", noted + bm::test::testBytes(20000 + c.beyond, 13)));
+        fs::rename(dl + "/put.tmp", path);
+        EXPECT_FALSE(FileNotes::Proven(part)) << "while the writer holds the name";
+        if (c.takenOn) {
+            FileNotes::Writing(part);
+            EXPECT_FALSE(FileNotes::Proven(part)) << "taken on again";
+        }
+        FileNotes::LetGo(part);
+        EXPECT_FALSE(FileNotes::Proven(part)) << "once the writer let go";
+        restart();
+        EXPECT_FALSE(FileNotes::Proven(part)) << "in the next run";
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+    }
+}
+
+// A part whose writer ended (the program was killed) after it wrote past
+// its last note: the next run's writer takes it on, and a note of it changes
+// (its version marked again, the name it is begun for), or the look at the
+// parts written now comes by (a part noted short of 64 KiB). The notes change,
+// and the bytes past the last note stay unproven, now and in the run after,
+// for a resume to compare (a file finished from them stays its item's, whole);
+// a part this run's own writer grew, or one its writer cut and writes anew
+// (before the note or after it), is proven by what it wrote.
+TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
+    enum class Note { VersionMarkedAgain, BegunForAnotherName, PartsLook };
+    struct Case {
+        const char* name;
+        Note note;
+        // The bytes noted, and those written past the note.
+        std::size_t noted;
+        std::size_t past;
+        // The program ends after the bytes past the note.
+        bool killed;
+        // The next writer cuts the part and writes it anew before the note,
+        // or after it (and longer than it was).
+        enum class Anew { No, BeforeTheNote, AfterTheNote } anew;
+        // The next writer finishes the file before it lets go.
+        bool finished;
+    };
+    using A = Case::Anew;
+    const Case cases[] = {
+        {"VersionMarkedAgainAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::No,
+         false},
+        {"BegunForAnotherNameAfterAKill", Note::BegunForAnotherName, 300000, 5000, true, A::No,
+         false},
+        {"VersionMarkedAgainInTheSameRun", Note::VersionMarkedAgain, 300000, 5000, false, A::No,
+         false},
+        {"WrittenAnewAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::BeforeTheNote,
+         false},
+        {"WrittenAnewAfterTheNoteAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true,
+         A::AfterTheNote, false},
+        {"WrittenAnewAfterTheNoteAndFinishedAfterAKill", Note::VersionMarkedAgain, 300000, 5000,
+         true, A::AfterTheNote, true},
+        // Its bytes compared and continued: whole and the item's, its bytes
+        // past the note still unproven.
+        {"ContinuedAndFinishedAfterAKill", Note::VersionMarkedAgain, 300000, 5000, true, A::No,
+         true},
+        {"PartsLookAfterAKill", Note::PartsLook, 5000, 70000, true, A::No, false},
+        {"PartsLookInTheSameRun", Note::PartsLook, 5000, 70000, false, A::No, false},
+    };
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    const rt::FolderItem part = file("f.bin");
+    const std::string path = part.Path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root + "/stick/dl");
+        fs::create_directories(root + "/stick/dl");
+        restart();
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.noted, 11);
+        FileNotes::Paused(part);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.past, 12);
+        if (c.killed)
+            restart();
+
+        const std::string forName = c.note == Note::BegunForAnotherName ? "g.bin" : "f.bin";
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, forName));
+        const auto writeAnew = [&](std::size_t length) {
+            fs::resize_file(path, 0);
+            std::ofstream(path, std::ios::app | std::ios::binary)
+                << bm::test::testBytes(length, 13);
+        };
+        if (c.anew == A::BeforeTheNote)
+            writeAnew(1000);
+        if (c.note == Note::VersionMarkedAgain)
+            ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        if (c.anew == A::AfterTheNote)
+            writeAnew(c.noted + c.past + 1000);
+        if (c.note == Note::PartsLook) {
+            ASSERT_EQ(FileNotes::WatchedForTests(), 1u);
+            clock.Advance(1000);
+        }
+        const bool proven = !c.killed || c.anew != A::No;
+        EXPECT_EQ(FileNotes::Proven(part), proven);
+        EXPECT_EQ(OwnFile::Read(part).forName, forName);
+        if (c.finished)
+            OwnFile::Finished(part, kItemA);
+        FileNotes::LetGo(part);
+        restart();
+        EXPECT_EQ(FileNotes::Proven(part), proven) << "in the next run";
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(part).whole, c.finished);
+        EXPECT_EQ(OwnFile::Read(part).forName, c.finished ? "" : forName);
+        EXPECT_EQ(BegunVersion::NotedOn(part).version, "\"v1\"");
+    }
+}
+
 // The same, where the next try looks through another view of the share (the
 // download folder set to a second mount of it between the tries) before the
 // window lets go of the file: the engine's claim ended with the part noted as
@@ -689,6 +841,78 @@ TEST_F(NotesStore, ANameLeftByAWriterThatEndedIsNotTheRenamedFilesNotes) {
         EXPECT_EQ(BegunVersion::NotedOn(file("g.bin")).version, "\"v1\"");
         EXPECT_TRUE(FileNotes::Proven(file("g.bin")));
     }
+}
+
+// Two machines save into one folder. The user renames a stopped part the
+// first noted (f.bin to g.bin); the second begins a file of its own at the
+// freed name, which the user renames too (to h.bin) before either store hears
+// of it. Each renamed file keeps the notes of its own: the second machine's
+// later note of the old name is never taken for the first file's, and the
+// first file's notes going with it leave the second's where they were, to
+// follow its own file. On the disk, and on a share without attributes whose
+// files are told by their bytes rather than their numbers.
+TEST_F(NotesStore, TwoFilesRenamedFromOneNameKeepTheirOwnNotes) {
+    const std::string mine = "1111111111111111";
+    const std::string theirs = "2222222222222222";
+    struct Case {
+        const char* name;
+        bool share;
+        // The copy that looks at the renamed files: the first one, or a
+        // third that saves there too.
+        const char* looker;
+    };
+    const Case cases[] = {
+        {"OnTheDiskLookedAtByTheFirstCopy", false, "1111111111111111"},
+        {"OnTheDiskLookedAtByTheSecondCopy", false, "2222222222222222"},
+        {"OnTheDiskLookedAtByAThirdCopy", false, "3333333333333333"},
+        {"OnAShareLookedAtByTheFirstCopy", true, "1111111111111111"},
+    };
+    std::unique_ptr<bm::test::FuseFolder> share;
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dl = root + "/stick/dl";
+        if (c.share) {
+            share = std::make_unique<bm::test::FuseFolder>(
+                root + "/beneath", root + "/share", bm::test::FuseOptions{.noAttributes = true});
+            if (!share->ok()) {
+                skipped = share->why();
+                continue;
+            }
+            dl = share->mountPoint() + "/dl";
+        }
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        const auto at = [&](const std::string& name) {
+            return rt::FolderItem(dl + "/" + name);
+        };
+        FileNotes::SetCopyForTests(mine);
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "bytes of the first machine's f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(at("f.bin"), kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(at("f.bin"), "\"v1\""));
+        FileNotes::LetGo(at("f.bin"));
+        fs::rename(dl + "/f.bin", dl + "/g.bin");
+
+        FileNotes::SetCopyForTests(theirs);
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "the second machine's f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(at("f.bin"), kItemB, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(at("f.bin"), "\"v2\""));
+        FileNotes::LetGo(at("f.bin"));
+        fs::rename(dl + "/f.bin", dl + "/h.bin");
+
+        FileNotes::SetCopyForTests(c.looker);
+        EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(at("g.bin")).version, "\"v1\"");
+        EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        EXPECT_EQ(BegunVersion::NotedOn(at("h.bin")).version, "\"v2\"");
+        // And in the next run of either copy.
+        FileNotes::SetCopyForTests(theirs);
+        EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
+        EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        share.reset();
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the rows through a share: " << skipped;
 }
 
 // A file the user puts where the folder's store noted one of the item's own

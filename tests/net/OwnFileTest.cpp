@@ -6,6 +6,7 @@
 #include "net/ItemFiles.h"
 #include "net/NameSafety.h"
 #include "net/WriteAside.h"
+#include "support/DecidedSegments.h"
 #include "support/HalfWayServer.h"
 #include "support/TestFiles.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -339,12 +341,14 @@ TEST_P(FileNotesPlace, AFileGrownAfterItsLastNoteIsTheItemsButUnproven) {
     EXPECT_EQ(BegunVersion::ContinuedFor(file("f.bin"), "", "\"v1\"").has_value(), !GetParam());
 }
 
-// The segment folder a split of "f.bin" began and did not finish is found
-// again by its item whatever numbered name it took and whatever was
-// numbered past since went away (the other item's segment folder, the file
-// it was named after never made), so that a start after a stop goes on in
-// it; and the item's completion clears it. Only the item's own unfinished
-// folder, under a name a split of the file can have, is that.
+// The segment folder a split of "f.bin" began and did not finish is the one
+// the split's decision takes again, as the single window decides it,
+// whatever numbered name it took and whatever was numbered past since went
+// away (the other item's segment folder, the file it was named after never
+// made), so that a start after a stop goes on in it; and the item's
+// completion clears it. Only the item's own unfinished folder, under a name
+// a split of the file can have, is that: where there is none, a folder is
+// begun under the first free name.
 struct SegmentsAt {
     const char* name;
     const std::string* owner;
@@ -360,6 +364,8 @@ struct OwnSegmentsRow {
     std::vector<const char*> files;
     // The folder found, "" for none.
     const char* found;
+    // Where none is found, the folder the decision begins.
+    const char* begun = "";
 };
 
 const std::vector<OwnSegmentsRow>& ownSegmentsRows() {
@@ -370,10 +376,18 @@ const std::vector<OwnSegmentsRow>& ownSegmentsRows() {
          {"f.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin"},
          "~f41.bin"},
         {"UnderANameNoFileTook", {{"~f13.bin", &kMe, false, "~f13.bin", false}}, {}, "~f13.bin"},
-        {"AnotherItemsFolder", {{"~f.bin", &kOther, false, "~f.bin", false}}, {}, ""},
-        {"AFolderOfTheItemsFinishedFile", {{"~f.bin", &kMe, true, "~f.bin", false}}, {}, ""},
-        {"HeldByAnotherDownloadOfTheItem", {{"~f.bin", &kMe, false, "~f.bin", true}}, {}, ""},
-        {"NotANameTheFileCanHave", {{"~g.bin", &kMe, false, "~g.bin", false}}, {}, ""},
+        {"AnotherItemsFolder", {{"~f.bin", &kOther, false, "~f.bin", false}}, {}, "", "~f1.bin"},
+        {"AFolderOfTheItemsFinishedFile",
+         {{"~f.bin", &kMe, true, "~f.bin", false}},
+         {},
+         "",
+         "~f1.bin"},
+        {"HeldByAnotherDownloadOfTheItem",
+         {{"~f.bin", &kMe, false, "~f.bin", true}},
+         {},
+         "",
+         "~f1.bin"},
+        {"NotANameTheFileCanHave", {{"~g.bin", &kMe, false, "~g.bin", false}}, {}, "", "~f.bin"},
     };
     return rows;
 }
@@ -401,13 +415,19 @@ TEST_P(FileNotesPlace, TheItemsSegmentFolderIsFoundUnderAnyNameItTook) {
             OwnFile::Finished(here.Child(name), kOther);
         }
 
-        const rt::FolderItem found = OwnFile::OwnSegmentFolder(here, "f.bin", kMe, kMyHolder);
-        EXPECT_EQ(found.IsValid() ? found.Name() : "", row.found);
+        const rt::FolderItem decided =
+            bm::test::DecidedSegmentFolder(here, "f.bin", {kMe, kMyHolder});
+        const std::string found = *row.found ? row.found : row.begun;
+        EXPECT_EQ(decided.IsValid() ? decided.Name() : "", found);
+        EXPECT_EQ(std::any_of(row.folders.begin(), row.folders.end(),
+                              [&](const SegmentsAt& f) { return f.name == found; }),
+                  *row.found != 0)
+            << "found among the folders there, not begun";
 
         OwnFile::Settle(here, kMe, kMyHolder, here.Child("f9.bin"), "f.bin");
         for (const SegmentsAt& f : row.folders)
-            EXPECT_EQ(std::filesystem::exists(at + "/" + f.name), f.name != std::string(row.found))
-                << f.name;
+            EXPECT_EQ(std::filesystem::exists(at + "/" + f.name), f.name != found) << f.name;
+        EXPECT_FALSE(std::filesystem::exists(at + "/" + found)) << "the completion clears it";
     }
 }
 

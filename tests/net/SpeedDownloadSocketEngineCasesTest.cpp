@@ -1,4 +1,5 @@
 #include "net/SpeedDownloadSocket.h"
+#include "support/DecidedSegments.h"
 #include "support/EngineCases.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
@@ -49,6 +50,7 @@ public:
         s.Error = [&] {
             idle = true;
         };
+        HandDecided(s, item.url, rt::FolderItem(item.folder));
         s.MP_DownloadStart(item.url, rt::FolderItem(item.folder), "", 0, "", "segment0");
         spinUntil([&] { return out.finished || idle; }, 60000);
         if (idle)

@@ -12,6 +12,7 @@
 #include "net/ScriptHooks.h"
 #include "runtime/BodyPump.h"
 #include "support/CuttingTunnel.h"
+#include "support/DecidedSegments.h"
 #include "support/FileSizeLimit.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/NginxServer.h"
@@ -193,8 +194,20 @@ protected:
         sock.FinalSegmentCheck = id == 4;
         sock.TrueFileName = "file.bin";
     }
+    // Segment `id` started on `path` in the folder decided for its split, as
+    // the window starts it.
     void start(int id, const std::string& path = "/file.bin") {
+        decide(path);
         sock.MP_DownloadStart(url(path), folder(), "", 0, "", "segment" + std::to_string(id));
+    }
+    // The segment folder decided for the split of the item of `path`, by the
+    // window's decider, handed to the socket.
+    void decide(const std::string& path = "/file.bin") { decideFor(url(path)); }
+    // The same for the item of the URL `item`, its file saved in `sub` of
+    // the download folder.
+    void decideFor(const std::string& item, const std::string& sub = "") {
+        std::filesystem::create_directories(root_ + sub);
+        bm::test::HandDecided(sock, item, rt::FolderItem(root_ + sub));
     }
     // The item's own segment folder as an earlier run of it left it, with
     // the files in it noted as its segments (`files`), or as files of no
@@ -455,6 +468,51 @@ TEST_F(SpeedDownloadSocketScripted, ASegmentFileLongerThanItsRangeIsCutBackToIt)
     EXPECT_TRUE(rec.complete);
     EXPECT_EQ(rec.lastSaved, 200);
     EXPECT_TRUE(segment(0) == kFile.substr(0, 200)) << segment(0).size() << " bytes";
+}
+
+// A segment goes only into the folder decided for its split, and only while
+// that is still the item's: handed none, or one another item took up since,
+// it chooses no folder of its own, writes nothing anywhere and ends in
+// error 4.
+TEST_F(SpeedDownloadSocketScripted, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
+    enum class Handed { Nothing, AnotherItemsNow, TheItems };
+    const struct {
+        const char* name;
+        Handed handed;
+    } rows[] = {
+        {"NoFolderDecided", Handed::Nothing},
+        {"TheDecidedFolderIsAnotherItemsNow", Handed::AnotherItemsNow},
+        {"TheItemsDecidedFolder", Handed::TheItems},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear();
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directory(root_);
+        server().setDefaultCase(speedReply("segment", {part(400, 599)}));
+        prepare(2);
+        if (row.handed != Handed::Nothing)
+            decide();
+        if (row.handed == Handed::AnotherItemsNow) {
+            ASSERT_TRUE(bm::test::NoteAsItems(root_ + "/~file.bin", url("/other/file.bin"),
+                                              NameSafety::SegmentFolderName("file.bin")));
+        }
+        sock.MP_DownloadStart(url("/file.bin"), folder(), "", 0, "", "segment2");
+        ASSERT_TRUE(rec.waitEnd());
+        std::vector<std::string> made;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root_))
+            made.push_back(e.path().string().substr(root_.size()));
+        if (row.handed == Handed::TheItems) {
+            EXPECT_TRUE(rec.complete);
+            EXPECT_EQ(segment(2), kFile.substr(400, 200));
+            EXPECT_EQ(made, (std::vector<std::string>{"/~file.bin", "/~file.bin/segment2"}));
+            continue;
+        }
+        EXPECT_FALSE(rec.complete);
+        EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
+        EXPECT_EQ(made, row.handed == Handed::Nothing ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"/~file.bin"});
+    }
 }
 
 // A segment file is the program's own, in the item's own folder: one the
@@ -775,9 +833,10 @@ TEST_F(SpeedDownloadSocketScripted, RedirectElsewhereLeavesCredentialsAndCookies
         sock.CustomHeaderCheck = true;
         sock.CustomHeaderUse[7] = true;
         sock.CustomHeader[7] = bm::test::kCredentialFreeText;
-        sock.MP_DownloadStart("http://user:pass@127.0.0.1:" + std::to_string(server().port()) +
-                                  "/f",
-                              folder(), "", 0, "", "segment0");
+        const std::string item =
+            "http://user:pass@127.0.0.1:" + std::to_string(server().port()) + "/f";
+        decideFor(item);
+        sock.MP_DownloadStart(item, folder(), "", 0, "", "segment0");
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_TRUE(rec.complete);
         ASSERT_EQ(server().requests().size(), 1u);
@@ -891,7 +950,10 @@ TEST_F(SpeedDownloadSocketScripted, SaveFolderRuleChoosesTheFolderOnItsThread) {
         prepare(0);
         sock.DirectorySave = row.rule;
         sock.ScriptSelDLFolder = "MINE";
-        start(0, "/a/file.bin");
+        // Decided in the folder the rule gives, where the window's probe
+        // decides the file's place.
+        decideFor(url("/a/file.bin"), row.sub);
+        sock.MP_DownloadStart(url("/a/file.bin"), folder(), "", 0, "", "segment0");
         ASSERT_TRUE(rec.waitEnd());
         EXPECT_TRUE(rec.complete) << rec.code;
         EXPECT_EQ(rec.startFolder.Path(), std::filesystem::path(root_ + row.sub));
@@ -948,6 +1010,7 @@ TEST_F(SpeedDownloadSocketScripted, HttpsThroughAProxyGoesThroughATunnel) {
         secure.enqueue(speedReply("segment", {part(200, 399)}));
         prepare(1);
         const std::string origin = "127.0.0.1:" + std::to_string(secure.port());
+        decideFor("https://" + origin + "/file.bin");
         sock.MP_DownloadStart("https://" + origin + "/file.bin", folder(), "127.0.0.1",
                               proxy.port(), "", "segment1");
         ASSERT_TRUE(rec.waitEnd());
@@ -1023,6 +1086,7 @@ protected:
         s.FinalSegmentCheck = id == 4;
         s.TrueFileName = name;
         s.SaveFileName = name;
+        bm::test::HandDecided(s, url, rt::FolderItem(root_));
         s.MP_DownloadStart(url, rt::FolderItem(root_), "", 0, "", "segment" + std::to_string(id));
     }
     std::string segmentPath(const std::string& name, int id) const {
@@ -1309,6 +1373,8 @@ TEST_P(SpeedDownloadSocketTlsCut, ASegmentCutPartWayEndsInErrorAndKeepsWhatCame)
     sock.StartFileSize = static_cast<double>(kSegment);
     sock.SegmentSize = static_cast<double>(kSegment);
     sock.TrueFileName = "file.bin";
+    bm::test::HandDecided(sock, "https://127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
+                          rt::FolderItem(root_));
     sock.MP_DownloadStart("https://127.0.0.1:" + std::to_string(server.port()) + "/file.bin",
                           rt::FolderItem(root_), tunnel ? "127.0.0.1" : "",
                           tunnel ? tunnel->port() : 0, "", "segment1");

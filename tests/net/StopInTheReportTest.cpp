@@ -12,6 +12,7 @@
 #include "runtime/BodyPump.h"
 #include "runtime/SSLSocket.h"
 #include "support/ChunkedCoding.h"
+#include "support/DecidedSegments.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
@@ -214,6 +215,7 @@ public:
         sock.TrueFileName = "f.bin";
         sock.SaveFileName = "f.bin";
         sock.TimeOut = kNoTimeOutMs;
+        bm::test::HandDecided(sock, url, rt::FolderItem(folder));
         sock.MP_DownloadStart(url, rt::FolderItem(folder), "", 0, "", "segment1");
     }
     void stop() override { sock.MP_Initialize(); }

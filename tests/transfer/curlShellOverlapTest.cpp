@@ -7,6 +7,7 @@
 #include "net/BegunVersion.h"
 #include "net/OverlapProof.h"
 #include "net/OwnFile.h"
+#include "support/DecidedSegments.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/RedirectOrigins.h"
@@ -318,14 +319,15 @@ protected:
     std::string folder() const { return dir_.path().toStdString(); }
     std::string segmentPath() const { return folder() + "/~f.bin/segment2"; }
     // The engine as the single-download window sets it for segment 2 of
-    // f.bin.
-    static void asSegment(curlShell& e) {
+    // f.bin, in the folder decided for its split.
+    void asSegment(curlShell& e) const {
         e.MP_Initialize();
         e.ID = 2;
         e.StartFileSize = kStart;
         e.SegmentSize = kSegment;
         e.SaveFileName = "f.bin";
         e.BunkatuCheck = true;
+        HandDecided(e, url(), rt::FolderItem(folder()));
     }
     std::string url() const {
         return "http://127.0.0.1:" + std::to_string(server_.port()) + "/f.bin";

@@ -6,6 +6,7 @@
 #include "net/BegunVersion.h"
 #include "net/FileClaims.h"
 #include "net/NameSafety.h"
+#include "support/DecidedSegments.h"
 #include "support/ItemsOwnFiles.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -93,6 +94,7 @@ protected:
             e.BunkatuCheck = true;
             e.IfRange = "\"v1\"";
             e.FileName = "segment" + std::to_string(i);
+            HandDecided(e, url(path), rt::FolderItem(folder()));
             e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
         }
         const bool ended = spinUntil(
@@ -241,6 +243,8 @@ TEST_F(CurlOwnFile, ASegmentFileWrittenByAnotherDownloadIsAnError) {
     e.SaveFileName = "f.bin";
     e.BunkatuCheck = true;
     e.FileName = "segment1";
+    HandDecided(e, url("/f.bin"), rt::FolderItem(folder()));
+    ASSERT_EQ(e.SegmentFolderDecided.Name(), "~f.bin");
     e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
     ASSERT_TRUE(waitForEnd(ev));
     EXPECT_EQ(ev.error, 4);
@@ -287,8 +291,8 @@ TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
         {"begun with no version named: anew", 2, 3000, "", 1, -1, 0, End::Complete},
         {"whole for another version: anew", 2, kWhole, "\"v0\"", 1, -1, 0, End::Complete},
         {"whole with no version named: anew", 2, kWhole, "", 1, -1, 0, End::Complete},
-        {"begun by another item for the version: anew", 2, 3000, "\"v1\"", 1, -1, 0,
-         End::Complete, 0, false},
+        {"begun by another item for the version: anew", 2, 3000, "\"v1\"", 1, -1, 0, End::Complete,
+         0, false},
         {"the rest cut off: a longer prefix", 2, 3000, "\"v1\"", 1, 2000, 3000, End::Prefix, 5000},
         {"anew and cut off: a prefix of the new bytes", 2, 3000, "\"v0\"", 1, 2000, 0, End::Prefix,
          2000},
@@ -331,6 +335,7 @@ TEST_F(CurlOwnFile, ASegmentBegunForTheSameVersionIsContinued) {
         e.BunkatuCheck = true;
         e.IfRange = "\"v1\"";
         e.FileName = "segment" + std::to_string(id);
+        HandDecided(e, url("/f.bin"), rt::FolderItem(folder()));
         e.MP_DownloadStart(url("/f.bin"), rt::FolderItem(folder()), "", 0, "");
         ASSERT_TRUE(waitForEnd(ev));
 

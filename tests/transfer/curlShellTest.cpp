@@ -1,8 +1,11 @@
-#include "net/OwnFile.h"
 #include "transfer/curlShell.h"
 #include "net/BegunVersion.h"
+#include "net/DownloadErrors.h"
+#include "net/NameSafety.h"
+#include "net/OwnFile.h"
 #include "net/ScriptHooks.h"
 #include "runtime/Thread.h"
+#include "support/DecidedSegments.h"
 #include "support/NginxServer.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
@@ -19,8 +22,10 @@
 #include <QtCore/QTemporaryDir>
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
@@ -164,10 +169,13 @@ protected:
         return rt::FolderItem(path(name)).Attribute(BegunVersion::kAttribute);
     }
     // Starts `e` on `name` at the server and waits for its end.
+    // A segment goes into the folder decided for its split.
     void run(curlShell& e, CurlEvents& ev, const std::string& name) {
         record(e, ev);
-        e.MP_DownloadStart("http://127.0.0.1:" + std::to_string(server_.port()) + "/" + name,
-                           rt::FolderItem(dir_.path().toStdString()), "", 0, "");
+        const std::string item = "http://127.0.0.1:" + std::to_string(server_.port()) + "/" + name;
+        if (e.BunkatuCheck)
+            HandDecided(e, item, rt::FolderItem(dir_.path().toStdString()));
+        e.MP_DownloadStart(item, rt::FolderItem(dir_.path().toStdString()), "", 0, "");
         ASSERT_TRUE(waitForEnd(ev)) << "no final event";
     }
 
@@ -281,6 +289,13 @@ protected:
     // Starts segment i of `plan` on `path`, as the single-download window does.
     void startSegment(curlShell& e, CurlEvents& ev, const SegmentPlan& plan, int i,
                       const std::string& path, int sameFileName = 0) {
+        startHanded(e, ev, plan, i, path, sameFileName, std::nullopt);
+    }
+    // As startSegment, handed `handed` as the split's folder (without one:
+    // the folder the window's decider decides for the split).
+    void startHanded(curlShell& e, CurlEvents& ev, const SegmentPlan& plan, int i,
+                     const std::string& path, int sameFileName,
+                     const std::optional<rt::FolderItem>& handed) {
         record(e, ev);
         e.MP_Initialize();
         e.SameFileName = sameFileName;
@@ -294,6 +309,10 @@ protected:
         // One item's segments, as the window starts them, whatever URL one
         // of them is given.
         e.Owner.key = OwnFile::KeyOf(url("/big.bin"));
+        e.Owner.Default(url(path), &e);
+        e.SegmentFolderDecided =
+            handed ? *handed
+                   : DecidedSegmentFolder(rt::FolderItem(folder()), e.SaveFileName, e.Owner);
         e.MP_DownloadStart(url(path), rt::FolderItem(folder()), "", 0, "");
     }
 
@@ -377,6 +396,56 @@ TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(rt::FolderItem(inFolder("~big.bin/segment" + std::to_string(i))).Length(),
                   static_cast<std::int64_t>(plan.length[static_cast<std::size_t>(i)]));
+}
+
+// A segment goes only into the folder decided for its split, and only while
+// that is still the item's: handed none, or one another item took up since,
+// it chooses no folder of its own, writes nothing anywhere and ends in
+// error 4.
+TEST_F(CurlShellSegments, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
+    enum class Handed { Nothing, AnotherItemsNow, TheItems };
+    const struct {
+        const char* name;
+        Handed handed;
+    } rows[] = {
+        {"NoFolderDecided", Handed::Nothing},
+        {"TheDecidedFolderIsAnotherItemsNow", Handed::AnotherItemsNow},
+        {"TheItemsDecidedFolder", Handed::TheItems},
+    };
+    const SegmentPlan plan = SegmentPlan::For(kSmallSize);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directory(folder());
+        curlShell e;
+        CurlEvents ev;
+        std::optional<rt::FolderItem> handed;
+        if (row.handed == Handed::Nothing)
+            handed = rt::FolderItem();
+        if (row.handed == Handed::AnotherItemsNow) {
+            // Decided for the item, then begun anew by another item's split
+            // (the item's folder gone meanwhile, its name free again).
+            const OwnFile::Owner owner{OwnFile::KeyOf(url("/big.bin")), "the item"};
+            handed = DecidedSegmentFolder(rt::FolderItem(folder()), "big.bin", owner);
+            ASSERT_TRUE(handed->IsValid());
+            ASSERT_TRUE(OwnFile::Begin(*handed, OwnFile::KeyOf(url("/other/big.bin")),
+                                       NameSafety::SegmentFolderName("big.bin")));
+        }
+        startHanded(e, ev, plan, 1, "/small.bin", 0, handed);
+        ASSERT_TRUE(waitForEnd(ev));
+        std::vector<std::string> made;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(folder()))
+            made.push_back(f.path().string().substr(folder().size()));
+        if (row.handed == Handed::TheItems) {
+            ASSERT_TRUE(ev.completed) << ev.error;
+            EXPECT_EQ(made, (std::vector<std::string>{"/~big.bin", "/~big.bin/segment1"}));
+            continue;
+        }
+        EXPECT_FALSE(ev.completed);
+        EXPECT_EQ(ev.error, DownloadErrors::FileUnusable);
+        EXPECT_EQ(made, row.handed == Handed::Nothing ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"/~big.bin"});
+    }
 }
 
 TEST_F(CurlShellSegments, ASegmentNeverTakesTheSameNamePolicy) {
@@ -728,7 +797,8 @@ TEST_F(CurlShellDownload, AFileAnotherProcessWritesIsLeftAlone) {
             EXPECT_FALSE(std::filesystem::exists(inFolder("small1.bin")));
         } else {
             EXPECT_TRUE(ev.completed) << ev.error;
-            EXPECT_EQ(sha1OfFile(inFolder("small1.bin")), sha1OfFile(server_->root() + "/small.bin"));
+            EXPECT_EQ(sha1OfFile(inFolder("small1.bin")),
+                      sha1OfFile(server_->root() + "/small.bin"));
         }
         EXPECT_TRUE(readFileBytes(inFolder("small.bin")) == "another writer's");
         ::close(fd);

@@ -233,7 +233,7 @@ void DownloadWindow::MP_SegmentDownloadStart(int i, double start) {
     if (!p_DownloadFolder.IsValid() || url.empty() || i < 0 || i > 4)
         return;
     // Every start of a segment goes into the folder decided at the split's
-    // start; without one it would choose a folder of its own.
+    // start; without one the engines write nothing.
     if (!segmentsDecided_.IsValid()) {
         abandonSplitItem(DownloadMessages::Message(DownloadErrors::FileUnusable, ""));
         return;

@@ -2667,13 +2667,17 @@ TEST_P(StoppedSplit, GoesOnWithTheBegunSegments) {
     ScriptedServer server;
     server.setDefaultCase(site);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/s.bin";
+    // Nothing until all five are there: a size not read is no size.
     const auto segmentBytes = [&] {
         std::vector<std::uintmax_t> sizes;
-        std::error_code ec;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            std::error_code ec;
             sizes.push_back(
                 std::filesystem::file_size(folder() + "/~s.bin/segment" + std::to_string(i), ec));
-        return ec ? std::vector<std::uintmax_t>{} : sizes;
+            if (ec)
+                return std::vector<std::uintmax_t>{};
+        }
+        return sizes;
     };
     w->MP_ReadDownloadList(url, "", false);
     w->PushButton1().Push();
@@ -3212,12 +3216,16 @@ TEST_P(SplitStoppedBesideAnotherItemsSplit, GoesOnWithItsOwnSegmentFolder) {
     server.setRoute("/a/f.bin", c);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/a/f.bin";
     const std::string mine = folder() + "/~f1.bin";
+    // Nothing until all five are there: a size not read is no size.
     const auto segmentSizes = [&] {
         std::vector<std::uintmax_t> sizes;
-        std::error_code ec;
-        for (int i = 0; i <= 4; ++i)
+        for (int i = 0; i <= 4; ++i) {
+            std::error_code ec;
             sizes.push_back(std::filesystem::file_size(mine + "/segment" + std::to_string(i), ec));
-        return ec ? std::vector<std::uintmax_t>{} : sizes;
+            if (ec)
+                return std::vector<std::uintmax_t>{};
+        }
+        return sizes;
     };
     // Lets every held answer go and waits until the server has ended them.
     const auto release = [&] {

@@ -1,0 +1,39 @@
+#pragma once
+#include "net/OwnFile.h"
+#include "net/SplitFolders.h"
+#include "runtime/FolderItem.h"
+#include "support/Spin.h"
+
+#include <optional>
+#include <string>
+
+namespace bm::test {
+
+// The segment folder the single-download window decides for a split of the
+// file `name` in `folder` (begun for `forName`, "" for `name`) before any
+// segment starts, by the same decider (SplitFolders), for the item `owner`.
+// An engine started on a segment is handed it, as the window hands it on;
+// invalid when no folder could be had.
+inline rt::FolderItem DecidedSegmentFolder(const rt::FolderItem& folder, const std::string& name,
+                                           const OwnFile::Owner& owner,
+                                           const std::string& forName = "") {
+    SplitFolders folders;
+    std::optional<rt::FolderItem> decided;
+    folders.Decide({"decided", owner, folder, name, forName.empty() ? name : forName},
+                   [&](const rt::FolderItem& segments) { decided = segments; });
+    spinUntil([&] { return decided.has_value(); });
+    return decided.value_or(rt::FolderItem());
+}
+
+// Hands the segment engine `e` (the segment socket or a curl shell on a
+// segment) the folder decided for the split of its file in `folder`, for the
+// item of `url` it is about to start on, as the window hands it on: after the
+// engine's reset, before its start.
+template <typename Engine>
+void HandDecided(Engine& e, const std::string& url, const rt::FolderItem& folder) {
+    e.Owner.Default(url, &e);
+    e.SegmentFolderDecided = DecidedSegmentFolder(
+        folder, e.SaveFileName.empty() ? e.TrueFileName : e.SaveFileName, e.Owner);
+}
+
+} // namespace bm::test
