@@ -228,6 +228,13 @@ public:
     SpeedDownloadSocket sock;
 };
 
+// Stops the row's engine however the row ends, before what the row made
+// for it goes.
+struct StopAtEnd {
+    Engine& e;
+    ~StopAtEnd() { e.stop(); }
+};
+
 class StopInTheReport : public ::testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() {
@@ -245,6 +252,21 @@ protected:
         folder_ = dir_.path().toStdString();
     }
 
+    // The row's server, over TLS or plain, and the URL of its file.
+    static std::unique_ptr<ScriptedServer> serverFor(const Row& row) {
+        return row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
+                       : std::make_unique<ScriptedServer>();
+    }
+    static std::string urlOf(const Row& row, const ScriptedServer& server) {
+        return std::string(row.tls ? "https" : "http") +
+               "://127.0.0.1:" + std::to_string(server.port()) + "/f.bin";
+    }
+    static std::unique_ptr<Engine> engineFor(const Row& row) {
+        if (row.kind == Kind::Single)
+            return std::make_unique<Single>();
+        return std::make_unique<Segment>();
+    }
+
     static inline std::unique_ptr<bm::test::TestCertificates> certs_;
     bm::test::ScopedPref pref_;
     QTemporaryDir dir_;
@@ -253,9 +275,7 @@ protected:
 
 TEST_P(StopInTheReport, KeepsEveryByteItsReaderWrote) {
     const Row& row = GetParam();
-    const auto server =
-        row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
-                : std::make_unique<ScriptedServer>();
+    const std::unique_ptr<ScriptedServer> server = serverFor(row);
     ASSERT_NE(server->port(), 0);
     ServerCase sc;
     sc.name = row.name;
@@ -263,21 +283,13 @@ TEST_P(StopInTheReport, KeepsEveryByteItsReaderWrote) {
         return answer(request, chunked);
     };
     server->setDefaultCase(sc);
-    const std::string url = std::string(row.tls ? "https" : "http") +
-                            "://127.0.0.1:" + std::to_string(server->port()) + "/f.bin";
+    const std::string url = urlOf(row, *server);
 
     Gate gate;
-    std::unique_ptr<Engine> engine;
-    if (row.kind == Kind::Single)
-        engine = std::make_unique<Single>();
-    else
-        engine = std::make_unique<Segment>();
+    const std::unique_ptr<Engine> engine = engineFor(row);
     Engine& e = *engine;
     // However the row ends, the engine is stopped before the gate goes.
-    struct Stop {
-        Engine& e;
-        ~Stop() { e.stop(); }
-    } atEnd{e};
+    const StopAtEnd atEnd{e};
     const auto onDisk = [&] {
         return static_cast<double>(std::filesystem::file_size(e.path(folder_)));
     };
@@ -328,9 +340,7 @@ class StopAfterASilence : public StopInTheReport {};
 TEST_P(StopAfterASilence, KeepsEveryByteItWasToldOf) {
     constexpr std::size_t kFirst = 10000;
     const Row& row = GetParam();
-    const auto server =
-        row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
-                : std::make_unique<ScriptedServer>();
+    const std::unique_ptr<ScriptedServer> server = serverFor(row);
     ASSERT_NE(server->port(), 0);
     auto released = std::make_shared<std::atomic<bool>>(false);
     // The rest of the body waits until the end of the row.
@@ -352,13 +362,8 @@ TEST_P(StopAfterASilence, KeepsEveryByteItWasToldOf) {
         return !*released;
     };
     server->setDefaultCase(sc);
-    const std::string url = std::string(row.tls ? "https" : "http") +
-                            "://127.0.0.1:" + std::to_string(server->port()) + "/f.bin";
-    std::unique_ptr<Engine> engine;
-    if (row.kind == Kind::Single)
-        engine = std::make_unique<Single>();
-    else
-        engine = std::make_unique<Segment>();
+    const std::string url = urlOf(row, *server);
+    const std::unique_ptr<Engine> engine = engineFor(row);
     Engine& e = *engine;
     double told = -1;
     e.report = [&](double saved) {
@@ -401,9 +406,7 @@ TEST_P(AReportWaitingAtASilence, TellsTheBlockWrittenMeanwhile) {
     constexpr std::size_t kFirst = 3000;
     constexpr std::size_t kSecond = 5000;
     const Row& row = GetParam();
-    const auto server =
-        row.tls ? std::make_unique<ScriptedServer>(certs_->serverPem(), certs_->serverKey())
-                : std::make_unique<ScriptedServer>();
+    const std::unique_ptr<ScriptedServer> server = serverFor(row);
     ASSERT_NE(server->port(), 0);
     // The body's pieces after the head go one per permit; all of them once
     // the row ends.
@@ -437,8 +440,7 @@ TEST_P(AReportWaitingAtASilence, TellsTheBlockWrittenMeanwhile) {
         return valve->holds();
     };
     server->setDefaultCase(sc);
-    const std::string url = std::string(row.tls ? "https" : "http") +
-                            "://127.0.0.1:" + std::to_string(server->port()) + "/f.bin";
+    const std::string url = urlOf(row, *server);
 
     // The reader's count at its last block; its first block lets the
     // server send the second.
@@ -460,16 +462,9 @@ TEST_P(AReportWaitingAtASilence, TellsTheBlockWrittenMeanwhile) {
         blocks.written = written;
         blocks.changed.notify_all();
     });
-    std::unique_ptr<Engine> engine;
-    if (row.kind == Kind::Single)
-        engine = std::make_unique<Single>();
-    else
-        engine = std::make_unique<Segment>();
+    const std::unique_ptr<Engine> engine = engineFor(row);
     Engine& e = *engine;
-    struct Stop {
-        Engine& e;
-        ~Stop() { e.stop(); }
-    } atEnd{e};
+    const StopAtEnd atEnd{e};
     double told = -1;
     e.report = [&](double saved) {
         told = saved;
