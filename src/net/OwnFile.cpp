@@ -220,9 +220,8 @@ rt::FolderItem ownPart(const rt::FolderItem& root, const rt::FolderItem& folder,
         return {};
     }
     rt::FolderItem found;
-    Names names(folder);
     forNumbered(
-        name, [&](const std::string& base) { return names.There(base); },
+        name, [&](const std::string& base) { return there(folder, base); },
         [&](const std::string& base) {
             const rt::FolderItem file = NameSafety::FileInFolder(root, folder, base);
             if (file.IsValid() && !(file == target) && mine(file))
@@ -441,8 +440,15 @@ rt::FolderItem SegmentFolder(const rt::FolderItem& root, const rt::FolderItem& f
 
 bool IsItemsSegmentFolder(const rt::FolderItem& segments, const rt::FolderItem& folder,
                           const std::string& key, const std::string& holder) {
-    return segments.IsValid() && segments.Parent() == folder && segments.Directory() &&
-           Pending(segments, key, holder) && !Read(segments).forName.empty();
+    if (key.empty() || !segments.IsValid() || !(segments.Parent() == folder) ||
+        !segments.Directory())
+        return false;
+    // The folder's notes read once: on a share without attributes each read
+    // is a look at the folder's store, and the engines ask this at each
+    // segment's start. A finished folder names no file to join into.
+    const Note note = Read(segments);
+    return note.owner == key && !note.whole && !note.forName.empty() &&
+           !FileClaims::ClaimedByOther(segments, holder);
 }
 
 std::vector<rt::FolderItem> NotedSegmentFolders(const rt::FolderItem& folder,

@@ -96,15 +96,6 @@ void SplitFolders::Decide(const Split& split, std::function<void(const rt::Folde
         });
 }
 
-rt::FolderItem SplitFolders::Of(const std::string& index, const OwnFile::Owner& owner) const {
-    // A kept folder was decided in the folder it lies in.
-    const auto it = kept_.find(index);
-    if (it == kept_.end() ||
-        !OwnFile::IsItemsSegmentFolder(it->second, it->second.Parent(), owner.key, owner.holder))
-        return {};
-    return it->second;
-}
-
 void SplitFolders::Forget(const std::string& index) {
     kept_.erase(index);
     asked_.erase(index);

@@ -71,8 +71,6 @@ public:
     // thread has answered (never after Forget of the item or this object's
     // end). Invalid when no folder can be had.
     void Decide(const Split& split, std::function<void(const rt::FolderItem&)> then);
-    // The item's kept folder, while its note still names the item.
-    rt::FolderItem Of(const std::string& index, const OwnFile::Owner& owner) const;
     // The item has ended: its choice goes, and a decision still looking is
     // never passed on.
     void Forget(const std::string& index);

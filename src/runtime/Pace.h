@@ -30,7 +30,6 @@ public:
     bool Ask();
     // What is held is forgotten: the owner took it in another way.
     void Drop();
-    bool Holding() const { return owed_.isActive(); }
 
     std::function<void()> Due;
 

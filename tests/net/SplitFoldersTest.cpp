@@ -174,7 +174,6 @@ TEST_P(SplitFolderDecision, TakesTheItemsOwnFolderElseMakesOne) {
     EXPECT_EQ(d.withinTheCall, row.withinTheCall);
     EXPECT_TRUE(d.folder.Directory());
     EXPECT_TRUE(OwnFile::Pending(d.folder, kMe, kOwner.holder)) << "not noted as the item's";
-    EXPECT_EQ(folders.Of("1", kOwner), d.folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(SplitFolders, SplitFolderDecision,
