@@ -161,12 +161,11 @@ public:
     // The entries every log holds of `name` that no end hides, highest turn
     // first.
     std::vector<const Entry*> Candidates(const std::string& name) const {
-        std::uint64_t ended = 0;
-        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
+        const std::optional<std::uint64_t> ended = endOf(name);
         std::vector<const Entry*> out;
         forLogs([&](const NotesLog& log) {
             const auto it = log.Entries().find(name);
-            if (it != log.Entries().end() && (it->second.turn > ended || ended == 0))
+            if (it != log.Entries().end() && !(ended && detail::EndHides(*ended, it->second.turn)))
                 out.push_back(&it->second);
         });
         std::stable_sort(out.begin(), out.end(),
@@ -185,9 +184,8 @@ public:
 
     // Whether an end of a higher turn hides `e`, an entry of `name`.
     bool Hidden(const std::string& name, const Entry& e) const {
-        std::uint64_t ended = 0;
-        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
-        return ended > 0 && e.turn <= ended;
+        const std::optional<std::uint64_t> ended = endOf(name);
+        return ended && detail::EndHides(*ended, e.turn);
     }
 
     // The names of the entries kept of `name` and of anything inside it.
@@ -240,6 +238,14 @@ private:
         return [folder](const std::string& name, const Entry&) {
             return alive(folder, name);
         };
+    }
+
+    // The highest turn of an end of `name` any log holds; nullopt where
+    // none holds one (an end without a turn hid its entries as it was read).
+    std::optional<std::uint64_t> endOf(const std::string& name) const {
+        std::uint64_t ended = 0;
+        forLogs([&](const NotesLog& log) { ended = std::max(ended, log.EndedAt(name)); });
+        return ended > 0 ? std::optional<std::uint64_t>(ended) : std::nullopt;
     }
 
     template <typename Visit> void forLogs(Visit visit) const {
@@ -456,8 +462,8 @@ public:
             Found moved;
             moved.entry = from->entry;
             std::map<std::string, std::uint64_t> endsAt;
-            if (from->entry.turn > 0)
-                endsAt[from->name] = from->entry.turn;
+            if (from->confirmedTo > 0)
+                endsAt[from->name] = from->confirmedTo;
             if (f.Write({{from->name, std::nullopt}, {place.name, moved.entry}}, endsAt)) {
                 const std::string fromKey = place.folder + '\n' + from->name;
                 if (const auto w = writers_.find(fromKey); w != writers_.end()) {
@@ -560,6 +566,12 @@ public:
 
     std::map<std::string, Writer>& Writers() { return writers_; }
 
+    // Of the entries of `from`, the one of the highest turn the file `now`
+    // at `at` confirms: a file moved from the one place to the other.
+    Found ConfirmedAt(const Place& from, const Place& at, const Sight& now) {
+        return best(Of(from), from.name, at, now, Of(at).Volume(now));
+    }
+
     // Whether the bytes of the file at `place` (`now`), as `found` confirms
     // it, are of the noted version, so that it may be noted as it stands.
     // Not where it grew since its note otherwise than by a writer of this
@@ -568,18 +580,19 @@ public:
     // note would pass for the noted version's; they stay unproven until a
     // resume compares them. A writer that took on such a part and wrote it
     // anew since (the file no longer shows the bytes its note was taken
-    // over: cut short of them, or others in their place) holds only its own.
+    // over: cut short of them, or others in their place) holds only its own;
+    // a file whose bytes cannot be read now shows nothing of that.
     bool Provable(const Found& found, const Place& place, const Sight& now) const {
         if (found.match != Match::Grown || !found.entry)
             return true;
         const Writer* own = WriterOf(place, now);
         if (!own)
             return false;
-        if (own->proven || !found.entry->shown)
+        const Entry& e = *found.entry;
+        if (own->proven || !e.shown || now.length < e.length)
             return true;
         FileSight::Bytes bytes;
-        return !FileSight::BytesOf(place.path(), now, found.entry->length, bytes) ||
-               !(bytes == found.entry->bytes);
+        return FileSight::BytesOf(place.path(), now, e.length, bytes) && !(bytes == e.bytes);
     }
     // This run's writer of `place`, where the file there now (`now`) is
     // still the one it writes; nullptr for none.
@@ -638,9 +651,15 @@ public:
 private:
     // The entry of the highest turn the file confirms.
     Found best(FolderStore& f, const Place& place, const Sight& now) {
+        return best(f, place.name, place, now, f.Volume(now));
+    }
+    // The same of the entries `f` holds of `name`, for the file `now` at
+    // `at` (on `volume`).
+    Found best(FolderStore& f, const std::string& name, const Place& at, const Sight& now,
+               const FileSight::Volume& volume) {
         Found found;
-        for (const Entry* e : f.Candidates(place.name)) {
-            const Match m = matchOf(*e, now, place, f.Volume(now));
+        for (const Entry* e : f.Candidates(name)) {
+            const Match m = matchOf(*e, now, at, volume);
             if (m != Match::None) {
                 found.entry = *e;
                 found.match = m;
@@ -656,6 +675,10 @@ private:
     struct Followed {
         std::string name;
         Entry entry;
+        // The highest turn of the name's entries the file confirms (each
+        // log's, told by its number or by its bytes): the turn its end
+        // speaks of, so that none of them is left at the name.
+        std::uint64_t confirmedTo = 0;
     };
 
     // The name whose entry speaks of the file `now` at `place`, renamed
@@ -670,6 +693,7 @@ private:
             return std::nullopt;
         std::optional<Followed> same;
         std::map<std::string, Entry> alike;
+        std::map<std::string, std::uint64_t> confirmedTo;
         // A name kept in two logs is the later note's.
         const auto followed = [&](const std::string& other, const Entry& e) {
             const auto it = alike.find(other);
@@ -693,6 +717,8 @@ private:
                     return;
                 if (matchOf(e, now, place, f.Volume(now)) != Match::Exact)
                     return;
+                std::uint64_t& top = confirmedTo[other];
+                top = std::max(top, e.turn);
                 // A driver that numbers a volume's files anew at every mount (a
                 // FUSE one for exFAT) gives the same file another number: the
                 // number decides where it is the same, else the one entry the
@@ -702,10 +728,13 @@ private:
                 else
                     alike[other] = e;
             });
-        if (same)
+        if (same) {
+            same->confirmedTo = confirmedTo[same->name];
             return same;
+        }
         if (alike.size() == 1)
-            return Followed{alike.begin()->first, alike.begin()->second};
+            return Followed{alike.begin()->first, alike.begin()->second,
+                            confirmedTo[alike.begin()->first]};
         return std::nullopt;
     }
 
@@ -917,9 +946,7 @@ void markWriting(const rt::FolderItem& item, bool writing) {
         // Bytes of no known version (a part a writer that ended left, taken
         // on and let go unwritten, or a file put in the writer's place) are
         // never noted as the noted version's.
-        const bool proven =
-            s.WriterOf(place, now) ? s.Provable(found, place, now) : found.match == Match::Exact;
-        if (!found.entry || found.match == Match::None || !proven) {
+        if (!found.entry || found.match == Match::None || !s.Provable(found, place, now)) {
             if (w != writers.end())
                 writers.erase(w);
             return;
@@ -941,9 +968,7 @@ void markWriting(const rt::FolderItem& item, bool writing) {
     // version; a file grown since a writer that ended stays unproven.
     // The writer holds the file from here: what it does to it is its own,
     // but only a file as it was noted holds bytes of the noted version.
-    const bool proven =
-        found.match == Match::Exact || (s.WriterOf(place, now) && s.Provable(found, place, now));
-    writers[place.key()] = Writer{now.device, now.inode, true, proven};
+    writers[place.key()] = Writer{now.device, now.inode, true, s.Provable(found, place, now)};
     // Noted again where the file was cut (begun anew in its place) or had
     // its writer let go.
     if (found.entry->writing && now.length >= found.entry->length) {
@@ -1026,7 +1051,7 @@ bool Set(const rt::FolderItem& item, const std::string& name, const std::string&
     const Sight now = FileSight::Of(place.path());
     // A file grown since its note by no writer of this run that proved it:
     // its notes change, what it showed when noted stays.
-    const bool proven = !confirmed || s.Provable(found, place, now);
+    const bool proven = s.Provable(found, place, now);
     if (proven && !s.NoteAsItIs(e, place, now))
         return false;
     e.writing = true;
@@ -1131,19 +1156,33 @@ void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to) {
     const Place toPlace = placeOf(to);
     Stores& s = stores();
     const std::lock_guard<std::mutex> guard(s.lock);
-    const Found moved = s.Lookup(fromPlace);
-    if (moved.damaged || !moved.entry)
+    const Found left = s.Lookup(fromPlace);
+    if (left.damaged || !left.entry)
         return;
     auto& writers = s.Writers();
     if (const auto w = writers.find(fromPlace.key()); w != writers.end()) {
         writers[toPlace.key()] = w->second;
         writers.erase(fromPlace.key());
     }
+    // Only an entry the file confirms where it is now goes with it: the
+    // name's latest may be another copy's note of another file there since.
+    const Sight seen = FileSight::Of(toPlace.path());
+    Found moved = s.ConfirmedAt(fromPlace, toPlace, seen);
+    // The older versions' store keeps an entry of a folder alone: believed
+    // the same way.
+    if (moved.match == Match::None) {
+        moved.entry = left.entry;
+        moved.match = s.matchOf(*left.entry, seen, toPlace, s.Of(toPlace).Volume(seen));
+    }
+    Changes there;
+    if (moved.match != Match::None)
+        there.emplace(toPlace.name, moved.entry);
     if (fromPlace.folder == toPlace.folder) {
-        s.Of(fromPlace).Write({{fromPlace.name, std::nullopt}, {toPlace.name, moved.entry}});
+        there.emplace(fromPlace.name, std::nullopt);
+        s.Of(fromPlace).Write(std::move(there));
         return;
     }
-    s.Of(toPlace).Write({{toPlace.name, moved.entry}});
+    s.Of(toPlace).Write(std::move(there));
     s.Of(fromPlace).Write({{fromPlace.name, std::nullopt}});
 }
 

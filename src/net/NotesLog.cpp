@@ -268,10 +268,8 @@ void NotesLog::drop(const std::string& name) {
 }
 
 void NotesLog::dropEnded(const std::string& name, std::uint64_t endTurn) {
-    // An end speaks of the entries of no higher turn: a later note of the
-    // name (another file there since) outlives it.
     if (const auto it = entries_.find(name);
-        it != entries_.end() && (endTurn == 0 || it->second.turn <= endTurn))
+        it != entries_.end() && EndHides(endTurn, it->second.turn))
         drop(name);
 }
 
@@ -490,10 +488,11 @@ bool NotesLog::moveAside(std::map<std::string, Entry>* readable) {
             std::uint64_t endTurn = 0;
             if (from > 0 &&
                 ReadRecord(std::string_view(*text).substr(from, end - from), name, e, endTurn)) {
+                const auto it = kept.find(name);
                 if (e)
                     kept[name] = std::move(*e);
-                else
-                    kept.erase(name);
+                else if (it != kept.end() && EndHides(endTurn, it->second.turn))
+                    kept.erase(it);
             }
             from = end + 1;
         }

@@ -42,6 +42,14 @@ struct Entry {
     std::map<std::string, std::string> notes;
 };
 
+// Whether an end of a name at `endTurn` hides an entry of the name at
+// `turn`: an end speaks of the entries of no higher turn, so that a later
+// note of the name (another file there since, as another copy noted it)
+// outlives it; an end that holds no turn hides whatever the name held.
+constexpr bool EndHides(std::uint64_t endTurn, std::uint64_t turn) {
+    return endTurn == 0 || turn <= endTurn;
+}
+
 // A change of the entries: by name, the entry as it is now, or its end.
 using Changes = std::map<std::string, std::optional<Entry>>;
 

@@ -3,6 +3,7 @@
 #include "net/FileNotes.h"
 #include "net/ItemFiles.h"
 #include "net/NameSafety.h"
+#include "net/NotesLog.h"
 #include "net/OwnFile.h"
 #include "runtime/TimerTestClock.h"
 #include "support/FatImage.h"
@@ -505,6 +506,55 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
     }
 }
 
+// A part its writer that ended grew past its note, taken on by the next
+// run's writer, on a share that then fails: its bytes refused while their
+// looks still answer, or every call. A part whose bytes cannot be read is
+// never proven for that (only a part its writer cut short of the note, or
+// wrote other bytes over, holds no bytes of the note), neither then nor once
+// the share answers again.
+TEST_F(NotesStore, APartWhoseBytesCannotBeReadIsNeverProven) {
+    using Scope = bm::test::FuseFolder::Scope;
+    bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
+    if (!share.ok())
+        GTEST_SKIP() << share.why();
+    struct Case {
+        const char* name;
+        Scope scope;
+    };
+    const Case cases[] = {{"ItsBytesRefused", Scope::Bytes}, {"TheShareGoneAway", Scope::All}};
+    rt::TimerTestClock clock([](int) { return rt::TimerTestClock::kHeld; });
+    const std::string dl = share.mountPoint() + "/dl";
+    const rt::FolderItem part(dl + "/f.bin");
+    const std::string path = part.Path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        share.heal();
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        ASSERT_TRUE(writeFileBytes(path, ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(300000, 11);
+        FileNotes::Paused(part);
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(5000, 12);
+        // The program ends; the next run's writer takes the part on.
+        restart();
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_FALSE(FileNotes::Proven(part));
+        // It writes on, and the share fails before anything looks again.
+        std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(1000, 13);
+        share.fail(EIO, c.scope);
+        EXPECT_FALSE(FileNotes::Proven(part)) << "while the share fails";
+        share.heal();
+        EXPECT_FALSE(FileNotes::Proven(part)) << "once it answers again";
+        FileNotes::LetGo(part);
+        restart();
+        EXPECT_FALSE(FileNotes::Proven(part)) << "in the next run";
+        EXPECT_EQ(OwnFile::Read(part).owner, kItemA);
+    }
+}
+
 // The same, where the next try looks through another view of the share (the
 // download folder set to a second mount of it between the tries) before the
 // window lets go of the file: the engine's claim ended with the part noted as
@@ -903,16 +953,101 @@ TEST_F(NotesStore, TwoFilesRenamedFromOneNameKeepTheirOwnNotes) {
         FileNotes::SetCopyForTests(c.looker);
         EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
         EXPECT_EQ(BegunVersion::NotedOn(at("g.bin")).version, "\"v1\"");
+        // A new run between the two looks: the end g.bin's look wrote is
+        // read back from the log with the later note of the name it leaves.
+        FileNotes::SetCopyForTests(c.looker);
         EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
         EXPECT_EQ(BegunVersion::NotedOn(at("h.bin")).version, "\"v2\"");
         // And in the next run of either copy.
-        FileNotes::SetCopyForTests(theirs);
-        EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
-        EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        for (const std::string& copy : {mine, theirs}) {
+            SCOPED_TRACE(copy);
+            FileNotes::SetCopyForTests(copy);
+            EXPECT_EQ(OwnFile::Read(at("g.bin")).owner, kItemA);
+            EXPECT_EQ(OwnFile::Read(at("h.bin")).owner, kItemB);
+        }
         share.reset();
     }
     if (!skipped.empty())
         GTEST_SKIP() << "the rows through a share: " << skipped;
+}
+
+// A file two copies noted, one on the disk and one through a view of it
+// that numbers its files otherwise (so that it told the file by its bytes),
+// the second later: the user renames it, the first copy follows it and notes
+// it again, and the user gives it its old name back. Its notes are the ones
+// noted since the rename, for either copy and a third: no note of the file
+// is left at its old name to be taken for it there.
+TEST_F(NotesStore, AFileRenamedFromANameTwoCopiesNotedLeavesNoNoteOfItThere) {
+    bm::test::FuseFolder view(root + "/stick", root + "/view", {.noAttributes = true});
+    if (!view.ok())
+        GTEST_SKIP() << view.why();
+    const std::string mine = "1111111111111111";
+    const std::string theirs = "2222222222222222";
+    FileNotes::SetCopyForTests(mine);
+    place("f.bin", kItemA, false);
+    FileNotes::SetCopyForTests(theirs);
+    const rt::FolderItem seen(view.mountPoint() + "/dl/f.bin");
+    ASSERT_EQ(OwnFile::Read(seen).owner, kItemA);
+    ASSERT_TRUE(BegunVersion::Mark(seen, "\"v1\""));
+    FileNotes::LetGo(seen);
+
+    FileNotes::SetCopyForTests(mine);
+    fs::rename(root + "/stick/dl/f.bin", root + "/stick/dl/g.bin");
+    ASSERT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+    ASSERT_TRUE(BegunVersion::Mark(file("g.bin"), "\"v2\""));
+    FileNotes::LetGo(file("g.bin"));
+    fs::rename(root + "/stick/dl/g.bin", root + "/stick/dl/f.bin");
+    for (const std::string copy : {mine, theirs, std::string("3333333333333333")}) {
+        SCOPED_TRACE(copy);
+        FileNotes::SetCopyForTests(copy);
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v2\"");
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    }
+}
+
+// The program renames a file of its own (an extension added, a file set
+// aside or into another folder) whose name holds a later note of another
+// copy's: a file that copy put there while the user had this one away from
+// it, gone since. The renamed file takes the notes it confirms, its own, in
+// this run and the next.
+TEST_F(NotesStore, AFileTheProgramRenamesTakesTheNotesItConfirms) {
+    const std::string mine = "1111111111111111";
+    const std::string theirs = "2222222222222222";
+    struct Case {
+        const char* name;
+        const char* to;
+    };
+    const Case cases[] = {{"WithinItsFolder", "/stick/dl/g.bin"},
+                          {"IntoAnotherFolder", "/other/f.bin"}};
+    const std::string dl = root + "/stick/dl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        fs::remove_all(root + "/other");
+        fs::create_directories(root + "/other");
+        FileNotes::SetCopyForTests(mine);
+        place("f.bin", kItemA, false);
+        fs::rename(dl + "/f.bin", dl + "/away.bin");
+        FileNotes::SetCopyForTests(theirs);
+        ASSERT_TRUE(writeFileBytes(dl + "/f.bin", "the second machine's f.bin"));
+        ASSERT_TRUE(OwnFile::Begin(file("f.bin"), kItemB, "f.bin"));
+        FileNotes::LetGo(file("f.bin"));
+        fs::remove(dl + "/f.bin");
+        fs::rename(dl + "/away.bin", dl + "/f.bin");
+
+        FileNotes::SetCopyForTests(mine);
+        ASSERT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+        const rt::FolderItem to(root + c.to);
+        const FileNotes::Carried carried = FileNotes::Take(file("f.bin"));
+        fs::rename(dl + "/f.bin", to.Path());
+        FileNotes::Moved(file("f.bin"), to, carried);
+        EXPECT_EQ(OwnFile::Read(to).owner, kItemA);
+        EXPECT_EQ(BegunVersion::NotedOn(to).version, "\"v1\"");
+        FileNotes::SetCopyForTests(mine);
+        EXPECT_EQ(OwnFile::Read(to).owner, kItemA) << "in the next run";
+        EXPECT_EQ(BegunVersion::NotedOn(to).version, "\"v1\"") << "in the next run";
+    }
 }
 
 // A file the user puts where the folder's store noted one of the item's own
@@ -1282,8 +1417,12 @@ TEST_F(NotesStore, ADamagedStoreIsMovedAsideWithWhatStillReads) {
         const char* name;
         // What the damage leaves: noise alone, or the records around it.
         bool recordsAround;
+        // Before the noise, an end of f.bin of a turn before its last note
+        // (another file's there, ended after this one was noted).
+        bool earlierEnd;
     };
-    for (const Case c : {Case{"Noise", false}, Case{"NoiseAmongTheRecords", true}}) {
+    for (const Case c : {Case{"Noise", false, false}, Case{"NoiseAmongTheRecords", true, false},
+                         Case{"NoiseAfterAnEarlierEnd", true, true}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root + "/stick/dl");
         fs::create_directories(root + "/stick/dl");
@@ -1294,9 +1433,11 @@ TEST_F(NotesStore, ADamagedStoreIsMovedAsideWithWhatStillReads) {
             readFileBytes(store).substr(0, readFileBytes(store).find('\n') + 1);
         const std::string records = readFileBytes(store).substr(header.size());
         place("g.bin", kItemA, false);
+        const std::string end =
+            c.earlierEnd ? FileNotes::detail::RecordOf("f.bin", nullptr, 1) + "\n" : "";
         const std::string noise = "this is no record of the notes\n";
         const std::string damaged =
-            c.recordsAround ? header + records + noise +
+            c.recordsAround ? header + records + end + noise +
                                   readFileBytes(store).substr(header.size() + records.size())
                             : bm::test::testBytes(4096, 7);
         ASSERT_TRUE(writeFileBytes(store, damaged));
