@@ -475,16 +475,8 @@ TEST_F(SpeedDownloadSocketScripted, ASegmentFileLongerThanItsRangeIsCutBackToIt)
 // it chooses no folder of its own, writes nothing anywhere and ends in
 // error 4.
 TEST_F(SpeedDownloadSocketScripted, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
-    enum class Handed { Nothing, AnotherItemsNow, TheItems };
-    const struct {
-        const char* name;
-        Handed handed;
-    } rows[] = {
-        {"NoFolderDecided", Handed::Nothing},
-        {"TheDecidedFolderIsAnotherItemsNow", Handed::AnotherItemsNow},
-        {"TheItemsDecidedFolder", Handed::TheItems},
-    };
-    for (const auto& row : rows) {
+    using bm::test::Handed;
+    for (const auto& row : bm::test::kHandedRows) {
         SCOPED_TRACE(row.name);
         server().clear();
         std::filesystem::remove_all(root_);
@@ -499,9 +491,7 @@ TEST_F(SpeedDownloadSocketScripted, ASegmentWritesOnlyIntoTheFolderDecidedForIt)
         }
         sock.MP_DownloadStart(url("/file.bin"), folder(), "", 0, "", "segment2");
         ASSERT_TRUE(rec.waitEnd());
-        std::vector<std::string> made;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root_))
-            made.push_back(e.path().string().substr(root_.size()));
+        const std::vector<std::string> made = bm::test::MadeUnder(root_);
         if (row.handed == Handed::TheItems) {
             EXPECT_TRUE(rec.complete);
             EXPECT_EQ(segment(2), kFile.substr(400, 200));

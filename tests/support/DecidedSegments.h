@@ -4,8 +4,10 @@
 #include "runtime/FolderItem.h"
 #include "support/Spin.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bm::test {
 
@@ -34,6 +36,28 @@ void HandDecided(Engine& e, const std::string& url, const rt::FolderItem& folder
     e.Owner.Default(url, &e);
     e.SegmentFolderDecided = DecidedSegmentFolder(
         folder, e.SaveFileName.empty() ? e.TrueFileName : e.SaveFileName, e.Owner);
+}
+
+// What a segment engine is handed before its start, in the rows that show
+// that it writes only into the folder decided for it: nothing, a folder
+// decided for the item and taken up by another item since, the item's own.
+enum class Handed { Nothing, AnotherItemsNow, TheItems };
+struct HandedRow {
+    const char* name;
+    Handed handed;
+};
+inline constexpr HandedRow kHandedRows[] = {
+    {"NoFolderDecided", Handed::Nothing},
+    {"TheDecidedFolderIsAnotherItemsNow", Handed::AnotherItemsNow},
+    {"TheItemsDecidedFolder", Handed::TheItems},
+};
+
+// Everything under `root`, folders and files, as paths from it ("/a/b").
+inline std::vector<std::string> MadeUnder(const std::string& root) {
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        made.push_back(e.path().string().substr(root.size()));
+    return made;
 }
 
 } // namespace bm::test

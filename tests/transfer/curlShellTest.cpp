@@ -403,17 +403,9 @@ TEST_F(CurlShellSegments, AFailedSegmentIsAnErrorAndTheJoinKeepsTheSegments) {
 // it chooses no folder of its own, writes nothing anywhere and ends in
 // error 4.
 TEST_F(CurlShellSegments, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
-    enum class Handed { Nothing, AnotherItemsNow, TheItems };
-    const struct {
-        const char* name;
-        Handed handed;
-    } rows[] = {
-        {"NoFolderDecided", Handed::Nothing},
-        {"TheDecidedFolderIsAnotherItemsNow", Handed::AnotherItemsNow},
-        {"TheItemsDecidedFolder", Handed::TheItems},
-    };
+    using bm::test::Handed;
     const SegmentPlan plan = SegmentPlan::For(kSmallSize);
-    for (const auto& row : rows) {
+    for (const auto& row : bm::test::kHandedRows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(folder());
         std::filesystem::create_directory(folder());
@@ -433,9 +425,7 @@ TEST_F(CurlShellSegments, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
         }
         startHanded(e, ev, plan, 1, "/small.bin", 0, handed);
         ASSERT_TRUE(waitForEnd(ev));
-        std::vector<std::string> made;
-        for (const auto& f : std::filesystem::recursive_directory_iterator(folder()))
-            made.push_back(f.path().string().substr(folder().size()));
+        const std::vector<std::string> made = bm::test::MadeUnder(folder());
         if (row.handed == Handed::TheItems) {
             ASSERT_TRUE(ev.completed) << ev.error;
             EXPECT_EQ(made, (std::vector<std::string>{"/~big.bin", "/~big.bin/segment1"}));
