@@ -1168,9 +1168,9 @@ void movedInStore(const rt::FolderItem& from, const rt::FolderItem& to) {
     // name's latest may be another copy's note of another file there since.
     const Sight seen = FileSight::Of(toPlace.path());
     Found moved = s.ConfirmedAt(fromPlace, toPlace, seen);
-    // The older versions' store keeps an entry of a folder alone: believed
-    // the same way.
-    if (moved.match == Match::None) {
+    // The older versions' store keeps an entry of a folder alone (the name
+    // has no entry of this store's): believed the same way.
+    if (!moved.entry) {
         moved.entry = left.entry;
         moved.match = s.matchOf(*left.entry, seen, toPlace, s.Of(toPlace).Volume(seen));
     }

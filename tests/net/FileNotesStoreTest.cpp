@@ -511,7 +511,9 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
 // looks still answer, or every call. A part whose bytes cannot be read is
 // never proven for that (only a part its writer cut short of the note, or
 // wrote other bytes over, holds no bytes of the note), neither then nor once
-// the share answers again.
+// the share answers again. (The share gone away refuses the store's own
+// logs too, so that row holds through the damaged store, before any byte of
+// the part is asked; only the refused bytes reach the part's check.)
 TEST_F(NotesStore, APartWhoseBytesCannotBeReadIsNeverProven) {
     using Scope = bm::test::FuseFolder::Scope;
     bm::test::FuseFolder share(root + "/beneath", root + "/share", {.noAttributes = true});
