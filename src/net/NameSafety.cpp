@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -16,16 +18,37 @@ namespace NameSafety {
 
 namespace {
 
+std::mutex resolveHookLock;
+std::function<void(const std::string&)> resolveHook;
+
+// Tells the test seam of a look at the file system.
+void asked(const char* call, const fs::path& p) {
+    const std::lock_guard<std::mutex> guard(resolveHookLock);
+    if (resolveHook)
+        resolveHook(std::string(call) + " " + p.string());
+}
+
+// The real path of an existing `p` in one call: on a share every look is a
+// round trip for each folder on the way, and a notes look asks for a
+// folder's key many times per download.
+bool resolved(const fs::path& p, fs::path& out) {
+    asked("realpath", p);
+    char* real = ::realpath(p.c_str(), nullptr);
+    if (!real)
+        return false;
+    out = real;
+    std::free(real);
+    return true;
+}
+
 // The real path of `p`; false when it cannot be had. A missing item takes the
 // real path of its nearest existing parent, since it is no link itself; a
 // dangling link has none.
 bool realPath(const fs::path& p, fs::path& out) {
-    std::error_code ec;
+    if (resolved(p, out))
+        return true;
     struct stat st {};
-    if (stat(p.c_str(), &st) == 0) {
-        out = fs::canonical(p, ec);
-        return !ec;
-    }
+    asked("lstat", p);
     if (lstat(p.c_str(), &st) == 0)
         return false;
     const fs::path parent = p.parent_path();
@@ -37,13 +60,17 @@ bool realPath(const fs::path& p, fs::path& out) {
 
 } // namespace
 
+void SetResolveHookForTests(std::function<void(const std::string& look)> hook) {
+    const std::lock_guard<std::mutex> guard(resolveHookLock);
+    resolveHook = std::move(hook);
+}
+
 bool IsInside(const rt::FolderItem& root, const rt::FolderItem& item) {
     if (!root.IsValid() || !item.IsValid())
         return false;
-    std::error_code ec;
-    const fs::path realRoot = fs::canonical(root.Path(), ec);
+    fs::path realRoot;
     fs::path realItem;
-    if (ec || !realPath(item.Path(), realItem))
+    if (!resolved(root.Path(), realRoot) || !realPath(item.Path(), realItem))
         return false;
     const auto [r, i] =
         std::mismatch(realRoot.begin(), realRoot.end(), realItem.begin(), realItem.end());
@@ -150,10 +177,10 @@ std::optional<bool> lookUpCaseRule(const fs::path& folder) {
 
 } // namespace
 
-bool CaseBlind(const rt::FolderItem& folder) {
-    if (!folder.IsValid())
-        return false;
-    const std::string key = realFolder(folder.Path());
+namespace {
+
+// The case rule of the folder whose real path is `key`.
+bool caseBlindAt(const std::string& key, const fs::path& folder) {
     CaseRules& rules = caseRules();
     {
         const std::lock_guard<std::mutex> guard(rules.lock);
@@ -162,12 +189,20 @@ bool CaseBlind(const rt::FolderItem& folder) {
         if (const auto it = rules.found.find(key); it != rules.found.end())
             return it->second;
     }
-    const std::optional<bool> blind = lookUpCaseRule(folder.Path());
+    const std::optional<bool> blind = lookUpCaseRule(folder);
     if (!blind)
         return false;
     const std::lock_guard<std::mutex> guard(rules.lock);
     rules.found[key] = *blind;
     return *blind;
+}
+
+} // namespace
+
+bool CaseBlind(const rt::FolderItem& folder) {
+    if (!folder.IsValid())
+        return false;
+    return caseBlindAt(realFolder(folder.Path()), folder.Path());
 }
 
 std::string FileKey(const rt::FolderItem& file) {
@@ -176,7 +211,7 @@ std::string FileKey(const rt::FolderItem& file) {
     const rt::FolderItem folder = file.Parent();
     const std::string name = file.Name();
     const std::string folderKey = realFolder(folder.Path());
-    if (!CaseBlind(folder))
+    if (!caseBlindAt(folderKey, folder.Path()))
         return (fs::path(folderKey) / name).string();
     const std::string folded = QString::fromStdString(name).toCaseFolded().toStdString();
     return (fs::path(folderKey) / folded).string();

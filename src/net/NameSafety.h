@@ -3,6 +3,7 @@
 #include "runtime/FolderItem.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,5 +89,10 @@ std::string FileKey(const rt::FolderItem& file);
 // on such a file system is, whatever the test machine's file system does;
 // nullopt takes the seam off again.
 void SetCaseBlindForTests(const rt::FolderItem& folder, std::optional<bool> blind);
+
+// Calls `hook` with each look that finding a real path makes at the file
+// system (a share answers each with a round trip), as the call's name, a
+// space and the path; an empty hook takes the seam off again.
+void SetResolveHookForTests(std::function<void(const std::string& look)> hook);
 
 } // namespace NameSafety

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -311,6 +313,51 @@ TEST_F(FolderGuard, IsInsideResolvesLinksOfTheRootToo) {
     EXPECT_TRUE(NameSafety::IsInside(root, root));
     EXPECT_FALSE(NameSafety::IsInside(root, rt::FolderItem(path("dl2"))));
     EXPECT_FALSE(NameSafety::IsInside(rt::FolderItem(path("missing")), root));
+}
+
+// On a share each path the program asks of the file system is a round trip
+// per folder on the way, and a file's key is asked at every look at the
+// folder's notes: one call makes no look twice, and the keys still name the
+// real folder.
+TEST_F(FolderGuard, EachCallMakesEachLookOnce) {
+    fs::create_directories(path("dl/a"));
+    { std::ofstream(path("dl/a/f.bin")) << "x"; }
+    fs::create_directory_symlink(path("dl/a"), path("dl/link"));
+    const std::string realA = fs::canonical(path("dl/a")).string();
+    struct Call {
+        const char* label;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"TheKeyOfAFile",
+         [&] {
+             EXPECT_EQ(NameSafety::FileKey(rt::FolderItem(path("dl/link/f.bin"))),
+                       realA + "/f.bin");
+         }},
+        {"TheKeyOfAFileNotMadeYet",
+         [&] {
+             EXPECT_EQ(NameSafety::FileKey(rt::FolderItem(path("dl/link/new/g.bin"))),
+                       realA + "/new/g.bin");
+         }},
+        {"TheCaseRuleOfAFolder",
+         [&] {
+             EXPECT_FALSE(NameSafety::CaseBlind(rt::FolderItem(path("dl/link"))));
+         }},
+        {"AnItemInsideTheRoot",
+         [&] {
+             EXPECT_TRUE(NameSafety::IsInside(root, rt::FolderItem(path("dl/link/f.bin"))));
+         }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.label);
+        std::map<std::string, int> asked;
+        NameSafety::SetResolveHookForTests([&](const std::string& look) { ++asked[look]; });
+        call.run();
+        NameSafety::SetResolveHookForTests({});
+        EXPECT_FALSE(asked.empty());
+        for (const auto& [look, times] : asked)
+            EXPECT_EQ(times, 1) << look;
+    }
 }
 
 } // namespace

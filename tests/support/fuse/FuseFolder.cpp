@@ -572,8 +572,13 @@ int main(int argc, char** argv) {
     // call handed to a pool's thread waits for that thread to wake.
     static char oneThread[] = "-s";
     static char options[] = "-o";
+    // No default_permissions: the kernel would then fetch the attributes of
+    // every folder on a path (none are kept) to check its rights, a round
+    // trip per folder of each look. The calls below check the caller's
+    // rights themselves, on the folder beneath, as the daemon's user: the
+    // user who mounted the view and alone may use it.
     static char fresh[] = "attr_timeout=0,entry_timeout=1,negative_timeout=0,use_ino,hard_remove,"
-                          "default_permissions,fsname=bm_fuse_folder";
+                          "fsname=bm_fuse_folder";
     // The options given after these override them.
     args.insert(args.begin() + 2, {foreground, oneThread, options, fresh});
 
