@@ -7,8 +7,9 @@
 #   BM_SKIP_SANITIZE=1  leaves out the sanitizer twins
 #   BM_SKIP_FUZZ=1      leaves out the fuzz pass
 #   BM_FUZZ_SECONDS=n   seconds per fuzz target (default 5)
-#   BM_TEST_JOBS=n      ctest entries run at once (default twice the cores:
-#                       most entries wait on their servers and programs)
+#   BM_TEST_JOBS=n      ctest entries run at once (default three times the
+#                       cores: most entries wait on their servers and
+#                       programs, and use less than half of a core)
 #
 # The twins and the fuzz targets are compiled while the suite runs (at a
 # lower priority), so the cores that the waiting tests leave idle build them.
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 cores=$(nproc)
-jobs=${BM_TEST_JOBS:-$((2 * cores))}
+jobs=${BM_TEST_JOBS:-$((3 * cores))}
 sanitize=$([ "${BM_SKIP_SANITIZE:-0}" != 1 ] && echo 1 || echo 0)
 fuzz=$([ "${BM_SKIP_FUZZ:-0}" != 1 ] && echo 1 || echo 0)
 
