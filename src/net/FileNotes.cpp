@@ -222,7 +222,10 @@ public:
         const rt::FolderItem dir(dir_);
         if (!dir.Directory() && !rt::FolderItem(dir).CreateAsFolder(true) && !dir.Directory())
             return false;
-        const bool ok = own_.Append(changes, endTurns);
+        const bool ok =
+            own_.Append(changes, endTurns, [this](const std::string& name, std::uint64_t endTurn) {
+                return hidesElsewhere(name, endTurn);
+            });
         if (!own_.There())
             // A folder of logs with none left goes (another's still there
             // keeps it).
@@ -238,6 +241,20 @@ private:
         return [folder](const std::string& name, const Entry&) {
             return alive(folder, name);
         };
+    }
+
+    // Whether an end of `name` at `endTurn` hides an entry of it that
+    // another copy's log or the older versions' store holds.
+    bool hidesElsewhere(const std::string& name, std::uint64_t endTurn) const {
+        bool hides = false;
+        forLogs([&](const NotesLog& log) {
+            if (&log == &own_)
+                return;
+            const auto it = log.Entries().find(name);
+            hides =
+                hides || (it != log.Entries().end() && detail::EndHides(endTurn, it->second.turn));
+        });
+        return hides;
     }
 
     // The highest turn of an end of `name` any log holds; nullopt where

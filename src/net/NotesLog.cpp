@@ -572,8 +572,8 @@ std::function<void(const std::string&)>& BeforeAppend() {
     return hook;
 }
 
-bool NotesLog::Append(const Changes& changes,
-                      const std::map<std::string, std::uint64_t>& endTurns) {
+bool NotesLog::Append(const Changes& changes, const std::map<std::string, std::uint64_t>& endTurns,
+                      const HidesElsewhere& hidesElsewhere) {
     compacted_ = false;
     for (int attempt = 0; attempt < 4; ++attempt) {
         bool again = false;
@@ -584,7 +584,7 @@ bool NotesLog::Append(const Changes& changes,
             return false;
         }
         const bool read = Refresh();
-        const bool ok = read && named(fd) && write(fd, changes, endTurns);
+        const bool ok = read && named(fd) && write(fd, changes, endTurns, hidesElsewhere);
         ::flock(fd, LOCK_UN);
         ::close(fd);
         if (ok)
@@ -599,7 +599,8 @@ bool NotesLog::Append(const Changes& changes,
 }
 
 bool NotesLog::write(int fd, const Changes& changes,
-                     const std::map<std::string, std::uint64_t>& endTurns) {
+                     const std::map<std::string, std::uint64_t>& endTurns,
+                     const HidesElsewhere& hidesElsewhere) {
     if (changes.empty() && unwritten_.empty()) {
         // Made for nothing: a copy keeps no empty log.
         struct stat st {};
@@ -625,7 +626,7 @@ bool NotesLog::write(int fd, const Changes& changes,
     if (entries_.empty())
         return forget();
     if (records_ + changes.size() + unwritten_.size() > 2 * entries_.size() + 256)
-        return compact();
+        return compact(hidesElsewhere);
     if (BeforeAppend())
         BeforeAppend()(path_);
     struct stat st {};
@@ -661,10 +662,28 @@ bool NotesLog::forget() {
     return true;
 }
 
-bool NotesLog::compact() {
+std::map<std::string, std::uint64_t>
+NotesLog::endsKept(const HidesElsewhere& hidesElsewhere) const {
+    std::map<std::string, std::uint64_t> kept;
+    // An end without a turn hid what this log held as it was read, and
+    // nothing of another's.
+    if (hidesElsewhere)
+        for (const auto& [name, turn] : ended_)
+            if (turn > 0 && hidesElsewhere(name, turn))
+                kept.emplace(name, turn);
+    return kept;
+}
+
+bool NotesLog::compact(const HidesElsewhere& hidesElsewhere) {
     std::string text = std::string(kLogHeader) + '\n';
     std::size_t kept = 0;
-    ended_.clear();
+    // An end of another copy's note outlives the records it was written
+    // among, or that note would speak of the name again.
+    ended_ = endsKept(hidesElsewhere);
+    for (const auto& [name, turn] : ended_) {
+        text += RecordOf(name, nullptr, turn) + '\n';
+        ++kept;
+    }
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.notes.empty() || !alive_(it->first, it->second)) {
             unindex(it->first, it->second);

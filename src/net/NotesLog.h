@@ -100,10 +100,15 @@ public:
     void Adopt(const std::map<std::string, Entry>& entries);
     // Own: whether it holds entries its file lost, to be written again.
     bool HasUnwritten() const { return !unwritten_.empty(); }
+    // Whether an end of a name at a turn still hides an entry of the name
+    // that another log holds.
+    using HidesElsewhere = std::function<bool(const std::string&, std::uint64_t)>;
     // Own: appends the records of `changes` (an end at the turn `endTurns`
     // gives it) whole, with the entries the file lost meanwhile. False when
-    // nothing could be kept.
-    bool Append(const Changes& changes, const std::map<std::string, std::uint64_t>& endTurns);
+    // nothing could be kept. Written anew, the log keeps the ends that
+    // `hidesElsewhere` says still hide another log's entry.
+    bool Append(const Changes& changes, const std::map<std::string, std::uint64_t>& endTurns,
+                const HidesElsewhere& hidesElsewhere = {});
     // Own: whether it was written anew at the last Append.
     bool Compacted() const { return compacted_; }
 
@@ -136,10 +141,12 @@ private:
     bool moveAside(std::map<std::string, Entry>* readable);
     int openOwn(bool& again);
     bool named(int fd) const;
-    bool write(int fd, const Changes& changes,
-               const std::map<std::string, std::uint64_t>& endTurns);
+    bool write(int fd, const Changes& changes, const std::map<std::string, std::uint64_t>& endTurns,
+               const HidesElsewhere& hidesElsewhere);
     bool forget();
-    bool compact();
+    // The ends a log written anew keeps.
+    std::map<std::string, std::uint64_t> endsKept(const HidesElsewhere& hidesElsewhere) const;
+    bool compact(const HidesElsewhere& hidesElsewhere);
     void report(const std::string& problem);
 
     std::string path_;

@@ -1007,6 +1007,43 @@ TEST_F(NotesStore, AFileRenamedFromANameTwoCopiesNotedLeavesNoNoteOfItThere) {
     }
 }
 
+// A copy follows a file another copy noted to its new name, which ends that
+// note at the old name, and later writes its own log anew (most of its
+// records ended). The end stays with the log's entries: once the file has
+// its old name back, its notes are the ones noted since, for every copy.
+TEST_F(NotesStore, AnEndOfAnotherCopysNoteOutlivesALogWrittenAnew) {
+    const std::string logs = root + "/stick/dl/" + FileNotes::kStoreFolderName;
+    const std::string mine = "1111111111111111";
+    const std::string theirs = "2222222222222222";
+    const std::string dl = root + "/stick/dl";
+    FileNotes::SetCopyForTests(theirs);
+    place("f.bin", kItemA, false);
+
+    FileNotes::SetCopyForTests(mine);
+    fs::rename(dl + "/f.bin", dl + "/g.bin");
+    ASSERT_EQ(OwnFile::Read(file("g.bin")).owner, kItemA);
+    ASSERT_TRUE(BegunVersion::Mark(file("g.bin"), "\"v2\""));
+    FileNotes::LetGo(file("g.bin"));
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".bin";
+        place(name, kItemB, false);
+        rt::FolderItem(file(name)).Delete();
+        FileNotes::Dropped(file(name));
+    }
+    // Written anew: fewer records than the cycles alone appended.
+    const std::string own = readFileBytes(logs + "/" + mine);
+    ASSERT_LT(std::count(own.begin(), own.end(), '\n'), 600);
+
+    fs::rename(dl + "/g.bin", dl + "/f.bin");
+    for (const std::string& copy : {mine, theirs, std::string("3333333333333333")}) {
+        SCOPED_TRACE(copy);
+        FileNotes::SetCopyForTests(copy);
+        restart();
+        EXPECT_EQ(BegunVersion::NotedOn(file("f.bin")).version, "\"v2\"");
+        EXPECT_EQ(OwnFile::Read(file("f.bin")).owner, kItemA);
+    }
+}
+
 // The program renames a file of its own (an extension added, a file set
 // aside or into another folder) whose name holds a later note of another
 // copy's: a file that copy put there while the user had this one away from

@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -335,6 +336,22 @@ TEST_F(Peers, TinyproxyTunnelsConnectOnlyToAllowedPorts) {
 
 // Servers started in a test program go with it: when their objects are
 // destroyed, and when the program dies without destroying them.
+// The port chosen for a server is free when chosen but not reserved: one
+// that another took meanwhile is left for another, and the server answers.
+TEST(PeerLifetime, AServerWhosePortWasTakenStartsOnAnother) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    NginxOptions o;
+    o.firstPort = taken.serverPort();
+    NginxServer nginx(o);
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    EXPECT_NE(nginx.port(), taken.serverPort());
+    writeTestFile(nginx.root(), "f.bin", 1000, 3);
+    const CurlRun got = curl({"-o", "/dev/null", "-w", "%{http_code}", nginx.url("/f.bin")});
+    EXPECT_EQ(got.exitCode, 0);
+    EXPECT_EQ(got.output, "200");
+}
+
 TEST(PeerLifetime, DestroyingTheServersEndsTheirProcesses) {
     auto nginx = std::make_unique<NginxServer>();
     auto proxy = std::make_unique<TinyproxyServer>();

@@ -227,8 +227,12 @@ NginxServer::NginxServer(NginxOptions options)
     // The port is free when chosen but not reserved: on a clash nginx gives up
     // (after its own retries) and the next attempt takes another port.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = PeerProcess::freeLoopbackPort();
+        port_ = attempt == 0 && options_.firstPort > 0 ? options_.firstPort
+                                                       : PeerProcess::freeLoopbackPort();
         QFile::remove(QString::fromStdString(path("error.log")));
+        // A start that failed leaves its status socket's file behind, which
+        // the next would fail to bind as taken too.
+        QFile::remove(QString::fromStdString(statusSocket()));
         if (!writeFileBytes(path("nginx.conf"), config())) {
             error_ = "cannot write " + path("nginx.conf");
             return;
@@ -430,8 +434,7 @@ void NginxServer::waitUntilLogged() const {
     spinUntil(
         [&] {
             const long finished = finishedRequests();
-            return finished < 0 ||
-                   static_cast<long>(loggedLines()) >= finished - finishedAtClear_;
+            return finished < 0 || static_cast<long>(loggedLines()) >= finished - finishedAtClear_;
         },
         3000);
 }

@@ -45,6 +45,9 @@ struct NginxOptions {
     // connections are encrypted on several cores; 0 is one process that
     // serves alone (the tests' server: the death signal reaches all of it).
     int workers = 0;
+    // The port the first start tries (0: a free one), as a test's clash
+    // with a port another took meanwhile.
+    int firstPort = 0;
     std::vector<NginxLocation> locations;
     // Request headers logged besides the usual ones (see NginxAccessEntry).
     std::vector<std::string> loggedHeaders;
