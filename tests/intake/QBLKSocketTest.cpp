@@ -4,6 +4,7 @@
 #include "intake/QBLKSocket.h"
 
 #include "support/ForeignListener.h"
+#include "support/PeerProcess.h"
 #include "support/Spin.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,11 +47,7 @@ private:
 
 // A port on which nothing listens.
 int refusingPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const int port = s.serverPort();
-    s.close();
-    return port;
+    return bm::test::RefusingPort::HeldForTheRun();
 }
 
 // The client, recording its attempts' ports and the bytes it has taken in.

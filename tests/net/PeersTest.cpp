@@ -352,6 +352,23 @@ TEST(PeerLifetime, AServerWhosePortWasTakenStartsOnAnother) {
     EXPECT_EQ(got.output, "200");
 }
 
+// A refusing port stays refusing while tests start servers beside it: no
+// server can take it, and a client is refused there.
+TEST(PeerLifetime, ARefusingPortIsTakenByNoServer) {
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    QTcpServer other;
+    EXPECT_FALSE(other.listen(QHostAddress::LocalHost, refusing.port()));
+    NginxOptions o;
+    o.firstPort = refusing.port();
+    NginxServer nginx(o);
+    ASSERT_TRUE(nginx.ok()) << nginx.error();
+    EXPECT_NE(nginx.port(), refusing.port());
+    const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+    EXPECT_EQ(curl({"--max-time", "10", "-o", "/dev/null", url}).exitCode,
+              7); // CURLE_COULDNT_CONNECT
+}
+
 TEST(PeerLifetime, DestroyingTheServersEndsTheirProcesses) {
     auto nginx = std::make_unique<NginxServer>();
     auto proxy = std::make_unique<TinyproxyServer>();
@@ -361,12 +378,16 @@ TEST(PeerLifetime, DestroyingTheServersEndsTheirProcesses) {
     const qint64 proxyPid = proxy->pid();
     EXPECT_TRUE(PeerProcess::isAlive(nginxPid));
     EXPECT_TRUE(PeerProcess::isAlive(proxyPid));
-    const std::string url = nginx->url("/");
+    writeTestFile(nginx->root(), "mine.bin", 1000, 77);
+    const std::string mine = readFileBytes(nginx->root() + "/mine.bin");
+    const std::string url = nginx->url("/mine.bin");
     nginx.reset();
     proxy.reset();
     EXPECT_FALSE(PeerProcess::isAlive(nginxPid));
     EXPECT_FALSE(PeerProcess::isAlive(proxyPid));
-    EXPECT_EQ(curl({"-o", "/dev/null", url}).exitCode, 7); // CURLE_COULDNT_CONNECT
+    // Nothing of it serves its port any more (which another test's server
+    // may have taken since).
+    EXPECT_NE(curl({url}).output, mine);
 }
 
 TEST(PeerLifetime, ServersDieWithATestProgramKilledWhileTheyRun) {

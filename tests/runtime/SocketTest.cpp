@@ -2,6 +2,7 @@
 #include "runtime/TCPSocket.h"
 #include "runtime/TlsSession.h"
 #include "support/NginxServer.h"
+#include "support/PeerProcess.h"
 #include "support/ScriptedServer.h"
 #include "support/Spin.h"
 #include "support/TestCertificates.h"
@@ -440,14 +441,8 @@ TEST_P(TCPSocketDestructionTest, ASocketDestroyedInItsOwnHandlerStaysQuiet) {
 INSTANTIATE_TEST_SUITE_P(Handlers, TCPSocketDestructionTest, ::testing::ValuesIn(kDestructions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A port nobody listens on: bound by the system, then released.
 int refusedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
+    return bm::test::RefusingPort::HeldForTheRun();
 }
 
 struct Failure {

@@ -1306,7 +1306,6 @@ public:
         for (NginxServer* s : {plain_.get(), tls_.get()})
             if (s && s->ok())
                 writeTestFile(s->root(), kEngineCaseFile, kEngineCaseSize, kEngineCaseSeed);
-        closedPort_ = PeerProcess::freeLoopbackPort();
     }
 
     // Empty when every peer runs, else why not.
@@ -1336,7 +1335,7 @@ public:
         case EnginePeer::Scripted:
             return "http://127.0.0.1:" + std::to_string(scripted_->port()) + c.path;
         case EnginePeer::ClosedPort:
-            return "http://127.0.0.1:" + std::to_string(closedPort_) + c.path;
+            return "http://127.0.0.1:" + std::to_string(closed_.port()) + c.path;
         }
         return {};
     }
@@ -1346,7 +1345,7 @@ private:
     std::unique_ptr<NginxServer> plain_;
     std::unique_ptr<NginxServer> tls_;
     std::unique_ptr<ScriptedServer> scripted_;
-    int closedPort_ = 0;
+    RefusingPort closed_;
 };
 
 // A fixture for the table: the peers for the whole suite, a fresh download

@@ -5,9 +5,14 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 #include <QtNetwork/QTcpServer>
+#include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
+#include <list>
+#include <mutex>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace bm::test {
@@ -102,6 +107,31 @@ int PeerProcess::freeLoopbackPort() {
     const int port = probe.serverPort();
     probe.close();
     return port;
+}
+
+RefusingPort::RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int RefusingPort::HeldForTheRun() {
+    static std::mutex lock;
+    static std::list<RefusingPort> held;
+    const std::lock_guard<std::mutex> guard(lock);
+    return held.emplace_back().port();
 }
 
 bool PeerProcess::isAlive(qint64 pid) {

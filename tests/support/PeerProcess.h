@@ -49,4 +49,26 @@ private:
     std::string failure_;
 };
 
+// A port on 127.0.0.1 that refuses every connection for as long as this
+// lives: bound, never listened on. A port merely released (bound with port 0
+// and closed) can be taken by another test's server meanwhile, which then
+// answers where a refusal was expected; this one stays bound, without
+// SO_REUSEADDR, so no server can bind it and no connection is given it.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    // 0 where no port could be had.
+    int port() const { return port_; }
+    // Another such port, held until the test program ends (a descriptor each
+    // time): for a table's rows and tests that take several.
+    static int HeldForTheRun();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 } // namespace bm::test

@@ -1,9 +1,9 @@
+#include "net/FileClaims.h"
 #include "support/PeerProcess.h"
 #include "support/ScopedPref.h"
 #include "support/ScriptedServer.h"
 #include "support/TestFiles.h"
 #include "transfer/CurlRecorder.h"
-#include "net/FileClaims.h"
 #include "transfer/curlShell.h"
 
 #include <QtCore/QTemporaryDir>
@@ -61,7 +61,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     rt::FolderItem folder() const { return rt::FolderItem(dir_.path().toStdString()); }
     std::string closedURL(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://127.0.0.1:" + std::to_string(refusing_.port()) + path;
     }
     void touch(const std::string& name) {
         ASSERT_TRUE(writeFileBytes(dir_.filePath(QString::fromStdString(name)).toStdString(), "x"));
@@ -69,7 +69,7 @@ protected:
 
     QTemporaryDir dir_;
     ScopedPref pref_;
-    int port_ = PeerProcess::freeLoopbackPort();
+    RefusingPort refusing_;
 };
 
 TEST_F(CurlShellStart, NumberedNamesTakeTheFirstFreeNumberBeforeTheLastDot) {
@@ -172,7 +172,8 @@ TEST_F(CurlShellStart, TheURLGivesTheNameAndTheCredentials) {
     }
 
     curlShell e;
-    e.MP_DownloadStart("HTTP://us%20er:p:w@127.0.0.1:" + std::to_string(port_) + "/a@b/f.zip",
+    e.MP_DownloadStart("HTTP://us%20er:p:w@127.0.0.1:" + std::to_string(refusing_.port()) +
+                           "/a@b/f.zip",
                        folder(), "", 0, "");
     EXPECT_EQ(e.GetURL, closedURL("/a@b/f.zip"));
     EXPECT_EQ(e.AuthorizationID, "us er");

@@ -12,6 +12,7 @@
 #include "runtime/ui/TestDialogs.h"
 #include "single/ui/DownloadWindow.h"
 #include "support/ForeignListener.h"
+#include "support/PeerProcess.h"
 #include "support/ScopedPref.h"
 #include "support/Spin.h"
 
@@ -49,12 +50,9 @@ private:
     QTcpSocket* peer_ = nullptr;
 };
 
+// A port on which nothing listens.
 int refusingPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const int port = s.serverPort();
-    s.close();
-    return port;
+    return bm::test::RefusingPort::HeldForTheRun();
 }
 
 const std::string kGreeting = "MC11BrkmBrackenmoore\tVer.2.0\t0\t0\n\n";

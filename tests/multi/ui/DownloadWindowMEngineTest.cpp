@@ -30,6 +30,7 @@
 #include "support/OtherItemsFiles.h"
 #include "support/OwnFileEndings.h"
 #include "support/OwnPolicyCases.h"
+#include "support/PeerProcess.h"
 #include "support/PumpedBytes.h"
 #include "support/RedirectOrigins.h"
 #include "support/ScopedPref.h"
@@ -615,10 +616,9 @@ struct CurlFailure {
 };
 
 TEST_F(DownloadWindowMEngineTest, CurlAgainstAClosedPortOrAnHttp500FailsTheItem) {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const std::string closed = "http://127.0.0.1:" + std::to_string(probe.serverPort()) + "/a.bin";
-    probe.close();
+    const bm::test::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/a.bin";
     const CurlFailure cases[] = {
         {"closed port", closed},
         {"HTTP 500", nginx->url("/broken.bin")},
