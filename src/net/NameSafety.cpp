@@ -18,11 +18,15 @@ namespace NameSafety {
 
 namespace {
 
+// The test seam: while none is set, a look asks only a flag.
+std::atomic<bool> resolveHookSet{false};
 std::mutex resolveHookLock;
 std::function<void(const std::string&)> resolveHook;
 
 // Tells the test seam of a look at the file system.
 void asked(const char* call, const fs::path& p) {
+    if (!resolveHookSet.load(std::memory_order_relaxed))
+        return;
     const std::lock_guard<std::mutex> guard(resolveHookLock);
     if (resolveHook)
         resolveHook(std::string(call) + " " + p.string());
@@ -63,6 +67,7 @@ bool realPath(const fs::path& p, fs::path& out) {
 void SetResolveHookForTests(std::function<void(const std::string& look)> hook) {
     const std::lock_guard<std::mutex> guard(resolveHookLock);
     resolveHook = std::move(hook);
+    resolveHookSet = static_cast<bool>(resolveHook);
 }
 
 bool IsInside(const rt::FolderItem& root, const rt::FolderItem& item) {

@@ -79,6 +79,18 @@ protected:
         FileNotes::LetGo(file(name));
     }
 
+    // An empty part of `part`'s name begun by kItemA for "f.bin", marked
+    // "v1", alone in its folder, in a run begun anew.
+    void beginPart(const rt::FolderItem& part) {
+        const std::string dl = part.Parent().Path().string();
+        fs::remove_all(dl);
+        fs::create_directories(dl);
+        restart();
+        ASSERT_TRUE(writeFileBytes(part.Path().string(), ""));
+        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
+        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+    }
+
     QTemporaryDir dir_;
     std::string root;
     rt::FolderItem folder;
@@ -383,13 +395,8 @@ TEST_F(NotesStore, AFilePutInAWritersPlaceIsNeverProvenByTheWriter) {
     const std::string path = part.Path().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dl);
-        fs::create_directories(dl);
-        restart();
+        ASSERT_NO_FATAL_FAILURE(beginPart(part));
         const std::string noted = bm::test::testBytes(300000, 11);
-        ASSERT_TRUE(writeFileBytes(path, ""));
-        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
-        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
         std::ofstream(path, std::ios::app | std::ios::binary) << noted;
         // Noted as it stands, still held (the window keeps it across tries).
         FileNotes::Paused(part);
@@ -462,12 +469,7 @@ TEST_F(NotesStore, ANoteOfAPartGrownByAWriterThatEndedLeavesItUnproven) {
     const std::string path = part.Path().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root + "/stick/dl");
-        fs::create_directories(root + "/stick/dl");
-        restart();
-        ASSERT_TRUE(writeFileBytes(path, ""));
-        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
-        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        ASSERT_NO_FATAL_FAILURE(beginPart(part));
         std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.noted, 11);
         FileNotes::Paused(part);
         std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(c.past, 12);
@@ -531,12 +533,7 @@ TEST_F(NotesStore, APartWhoseBytesCannotBeReadIsNeverProven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         share.heal();
-        fs::remove_all(dl);
-        fs::create_directories(dl);
-        restart();
-        ASSERT_TRUE(writeFileBytes(path, ""));
-        ASSERT_TRUE(OwnFile::Begin(part, kItemA, "f.bin"));
-        ASSERT_TRUE(BegunVersion::Mark(part, "\"v1\""));
+        ASSERT_NO_FATAL_FAILURE(beginPart(part));
         std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(300000, 11);
         FileNotes::Paused(part);
         std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(5000, 12);
@@ -1179,15 +1176,10 @@ TEST_F(StaleEntries, AFilePutInTheItemsPlaceIsNeverTheItems) {
             skipped = viewOf(r.where)->why();
             continue;
         }
-        fs::remove_all(dl);
-        fs::create_directories(dl);
-        restart();
         const rt::FolderItem f(dl + "/f.bin");
         const std::string path = f.Path().string();
         // The item's own bytes.
-        ASSERT_TRUE(writeFileBytes(path, ""));
-        ASSERT_TRUE(OwnFile::Begin(f, kItemA, "f.bin"));
-        ASSERT_TRUE(BegunVersion::Mark(f, "\"v1\""));
+        ASSERT_NO_FATAL_FAILURE(beginPart(f));
         const std::size_t length = r.killedPart ? 409600 : 300000;
         std::ofstream(path, std::ios::app | std::ios::binary) << bm::test::testBytes(length, 11);
         clock.Advance(1000);

@@ -159,7 +159,8 @@ struct PortRow {
 };
 
 template <typename Client, typename Start> void expectPorts(Client& client, const Start& start) {
-    const int proxyPort = bm::test::PeerProcess::freeLoopbackPort();
+    const bm::test::RefusingPort proxy;
+    const int proxyPort = proxy.port();
     const PortRow rows[] = {
         {"HttpsWithoutAPort", "https://127.0.0.1/x", false, 443, 443},
         {"HttpsWithAPort", "https://127.0.0.1:8443/x", false, 8443, 8443},

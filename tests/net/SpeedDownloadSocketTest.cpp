@@ -491,17 +491,15 @@ TEST_F(SpeedDownloadSocketScripted, ASegmentWritesOnlyIntoTheFolderDecidedForIt)
         }
         sock.MP_DownloadStart(url("/file.bin"), folder(), "", 0, "", "segment2");
         ASSERT_TRUE(rec.waitEnd());
-        const std::vector<std::string> made = bm::test::MadeUnder(root_);
+        EXPECT_EQ(bm::test::MadeUnder(root_),
+                  bm::test::MadeFor(row.handed, "/~file.bin", "segment2"));
         if (row.handed == Handed::TheItems) {
             EXPECT_TRUE(rec.complete);
             EXPECT_EQ(segment(2), kFile.substr(400, 200));
-            EXPECT_EQ(made, (std::vector<std::string>{"/~file.bin", "/~file.bin/segment2"}));
-            continue;
+        } else {
+            EXPECT_FALSE(rec.complete);
+            EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
         }
-        EXPECT_FALSE(rec.complete);
-        EXPECT_EQ(rec.code, DownloadErrors::FileUnusable);
-        EXPECT_EQ(made, row.handed == Handed::Nothing ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"/~file.bin"});
     }
 }
 

@@ -52,6 +52,23 @@ inline constexpr HandedRow kHandedRows[] = {
     {"TheItemsDecidedFolder", Handed::TheItems},
 };
 
+// What a segment engine handed `handed` leaves under the download folder,
+// as MadeUnder lists it: nothing where it was handed no folder, the decided
+// folder `segments` ("/~f.bin") alone where another item has taken that up
+// since, and in the item's own folder its segment file `segment` too.
+inline std::vector<std::string> MadeFor(Handed handed, const std::string& segments,
+                                        const std::string& segment) {
+    switch (handed) {
+    case Handed::Nothing:
+        return {};
+    case Handed::AnotherItemsNow:
+        return {segments};
+    case Handed::TheItems:
+        break;
+    }
+    return {segments, segments + "/" + segment};
+}
+
 // Everything under `root`, folders and files, as paths from it ("/a/b").
 inline std::vector<std::string> MadeUnder(const std::string& root) {
     std::vector<std::string> made;

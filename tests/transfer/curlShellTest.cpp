@@ -425,16 +425,14 @@ TEST_F(CurlShellSegments, ASegmentWritesOnlyIntoTheFolderDecidedForIt) {
         }
         startHanded(e, ev, plan, 1, "/small.bin", 0, handed);
         ASSERT_TRUE(waitForEnd(ev));
-        const std::vector<std::string> made = bm::test::MadeUnder(folder());
+        EXPECT_EQ(bm::test::MadeUnder(folder()),
+                  bm::test::MadeFor(row.handed, "/~big.bin", "segment1"));
         if (row.handed == Handed::TheItems) {
-            ASSERT_TRUE(ev.completed) << ev.error;
-            EXPECT_EQ(made, (std::vector<std::string>{"/~big.bin", "/~big.bin/segment1"}));
-            continue;
+            EXPECT_TRUE(ev.completed) << ev.error;
+        } else {
+            EXPECT_FALSE(ev.completed);
+            EXPECT_EQ(ev.error, DownloadErrors::FileUnusable);
         }
-        EXPECT_FALSE(ev.completed);
-        EXPECT_EQ(ev.error, DownloadErrors::FileUnusable);
-        EXPECT_EQ(made, row.handed == Handed::Nothing ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"/~big.bin"});
     }
 }
 
